@@ -1,0 +1,29 @@
+// Process-wide state of the port layer, kept in one record. The engine
+// universe switches the record as a whole; tests get a fresh one through
+// PortStateScope.
+#pragma once
+
+#include "engine/port/DynArray.h"
+
+struct PortState {
+    DynArrayState arrays;
+};
+
+// The record in use (a default record exists from load).
+PortState& GetPortState();
+// Makes state current (null: the default record); returns the previous one.
+PortState* SetPortState(PortState* state);
+
+// Scoped fresh port state: installs a new record, restores the previous one.
+class PortStateScope {
+public:
+    PortStateScope() : previous_(SetPortState(&state_)) {}
+    ~PortStateScope() { SetPortState(previous_); }
+    PortStateScope(const PortStateScope&) = delete;
+    PortStateScope& operator=(const PortStateScope&) = delete;
+    PortState& State() { return state_; }
+
+private:
+    PortState state_;
+    PortState* previous_;
+};
