@@ -4,9 +4,15 @@
 #pragma once
 
 #include "engine/port/DynArray.h"
+#include "engine/port/MemoryManager.h"
+#include "engine/port/PortContext.h"
+#include "engine/port/PortContextLock.h"
 
 struct PortState {
     DynArrayState arrays;
+    MemoryManagerState memory;
+    PortContextRegistryState contexts;
+    PortContextLockState contextLock;
 };
 
 // The record in use (a default record exists from load).
