@@ -7,12 +7,14 @@
 #include "engine/port/MemoryManager.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortContextLock.h"
+#include "engine/port/PortIoState.h"
 
 struct PortState {
     DynArrayState arrays;
     MemoryManagerState memory;
     PortContextRegistryState contexts;
     PortContextLockState contextLock;
+    PortIoState io;
 };
 
 // The record in use (a default record exists from load).

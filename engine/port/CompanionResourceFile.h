@@ -1,0 +1,16 @@
+// The companion resource file of a data file: the same name with the
+// extension ".rsr" in place of the data file's ("C:\data\figure.old.obj" has
+// "C:\data\figure.old.rsr"; a name without an extension gets ".rsr"
+// appended). The geometry cache keeps resource copies of geometry there.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr char kCompanionExtension[] = ".rsr";
+
+// Opens (and makes current) the companion of a length-prefixed data-file
+// path; the path is unchanged afterwards. -1 when it cannot be opened, when
+// its name would exceed 255 characters, or when it lies outside the writable
+// folders (WritableRoots.h): the library may write an opened resource file.
+// On failure the current resource file is the one that was current before.
+int16_t OpenCompanionResourceFile(const unsigned char* path);

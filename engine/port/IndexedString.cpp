@@ -1,0 +1,25 @@
+#include "engine/port/IndexedString.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/toolbox/ToolboxStringList.h"
+#include "platform/toolbox/ToolboxText.h"
+
+int32_t GetIndexedString(char* buffer, int16_t listId, int16_t index) {
+    if (!buffer) return 0;
+    unsigned char* pascal = reinterpret_cast<unsigned char*>(buffer);
+    ToolboxGetListString(pascal, listId, index);
+    ToolboxLengthPrefixedToC(pascal, buffer);
+    int16_t n = ToolboxConvertText(buffer, buffer, static_cast<int32_t>(std::strlen(buffer)), kConvertTextForWindows);
+    if (n < 0 || n >= kIndexedStringBytes) n = 0;
+    buffer[n] = '\0';
+    return n;
+}
+
+int32_t GetIndexedNumber(int16_t listId, int16_t index) {
+    char text[kIndexedStringBytes];
+    GetIndexedString(text, listId, index);
+    long value = std::strtol(text, nullptr, 10);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}

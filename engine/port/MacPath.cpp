@@ -1,0 +1,75 @@
+#include "engine/port/MacPath.h"
+
+#include <cstring>
+
+#include "platform/toolbox/ToolboxText.h"
+
+namespace {
+
+constexpr size_t kWinToMacSourceChars = 510;
+
+// Copies text (length n) into destination of capacity bytes, or empties it.
+int32_t Deliver(const char* text, size_t n, char* destination, size_t capacity) {
+    if (n >= capacity) {
+        if (capacity > 0) destination[0] = '\0';
+        return -2;
+    }
+    std::memmove(destination, text, n);
+    destination[n] = '\0';
+    return 0;
+}
+
+}  // namespace
+
+int32_t MacPathToWinPath(const char* source, char* destination, size_t capacity) {
+    if (!source || !destination) return -1;
+    char work[kMacPathWorkBytes];
+    size_t length = strnlen(source, kMacPathWorkBytes - 1);
+    std::memcpy(work, source, length);
+    work[length] = '\0';
+
+    char out[kMacPathWorkBytes];
+    size_t n = 0;
+    for (size_t i = work[0] == ':' ? 1 : 0; i < length; ++i) {
+        char c = work[i];
+        if (c == ':') {
+            if (i + 1 == length) break;             // a final ':' goes
+            if (work[i + 1] != '\\') c = '\\';      // "C:\" keeps its colon
+        }
+        out[n++] = c;
+    }
+    int16_t converted = ToolboxConvertText(out, out, static_cast<int32_t>(n), kConvertTextForWindows);
+    if (converted < 0) converted = 0;
+    return Deliver(out, static_cast<size_t>(converted), destination, capacity);
+}
+
+int32_t WinPathToMacPath(const char* source, char* destination, size_t capacity) {
+    if (!source || !destination) return -1;
+    if (source[0] != '\0' && source[1] == ':') {
+        size_t n = std::strlen(source);
+        if (source == destination) return n < capacity ? 0 : Deliver(source, n, destination, capacity);
+        return Deliver(source, n, destination, capacity);
+    }
+    char work[kMacPathWorkBytes];
+    size_t n = 0;
+    size_t length = strnlen(source, kWinToMacSourceChars);
+    if (source[0] == '\\') {
+        std::memcpy(work, source + 1, length - 1);
+        n = length - 1;
+    } else {
+        work[0] = ':';
+        std::memcpy(work + 1, source, length);
+        n = length + 1;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        if (work[i] == '\\') work[i] = ':';
+    }
+    return Deliver(work, n, destination, capacity);
+}
+
+int32_t IsValidMacFileName(const char* path) {
+    if (!path) return 0;
+    const char* colon = std::strrchr(path, ':');
+    const char* name = colon ? colon + 1 : path;
+    return std::strlen(name) <= kMaxMacFileName ? 1 : 0;
+}

@@ -1,0 +1,33 @@
+// Conversion between the engine's paths and Windows paths.
+//
+// Engine paths separate folders with ':'; a leading ':' makes the path
+// relative to the current folder (":Runtime:geometries:props:ball.obj"), and
+// the name after the last ':' has at most 31 characters. Windows paths use
+// '\'. A drive path such as "C:\dir" keeps its colon either way.
+//
+// Both conversions take the destination's capacity: a result that does not
+// fit is not cut (a cut path names another file); the destination becomes
+// empty and the result is -2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Sources are taken up to 511 characters.
+inline constexpr size_t kMacPathWorkBytes = 512;
+inline constexpr size_t kMaxMacFileName = 31;
+
+// ":Runtime:textures:skin.tif" -> "Runtime\textures\skin.tif": a leading ':'
+// is dropped, a ':' that ends the text is removed, a ':' followed by '\'
+// stays, every other ':' becomes '\'; the characters then pass the library's
+// conversion for Windows. 0; -1 for a null argument; -2 when it does not fit.
+// source and destination may be the same buffer.
+int32_t MacPathToWinPath(const char* source, char* destination, size_t capacity);
+// "Runtime\textures" -> ":Runtime:textures"; "\Runtime\textures" ->
+// "Runtime:textures"; a path with a drive ("C:\x") is copied unchanged.
+// Sources are taken up to 510 characters. 0; -1 for a null argument; -2 when
+// it does not fit. source and destination may be the same buffer.
+int32_t WinPathToMacPath(const char* source, char* destination, size_t capacity);
+// 1 when the part after the last ':' (the whole text without one) is shorter
+// than 32 characters; a path ending in ':' is valid. 0 otherwise or for null.
+int32_t IsValidMacFileName(const char* path);

@@ -1,0 +1,246 @@
+#include "platform/win32/Win32Path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/win32/Win32Error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDriveCount = 26;
+constexpr char kDefaultDrive = 'C';
+
+struct Win32PathState {
+    std::string roots[kDriveCount];  // "" = default root "/"
+    bool rootSet[kDriveCount] = {};
+    std::string currentFolder;       // full Windows path; "" until first needed
+};
+
+Win32PathState gPaths;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+int DriveIndex(char letter) {
+    int upper = std::toupper(static_cast<unsigned char>(letter));
+    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
+
+// Splits text at separators into components, applying "." and "..".
+void AppendComponents(std::vector<std::string>& components, const char* text) {
+    const char* p = text;
+    while (*p) {
+        while (IsSeparator(*p)) ++p;
+        const char* start = p;
+        while (*p && !IsSeparator(*p)) ++p;
+        std::string component(start, p);
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+            continue;
+        }
+        components.push_back(std::move(component));
+    }
+}
+
+std::string JoinWinPath(char drive, const std::vector<std::string>& components) {
+    std::string out;
+    out += drive;
+    out += ":\\";
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (i) out += '\\';
+        out += components[i];
+    }
+    return out;
+}
+
+const std::string& CurrentFolder() {
+    if (gPaths.currentFolder.empty()) {
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        std::string win;
+        if (ec || !Win32HostToWinPath(cwd.string(), &win)) win = std::string(1, kDefaultDrive) + ":\\";
+        gPaths.currentFolder = win;
+    }
+    return gPaths.currentFolder;
+}
+
+// Parses a full path made by Win32FullPath back into drive and components.
+void SplitFullPath(const std::string& full, char* drive, std::vector<std::string>& components) {
+    *drive = full[0];
+    components.clear();
+    AppendComponents(components, full.c_str() + 2);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// The name of folder's entry that matches component: exact, else ignoring
+// ASCII case (smallest in byte order), else the component itself.
+std::string MatchComponent(const std::string& folder, const std::string& component) {
+    std::error_code ec;
+    fs::path exact = fs::path(folder.empty() ? "/" : folder) / component;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return component;
+    std::string best;
+    fs::directory_iterator it(folder.empty() ? "/" : folder, ec);
+    if (ec) return component;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        if (EqualNoCase(name, component) && (best.empty() || name < best)) best = name;
+    }
+    return best.empty() ? component : best;
+}
+
+// A host path without "." or "..", no trailing '/' except for "/" itself.
+std::string NormalHostPath(const std::string& hostPath) {
+    std::string normal = fs::path(hostPath).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+
+bool HostPathWithin(const std::string& path, const std::string& folder) {
+    if (folder == "/") return !path.empty() && path[0] == '/';
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+}  // namespace
+
+bool Win32SetDriveRoot(char letter, const char* hostFolder) {
+    int index = DriveIndex(letter);
+    if (index < 0) return false;
+    if (!hostFolder || !hostFolder[0]) {
+        gPaths.roots[index].clear();
+        gPaths.rootSet[index] = false;
+        return true;
+    }
+    if (hostFolder[0] != '/') return false;
+    std::string root = NormalHostPath(hostFolder);
+    gPaths.roots[index] = root == "/" ? "" : root;
+    gPaths.rootSet[index] = true;
+    return true;
+}
+
+std::string Win32DriveRoot(char letter) {
+    int index = DriveIndex(letter);
+    return index < 0 ? std::string() : gPaths.roots[index];
+}
+
+bool Win32FullPath(const char* path, std::string* full) {
+    if (!path || !path[0] || !full) return false;
+    char drive;
+    std::vector<std::string> components;
+    const char* rest = path;
+    if (DriveIndex(path[0]) >= 0 && path[1] == ':') {
+        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        rest = path + 2;
+        if (!IsSeparator(*rest)) {
+            // "C:name": relative to the current folder when it is on that drive.
+            char currentDrive;
+            std::vector<std::string> current;
+            SplitFullPath(CurrentFolder(), &currentDrive, current);
+            if (currentDrive == drive) components = std::move(current);
+        }
+    } else if (IsSeparator(path[0]) && IsSeparator(path[1])) {
+        return false;  // UNC
+    } else {
+        SplitFullPath(CurrentFolder(), &drive, components);
+        if (IsSeparator(path[0])) components.clear();
+    }
+    AppendComponents(components, rest);
+    *full = JoinWinPath(drive, components);
+    return true;
+}
+
+bool Win32MapPath(const char* path, std::string* hostPath) {
+    std::string full;
+    if (!hostPath || !Win32FullPath(path, &full)) return false;
+    char drive;
+    std::vector<std::string> components;
+    SplitFullPath(full, &drive, components);
+    std::string host = gPaths.roots[DriveIndex(drive)];
+    for (const std::string& component : components) {
+        std::string name = MatchComponent(host, component);
+        host += '/';
+        host += name;
+    }
+    *hostPath = host.empty() ? "/" : host;
+    return true;
+}
+
+bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath) {
+    if (!winPath || hostPath.empty() || hostPath[0] != '/') return false;
+    std::string host = NormalHostPath(hostPath);
+    int bestDrive = -1;
+    size_t bestLength = 0;
+    for (int i = 0; i < kDriveCount; ++i) {
+        if (!gPaths.rootSet[i]) continue;
+        const std::string root = gPaths.roots[i].empty() ? "/" : gPaths.roots[i];
+        if (HostPathWithin(host, root) && (bestDrive < 0 || root.size() > bestLength)) {
+            bestDrive = i;
+            bestLength = root.size();
+        }
+    }
+    std::string rest = host;
+    if (bestDrive >= 0) {
+        rest = host.substr(gPaths.roots[bestDrive].size());
+    } else {
+        for (int k = 0; k < kDriveCount && bestDrive < 0; ++k) {
+            int i = (kDefaultDrive - 'A' + k) % kDriveCount;
+            if (!gPaths.rootSet[i]) bestDrive = i;
+        }
+        if (bestDrive < 0) return false;
+    }
+    std::vector<std::string> components;
+    AppendComponents(components, rest.c_str());
+    *winPath = JoinWinPath(static_cast<char>('A' + bestDrive), components);
+    return true;
+}
+
+bool Win32PathIsInside(const char* path, const char* folder) {
+    std::string hostPath, hostFolder;
+    if (!Win32MapPath(path, &hostPath) || !Win32MapPath(folder, &hostFolder)) return false;
+    std::error_code ec;
+    fs::path canonicalPath = fs::weakly_canonical(hostPath, ec);
+    if (ec) return false;
+    fs::path canonicalFolder = fs::weakly_canonical(hostFolder, ec);
+    if (ec) return false;
+    return HostPathWithin(NormalHostPath(canonicalPath.string()), NormalHostPath(canonicalFolder.string()));
+}
+
+uint32_t GetCurrentDirectoryA(uint32_t size, char* buffer) {
+    const std::string& current = CurrentFolder();
+    uint32_t length = static_cast<uint32_t>(current.size());
+    if (!buffer || size <= length) return length + 1;
+    std::memcpy(buffer, current.c_str(), length + 1);
+    return length;
+}
+
+bool SetCurrentDirectoryA(const char* path) {
+    std::string full, host;
+    if (!Win32FullPath(path, &full) || !Win32MapPath(full.c_str(), &host)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(host, ec)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    gPaths.currentFolder = full;
+    return true;
+}
+
+void Win32ResetPathState() { gPaths = Win32PathState(); }

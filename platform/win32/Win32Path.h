@@ -1,0 +1,60 @@
+// Windows paths on the host file system.
+//
+// Provides: MAX_PATH, GetCurrentDirectoryA, SetCurrentDirectoryA, and the
+// mapping that every file call of the stand-in goes through.
+//
+// How a Windows path reaches the host:
+//   - It is first made absolute and normalised like Windows does: '/' and '\'
+//     both separate; "." and empty components drop out; ".." removes the
+//     component before it but never climbs above the drive's root. A path
+//     without a drive uses the current folder's drive; a path without a
+//     leading separator starts at the current folder. UNC paths ("\\server")
+//     are refused.
+//   - The drive letter selects a host folder: the root set for that letter
+//     with Win32SetDriveRoot, or "/" for a letter without one. Drive letters
+//     are case-insensitive.
+//   - Each component is looked up in its host folder: the exact name when it
+//     exists, otherwise a name that differs only in ASCII case (files named
+//     by scenes written on Windows come in any case; when several match, the
+//     smallest in byte order wins, so the choice is stable). A component that
+//     matches nothing is kept as written, so new files get the caller's name.
+//
+// The reverse mapping (host path to Windows path) picks the drive with the
+// longest root that holds the host path; otherwise the first letter from C
+// on that has no root of its own (so by default "/tmp/x" is "C:\tmp\x").
+//
+// The current folder starts as the process's working folder in Windows form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr uint32_t MAX_PATH = 260;
+
+// Current folder: length copied (no terminator); when the buffer is too small
+// nothing is copied and the size needed (with terminator) is returned.
+uint32_t GetCurrentDirectoryA(uint32_t size, char* buffer);
+// Makes an existing folder current; false (ERROR_PATH_NOT_FOUND) otherwise.
+bool SetCurrentDirectoryA(const char* path);
+
+// Maps drive letter to hostFolder (an absolute host path); null or empty
+// gives the letter back to the default root "/". False for a letter that is
+// not A to Z or a host folder that is not absolute.
+bool Win32SetDriveRoot(char letter, const char* hostFolder);
+// The host folder of a drive letter (without a trailing '/', "" for "/").
+std::string Win32DriveRoot(char letter);
+
+// The absolute, normalised Windows form of path: "C:\a\b", "C:\" for a root.
+// False for null, empty or UNC paths.
+bool Win32FullPath(const char* path, std::string* full);
+// The host path of a Windows path, components matched as described above.
+bool Win32MapPath(const char* path, std::string* hostPath);
+// The Windows path of an absolute host path.
+bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath);
+// True when path lies in folder or is folder itself, compared on the host
+// after symbolic links are resolved, at component boundaries ("C:\a\bc" is
+// not inside "C:\a\b").
+bool Win32PathIsInside(const char* path, const char* folder);
+
+// Test control: forgets every drive root and the current folder.
+void Win32ResetPathState();

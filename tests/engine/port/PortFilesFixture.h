@@ -1,0 +1,32 @@
+// Fixture of the port's file tests: a fresh port state, a temporary folder
+// mapped to drive T:, and fresh catalogue and resource-file state. The host
+// executable is "T:\App\host.exe" and the temporary folder "T:\Temp".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/port/PortState.h"
+#include "platform/toolbox/ToolboxCatalog.h"
+#include "platform/toolbox/ToolboxResources.h"
+#include "tests/platform/win32/Win32TestFolder.h"
+
+class PortFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ToolboxResetCatalogState();
+        ToolboxResetResourceState();
+        folder_.MakeFile("App/host.exe");
+        folder_.MakeFolder("Temp");
+        Win32SetModuleFileName(folder_.Win("App\\host.exe").c_str());
+        Win32SetTempPath(folder_.Win("Temp").c_str());
+    }
+    void TearDown() override {
+        ToolboxResetResourceState();
+        ToolboxResetCatalogState();
+    }
+
+    PortStateScope state_;
+    Win32TestFolder folder_;
+};

@@ -1,0 +1,170 @@
+#include "platform/win32/Win32Path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/win32/Win32Error.h"
+#include "tests/platform/win32/Win32TestFolder.h"
+
+namespace {
+
+TEST(Win32PathTest, FullPathNormalisesLikeWindows) {
+    Win32TestFolder folder;
+    folder.MakeFolder("cur/sub");
+    ASSERT_TRUE(SetCurrentDirectoryA("T:\\cur\\sub"));
+    struct Case {
+        const char* path;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"C:\\Voriz\\Runtime", "C:\\Voriz\\Runtime"},
+        {"c:/voriz//runtime/", "C:\\voriz\\runtime"},
+        {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
+        {"C:\\..\\..\\etc", "C:\\etc"},  // ".." stops at the drive's root
+        {"C:", "C:\\"},
+        {"name.obj", "T:\\cur\\sub\\name.obj"},
+        {"..\\x", "T:\\cur\\x"},
+        {"\\top\\y", "T:\\top\\y"},
+        {"T:rel", "T:\\cur\\sub\\rel"},  // drive-relative on the current drive
+        {"D:rel", "D:\\rel"},            // another drive: from its root
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string full;
+        ASSERT_TRUE(Win32FullPath(c.path, &full));
+        EXPECT_EQ(full, c.full);
+    }
+    std::string full;
+    EXPECT_FALSE(Win32FullPath("\\\\server\\share\\x", &full));
+    EXPECT_FALSE(Win32FullPath("", &full));
+    EXPECT_FALSE(Win32FullPath(nullptr, &full));
+}
+
+TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
+    Win32TestFolder folder;
+    folder.MakeFile("Runtime/Geometries/Props/Ball.OBJ", "v 0 0 0\n");
+    folder.MakeFile("Runtime/textures/skin.TIF");
+    struct Case {
+        const char* win;
+        const char* host;  // relative to the test folder
+    };
+    const Case cases[] = {
+        {"T:\\Runtime\\Geometries\\Props\\Ball.OBJ", "Runtime/Geometries/Props/Ball.OBJ"},
+        {"t:\\RUNTIME\\geometries\\props\\ball.obj", "Runtime/Geometries/Props/Ball.OBJ"},
+        {"T:/runtime/TEXTURES/Skin.tif", "Runtime/textures/skin.TIF"},
+        // A missing last component keeps the caller's spelling.
+        {"T:\\runtime\\textures\\New.Bmp", "Runtime/textures/New.Bmp"},
+        // Components after a missing one are kept as written.
+        {"T:\\runtime\\Missing\\Deeper\\f.txt", "Runtime/Missing/Deeper/f.txt"},
+        {"T:\\..\\..\\runtime", "Runtime"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.win);
+        std::string host;
+        ASSERT_TRUE(Win32MapPath(c.win, &host));
+        EXPECT_EQ(host, folder.Host(c.host));
+    }
+}
+
+TEST(Win32PathTest, ExactNameWinsAndCaseTiesAreStable) {
+    Win32TestFolder folder;
+    folder.MakeFile("dup/readme.txt", "lower");
+    folder.MakeFile("dup/README.TXT", "upper");
+    std::string host;
+    ASSERT_TRUE(Win32MapPath("T:\\dup\\readme.txt", &host));
+    EXPECT_EQ(host, folder.Host("dup/readme.txt"));
+    ASSERT_TRUE(Win32MapPath("T:\\dup\\ReadMe.Txt", &host));
+    EXPECT_EQ(host, folder.Host("dup/README.TXT"));  // 'R' < 'r'
+}
+
+TEST(Win32PathTest, DrivesMapToTheirRootsOrToSlash) {
+    Win32TestFolder folder;
+    std::string host;
+    ASSERT_TRUE(Win32MapPath("Q:\\tmp", &host));
+    EXPECT_EQ(host, "/tmp");
+    ASSERT_TRUE(Win32MapPath("Q:\\", &host));
+    EXPECT_EQ(host, "/");
+    ASSERT_TRUE(Win32MapPath("T:\\", &host));
+    EXPECT_EQ(host, folder.Host());
+
+    EXPECT_FALSE(Win32SetDriveRoot('1', "/tmp"));
+    EXPECT_FALSE(Win32SetDriveRoot('D', "relative/folder"));
+    ASSERT_TRUE(Win32SetDriveRoot('d', "/srv/voriz/"));
+    ASSERT_TRUE(Win32MapPath("D:\\Runtime", &host));
+    EXPECT_EQ(host, "/srv/voriz/Runtime");
+    ASSERT_TRUE(Win32SetDriveRoot('D', nullptr));
+    ASSERT_TRUE(Win32MapPath("D:\\Runtime", &host));
+    EXPECT_EQ(host, "/Runtime");
+}
+
+TEST(Win32PathTest, HostPathsMapBackToTheLongestRoot) {
+    Win32TestFolder folder;  // T: is the test folder
+    ASSERT_TRUE(Win32SetDriveRoot('U', (folder.Host() + "/inner").c_str()));
+    struct Case {
+        std::string host;
+        std::string win;
+    };
+    const Case cases[] = {
+        {folder.Host("a/b.txt"), "T:\\a\\b.txt"},
+        {folder.Host("inner/c"), "U:\\c"},
+        {folder.Host("inner"), "U:\\"},
+        {folder.Host("innerX"), "T:\\innerX"},
+        {"/usr/share/x", "C:\\usr\\share\\x"},
+        {"/", "C:\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        std::string win;
+        ASSERT_TRUE(Win32HostToWinPath(c.host, &win));
+        EXPECT_EQ(win, c.win);
+    }
+    std::string win;
+    EXPECT_FALSE(Win32HostToWinPath("relative", &win));
+}
+
+TEST(Win32PathTest, InsideTestsStopAtFolderBoundaries) {
+    Win32TestFolder folder;
+    folder.MakeFolder("a/b");
+    folder.MakeFolder("a/bc");
+    folder.MakeFolder("outside");
+    std::filesystem::create_directory_symlink(folder.Host("outside"), folder.Host("a/b/link"));
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"T:\\a\\b\\file.txt", "T:\\a\\b", true},
+        {"T:\\A\\B\\new\\deeper.txt", "T:\\a\\b", true},
+        {"T:\\a\\b", "T:\\a\\b\\", true},
+        {"T:\\a\\bc\\d.txt", "T:\\a\\b", false},
+        {"T:\\a\\b\\..\\bc\\d.txt", "T:\\a\\b", false},
+        {"T:\\a\\b\\link\\x.txt", "T:\\a\\b", false},  // a link that leaves the folder
+        {"T:\\a", "T:\\a\\b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.folder);
+        EXPECT_EQ(Win32PathIsInside(c.path, c.folder), c.inside);
+    }
+}
+
+TEST(Win32PathTest, CurrentFolderAnswersAndMoves) {
+    Win32TestFolder folder;
+    folder.MakeFolder("Work");
+    ASSERT_TRUE(SetCurrentDirectoryA("t:\\WORK"));
+    char buffer[MAX_PATH];
+    uint32_t length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    EXPECT_STREQ(buffer, "T:\\WORK");
+    EXPECT_EQ(length, 7u);
+    char small[4] = "xyz";
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof small, small), 8u);  // size needed
+    EXPECT_STREQ(small, "xyz");
+    EXPECT_FALSE(SetCurrentDirectoryA("T:\\missing"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    std::string host;
+    ASSERT_TRUE(Win32MapPath("file.txt", &host));
+    EXPECT_EQ(host, folder.Host("Work/file.txt"));
+}
+
+}  // namespace
