@@ -1,0 +1,226 @@
+// Geometry: the engine's polygon mesh record.
+//
+// Every array of the record is a DynArray (engine/port/DynArray.h) owned by
+// the mesh, and each count field equals the used count of its array after
+// every operation. A failed allocation sets the sticky OutOfMemoryFlag; the
+// operations report it through their own results as well.
+//
+// Polygons are packed records of 19 bytes followed by the group words, one
+// 32-bit word per 32 group slots, so the polygon array's element size follows
+// the group capacity (GeometryPolygonSize). Use GeometryPolygonAt to reach a
+// polygon and the group-word accessors for its membership bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/math/MaterialRecord.h"
+#include "engine/math/Vec3.h"
+
+// Polygon kinds.
+inline constexpr uint8_t kPolygonFaceOutline = 0;  // "fo"
+inline constexpr uint8_t kPolygonLine = 1;         // "l"
+inline constexpr uint8_t kPolygonFace = 2;         // "f"
+inline constexpr uint8_t kPolygonPoints = 3;       // "p"
+
+// Polygon flag bits.
+inline constexpr uint32_t kPolygonHidden = 0x1;      // skipped by normals, triangulation, the OBJ writer
+inline constexpr uint32_t kPolygonFacesAway = 0x2;   // set by the facing pass
+inline constexpr uint32_t kPolygonNoGroup = 0x8;     // belongs to no group
+inline constexpr uint32_t kPolygonManyGroups = 0x10; // belongs to two or more groups
+
+// Mesh flag bits; other bits are kept and copied.
+inline constexpr uint32_t kGeometryIncluded = 0x1;       // mirrors the owning actor's included flag
+inline constexpr uint32_t kGeometryBlockVertices = 0x2;  // vertices are a plug-in suite block, not a DynArray
+inline constexpr uint32_t kGeometryNormalsDirty = 0x4;   // polygon normals out of date
+
+inline constexpr int32_t kGroupsPerWord = 32;
+inline constexpr int32_t kGroupNameBytes = 16;  // at most 15 bytes and a terminator
+inline constexpr int32_t kDefaultGroupCapacity = 32;
+inline constexpr int32_t kPolygonFixedBytes = 19;
+
+#pragma pack(push, 1)
+// The fixed part of a polygon record; the group words follow it directly.
+struct GeometryPolygon {
+    int32_t firstCorner = 0;  // position of the first corner in the corner arrays
+    int32_t cornerCount = 0;
+    uint32_t flags = 0;
+    uint8_t kind = kPolygonFaceOutline;
+    uint16_t material = 0;    // index into the material entries
+    uint32_t smoothing = 0;   // bit n: OBJ smoothing group n mod 32
+};
+#pragma pack(pop)
+static_assert(sizeof(GeometryPolygon) == kPolygonFixedBytes, "polygon records are packed");
+
+struct TextureVertex {
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// The texture corners of one polygon; 0 corners: no texture coordinates.
+struct TexturePolygon {
+    int32_t firstCorner = 0;
+    int32_t cornerCount = 0;
+};
+
+// Texture coordinates of a mesh. Texture polygon i belongs to polygon i.
+struct GeometryTextureData {
+    TextureVertex* textureVertices = nullptr;  // DynArray
+    int32_t textureVertexCount = 0;
+    int32_t* textureCornerIndices = nullptr;  // DynArray of indices into textureVertices
+    int32_t textureCornerCount = 0;
+    TexturePolygon* texturePolygons = nullptr;  // DynArray
+    int32_t texturePolygonCount = 0;
+};
+
+struct GeometryMaterialEntry {
+    char name[kMaterialNameBytes] = {};
+    MaterialRecord* record = nullptr;  // attached by the figure or actor code; not owned
+    uint32_t reserved = 0;             // read by nothing in this subsystem
+};
+
+// One group slot: a name of at most 15 bytes; a slot whose first byte is 0 is
+// free.
+struct GeometryGroupName {
+    char name[kGroupNameBytes] = {};
+};
+
+struct Geometry {
+    Vec3* vertices = nullptr;  // DynArray (a plug-in block with kGeometryBlockVertices)
+    int32_t vertexCount = 0;
+    int32_t* cornerVertexIndices = nullptr;  // DynArray: the corners of all polygons end to end
+    int32_t cornerCount = 0;
+    uint8_t* polygons = nullptr;  // DynArray of packed polygon records (GeometryPolygonSize bytes)
+    int32_t polygonCount = 0;
+    GeometryTextureData* textureData = nullptr;  // null: no texture coordinates
+    int32_t materialCount = 0;
+    GeometryMaterialEntry* materials = nullptr;  // DynArray, null until the first material
+    int32_t groupCapacity = 0;                   // a multiple of 32
+    GeometryGroupName* groupNames = nullptr;     // DynArray of groupCapacity slots
+    uint32_t flags = 0;
+    int32_t vertexNormalCount = 0;
+    int32_t* cornerNormalIndices = nullptr;  // DynArray parallel to cornerVertexIndices
+    Vec3* vertexNormals = nullptr;           // DynArray; element 0 is the default (0, 0, 1)
+    Vec3* polygonNormals = nullptr;          // DynArray, one per polygon
+};
+
+// Bytes of one polygon record for a group capacity.
+constexpr int32_t GeometryPolygonSize(int32_t groupCapacity) {
+    return kPolygonFixedBytes + 4 * (groupCapacity / kGroupsPerWord);
+}
+inline int32_t GeometryGroupWordCount(const Geometry* g) { return g->groupCapacity / kGroupsPerWord; }
+
+inline GeometryPolygon* GeometryPolygonAt(Geometry* g, int32_t polygon) {
+    return reinterpret_cast<GeometryPolygon*>(g->polygons +
+                                              static_cast<ptrdiff_t>(polygon) * GeometryPolygonSize(g->groupCapacity));
+}
+inline const GeometryPolygon* GeometryPolygonAt(const Geometry* g, int32_t polygon) {
+    return reinterpret_cast<const GeometryPolygon*>(
+        g->polygons + static_cast<ptrdiff_t>(polygon) * GeometryPolygonSize(g->groupCapacity));
+}
+
+// Group word `word` of a polygon record (unaligned storage).
+uint32_t GetPolygonGroupWord(const GeometryPolygon* polygon, int32_t word);
+void SetPolygonGroupWord(GeometryPolygon* polygon, int32_t word, uint32_t value);
+
+// Creation, copy and release -------------------------------------------------
+
+// An empty mesh with the group capacity rounded up to a multiple of 32
+// (0 stays 0, negative counts as 0): no vertices, corners or polygons, every
+// group slot free, vertex normals holding the default (0, 0, 1), no texture
+// part, no material table, flags 0. Null when an allocation fails.
+Geometry* NewGeometry(int32_t groupCapacity);
+// NewGeometry(32).
+Geometry* NewDefaultGeometry();
+// Frees the texture part, the material table (not the records it points at),
+// every array and the record. Null is allowed.
+void FreeGeometry(Geometry* geometry);
+// A texture part with three empty arrays, or null.
+GeometryTextureData* NewGeometryTextureData();
+// Frees the mesh's texture part and clears its pointer.
+void FreeGeometryTextureData(Geometry* geometry);
+
+// Option bits of CopyGeometry.
+inline constexpr uint32_t kCopyGeometryFlags = 0x1;      // keep the flags (less kGeometryBlockVertices)
+inline constexpr uint32_t kCopyGeometryRecords = 0x2;    // keep the material entries' record pointers
+
+// A deep copy with the same group capacity, or null (null source, or an
+// allocation failed; the partial copy is then freed). Corner normal indices
+// are copied when the source has them, else the copy gets zeros.
+Geometry* CopyGeometry(const Geometry* source, uint32_t options);
+// Empties the mesh in place: no vertices, corners, polygons or polygon
+// normals; group capacity 32, all slots free; no texture part; no materials;
+// vertex normals back to the default. The flags stay.
+void ClearGeometry(Geometry* geometry);
+
+// Polygons -----------------------------------------------------------------------
+
+// Appends one polygon: its corner vertex indices, normal indices (zeros when
+// null), the record (group words copied from groupWords, zeros when null),
+// the polygon normal (0, 0, 1) and, when the mesh has a texture part, its
+// texture corners and texture polygon. Marks the normals out of date.
+// Returns 1, or 0 when an append fails (what was appended before stays).
+// Indices are not checked; ValidateGeometry checks them.
+int16_t AddGeometryPolygon(Geometry* geometry, const int32_t* cornerIndices, int32_t cornerCount,
+                           const int32_t* textureIndices, int32_t textureCount, int32_t kind,
+                           const uint32_t* groupWords, int32_t material, const int32_t* normalIndices,
+                           uint32_t smoothing);
+
+// The triangle record of the 3D file format suite (104 bytes).
+struct TriangleRecord {
+    int16_t objectNumber = 0;
+    int16_t flags = 0;
+    float positions[3][3] = {};
+    float normals[3][3] = {};
+    float textureCoordinates[3][2] = {};
+    int16_t material = 0;
+    int16_t padding = 0;
+};
+static_assert(sizeof(TriangleRecord) == 104, "the suite's triangle record is 104 bytes");
+
+// Appends one textured triangle as three new vertices, vertex normals and
+// texture vertices and one polygon of kind 0 over them. The mesh must have a
+// texture part. 0 done; -1 null mesh or record (or no texture part); -2 vertex
+// or normal append failed; -3 texture append failed; -4 polygon not added.
+int32_t AddGeometryTriangle(Geometry* geometry, const TriangleRecord* triangle, int32_t material);
+
+// Appends count vertices (and count vertex normals when normals is given) and
+// one polygon of that kind over the new vertices, without groups, material 0,
+// smoothing 0. With withTexture and a texture part, count texture vertices
+// (the x and y of the positions) are added and named by the polygon's texture
+// corners. Returns 1, or 0 on failure.
+int16_t AddPolygonWithVertices(Geometry* geometry, const Vec3* positions, int16_t withTexture, int32_t count,
+                               int32_t kind, const Vec3* normals);
+
+// Sets the hidden bit of a polygon (nothing for an index out of range).
+void HidePolygon(Geometry* geometry, int32_t polygon);
+
+// Validation and flags ---------------------------------------------------------
+
+// Brings the mesh into the state that every later pass relies on, and answers
+// 0 when it already was, 1 when something was repaired:
+// - a count field above the used count of its array is lowered to it;
+// - a group name slot without terminator is cut to 15 bytes;
+// - a material index not below the material count becomes 0;
+// - a polygon whose corner range leaves the corner array, or that names a
+//   vertex outside [0, vertex count), is hidden and its corner count set to 0,
+//   so no pass reads through it; a polygon of two or more corners with two
+//   consecutive corners on one vertex is hidden;
+// - a texture polygon whose corner range leaves the texture corner array or
+//   names a texture vertex out of range gets texture corner count 0;
+// - a corner normal index outside [0, vertex-normal count) becomes 0.
+// -1 for a mesh whose polygon records do not match its group capacity (it is
+// left as it is). Null gives 0.
+int32_t ValidateGeometry(Geometry* geometry);
+
+void MarkGeometryNormalsDirty(Geometry* geometry);
+void ClearGeometryNormalsDirty(Geometry* geometry);
+// 1 when the normals-out-of-date bit is set, else 0 (0 for null).
+int32_t AreGeometryNormalsDirty(const Geometry* geometry);
+
+// Makes the polygon-normal array hold polygon-count elements and the corner
+// normal indices corner-count elements (new elements 0), and sets every
+// corner normal index outside [0, vertex-normal count) to 0. False for null,
+// or when the polygon-normal array had to be created or resized (its values
+// are then not normals yet).
+bool EnsureGeometryNormalArrays(Geometry* geometry);

@@ -1,0 +1,98 @@
+// DynArray helpers shared by the geometry code. Every helper keeps the array
+// handle valid on failure: a refused or failed growth leaves the array as it
+// was (the port layer has set OutOfMemoryFlag) and answers false.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/port/DynArray.h"
+
+namespace geometry_arrays {
+
+// Room added whenever a mesh array has to move.
+inline constexpr int32_t kGrowStep = 64;
+
+// A new empty array of elementSize-byte elements, or null.
+inline void* NewEmpty(int32_t elementSize) { return DynArray::CreateWithGrowStep(0, elementSize, kGrowStep); }
+
+// Appends n elements from source to array (made when null). False on failure.
+inline bool AppendRaw(void*& array, int32_t elementSize, const void* source, int32_t n) {
+    if (n <= 0) return n == 0;
+    if (!array) {
+        array = NewEmpty(elementSize);
+        if (!array) return false;
+    }
+    int16_t failed = 0;
+    void* result = DynArray::Append(array, source, n, &failed);
+    if (result) array = result;
+    return failed == 0 && result != nullptr;
+}
+
+// Appends n zeroed elements to array (made when null). False on failure.
+inline bool AppendZerosRaw(void*& array, int32_t elementSize, int32_t n) {
+    if (n <= 0) return n == 0;
+    if (!array) {
+        array = NewEmpty(elementSize);
+        if (!array) return false;
+    }
+    const int32_t old = DynArray::Count(array);
+    void* result = DynArray::Resize(array, old + n);
+    if (!result) return false;
+    array = result;
+    if (DynArray::Count(array) != old + n) return false;
+    std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * elementSize, 0,
+                static_cast<size_t>(n) * elementSize);
+    return true;
+}
+
+template <typename T>
+bool Append(T*& array, const T* source, int32_t n) {
+    void* raw = array;
+    const bool ok = AppendRaw(raw, static_cast<int32_t>(sizeof(T)), source, n);
+    array = static_cast<T*>(raw);
+    return ok;
+}
+
+template <typename T>
+bool AppendZeros(T*& array, int32_t n) {
+    void* raw = array;
+    const bool ok = AppendZerosRaw(raw, static_cast<int32_t>(sizeof(T)), n);
+    array = static_cast<T*>(raw);
+    return ok;
+}
+
+// A new array of count elements (elementSize bytes each) holding the first
+// count elements of source; elements that source does not have (a shorter
+// array, or no source) are zero. sourceIsDynArray false: source is a plain
+// block of at least count elements.
+inline void* CopyRaw(const void* source, int32_t count, int32_t elementSize, bool sourceIsDynArray = true) {
+    if (count < 0) count = 0;
+    void* copy = DynArray::CreateWithGrowStep(count, elementSize, kGrowStep);
+    if (!copy) return nullptr;
+    int32_t available = 0;
+    if (source) available = sourceIsDynArray ? std::min(count, DynArray::Count(source)) : count;
+    if (available > 0) std::memcpy(copy, source, static_cast<size_t>(available) * elementSize);
+    if (available < count)
+        std::memset(static_cast<unsigned char*>(copy) + static_cast<size_t>(available) * elementSize, 0,
+                    static_cast<size_t>(count - available) * elementSize);
+    return copy;
+}
+
+template <typename T>
+T* Copy(const T* source, int32_t count, bool sourceIsDynArray = true) {
+    return static_cast<T*>(CopyRaw(source, count, static_cast<int32_t>(sizeof(T)), sourceIsDynArray));
+}
+
+// Frees array when there is one and clears the handle.
+template <typename T>
+void Free(T*& array) {
+    if (array) DynArray::Free(array);
+    array = nullptr;
+}
+
+// Used count of array; 0 for null.
+inline int32_t CountOf(const void* array) { return array ? DynArray::Count(array) : 0; }
+
+}  // namespace geometry_arrays

@@ -1,0 +1,57 @@
+// Named polygon groups of a Geometry. Group slot i is bit (i mod 32) of group
+// word (i / 32) of every polygon record; a mesh has groupCapacity slots (a
+// multiple of 32), each with a name of at most 15 bytes (empty: free slot).
+// Names are compared exactly (case-sensitive).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/Geometry.h"
+
+// Copies a group name into target (16 bytes) without white space, at most
+// 15 bytes: bytes 1 to 127 that are white space are skipped, a double-byte
+// character (lead byte and trail byte) is copied only when both bytes fit
+// (the copy stops at the lead byte otherwise), any other byte is copied. The
+// engine runs on a single-byte code page, where no byte is a lead byte.
+void NormalizeGroupName(const char* source, char* target);
+// The same with the lead bytes of a double-byte code page given by
+// isLeadByte.
+void NormalizeGroupNameForCodePage(const char* source, char* target, bool (*isLeadByte)(uint8_t));
+
+// Finds the group of the normalised name or adds it (in the first free slot,
+// else in a new slot after growing the capacity by 32). Returns the bit mask
+// 1 << (slot mod 32) and stores slot / 32 in *word; 0 (word 0) for a null
+// mesh, name or word, an empty name or a failed growth.
+uint32_t FindOrAddGeometryGroup(Geometry* geometry, const char* name, int32_t* word);
+// Grows the group capacity to capacity rounded up to a multiple of 32 (nothing
+// when not above the current one): new slots are free and every polygon
+// record gets zero words for them. On failure the mesh is left as it was.
+void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity);
+// Mask (and word) of the first slot named exactly name (not normalised); 0
+// with word 0 when absent, or for an empty or null name.
+uint32_t FindGeometryGroup(const Geometry* geometry, const char* name, int32_t* word);
+// Slot index of that group, or -1.
+int32_t FindGeometryGroupIndex(const Geometry* geometry, const char* name);
+
+// Finds or adds the group and sets its bit in the polygon / in every polygon.
+void AddPolygonToGroup(Geometry* geometry, const char* name, int32_t polygon);
+void AddAllPolygonsToGroup(Geometry* geometry, const char* name);
+// True when the group exists and the polygon belongs to it.
+bool IsPolygonInGroup(const Geometry* geometry, const char* name, int32_t polygon);
+// Every polygon of group A leaves group B (nothing when either is missing).
+void RemoveGroupFromGroup(Geometry* geometry, const char* groupA, const char* groupB);
+// Every polygon whose material entry is named materialName joins the
+// existing group groupName.
+void GroupPolygonsByMaterial(Geometry* geometry, const char* materialName, const char* groupName);
+// Every polygon of the existing group takes the index of the first material
+// entry named materialName (which must exist).
+void SetGroupMaterial(Geometry* geometry, const char* materialName, const char* groupName);
+// Reverses the corner vertex indices of every polygon of the group with two or
+// more corners, and its texture corners when there are any. Corner normal
+// indices and the normals-out-of-date bit are left as they are.
+void ReverseGroupPolygons(Geometry* geometry, const char* groupName);
+// Frees every slot that no polygon belongs to; the capacity stays.
+void PruneUnusedGroups(Geometry* geometry);
+// Sets polygon flag kPolygonNoGroup or kPolygonManyGroups on every visible
+// polygon that belongs to no group or to several; clears both elsewhere.
+void FlagPolygonGroupMembership(Geometry* geometry);

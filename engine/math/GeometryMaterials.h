@@ -1,0 +1,33 @@
+// The material table of a Geometry: entries with a name of at most 31
+// characters and the MaterialRecord attached by the figure or actor code.
+// Polygons name an entry by index.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/Geometry.h"
+#include "engine/math/MaterialRecord.h"
+
+// Index of the first entry named exactly name; otherwise a new entry with the
+// name cut to 31 characters and no record is appended (the table is made on
+// first use) and its index returned. -1 when an allocation fails or name is
+// null.
+int32_t FindOrAddGeometryMaterial(Geometry* geometry, const char* name);
+// FindOrAddGeometryMaterial(geometry, "Preview").
+int32_t AddPreviewMaterial(Geometry* geometry);
+// Drops the entries that no polygon uses, keeping the order of the others,
+// and renumbers every polygon's material index.
+void PruneUnusedMaterials(Geometry* geometry);
+
+// A deep copy whose entries own fresh records: one zero-filled block of
+// material-count records chained in block order, entry k pointing at record
+// k, each filled by CopyMaterialRecord from the source entry's record (an
+// entry without record gets a zero-filled one). Corner normal indices are
+// copied only when the source has vertex normals; the flags are 0. Null on
+// any failure.
+Geometry* CopyGeometryWithMaterials(const Geometry* source);
+// Frees a mesh made by CopyGeometryWithMaterials: the two owned texts of each
+// entry's record, the block of records (through the first entry), then the
+// mesh as FreeGeometry does. Without a material table it is FreeGeometry.
+// Null is allowed.
+void FreeGeometryWithMaterials(Geometry* geometry);

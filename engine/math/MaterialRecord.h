@@ -1,0 +1,54 @@
+// MaterialRecord: one named surface material of a figure or an actor, a plain
+// record without virtual operations. Records of a figure form a chain through
+// next; a mesh's material entries point at them without owning them (except
+// in copies made by CopyGeometryWithMaterials).
+//
+// The fields carry the defaults that a new record gets. The two owned buffers
+// are allocated with the C allocator (malloc, strdup) and freed with free.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kMaterialNameBytes = 32;  // at most 31 characters and a terminator
+
+// Material flag bits.
+inline constexpr uint32_t kMaterialKsIgnoreTexture = 0x1;
+inline constexpr uint32_t kMaterialReflectThruLights = 0x2;
+inline constexpr uint32_t kMaterialReflectThruKd = 0x4;
+
+// An owned text buffer (a map file name) and the two words that follow it.
+struct MaterialBuffer {
+    char* text = nullptr;
+    int32_t words[2] = {0, 0};
+};
+
+struct MaterialRecord {
+    char name[kMaterialNameBytes] = {};
+    float KdColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float KsColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float TextureColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float KaColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float ReflectionColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float NsExponent = 30.0f;
+    float bumpStrength = 1.0f;
+    float reflectionStrength = 1.0f;
+    float unnamedValue = 0.0f;
+    float tMin = 0.0f;
+    float tMax = 0.0f;
+    float tExpo = 0.6f;
+    int32_t textureMap = 1;  // image-map index; 1 or less: no map
+    int32_t reflectionMap = 1;
+    int32_t transparencyMap = 1;
+    int32_t bumpMap = 1;
+    uint32_t materialFlags = kMaterialReflectThruLights;
+    MaterialBuffer buffers[2];
+    MaterialRecord* next = nullptr;
+};
+
+// Copies everything but next from source into target: the name (at most 31
+// characters), colours, shading values, map indices and flags, the words of
+// the two buffers and duplicates of their texts. A null source text leaves
+// the target's text unchanged; a text the target already holds is freed
+// before it is replaced. Returns false when a duplicate cannot be made (the
+// target's text is then left unchanged).
+bool CopyMaterialRecord(MaterialRecord* target, const MaterialRecord* source);

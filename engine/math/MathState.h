@@ -1,0 +1,56 @@
+// Process-wide state of the math subsystem, kept in one record: the sine
+// table, the reciprocal-root table, the random table with its cursor and the
+// point-in-polygon work array. The engine universe switches the record as a
+// whole; tests get a fresh one through MathStateScope.
+//
+// The tables are DynArrays made through the port layer's allocator, so a
+// scope that replaces the port state should enclose the math scope.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kSineTableSize = 36865;     // 36,864 steps over a turn, plus the end
+inline constexpr int32_t kInvSqrtTableSize = 4097;
+inline constexpr int32_t kRandomTableSize = 817;
+
+// One entry of the point-in-polygon work array: a corner projected to two
+// coordinates, relative to the tested point.
+struct PolygonWorkPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct MathState {
+    float* sineTable = nullptr;     // DynArray of kSineTableSize floats, null until first use
+    float* invSqrtTable = nullptr;  // DynArray of kInvSqrtTableSize floats, null until built
+    double randomTable[kRandomTableSize] = {};
+    uint8_t randomTableNotDrawn = 1;  // 1 until the first TableRandom draws the table
+    int32_t randomCursor = -1;
+    PolygonWorkPoint* polygonWork = nullptr;  // DynArray, room for the largest polygon + 1
+    int32_t polygonWorkLargest = 0;           // 0 while there is no work array
+};
+
+// The record in use (a default record exists from load).
+MathState& GetMathState();
+// Makes state current (null: the default record); returns the previous one.
+MathState* SetMathState(MathState* state);
+// Frees the tables and the work array of state and clears their pointers.
+void FreeMathStateArrays(MathState& state);
+
+// Scoped fresh math state: installs a new record; on exit frees its arrays
+// and restores the previous record.
+class MathStateScope {
+public:
+    MathStateScope() : previous_(SetMathState(&state_)) {}
+    ~MathStateScope() {
+        FreeMathStateArrays(state_);
+        SetMathState(previous_);
+    }
+    MathStateScope(const MathStateScope&) = delete;
+    MathStateScope& operator=(const MathStateScope&) = delete;
+    MathState& State() { return state_; }
+
+private:
+    MathState state_;
+    MathState* previous_;
+};

@@ -1,0 +1,27 @@
+#include "platform/crt/CrtRand.h"
+
+namespace {
+
+constexpr uint32_t kMultiplier = 214013u;
+constexpr uint32_t kIncrement = 2531011u;
+
+CrtRandState gDefaultCrtRandState;
+CrtRandState* gCurrentCrtRandState = &gDefaultCrtRandState;
+
+}  // namespace
+
+CrtRandState& GetCrtRandState() { return *gCurrentCrtRandState; }
+
+CrtRandState* SetCrtRandState(CrtRandState* state) {
+    CrtRandState* previous = gCurrentCrtRandState;
+    gCurrentCrtRandState = state ? state : &gDefaultCrtRandState;
+    return previous;
+}
+
+int32_t CrtRand() {
+    CrtRandState& s = GetCrtRandState();
+    s.holdrand = s.holdrand * kMultiplier + kIncrement;  // wraps modulo 2^32
+    return static_cast<int32_t>((s.holdrand >> 16) & 0x7FFFu);
+}
+
+void CrtSrand(uint32_t seed) { GetCrtRandState().holdrand = seed; }

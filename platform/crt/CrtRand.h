@@ -1,0 +1,43 @@
+// The C runtime's pseudo-random generator as the engine knew it: the
+// Microsoft runtime's rand()/srand() pair, RAND_MAX 32767.
+//
+//   holdrand = holdrand * 214013 + 2531011   (mod 2^32)
+//   rand()   = (holdrand >> 16) & 0x7FFF
+//
+// The state starts at seed 1, so the first values of a fresh process are
+// 41, 18467, 6334, 26500, 19169, ...  It lives in one small record; tests
+// install a fresh one with CrtRandScope.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kCrtRandMax = 32767;
+
+struct CrtRandState {
+    uint32_t holdrand = 1;
+};
+
+// The record in use (a default record exists from load).
+CrtRandState& GetCrtRandState();
+// Makes state current (null: the default record); returns the previous one.
+CrtRandState* SetCrtRandState(CrtRandState* state);
+
+// Next value in [0, kCrtRandMax].
+int32_t CrtRand();
+// Restarts the sequence at seed.
+void CrtSrand(uint32_t seed);
+
+// Scoped fresh generator (seed 1): installs a new record, restores the
+// previous one.
+class CrtRandScope {
+public:
+    CrtRandScope() : previous_(SetCrtRandState(&state_)) {}
+    ~CrtRandScope() { SetCrtRandState(previous_); }
+    CrtRandScope(const CrtRandScope&) = delete;
+    CrtRandScope& operator=(const CrtRandScope&) = delete;
+    CrtRandState& State() { return state_; }
+
+private:
+    CrtRandState state_;
+    CrtRandState* previous_;
+};

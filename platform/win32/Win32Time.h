@@ -1,0 +1,14 @@
+// The multimedia timer: milliseconds since the system started.
+//
+// Provides timeGetTime. The count starts at the first call in this process
+// (a steady clock) and wraps modulo 2^32 like the real counter. Tests can pin
+// the value with Win32SetTimeFigure.
+#pragma once
+
+#include <cstdint>
+
+uint32_t timeGetTime();
+
+// Test control: timeGetTime answers ms from now on; a negative value restores
+// the running clock.
+void Win32SetTimeFigure(int64_t ms);
