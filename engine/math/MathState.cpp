@@ -2,19 +2,6 @@
 
 #include "engine/port/DynArray.h"
 
-namespace {
-MathState gDefaultMathState;
-MathState* gCurrentMathState = &gDefaultMathState;
-}  // namespace
-
-MathState& GetMathState() { return *gCurrentMathState; }
-
-MathState* SetMathState(MathState* state) {
-    MathState* previous = gCurrentMathState;
-    gCurrentMathState = state ? state : &gDefaultMathState;
-    return previous;
-}
-
 void FreeMathStateArrays(MathState& state) {
     if (state.sineTable) DynArray::Free(state.sineTable);
     if (state.invSqrtTable) DynArray::Free(state.invSqrtTable);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/crt/ProcessState.h"
+
 inline constexpr int32_t kSineTableSize = 36865;     // 36,864 steps over a turn, plus the end
 inline constexpr int32_t kInvSqrtTableSize = 4097;
 inline constexpr int32_t kRandomTableSize = 817;
@@ -31,26 +33,12 @@ struct MathState {
 };
 
 // The record in use (a default record exists from load).
-MathState& GetMathState();
+inline MathState& GetMathState() { return ProcessState<MathState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
-MathState* SetMathState(MathState* state);
+inline MathState* SetMathState(MathState* state) { return ProcessState<MathState>::SetCurrent(state); }
 // Frees the tables and the work array of state and clears their pointers.
 void FreeMathStateArrays(MathState& state);
 
 // Scoped fresh math state: installs a new record; on exit frees its arrays
 // and restores the previous record.
-class MathStateScope {
-public:
-    MathStateScope() : previous_(SetMathState(&state_)) {}
-    ~MathStateScope() {
-        FreeMathStateArrays(state_);
-        SetMathState(previous_);
-    }
-    MathStateScope(const MathStateScope&) = delete;
-    MathStateScope& operator=(const MathStateScope&) = delete;
-    MathState& State() { return state_; }
-
-private:
-    MathState state_;
-    MathState* previous_;
-};
+using MathStateScope = ScopedState<MathState, FreeMathStateArrays>;

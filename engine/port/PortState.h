@@ -8,6 +8,7 @@
 #include "engine/port/PortContext.h"
 #include "engine/port/PortContextLock.h"
 #include "engine/port/PortIoState.h"
+#include "platform/crt/ProcessState.h"
 
 struct PortState {
     DynArrayState arrays;
@@ -18,20 +19,9 @@ struct PortState {
 };
 
 // The record in use (a default record exists from load).
-PortState& GetPortState();
+inline PortState& GetPortState() { return ProcessState<PortState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
-PortState* SetPortState(PortState* state);
+inline PortState* SetPortState(PortState* state) { return ProcessState<PortState>::SetCurrent(state); }
 
 // Scoped fresh port state: installs a new record, restores the previous one.
-class PortStateScope {
-public:
-    PortStateScope() : previous_(SetPortState(&state_)) {}
-    ~PortStateScope() { SetPortState(previous_); }
-    PortStateScope(const PortStateScope&) = delete;
-    PortStateScope& operator=(const PortStateScope&) = delete;
-    PortState& State() { return state_; }
-
-private:
-    PortState state_;
-    PortState* previous_;
-};
+using PortStateScope = ScopedState<PortState>;

@@ -5,18 +5,7 @@ namespace {
 constexpr uint32_t kMultiplier = 214013u;
 constexpr uint32_t kIncrement = 2531011u;
 
-CrtRandState gDefaultCrtRandState;
-CrtRandState* gCurrentCrtRandState = &gDefaultCrtRandState;
-
 }  // namespace
-
-CrtRandState& GetCrtRandState() { return *gCurrentCrtRandState; }
-
-CrtRandState* SetCrtRandState(CrtRandState* state) {
-    CrtRandState* previous = gCurrentCrtRandState;
-    gCurrentCrtRandState = state ? state : &gDefaultCrtRandState;
-    return previous;
-}
 
 int32_t CrtRand() {
     CrtRandState& s = GetCrtRandState();

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/crt/ProcessState.h"
+
 inline constexpr int32_t kCrtRandMax = 32767;
 
 struct CrtRandState {
@@ -18,9 +20,9 @@ struct CrtRandState {
 };
 
 // The record in use (a default record exists from load).
-CrtRandState& GetCrtRandState();
+inline CrtRandState& GetCrtRandState() { return ProcessState<CrtRandState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
-CrtRandState* SetCrtRandState(CrtRandState* state);
+inline CrtRandState* SetCrtRandState(CrtRandState* state) { return ProcessState<CrtRandState>::SetCurrent(state); }
 
 // Next value in [0, kCrtRandMax].
 int32_t CrtRand();
@@ -29,15 +31,4 @@ void CrtSrand(uint32_t seed);
 
 // Scoped fresh generator (seed 1): installs a new record, restores the
 // previous one.
-class CrtRandScope {
-public:
-    CrtRandScope() : previous_(SetCrtRandState(&state_)) {}
-    ~CrtRandScope() { SetCrtRandState(previous_); }
-    CrtRandScope(const CrtRandScope&) = delete;
-    CrtRandScope& operator=(const CrtRandScope&) = delete;
-    CrtRandState& State() { return state_; }
-
-private:
-    CrtRandState state_;
-    CrtRandState* previous_;
-};
+using CrtRandScope = ScopedState<CrtRandState>;
