@@ -5,6 +5,7 @@
 
 #include "engine/port/DynArray.h"
 #include "engine/port/MemoryManager.h"
+#include "engine/port/PortClock.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortContextLock.h"
 #include "engine/port/PortIoState.h"
@@ -16,6 +17,7 @@ struct PortState {
     PortContextRegistryState contexts;
     PortContextLockState contextLock;
     PortIoState io;
+    PortClockState clock;
 };
 
 // The record in use (a default record exists from load).

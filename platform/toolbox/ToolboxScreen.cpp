@@ -1,0 +1,101 @@
+#include "platform/toolbox/ToolboxScreen.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/Win32Screen.h"
+
+namespace {
+
+constexpr uint16_t Bit(int32_t n) { return static_cast<uint16_t>(1u << n); }
+constexpr uint16_t kWindowsScreenAttributes =
+    Bit(kDeviceAttributeMainScreen) | Bit(kDeviceAttributeScreen) | Bit(kDeviceAttributeActive);
+constexpr int32_t kLargestCoordinate = INT16_MAX;
+
+struct ToolboxScreenState {
+    std::vector<std::unique_ptr<ToolboxDevice>> devices;
+    bool custom = false;
+    ToolboxPoint currentPoint;
+    int16_t topMargin = 0;
+};
+
+ToolboxScreenState gScreen;
+
+int16_t ToShort(int32_t value) { return static_cast<int16_t>(std::clamp(value, 0, kLargestCoordinate)); }
+
+void Link() {
+    for (size_t i = 0; i < gScreen.devices.size(); ++i)
+        gScreen.devices[i]->next = i + 1 < gScreen.devices.size() ? gScreen.devices[i + 1].get() : nullptr;
+}
+
+// The default list follows the Windows screen.
+void Refresh() {
+    if (gScreen.custom) return;
+    if (gScreen.devices.empty()) {
+        gScreen.devices.push_back(std::make_unique<ToolboxDevice>());
+        gScreen.devices[0]->attributes = kWindowsScreenAttributes;
+        Link();
+    }
+    ToolboxRect& rect = gScreen.devices[0]->rect;
+    rect = ToolboxRect{0, 0, ToShort(GetSystemMetrics(SM_CYSCREEN)), ToShort(GetSystemMetrics(SM_CXSCREEN))};
+}
+
+}  // namespace
+
+ToolboxDevice* ToolboxMainDevice() {
+    Refresh();
+    for (auto& device : gScreen.devices)
+        if (ToolboxTestDeviceAttribute(device.get(), kDeviceAttributeMainScreen)) return device.get();
+    return gScreen.devices.empty() ? nullptr : gScreen.devices[0].get();
+}
+
+ToolboxDevice* ToolboxFirstDevice() {
+    Refresh();
+    return gScreen.devices.empty() ? nullptr : gScreen.devices[0].get();
+}
+
+ToolboxDevice* ToolboxNextDevice(ToolboxDevice* device) { return device ? device->next : nullptr; }
+
+bool ToolboxTestDeviceAttribute(const ToolboxDevice* device, int32_t attribute) {
+    if (!device || attribute < 0 || attribute > 15) return false;
+    return (device->attributes & Bit(attribute)) != 0;
+}
+
+bool ToolboxPointInRect(ToolboxPoint point, const ToolboxRect* rect) {
+    if (!rect) return false;
+    return point.h >= rect->left && point.h < rect->right && point.v >= rect->top && point.v < rect->bottom;
+}
+
+void ToolboxOffsetRect(ToolboxRect* rect, int16_t dh, int16_t dv) {
+    if (!rect) return;
+    auto add = [](int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a + b)); };
+    rect->left = add(rect->left, dh);
+    rect->right = add(rect->right, dh);
+    rect->top = add(rect->top, dv);
+    rect->bottom = add(rect->bottom, dv);
+}
+
+void ToolboxCurrentPoint(ToolboxPoint* point) {
+    if (point) *point = gScreen.currentPoint;
+}
+
+int16_t ToolboxScreenTopMargin() { return gScreen.topMargin; }
+
+void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
+    gScreen.devices.clear();
+    gScreen.custom = devices && count > 0;
+    for (int32_t i = 0; gScreen.custom && i < count; ++i) {
+        auto device = std::make_unique<ToolboxDevice>();
+        device->rect = devices[i].rect;
+        device->attributes = devices[i].attributes;
+        gScreen.devices.push_back(std::move(device));
+    }
+    Link();
+}
+
+void ToolboxSetCurrentPoint(ToolboxPoint point) { gScreen.currentPoint = point; }
+
+void ToolboxSetScreenTopMargin(int16_t margin) { gScreen.topMargin = margin; }
+
+void ToolboxResetScreenState() { gScreen = ToolboxScreenState(); }

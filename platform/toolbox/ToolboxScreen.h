@@ -1,0 +1,65 @@
+// Screen devices, the current point and rectangle helpers of the toolbox
+// emulation library.
+//
+// The library keeps a list of screen devices in the toolbox's order of
+// coordinates (top, left, bottom, right). By default the list holds one
+// device, the Windows screen (GetSystemMetrics), which is the main device,
+// a screen device and active; its rectangle follows the screen's size. Tests
+// replace the list to model several screens.
+//
+// The library draws nothing, so its current point stays where it is put:
+// (0, 0) unless a test moves it. The top margin is the height the library
+// keeps free at the top of the main screen for a menu bar: 0 by default,
+// since Windows has no menu bar across the screen.
+#pragma once
+
+#include <cstdint>
+
+struct ToolboxRect {
+    int16_t top = 0;
+    int16_t left = 0;
+    int16_t bottom = 0;
+    int16_t right = 0;
+};
+
+struct ToolboxPoint {
+    int16_t v = 0;
+    int16_t h = 0;
+};
+
+// Attribute bit numbers of a device.
+inline constexpr int32_t kDeviceAttributeMainScreen = 11;
+inline constexpr int32_t kDeviceAttributeScreen = 13;
+inline constexpr int32_t kDeviceAttributeActive = 15;
+
+struct ToolboxDevice {
+    ToolboxDevice* next = nullptr;
+    ToolboxRect rect;
+    uint16_t attributes = 0;  // bit n set: attribute n
+};
+
+// The main device; null when the list is empty.
+ToolboxDevice* ToolboxMainDevice();
+ToolboxDevice* ToolboxFirstDevice();
+// The device after device; null at the end or for null.
+ToolboxDevice* ToolboxNextDevice(ToolboxDevice* device);
+// Bit attribute (0..15) of the device's attributes; false for null.
+bool ToolboxTestDeviceAttribute(const ToolboxDevice* device, int32_t attribute);
+// The point lies in the rectangle (right and bottom exclusive); false for null.
+bool ToolboxPointInRect(ToolboxPoint point, const ToolboxRect* rect);
+// Moves the rectangle by dh and dv; coordinates wrap at 16 bits.
+void ToolboxOffsetRect(ToolboxRect* rect, int16_t dh, int16_t dv);
+void ToolboxCurrentPoint(ToolboxPoint* point);
+int16_t ToolboxScreenTopMargin();
+
+// Test control.
+struct ToolboxDeviceFacts {
+    ToolboxRect rect;
+    uint16_t attributes = 0;
+};
+// Replaces the device list by count devices in that order; count 0 gives the
+// default list back.
+void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count);
+void ToolboxSetCurrentPoint(ToolboxPoint point);
+void ToolboxSetScreenTopMargin(int16_t margin);
+void ToolboxResetScreenState();

@@ -1,0 +1,49 @@
+// The clipboard of the Windows stand-in and its chain of viewers.
+//
+// Provides: SetClipboardViewer, ChangeClipboardChain, OpenClipboard,
+// CloseClipboard, EmptyClipboard, SetClipboardData, GetClipboardData,
+// IsClipboardFormatAvailable.
+//
+// The viewer chain is a list, newest viewer first; the stand-in sends no
+// WM_DRAWCLIPBOARD or WM_CHANGECBCHAIN messages. Data put on the clipboard
+// belongs to it from then on: a global memory block that is freed when it is
+// replaced, when the clipboard is emptied, and at a reset.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32Types.h"
+
+inline constexpr uint32_t CF_TEXT = 1;
+inline constexpr uint32_t CF_BITMAP = 2;
+inline constexpr uint32_t CF_DIB = 8;
+inline constexpr uint32_t CF_HDROP = 15;
+
+// Puts window at the head of the viewer chain and answers the viewer that
+// was there before (the next viewer), null when the chain was empty.
+HWND SetClipboardViewer(HWND window);
+// Takes remove out of the chain (next is the viewer after it, which the
+// stand-in does not need). False when remove is not in the chain.
+bool ChangeClipboardChain(HWND remove, HWND next);
+// False while the clipboard is open.
+bool OpenClipboard(HWND owner);
+// False when it was not open.
+bool CloseClipboard();
+// Frees every format; the clipboard must be open.
+bool EmptyClipboard();
+// The clipboard must be open; the block then belongs to the clipboard (an
+// older block of the format is freed). Answers the block, or null on failure
+// (the caller keeps the block then).
+HGLOBAL SetClipboardData(uint32_t format, HGLOBAL data);
+// The block of the format (still the clipboard's), null when absent.
+HGLOBAL GetClipboardData(uint32_t format);
+bool IsClipboardFormatAvailable(uint32_t format);
+
+// Test control.
+std::vector<HWND> Win32ClipboardViewers();
+// True: SetClipboardData refuses every block.
+void Win32SetClipboardRefusesData(bool refuse);
+bool Win32ClipboardIsOpen();
+void Win32ResetClipboardState();

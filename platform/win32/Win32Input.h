@@ -1,0 +1,59 @@
+// Keyboard, mouse and cursor state of the Windows stand-in.
+//
+// Provides: GetAsyncKeyState, GetKeyState, GetCursorPos, SetCursorPos,
+// ShowCursor, SetCursor, LoadCursorA (the system cursors).
+//
+// Nothing is pressed and no lock key is on unless a test says so. The
+// stand-in has no message queue, so the state "as of the messages read"
+// (GetKeyState) is the same as the asynchronous state. The cursor starts at
+// the top-left corner of the screen and stays on the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/Win32Types.h"
+
+inline constexpr int32_t VK_LBUTTON = 0x01;
+inline constexpr int32_t VK_RBUTTON = 0x02;
+inline constexpr int32_t VK_MBUTTON = 0x04;
+inline constexpr int32_t VK_SHIFT = 0x10;
+inline constexpr int32_t VK_CONTROL = 0x11;
+inline constexpr int32_t VK_MENU = 0x12;  // Alt
+inline constexpr int32_t VK_CAPITAL = 0x14;
+inline constexpr int32_t VK_ESCAPE = 0x1B;
+inline constexpr int32_t VK_NUMLOCK = 0x90;
+inline constexpr int32_t VK_SCROLL = 0x91;
+inline constexpr int32_t kWin32VirtualKeyCount = 256;
+
+inline constexpr uint16_t IDC_ARROW_ID = 32512;
+inline constexpr uint16_t IDC_IBEAM_ID = 32513;
+inline constexpr uint16_t IDC_WAIT_ID = 32514;
+inline constexpr uint16_t IDC_CROSS_ID = 32515;
+inline const char* const IDC_ARROW = MakeIntResource(IDC_ARROW_ID);
+
+// Bit 15: the key is down; bit 0: it was pressed since the last call (the
+// call clears that mark). 0 for keys outside 0..255.
+int16_t GetAsyncKeyState(int32_t virtualKey);
+// Bit 15: the key is down; bit 0: its toggle (lock keys) is on.
+int16_t GetKeyState(int32_t virtualKey);
+bool GetCursorPos(POINT* point);
+// Moves the cursor, clamped to the screen.
+bool SetCursorPos(int32_t x, int32_t y);
+// Raises (show) or lowers the cursor's display counter and answers the new
+// count; the cursor shows while the count is 0 or more. It starts at 0.
+int32_t ShowCursor(bool show);
+// Makes cursor current and answers the previous one.
+HCURSOR SetCursor(HCURSOR cursor);
+// The system cursor of that number with a null instance (IDC_ARROW ...);
+// null otherwise.
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
+
+// Test control.
+// A key going down is also marked as pressed since the last query.
+void Win32SetKeyDown(int32_t virtualKey, bool down);
+// Marks the key as pressed since the last GetAsyncKeyState.
+void Win32MarkKeyPressed(int32_t virtualKey);
+void Win32SetKeyToggled(int32_t virtualKey, bool on);
+int32_t Win32CursorDisplayCount();
+HCURSOR Win32CurrentCursor();
+void Win32ResetInputState();

@@ -1,0 +1,31 @@
+// The host executable's module handle and the resources read from it.
+//
+// Provides: GetModuleHandleA, LoadStringA, LoadAcceleratorsA, LoadIconA,
+// LoadMenuA.
+//
+// Only the executable is a module here (GetModuleHandleA of a null name).
+// Its string table is empty unless a test fills it; it has no accelerators,
+// icons or menus, so those loads answer null, as they do on Windows for a
+// resource that is absent.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/Win32Types.h"
+
+// The executable's instance for a null name; null for any other name.
+HMODULE GetModuleHandleA(const char* name);
+// Copies string id of the module (a null instance means the executable) into
+// buffer: at most size - 1 characters and a NUL. The result is the number of
+// characters copied; 0 when the string is absent (the buffer then holds the
+// empty text) or size is below 1.
+int32_t LoadStringA(HINSTANCE instance, uint32_t id, char* buffer, int32_t size);
+// Absent: null.
+HACCEL LoadAcceleratorsA(HINSTANCE instance, const char* name);
+HICON LoadIconA(HINSTANCE instance, const char* name);
+HMENU LoadMenuA(HINSTANCE instance, const char* name);
+
+// Test control: sets (text) or removes (null) a string of the executable's
+// string table; Win32ResetModuleState empties the table.
+void Win32SetModuleString(uint32_t id, const char* text);
+void Win32ResetModuleState();

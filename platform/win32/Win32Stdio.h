@@ -1,0 +1,25 @@
+// The C runtime's buffered files on Windows paths.
+//
+// Provides: Win32Fopen (fopen as the engine's plain text streams call it) and
+// Win32MapFilePath, the host path to hand a library that opens the file
+// itself (zlib's gz layer).
+//
+// Paths are Windows paths, mapped to the host as Win32Path.h describes. As
+// on Windows, a folder cannot be opened as a file, and a read-only file
+// (Win32File.h) refuses every mode that writes.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Opens the file with an fopen mode ("rb", "wb", "ab", "r+b", ...). Null on
+// failure, with the last error set: ERROR_INVALID_PARAMETER for a null or
+// unmappable path or mode, ERROR_ACCESS_DENIED for a folder or a read-only
+// file opened for writing, ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when
+// the host refuses the open.
+std::FILE* Win32Fopen(const char* winPath, const char* mode);
+
+// The host path of a file that the caller opens with mode through another
+// library: false (last error set as for Win32Fopen) when the path cannot be
+// mapped, names a folder, or names a read-only file and mode writes.
+bool Win32MapFilePath(const char* winPath, const char* mode, std::string* hostPath);

@@ -1,0 +1,31 @@
+// Threads of the Windows stand-in, in the C runtime's form.
+//
+// Provides: BeginThread and EndThread, the runtime's _beginthread and
+// _endthread (the names differ because names starting with an underscore
+// belong to the C++ implementation).
+//
+// A thread runs routine(argument) and ends when the routine returns or calls
+// EndThread. EndThread unwinds the thread's stack (destructors run) back to
+// the start of the thread, so a routine must not swallow every exception
+// around it. Called on a thread that BeginThread did not start, EndThread
+// does nothing.
+#pragma once
+
+#include <cstdint>
+
+using Win32ThreadRoutine = void (*)(void* argument);
+
+inline constexpr uintptr_t kBeginThreadFailed = ~uintptr_t{0};  // the runtime's -1
+
+// Starts a thread; stackSize is a hint the stand-in ignores. Answers the
+// thread's handle, or kBeginThreadFailed.
+uintptr_t BeginThread(Win32ThreadRoutine routine, uint32_t stackSize, void* argument);
+// Ends the calling thread (see above).
+void EndThread();
+
+// Test control.
+// The next count starts fail.
+void Win32FailThreadStarts(uint32_t count);
+// Waits (up to milliseconds) until the thread of handle has ended; true when
+// it has. Unknown handles count as ended.
+bool Win32WaitForThread(uintptr_t handle, uint32_t milliseconds);

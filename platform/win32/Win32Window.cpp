@@ -1,0 +1,443 @@
+#include "platform/win32/Win32Window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "platform/win32/Win32Screen.h"
+
+struct Win32Window {
+    std::string className;
+    std::string title;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    RECT rect;
+    HWND parent = nullptr;
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    void* parameter = nullptr;
+    CLIENTCREATESTRUCT clientCreate;
+    bool visible = false;
+    bool iconic = false;
+    int32_t lastShowCommand = -1;
+    WNDPROC procedure = nullptr;
+    bool destroying = false;
+};
+
+namespace {
+
+constexpr ATOM kFirstAtom = 0xC000;
+constexpr LRESULT kCreateRefused = -1;
+constexpr char kDesktopClass[] = "#32769";
+
+struct ClassRecord {
+    WNDCLASSA record;
+    std::string name;
+    std::string menuName;  // when the menu is named by a text
+    ATOM atom = 0;
+};
+
+LRESULT MdiClientProcedure(HWND window, uint32_t message, WPARAM first, LPARAM second) {
+    return DefWindowProcA(window, message, first, second);
+}
+
+struct Win32WindowState {
+    int32_t queueLimit = -1;
+    int32_t queueSize = 0;
+    uint32_t failRegistrations = 0;
+    uint32_t failCreations = 0;
+    uint32_t creationsBeforeFailing = 0;
+    ATOM nextAtom = kFirstAtom;
+    std::vector<std::unique_ptr<ClassRecord>> classes;
+    std::vector<std::unique_ptr<Win32Window>> windows;
+    std::unique_ptr<Win32Window> desktop;
+    HWND active = nullptr;
+    HWND foreground = nullptr;
+    std::vector<Win32PostedMessage> posted;
+};
+
+Win32WindowState gWindows;
+
+bool EqualNoCase(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+ClassRecord* FindClass(const char* name) {
+    if (!name) return nullptr;
+    for (auto& c : gWindows.classes)
+        if (EqualNoCase(c->name, name)) return c.get();
+    return nullptr;
+}
+
+// The predefined classes exist from the start.
+void EnsureSystemClasses() {
+    if (FindClass(kMdiClientClass)) return;
+    auto record = std::make_unique<ClassRecord>();
+    record->name = kMdiClientClass;
+    record->record.lpfnWndProc = MdiClientProcedure;
+    record->record.lpszClassName = record->name.c_str();
+    record->atom = gWindows.nextAtom++;
+    gWindows.classes.push_back(std::move(record));
+}
+
+Win32Window* Desktop() {
+    if (!gWindows.desktop) {
+        gWindows.desktop = std::make_unique<Win32Window>();
+        gWindows.desktop->className = kDesktopClass;
+        gWindows.desktop->visible = true;
+    }
+    // The desktop follows the screen's figures.
+    gWindows.desktop->rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return gWindows.desktop.get();
+}
+
+Win32Window* Find(HWND window) {
+    if (!window) return nullptr;
+    if (gWindows.desktop && window == gWindows.desktop.get()) return Desktop();
+    for (auto& w : gWindows.windows)
+        if (w.get() == window) return w.get();
+    return nullptr;
+}
+
+void FrameInsets(const Win32Window& w, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    int32_t fx = 0, fy = 0;
+    if (w.style & WS_THICKFRAME) {
+        fx = GetSystemMetrics(SM_CXFRAME);
+        fy = GetSystemMetrics(SM_CYFRAME);
+    } else if (w.style & (WS_BORDER | WS_DLGFRAME)) {
+        fx = GetSystemMetrics(SM_CXBORDER);
+        fy = GetSystemMetrics(SM_CYBORDER);
+    }
+    const int32_t caption = (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+    *left = fx;
+    *right = fx;
+    *top = fy + caption;
+    *bottom = fy;
+}
+
+// Screen position of the window's outer top-left corner.
+POINT OuterOrigin(const Win32Window& w);
+
+POINT ClientOrigin(const Win32Window& w) {
+    POINT origin = OuterOrigin(w);
+    int32_t left, top, right, bottom;
+    FrameInsets(w, &left, &top, &right, &bottom);
+    origin.x += left;
+    origin.y += top;
+    return origin;
+}
+
+POINT OuterOrigin(const Win32Window& w) {
+    POINT origin{w.rect.left, w.rect.top};
+    if (Win32Window* parent = Find(w.parent)) {
+        POINT base = ClientOrigin(*parent);
+        origin.x += base.x;
+        origin.y += base.y;
+    }
+    return origin;
+}
+
+void CollectTree(Win32Window* root, std::vector<Win32Window*>* out) {
+    out->push_back(root);
+    for (auto& w : gWindows.windows)
+        if (w->parent == root) CollectTree(w.get(), out);
+}
+
+}  // namespace
+
+bool SetMessageQueue(int32_t size) {
+    if (size < 1 || (gWindows.queueLimit >= 0 && size > gWindows.queueLimit)) return false;
+    gWindows.queueSize = size;
+    return true;
+}
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    EnsureSystemClasses();
+    if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName) return 0;
+    if (gWindows.failRegistrations > 0) {
+        --gWindows.failRegistrations;
+        return 0;
+    }
+    if (FindClass(windowClass->lpszClassName)) return 0;
+    auto record = std::make_unique<ClassRecord>();
+    record->record = *windowClass;
+    record->name.assign(windowClass->lpszClassName,
+                        strnlen(windowClass->lpszClassName, kWin32ClassNameChars));
+    record->record.lpszClassName = record->name.c_str();
+    if (windowClass->lpszMenuName && !IsIntResource(windowClass->lpszMenuName)) {
+        record->menuName = windowClass->lpszMenuName;
+        record->record.lpszMenuName = record->menuName.c_str();
+    }
+    record->atom = gWindows.nextAtom++;
+    gWindows.classes.push_back(std::move(record));
+    return gWindows.classes.back()->atom;
+}
+
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
+                     int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* parameter) {
+    EnsureSystemClasses();
+    ClassRecord* windowClass = FindClass(className);
+    if (!windowClass) return nullptr;
+    if (parent && !Find(parent)) return nullptr;
+    if ((style & WS_CHILD) && !parent) return nullptr;
+    if (gWindows.failCreations > 0) {
+        if (gWindows.creationsBeforeFailing > 0) {
+            --gWindows.creationsBeforeFailing;
+        } else {
+            --gWindows.failCreations;
+            return nullptr;
+        }
+    }
+    auto window = std::make_unique<Win32Window>();
+    window->className = windowClass->name;
+    window->title = windowName ? windowName : "";
+    window->style = style;
+    window->exStyle = exStyle;
+    window->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    window->parent = parent;
+    window->menu = menu;
+    window->instance = instance;
+    window->parameter = parameter;
+    if (parameter && window->className == kMdiClientClass)
+        window->clientCreate = *static_cast<const CLIENTCREATESTRUCT*>(parameter);
+    window->visible = (style & WS_VISIBLE) != 0;
+    window->iconic = (style & WS_MINIMIZE) != 0;
+    window->procedure = windowClass->record.lpfnWndProc;
+    HWND handle = window.get();
+    gWindows.windows.push_back(std::move(window));
+
+    CREATESTRUCTA create;
+    create.lpCreateParams = parameter;
+    create.hInstance = instance;
+    create.hMenu = menu;
+    create.hwndParent = parent;
+    create.cx = width;
+    create.cy = height;
+    create.x = x;
+    create.y = y;
+    create.style = style;
+    create.lpszName = windowName;
+    create.lpszClass = className;
+    create.dwExStyle = exStyle;
+    if (SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == kCreateRefused) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+bool DestroyWindow(HWND window) {
+    Win32Window* w = Find(window);
+    if (!w || w == gWindows.desktop.get() || w->destroying) return false;
+    std::vector<Win32Window*> tree;
+    CollectTree(w, &tree);
+    for (Win32Window* node : tree) node->destroying = true;
+    for (Win32Window* node : tree)
+        if (Find(node)) SendMessageA(node, WM_DESTROY, 0, 0);
+    for (Win32Window* node : tree) {
+        if (gWindows.active == node) gWindows.active = nullptr;
+        if (gWindows.foreground == node) gWindows.foreground = nullptr;
+        std::erase_if(gWindows.windows, [node](const auto& p) { return p.get() == node; });
+    }
+    return true;
+}
+
+bool IsWindow(HWND window) { return Find(window) != nullptr; }
+
+bool ShowWindow(HWND window, int32_t command) {
+    Win32Window* w = Find(window);
+    if (!w) return false;
+    const bool wasVisible = w->visible;
+    w->lastShowCommand = command;
+    switch (command) {
+        case SW_HIDE: w->visible = false; break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            w->visible = true;
+            w->iconic = true;
+            break;
+        case SW_SHOWNORMAL:
+        case SW_SHOWMAXIMIZED:
+        case SW_RESTORE:
+            w->visible = true;
+            w->iconic = false;
+            break;
+        default: w->visible = true; break;
+    }
+    return wasVisible;
+}
+
+bool IsWindowVisible(HWND window) {
+    Win32Window* w = Find(window);
+    return w && w->visible;
+}
+
+bool IsIconic(HWND window) {
+    Win32Window* w = Find(window);
+    return w && w->iconic;
+}
+
+bool GetClientRect(HWND window, RECT* rect) {
+    Win32Window* w = Find(window);
+    if (!w || !rect) return false;
+    int32_t left, top, right, bottom;
+    FrameInsets(*w, &left, &top, &right, &bottom);
+    *rect = RECT{0, 0, std::max(0, w->rect.right - w->rect.left - left - right),
+                 std::max(0, w->rect.bottom - w->rect.top - top - bottom)};
+    return true;
+}
+
+bool GetWindowRect(HWND window, RECT* rect) {
+    Win32Window* w = Find(window);
+    if (!w || !rect) return false;
+    POINT origin = OuterOrigin(*w);
+    *rect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
+                 origin.y + (w->rect.bottom - w->rect.top)};
+    return true;
+}
+
+bool ClientToScreen(HWND window, POINT* point) {
+    Win32Window* w = Find(window);
+    if (!w || !point) return false;
+    POINT origin = ClientOrigin(*w);
+    point->x += origin.x;
+    point->y += origin.y;
+    return true;
+}
+
+bool ScreenToClient(HWND window, POINT* point) {
+    Win32Window* w = Find(window);
+    if (!w || !point) return false;
+    POINT origin = ClientOrigin(*w);
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return true;
+}
+
+bool SetWindowPos(HWND window, HWND, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+    Win32Window* w = Find(window);
+    if (!w || w == gWindows.desktop.get()) return false;
+    const int32_t oldWidth = w->rect.right - w->rect.left;
+    const int32_t oldHeight = w->rect.bottom - w->rect.top;
+    if (!(flags & SWP_NOMOVE)) {
+        w->rect.left = x;
+        w->rect.top = y;
+    }
+    const int32_t newWidth = (flags & SWP_NOSIZE) ? oldWidth : std::max(0, width);
+    const int32_t newHeight = (flags & SWP_NOSIZE) ? oldHeight : std::max(0, height);
+    w->rect.right = w->rect.left + newWidth;
+    w->rect.bottom = w->rect.top + newHeight;
+    if (flags & SWP_SHOWWINDOW) w->visible = true;
+    if (flags & SWP_HIDEWINDOW) w->visible = false;
+    return true;
+}
+
+bool BringWindowToTop(HWND window) { return Find(window) != nullptr; }
+
+HWND SetActiveWindow(HWND window) {
+    if (!Find(window)) return nullptr;
+    HWND previous = gWindows.active;
+    gWindows.active = window;
+    return previous;
+}
+
+HWND GetActiveWindow() { return gWindows.active; }
+
+bool SetForegroundWindow(HWND window) {
+    if (!Find(window)) return false;
+    gWindows.foreground = window;
+    gWindows.active = window;
+    return true;
+}
+
+HWND GetForegroundWindow() { return gWindows.foreground; }
+
+HWND GetDesktopWindow() { return Desktop(); }
+
+HWND FindWindowA(const char* className, const char* windowName) {
+    for (auto& w : gWindows.windows) {
+        if (w->parent || w->destroying) continue;
+        if (className && !EqualNoCase(w->className, className)) continue;
+        if (windowName && w->title != windowName) continue;
+        return w.get();
+    }
+    return nullptr;
+}
+
+LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
+    Win32Window* w = Find(window);
+    if (!w || !w->procedure) return 0;
+    return w->procedure(window, message, first, second);
+}
+
+bool PostMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
+    if (window && !Find(window)) return false;
+    gWindows.posted.push_back(Win32PostedMessage{window, message, first, second});
+    return true;
+}
+
+LRESULT DefWindowProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
+
+LRESULT DefFrameProcA(HWND, HWND, uint32_t, WPARAM, LPARAM) { return 0; }
+
+LRESULT DefMDIChildProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
+
+void Win32SetMessageQueueLimit(int32_t largest) { gWindows.queueLimit = largest; }
+
+int32_t Win32MessageQueueSize() { return gWindows.queueSize; }
+
+void Win32FailClassRegistrations(uint32_t count) { gWindows.failRegistrations = count; }
+
+void Win32FailWindowCreations(uint32_t count, uint32_t succeeding) {
+    gWindows.failCreations = count;
+    gWindows.creationsBeforeFailing = succeeding;
+}
+
+const WNDCLASSA* Win32FindWindowClass(const char* name) {
+    EnsureSystemClasses();
+    ClassRecord* record = FindClass(name);
+    return record ? &record->record : nullptr;
+}
+
+int32_t Win32WindowClassCount() {
+    EnsureSystemClasses();
+    return static_cast<int32_t>(gWindows.classes.size());
+}
+
+bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts) {
+    Win32Window* w = Find(window);
+    if (!w || !facts) return false;
+    facts->className = w->className;
+    facts->title = w->title;
+    facts->style = w->style;
+    facts->exStyle = w->exStyle;
+    facts->rect = w->rect;
+    facts->parent = w->parent;
+    facts->menu = w->menu;
+    facts->instance = w->instance;
+    facts->parameter = w->parameter;
+    facts->clientCreate = w->clientCreate;
+    facts->visible = w->visible;
+    facts->iconic = w->iconic;
+    facts->lastShowCommand = w->lastShowCommand;
+    return true;
+}
+
+int32_t Win32WindowCount() { return static_cast<int32_t>(gWindows.windows.size()); }
+
+std::vector<Win32PostedMessage> Win32TakePostedMessages() {
+    std::vector<Win32PostedMessage> taken;
+    taken.swap(gWindows.posted);
+    return taken;
+}
+
+void Win32ResetWindowState() { gWindows = Win32WindowState(); }

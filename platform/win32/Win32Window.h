@@ -1,0 +1,217 @@
+// Window classes, windows and messages of the Windows stand-in, without a
+// screen.
+//
+// Provides: SetMessageQueue, RegisterClassA, CreateWindowExA, DestroyWindow,
+// IsWindow, ShowWindow, IsWindowVisible, IsIconic, GetClientRect,
+// GetWindowRect, ClientToScreen, ScreenToClient, SetWindowPos,
+// BringWindowToTop, SetActiveWindow, GetActiveWindow, SetForegroundWindow,
+// GetForegroundWindow, GetDesktopWindow, FindWindowA, SendMessageA,
+// PostMessageA, DefWindowProcA, DefFrameProcA, DefMDIChildProcA.
+//
+// Windows are records: class, title, styles, rectangle, parent, menu or
+// child id, visibility. Nothing is drawn. Messages sent to a window call its
+// class's procedure at once; posted messages wait in a list that tests
+// read, since the stand-in runs no message loop. CreateWindowExA sends
+// WM_CREATE (a procedure answer of -1 cancels the creation) and
+// DestroyWindow sends WM_DESTROY to the window and then to its children.
+// The default procedures do nothing and answer 0.
+//
+// Coordinates: a top-level window's rectangle is in screen coordinates, a
+// child's in its parent's client coordinates. The client area is the window
+// less its frame: a thick frame (WS_THICKFRAME) takes SM_CXFRAME/SM_CYFRAME
+// on each side, a thin one (WS_BORDER or WS_DLGFRAME without a thick frame)
+// SM_CXBORDER/SM_CYBORDER, and a caption (WS_CAPTION) SM_CYCAPTION at the
+// top. The predefined class "mdiclient" is always registered.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Win32Types.h"
+
+inline constexpr uint32_t WM_CREATE = 0x0001;
+inline constexpr uint32_t WM_DESTROY = 0x0002;
+inline constexpr uint32_t WM_MOVE = 0x0003;
+inline constexpr uint32_t WM_SIZE = 0x0005;
+inline constexpr uint32_t WM_ACTIVATE = 0x0006;
+inline constexpr uint32_t WM_PAINT = 0x000F;
+inline constexpr uint32_t WM_CLOSE = 0x0010;
+inline constexpr uint32_t WM_QUERYENDSESSION = 0x0011;
+inline constexpr uint32_t WM_COMMAND = 0x0111;
+inline constexpr uint32_t WM_DROPFILES = 0x0233;
+inline constexpr uint32_t WM_USER = 0x0400;
+
+inline constexpr uint32_t WS_OVERLAPPED = 0x00000000;
+inline constexpr uint32_t WS_POPUP = 0x80000000;
+inline constexpr uint32_t WS_CHILD = 0x40000000;
+inline constexpr uint32_t WS_MINIMIZE = 0x20000000;
+inline constexpr uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr uint32_t WS_DISABLED = 0x08000000;
+inline constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000;
+inline constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
+inline constexpr uint32_t WS_MAXIMIZE = 0x01000000;
+inline constexpr uint32_t WS_CAPTION = 0x00C00000;
+inline constexpr uint32_t WS_BORDER = 0x00800000;
+inline constexpr uint32_t WS_DLGFRAME = 0x00400000;
+inline constexpr uint32_t WS_VSCROLL = 0x00200000;
+inline constexpr uint32_t WS_HSCROLL = 0x00100000;
+inline constexpr uint32_t WS_SYSMENU = 0x00080000;
+inline constexpr uint32_t WS_THICKFRAME = 0x00040000;
+inline constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+inline constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr uint32_t WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+inline constexpr uint32_t CS_OWNDC = 0x0020;
+inline constexpr uint32_t CS_SAVEBITS = 0x0800;
+
+inline constexpr int32_t SW_HIDE = 0;
+inline constexpr int32_t SW_SHOWNORMAL = 1;
+inline constexpr int32_t SW_SHOWMINIMIZED = 2;
+inline constexpr int32_t SW_SHOWMAXIMIZED = 3;
+inline constexpr int32_t SW_SHOWNOACTIVATE = 4;
+inline constexpr int32_t SW_SHOW = 5;
+inline constexpr int32_t SW_MINIMIZE = 6;
+inline constexpr int32_t SW_SHOWMINNOACTIVE = 7;
+inline constexpr int32_t SW_SHOWNA = 8;
+inline constexpr int32_t SW_RESTORE = 9;
+
+inline constexpr uint32_t SWP_NOSIZE = 0x0001;
+inline constexpr uint32_t SWP_NOMOVE = 0x0002;
+inline constexpr uint32_t SWP_NOZORDER = 0x0004;
+inline constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
+inline constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
+
+inline const HWND HWND_TOP = nullptr;
+
+inline constexpr char kMdiClientClass[] = "mdiclient";
+inline constexpr int32_t kWin32ClassNameChars = 255;
+
+struct WNDCLASSA {
+    uint32_t style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    int32_t cbClsExtra = 0;
+    int32_t cbWndExtra = 0;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+    const char* lpszMenuName = nullptr;
+    const char* lpszClassName = nullptr;
+};
+
+// What WM_CREATE carries (its second argument points to it).
+struct CREATESTRUCTA {
+    void* lpCreateParams = nullptr;
+    HINSTANCE hInstance = nullptr;
+    HMENU hMenu = nullptr;
+    HWND hwndParent = nullptr;
+    int32_t cy = 0;
+    int32_t cx = 0;
+    int32_t y = 0;
+    int32_t x = 0;
+    uint32_t style = 0;
+    const char* lpszName = nullptr;
+    const char* lpszClass = nullptr;
+    uint32_t dwExStyle = 0;
+};
+
+// The creation parameter of an "mdiclient" window.
+struct CLIENTCREATESTRUCT {
+    HMENU hWindowMenu = nullptr;
+    uint32_t idFirstChild = 0;
+};
+
+// Asks for a message queue of size messages: false when the size is refused
+// (below 1, or above the test's limit).
+bool SetMessageQueue(int32_t size);
+
+// Registers a class (its texts are copied): its atom, or 0 when the class
+// is already registered, the record is incomplete or a test makes it fail.
+ATOM RegisterClassA(const WNDCLASSA* windowClass);
+
+// Creates a window of a registered class. A child (WS_CHILD) needs a live
+// parent; menu is then its id. Null when the class is unknown, the parent is
+// not a window, a test makes it fail or WM_CREATE answers -1.
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
+                     int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* parameter);
+// Sends WM_DESTROY to the window, then destroys its children the same way,
+// then forgets them all. False for a non-window and for the desktop.
+bool DestroyWindow(HWND window);
+bool IsWindow(HWND window);
+// Applies the show command; answers whether the window was visible before.
+bool ShowWindow(HWND window, int32_t command);
+bool IsWindowVisible(HWND window);
+bool IsIconic(HWND window);
+bool GetClientRect(HWND window, RECT* rect);
+// The outer rectangle in screen coordinates.
+bool GetWindowRect(HWND window, RECT* rect);
+bool ClientToScreen(HWND window, POINT* point);
+bool ScreenToClient(HWND window, POINT* point);
+// Moves and sizes (unless SWP_NOMOVE / SWP_NOSIZE) and shows or hides.
+// The z-order is not kept.
+bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags);
+bool BringWindowToTop(HWND window);
+// The previously active window.
+HWND SetActiveWindow(HWND window);
+HWND GetActiveWindow();
+bool SetForegroundWindow(HWND window);
+HWND GetForegroundWindow();
+// The desktop: a window as large as the screen that cannot be destroyed.
+HWND GetDesktopWindow();
+// The first top-level window whose class (ignoring ASCII case) and title
+// match; a null class or title matches any.
+HWND FindWindowA(const char* className, const char* windowName);
+// Calls the window's procedure; 0 for a non-window.
+LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+// Queues the message (null window: a message to the thread); false for a
+// window that does not exist.
+bool PostMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+LRESULT DefFrameProcA(HWND window, HWND client, uint32_t message, WPARAM first, LPARAM second);
+LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+
+// Test control and inspection.
+struct Win32WindowFacts {
+    std::string className;
+    std::string title;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    RECT rect;  // screen (top level) or parent client coordinates (child)
+    HWND parent = nullptr;
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    void* parameter = nullptr;  // the creation parameter
+    CLIENTCREATESTRUCT clientCreate;  // copied for "mdiclient" windows
+    bool visible = false;
+    bool iconic = false;
+    int32_t lastShowCommand = -1;  // -1: never shown
+};
+struct Win32PostedMessage {
+    HWND window = nullptr;
+    uint32_t message = 0;
+    WPARAM first = 0;
+    LPARAM second = 0;
+};
+
+// Sizes above largest are refused; a negative value accepts every size.
+void Win32SetMessageQueueLimit(int32_t largest);
+// The size the queue was last given (0: never).
+int32_t Win32MessageQueueSize();
+// The next count class registrations fail.
+void Win32FailClassRegistrations(uint32_t count);
+// After the next succeeding creations, count window creations fail.
+void Win32FailWindowCreations(uint32_t count, uint32_t succeeding = 0);
+// The registered class of that name (ignoring ASCII case), or null.
+const WNDCLASSA* Win32FindWindowClass(const char* name);
+int32_t Win32WindowClassCount();
+bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
+// Live windows, the desktop not counted.
+int32_t Win32WindowCount();
+// The posted messages, oldest first; the list is emptied.
+std::vector<Win32PostedMessage> Win32TakePostedMessages();
+// Forgets every window (without messages) and class, and the settings.
+void Win32ResetWindowState();

@@ -1,0 +1,147 @@
+#include "engine/port/PortRect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/port/PortScreen.h"
+#include "platform/win32/Win32Screen.h"
+
+namespace {
+
+std::string Text(const PortRect& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+TEST(PortRect, MapRectBetweenFramesClipsBothSides) {
+    struct Case {
+        const char* label;
+        PortRect sourceBounds, destinationBounds, src, dst;
+        bool result;
+        PortRect srcAfter, dstAfter;
+    };
+    const PortRect big{-1000, -1000, 1000, 1000};
+    const Case cases[] = {
+        {"nothing to clip", big, big, {0, 0, 10, 10}, {5, 5, 15, 15}, true, {0, 0, 10, 10}, {5, 5, 15, 15}},
+        {"source clipped, stretched destination follows", {50, 0, 100, 100}, big, {0, 0, 100, 100},
+         {0, 0, 200, 200}, true, {50, 0, 100, 100}, {100, 0, 200, 200}},
+        {"source clipped, same size: edges move alike", {10, 20, 100, 100}, big, {0, 0, 50, 50},
+         {100, 100, 150, 150}, true, {10, 20, 50, 50}, {110, 120, 150, 150}},
+        {"destination clipped, source follows", big, {0, 0, 100, 100}, {0, 0, 10, 10}, {-50, 0, 50, 100}, true,
+         {5, 0, 10, 10}, {0, 0, 50, 100}},
+        {"shrinking scale truncates toward zero", {1, 0, 3, 3}, big, {0, 0, 3, 3}, {0, 0, 2, 2}, true,
+         {1, 0, 3, 3}, {0, 0, 2, 2}},
+        {"source outside its bounds", {0, 0, 10, 10}, big, {20, 20, 30, 30}, {0, 0, 10, 10}, false, {}, {}},
+        {"destination outside its bounds", big, {0, 0, 10, 10}, {0, 0, 10, 10}, {20, 20, 30, 30}, false, {}, {}},
+        {"destination clipped on two sides, stretched source follows", big, {0, 0, 150, 50}, {0, 0, 100, 100},
+         {0, 0, 200, 200}, true, {0, 0, 75, 25}, {0, 0, 150, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PortRect src = c.src, dst = c.dst;
+        EXPECT_EQ(MapRectBetweenFrames(&c.sourceBounds, &c.destinationBounds, &src, &dst), c.result);
+        if (c.result) {
+            EXPECT_EQ(Text(src), Text(c.srcAfter));
+            EXPECT_EQ(Text(dst), Text(c.dstAfter));
+        }
+    }
+    PortRect r;
+    EXPECT_FALSE(MapRectBetweenFrames(nullptr, &big, &r, &r));
+}
+
+TEST(PortRect, SubtractGivesThePiecesOutside) {
+    struct Case {
+        const char* label;
+        PortRect a, b;
+        bool nullB;
+        std::vector<PortRect> pieces;
+    };
+    const PortRect a{0, 0, 10, 10};
+    const Case cases[] = {
+        {"itself", a, a, false, {}},
+        {"no overlap: a copy", a, {20, 20, 30, 30}, false, {a}},
+        {"null: a copy", a, {}, true, {a}},
+        {"a hole: four pieces", a, {2, 3, 5, 6}, false,
+         {{0, 0, 2, 10}, {5, 0, 10, 10}, {2, 0, 5, 3}, {2, 6, 5, 10}}},
+        {"left half", a, {-5, -5, 5, 15}, false, {{5, 0, 10, 10}}},
+        {"bottom strip", a, {0, 8, 10, 20}, false, {{0, 0, 10, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PortRect out[kPortSubtractRectPieces];
+        const int32_t n = PortSubtractRect(&c.a, c.nullB ? nullptr : &c.b, out);
+        ASSERT_EQ(n, static_cast<int32_t>(c.pieces.size()));
+        for (int32_t i = 0; i < n; ++i) EXPECT_EQ(Text(out[i]), Text(c.pieces[i])) << i;
+    }
+    EXPECT_EQ(PortSubtractRect(nullptr, &a, nullptr), 0);
+}
+
+TEST(PortPoint, Geometry) {
+    const PortPoint origin{0, 0};
+    struct Case {
+        const char* label;
+        PortPoint other;
+        double distance;
+        double angle;
+    };
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const Case cases[] = {
+        {"to the right", {10, 0}, 10, 0},
+        {"above (smaller y)", {0, -10}, 10, 90},
+        {"to the left", {-10, 0}, 10, 180},
+        {"below", {0, 10}, 10, 270},
+        {"3-4-5", {3, 4}, 5, 360 - (std::atan2(-4.0, -3.0) * 57.29577951 + 180)},
+        {"far corner: no overflow", {kMax, kMax}, std::sqrt(2.0) * kMax, 315},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_NEAR(origin.Distance(&c.other), c.distance, 1e-6 * (1 + c.distance));
+        EXPECT_NEAR(origin.AngleTo(&c.other), c.angle, 1e-6);
+    }
+    const PortPoint low{kMin, kMin};
+    const PortPoint high{kMax, kMax};
+    EXPECT_NEAR(low.Distance(&high), std::sqrt(2.0) * (double(kMax) - kMin), 1.0) << "differences beyond 32 bits";
+    EXPECT_EQ(origin.Distance(nullptr), 0.0);
+    EXPECT_EQ(origin.AngleTo(nullptr), 0.0);
+    EXPECT_TRUE(origin.Equals(&origin));
+    EXPECT_FALSE(origin.Equals(&high));
+    EXPECT_FALSE(origin.Equals(nullptr));
+
+    struct Move {
+        float angle;
+        int32_t distance;
+        PortPoint result;
+    };
+    // The degree factor 0.017453292 is a hair below pi / 180, so quarter
+    // turns fall just short and truncate one unit inward.
+    const Move moves[] = {{0, 10, {10, 0}}, {90, 10, {0, 9}}, {180, 10, {-9, 0}}, {45, 10, {7, 7}},
+                          {-45, 10, {7, -7}}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.angle);
+        PortPoint p{};
+        p.Offset(m.angle, m.distance);
+        EXPECT_EQ(p.x, m.result.x);
+        EXPECT_EQ(p.y, m.result.y);
+    }
+    PortPoint edge{kMax, 0};
+    edge.Offset(0, 1);
+    EXPECT_EQ(edge.x, kMin) << "wraps at 32 bits";
+}
+
+TEST(PortScreen, ScreenRectangle) {
+    Win32ResetScreenState();
+    PortRect rect;
+    ASSERT_TRUE(GetScreenRect(&rect));
+    EXPECT_EQ(Text(rect), "(0,0,1024,768)");
+    Win32SetScreenSize(640, 480);
+    GetScreenRect(&rect);
+    EXPECT_EQ(Text(rect), "(0,0,640,480)");
+    EXPECT_FALSE(GetScreenRect(nullptr));
+    Win32ResetScreenState();
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "platform/toolbox/ToolboxScreen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/Win32Screen.h"
+
+namespace {
+
+class ToolboxScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ToolboxResetScreenState();
+        Win32ResetScreenState();
+    }
+    void TearDown() override {
+        ToolboxResetScreenState();
+        Win32ResetScreenState();
+    }
+};
+
+uint16_t Attributes(std::initializer_list<int32_t> bits) {
+    uint16_t value = 0;
+    for (int32_t bit : bits) value |= static_cast<uint16_t>(1u << bit);
+    return value;
+}
+
+TEST_F(ToolboxScreenTest, TheWindowsScreenIsTheOneMainDevice) {
+    ToolboxDevice* main = ToolboxMainDevice();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ToolboxFirstDevice(), main);
+    EXPECT_EQ(ToolboxNextDevice(main), nullptr);
+    EXPECT_EQ(main->rect.bottom, 768);
+    EXPECT_EQ(main->rect.right, 1024);
+    for (int32_t attribute : {kDeviceAttributeMainScreen, kDeviceAttributeScreen, kDeviceAttributeActive})
+        EXPECT_TRUE(ToolboxTestDeviceAttribute(main, attribute)) << attribute;
+    EXPECT_FALSE(ToolboxTestDeviceAttribute(main, 0));
+    EXPECT_FALSE(ToolboxTestDeviceAttribute(main, 16));
+    EXPECT_FALSE(ToolboxTestDeviceAttribute(nullptr, kDeviceAttributeScreen));
+    Win32SetScreenSize(800, 600);
+    EXPECT_EQ(ToolboxMainDevice()->rect.right, 800) << "the device follows the screen";
+    Win32SetScreenSize(70000, 600);
+    EXPECT_EQ(ToolboxMainDevice()->rect.right, INT16_MAX) << "clamped to 16 bits";
+}
+
+TEST_F(ToolboxScreenTest, TestsCanDescribeSeveralScreens) {
+    const ToolboxDeviceFacts devices[] = {
+        {{0, 0, 600, 800}, Attributes({kDeviceAttributeScreen, kDeviceAttributeActive})},
+        {{0, 800, 768, 1824},
+         Attributes({kDeviceAttributeMainScreen, kDeviceAttributeScreen, kDeviceAttributeActive})},
+    };
+    ToolboxSetScreenDevices(devices, 2);
+    ToolboxDevice* first = ToolboxFirstDevice();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(ToolboxNextDevice(first), nullptr);
+    EXPECT_EQ(ToolboxMainDevice(), ToolboxNextDevice(first));
+    EXPECT_EQ(ToolboxNextDevice(ToolboxNextDevice(first)), nullptr);
+    ToolboxSetScreenDevices(nullptr, 0);
+    EXPECT_EQ(ToolboxMainDevice()->rect.right, 1024) << "back to the Windows screen";
+}
+
+TEST_F(ToolboxScreenTest, PointsAndRectangles) {
+    const ToolboxRect rect{10, 20, 30, 40};  // top, left, bottom, right
+    struct Case {
+        int16_t v, h;
+        bool inside;
+    };
+    const Case cases[] = {{10, 20, true}, {29, 39, true}, {30, 20, false}, {10, 40, false}, {9, 25, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v << "," << c.h);
+        EXPECT_EQ(ToolboxPointInRect(ToolboxPoint{c.v, c.h}, &rect), c.inside);
+    }
+    EXPECT_FALSE(ToolboxPointInRect(ToolboxPoint{}, nullptr));
+    ToolboxRect moved{10, 20, 30, INT16_MAX};
+    ToolboxOffsetRect(&moved, 1, -5);
+    EXPECT_EQ(moved.top, 5);
+    EXPECT_EQ(moved.left, 21);
+    EXPECT_EQ(moved.right, INT16_MIN) << "wraps at 16 bits";
+    ToolboxPoint point{1, 1};
+    ToolboxCurrentPoint(&point);
+    EXPECT_EQ(point.v, 0);
+    ToolboxSetCurrentPoint(ToolboxPoint{5, 6});
+    ToolboxCurrentPoint(&point);
+    EXPECT_EQ(point.h, 6);
+    EXPECT_EQ(ToolboxScreenTopMargin(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "platform/win32/Win32Input.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/win32/Win32UserFixture.h"
+
+namespace {
+
+using Win32InputTest = Win32UserTest;
+
+TEST_F(Win32InputTest, NothingIsPressedUntilATestSaysSo) {
+    for (int32_t key = 0; key < kWin32VirtualKeyCount; ++key) {
+        EXPECT_EQ(GetAsyncKeyState(key), 0) << key;
+        EXPECT_EQ(GetKeyState(key), 0) << key;
+    }
+    EXPECT_EQ(GetAsyncKeyState(-1), 0);
+    EXPECT_EQ(GetAsyncKeyState(kWin32VirtualKeyCount), 0);
+}
+
+TEST_F(Win32InputTest, AsyncStateReportsAPressOnce) {
+    Win32SetKeyDown(VK_MENU, true);
+    EXPECT_EQ(static_cast<uint16_t>(GetAsyncKeyState(VK_MENU)), 0x8001) << "down, and pressed since last asked";
+    EXPECT_EQ(static_cast<uint16_t>(GetAsyncKeyState(VK_MENU)), 0x8000) << "the press was reported";
+    EXPECT_LT(GetKeyState(VK_MENU), 0);
+    Win32SetKeyDown(VK_MENU, false);
+    Win32MarkKeyPressed(VK_ESCAPE);
+    EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 1) << "pressed and released since last asked";
+    EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+    Win32SetKeyToggled(VK_CAPITAL, true);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL), 1);
+    EXPECT_EQ(GetAsyncKeyState(VK_CAPITAL), 0) << "a toggle is not a press";
+}
+
+TEST_F(Win32InputTest, CursorStaysOnTheScreen) {
+    POINT point;
+    ASSERT_TRUE(GetCursorPos(&point));
+    EXPECT_EQ(point.x, 0);
+    struct Case {
+        int32_t x, y, expectedX, expectedY;
+    };
+    const Case cases[] = {{10, 20, 10, 20}, {-5, 5000, 0, 767}, {2000, -1, 1023, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        SetCursorPos(c.x, c.y);
+        GetCursorPos(&point);
+        EXPECT_EQ(point.x, c.expectedX);
+        EXPECT_EQ(point.y, c.expectedY);
+    }
+    EXPECT_FALSE(GetCursorPos(nullptr));
+}
+
+TEST_F(Win32InputTest, CursorDisplayCountAndSystemCursors) {
+    EXPECT_EQ(ShowCursor(false), -1);
+    EXPECT_EQ(ShowCursor(false), -2);
+    EXPECT_EQ(ShowCursor(true), -1);
+    EXPECT_EQ(Win32CursorDisplayCount(), -1);
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), arrow);
+    EXPECT_EQ(LoadCursorA(nullptr, "Arrow"), nullptr) << "named cursors belong to a module";
+    EXPECT_EQ(LoadCursorA(nullptr, MakeIntResource(1)), nullptr);
+    EXPECT_EQ(SetCursor(arrow), nullptr);
+    EXPECT_EQ(SetCursor(nullptr), arrow);
+}
+
+}  // namespace

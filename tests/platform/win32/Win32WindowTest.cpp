@@ -1,0 +1,194 @@
+#include "platform/win32/Win32Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/win32/Win32UserFixture.h"
+
+namespace {
+
+// Records the messages a test window receives.
+std::vector<std::pair<HWND, uint32_t>> gReceived;
+LRESULT gCreateAnswer = 0;
+
+LRESULT RecordingProc(HWND window, uint32_t message, WPARAM, LPARAM second) {
+    gReceived.emplace_back(window, message);
+    if (message == WM_CREATE) {
+        EXPECT_NE(second, 0) << "WM_CREATE carries the creation record";
+        return gCreateAnswer;
+    }
+    return message == WM_USER ? 42 : 0;
+}
+
+class Win32WindowTest : public Win32UserTest {
+protected:
+    void SetUp() override {
+        Win32UserTest::SetUp();
+        gReceived.clear();
+        gCreateAnswer = 0;
+        WNDCLASSA windowClass;
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.lpszClassName = "TestClass";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+    }
+
+    HWND Create(uint32_t style, int x, int y, int w, int h, HWND parent = nullptr, const char* title = "t") {
+        return CreateWindowExA(0, "TestClass", title, style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    }
+};
+
+TEST_F(Win32WindowTest, MessageQueueRefusesSizesAboveTheLimit) {
+    EXPECT_TRUE(SetMessageQueue(256));
+    EXPECT_EQ(Win32MessageQueueSize(), 256);
+    Win32SetMessageQueueLimit(100);
+    EXPECT_FALSE(SetMessageQueue(101));
+    EXPECT_TRUE(SetMessageQueue(100));
+    EXPECT_FALSE(SetMessageQueue(0));
+    EXPECT_EQ(Win32MessageQueueSize(), 100);
+}
+
+TEST_F(Win32WindowTest, ClassesRegisterOnceIgnoringCase) {
+    WNDCLASSA again;
+    again.lpfnWndProc = RecordingProc;
+    again.lpszClassName = "testclass";
+    EXPECT_EQ(RegisterClassA(&again), 0) << "the name is taken, whatever its case";
+    again.lpszClassName = "Other";
+    again.lpfnWndProc = nullptr;
+    EXPECT_EQ(RegisterClassA(&again), 0) << "a class needs a procedure";
+    again.lpfnWndProc = RecordingProc;
+    Win32FailClassRegistrations(1);
+    EXPECT_EQ(RegisterClassA(&again), 0);
+    EXPECT_NE(RegisterClassA(&again), 0);
+    ASSERT_NE(Win32FindWindowClass("OTHER"), nullptr);
+    EXPECT_STREQ(Win32FindWindowClass("other")->lpszClassName, "Other");
+    EXPECT_NE(Win32FindWindowClass(kMdiClientClass), nullptr) << "predefined";
+}
+
+TEST_F(Win32WindowTest, ClientAreaIsTheWindowLessItsFrame) {
+    struct Case {
+        const char* label;
+        uint32_t style;
+        RECT client;
+    };
+    // 400 x 300 windows; thick frame 4, border 1, caption 19.
+    const Case cases[] = {
+        {"plain popup", WS_POPUP, {0, 0, 400, 300}},
+        {"border", WS_POPUP | WS_BORDER, {0, 0, 398, 298}},
+        {"caption (border and dialog frame)", WS_CAPTION, {0, 0, 398, 279}},
+        {"overlapped window", WS_OVERLAPPEDWINDOW, {0, 0, 392, 273}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        HWND window = Create(c.style, 10, 20, 400, 300);
+        ASSERT_NE(window, nullptr);
+        RECT client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.right, c.client.right);
+        EXPECT_EQ(client.bottom, c.client.bottom);
+        RECT outer;
+        ASSERT_TRUE(GetWindowRect(window, &outer));
+        EXPECT_EQ(outer.left, 10);
+        EXPECT_EQ(outer.bottom, 320);
+    }
+}
+
+TEST_F(Win32WindowTest, ChildCoordinatesAreRelativeToTheParentClientArea) {
+    HWND frame = Create(WS_OVERLAPPEDWINDOW, 100, 50, 400, 300);
+    HWND child = Create(WS_CHILD, 10, 5, 50, 40, frame);
+    ASSERT_NE(child, nullptr);
+    POINT point{1, 2};
+    ASSERT_TRUE(ClientToScreen(child, &point));
+    // Frame client origin: (100 + 4, 50 + 4 + 19); child origin 10, 5 further.
+    EXPECT_EQ(point.x, 115);
+    EXPECT_EQ(point.y, 80);
+    ASSERT_TRUE(ScreenToClient(child, &point));
+    EXPECT_EQ(point.x, 1);
+    EXPECT_EQ(point.y, 2);
+    RECT outer;
+    ASSERT_TRUE(GetWindowRect(child, &outer));
+    EXPECT_EQ(outer.left, 114);
+    EXPECT_EQ(outer.top, 78);
+    EXPECT_EQ(Create(WS_CHILD, 0, 0, 1, 1), nullptr) << "a child needs a parent";
+}
+
+TEST_F(Win32WindowTest, DestroyingAWindowDestroysItsChildrenAfterIt) {
+    HWND frame = Create(WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+    HWND child = Create(WS_CHILD, 0, 0, 10, 10, frame);
+    HWND grandchild = Create(WS_CHILD, 0, 0, 5, 5, child);
+    HWND other = Create(WS_POPUP, 0, 0, 5, 5);
+    gReceived.clear();
+    ASSERT_TRUE(DestroyWindow(frame));
+    const std::vector<std::pair<HWND, uint32_t>> expected = {
+        {frame, WM_DESTROY}, {child, WM_DESTROY}, {grandchild, WM_DESTROY}};
+    EXPECT_EQ(gReceived, expected);
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_FALSE(IsWindow(grandchild));
+    EXPECT_TRUE(IsWindow(other));
+    EXPECT_FALSE(DestroyWindow(frame)) << "already gone";
+    EXPECT_FALSE(DestroyWindow(GetDesktopWindow()));
+    EXPECT_EQ(Win32WindowCount(), 1);
+}
+
+TEST_F(Win32WindowTest, CreationCanBeRefusedByTheProcedureOrATest) {
+    gCreateAnswer = -1;
+    EXPECT_EQ(Create(WS_POPUP, 0, 0, 1, 1), nullptr);
+    EXPECT_EQ(Win32WindowCount(), 0);
+    gCreateAnswer = 0;
+    Win32FailWindowCreations(1);
+    EXPECT_EQ(Create(WS_POPUP, 0, 0, 1, 1), nullptr);
+    EXPECT_NE(Create(WS_POPUP, 0, 0, 1, 1), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(Win32WindowTest, FindWindowSeesTopLevelWindowsOnly) {
+    HWND frame = Create(WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, "Frame");
+    Create(WS_CHILD, 0, 0, 10, 10, frame, "Child");
+    EXPECT_EQ(FindWindowA("testclass", nullptr), frame);
+    EXPECT_EQ(FindWindowA(nullptr, "Frame"), frame);
+    EXPECT_EQ(FindWindowA(nullptr, "Child"), nullptr);
+    EXPECT_EQ(FindWindowA("TestClass", "frame"), nullptr) << "titles match exactly";
+}
+
+TEST_F(Win32WindowTest, SentMessagesRunTheProcedurePostedOnesWait) {
+    HWND window = Create(WS_POPUP, 0, 0, 10, 10);
+    EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 42);
+    EXPECT_EQ(SendMessageA(nullptr, WM_USER, 0, 0), 0);
+    EXPECT_TRUE(PostMessageA(window, WM_USER + 1, 7, 8));
+    EXPECT_TRUE(PostMessageA(nullptr, WM_USER + 2, 0, 0));
+    DestroyWindow(window);
+    EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
+    const std::vector<Win32PostedMessage> posted = Win32TakePostedMessages();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].message, WM_USER + 1u);
+    EXPECT_EQ(posted[0].first, 7u);
+    EXPECT_TRUE(Win32TakePostedMessages().empty());
+}
+
+TEST_F(Win32WindowTest, ShowCommandsSetVisibilityAndIconicState) {
+    HWND window = Create(WS_POPUP, 0, 0, 10, 10);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_FALSE(ShowWindow(window, SW_MINIMIZE));
+    EXPECT_TRUE(IsIconic(window));
+    EXPECT_TRUE(ShowWindow(window, SW_RESTORE));
+    EXPECT_FALSE(IsIconic(window));
+    ShowWindow(window, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(window));
+    ASSERT_TRUE(SetWindowPos(window, HWND_TOP, 5, 6, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW));
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 5);
+    EXPECT_EQ(outer.right, 15);
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
+TEST_F(Win32WindowTest, DesktopFollowsTheScreen) {
+    Win32SetScreenSize(800, 600);
+    RECT desktop;
+    ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &desktop));
+    EXPECT_EQ(desktop.right, 800);
+    EXPECT_EQ(desktop.bottom, 600);
+}
+
+}  // namespace
