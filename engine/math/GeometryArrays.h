@@ -17,6 +17,14 @@ inline constexpr int32_t kGrowStep = 64;
 // A new empty array of elementSize-byte elements, or null.
 inline void* NewEmpty(int32_t elementSize) { return DynArray::CreateWithGrowStep(0, elementSize, kGrowStep); }
 
+// Before an append of n elements that must move the array, widens its grow
+// step to half the count, so that a mesh built element by element moves
+// O(log n) times instead of once every kGrowStep elements.
+inline void PrepareGrowth(void* array, int32_t n) {
+    const int32_t count = DynArray::Count(array);
+    if (n > DynArray::Capacity(array) - count) DynArray::SetGrowStep(array, std::max(kGrowStep, count / 2));
+}
+
 // Appends n elements from source to array (made when null). False on failure.
 inline bool AppendRaw(void*& array, int32_t elementSize, const void* source, int32_t n) {
     if (n <= 0) return n == 0;
@@ -24,6 +32,7 @@ inline bool AppendRaw(void*& array, int32_t elementSize, const void* source, int
         array = NewEmpty(elementSize);
         if (!array) return false;
     }
+    PrepareGrowth(array, n);
     int16_t failed = 0;
     void* result = DynArray::Append(array, source, n, &failed);
     if (result) array = result;
@@ -38,6 +47,7 @@ inline bool AppendZerosRaw(void*& array, int32_t elementSize, int32_t n) {
         if (!array) return false;
     }
     const int32_t old = DynArray::Count(array);
+    PrepareGrowth(array, n);
     void* result = DynArray::Resize(array, old + n);
     if (!result) return false;
     array = result;

@@ -1,0 +1,29 @@
+// Taking one polygon group out of a Geometry as a mesh of its own, and
+// dropping the vertices, vertex normals and texture data that no corner uses.
+#pragma once
+
+#include "engine/math/Geometry.h"
+
+// A new mesh holding the polygons of one group, in order, with only the
+// vertices, vertex normals, texture corners and texture vertices they use
+// (renumbered in their old order), the whole material table (record pointers
+// kept, not owned) and, with sameCapacity, the source's group capacity and
+// the names of the groups still in use; otherwise capacity 32 and no groups.
+// Polygons keep their kind, material, smoothing, normal and hidden bit;
+// a polygon whose corner range lies outside the source's corner array is
+// left out. Null when the group is missing (the name is matched exactly, not
+// normalised), for a null mesh or name, or when an allocation fails.
+Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, bool sameCapacity);
+
+// Removes what no corner uses:
+// - with dropVertices, the vertices no corner names; the others keep their
+//   order and the corners are renumbered;
+// - always, the vertex normals no corner normal index names (the default
+//   normal at 0 too); the vertex-normal count follows;
+// - with dropTextureVertices and a texture part, the texture corners no
+//   texture polygon covers (texture polygons are renumbered; one whose range
+//   lies outside the texture corners gets 0 corners), then the texture
+//   vertices no remaining texture corner names.
+// Indices outside their range are left as they are. An allocation failure
+// stops at that step, with the steps before it done.
+void CompactGeometry(Geometry* geometry, bool dropVertices, bool dropTextureVertices);
