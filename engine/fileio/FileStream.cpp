@@ -1,0 +1,251 @@
+#include "engine/fileio/FileStream.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/fileio/StreamScan.h"
+#include "engine/fileio/StringRes.h"
+#include "platform/win32/Win32Stdio.h"
+
+namespace {
+
+// Room for number text in scratch, the terminator excluded.
+constexpr int32_t kNumberChars = kStreamScratchBytes - 1;
+
+void CopyCut(char* field, size_t capacity, const char* text) {
+    if (!text) text = "";
+    const size_t n = strnlen(text, capacity - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+FileStream::FileStream() = default;
+
+FileStream::FileStream(const char* path, const char* mode) {
+    KeepPathAndMode(path, mode);
+    file = Win32Fopen(path, mode);
+    isOpen = file != nullptr;
+}
+
+FileStream::~FileStream() {
+    // The derived destructor has closed its own handle first.
+    if (file) std::fclose(file);
+}
+
+void FileStream::KeepPathAndMode(const char* newPath, const char* newMode) {
+    CopyCut(path, sizeof path, newPath);
+    CopyCut(mode, sizeof mode, newMode);
+}
+
+bool FileStream::Close() {
+    lfSeen = 0;
+    crSeen = 0;
+    if (!isOpen) return true;
+    isOpen = 0;
+    std::FILE* f = file;
+    file = nullptr;
+    return f == nullptr || std::fclose(f) == 0;
+}
+
+int32_t FileStream::Getc() {
+    if (pushback != kNoPushback) {
+        const int32_t c = pushback;
+        pushback = kNoPushback;
+        return c;
+    }
+    if (!isOpen || !file) return 0;
+    const int c = std::fgetc(file);
+    if (c == EOF) {
+        if (std::ferror(file)) readError = 1;
+        return kStreamEnd;
+    }
+    return c;
+}
+
+bool FileStream::Ungetc(int32_t c) {
+    if (!isOpen || pushback != kNoPushback) return false;
+    pushback = c;
+    return true;
+}
+
+bool FileStream::SkipWhitespace() {
+    if (!isOpen) return false;
+    stream_scan::SkipBlanks(*this, [this] { return Getc(); });
+    return true;
+}
+
+bool FileStream::ReadToken(char* buffer, uint32_t size) {
+    if (!isOpen) return false;
+    if (!buffer || size < 2) {
+        SkipWhitespace();
+        if (buffer && size == 1) buffer[0] = '\0';
+        return false;
+    }
+    return stream_scan::Token(*this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size);
+}
+
+bool FileStream::ReadLong(int32_t* out) {
+    if (!isOpen) return false;
+    SkipWhitespace();
+    int32_t n = 0;
+    int32_t c = Getc();
+    if (c == '-') {
+        scratch[n++] = '-';
+        c = Getc();
+    }
+    while (IsDigit(c) && n < kNumberChars) {
+        scratch[n++] = static_cast<char>(c);
+        c = Getc();
+    }
+    Ungetc(c);
+    if (n == 0) return false;
+    scratch[n] = '\0';
+    const long value = std::strtol(scratch, nullptr, 10);
+    if (out) *out = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+    return true;
+}
+
+bool FileStream::ReadDouble(double* out) {
+    if (!isOpen) return false;
+    SkipWhitespace();
+    int32_t n = 0;
+    bool dot = false;
+    bool exponent = false;
+    int32_t c = Getc();
+    while (n < kNumberChars) {
+        if (IsDigit(c) || (c == '-' && n == 0)) {
+            scratch[n++] = static_cast<char>(c);
+        } else if (c == '.' && !dot) {
+            dot = true;
+            scratch[n++] = '.';
+        } else if ((c == 'e' || c == 'E') && !exponent) {
+            exponent = true;
+            scratch[n++] = static_cast<char>(c);
+            // A sign directly after the exponent mark belongs to it; '+' does not.
+            c = Getc();
+            if (c == '-' && n < kNumberChars) {
+                scratch[n++] = '-';
+            } else {
+                continue;  // read c again as an ordinary character
+            }
+        } else {
+            break;
+        }
+        c = Getc();
+    }
+    Ungetc(c);
+    if (n == 0) return false;
+    scratch[n] = '\0';
+    const double value = std::strtod(scratch, nullptr);
+    if (out) *out = value;
+    return true;
+}
+
+bool FileStream::ReadFloat(float* out) {
+    double value = 0.0;
+    if (!ReadDouble(&value)) return false;
+    if (out) *out = static_cast<float>(value);
+    return true;
+}
+
+int32_t FileStream::ReadLine(char* buffer, int32_t size) {
+    if (!isOpen) return 0;
+    if (!buffer || size < 2) {
+        if (buffer && size == 1) buffer[0] = '\0';
+        return 0;
+    }
+    const int32_t limit = size - 1;
+    int32_t n = 0;
+    while (n < limit) {
+        const int32_t c = Getc();
+        if (c == kStreamEnd) break;
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n' || c == '\0') break;
+        if (c == '\r') {
+            // The LF of a CR LF pair is taken while the terminator still fits.
+            if (n < limit) {
+                const int32_t next = Getc();
+                if (next == '\n')
+                    buffer[n++] = '\n';
+                else
+                    Ungetc(next);
+            }
+            break;
+        }
+    }
+    buffer[n] = '\0';
+    return n;
+}
+
+int32_t FileStream::ReadRestOfLine(char* buffer, int32_t size) {
+    if (!isOpen) return 0;
+    int32_t c;
+    do {
+        c = Getc();
+    } while (IsStreamBlank(c) && c != '\n' && c != '\r');
+    Ungetc(c);
+
+    int32_t n = ReadLine(buffer, size);
+    if (!buffer || size < 1) return 0;
+    while (n > 0 && (buffer[n - 1] == '\t' || buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' '))
+        --n;
+    buffer[n] = '\0';
+    if (n > 0 && buffer[0] == '"') {
+        if (n >= 2 && buffer[n - 1] == '"') buffer[--n] = '\0';
+        std::memmove(buffer, buffer + 1, static_cast<size_t>(n));  // the terminator comes along
+        --n;
+    }
+    ExpandStringRes(buffer, static_cast<size_t>(size));
+    return static_cast<int32_t>(std::strlen(buffer));
+}
+
+bool FileStream::ReadRawLine(char* buffer, int32_t size, int32_t* length) {
+    if (length) *length = 0;
+    if (!buffer || size < 1) return false;
+    buffer[0] = '\0';
+    if (!isOpen || size < 2) return false;
+    return stream_scan::RawLine(*this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size, length);
+}
+
+bool FileStream::Printf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const bool written = VPrintf(format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+bool FileStream::VPrintf(const char* format, va_list arguments) {
+    if (!isOpen || !file || !format) return false;
+    return std::vfprintf(file, format, arguments) >= 0;
+}
+
+int64_t FileStream::Tell() {
+    if (!isOpen || !file) return -1;
+    return std::ftell(file);
+}
+
+int64_t FileStream::Size() {
+    if (!isOpen || !file) return -1;
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
+    return end;
+}
+
+bool FileStream::Rewind() {
+    if (!isOpen || !file) return false;
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    std::clearerr(file);
+    pushback = kNoPushback;
+    lfSeen = 0;
+    crSeen = 0;
+    readError = 0;
+    return true;
+}

@@ -1,0 +1,151 @@
+// FileStream: the character stream that every text file of the engine is read
+// and written through (scene, library and include files, Wavefront OBJ
+// files), and the base of GzFileStream.
+//
+// This class is a plain file over the C runtime's buffered files. Tokens,
+// numbers and lines are cut from the characters by shared operations that
+// work only through Getc and Ungetc, so they behave alike over both kinds of
+// stream; the derived class replaces Close, Getc, VPrintf, Tell, Size and
+// Rewind, and runs the same token and raw-line algorithms with its own
+// character reads inlined (StreamScan.h).
+//
+// Paths are Windows paths; the file is opened through the platform layer
+// (platform/win32/Win32Stdio.h).
+//
+// Blanks are the characters the C library's isspace accepts in the "C"
+// locale: space, tab, LF, vertical tab, form feed and CR.
+//
+// A stream belongs to the code that opened it; that code calls Close and
+// destroys the object (destroying an open stream closes it).
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr int32_t kStreamScratchBytes = 2048;  // number text and compressed formatting
+inline constexpr int32_t kStreamPathBytes = 256;      // at most 255 characters kept
+inline constexpr int32_t kStreamModeBytes = 8;        // at most 7 characters kept
+inline constexpr int32_t kStreamEnd = -1;             // Getc at the end of the input
+inline constexpr int32_t kNoPushback = -1;
+
+// True for the six blank characters.
+constexpr bool IsStreamBlank(int32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+class FileStream {
+public:
+    // A closed stream.
+    FileStream();
+    // Opens path (a Windows path) with an fopen mode; IsOpen tells whether
+    // it opened. The path (cut to 255 characters) and the mode (cut to 7)
+    // are kept.
+    FileStream(const char* path, const char* mode);
+    virtual ~FileStream();
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    // True while a file is open.
+    bool IsOpen() const { return isOpen != 0; }
+    // Clears the line-end memory of ReadRawLine and closes the file when one
+    // is open. True when it closed without error or was not open. A held-back
+    // character stays.
+    virtual bool Close();
+
+    // Next character 0-255, kStreamEnd at the end of the input (or when it
+    // ended by an error: see HasReadError), 0 on a closed stream. A character
+    // held back by Ungetc comes first.
+    virtual int32_t Getc();
+    // Holds c back for the next Getc. Only one character can be held: false
+    // (and nothing changed) when one is held already or the stream is closed.
+    // Holding kStreamEnd holds nothing.
+    bool Ungetc(int32_t c);
+    // Reads blanks and holds back the first other character. False on a
+    // closed stream.
+    bool SkipWhitespace();
+
+    // Skips blanks, then reads characters up to a blank or the end, storing
+    // at most size - 1 of them, and terminates the text. The character that
+    // ended the token is held back; when the buffer filled up, the last one
+    // stored is held back instead, so the next read starts with it again.
+    // True when at least one character was stored. With size below 2 only
+    // blanks are skipped and the text is empty (false).
+    virtual bool ReadToken(char* buffer, uint32_t size);
+    // Skips blanks, then reads an optional leading '-' and decimal digits;
+    // the first other character is held back. True (and *out set, clamped to
+    // the 32-bit range) when at least one character was read: a lone "-"
+    // reads as 0. '+' is not accepted. A number stops after 2,047
+    // characters; the rest stays in the stream. *out keeps its value on
+    // failure.
+    bool ReadLong(int32_t* out);
+    bool ReadInt(int32_t* out) { return ReadLong(out); }
+    // Skips blanks, then collects digits, one '.', a '-' as the first
+    // character, and one 'e' or 'E' (with a '-' directly after it); any other
+    // character ends the number and is held back. So "2.5e-3" is read whole,
+    // while "2e+05" ends before the '+'. True (and *out set) when at least one
+    // character was collected; "-" or "." alone read as 0. A number stops
+    // after 2,047 characters. *out keeps its value on failure.
+    bool ReadDouble(double* out);
+    // ReadDouble narrowed to single precision.
+    bool ReadFloat(float* out);
+
+    // Stores characters up to and including the line end (LF, a zero byte,
+    // CR, or CR LF while room for the terminator remains), at most size - 1,
+    // and terminates the text. A line longer than that is continued by the
+    // next call. Returns the count stored, line end included; 0 with an empty
+    // text for size below 2. On a closed stream the buffer is not touched
+    // and the result is 0.
+    int32_t ReadLine(char* buffer, int32_t size);
+    // The rest of the current line as one value: leading blanks skipped (an
+    // empty rest gives an empty text and still takes the line end), the line
+    // read with ReadLine, trailing tab, LF, CR and space removed, and when the
+    // text starts with a double quote, that quote and one at the end removed.
+    // The text then goes through ExpandStringRes. Returns its length; 0 on a
+    // closed stream, the buffer not touched.
+    int32_t ReadRestOfLine(char* buffer, int32_t size);
+    // Reads one logical line for the OBJ reader. CR, LF, CR LF and LF CR
+    // each end a line (the line-end memory lives in the stream, so a pair
+    // split across two calls counts once); a backslash directly before a
+    // line end continues the line (the backslash and the line end each
+    // become a space). The line is delivered with one LF for its end, also
+    // when the input ends without one. At most size - 1 characters are
+    // stored; a longer line is cut there and its rest is delivered by the
+    // following calls (a backslash that would be the last character stored
+    // is left for the next call, so a continuation is still seen). Every
+    // byte value is text. *length (when given) receives the count stored.
+    // False, with an empty text, at the end of the input, on a closed
+    // stream, or for a size below 2.
+    virtual bool ReadRawLine(char* buffer, int32_t size, int32_t* length = nullptr);
+
+    // Writes formatted text. True when all of it was written; false on a
+    // closed stream or a write error.
+    bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    virtual bool VPrintf(const char* format, va_list arguments);
+
+    // Position in bytes (ftell); -1 on a closed stream.
+    virtual int64_t Tell();
+    // Size in bytes, the position left unchanged; -1 on a closed stream or
+    // when seeking fails.
+    virtual int64_t Size();
+    // Back to the start of the file, with no character held back, no
+    // line-end memory and no read error. False on a closed stream or when
+    // seeking fails.
+    virtual bool Rewind();
+
+    // True when the input ended by an error (an unreadable file, truncated or
+    // corrupt compressed data) rather than at its true end. Cleared by Rewind.
+    bool HasReadError() const { return readError != 0; }
+
+    char scratch[kStreamScratchBytes] = {};
+    char path[kStreamPathBytes] = {};
+    char mode[kStreamModeBytes] = {};
+    uint8_t isOpen = 0;
+    uint8_t lfSeen = 0;  // the last line end ReadRawLine took was an LF
+    uint8_t crSeen = 0;  // the last line end ReadRawLine took was a CR
+    int32_t pushback = kNoPushback;
+    std::FILE* file = nullptr;
+    uint8_t readError = 0;
+
+protected:
+    // Keeps path and mode (cut to their fields, always terminated).
+    void KeepPathAndMode(const char* path, const char* mode);
+};

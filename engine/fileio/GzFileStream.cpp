@@ -1,0 +1,164 @@
+#include "engine/fileio/GzFileStream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/fileio/StreamScan.h"
+#include "platform/win32/Win32Stdio.h"
+
+GzFileStream::GzFileStream() = default;
+
+GzFileStream::GzFileStream(const char* path, const char* mode) { Open(path, mode); }
+
+GzFileStream::~GzFileStream() {
+    if (gz) gzclose(gz);
+    gz = nullptr;
+    DropBuffer();
+}
+
+void GzFileStream::DropBuffer() {
+    delete[] in_;
+    in_ = nullptr;
+    inPos_ = 0;
+    inEnd_ = 0;
+}
+
+bool GzFileStream::Open(const char* newPath, const char* newMode) {
+    if (isOpen) Close();
+    KeepPathAndMode(newPath, newMode);
+    pushback = kNoPushback;
+    readError = 0;
+    std::string host;
+    if (!newPath || !newMode || !Win32MapFilePath(newPath, newMode, &host)) return false;
+    if (newMode[0] == 'r') {
+        in_ = new (std::nothrow) unsigned char[kGzBufferBytes];
+        if (!in_) return false;
+    }
+    gz = gzopen(host.c_str(), newMode);
+    if (!gz) {
+        DropBuffer();
+        return false;
+    }
+    gzbuffer(gz, kGzBufferBytes);
+    isOpen = 1;
+    return true;
+}
+
+bool GzFileStream::Close() {
+    lfSeen = 0;
+    crSeen = 0;
+    if (!isOpen) return true;
+    isOpen = 0;
+    DropBuffer();
+    gzFile g = gz;
+    gz = nullptr;
+    return g == nullptr || gzclose(g) == Z_OK;
+}
+
+bool GzFileStream::Refill() {
+    inPos_ = 0;
+    inEnd_ = 0;
+    if (!isOpen || !gz || !in_) return false;
+    const int n = gzread(gz, in_, kGzBufferBytes);
+    if (n > 0) {
+        inEnd_ = static_cast<uint32_t>(n);
+        return true;
+    }
+    // The end of the input or an error; zlib tells them apart. Data that
+    // stops inside a compressed member gives Z_BUF_ERROR.
+    int error = Z_OK;
+    gzerror(gz, &error);
+    if (error != Z_OK) readError = 1;
+    return false;
+}
+
+inline int32_t GzFileStream::NextCharacter() {
+    if (pushback != kNoPushback) {
+        const int32_t c = pushback;
+        pushback = kNoPushback;
+        return c;
+    }
+    if (inPos_ < inEnd_) return in_[inPos_++];
+    if (!isOpen || !gz) return 0;
+    if (!Refill()) return kStreamEnd;
+    return in_[inPos_++];
+}
+
+inline uint32_t GzFileStream::Take(char* out, uint32_t max, bool (*stop)(unsigned char)) {
+    if (pushback != kNoPushback) return 0;
+    const uint32_t available = inEnd_ - inPos_;
+    const uint32_t limit = available < max ? available : max;
+    if (limit == 0) return 0;
+    const unsigned char* from = in_ + inPos_;
+    uint32_t n = 0;
+    if (stop == stream_scan::StopsRawLine) {
+        // A line runs to its LF, unless a CR comes first.
+        const void* lf = std::memchr(from, '\n', limit);
+        n = lf ? static_cast<uint32_t>(static_cast<const unsigned char*>(lf) - from) : limit;
+        if (const void* cr = std::memchr(from, '\r', n)) n = static_cast<uint32_t>(static_cast<const unsigned char*>(cr) - from);
+    } else {
+        while (n < limit && !stop(from[n])) ++n;
+    }
+    if (n > 0) std::memcpy(out, from, n);
+    inPos_ += n;
+    return n;
+}
+
+int32_t GzFileStream::Getc() { return NextCharacter(); }
+
+bool GzFileStream::ReadToken(char* buffer, uint32_t size) {
+    if (!isOpen || !buffer || size < 2) return FileStream::ReadToken(buffer, size);
+    return stream_scan::Token(
+        *this, [this] { return NextCharacter(); },
+        [this](char* out, uint32_t max, bool (*stop)(unsigned char)) { return Take(out, max, stop); }, buffer, size);
+}
+
+bool GzFileStream::ReadRawLine(char* buffer, int32_t size, int32_t* length) {
+    if (!isOpen || !buffer || size < 2) return FileStream::ReadRawLine(buffer, size, length);
+    buffer[0] = '\0';
+    if (length) *length = 0;
+    return stream_scan::RawLine(
+        *this, [this] { return NextCharacter(); },
+        [this](char* out, uint32_t max, bool (*stop)(unsigned char)) { return Take(out, max, stop); }, buffer, size,
+        length);
+}
+
+bool GzFileStream::VPrintf(const char* format, va_list arguments) {
+    if (!isOpen || !gz || !format) return false;
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(scratch, sizeof scratch, format, arguments);
+    bool written = false;
+    if (length >= 0 && length < static_cast<int>(sizeof scratch)) {
+        written = length == 0 || gzwrite(gz, scratch, static_cast<unsigned>(length)) == length;
+    } else if (length > 0) {
+        // Longer than scratch: formatted whole into a block of its own.
+        char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+        if (text && std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again) == length)
+            written = gzwrite(gz, text, static_cast<unsigned>(length)) == length;
+        std::free(text);
+    }
+    va_end(again);
+    return written;
+}
+
+int64_t GzFileStream::Tell() {
+    if (!isOpen || !gz) return 0;
+    const z_off_t position = gztell(gz);
+    return position < 0 ? position : position - static_cast<int64_t>(inEnd_ - inPos_);
+}
+
+int64_t GzFileStream::Size() { return Tell() + 1; }
+
+bool GzFileStream::Rewind() {
+    if (!isOpen || !gz || gzrewind(gz) != 0) return false;
+    inPos_ = 0;
+    inEnd_ = 0;
+    pushback = kNoPushback;
+    lfSeen = 0;
+    crSeen = 0;
+    readError = 0;
+    return true;
+}

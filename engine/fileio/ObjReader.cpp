@@ -1,0 +1,591 @@
+#include "engine/fileio/ObjReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/OpenStream.h"
+#include "engine/math/GeometryGroups.h"
+#include "engine/math/GeometryMaterials.h"
+#include "engine/port/DynArray.h"
+#include "engine/port/PathRoutines.h"
+
+namespace {
+
+constexpr int32_t kInvalidIndex = -1;
+constexpr int32_t kLineGrowLimit = INT32_MAX / 2;
+constexpr int32_t kInitialCornerRoom = 64;
+constexpr double kProgressStepPercent = 10.0;
+constexpr size_t kNumberCopyBytes = 256;
+constexpr size_t kPathBytes = kPathWorkBytes;
+constexpr size_t kExtensionBytes = 256;
+constexpr int32_t kSmoothingBits = 31;  // group number n sets bit n mod 32
+
+// A DynArray owned for the length of one read.
+template <typename T>
+class ScratchArray {
+public:
+    ScratchArray() = default;
+    ~ScratchArray() {
+        if (data_) DynArray::Free(data_);
+    }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+
+    T* data() const { return data_; }
+    int32_t size() const { return data_ ? DynArray::Count(data_) : 0; }
+    // At least n elements (new ones undefined). False when it cannot grow.
+    bool Reserve(int32_t n) {
+        if (n <= size()) return true;
+        if (!data_) {
+            data_ = DynArray::CreateWithGrowStepOf<T>(n, 0);
+            return data_ != nullptr;
+        }
+        void* grown = DynArray::Resize(data_, n);
+        if (!grown) return false;
+        data_ = static_cast<T*>(grown);
+        return DynArray::Count(data_) == n;
+    }
+    // Reserve, at least doubling when it has to grow.
+    bool Room(int32_t n) {
+        if (n <= size()) return true;
+        const int64_t doubled = int64_t{size()} * 2;
+        return Reserve(doubled > n && doubled <= INT32_MAX ? static_cast<int32_t>(doubled) : n);
+    }
+
+private:
+    T* data_ = nullptr;
+};
+
+// One line of the file, read whole however long it is.
+class ObjLine {
+public:
+    // False at the end of the input, or when the buffer cannot grow
+    // (Failed() is then true).
+    bool Read(FileStream& stream) {
+        if (!buffer_.Reserve(kObjLineBytes)) return Fail();
+        int32_t got = 0;
+        if (!stream.ReadRawLine(buffer_.data(), buffer_.size(), &got)) return false;
+        length_ = got;
+        // A delivered line always ends with its LF; without one it was cut.
+        while (buffer_.data()[length_ - 1] != '\n') {
+            if (buffer_.size() > kLineGrowLimit || !buffer_.Reserve(buffer_.size() * 2)) return Fail();
+            if (!stream.ReadRawLine(buffer_.data() + length_, buffer_.size() - length_, &got)) break;
+            length_ += got;
+        }
+        return true;
+    }
+    char* Text() const { return buffer_.data(); }
+    int32_t Length() const { return length_; }
+    bool Failed() const { return failed_; }
+
+private:
+    bool Fail() {
+        failed_ = true;
+        return false;
+    }
+    ScratchArray<char> buffer_;
+    int32_t length_ = 0;
+    bool failed_ = false;
+};
+
+char* SkipBlanks(char* p, const char* end) {
+    while (p < end && IsStreamBlank(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+char* TokenEnd(char* p, const char* end) {
+    while (p < end && !IsStreamBlank(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+enum class ObjKeyword { kOther, kVertex, kTextureVertex, kNormal, kFace, kFaceOutline, kLine, kPoints, kGroup, kSmoothing, kMaterial };
+
+bool KeywordIs(const char* k, const char* end, const char* word) {
+    const size_t n = std::strlen(word);
+    return static_cast<size_t>(end - k) == n && std::memcmp(k, word, n) == 0;
+}
+
+ObjKeyword Classify(const char* k, const char* end) {
+    if (KeywordIs(k, end, "v")) return ObjKeyword::kVertex;
+    if (KeywordIs(k, end, "vt")) return ObjKeyword::kTextureVertex;
+    if (KeywordIs(k, end, "vn")) return ObjKeyword::kNormal;
+    if (KeywordIs(k, end, "f")) return ObjKeyword::kFace;
+    if (KeywordIs(k, end, "fo")) return ObjKeyword::kFaceOutline;
+    if (KeywordIs(k, end, "l")) return ObjKeyword::kLine;
+    if (KeywordIs(k, end, "p")) return ObjKeyword::kPoints;
+    if (KeywordIs(k, end, "g")) return ObjKeyword::kGroup;
+    if (KeywordIs(k, end, "s")) return ObjKeyword::kSmoothing;
+    if (KeywordIs(k, end, "usemtl")) return ObjKeyword::kMaterial;
+    return ObjKeyword::kOther;
+}
+
+// A line cut into its keyword and its arguments.
+struct ObjLineView {
+    char* keyword = nullptr;
+    char* keywordEnd = nullptr;  // the arguments start here
+    char* end = nullptr;         // before the line end (and before a zero byte)
+};
+
+// False for the lines that are skipped: at most one character, no keyword,
+// or a comment.
+bool SplitLine(char* text, int32_t length, ObjLineView* view) {
+    char* end = text + length;
+    if (void* zero = std::memchr(text, '\0', static_cast<size_t>(length))) end = static_cast<char*>(zero);
+    if (end > text && end[-1] == '\n') --end;
+    char* p = text;
+    if (p < end && *p == '\r') ++p;
+    if (end - p <= 1) return false;
+    char* k = SkipBlanks(p, end);
+    if (k == end || *k == '#') return false;
+    view->keyword = k;
+    view->keywordEnd = TokenEnd(k, end);
+    view->end = end;
+    return true;
+}
+
+// The first '/' in [p, end), or null (corner tokens are short: a plain loop).
+char* FindSlash(char* p, const char* end) {
+    for (; p < end; ++p)
+        if (*p == '/') return p;
+    return nullptr;
+}
+
+// The next corner token of a polygon line, or false at the end of the
+// corners (the end of the line, or a token that starts a comment).
+bool NextCorner(char*& p, const char* end, char** token, char** tokenEnd) {
+    p = SkipBlanks(p, end);
+    if (p == end || *p == '#') return false;
+    *token = p;
+    p = TokenEnd(p, end);
+    *tokenEnd = p;
+    return true;
+}
+
+// A value out of float range: converted by the C library from a copy (a
+// number of more than 255 characters is cut there).
+float OutOfRangeFloat(const char* start, const char* stop) {
+    char copy[kNumberCopyBytes];
+    const size_t n = std::min(static_cast<size_t>(stop - start), sizeof copy - 1);
+    std::memcpy(copy, start, n);
+    copy[n] = '\0';
+    return std::strtof(copy, nullptr);
+}
+
+// Reads a number as "%f" does: blanks skipped, an optional sign, a decimal
+// number (or inf, nan). p moves past it. False when there is none.
+bool ParseFloat(char*& p, const char* end, float* out) {
+    char* start = SkipBlanks(p, end);
+    const char* q = start;
+    if (q < end && *q == '+') {
+        ++q;
+        if (q < end && *q == '-') return false;
+    }
+    float value = 0.0f;
+    const std::from_chars_result r = std::from_chars(q, end, value, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument) return false;
+    if (r.ec == std::errc::result_out_of_range) value = OutOfRangeFloat(start, r.ptr);
+    *out = value;
+    p = start + (r.ptr - start);
+    return true;
+}
+
+// Reads an integer as "%ld" does (blanks skipped, an optional sign, digits),
+// saturating outside the 64-bit range. p moves past it. False when there is
+// none.
+bool ParseLong(char*& p, const char* end, int64_t* out) {
+    char* start = SkipBlanks(p, end);
+    const char* q = start;
+    if (q < end && *q == '+') {
+        ++q;
+        if (q < end && *q == '-') return false;
+    }
+    int64_t value = 0;
+    const std::from_chars_result r = std::from_chars(q, end, value);
+    if (r.ec == std::errc::invalid_argument) return false;
+    if (r.ec == std::errc::result_out_of_range) value = *q == '-' ? INT64_MIN : INT64_MAX;
+    *out = value;
+    p = start + (r.ptr - start);
+    return true;
+}
+
+// The array position of a file index: negative indices count back from the
+// count read so far; positive ones are 1-based (vertices, texture vertices)
+// or name the position itself (normals, behind the default normal).
+int32_t ToPosition(int64_t index, int32_t countSoFar, bool oneBased) {
+    int64_t position = index;
+    if (index < 0)
+        position = int64_t{countSoFar} + index;
+    else if (oneBased)
+        position = index - 1;
+    return position >= INT32_MIN && position <= INT32_MAX ? static_cast<int32_t>(position) : kInvalidIndex;
+}
+
+int32_t Saturate(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
+
+struct ObjCounts {
+    int64_t vertices = 0;
+    int64_t corners = 0;
+    int64_t polygons = 0;
+    int64_t normals = 0;
+    int64_t textureVertices = 0;
+};
+
+// Counts the rest of the stream; false when a line cannot be held.
+bool CountStream(FileStream& stream, ObjCounts* counts) {
+    ObjLine line;
+    while (line.Read(stream)) {
+        ObjLineView view;
+        if (!SplitLine(line.Text(), line.Length(), &view)) continue;
+        const char first = view.keyword[0];
+        if (first == 'v') {
+            const char second = view.keywordEnd - view.keyword > 1 ? view.keyword[1] : '\0';
+            if (second == 't')
+                ++counts->textureVertices;
+            else if (second == 'n')
+                ++counts->normals;
+            else
+                ++counts->vertices;
+        } else if (first == 'f' || first == 'p' || first == 'l') {
+            ++counts->polygons;
+            char* p = view.keywordEnd;
+            char *token, *tokenEnd;
+            while (NextCorner(p, view.end, &token, &tokenEnd)) ++counts->corners;
+        }
+    }
+    return !line.Failed();
+}
+
+// Sizes an array to count elements and empties it again, keeping the room.
+template <typename T>
+bool Presize(T*& array, int64_t count) {
+    const int32_t n = Saturate(count);
+    if (n <= DynArray::Capacity(array)) return true;
+    const int32_t used = DynArray::Count(array);
+    void* grown = DynArray::Resize(array, n);
+    if (!grown) return false;
+    array = static_cast<T*>(grown);
+    if (DynArray::Count(array) != n) return false;
+    // Keep what was there (the default normal).
+    void* back = DynArray::Resize(array, used);
+    if (back) array = static_cast<T*>(back);
+    return back != nullptr;
+}
+
+template <typename T>
+bool AppendOne(T*& array, const T& element, int32_t* count) {
+    int16_t failed = 0;
+    void* result = DynArray::Append(array, &element, 1, &failed);
+    if (result) array = static_cast<T*>(result);
+    if (failed) return false;
+    *count = DynArray::Count(array);
+    return true;
+}
+
+class ObjReader {
+public:
+    ObjReader(FileStream& stream, ObjProgressCallback progress) : stream_(stream), progress_(progress) {}
+    ~ObjReader() { FreeGeometry(geometry_); }
+    ObjReader(const ObjReader&) = delete;
+    ObjReader& operator=(const ObjReader&) = delete;
+
+    // The mesh, or null.
+    Geometry* Read() {
+        if (!CountStream(stream_, &counts_)) return nullptr;
+        if (stream_.HasReadError()) return nullptr;
+        // The counting pass has measured the text: its length is the divisor
+        // of the progress fraction (a compressed stream cannot tell it).
+        const int64_t length = stream_.Tell();
+        divisor_ = length > 0 ? static_cast<double>(length) : 1.0;
+        if (!stream_.Rewind()) return nullptr;
+
+        geometry_ = NewDefaultGeometry();
+        if (!geometry_ || !groupWords_.Reserve(GeometryGroupWordCount(geometry_))) return nullptr;
+        std::memset(groupWords_.data(), 0, sizeof(uint32_t) * static_cast<size_t>(groupWords_.size()));
+        Geometry* g = geometry_;
+        if (!Presize(g->vertices, counts_.vertices) || !Presize(g->cornerVertexIndices, counts_.corners) ||
+            !Presize(g->cornerNormalIndices, counts_.corners) ||
+            !Presize(g->polygons, counts_.polygons) || !Presize(g->polygonNormals, counts_.polygons) ||
+            !Presize(g->vertexNormals, counts_.normals + g->vertexNormalCount))
+            return nullptr;
+        if (!vertexIndices_.Reserve(kInitialCornerRoom) || !textureIndices_.Reserve(kInitialCornerRoom) ||
+            !normalIndices_.Reserve(kInitialCornerRoom))
+            return nullptr;
+
+        ObjLine line;
+        while (line.Read(stream_)) {
+            if (progress_ && !ReportProgress()) return nullptr;
+            ObjLineView view;
+            if (SplitLine(line.Text(), line.Length(), &view) && !HandleLine(view)) return nullptr;
+        }
+        if (line.Failed() || stream_.HasReadError()) return nullptr;
+
+        EnsureGeometryNormalArrays(g);
+        ValidateGeometry(g);
+        Geometry* result = geometry_;
+        geometry_ = nullptr;
+        return result;
+    }
+
+private:
+    // False when the callback cancels.
+    bool ReportProgress() {
+        const double fraction = static_cast<double>(stream_.Tell()) / divisor_;
+        if ((fraction - reported_) * 100.0 > kProgressStepPercent) {
+            reported_ = fraction;
+            if (progress_(static_cast<float>(fraction)) == kObjCancelRead) return false;
+        }
+        return true;
+    }
+
+    // False when the read must stop (an allocation failed).
+    bool HandleLine(const ObjLineView& view) {
+        char* args = view.keywordEnd;
+        switch (Classify(view.keyword, view.keywordEnd)) {
+            case ObjKeyword::kVertex: {
+                Vec3 v;
+                ReadNumbers(args, view.end, {&v.x, &v.y, &v.z});
+                return AppendOne(geometry_->vertices, v, &geometry_->vertexCount);
+            }
+            case ObjKeyword::kTextureVertex: {
+                TextureVertex t;
+                ReadNumbers(args, view.end, {&t.u, &t.v, nullptr});
+                return AddTextureVertex(t);
+            }
+            case ObjKeyword::kNormal: {
+                Vec3 n;
+                ReadNumbers(args, view.end, {&n.x, &n.y, &n.z});
+                return AppendOne(geometry_->vertexNormals, n, &geometry_->vertexNormalCount);
+            }
+            case ObjKeyword::kFace: return AddPolygon(args, view.end, kPolygonFace);
+            case ObjKeyword::kFaceOutline: return AddPolygon(args, view.end, kPolygonFaceOutline);
+            case ObjKeyword::kLine: return AddPolygon(args, view.end, kPolygonLine);
+            case ObjKeyword::kPoints: return AddPolygon(args, view.end, kPolygonPoints);
+            case ObjKeyword::kGroup: return SetGroups(args, view.end);
+            case ObjKeyword::kSmoothing: SetSmoothing(args, view.end); return true;
+            case ObjKeyword::kMaterial: SetMaterial(args, view.end); return true;
+            case ObjKeyword::kOther: return true;
+        }
+        return true;
+    }
+
+    // Reads up to three numbers; those missing are 0.
+    struct NumberTargets {
+        float* a;
+        float* b;
+        float* c;
+    };
+    static void ReadNumbers(char* p, const char* end, NumberTargets targets) {
+        float* slots[] = {targets.a, targets.b, targets.c};
+        for (float* slot : slots) {
+            if (!slot || !ParseFloat(p, end, slot)) return;
+        }
+    }
+
+    bool AddTextureVertex(const TextureVertex& t) {
+        Geometry* g = geometry_;
+        if (!g->textureData && !MakeTexturePart()) return false;
+        return AppendOne(g->textureData->textureVertices, t, &g->textureData->textureVertexCount);
+    }
+
+    // The texture part, sized to the counts, with an empty texture polygon
+    // for each polygon read so far so that texture polygon i stays with
+    // polygon i.
+    bool MakeTexturePart() {
+        Geometry* g = geometry_;
+        GeometryTextureData* t = NewGeometryTextureData();
+        if (!t) return false;
+        g->textureData = t;
+        if (!Presize(t->textureVertices, counts_.textureVertices) ||
+            !Presize(t->textureCornerIndices, counts_.corners) || !Presize(t->texturePolygons, counts_.polygons))
+            return false;
+        const TexturePolygon empty{0, 0};
+        for (int32_t i = 0; i < g->polygonCount; ++i)
+            if (!AppendOne(t->texturePolygons, empty, &t->texturePolygonCount)) return false;
+        return true;
+    }
+
+    bool AddPolygon(char* p, const char* end, uint8_t kind) {
+        Geometry* g = geometry_;
+        const int32_t textureCount = g->textureData ? g->textureData->textureVertexCount : 0;
+        int32_t corners = 0;
+        int32_t textures = 0;
+        char *token, *tokenEnd;
+        while (NextCorner(p, end, &token, &tokenEnd)) {
+            if (!vertexIndices_.Room(corners + 1) || !textureIndices_.Room(corners + 1) ||
+                !normalIndices_.Room(corners + 1))
+                return false;
+            // Fields: vertex [/ texture [/ ... / normal]].
+            char* slash = FindSlash(token, tokenEnd);
+            char* vertexEnd = slash ? slash : tokenEnd;
+            int64_t index = 0;
+            char* field = token;
+            vertexIndices_.data()[corners] =
+                ParseLong(field, vertexEnd, &index) ? ToPosition(index, g->vertexCount, true) : kInvalidIndex;
+            int32_t normal = 0;
+            if (slash) {
+                char* textureStart = slash + 1;
+                char* second = FindSlash(textureStart, tokenEnd);
+                char* textureEnd = second ? second : tokenEnd;
+                field = textureStart;
+                if (textureStart < textureEnd && ParseLong(field, textureEnd, &index))
+                    textureIndices_.data()[textures++] = ToPosition(index, textureCount, true);
+                if (second) {
+                    char* normalStart = second + 1;
+                    while (char* next = FindSlash(normalStart, tokenEnd)) normalStart = next + 1;
+                    field = normalStart;
+                    if (normalStart < tokenEnd && ParseLong(field, tokenEnd, &index))
+                        normal = ToPosition(index, g->vertexNormalCount, false);
+                }
+            }
+            normalIndices_.data()[corners] = normal;
+            ++corners;
+        }
+        if (corners == 0) return true;
+        return AddGeometryPolygon(g, vertexIndices_.data(), corners, textureIndices_.data(), textures, kind,
+                                  groupWords_.data(), material_, normalIndices_.data(), smoothing_) != 0;
+    }
+
+    // A "g" line: the current groups become the names on the line.
+    bool SetGroups(char* p, char* end) {
+        std::memset(groupWords_.data(), 0, sizeof(uint32_t) * static_cast<size_t>(groupWords_.size()));
+        for (;;) {
+            while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+            if (p == end) return true;
+            char* name = p;
+            while (p < end && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+            const char saved = *p;  // the line's own text: a separator, its LF or its terminator
+            *p = '\0';
+            int32_t word = 0;
+            const uint32_t mask = MakeRoomForGroup(name) ? FindOrAddGeometryGroup(geometry_, name, &word) : 0;
+            *p = saved;
+            // A name left empty by the white-space rule adds nothing; a growth
+            // that failed has set the failure flag.
+            if (mask == 0) {
+                if (OutOfMemoryFlag()) return false;
+                continue;
+            }
+            const int32_t words = GeometryGroupWordCount(geometry_);
+            const int32_t had = groupWords_.size();
+            if (words > had) {
+                if (!groupWords_.Reserve(words)) return false;
+                std::memset(groupWords_.data() + had, 0, sizeof(uint32_t) * static_cast<size_t>(words - had));
+            }
+            groupWords_.data()[word] |= mask;
+        }
+    }
+
+    // Before a name is added to a mesh whose group slots are all in use, the
+    // capacity doubles (up to kObjMaxGroups), so that many groups cost a few
+    // rebuilds of the polygon table rather than one per 32 groups. False when
+    // the name is new and the mesh holds the most groups a file may have.
+    bool MakeRoomForGroup(const char* name) {
+        Geometry* g = geometry_;
+        const int32_t capacity = g->groupCapacity;
+        // Slots fill in order and none is freed while reading.
+        if (capacity > 0 && g->groupNames[capacity - 1].name[0] == '\0') return true;
+        char normalized[kGroupNameBytes];
+        NormalizeGroupName(name, normalized);
+        int32_t word = 0;
+        if (normalized[0] == '\0' || FindGeometryGroup(g, normalized, &word) != 0) return true;
+        if (capacity >= kObjMaxGroups) return false;
+        SetGeometryGroupCapacity(g, std::min(std::max(capacity * 2, kGroupsPerWord), kObjMaxGroups));
+        return true;
+    }
+
+    // An "s" line: a group number sets one bit; 0 or "off" clears the mask;
+    // no number repeats the last one.
+    void SetSmoothing(char* p, const char* end) {
+        int64_t number = 0;
+        if (ParseLong(p, end, &number)) {
+            smoothingNumber_ = number;
+        } else {
+            char* word = SkipBlanks(p, end);
+            char* wordEnd = TokenEnd(word, end);
+            if (wordEnd - word == 3 && std::memcmp(word, "off", 3) == 0) smoothingNumber_ = 0;
+        }
+        smoothing_ = smoothingNumber_ == 0
+                         ? 0u
+                         : 1u << (static_cast<uint32_t>(static_cast<uint64_t>(smoothingNumber_)) & kSmoothingBits);
+    }
+
+    // A "usemtl" line: the first word names the material of the following
+    // polygons.
+    void SetMaterial(char* p, char* end) {
+        char* name = SkipBlanks(p, end);
+        if (name == end) return;
+        char* nameEnd = TokenEnd(name, end);
+        const char saved = *nameEnd;
+        *nameEnd = '\0';
+        const int32_t index = FindOrAddGeometryMaterial(geometry_, name);
+        *nameEnd = saved;
+        material_ = index < 0 ? 0 : index;
+    }
+
+    FileStream& stream_;
+    ObjProgressCallback progress_;
+    ObjCounts counts_;
+    double divisor_ = 1.0;
+    double reported_ = 0.0;
+    Geometry* geometry_ = nullptr;
+    ScratchArray<uint32_t> groupWords_;
+    ScratchArray<int32_t> vertexIndices_;
+    ScratchArray<int32_t> textureIndices_;
+    ScratchArray<int32_t> normalIndices_;
+    int32_t material_ = 0;
+    uint32_t smoothing_ = 0;
+    int64_t smoothingNumber_ = 0;
+};
+
+// The compressed twin of a path whose extension is exactly "obj" or "obz":
+// the same path with the extension's last letter switched ('z' and 'j').
+bool ObjTwinPath(const char* path, char* twin, size_t capacity) {
+    char extension[kExtensionBytes];
+    SplitExtension(path, extension, sizeof extension);
+    if (std::strcmp(extension, "obj") != 0 && std::strcmp(extension, "obz") != 0) return false;
+    const size_t length = std::strlen(path);
+    if (length >= capacity) return false;
+    std::memcpy(twin, path, length + 1);
+    twin[length - 1] = extension[2] == 'z' ? 'j' : 'z';
+    return true;
+}
+
+}  // namespace
+
+void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, int32_t* polygons, int32_t* normals,
+                      int32_t* textureVertices) {
+    ObjCounts counts;
+    if (stream) CountStream(*stream, &counts);
+    if (vertices) *vertices = Saturate(counts.vertices);
+    if (corners) *corners = Saturate(counts.corners);
+    if (polygons) *polygons = Saturate(counts.polygons);
+    if (normals) *normals = Saturate(counts.normals);
+    if (textureVertices) *textureVertices = Saturate(counts.textureVertices);
+}
+
+Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress) {
+    if (!stream) return nullptr;
+    ObjReader reader(*stream, progress);
+    return reader.Read();
+}
+
+Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress) {
+    if (!path) return nullptr;
+    FileStream* stream = OpenStream(path, kStreamRead, GetCompressOutput());
+    if (!stream) {
+        char twin[kPathBytes];
+        if (ObjTwinPath(path, twin, sizeof twin)) stream = OpenStream(twin, kStreamRead, GetCompressOutput());
+    }
+    if (!stream) return nullptr;
+    Geometry* geometry = ReadObjStream(stream, progress);
+    stream->Close();
+    delete stream;
+    if (!geometry) return nullptr;
+    if (geometry->materialCount == 0) AddPreviewMaterial(geometry);
+    PruneUnusedMaterials(geometry);
+    return geometry;
+}

@@ -1,0 +1,70 @@
+// Wavefront OBJ reader: a geometry file ("obj", or its gzip-compressed twin
+// "obz") into a new Geometry.
+//
+// Two passes over the stream: one counts, so that every array is sized once,
+// and one reads. Lines come from FileStream::ReadRawLine (so CR, LF, CR LF
+// and LF CR line ends and backslash continuations all work); a line of any
+// length is read whole.
+//
+// Keywords read: "v" (x y z), "vt" (u v), "vn" (x y z), "f" (face), "fo"
+// (face outline), "l" (line), "p" (points), "g" (group names), "s"
+// (smoothing group), "usemtl" (material). Every other keyword, comments
+// ("#") and lines of at most one character are skipped.
+//
+// - Numbers missing from a "v", "vt" or "vn" line are 0, so each such line
+//   is one element and the indices of later lines stay right.
+// - Corners are v, v/t, v/t/n or v//n; indices are 1-based, negative ones
+//   count back from the elements read so far. Normal index i names the i-th
+//   "vn" of the file, which sits at position i behind the mesh's default
+//   normal; a corner without one gets the default normal 0. A corner token
+//   that starts with '#' ends the corner list (a trailing comment).
+// - "s n" makes the smoothing mask 1 << (n mod 32); "s 0" and "s off" clear
+//   it; "s" without a number repeats the last number.
+// - "g" clears the current groups and adds each name on the line (names of
+//   at most 15 bytes, white space removed). A file has at most
+//   kObjMaxGroups groups; further new names are left out (their polygons
+//   still load), so a file cannot make every polygon record huge.
+// - Texture polygon i always belongs to polygon i: polygons read before the
+//   first "vt" line get empty texture polygons when the texture part is made.
+// - The finished mesh goes through ValidateGeometry: a polygon that names an
+//   element outside the arrays is hidden (and loses its corners), a texture
+//   polygon that does is emptied, so no later pass reads outside the arrays;
+//   the rest of the mesh loads.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fileio/FileStream.h"
+#include "engine/math/Geometry.h"
+
+// Progress callback: the fraction of the file read so far; answering
+// kObjCancelRead stops the read (the reader then gives null). It is called
+// each time the fraction has grown by more than a tenth.
+using ObjProgressCallback = int32_t (*)(float fraction);
+inline constexpr int32_t kObjCancelRead = 1;
+
+// Buffer of one line; longer lines are read in further pieces.
+inline constexpr int32_t kObjLineBytes = 2048;
+// The most groups a mesh read from a file gets (128 group words a polygon).
+inline constexpr int32_t kObjMaxGroups = 4096;
+
+// Opens path (a Windows path) for reading and reads it. When it does not
+// open and its extension is exactly "obj" or "obz", the compressed twin (the
+// other of the two) is opened instead. The mesh gets the material "Preview"
+// when the file names none, and unused materials are dropped. Null when
+// neither file opens or the read fails.
+Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress = nullptr);
+
+// Counts the stream from its position to its end, rewinds it and reads it
+// from the start. Null (nothing kept) when the stream is null, cannot be
+// rewound or ends by a read error (truncated or corrupt compressed data),
+// when an allocation fails, or when the callback cancels.
+Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress = nullptr);
+
+// Counts from the stream's position to its end, with the reader's line
+// rules: lines whose keyword begins with 'v' (texture vertices for "vt...",
+// normals for "vn...", vertices otherwise) and lines whose keyword begins
+// with 'f', 'p' or 'l' (one polygon each, one corner per token after the
+// keyword). All 0 for a null stream. Any output may be null.
+void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, int32_t* polygons, int32_t* normals,
+                      int32_t* textureVertices);

@@ -1,0 +1,114 @@
+// The token and raw-line algorithms of FileStream, written once over a
+// character source so that each stream class runs them with its own reads
+// inlined (the plain stream through its virtual Getc, GzFileStream from its
+// read buffer). Internal to engine/fileio.
+//
+// A source gives two functors:
+//   next()                  the next character (a held-back one first) or
+//                           kStreamEnd;
+//   take(out, max, stop)    copies up to max buffered characters for which
+//                           stop(c) is false to out and returns the count;
+//                           0 when it has none at hand (next() then goes on).
+//                           It never passes a held-back character.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fileio/FileStream.h"
+
+namespace stream_scan {
+
+// next() returns the next character (a held-back one first), or kStreamEnd.
+template <typename Next>
+void SkipBlanks(FileStream& s, Next next) {
+    int32_t c;
+    do {
+        c = next();
+    } while (IsStreamBlank(c));
+    s.Ungetc(c);
+}
+
+inline bool StopsToken(unsigned char c) { return IsStreamBlank(c); }
+inline bool StopsRawLine(unsigned char c) { return c == '\n' || c == '\r'; }
+
+// A source without a buffer of its own.
+inline uint32_t TakeNothing(char*, uint32_t, bool (*)(unsigned char)) { return 0; }
+
+// FileStream::ReadToken for an open stream and size >= 2.
+template <typename Next, typename Take>
+bool Token(FileStream& s, Next next, Take take, char* buffer, uint32_t size) {
+    SkipBlanks(s, next);
+    uint32_t n = 0;
+    int32_t last = kStreamEnd;
+    while (n < size - 1) {
+        n += take(buffer + n, size - 1 - n, StopsToken);
+        if (n == size - 1) break;
+        last = next();
+        if (last == kStreamEnd || IsStreamBlank(last)) break;
+        buffer[n++] = static_cast<char>(last);
+    }
+    // A full buffer holds back its last character, so the next token starts
+    // with it again.
+    if (n == size - 1) last = static_cast<unsigned char>(buffer[n - 1]);
+    s.Ungetc(last);
+    buffer[n] = '\0';
+    return n > 0;
+}
+
+// FileStream::ReadRawLine for an open stream and size >= 2.
+template <typename Next, typename Take>
+bool RawLine(FileStream& s, Next next, Take take, char* buffer, int32_t size, int32_t* length) {
+    const int32_t limit = size - 1;
+    int32_t n = 0;
+    bool started = false;  // something of this line was taken (a continuation counts)
+    for (;;) {
+        if (n == limit) {
+            // Cut here. A backslash stored last goes back to the stream, so
+            // the next call still sees it before the line end it may continue.
+            if (n > 1 && buffer[n - 1] == '\\' && s.Ungetc('\\')) --n;
+            break;
+        }
+        // Ordinary characters in bulk.
+        if (const uint32_t k = take(buffer + n, static_cast<uint32_t>(limit - n), StopsRawLine)) {
+            n += static_cast<int32_t>(k);
+            s.crSeen = 0;
+            s.lfSeen = 0;
+            started = true;
+            continue;
+        }
+        const int32_t c = next();
+        if (c == '\n' || c == '\r') {
+            const bool lf = c == '\n';
+            if ((lf && s.crSeen) || (!lf && s.lfSeen)) {
+                // The second half of a CR LF or LF CR pair.
+                s.crSeen = 0;
+                s.lfSeen = 0;
+                continue;
+            }
+            s.crSeen = !lf;
+            s.lfSeen = lf;
+            if (n > 0 && buffer[n - 1] == '\\') {
+                buffer[n - 1] = ' ';
+                buffer[n++] = ' ';
+                started = true;
+                continue;
+            }
+            buffer[n++] = '\n';
+            break;
+        }
+        if (c == kStreamEnd) {
+            if (!started) return false;
+            buffer[n++] = '\n';  // a last line without a line end keeps it
+            break;
+        }
+        s.crSeen = 0;
+        s.lfSeen = 0;
+        buffer[n++] = static_cast<char>(c);
+        started = true;
+    }
+    buffer[n] = '\0';
+    if (length) *length = n;
+    return true;
+}
+
+}  // namespace stream_scan

@@ -1,0 +1,126 @@
+// Reads arbitrary bytes as a Wavefront OBJ file, plain and gzip-compressed,
+// through LoadObjGeometry (a scratch folder is drive T:).
+// Invariants checked: a mesh that loads is already sound (ValidateGeometry
+// repairs nothing, every visible polygon names vertices in range, texture
+// polygon i belongs to polygon i); the compressed file gives the same mesh
+// as the plain one; and writing the mesh and reading it back keeps every
+// visible polygon and its corners.
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/fileio/ObjReader.h"
+#include "engine/fileio/ObjWriter.h"
+#include "engine/port/DynArray.h"
+#include "platform/win32/Win32Path.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// A folder of this process mapped to drive T:.
+bool MapScratchFolder() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path(ec);
+    base /= "voriz-fuzz-obj-" + std::to_string(getpid());
+    std::filesystem::create_directories(base, ec);
+    return Win32SetDriveRoot('T', base.string().c_str());
+}
+
+void WriteHostFile(const char* winPath, const std::string& bytes) {
+    std::string host;
+    Check(Win32MapPath(winPath, &host));
+    std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string Gzip(const uint8_t* data, size_t size) {
+    z_stream z{};
+    Check(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    std::string out(deflateBound(&z, uLong(size)) + 64, '\0');
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    Check(deflate(&z, Z_FINISH) == Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+bool Visible(const Geometry* g, int32_t i) { return !(GeometryPolygonAt(g, i)->flags & kPolygonHidden); }
+
+void CheckSound(Geometry* g) {
+    Check(ValidateGeometry(g) == 0);
+    for (int32_t i = 0; i < g->polygonCount; ++i) {
+        const GeometryPolygon* p = GeometryPolygonAt(g, i);
+        const int32_t first = p->firstCorner, count = p->cornerCount;
+        Check(first >= 0 && count >= 0 && int64_t{first} + count <= g->cornerCount);
+        if (!Visible(g, i)) continue;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t v = g->cornerVertexIndices[first + k];
+            Check(v >= 0 && v < g->vertexCount);
+        }
+    }
+    for (int32_t i = 0; i < g->cornerCount; ++i)
+        Check(g->cornerNormalIndices[i] >= 0 && g->cornerNormalIndices[i] < g->vertexNormalCount);
+    if (g->textureData) Check(g->textureData->texturePolygonCount == g->polygonCount);
+}
+
+// The visible polygons as (kind, smoothing, corner vertex indices).
+std::vector<std::vector<int32_t>> VisiblePolygons(const Geometry* g) {
+    std::vector<std::vector<int32_t>> out;
+    for (int32_t i = 0; i < g->polygonCount; ++i) {
+        if (!Visible(g, i)) continue;
+        const GeometryPolygon* p = GeometryPolygonAt(g, i);
+        // Face outlines are written as faces.
+        const int32_t kind = p->kind == kPolygonFaceOutline ? kPolygonFace : p->kind;
+        std::vector<int32_t> entry{kind, int32_t(p->smoothing)};
+        entry.insert(entry.end(), g->cornerVertexIndices + p->firstCorner,
+                     g->cornerVertexIndices + p->firstCorner + p->cornerCount);
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = MapScratchFolder();
+    Check(ready);
+    OutOfMemoryFlag() = 0;
+
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    WriteHostFile("T:\\fuzz.obj", text);
+    Geometry* plain = LoadObjGeometry("T:\\fuzz.obj");
+    if (!plain) return 0;
+    CheckSound(plain);
+
+    WriteHostFile("T:\\fuzz.obz", Gzip(data, size));
+    Geometry* packed = LoadObjGeometry("T:\\fuzz.obz");
+    Check(packed != nullptr);
+    Check(packed->vertexCount == plain->vertexCount && packed->polygonCount == plain->polygonCount &&
+          packed->cornerCount == plain->cornerCount && packed->vertexNormalCount == plain->vertexNormalCount &&
+          packed->materialCount == plain->materialCount);
+    Check(VisiblePolygons(packed) == VisiblePolygons(plain));
+    FreeGeometry(packed);
+
+    Check(WriteObjGeometry("T:\\written.obj", plain) == 1);
+    Geometry* again = LoadObjGeometry("T:\\written.obj");
+    Check(again != nullptr);
+    CheckSound(again);
+    Check(again->vertexCount == plain->vertexCount);
+    Check(VisiblePolygons(again) == VisiblePolygons(plain));
+    FreeGeometry(again);
+    FreeGeometry(plain);
+    return 0;
+}

@@ -1,0 +1,541 @@
+#include "engine/fileio/FileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/fileio/GzFileStream.h"
+#include "engine/fileio/OpenStream.h"
+#include "tests/engine/fileio/FileIoTestSupport.h"
+
+namespace {
+
+// The three ways a text reaches the shared operations.
+enum class Source { kPlainFile, kGzOverPlain, kGzOverGzip };
+
+class StreamReadTest : public FileIoTest, public ::testing::WithParamInterface<Source> {
+protected:
+    StreamPtr Over(const std::string& text) {
+        const Source s = GetParam();
+        const std::string path = Put("in.txt", s == Source::kGzOverGzip ? Gzip(text) : text);
+        StreamPtr stream(s == Source::kPlainFile ? new FileStream(path.c_str(), "rb")
+                                                 : static_cast<FileStream*>(new GzFileStream(path.c_str(), "rb")));
+        EXPECT_TRUE(stream->IsOpen());
+        return stream;
+    }
+    // Every character left in the stream.
+    static std::string Rest(FileStream& s) {
+        std::string out;
+        for (int32_t c = s.Getc(); c != kStreamEnd; c = s.Getc()) out += static_cast<char>(c);
+        return out;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(AllSources, StreamReadTest,
+                         ::testing::Values(Source::kPlainFile, Source::kGzOverPlain, Source::kGzOverGzip),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             switch (info.param) {
+                                 case Source::kPlainFile: return std::string("Plain");
+                                 case Source::kGzOverPlain: return std::string("GzOverPlain");
+                                 case Source::kGzOverGzip: return std::string("GzOverGzip");
+                             }
+                             return std::string("Unknown");
+                         });
+
+TEST_P(StreamReadTest, GetcUngetcAndEveryByteValue) {
+    std::string text = "ab";
+    text += '\xFF';
+    text += '\0';
+    text += "z";
+    StreamPtr s = Over(text);
+    EXPECT_EQ(s->Getc(), 'a');
+    // One character can be held; a second Ungetc is refused and changes nothing.
+    EXPECT_TRUE(s->Ungetc('a'));
+    EXPECT_FALSE(s->Ungetc('q'));
+    EXPECT_EQ(s->Getc(), 'a');
+    // Holding the end holds nothing.
+    EXPECT_TRUE(s->Ungetc(kStreamEnd));
+    EXPECT_EQ(s->Getc(), 'b');
+    EXPECT_EQ(s->Getc(), 0xFF);  // a byte 255 is text, not the end
+    EXPECT_EQ(s->Getc(), 0);
+    EXPECT_EQ(s->Getc(), 'z');
+    EXPECT_EQ(s->Getc(), kStreamEnd);
+    EXPECT_EQ(s->Getc(), kStreamEnd);
+    EXPECT_FALSE(s->HasReadError());
+}
+
+TEST_P(StreamReadTest, ReadLong) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;     // when ok
+        const char* rest;  // what stays in the stream
+    };
+    const Case cases[] = {
+        {"-12x", true, -12, "x"},
+        {"  \t\r\n 42 7", true, 42, " 7"},
+        {"-", true, 0, ""},
+        {"-x", true, 0, "x"},
+        {"+5", false, 0, "+5"},
+        {"x1", false, 0, "x1"},
+        {"", false, 0, ""},
+        {"12.5", true, 12, ".5"},
+        {"99999999999", true, INT32_MAX, ""},
+        {"-99999999999", true, INT32_MIN, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StreamPtr s = Over(c.text);
+        int32_t value = 777;
+        EXPECT_EQ(s->ReadLong(&value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 777);  // a failed read keeps the old value
+        EXPECT_EQ(Rest(*s), c.rest);
+    }
+    StreamPtr s = Over(" 5 -6");
+    int32_t a = 0, b = 0;
+    EXPECT_TRUE(s->ReadInt(&a));
+    EXPECT_TRUE(s->ReadInt(&b));
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, -6);
+}
+
+TEST_P(StreamReadTest, ReadDouble) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"1.5e-2,", true, 0.015, ","},
+        {"3e+2", true, 3.0, "+2"},
+        {"1.2.3", true, 1.2, ".3"},
+        {"2.5e-3", true, 0.0025, ""},
+        {"-0.5 1", true, -0.5, " 1"},
+        {"5-3", true, 5.0, "-3"},
+        {"1e5e3", true, 1e5, "e3"},
+        {"-", true, 0.0, ""},
+        {".", true, 0.0, ""},
+        {".25", true, 0.25, ""},
+        {"x", false, 0.0, "x"},
+        {"+1", false, 0.0, "+1"},
+        {"", false, 0.0, ""},
+        {"1e999", true, HUGE_VAL, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StreamPtr s = Over(c.text);
+        double value = 777.0;
+        EXPECT_EQ(s->ReadDouble(&value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 777.0);
+        EXPECT_EQ(Rest(*s), c.rest);
+    }
+    StreamPtr s = Over("0.1 x");
+    float f = 9.0f;
+    EXPECT_TRUE(s->ReadFloat(&f));
+    EXPECT_EQ(f, 0.1f);
+    EXPECT_FALSE(s->ReadFloat(&f));
+    EXPECT_EQ(f, 0.1f);
+}
+
+TEST_P(StreamReadTest, NumberTextIsBoundedByScratch) {
+    // 3,000 digits: the scratch area holds 2,047 characters of a number; the
+    // number stops there and the rest stays in the stream.
+    const std::string digits(3000, '7');
+    const std::string rest(3000 - (kStreamScratchBytes - 1), '7');
+    {
+        StreamPtr s = Over(digits + " end");
+        int32_t value = 0;
+        EXPECT_TRUE(s->ReadLong(&value));
+        EXPECT_EQ(value, INT32_MAX);
+        EXPECT_EQ(Rest(*s), rest + " end");
+    }
+    {
+        StreamPtr s = Over("0." + digits);
+        double value = 0;
+        EXPECT_TRUE(s->ReadDouble(&value));
+        EXPECT_NEAR(value, 0.7777777, 1e-6);
+        EXPECT_EQ(Rest(*s).size(), digits.size() + 2 - (kStreamScratchBytes - 1));
+    }
+}
+
+TEST_P(StreamReadTest, ReadToken) {
+    StreamPtr s = Over("  abcdef\tgh\n");
+    char token[4];
+    EXPECT_TRUE(s->ReadToken(token, sizeof token));
+    EXPECT_STREQ(token, "abc");
+    // A full buffer holds back its last character.
+    char big[64];
+    EXPECT_TRUE(s->ReadToken(big, sizeof big));
+    EXPECT_STREQ(big, "cdef");
+    EXPECT_EQ(s->Getc(), '\t');  // the blank that ended the token was held back
+    EXPECT_TRUE(s->ReadToken(big, sizeof big));
+    EXPECT_STREQ(big, "gh");
+    EXPECT_FALSE(s->ReadToken(big, sizeof big));
+    EXPECT_STREQ(big, "");
+
+    // Below 2 characters of room only blanks are skipped.
+    StreamPtr t = Over("   xy");
+    char one[1] = {'q'};
+    EXPECT_FALSE(t->ReadToken(one, sizeof one));
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(t->Getc(), 'x');
+}
+
+TEST_P(StreamReadTest, ReadLine) {
+    struct Case {
+        const char* label;
+        std::string text;
+        int32_t size;
+        std::vector<std::string> lines;  // successive ReadLine results
+    };
+    const Case cases[] = {
+        {"LF", "ab\ncd", 64, {"ab\n", "cd", ""}},
+        {"CR LF taken whole", "ab\r\ncd\n", 64, {"ab\r\n", "cd\n"}},
+        {"CR alone", "ab\rcd\n", 64, {"ab\r", "cd\n"}},
+        {"LF CR is two line ends", "ab\n\rcd", 64, {"ab\n", "\r", "cd"}},
+        {"full buffer continues", "abcdef\n", 4, {"abc", "def", "\n"}},
+        {"no room for the LF of CR LF", "ab\r\nc", 4, {"ab\r", "\n", "c"}},
+        {"size below 2", "abc", 1, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StreamPtr s = Over(c.text);
+        for (const std::string& expected : c.lines) {
+            std::vector<char> buffer(static_cast<size_t>(c.size) + 1, 'Q');
+            const int32_t n = s->ReadLine(buffer.data(), c.size);
+            EXPECT_EQ(n, static_cast<int32_t>(expected.size()));
+            EXPECT_EQ(std::string(buffer.data()), expected);
+        }
+    }
+    // A zero byte ends a line and is counted.
+    std::string zero("ab");
+    zero += '\0';
+    zero += "cd";
+    StreamPtr s = Over(zero);
+    char buffer[16];
+    EXPECT_EQ(s->ReadLine(buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(s->ReadLine(buffer, sizeof buffer), 2);
+    EXPECT_STREQ(buffer, "cd");
+}
+
+TEST_P(StreamReadTest, ReadRestOfLine) {
+    struct Case {
+        const char* label;
+        const char* text;
+        const char* value;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"quoted with blanks", "   \"a b\"  \r\nnext", "a b", "next"},
+        {"empty rest takes the line end", "\r\nnext", "", "next"},
+        {"blanks then LF", " \t \nnext", "", "next"},
+        {"opening quote only", "\"abc\n", "abc", ""},
+        {"closing quote only is kept", "abc\"\n", "abc\"", ""},
+        {"single quote", "\"\n", "", ""},
+        {"trailing form feed stops the trimming", "abc\f \n", "abc\f", ""},
+        {"no line end", "  tail", "tail", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StreamPtr s = Over(c.text);
+        char buffer[64];
+        EXPECT_EQ(s->ReadRestOfLine(buffer, sizeof buffer), static_cast<int32_t>(std::strlen(c.value)));
+        EXPECT_STREQ(buffer, c.value);
+        EXPECT_EQ(Rest(*s), c.rest);
+    }
+}
+
+TEST_P(StreamReadTest, ReadRawLineLineEnds) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"LF", "a\nb\n", {"a\n", "b\n"}},
+        {"CR", "a\rb\r", {"a\n", "b\n"}},
+        {"CR LF", "a\r\nb\r\n", {"a\n", "b\n"}},
+        {"LF CR", "a\n\rb\n\r", {"a\n", "b\n"}},
+        {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
+        {"CR LF then LF is two ends", "a\r\n\nb", {"a\n", "\n", "b\n"}},
+        {"last line without a line end is kept", "a\nlast", {"a\n", "last\n"}},
+        {"continuation", "f 1 \\\n2 3\n", {"f 1   2 3\n"}},
+        {"continuation over CR LF", "a\\\r\nb\r\n", {"a  b\n"}},
+        {"only a backslash continues", "a\\\nb\nc\n", {"a  b\n", "c\n"}},
+        {"continuation at the end", "a\\\n", {"a  \n"}},
+        {"byte 255 is text", std::string("a\xFF" "b\nc\n"), {"a\xFF" "b\n", "c\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StreamPtr s = Over(c.text);
+        char buffer[64];
+        for (const std::string& expected : c.lines) {
+            int32_t length = -1;
+            ASSERT_TRUE(s->ReadRawLine(buffer, sizeof buffer, &length));
+            EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), expected);
+        }
+        EXPECT_FALSE(s->ReadRawLine(buffer, sizeof buffer));
+        EXPECT_STREQ(buffer, "");
+    }
+}
+
+TEST_P(StreamReadTest, ReadRawLineCutsLongLinesWithoutLosingText) {
+    // Pieces of 4 characters: the line comes back whole when joined, a CR LF
+    // split between two calls still counts once, and a backslash at the cut
+    // still continues the line.
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string joined;
+    };
+    const Case cases[] = {
+        {"long line", "abcdefghij\nk\n", "abcdefghij\nk\n"},
+        {"pair split across calls", "abc\r\ndef\r\n", "abc\ndef\n"},
+        {"backslash at the cut", "ab\\\ncd\n", "ab  cd\n"},
+        {"backslash at a later cut", "abcde\\\nf\n", "abcde  f\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StreamPtr s = Over(c.text);
+        std::string joined;
+        char buffer[4];
+        int32_t length = 0;
+        int guard = 0;
+        while (s->ReadRawLine(buffer, sizeof buffer, &length) && ++guard < 100) {
+            EXPECT_LE(length, 3);
+            EXPECT_GT(length, 0);
+            joined.append(buffer, static_cast<size_t>(length));
+        }
+        EXPECT_EQ(joined, c.joined);
+    }
+}
+
+TEST_P(StreamReadTest, TellSizeAndRewind) {
+    StreamPtr s = Over("hello\nworld\n");
+    char buffer[16];
+    ASSERT_TRUE(s->ReadRawLine(buffer, sizeof buffer));
+    EXPECT_EQ(s->Tell(), 6);
+    if (GetParam() == Source::kPlainFile) {
+        EXPECT_EQ(s->Size(), 12);
+        EXPECT_EQ(s->Tell(), 6);  // Size leaves the position alone
+    } else {
+        EXPECT_EQ(s->Size(), 7);  // Tell plus 1
+    }
+    EXPECT_TRUE(s->Ungetc('X'));
+    EXPECT_TRUE(s->Rewind());
+    // Nothing held back survives the rewind.
+    EXPECT_EQ(s->Getc(), 'h');
+    EXPECT_EQ(s->Tell(), 1);
+}
+
+TEST(FileStreamClosedTest, ClosedStreamsAnswerAsDocumented) {
+    FileStream plain;
+    GzFileStream gz;
+    struct Case {
+        const char* label;
+        FileStream* s;
+        int64_t tell;
+        int64_t size;
+    };
+    const Case cases[] = {{"plain", &plain, -1, -1}, {"gz", &gz, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FileStream& s = *c.s;
+        EXPECT_FALSE(s.IsOpen());
+        EXPECT_EQ(s.Getc(), 0);
+        EXPECT_FALSE(s.Ungetc('a'));
+        EXPECT_FALSE(s.SkipWhitespace());
+        char buffer[8] = "keep";
+        EXPECT_EQ(s.ReadLine(buffer, sizeof buffer), 0);
+        EXPECT_STREQ(buffer, "keep");
+        EXPECT_EQ(s.ReadRestOfLine(buffer, sizeof buffer), 0);
+        EXPECT_STREQ(buffer, "keep");
+        EXPECT_FALSE(s.ReadToken(buffer, sizeof buffer));
+        EXPECT_FALSE(s.ReadRawLine(buffer, sizeof buffer));
+        int32_t l = 3;
+        double d = 3;
+        EXPECT_FALSE(s.ReadLong(&l));
+        EXPECT_FALSE(s.ReadDouble(&d));
+        EXPECT_EQ(l, 3);
+        EXPECT_FALSE(s.Printf("x"));
+        EXPECT_FALSE(s.Rewind());
+        EXPECT_EQ(s.Tell(), c.tell);
+        EXPECT_EQ(s.Size(), c.size);
+        EXPECT_TRUE(s.Close());
+        EXPECT_STREQ(s.path, "");
+        EXPECT_STREQ(s.mode, "");
+        EXPECT_EQ(s.pushback, kNoPushback);
+    }
+    EXPECT_TRUE(gz.IsCompressed());
+}
+
+using StreamFileTest = FileIoTest;
+
+TEST_F(StreamFileTest, OpenStreamPicksModeAndKind) {
+    struct Case {
+        uint32_t flags;
+        uint8_t compress;
+        const char* mode;
+        bool compressedKind;
+    };
+    const Case cases[] = {
+        {kStreamRead, 0, "rb", true},          {kStreamRead, 1, "rb", true},
+        {kStreamWrite, 0, "wb", false},        {kStreamWrite, 1, "wb", true},
+        {kStreamAppend, 0, "ab", false},       {kStreamAppend, 1, "ab", true},
+        {kStreamRead | kStreamText, 0, "rt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " compress " << int(c.compress));
+        const std::string path = Put("open.txt", "x");
+        StreamPtr s(OpenStream(path.c_str(), c.flags, c.compress));
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->mode, c.mode);
+        EXPECT_STREQ(s->path, path.c_str());
+        EXPECT_EQ(dynamic_cast<GzFileStream*>(s.get()) != nullptr, c.compressedKind);
+        EXPECT_TRUE(s->Close());
+    }
+    EXPECT_EQ(OpenStream(folder_.Win("missing.txt").c_str(), kStreamRead, 0), nullptr);
+    EXPECT_EQ(OpenStream(folder_.Win("no\\folder\\new.txt").c_str(), kStreamWrite, 0), nullptr);
+    folder_.MakeFolder("dir");
+    EXPECT_EQ(OpenStream(folder_.Win("dir").c_str(), kStreamRead, 0), nullptr);
+    EXPECT_EQ(OpenStream(folder_.Win("dir").c_str(), kStreamWrite, 0), nullptr);
+}
+
+TEST_F(StreamFileTest, WritesPlainCompressedAndAppended) {
+    const std::string plain = folder_.Win("plain.txt");
+    StreamPtr w(OpenStream(plain.c_str(), kStreamWrite, 0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Printf("v %f %d %s\n", 1.5, -3, "x"));
+    EXPECT_TRUE(w->Close());
+    EXPECT_EQ(Read("plain.txt"), "v 1.500000 -3 x\n");
+
+    StreamPtr a(OpenStream(plain.c_str(), kStreamAppend, 0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->Printf("more\n"));
+    EXPECT_TRUE(a->Close());
+    EXPECT_EQ(Read("plain.txt"), "v 1.500000 -3 x\nmore\n");
+
+    // Compressed: a text longer than the 2,048-byte scratch is written whole.
+    const std::string big(5000, 'q');
+    const std::string packed = folder_.Win("packed.txt");
+    StreamPtr z(OpenStream(packed.c_str(), kStreamWrite, 1));
+    ASSERT_NE(z, nullptr);
+    EXPECT_TRUE(z->Printf("head %d\n", 7));
+    EXPECT_TRUE(z->Printf("%s\n", big.c_str()));
+    EXPECT_TRUE(z->Printf("%s", ""));
+    EXPECT_EQ(z->Tell(), static_cast<int64_t>(7 + big.size() + 1));
+    EXPECT_TRUE(z->Close());
+    const std::string bytes = Read("packed.txt");
+    EXPECT_TRUE(IsGzip(bytes));
+    EXPECT_EQ(Gunzip(bytes), "head 7\n" + big + "\n");
+
+    // Both read back alike through OpenStream.
+    for (const char* name : {"plain.txt", "packed.txt"}) {
+        SCOPED_TRACE(name);
+        StreamPtr r(OpenStream(folder_.Win(name).c_str(), kStreamRead, 0));
+        ASSERT_NE(r, nullptr);
+        char line[8192];
+        EXPECT_TRUE(r->ReadRawLine(line, sizeof line));
+        EXPECT_FALSE(r->HasReadError());
+    }
+    EXPECT_FALSE(z->Printf("closed"));
+}
+
+TEST_F(StreamFileTest, GzipAndPlainReadTheSame) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    Put("a.txt", text);
+    Put("a.txz", Gzip(text));
+    StreamPtr plain(OpenStream(folder_.Win("a.txt").c_str(), kStreamRead, 0));
+    StreamPtr packed(OpenStream(folder_.Win("a.txz").c_str(), kStreamRead, 0));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(plain->Size(), 1);
+    EXPECT_EQ(packed->Size(), 1);
+    char a[64], b[64];
+    int lines = 0;
+    for (;;) {
+        const bool more = plain->ReadRawLine(a, sizeof a);
+        EXPECT_EQ(packed->ReadRawLine(b, sizeof b), more);
+        if (!more) break;
+        EXPECT_STREQ(a, b);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 3000);
+    EXPECT_FALSE(plain->HasReadError());
+    EXPECT_FALSE(packed->HasReadError());
+}
+
+TEST_F(StreamFileTest, TruncatedOrCorruptGzipIsAnError) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "v " + std::to_string(i) + " 0 0\n";
+    const std::string good = Gzip(text);
+    ASSERT_GT(good.size(), 200u);
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    std::string badCrc = good;
+    badCrc[good.size() - 6] ^= 0x55;  // inside the CRC of the trailer
+    std::string badData = good;
+    badData[good.size() / 2] ^= 0xFF;
+    std::string badLength = good;
+    badLength[good.size() - 2] ^= 0x01;  // inside the length of the trailer
+    const Case cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"trailer missing", good.substr(0, good.size() - 8)},
+        {"last byte missing", good.substr(0, good.size() - 1)},
+        {"header only", good.substr(0, 10)},
+        {"CRC wrong", badCrc},
+        {"data corrupt", badData},
+        {"length wrong", badLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = Put("bad.gz", c.bytes);
+        StreamPtr s(OpenStream(path.c_str(), kStreamRead, 0));
+        ASSERT_NE(s, nullptr);
+        char line[64];
+        int guard = 0;
+        while (s->ReadRawLine(line, sizeof line) && ++guard < 10000) {
+        }
+        EXPECT_TRUE(s->HasReadError());
+        s->Close();
+    }
+    // The good file ends without an error.
+    const std::string path = Put("good.gz", good);
+    StreamPtr s(OpenStream(path.c_str(), kStreamRead, 0));
+    char line[64];
+    int count = 0;
+    while (s->ReadRawLine(line, sizeof line)) ++count;
+    EXPECT_EQ(count, 2000);
+    EXPECT_FALSE(s->HasReadError());
+    EXPECT_TRUE(s->Close());
+}
+
+TEST_F(StreamFileTest, PathAndModeAreCutToTheirFields) {
+    GzFileStream s;
+    std::string longPath = "T:\\" + std::string(400, 'p');
+    EXPECT_FALSE(s.Open(longPath.c_str(), "rb0123456789"));
+    EXPECT_EQ(std::strlen(s.path), static_cast<size_t>(kStreamPathBytes - 1));
+    EXPECT_STREQ(s.mode, "rb01234");
+    EXPECT_FALSE(s.IsOpen());
+}
+
+TEST(FileIoStateTest, CompressOutputFlagLivesInTheState) {
+    EXPECT_EQ(GetCompressOutput(), 0);
+    {
+        FileIoStateScope scope;
+        SetCompressOutput(1);
+        EXPECT_EQ(GetCompressOutput(), 1);
+        EXPECT_EQ(scope.State().compressOutput, 1);
+    }
+    EXPECT_EQ(GetCompressOutput(), 0);
+}
+
+}  // namespace
