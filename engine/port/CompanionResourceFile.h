@@ -4,9 +4,16 @@
 // appended). The geometry cache keeps resource copies of geometry there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr char kCompanionExtension[] = ".rsr";
+
+// Writes the companion path of dataPath into out (capacity bytes with the
+// terminating zero): the extension of the file name (the last '.' after the
+// last '\\', '/' or ':') replaced, or ".rsr" appended. False, with out empty,
+// when it does not fit.
+bool CompanionResourcePath(const char* dataPath, char* out, size_t capacity);
 
 // Opens (and makes current) the companion of a length-prefixed data-file
 // path; the path is unchanged afterwards. -1 when it cannot be opened, when

@@ -1,0 +1,408 @@
+#include "engine/fileio/GeometryCache.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/ObjReader.h"
+#include "engine/fileio/ResourceGeometry.h"
+#include "engine/math/GeometryExtract.h"
+#include "engine/math/GeometryMaterials.h"
+#include "engine/port/DynArray.h"
+#include "engine/port/FileSpec.h"
+#include "engine/port/MacPath.h"
+#include "platform/toolbox/ToolboxResources.h"
+
+namespace {
+
+constexpr size_t kPathWorkBytes = 512;
+
+void CopyCut(char* destination, size_t capacity, const char* source) {
+    if (!source) source = "";
+    std::strncpy(destination, source, capacity - 1);
+    destination[capacity - 1] = 0;
+}
+
+// The entry's path equals path itself or path's Windows form.
+bool PathMatches(const GeometryCacheEntry* e, const char* path) {
+    if (!e->path[0]) return false;
+    if (std::strcmp(e->path, path) == 0) return true;
+    char windows[kPathWorkBytes];
+    return MacPathToWinPath(path, windows, sizeof windows) == 0 && std::strcmp(e->path, windows) == 0;
+}
+
+bool FileOnlyMatches(const GeometryCacheEntry* e, uint32_t volume, uint32_t folder, const char* path) {
+    return PathMatches(e, path) && e->volume == volume && e->folder == folder;
+}
+
+bool NameMatches(const GeometryCacheEntry* e, const char* name) {
+    return std::strcmp(e->name, name ? name : "") == 0;
+}
+
+void FreeEntry(GeometryCacheEntry* e) {
+    FreeGeometry(e->geometry);
+    delete e;
+}
+
+void CurrentFolder(uint32_t* volume, uint32_t* folder) {
+    int16_t v = 0;
+    int32_t f = 0;
+    GetEngineCurrentFolder(&v, &f);
+    *volume = static_cast<uint32_t>(v);
+    *folder = static_cast<uint32_t>(f);
+}
+
+void SetStatus(int32_t* status, int32_t value) {
+    if (status) *status = value;
+}
+
+// The 'ACTR' resource of a file, held while a load decodes it; the current
+// resource file is restored when it goes.
+class ActrResource {
+public:
+    ActrResource(int32_t resourceId, int16_t resourceFile) : saved_(ToolboxCurrentResourceFile()) {
+        if (resourceFile != kCurrentResourceFile) ToolboxUseResourceFile(resourceFile);
+        handle_ = ToolboxGetResource(kActrResourceType, static_cast<int16_t>(resourceId));
+        const int16_t error = ToolboxResourceError();
+        if (handle_ && error != 0) {
+            ToolboxReleaseResource(handle_);
+            handle_ = nullptr;
+        }
+        if (!handle_) {
+            status_ = error == kToolboxResourceDataError ? kGeometryResourceCorrupt : kGeometryResourceNotFound;
+            return;
+        }
+        ToolboxLockHandle(handle_);
+        cursor.data = reinterpret_cast<const uint8_t*>(*handle_);
+        cursor.size = static_cast<size_t>(ToolboxGetHandleSize(handle_));
+    }
+    ~ActrResource() {
+        if (handle_) {
+            ToolboxUnlockHandle(handle_);
+            ToolboxReleaseResource(handle_);
+        }
+        if (ToolboxCurrentResourceFile() != saved_) ToolboxUseResourceFile(saved_);
+    }
+    ActrResource(const ActrResource&) = delete;
+    ActrResource& operator=(const ActrResource&) = delete;
+
+    bool Found() const { return handle_ != nullptr; }
+    int32_t Status() const { return status_; }
+
+    ActrCursor cursor;
+
+private:
+    int16_t saved_;
+    ToolboxHandle handle_ = nullptr;
+    int32_t status_ = kGeometryResourceOk;
+};
+
+}  // namespace
+
+GeometryCache::GeometryCache() {
+    GetGeometryCacheState().decodeOffset = Vec3{0.0f, kGeometryDecodeOffsetY, 0.0f};
+}
+
+GeometryCache::~GeometryCache() {
+    for (int32_t i = entries_.Count(); i >= 1; --i) FreeEntry(static_cast<GeometryCacheEntry*>(entries_.GetAt(i)));
+}
+
+GeometryCacheEntry* GeometryCache::EntryAt(int32_t position) const {
+    if (position < 1 || position > entries_.Count()) return nullptr;
+    return static_cast<GeometryCacheEntry*>(entries_.GetAt(position));
+}
+
+GeometryCacheEntry* GeometryCache::FindByFileKey(const char* name, const char* path, uint32_t volume,
+                                                 uint32_t folder) const {
+    for (int32_t i = 1; i <= entries_.Count(); ++i) {
+        GeometryCacheEntry* e = EntryAt(i);
+        if (path && NameMatches(e, name) && FileOnlyMatches(e, volume, folder, path)) return e;
+    }
+    return nullptr;
+}
+
+GeometryCacheEntry* GeometryCache::FindByResourceKey(const char* name, int32_t resourceId,
+                                                     int16_t resourceFile) const {
+    for (int32_t i = 1; i <= entries_.Count(); ++i) {
+        GeometryCacheEntry* e = EntryAt(i);
+        if (NameMatches(e, name) && e->resourceId == resourceId && e->resourceFile == resourceFile) return e;
+    }
+    return nullptr;
+}
+
+GeometryCacheEntry* GeometryCache::FindByGeometry(const Geometry* geometry) const {
+    for (int32_t i = 1; i <= entries_.Count(); ++i) {
+        GeometryCacheEntry* e = EntryAt(i);
+        if (e->geometry == geometry) return e;
+    }
+    return nullptr;
+}
+
+int16_t GeometryCache::Append(GeometryCacheEntry* entry) {
+    const int32_t before = entries_.Count();
+    if (entries_.Append(entry) != before + 1) {
+        delete entry;
+        return 0;
+    }
+    count_ = entries_.Count();
+    return 1;
+}
+
+void GeometryCache::Remove(GeometryCacheEntry* entry) {
+    entries_.RemoveAt(entries_.IndexOf(entry));
+    count_ = entries_.Count();
+    FreeEntry(entry);
+}
+
+Geometry* GeometryCache::FindOrLoad(const char* name, int32_t resourceId, int16_t resourceFile, bool loadIfMissing,
+                                    bool addReference, const char* path, uint32_t volume, uint32_t folder) {
+    GeometryCacheEntry* e =
+        path ? FindByFileKey(name, path, volume, folder) : FindByResourceKey(name, resourceId, resourceFile);
+    if (!e) {
+        if (!loadIfMissing || path) return nullptr;
+        if (!LoadResourceGeometry(name, resourceId, resourceFile)) return nullptr;
+        e = FindByResourceKey(name, resourceId, resourceFile);
+        if (!e) return nullptr;
+        --e->referenceCount;
+    }
+    if (addReference) ++e->referenceCount;
+    return e->geometry;
+}
+
+int16_t GeometryCache::AddResourceEntry(Geometry* geometry, const char* name, int32_t resourceId,
+                                        int16_t resourceFile) {
+    if (!geometry) return 1;
+    if (GeometryCacheEntry* e = FindByResourceKey(name, resourceId, resourceFile)) {
+        ++e->referenceCount;
+        return 1;
+    }
+    auto* e = new (std::nothrow) GeometryCacheEntry;
+    if (!e) {
+        OutOfMemoryFlag() = 1;
+        return 0;
+    }
+    e->geometry = geometry;
+    e->resourceId = resourceId;
+    e->resourceFile = resourceFile;
+    CopyCut(e->name, sizeof e->name, name);
+    return Append(e);
+}
+
+int16_t GeometryCache::AddFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder,
+                                    const char* path) {
+    if (!geometry) return 1;
+    if (GeometryCacheEntry* e = FindByFileKey(name, path, volume, folder)) {
+        ++e->referenceCount;
+        return 1;
+    }
+    auto* e = new (std::nothrow) GeometryCacheEntry;
+    if (!e) {
+        OutOfMemoryFlag() = 1;
+        return 0;
+    }
+    e->geometry = geometry;
+    e->volume = volume;
+    e->folder = folder;
+    CopyCut(e->name, sizeof e->name, name);
+    CopyCut(e->path, sizeof e->path, path);
+    return Append(e);
+}
+
+bool GeometryCache::HasResource(int32_t resourceId, int16_t resourceFile) const {
+    for (int32_t i = 1; i <= entries_.Count(); ++i) {
+        const GeometryCacheEntry* e = EntryAt(i);
+        if (e->resourceId == resourceId && e->resourceFile == resourceFile) return true;
+    }
+    return false;
+}
+
+bool GeometryCache::HasFile(uint32_t volume, uint32_t folder, const char* path) const {
+    if (!path) return false;
+    for (int32_t i = 1; i <= entries_.Count(); ++i) {
+        if (FileOnlyMatches(EntryAt(i), volume, folder, path)) return true;
+    }
+    return false;
+}
+
+bool GeometryCache::Release(const Geometry* geometry) {
+    GeometryCacheEntry* e = geometry ? FindByGeometry(geometry) : nullptr;
+    if (!e) return false;
+    if (--e->referenceCount <= 0) Remove(e);
+    return true;
+}
+
+void GeometryCache::Purge() {
+    for (int32_t i = entries_.Count(); i >= 1; --i) {
+        GeometryCacheEntry* e = EntryAt(i);
+        if (e->referenceCount < 1) Remove(e);
+    }
+}
+
+bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
+    if (!path) return false;
+    // The spec settles the engine current folder before it is read.
+    FileSpec spec;
+    uint32_t volume = 0, folder = 0;
+    CurrentFolder(&volume, &folder);
+    if (HasFile(volume, folder, path)) return true;
+    spec.SetFolderFromPath(nullptr);
+    Geometry* g = LoadObjGeometry(path);
+    if (!g) return false;
+    if ((g->materialCount == 0 && AddPreviewMaterial(g) < 0)) {
+        FreeGeometry(g);
+        return false;
+    }
+    PruneUnusedMaterials(g);
+    if (!AddFileEntry(g, path, volume, folder, path)) {
+        FreeGeometry(g);
+        return false;
+    }
+    if (!keepReferences) {
+        if (GeometryCacheEntry* e = FindByGeometry(g)) --e->referenceCount;
+    }
+    return true;
+}
+
+bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
+    if (!path) return false;
+    // The spec settles the engine current folder before it is read.
+    FileSpec spec;
+    uint32_t volume = 0, folder = 0;
+    CurrentFolder(&volume, &folder);
+    if (HasFile(volume, folder, path)) return true;
+    spec.SetFolderFromPath(nullptr);
+    Geometry* g = LoadObjGeometry(path);
+    if (!g) return false;
+    bool ok = true;
+    bool named = false;
+    for (int32_t slot = 0; ok && slot < g->groupCapacity; ++slot) {
+        const char* group = g->groupNames[slot].name;
+        if (!group[0]) continue;
+        named = true;
+        if (FindByFileKey(group, path, volume, folder)) continue;
+        Geometry* part = ExtractGeometryGroup(g, group, false);
+        if (!part || !AddFileEntry(part, group, volume, folder, path)) {
+            FreeGeometry(part);
+            ok = false;
+            break;
+        }
+        if (!keepReferences) --FindByGeometry(part)->referenceCount;
+    }
+    const bool hadSlots = g->groupCapacity > 0;
+    FreeGeometry(g);
+    return ok && (named || !hadSlots);
+}
+
+bool GeometryCache::LoadResourceGeometries(int32_t resourceId, int16_t resourceFile, bool keepReferences,
+                                           int32_t* status) {
+    SetStatus(status, kGeometryResourceOk);
+    if (HasResource(resourceId, resourceFile)) return true;
+    ActrResource resource(resourceId, resourceFile);
+    if (!resource.Found()) {
+        // A missing resource is not a memory condition: OutOfMemoryFlag is
+        // sticky and would fail every later allocation.
+        SetStatus(status, resource.Status());
+        return false;
+    }
+    ActrCursor& cursor = resource.cursor;
+    int32_t count = 0, format = 0;
+    if (!ReadActrHeader(cursor, &count, &format)) {
+        SetStatus(status, cursor.status);
+        return false;
+    }
+    std::vector<Geometry*> added;  // per record: the mesh now cached, or null
+    for (int32_t i = 0; i < count; ++i) {
+        char name[kActrNameBytes];
+        Geometry* g = DecodeEncodedGeometry(cursor, name, format);
+        if (!g) {
+            SetStatus(status, cursor.status);
+            return false;
+        }
+        if (FindByResourceKey(name, resourceId, resourceFile)) {
+            FreeGeometry(g);
+            added.push_back(nullptr);
+            continue;
+        }
+        if (!AddResourceEntry(g, name, resourceId, resourceFile)) {
+            FreeGeometry(g);
+            SetStatus(status, kGeometryResourceNoMemory);
+            return false;
+        }
+        if (!keepReferences) --FindByGeometry(g)->referenceCount;
+        added.push_back(g);
+    }
+    if (format >= 7) {
+        for (Geometry* g : added) {
+            if (!ReadPolygonMaterials(g, cursor)) {
+                SetStatus(status, cursor.status);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool GeometryCache::LoadResourceGeometry(const char* name, int32_t resourceId, int16_t resourceFile,
+                                         int32_t* status) {
+    SetStatus(status, kGeometryResourceOk);
+    if (FindByResourceKey(name, resourceId, resourceFile)) return true;
+    ActrResource resource(resourceId, resourceFile);
+    if (!resource.Found()) {
+        SetStatus(status, resource.Status());
+        return false;
+    }
+    ActrCursor& cursor = resource.cursor;
+    int32_t count = 0, format = 0;
+    if (!ReadActrHeader(cursor, &count, &format)) {
+        SetStatus(status, cursor.status);
+        return false;
+    }
+    Geometry* found = nullptr;
+    int32_t foundIndex = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (found) {
+            if (format < 7) break;
+            if (!SkipEncodedGeometry(cursor, format)) break;
+            continue;
+        }
+        char recordName[kActrNameBytes];
+        Geometry* g = DecodeEncodedGeometry(cursor, recordName, format);
+        if (!g) break;
+        if (std::strcmp(recordName, name ? name : "") == 0) {
+            if (!AddResourceEntry(g, name, resourceId, resourceFile)) {
+                FreeGeometry(g);
+                SetStatus(status, kGeometryResourceNoMemory);
+                return false;
+            }
+            found = g;
+            foundIndex = i;
+        } else {
+            FreeGeometry(g);
+        }
+    }
+    if (cursor.status != kGeometryResourceOk) {
+        // The block is malformed after (or before) the record: keep nothing
+        // from it.
+        if (found) Release(found);
+        SetStatus(status, cursor.status);
+        return false;
+    }
+    if (!found) {
+        SetStatus(status, kGeometryResourceNotFound);
+        return false;
+    }
+    if (format >= 7) {
+        bool ok = true;
+        for (int32_t i = 0; ok && i < foundIndex; ++i) ok = ReadPolygonMaterials(nullptr, cursor);
+        if (ok) ok = ReadPolygonMaterials(found, cursor);
+        if (!ok) {
+            Release(found);
+            SetStatus(status, cursor.status);
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t CheckGeometryFile(uint32_t, uint32_t, const char*, int32_t) { return 1; }

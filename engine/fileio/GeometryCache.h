@@ -1,0 +1,112 @@
+// GeometryCache: a reference-counted table of decoded meshes, so that a
+// geometry file is parsed once however many actors use it.
+//
+// Entries are keyed either by file (name, path, volume and folder) or by
+// resource (name, resource id and resource file). Names and paths are
+// compared exactly; a path given in engine ':' form also matches an entry
+// stored under its Windows form.
+//
+// Reference counts: an entry starts at 1. Loads without keep references set
+// it back to 0, so the mesh serves the load that caused it and is freed by
+// the next Purge unless a user took a reference meanwhile (FindOrLoad with
+// addReference). Release drops one reference and frees the entry at 0. The
+// cache owns its meshes and frees every entry it still holds when it is
+// destroyed.
+//
+// One cache exists per engine universe; the caller makes and destroys it.
+// Making one sets the decoder's vertex offset (GeometryCacheState.h).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/Geometry.h"
+#include "engine/port/ObjList.h"
+
+inline constexpr int32_t kGeometryCacheNameBytes = 258;  // at most 257 characters and a terminator
+inline constexpr int32_t kGeometryCachePathBytes = 256;  // at most 255 characters and a terminator
+// A resource file reference that means "the current resource file".
+inline constexpr int16_t kCurrentResourceFile = -1;  // 0xFFFF
+
+struct GeometryCacheEntry {
+    Geometry* geometry = nullptr;  // owned
+    int32_t referenceCount = 1;
+    int32_t resourceId = 0;       // resource key; 0 for file entries
+    int16_t resourceFile = 0;     // resource key; 0 for file entries
+    char name[kGeometryCacheNameBytes] = {};
+    uint32_t volume = 0;          // file key
+    uint32_t folder = 0;          // file key
+    char path[kGeometryCachePathBytes] = {};  // file key; empty for resource entries
+};
+
+class GeometryCache {
+public:
+    GeometryCache();
+    ~GeometryCache();
+    GeometryCache(const GeometryCache&) = delete;
+    GeometryCache& operator=(const GeometryCache&) = delete;
+
+    // The cached mesh, or null. A non-null path selects the file key, else
+    // the resource key. When nothing matches and loadIfMissing is set with
+    // no path, LoadResourceGeometry runs, the lookup is repeated and the
+    // entry it made gives its own reference back. With addReference the
+    // found entry's count rises by 1.
+    Geometry* FindOrLoad(const char* name, int32_t resourceId, int16_t resourceFile, bool loadIfMissing,
+                         bool addReference, const char* path, uint32_t volume, uint32_t folder);
+
+    // A new entry with count 1 owning geometry. With a null mesh, or when
+    // an entry with the key exists (its count then rises by 1 and geometry
+    // is not taken), true at once. False when the entry cannot be made.
+    int16_t AddResourceEntry(Geometry* geometry, const char* name, int32_t resourceId, int16_t resourceFile);
+    int16_t AddFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder, const char* path);
+
+    bool HasResource(int32_t resourceId, int16_t resourceFile) const;
+    bool HasFile(uint32_t volume, uint32_t folder, const char* path) const;
+
+    // False when no entry holds the mesh; else one reference less, and at 0
+    // or below the entry and its mesh are freed.
+    bool Release(const Geometry* geometry);
+    // Frees every entry whose count is below 1.
+    void Purge();
+
+    // Reads an OBJ file (Windows path) into a file entry named by the path,
+    // in the engine current folder; true at once when it is cached. Without
+    // keepReferences the new entry's count is 0. False when the file cannot
+    // be read or the entry cannot be made.
+    bool LoadObjFile(const char* path, bool keepReferences);
+    // As LoadObjFile, but each named group becomes an entry of its own
+    // (named by the group, keyed by the path) unless that key is cached; the
+    // full mesh is freed. False when an entry cannot be made, and when the
+    // mesh has group slots but none is named.
+    bool LoadObjGroups(const char* path, bool keepReferences);
+
+    // Load from the 'ACTR' resource resourceId of resourceFile
+    // (kCurrentResourceFile: the current one); the current resource file is
+    // restored afterwards. LoadResourceGeometries adds every record not yet
+    // cached (true at once when the resource key is cached);
+    // LoadResourceGeometry adds the first record named name. Records are
+    // decoded with the vertex offset. A missing resource or record is "not
+    // found" and leaves OutOfMemoryFlag alone. status (may be null) receives
+    // a kGeometryResource... code.
+    bool LoadResourceGeometries(int32_t resourceId, int16_t resourceFile, bool keepReferences,
+                                int32_t* status = nullptr);
+    bool LoadResourceGeometry(const char* name, int32_t resourceId, int16_t resourceFile,
+                              int32_t* status = nullptr);
+
+    int32_t Count() const { return count_; }
+    // Entry at a 1-based position (null outside 1..Count()).
+    GeometryCacheEntry* EntryAt(int32_t position) const;
+
+private:
+    GeometryCacheEntry* FindByFileKey(const char* name, const char* path, uint32_t volume, uint32_t folder) const;
+    GeometryCacheEntry* FindByResourceKey(const char* name, int32_t resourceId, int16_t resourceFile) const;
+    GeometryCacheEntry* FindByGeometry(const Geometry* geometry) const;
+    int16_t Append(GeometryCacheEntry* entry);
+    void Remove(GeometryCacheEntry* entry);
+
+    int32_t count_ = 0;
+    ObjList entries_;
+};
+
+// Called before a geometry file is loaded by path; checks nothing and
+// gives 1.
+int32_t CheckGeometryFile(uint32_t volume, uint32_t folder, const char* path, int32_t flags);

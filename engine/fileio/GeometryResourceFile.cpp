@@ -1,0 +1,243 @@
+#include "engine/fileio/GeometryResourceFile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/fileio/ResourceGeometry.h"
+#include "engine/math/GeometryExtract.h"
+#include "engine/port/CompanionResourceFile.h"
+#include "engine/port/DynArray.h"
+#include "engine/port/FileSpec.h"
+#include "engine/port/IndexedString.h"
+#include "engine/port/MacPath.h"
+#include "engine/port/MessageSink.h"
+#include "engine/port/WritableRoots.h"
+#include "platform/toolbox/ToolboxResources.h"
+#include "platform/toolbox/ToolboxText.h"
+
+namespace {
+
+constexpr size_t kPathBytes = 512;
+constexpr size_t kLengthPrefixedChars = 255;
+
+
+// The text of a string-list entry with its first "%s" replaced by argument
+// (the entry is a format; it is never handed to printf, so other '%'
+// sequences stay as they are), shown through the message sink.
+void ShowFormattedMessage(int16_t list, int16_t index, const char* argument) {
+    char format[kIndexedStringBytes];
+    GetIndexedString(format, list, index);
+    std::string text = format;
+    if (argument) {
+        const size_t at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, argument);
+    }
+    if (text.size() > kLengthPrefixedChars) text.resize(kLengthPrefixedChars);
+    unsigned char message[kLengthPrefixedChars + 1];
+    ToolboxCToLengthPrefixed(text.c_str(), message);
+    ShowPStrMessage(message);
+}
+
+// The Windows form of an engine or Windows path; false when it does not fit.
+bool ToWindowsPath(const char* fileName, char* out, size_t capacity) {
+    return fileName && MacPathToWinPath(fileName, out, capacity) == 0;
+}
+
+// A length-prefixed copy; false when the text has more than 255 characters
+// (a cut path names another file).
+bool ToLengthPrefixed(const char* text, unsigned char* out) {
+    if (std::strlen(text) > kLengthPrefixedChars) return false;
+    ToolboxCToLengthPrefixed(text, out);
+    return true;
+}
+
+// Makes (volume, folder) the library's default folder for the spec's life.
+void SelectFolder(FileSpec& spec, uint32_t volume, uint32_t folder) {
+    if (volume != 0 || folder != 0) spec.SetFolder(static_cast<int16_t>(volume), static_cast<int32_t>(folder));
+}
+
+void FreeMeshes(std::vector<Geometry*>& meshes) {
+    for (Geometry* g : meshes) FreeGeometry(g);
+    meshes.clear();
+}
+
+}  // namespace
+
+Geometry* DecodeResourceGeometry(int16_t resourceId, int32_t* status) {
+    ToolboxHandle handle = ToolboxGetResource(kActrResourceType, resourceId);
+    if (!handle) {
+        if (status)
+            *status = ToolboxResourceError() == kToolboxResourceDataError ? kGeometryResourceCorrupt
+                                                                          : kGeometryResourceNotFound;
+        return nullptr;
+    }
+    ToolboxLockHandle(handle);
+    Geometry* g = DecodeGeometryBlock(*handle, static_cast<size_t>(ToolboxGetHandleSize(handle)), status);
+    ToolboxUnlockHandle(handle);
+    ToolboxReleaseResource(handle);
+    return g;
+}
+
+int32_t WriteGeometryResourceCache(const Geometry* geometry, const char* sourceName, int16_t resourceId,
+                                   const char* resourceName, bool onePerGroup) {
+    if (!geometry || !sourceName) return kGeometryResourceNotFound;
+
+    // The table of meshes to write: each named group, or the mesh itself.
+    std::vector<Geometry*> extracted;
+    std::vector<const Geometry*> meshes;
+    std::vector<const char*> names;
+    if (onePerGroup) {
+        for (int32_t slot = 0; slot < geometry->groupCapacity; ++slot) {
+            const char* group = geometry->groupNames[slot].name;
+            if (!group[0]) continue;
+            Geometry* part = ExtractGeometryGroup(geometry, group, false);
+            if (!part) {
+                FreeMeshes(extracted);
+                return kGeometryResourceNoMemory;
+            }
+            extracted.push_back(part);
+            meshes.push_back(part);
+            names.push_back(group);
+        }
+        if (meshes.empty()) {
+            ShowFormattedMessage(kCacheWriteMessageList, kCacheNoGroupMessageIndex, nullptr);
+            return kGeometryResourceNoGroups;
+        }
+    } else {
+        meshes.push_back(geometry);
+        names.push_back(kResourceGeometryName);
+    }
+
+    // The companion: made and opened only inside the writable folders.
+    char source[kPathBytes];
+    char companion[kPathBytes];
+    unsigned char sourceText[kLengthPrefixedChars + 1];
+    unsigned char companionText[kLengthPrefixedChars + 1];
+    if (!ToWindowsPath(sourceName, source, sizeof source) ||
+        !CompanionResourcePath(source, companion, sizeof companion) || !PortIsWritablePath(companion)) {
+        FreeMeshes(extracted);
+        return kGeometryResourceNotWritable;
+    }
+    int16_t file = kToolboxNoResourceFile;
+    if (ToLengthPrefixed(source, sourceText) && ToLengthPrefixed(companion, companionText)) {
+        ToolboxCreateResourceFile(companionText);
+        file = OpenCompanionResourceFile(sourceText);
+    }
+    if (file == kToolboxNoResourceFile || ToolboxResourceError() != 0) {
+        ShowFormattedMessage(kCacheWriteMessageList, kCacheCreateMessageIndex, sourceName);
+        FreeMeshes(extracted);
+        return kGeometryResourceFileError;
+    }
+    ToolboxUseResourceFile(file);
+
+    const auto count = static_cast<int32_t>(meshes.size());
+    const size_t size = EncodeGeometryBlock(meshes.data(), names.data(), count, kActrWriteFormat, nullptr, 0);
+    ToolboxHandle handle = size > 0 && size <= static_cast<size_t>(INT32_MAX)
+                               ? ToolboxNewHandle(static_cast<int32_t>(size))
+                               : nullptr;
+    if (!handle) {
+        FreeMeshes(extracted);
+        OutOfMemoryFlag() = 1;
+        ReportOutOfMemory(1);
+        return kGeometryResourceNoMemory;
+    }
+    ToolboxLockHandle(handle);
+    EncodeGeometryBlock(meshes.data(), names.data(), count, kActrWriteFormat, reinterpret_cast<uint8_t*>(*handle),
+                        size);
+    FreeMeshes(extracted);
+
+    // Only this file's resource is replaced, never one further down the chain.
+    if (ToolboxHandle old = ToolboxGetResourceInCurrentFile(kActrResourceType, resourceId)) {
+        ToolboxRemoveResource(old);
+        ToolboxUpdateResourceFile(file);
+        ToolboxDisposeHandle(old);
+    }
+    unsigned char resourceText[kLengthPrefixedChars + 1] = {};
+    if (resourceName) {
+        std::string cut(resourceName);
+        if (cut.size() > kLengthPrefixedChars) cut.resize(kLengthPrefixedChars);
+        ToolboxCToLengthPrefixed(cut.c_str(), resourceText);
+    }
+    ToolboxAddResource(handle, kActrResourceType, resourceId, resourceText);
+    if (ToolboxResourceError() != 0) {
+        ToolboxDisposeHandle(handle);
+        return kGeometryResourceFileError;
+    }
+    ToolboxWriteResource(handle);
+    const int16_t written = ToolboxResourceError();
+    ToolboxUnlockHandle(handle);
+    ToolboxReleaseResource(handle);
+    return written == 0 ? kGeometryResourceOk : kGeometryResourceFileError;
+}
+
+int32_t CacheObjGeometry(const char* fileName, const char* sourceName, int16_t resourceId, bool onePerGroup,
+                         uint32_t volume, uint32_t folder, ObjProgressCallback progress, int32_t* status) {
+    FileSpec spec;
+    SelectFolder(spec, volume, folder);
+    char path[kPathBytes];
+    Geometry* g = ToWindowsPath(fileName, path, sizeof path) ? LoadObjGeometry(path, progress) : nullptr;
+    if (!g) {
+        if (status) *status = kGeometryResourceNoSource;
+        return 0;
+    }
+    const int32_t written = WriteGeometryResourceCache(g, sourceName, resourceId, path, onePerGroup);
+    FreeGeometry(g);
+    if (status) *status = written;
+    return 1;
+}
+
+Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, uint32_t folder, int32_t* status) {
+    int32_t result = kGeometryResourceOk;
+    if (!status) status = &result;
+    *status = kGeometryResourceOk;
+    FileSpec spec;
+    SelectFolder(spec, volume, folder);
+    char path[kPathBytes];
+    char companion[kPathBytes];
+    unsigned char pathText[kLengthPrefixedChars + 1];
+    if (!ToWindowsPath(fileName, path, sizeof path)) {
+        *status = kGeometryResourceNoSource;
+        return nullptr;
+    }
+    // Outside the writable folders the cache works from memory only.
+    if (!CompanionResourcePath(path, companion, sizeof companion) || !PortIsWritablePath(companion) ||
+        !ToLengthPrefixed(path, pathText)) {
+        *status = kGeometryResourceNotWritable;
+        Geometry* g = LoadObjGeometry(path);
+        if (!g) *status = kGeometryResourceNoSource;
+        return g;
+    }
+
+    bool cached = false;
+    bool malformed = false;
+    int16_t file = OpenCompanionResourceFile(pathText);
+    if (file != kToolboxNoResourceFile) {
+        ToolboxUseResourceFile(file);
+        ToolboxHandle handle = ToolboxGetResourceInCurrentFile(kActrResourceType, kGeometryResourceId);
+        malformed = !handle && ToolboxResourceError() == kToolboxResourceDataError;
+        cached = handle != nullptr;
+        if (handle) ToolboxReleaseResource(handle);
+    }
+    if (!cached && !malformed) {
+        CacheObjGeometry(path, path, kGeometryResourceId, false, volume, folder, nullptr, status);
+        file = OpenCompanionResourceFile(pathText);
+    }
+    if (file == kToolboxNoResourceFile) {
+        ShowFormattedMessage(kCacheOpenMessageList, kCacheOpenMessageIndex, path);
+        if (*status == kGeometryResourceOk) *status = kGeometryResourceFileError;
+        return nullptr;
+    }
+    ToolboxUseResourceFile(file);
+    int32_t decoded = kGeometryResourceOk;
+    Geometry* g = malformed ? nullptr : DecodeResourceGeometry(kGeometryResourceId, &decoded);
+    if (malformed) decoded = kGeometryResourceCorrupt;
+    ToolboxCloseResourceFile(file);
+    if (!g && (decoded == kGeometryResourceCorrupt || decoded == kGeometryResourceNotFound)) {
+        // The companion cannot be trusted (or was not written): the OBJ
+        // file is the source.
+        g = LoadObjGeometry(path);
+    }
+    if (decoded != kGeometryResourceOk) *status = decoded;
+    return g;
+}

@@ -1,0 +1,426 @@
+#include "engine/fileio/GeometryCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/GeometryResourceFile.h"
+#include "engine/fileio/ResourceGeometry.h"
+#include "engine/port/FileSpec.h"
+#include "engine/port/ResourceByteOrder.h"
+#include "engine/port/WritableRoots.h"
+#include "platform/toolbox/ToolboxText.h"
+#include "tests/engine/fileio/FileIoTestSupport.h"
+#include "tests/engine/fileio/GeometrySamples.h"
+
+namespace {
+
+// Live blocks of the engine's array allocator.
+int32_t gLiveBlocks = 0;
+void CountingFree(void* block) {
+    if (block) --gLiveBlocks;
+    std::free(block);
+}
+void* CountingAlloc(size_t bytes) {
+    ++gLiveBlocks;
+    return std::malloc(bytes);
+}
+void* CountingCalloc(size_t count, size_t size) {
+    ++gLiveBlocks;
+    return std::calloc(count, size);
+}
+void* CountingRealloc(void* block, size_t bytes) {
+    if (!block) ++gLiveBlocks;
+    return std::realloc(block, bytes);
+}
+
+const char kCube[] =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\n"
+    "g body\nusemtl skin\nf 1/1 2/2 3/3\nf 1 3 4\n"
+    "g head\nusemtl hair\ns 3\nf 5 6 2\n";
+
+class GeometryCacheTest : public FileIoTest {
+protected:
+    void SetUp() override {
+        FileIoTest::SetUp();
+        InstallResourceByteOrderCallback();
+        folder_.MakeFolder("Voriz");
+        folder_.MakeFolder("Elsewhere");
+        PortAddWritableRoot(folder_.Host("Voriz").c_str());
+    }
+    // Host paths serve as paths for both the OBJ reader and resource files.
+    std::string Obj(const std::string& relative, const std::string& text = kCube) {
+        folder_.MakeFile(relative, text);
+        return folder_.Host(relative);
+    }
+    // The engine current folder that file entries are keyed by.
+    static void Current(uint32_t* volume, uint32_t* folder) {
+        int16_t v = 0;
+        int32_t f = 0;
+        GetEngineCurrentFolder(&v, &f);
+        *volume = static_cast<uint32_t>(v);
+        *folder = static_cast<uint32_t>(f);
+    }
+    static unsigned char* Pascal(const std::string& text, unsigned char* out) {
+        ToolboxCToLengthPrefixed(text.c_str(), out);
+        return out;
+    }
+
+    GeometryCacheStateScope cacheState_;
+};
+
+TEST_F(GeometryCacheTest, KeysCountsReleaseAndPurge) {
+    GeometryCache cache;
+    Geometry* a = NewDefaultGeometry();
+    Geometry* b = NewDefaultGeometry();
+    Geometry* spare = NewDefaultGeometry();
+    EXPECT_EQ(cache.AddFileEntry(a, "C:\\V\\a.obj", 1, 2, "C:\\V\\a.obj"), 1);
+    EXPECT_EQ(cache.AddResourceEntry(b, "Hip", 13, 5), 1);
+    // The same key again: one more reference, the mesh given is not taken.
+    EXPECT_EQ(cache.AddFileEntry(spare, "C:\\V\\a.obj", 1, 2, "C:\\V\\a.obj"), 1);
+    EXPECT_EQ(cache.AddFileEntry(nullptr, "n", 1, 2, "p"), 1);
+    EXPECT_EQ(cache.Count(), 2);
+    FreeGeometry(spare);
+
+    struct Lookup {
+        const char* label;
+        const char* name;
+        int32_t id;
+        int16_t file;
+        const char* path;
+        uint32_t volume, folder;
+        Geometry* expected;
+    };
+    const Lookup lookups[] = {
+        {"file key", "C:\\V\\a.obj", 0, 0, "C:\\V\\a.obj", 1, 2, a},
+        {"engine form of the path", "C:\\V\\a.obj", 0, 0, "C:\\V:a.obj", 1, 2, a},
+        {"other folder", "C:\\V\\a.obj", 0, 0, "C:\\V\\a.obj", 1, 3, nullptr},
+        {"names are case-sensitive", "c:\\v\\a.obj", 0, 0, "C:\\V\\a.obj", 1, 2, nullptr},
+        {"resource key", "Hip", 13, 5, nullptr, 0, 0, b},
+        {"other resource file", "Hip", 13, 6, nullptr, 0, 0, nullptr},
+        {"other name", "Chest", 13, 5, nullptr, 0, 0, nullptr},
+    };
+    for (const Lookup& l : lookups) {
+        SCOPED_TRACE(l.label);
+        EXPECT_EQ(cache.FindOrLoad(l.name, l.id, l.file, false, false, l.path, l.volume, l.folder), l.expected);
+    }
+    EXPECT_TRUE(cache.HasFile(1, 2, "C:\\V:a.obj"));
+    EXPECT_FALSE(cache.HasFile(2, 2, "C:\\V\\a.obj"));
+    EXPECT_TRUE(cache.HasResource(13, 5));
+    EXPECT_FALSE(cache.HasResource(13, 0));
+
+    // a holds 2 references, b 1; FindOrLoad with addReference adds one.
+    EXPECT_EQ(cache.FindOrLoad("Hip", 13, 5, false, true, nullptr, 0, 0), b);
+    EXPECT_TRUE(cache.Release(a));
+    EXPECT_TRUE(cache.Release(b));
+    cache.Purge();
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_TRUE(cache.Release(a));  // count 0: freed
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_FALSE(cache.Release(a));
+    EXPECT_FALSE(cache.Release(nullptr));
+    EXPECT_TRUE(cache.Release(b));
+    EXPECT_EQ(cache.Count(), 0);
+}
+
+TEST_F(GeometryCacheTest, DestroyingTheCacheFreesWhatItStillHolds) {
+    const ArrayAllocator counting{CountingFree, CountingAlloc, CountingCalloc, CountingRealloc};
+    ArrayAllocator previous;
+    SetArrayAllocator(&counting, &previous);
+    gLiveBlocks = 0;
+    {
+        GeometryCache cache;
+        cache.AddFileEntry(MakeSampleMesh(64, 3), "a", 0, 0, "a.obj");
+        cache.AddResourceEntry(MakeSampleMesh(32, 1), "b", 13, 1);
+        ASSERT_TRUE(cache.LoadObjFile(Obj("Voriz/cube.obj").c_str(), false));  // count 0, not purged
+        EXPECT_EQ(cache.Count(), 3);
+        EXPECT_GT(gLiveBlocks, 0);
+    }
+    EXPECT_EQ(gLiveBlocks, 0);
+    SetArrayAllocator(&previous, nullptr);
+}
+
+TEST_F(GeometryCacheTest, AnObjFileIsReadOnceAndSharedByReference) {
+    GeometryCache cache;
+    const std::string path = Obj("Voriz/cube.obj");
+    ASSERT_TRUE(cache.LoadObjFile(path.c_str(), true));
+    uint32_t v = 0, f = 0;
+    Current(&v, &f);
+    Geometry* first = cache.FindOrLoad(path.c_str(), 0, 0, false, false, path.c_str(), v, f);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->vertexCount, 6);
+    // A second load finds the entry and reads nothing, even with the file gone.
+    folder_.MakeFile("Voriz/cube.obj", "v 9 9 9\n");
+    ASSERT_TRUE(cache.LoadObjFile(path.c_str(), true));
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_EQ(cache.FindOrLoad(path.c_str(), 0, 0, false, false, path.c_str(), v, f), first);
+    cache.Purge();
+    EXPECT_EQ(cache.Count(), 1);  // kept references survive a purge
+
+    // Without keep references the entry serves this load and the next purge
+    // frees it, unless a user took a reference.
+    const std::string other = Obj("Voriz/other.obj");
+    ASSERT_TRUE(cache.LoadObjFile(other.c_str(), false));
+    EXPECT_EQ(cache.EntryAt(2)->referenceCount, 0);
+    cache.Purge();
+    EXPECT_EQ(cache.Count(), 1);
+    ASSERT_TRUE(cache.LoadObjFile(other.c_str(), false));
+    EXPECT_NE(cache.FindOrLoad(other.c_str(), 0, 0, false, true, other.c_str(), v, f), nullptr);
+    cache.Purge();
+    EXPECT_EQ(cache.Count(), 2);
+
+    EXPECT_FALSE(cache.LoadObjFile(folder_.Host("Voriz/missing.obj").c_str(), true));
+    EXPECT_EQ(cache.Count(), 2);
+}
+
+TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
+    GeometryCache cache;
+    const std::string path = Obj("Voriz/cube.obj");
+    ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), true));
+    EXPECT_EQ(cache.Count(), 2);
+    uint32_t v = 0, f = 0;
+    Current(&v, &f);
+    Geometry* body = cache.FindOrLoad("body", 0, 0, false, false, path.c_str(), v, f);
+    Geometry* head = cache.FindOrLoad("head", 0, 0, false, false, path.c_str(), v, f);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(body->polygonCount, 2);
+    EXPECT_EQ(head->polygonCount, 1);
+    EXPECT_EQ(MaterialNameOf(head, 0), "hair");
+
+    const std::string plain = Obj("Voriz/plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_FALSE(cache.LoadObjGroups(plain.c_str(), true));  // group slots, none named
+    EXPECT_EQ(cache.Count(), 2);
+}
+
+TEST_F(GeometryCacheTest, TheCompanionIsWrittenOnceThenDecodedInsteadOfTheObjFile) {
+    const std::string path = Obj("Voriz/figure.obj");
+    Geometry* fromObj = LoadObjGeometry(path.c_str());
+    ASSERT_NE(fromObj, nullptr);
+
+    int32_t status = -99;
+    Geometry* first = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
+    EXPECT_EQ(status, kGeometryResourceOk);
+    EXPECT_TRUE(folder_.Exists("Voriz/figure.rsr"));
+    ExpectDecodedMesh(fromObj, first, FieldsOf(7, true));
+    EXPECT_EQ(ToolboxCurrentResourceFile(), kToolboxNoResourceFile);  // the companion was closed
+
+    // The companion is used from now on: the OBJ file is not read again.
+    folder_.MakeFile("Voriz/figure.obj", "v 5 5 5\nv 6 5 5\nv 5 6 5\nf 1 2 3\n");
+    Geometry* second = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
+    EXPECT_EQ(status, kGeometryResourceOk);
+    ExpectDecodedMesh(fromObj, second, FieldsOf(7, true));
+
+    // The same resource through the cache's resource key, with the offset.
+    unsigned char name[256];
+    int16_t file = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/figure.rsr"), name));
+    ASSERT_GE(file, 0);
+    GeometryCache cache;
+    Geometry* cached = cache.FindOrLoad(kResourceGeometryName, 13, file, true, true, nullptr, 0, 0);
+    ExpectDecodedMesh(fromObj, cached, FieldsOf(7, true), kGeometryDecodeOffsetY);
+    EXPECT_EQ(cache.EntryAt(1)->referenceCount, 1);
+    EXPECT_EQ(cache.FindOrLoad(kResourceGeometryName, 13, file, true, false, nullptr, 0, 0), cached);
+    ToolboxCloseResourceFile(file);
+
+    FreeGeometry(first);
+    FreeGeometry(second);
+    FreeGeometry(fromObj);
+}
+
+TEST_F(GeometryCacheTest, CompanionNamesReplaceOnlyTheLastExtension) {
+    const std::string dotted = Obj("Voriz/figure.old.obj", "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+    const std::string plain = Obj("Voriz/figure.obj");
+    char companion[512];
+    ASSERT_TRUE(CompanionResourcePath(dotted.c_str(), companion, sizeof companion));
+    EXPECT_EQ(std::string(companion), folder_.Host("Voriz/figure.old.rsr"));
+    ASSERT_TRUE(CompanionResourcePath("C:\\a.b\\noext", companion, sizeof companion));
+    EXPECT_STREQ(companion, "C:\\a.b\\noext.rsr");
+    EXPECT_FALSE(CompanionResourcePath("C:\\x.obj", companion, 8));
+
+    Geometry* a = LoadGeometryViaResourceCache(dotted.c_str(), 0, 0);
+    Geometry* b = LoadGeometryViaResourceCache(plain.c_str(), 0, 0);
+    EXPECT_TRUE(folder_.Exists("Voriz/figure.old.rsr"));
+    EXPECT_TRUE(folder_.Exists("Voriz/figure.rsr"));
+    // Loaded again, each comes from its own companion.
+    Geometry* a2 = LoadGeometryViaResourceCache(dotted.c_str(), 0, 0);
+    Geometry* b2 = LoadGeometryViaResourceCache(plain.c_str(), 0, 0);
+    ASSERT_TRUE(a2 && b2);
+    EXPECT_EQ(a2->vertexCount, 3);
+    EXPECT_EQ(b2->vertexCount, 6);
+    for (Geometry* g : {a, b, a2, b2}) FreeGeometry(g);
+}
+
+TEST_F(GeometryCacheTest, OutsideTheWritableFoldersNothingIsWritten) {
+    const std::string path = Obj("Elsewhere/cube.obj");
+    int32_t status = -99;
+    Geometry* g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->vertexCount, 6);
+    EXPECT_EQ(status, kGeometryResourceNotWritable);
+    EXPECT_FALSE(folder_.Exists("Elsewhere/cube.rsr"));
+
+    EXPECT_EQ(WriteGeometryResourceCache(g, path.c_str(), 13, "x", false), kGeometryResourceNotWritable);
+    EXPECT_EQ(CacheObjGeometry(path.c_str(), path.c_str(), 13, false, 0, 0, nullptr, &status), 1);
+    EXPECT_EQ(status, kGeometryResourceNotWritable);
+    EXPECT_FALSE(folder_.Exists("Elsewhere/cube.rsr"));
+    FreeGeometry(g);
+
+    // A folder the caller names is writable.
+    PortAddWritableRoot(folder_.Host("Elsewhere").c_str());
+    g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
+    EXPECT_EQ(status, kGeometryResourceOk);
+    EXPECT_TRUE(folder_.Exists("Elsewhere/cube.rsr"));
+    FreeGeometry(g);
+
+    // A missing OBJ file without companion gives null.
+    EXPECT_EQ(LoadGeometryViaResourceCache(folder_.Host("Voriz/none.obj").c_str(), 0, 0, &status), nullptr);
+    EXPECT_EQ(status, kGeometryResourceNoSource);
+    EXPECT_FALSE(folder_.Exists("Voriz/none.rsr"));
+}
+
+TEST_F(GeometryCacheTest, OnePerGroupWritesARecordForEachNamedGroup) {
+    const std::string path = Obj("Voriz/groups.obj");
+    Geometry* source = LoadObjGeometry(path.c_str());
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(WriteGeometryResourceCache(source, path.c_str(), 20, "groups", true), kGeometryResourceOk);
+    const int16_t file = ToolboxCurrentResourceFile();  // left open and current
+    ASSERT_GE(file, 0);
+    ToolboxCloseResourceFile(file);
+
+    unsigned char name[256];
+    const int16_t reopened = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/groups.rsr"), name));
+    ASSERT_GE(reopened, 0);
+    GeometryCache cache;
+    int32_t status = -99;
+    ASSERT_TRUE(cache.LoadResourceGeometries(20, reopened, false, &status));
+    EXPECT_EQ(status, kGeometryResourceOk);
+    ASSERT_EQ(cache.Count(), 2);
+    Geometry* body = cache.FindOrLoad("body", 20, reopened, false, false, nullptr, 0, 0);
+    Geometry* head = cache.FindOrLoad("head", 20, reopened, false, false, nullptr, 0, 0);
+    ASSERT_TRUE(body && head);
+    EXPECT_EQ(body->polygonCount, 2);
+    EXPECT_EQ(MaterialNameOf(body, 0), "skin");
+    EXPECT_EQ(MaterialNameOf(head, 0), "hair");
+    EXPECT_EQ(uint32_t{GeometryPolygonAt(head, 0)->smoothing}, 0u);  // format 7 keeps no smoothing
+    // Cached: the second call decodes nothing.
+    EXPECT_TRUE(cache.LoadResourceGeometries(20, reopened, false));
+    EXPECT_EQ(cache.Count(), 2);
+    cache.Purge();  // loaded without keep references
+    EXPECT_EQ(cache.Count(), 0);
+    ToolboxCloseResourceFile(reopened);
+
+    // A mesh without named groups writes nothing.
+    Geometry* bare = MakeSampleMesh(32, 1);
+    EXPECT_EQ(WriteGeometryResourceCache(bare, folder_.Host("Voriz/bare.obj").c_str(), 13, "b", true),
+              kGeometryResourceNoGroups);
+    EXPECT_FALSE(folder_.Exists("Voriz/bare.rsr"));
+    FreeGeometry(bare);
+    FreeGeometry(source);
+}
+
+TEST_F(GeometryCacheTest, AMissingResourceIsNotFoundAndNotAMemoryFailure) {
+    unsigned char name[256];
+    const std::string rsr = folder_.Host("Voriz/empty.rsr");
+    ToolboxCreateResourceFile(Pascal(rsr, name));
+    const int16_t file = ToolboxOpenResourceFile(name);
+    ASSERT_GE(file, 0);
+    GeometryCache cache;
+    int32_t status = -99;
+    EXPECT_FALSE(cache.LoadResourceGeometries(13, file, true, &status));
+    EXPECT_EQ(status, kGeometryResourceNotFound);
+    EXPECT_FALSE(cache.LoadResourceGeometry("x", 13, file, &status));
+    EXPECT_EQ(status, kGeometryResourceNotFound);
+    EXPECT_EQ(cache.FindOrLoad("x", 13, file, true, true, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(OutOfMemoryFlag(), 0);
+    // Later loads still allocate.
+    EXPECT_TRUE(cache.LoadObjFile(Obj("Voriz/cube.obj").c_str(), true));
+    EXPECT_EQ(ToolboxCurrentResourceFile(), file);  // restored
+    ToolboxCloseResourceFile(file);
+
+    // A record name that the block does not hold is not found either.
+    const std::string path = Obj("Voriz/figure.obj");
+    Geometry* g = LoadGeometryViaResourceCache(path.c_str(), 0, 0);
+    FreeGeometry(g);
+    const int16_t companion = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/figure.rsr"), name));
+    EXPECT_FALSE(cache.LoadResourceGeometry("NoSuchRecord", 13, companion, &status));
+    EXPECT_EQ(status, kGeometryResourceNotFound);
+    ToolboxCloseResourceFile(companion);
+    EXPECT_EQ(OutOfMemoryFlag(), 0);
+}
+
+// Writes bytes as 'ACTR' 13 into the companion of the OBJ file; with raw the
+// bytes go to the file without byte-order conversion (so even a block the
+// converter would refuse can be stored).
+void PutActr(const std::string& rsr, const std::vector<uint8_t>& bytes, bool raw) {
+    unsigned char name[256];
+    ToolboxCToLengthPrefixed(rsr.c_str(), name);
+    ToolboxCreateResourceFile(name);
+    const int16_t file = ToolboxOpenResourceFile(name);
+    ASSERT_GE(file, 0);
+    if (raw) ToolboxSetByteOrderCallback(nullptr, nullptr, 0);
+    ToolboxHandle h = ToolboxNewHandle(static_cast<int32_t>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    ToolboxAddResource(h, kActrResourceType, kGeometryResourceId, nullptr);
+    ToolboxWriteResource(h);
+    ToolboxReleaseResource(h);
+    ToolboxCloseResourceFile(file);
+    if (raw) InstallResourceByteOrderCallback();
+}
+
+TEST_F(GeometryCacheTest, ABadCompanionGivesAnErrorAndTheObjFileIsReadInstead) {
+    Geometry* sample = MakeSampleMesh(32, 2);
+    const Geometry* meshes[] = {sample};
+    const char* names[] = {"x"};
+    std::vector<uint8_t> good(EncodeGeometryBlock(meshes, names, 1, 7, nullptr, 0));
+    EncodeGeometryBlock(meshes, names, 1, 7, good.data(), good.size());
+    FreeGeometry(sample);
+
+    // A group capacity of 40: the byte-order walk takes it (40 / 32 words),
+    // only the decoder refuses it.
+    std::vector<uint8_t> capacity = good;
+    capacity[8] = 40;
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 60), true},
+        {"empty", {}, true},
+        {"vertex count past the end", [&] {
+             std::vector<uint8_t> b = good;
+             b[44 + 3] = 0x40;
+             return b;
+         }(), true},
+        {"capacity not a multiple of 32", capacity, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = Obj("Voriz/bad.obj");
+        PutActr(folder_.Host("Voriz/bad.rsr"), c.bytes, c.raw);
+        int32_t status = -99;
+        Geometry* g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
+        EXPECT_EQ(status, kGeometryResourceCorrupt);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->vertexCount, 6);  // the OBJ file's mesh
+        FreeGeometry(g);
+        EXPECT_EQ(OutOfMemoryFlag(), 0);
+
+        unsigned char name[256];
+        const int16_t file = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/bad.rsr"), name));
+        GeometryCache cache;
+        EXPECT_FALSE(cache.LoadResourceGeometries(13, file, true, &status));
+        EXPECT_EQ(status, kGeometryResourceCorrupt);
+        EXPECT_FALSE(cache.LoadResourceGeometry("x", 13, file, &status));
+        EXPECT_EQ(status, kGeometryResourceCorrupt);
+        EXPECT_EQ(cache.Count(), 0);
+        ToolboxCloseResourceFile(file);
+        std::remove(folder_.Host("Voriz/bad.rsr").c_str());
+    }
+}
+
+}  // namespace
