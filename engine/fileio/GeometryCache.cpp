@@ -241,7 +241,7 @@ void GeometryCache::Purge() {
 
 bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
     if (!path) return false;
-    // The spec settles the engine current folder before it is read.
+    // The FileSpec settles the engine current folder before it is read.
     FileSpec spec;
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
@@ -266,7 +266,7 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
 
 bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     if (!path) return false;
-    // The spec settles the engine current folder before it is read.
+    // The FileSpec settles the engine current folder before it is read.
     FileSpec spec;
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);

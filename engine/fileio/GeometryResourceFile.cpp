@@ -52,7 +52,7 @@ bool ToLengthPrefixed(const char* text, unsigned char* out) {
     return true;
 }
 
-// Makes (volume, folder) the library's default folder for the spec's life.
+// Makes (volume, folder) the library's default folder for the FileSpec's life.
 void SelectFolder(FileSpec& spec, uint32_t volume, uint32_t folder) {
     if (volume != 0 || folder != 0) spec.SetFolder(static_cast<int16_t>(volume), static_cast<int32_t>(folder));
 }
@@ -60,6 +60,19 @@ void SelectFolder(FileSpec& spec, uint32_t volume, uint32_t folder) {
 void FreeMeshes(std::vector<Geometry*>& meshes) {
     for (Geometry* g : meshes) FreeGeometry(g);
     meshes.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Decodes a loaded 'ACTR' resource and releases it.
+Geometry* DecodeAndRelease(ToolboxHandle handle, int32_t* status) {
+    ToolboxLockHandle(handle);
+    Geometry* g = DecodeGeometryBlock(*handle, static_cast<size_t>(ToolboxGetHandleSize(handle)), status);
+    ToolboxUnlockHandle(handle);
+    ToolboxReleaseResource(handle);
+    return g;
 }
 
 }  // namespace
@@ -72,11 +85,7 @@ Geometry* DecodeResourceGeometry(int16_t resourceId, int32_t* status) {
                                                                           : kGeometryResourceNotFound;
         return nullptr;
     }
-    ToolboxLockHandle(handle);
-    Geometry* g = DecodeGeometryBlock(*handle, static_cast<size_t>(ToolboxGetHandleSize(handle)), status);
-    ToolboxUnlockHandle(handle);
-    ToolboxReleaseResource(handle);
-    return g;
+    return DecodeAndRelease(handle, status);
 }
 
 int32_t WriteGeometryResourceCache(const Geometry* geometry, const char* sourceName, int16_t resourceId,
@@ -209,15 +218,19 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
         return g;
     }
 
+    // A companion that already holds the mesh is decoded from the handle
+    // found here, so the resource is loaded once.
     bool cached = false;
     bool malformed = false;
+    int32_t decoded = kGeometryResourceOk;
+    Geometry* g = nullptr;
     int16_t file = OpenCompanionResourceFile(pathText);
     if (file != kToolboxNoResourceFile) {
         ToolboxUseResourceFile(file);
         ToolboxHandle handle = ToolboxGetResourceInCurrentFile(kActrResourceType, kGeometryResourceId);
         malformed = !handle && ToolboxResourceError() == kToolboxResourceDataError;
         cached = handle != nullptr;
-        if (handle) ToolboxReleaseResource(handle);
+        if (handle) g = DecodeAndRelease(handle, &decoded);
     }
     if (!cached && !malformed) {
         CacheObjGeometry(path, path, kGeometryResourceId, false, volume, folder, nullptr, status);
@@ -229,9 +242,11 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
         return nullptr;
     }
     ToolboxUseResourceFile(file);
-    int32_t decoded = kGeometryResourceOk;
-    Geometry* g = malformed ? nullptr : DecodeResourceGeometry(kGeometryResourceId, &decoded);
-    if (malformed) decoded = kGeometryResourceCorrupt;
+    if (malformed) {
+        decoded = kGeometryResourceCorrupt;
+    } else if (!cached) {
+        g = DecodeResourceGeometry(kGeometryResourceId, &decoded);
+    }
     ToolboxCloseResourceFile(file);
     if (!g && (decoded == kGeometryResourceCorrupt || decoded == kGeometryResourceNotFound)) {
         // The companion cannot be trusted (or was not written): the OBJ

@@ -47,7 +47,7 @@ public:
     virtual int32_t Unused(void* argument);
 
     // Makes (volume, folderId) the library's default folder. The library's
-    // result (0 = success); on success the spec keeps the folder.
+    // result (0 = success); on success the FileSpec keeps the folder.
     int16_t SetFolder(int16_t volume, int32_t folderId);
     // Makes the folder path (engine ':' form or Windows form, relative paths
     // taken in the engine current folder; null: the engine current folder)

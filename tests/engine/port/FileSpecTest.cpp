@@ -92,7 +92,7 @@ TEST_F(FileSpecTest, SetFolderFromPathForms) {
     EXPECT_EQ(spec.SetFolderFromPath(nullptr), 0);
     EXPECT_EQ(DefaultFolder(), "T:\\Voriz");
     EXPECT_EQ(spec.folderId, vorizId_);
-    // A failed SetFolder keeps the spec's folder.
+    // A failed SetFolder keeps the FileSpec's folder.
     EXPECT_EQ(spec.SetFolder(kVolumeT, 4242), kToolboxFolderNotFound);
     EXPECT_EQ(spec.folderId, vorizId_);
 }
