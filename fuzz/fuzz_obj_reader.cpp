@@ -18,43 +18,19 @@
 #include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ObjWriter.h"
 #include "engine/port/DynArray.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/win32/Win32Path.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// A folder of this process mapped to drive T:.
-bool MapScratchFolder() {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path(ec);
-    base /= "voriz-fuzz-obj-" + std::to_string(getpid());
-    std::filesystem::create_directories(base, ec);
-    return Win32SetDriveRoot('T', base.string().c_str());
-}
+using fuzz_support::Check;
+using fuzz_support::Gzip;
+using fuzz_support::MapScratchFolder;
 
 void WriteHostFile(const char* winPath, const std::string& bytes) {
     std::string host;
     Check(Win32MapPath(winPath, &host));
     std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string Gzip(const uint8_t* data, size_t size) {
-    z_stream z{};
-    Check(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK);
-    std::string out(deflateBound(&z, uLong(size)) + 64, '\0');
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = uInt(size);
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    Check(deflate(&z, Z_FINISH) == Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 bool Visible(const Geometry* g, int32_t i) { return !(GeometryPolygonAt(g, i)->flags & kPolygonHidden); }
@@ -95,7 +71,7 @@ std::vector<std::vector<int32_t>> VisiblePolygons(const Geometry* g) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = MapScratchFolder();
+    static const bool ready = MapScratchFolder("obj");
     Check(ready);
     OutOfMemoryFlag() = 0;
 

@@ -20,39 +20,16 @@
 #include <unistd.h>
 
 #include "engine/fileio/GzFileStream.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/win32/Win32Path.h"
 
 namespace {
 
+using fuzz_support::Check;
+using fuzz_support::Gzip;
+using fuzz_support::MapScratchFolder;
+
 constexpr int kOperations = 12;
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-bool MapScratchFolder() {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path(ec);
-    base /= "voriz-fuzz-stream-" + std::to_string(getpid());
-    std::filesystem::create_directories(base, ec);
-    return Win32SetDriveRoot('T', base.string().c_str());
-}
-
-std::string Gzip(const uint8_t* data, size_t size) {
-    z_stream z{};
-    Check(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK);
-    std::string out(deflateBound(&z, uLong(size)) + 64, '\0');
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = uInt(size);
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    Check(deflate(&z, Z_FINISH) == Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 void CheckTerminated(const char* buffer, size_t size) { Check(size == 0 || std::memchr(buffer, 0, size) != nullptr); }
 
@@ -120,7 +97,7 @@ void RunOperation(FileStream& s, uint8_t code) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = MapScratchFolder();
+    static const bool ready = MapScratchFolder("stream");
     Check(ready);
     if (size < 1) return 0;
     const uint8_t header = data[0];

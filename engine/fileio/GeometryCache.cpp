@@ -98,6 +98,19 @@ private:
     int32_t status_ = kGeometryResourceOk;
 };
 
+// A new entry holding geometry under name (reference count 1); null with
+// the failure flag set when it cannot be made.
+GeometryCacheEntry* NewEntry(Geometry* geometry, const char* name) {
+    auto* e = new (std::nothrow) GeometryCacheEntry;
+    if (!e) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    e->geometry = geometry;
+    CopyCut(e->name, sizeof e->name, name);
+    return e;
+}
+
 }  // namespace
 
 GeometryCache::GeometryCache() {
@@ -177,15 +190,10 @@ int16_t GeometryCache::AddResourceEntry(Geometry* geometry, const char* name, in
         ++e->referenceCount;
         return 1;
     }
-    auto* e = new (std::nothrow) GeometryCacheEntry;
-    if (!e) {
-        OutOfMemoryFlag() = 1;
-        return 0;
-    }
-    e->geometry = geometry;
+    GeometryCacheEntry* e = NewEntry(geometry, name);
+    if (!e) return 0;
     e->resourceId = resourceId;
     e->resourceFile = resourceFile;
-    CopyCut(e->name, sizeof e->name, name);
     return Append(e);
 }
 
@@ -196,15 +204,10 @@ int16_t GeometryCache::AddFileEntry(Geometry* geometry, const char* name, uint32
         ++e->referenceCount;
         return 1;
     }
-    auto* e = new (std::nothrow) GeometryCacheEntry;
-    if (!e) {
-        OutOfMemoryFlag() = 1;
-        return 0;
-    }
-    e->geometry = geometry;
+    GeometryCacheEntry* e = NewEntry(geometry, name);
+    if (!e) return 0;
     e->volume = volume;
     e->folder = folder;
-    CopyCut(e->name, sizeof e->name, name);
     CopyCut(e->path, sizeof e->path, path);
     return Append(e);
 }
