@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/crt/ProcessState.h"
+#include "base/ProcessState.h"
 
 struct FileIoState {
     // 1: files written through OpenStream's callers are gzip-compressed. No

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/math/Vec3.h"
-#include "platform/crt/ProcessState.h"
+#include "base/ProcessState.h"
 
 // The offset a GeometryCache sets when it is made: (0, 0.3487, 0), the
 // nearest single-precision value of 0.3487.

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/crt/ProcessState.h"
+#include "base/ProcessState.h"
 
 inline constexpr int32_t kSineTableSize = 36865;     // 36,864 steps over a turn, plus the end
 inline constexpr int32_t kInvSqrtTableSize = 4097;

@@ -11,7 +11,7 @@
 // what it made in place when a later one fails.
 #pragma once
 
-#include "platform/crt/ProcessState.h"
+#include "base/ProcessState.h"
 #include <cstdint>
 
 #include "platform/toolbox/ToolboxScreen.h"

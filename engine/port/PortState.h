@@ -9,7 +9,7 @@
 #include "engine/port/PortContext.h"
 #include "engine/port/PortContextLock.h"
 #include "engine/port/PortIoState.h"
-#include "platform/crt/ProcessState.h"
+#include "base/ProcessState.h"
 
 struct PortState {
     DynArrayState arrays;

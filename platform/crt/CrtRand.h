@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/crt/ProcessState.h"
+#include "base/ProcessState.h"
 
 inline constexpr int32_t kCrtRandMax = 32767;
 
