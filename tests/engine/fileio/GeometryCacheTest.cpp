@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/port/FileSpec.h"
@@ -70,7 +70,6 @@ protected:
         return out;
     }
 
-    GeometryCacheStateScope cacheState_;
 };
 
 TEST_F(GeometryCacheTest, KeysCountsReleaseAndPurge) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fileio/GeometryCache.h"
-#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/FileIoStateTesting.h"
 #include "engine/port/PortState.h"
 #include "tests/engine/fileio/GeometrySamples.h"
 
@@ -37,7 +37,7 @@ ActrCursor CursorOver(const std::vector<uint8_t>& block) {
 class ResourceGeometryTest : public ::testing::Test {
 protected:
     PortStateScope port_;
-    GeometryCacheStateScope cache_;
+    FileIoStateScope fileio_;
 };
 
 TEST_F(ResourceGeometryTest, EveryFormatDecodesTheFieldsItHolds) {
@@ -96,7 +96,7 @@ TEST_F(ResourceGeometryTest, TheRecordDecoderAddsTheCacheOffsetAndTheBlockDecode
     Geometry* source = MakeSampleMesh(32, 2);
     const std::vector<uint8_t> block = Encode({source}, {"x"}, 7);
     GeometryCache cache;  // sets the offset
-    EXPECT_EQ(GetGeometryCacheState().decodeOffset.y, 0.3487f);
+    EXPECT_EQ(GetFileIoState().decodeOffset.y, 0.3487f);
     ActrCursor cursor = CursorOver(block);
     int32_t count = 0, format = 0;
     ASSERT_TRUE(ReadActrHeader(cursor, &count, &format));
