@@ -770,7 +770,11 @@ Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress, int32_
         char twin[kPathBytes];
         if (ObjTwinPath(path, twin, sizeof twin)) stream = OpenStream(twin, kStreamRead, GetCompressOutput());
     }
-    if (!stream) return nullptr;
+    if (!stream) {
+        // A stream's buffer comes from the port allocator too.
+        if (OutOfMemoryFlag()) *status = kObjReadNoMemory;
+        return nullptr;
+    }
     Geometry* geometry = ReadObjStream(stream, progress, status);
     stream->Close();
     delete stream;
