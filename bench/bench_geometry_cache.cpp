@@ -34,7 +34,8 @@ public:
         obj_ = (folder_ / "grid.obj").string();
         std::ofstream out(obj_);
         for (int y = 0; y < kGridSide; ++y)
-            for (int x = 0; x < kGridSide; ++x) out << "v " << x * 0.01f << ' ' << y * 0.01f << " 0.5\n";
+            for (int x = 0; x < kGridSide; ++x)
+                out << "v " << static_cast<float>(x) * 0.01f << ' ' << static_cast<float>(y) * 0.01f << " 0.5\n";
         for (int y = 0; y < kGridSide; ++y)
             for (int x = 0; x < kGridSide; ++x)
                 out << "vt " << float(x) / kGridSide << ' ' << float(y) / kGridSide << "\n";

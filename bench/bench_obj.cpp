@@ -83,7 +83,7 @@ private:
         int side = 1;
         while (side * side < vertices) ++side;
         std::string text = "# generated grid\nmtllib grid.mtl\no grid\n";
-        text.reserve(static_cast<size_t>(side) * side * 180);
+        text.reserve(static_cast<size_t>(side) * static_cast<size_t>(side) * 180);
         char line[160];
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {

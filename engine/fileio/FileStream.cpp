@@ -25,9 +25,9 @@ bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
 
 FileStream::FileStream() = default;
 
-FileStream::FileStream(const char* path, const char* mode) {
-    KeepPathAndMode(path, mode);
-    file = Win32StreamOpen(path, mode);
+FileStream::FileStream(const char* newPath, const char* newMode) {
+    KeepPathAndMode(newPath, newMode);
+    file = Win32StreamOpen(newPath, newMode);
     isOpen = file != nullptr;
 }
 

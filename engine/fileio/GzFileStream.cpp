@@ -10,7 +10,7 @@
 
 GzFileStream::GzFileStream() = default;
 
-GzFileStream::GzFileStream(const char* path, const char* mode) { Open(path, mode); }
+GzFileStream::GzFileStream(const char* newPath, const char* newMode) { Open(newPath, newMode); }
 
 GzFileStream::~GzFileStream() {
     if (gz) gzclose(gz);

@@ -9,7 +9,6 @@
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/OpenStream.h"
-#include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/port/DynArray.h"
@@ -28,6 +27,7 @@ constexpr int32_t kSmoothingBits = 31;  // group number n sets bit n mod 32
 // A polygon's material field is 16 bits wide: entries 0 to 65,535.
 constexpr int32_t kMaxMaterials = 65536;
 constexpr const char* kPreviewMaterial = "Preview";
+constexpr int32_t kTableGrowStep = 64;
 constexpr int32_t kNoMaterial = -1;
 
 // What a read may allocate: each array's growth is charged before it is
@@ -692,8 +692,16 @@ private:
         if (!budget_.Charge(int64_t{sizeof(GeometryMaterialEntry)})) return kNoMaterial;
         GeometryMaterialEntry entry;
         std::memcpy(entry.name, stored, sizeof stored);
-        if (!geometry_arrays::Append(g->materials, &entry, 1)) return kNoMaterial;
-        g->materialCount = DynArray::Count(g->materials);
+        if (!g->materials) {
+            g->materials = DynArray::CreateWithGrowStepOf<GeometryMaterialEntry>(0, kTableGrowStep);
+            if (!g->materials) return kNoMaterial;
+        }
+        // The table grows by half its size, so that many entries move it a
+        // few times only.
+        const int32_t count = DynArray::Count(g->materials);
+        if (count == DynArray::Capacity(g->materials))
+            DynArray::SetGrowStep(g->materials, std::max(kTableGrowStep, count / 2));
+        if (!AppendOne(g->materials, entry, &g->materialCount)) return kNoMaterial;
         const int32_t index = g->materialCount - 1;
         if (!materialIndex_.Add(index, hash)) return kNoMaterial;
         return index;

@@ -165,7 +165,7 @@ TEST_F(ObjReaderTest, Groups) {
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.group);
-        for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(IsPolygonInGroup(g.get(), e.group, i), e.member[i]) << i;
+        for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(IsPolygonInGroup(g.get(), e.group, i), e.member[static_cast<size_t>(i)]) << i;
     }
 }
 

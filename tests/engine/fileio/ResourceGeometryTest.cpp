@@ -24,7 +24,7 @@ std::vector<uint8_t> Encode(const std::vector<const Geometry*>& meshes, const st
 
 void PutWord(std::vector<uint8_t>& block, size_t at, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 ActrCursor CursorOver(const std::vector<uint8_t>& block) {
