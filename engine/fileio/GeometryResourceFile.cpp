@@ -210,9 +210,10 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
         *status = kGeometryResourceNoSource;
         return nullptr;
     }
-    // Outside the writable folders the cache works from memory only.
+    // Outside the writable folders (or with a companion name too long for
+    // the resource layer) the cache works from memory only.
     if (!CompanionResourcePath(path, companion, sizeof companion) || !PortIsWritablePath(companion) ||
-        !ToLengthPrefixed(path, pathText)) {
+        std::strlen(companion) > kLengthPrefixedChars || !ToLengthPrefixed(path, pathText)) {
         *status = kGeometryResourceNotWritable;
         Geometry* g = LoadObjGeometry(path);
         if (!g) *status = kGeometryResourceNoSource;
