@@ -21,6 +21,7 @@
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/port/ResourceByteOrder.h"
 #include "engine/port/WritableRoots.h"
+#include "platform/win32/Win32Path.h"
 
 namespace {
 
@@ -31,10 +32,15 @@ public:
     BenchMesh() {
         folder_ = std::filesystem::temp_directory_path() / ("voriz-bench-cache-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
-        obj_ = (folder_ / "grid.obj").string();
-        std::ofstream out(obj_);
+        const std::string host = (folder_ / "grid.obj").string();
+        // The engine is given Windows paths, as a scene names them.
+        std::string winFolder;
+        Win32HostToWinPath(host, &obj_);
+        Win32HostToWinPath(folder_.string(), &winFolder);
+        std::ofstream out(host);
         for (int y = 0; y < kGridSide; ++y)
-            for (int x = 0; x < kGridSide; ++x) out << "v " << x * 0.01f << ' ' << y * 0.01f << " 0.5\n";
+            for (int x = 0; x < kGridSide; ++x)
+                out << "v " << static_cast<float>(x) * 0.01f << ' ' << static_cast<float>(y) * 0.01f << " 0.5\n";
         for (int y = 0; y < kGridSide; ++y)
             for (int x = 0; x < kGridSide; ++x)
                 out << "vt " << float(x) / kGridSide << ' ' << float(y) / kGridSide << "\n";
@@ -57,7 +63,7 @@ public:
         FreeGeometry(g);
 
         InstallResourceByteOrderCallback();
-        PortAddWritableRoot(folder_.string().c_str());
+        PortAddWritableRoot(winFolder.c_str());
         FreeGeometry(LoadGeometryViaResourceCache(obj_.c_str(), 0, 0));  // writes the companion
     }
     ~BenchMesh() {

@@ -5,6 +5,13 @@
 // the text stream's token reading against zlib's own gzread over the same
 // file (the floor: no reader can take text out of zlib faster).
 //
+// Name lookups: a file of many "usemtl" names, each with one face, and a file
+// whose one "g" line names 1,000,000 groups (only the first kObjMaxGroups
+// become groups); both are linear in the names read, so the time per name
+// stays flat as the count grows. 150,000 materials are more than a polygon's
+// 16-bit material field holds: that read ends in an error status after
+// 65,536 names, and is timed to that point.
+//
 // Bytes per second are counted over the uncompressed text, so plain and
 // compressed figures compare directly. tinyobjloader and assimp read no gzip
 // files; for ".obz" tinyobjloader is given the text inflated with zlib into
@@ -76,7 +83,7 @@ private:
         int side = 1;
         while (side * side < vertices) ++side;
         std::string text = "# generated grid\nmtllib grid.mtl\no grid\n";
-        text.reserve(static_cast<size_t>(side) * side * 180);
+        text.reserve(static_cast<size_t>(side) * static_cast<size_t>(side) * 180);
         char line[160];
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
@@ -121,8 +128,29 @@ private:
         gzclose(gz);
     }
 
+public:
+    // A file made once from text under name (host and Windows paths).
+    const BenchFile& Named(const std::string& name, std::string (*make)(int), int count) {
+        const std::string key = name + std::to_string(count);
+        auto it = named_.find(key);
+        if (it != named_.end()) return it->second;
+        if (folder_.empty()) {
+            folder_ = std::filesystem::temp_directory_path() / ("voriz-bench-obj-" + std::to_string(getpid()));
+            std::filesystem::create_directories(folder_);
+        }
+        BenchFile file;
+        file.hostPlain = (folder_ / (key + ".obj")).string();
+        const std::string text = make(count);
+        file.textBytes = static_cast<int64_t>(text.size());
+        WriteFile(file.hostPlain, text);
+        Win32HostToWinPath(file.hostPlain, &file.winPlain);
+        return named_.emplace(key, file).first->second;
+    }
+
+private:
     std::filesystem::path folder_;
     std::map<int, BenchFile> files_;
+    std::map<std::string, BenchFile> named_;
 };
 
 BenchFiles& Files() {
@@ -146,6 +174,42 @@ void BM_Voriz_Obj(benchmark::State& state) {
     Finish(state, file);
 }
 
+// count "usemtl mK" lines, each followed by a face.
+std::string ManyMaterials(int count) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int k = 0; k < count; ++k) text += "usemtl m" + std::to_string(k) + "\nf 1 2 3\n";
+    return text;
+}
+
+// One "g" line of count names, then a face.
+std::string ManyGroupNames(int count) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng";
+    for (int k = 0; k < count; ++k) text += " g" + std::to_string(k);
+    return text + "\nf 1 2 3\n";
+}
+
+// Reads a name-lookup file; the per-name time is the figure to watch.
+void NamedFile(benchmark::State& state, const BenchFile& file, bool mayFail) {
+    for (auto _ : state) {
+        Geometry* g = LoadObjGeometry(file.winPlain.c_str());
+        if (!g && !mayFail) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(g);
+        FreeGeometry(g);
+    }
+    state.counters["names"] = static_cast<double>(state.range(0));
+    state.counters["per name"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    Finish(state, file);
+}
+void BM_Voriz_ManyMaterials(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    NamedFile(state, Files().Named("materials", ManyMaterials, count), count > 65536);
+}
+void BM_Voriz_ManyGroupNames(benchmark::State& state) {
+    NamedFile(state, Files().Named("groups", ManyGroupNames, static_cast<int>(state.range(0))), false);
+}
+
 void BM_Voriz_Obz(benchmark::State& state) {
     const BenchFile& file = Files().Get(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -157,6 +221,7 @@ void BM_Voriz_Obz(benchmark::State& state) {
     Finish(state, file);
 }
 
+#ifdef VORIZ_HAVE_TINYOBJLOADER
 std::string Inflate(const std::string& hostPath) {
     gzFile gz = gzopen(hostPath.c_str(), "rb");
     std::string text;
@@ -166,7 +231,6 @@ std::string Inflate(const std::string& hostPath) {
     return text;
 }
 
-#ifdef VORIZ_HAVE_TINYOBJLOADER
 void BM_TinyObjLoader_Obj(benchmark::State& state) {
     const BenchFile& file = Files().Get(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -268,6 +332,8 @@ BENCHMARK(BM_Voriz_Obz) OBJ_SIZES;
 #ifdef VORIZ_HAVE_TINYOBJLOADER
 BENCHMARK(BM_TinyObjLoader_Obz) OBJ_SIZES;
 #endif
+BENCHMARK(BM_Voriz_ManyMaterials)->Arg(10000)->Arg(70000)->Arg(150000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Voriz_ManyGroupNames)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Stream_Tokens_Obj)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Gzread_Tokens_Obj)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stream_Tokens_Obz)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,10 @@
 // Reads arbitrary bytes as a Wavefront OBJ file, plain and gzip-compressed,
 // through LoadObjGeometry (a scratch folder is drive T:).
-// Invariants checked: a mesh that loads is already sound (ValidateGeometry
+// The read budget is lowered to 256 MB, below libFuzzer's memory limit, so a
+// small input that asks for more ends in the out-of-memory status.
+// Invariants checked: a read that fails gives one of the statuses an input
+// can cause and leaves OutOfMemoryFlag clear; a mesh that loads is already
+// sound (ValidateGeometry
 // repairs nothing, every visible polygon names vertices in range, texture
 // polygon i belongs to polygon i); the compressed file gives the same mesh
 // as the plain one; and writing the mesh and reading it back keeps every
@@ -15,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/fileio/FileIoState.h"
 #include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ObjWriter.h"
 #include "engine/port/DynArray.h"
@@ -74,11 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = MapScratchFolder("obj");
     Check(ready);
     OutOfMemoryFlag() = 0;
+    SetObjReadBudget(int64_t{256} << 20);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     WriteHostFile("T:\\fuzz.obj", text);
-    Geometry* plain = LoadObjGeometry("T:\\fuzz.obj");
-    if (!plain) return 0;
+    int32_t status = 1;
+    Geometry* plain = LoadObjGeometry("T:\\fuzz.obj", nullptr, &status);
+    if (!plain) {
+        Check(status == kObjReadNoMemory || status == kObjReadTooManyMaterials);
+        Check(OutOfMemoryFlag() == 0);
+        return 0;
+    }
+    Check(status == kObjReadOk);
     CheckSound(plain);
 
     WriteHostFile("T:\\fuzz.obz", Gzip(data, size));

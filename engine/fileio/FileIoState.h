@@ -1,16 +1,33 @@
 // Process-wide state of the file reader and writer subsystem, kept in one
-// record: the compressed-output flag. The engine universe switches the record
-// as a whole; tests get a fresh one through FileIoStateScope.
+// record: the compressed-output flag, the vertex offset of the 'ACTR'
+// decoder and the allocation budget of an OBJ read. The engine universe
+// switches the record as a whole (SetFileIoState); tests get a fresh one
+// through FileIoStateTesting.h.
 #pragma once
 
 #include <cstdint>
 
 #include "base/ProcessState.h"
+#include "engine/math/Vec3.h"
+
+// The offset a GeometryCache sets when it is made: (0, 0.3487, 0), the
+// nearest single-precision value of 0.3487.
+inline constexpr float kGeometryDecodeOffsetY = 0.3487f;
+
+// Default of the most bytes one OBJ read may allocate (1 GiB): far above any
+// figure or prop, far below what a small hostile file could ask for.
+inline constexpr int64_t kObjReadBudgetBytes = int64_t{1} << 30;
 
 struct FileIoState {
     // 1: files written through OpenStream's callers are gzip-compressed. No
     // component sets it, so files are written plain unless a caller asks.
     uint8_t compressOutput = 0;
+    // Added to each vertex by DecodeEncodedGeometry (not by
+    // DecodeResourceGeometry, which decodes its first record without it).
+    // Zero until a GeometryCache is made.
+    Vec3 decodeOffset;
+    // The most bytes an OBJ read may allocate (ObjReader.h).
+    int64_t objReadBudget = kObjReadBudgetBytes;
 };
 
 // The record in use (a default record exists from load).
@@ -20,7 +37,8 @@ inline FileIoState* SetFileIoState(FileIoState* state) { return ProcessState<Fil
 
 // The compressed-output flag of the record in use.
 inline uint8_t GetCompressOutput() { return GetFileIoState().compressOutput; }
-inline void SetCompressOutput(uint8_t compress) { GetFileIoState().compressOutput = compress; }
 
-// Scoped fresh state: installs a new record, restores the previous one.
-using FileIoStateScope = ScopedState<FileIoState>;
+// The allocation budget of OBJ reads; a caller that reads very large files
+// raises it (values below 1 restore the default).
+inline int64_t GetObjReadBudget() { return GetFileIoState().objReadBudget; }
+inline void SetObjReadBudget(int64_t bytes) { GetFileIoState().objReadBudget = bytes > 0 ? bytes : kObjReadBudgetBytes; }

@@ -6,7 +6,6 @@
 
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
-#include "platform/win32/Win32Stdio.h"
 
 namespace {
 
@@ -26,15 +25,15 @@ bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
 
 FileStream::FileStream() = default;
 
-FileStream::FileStream(const char* path, const char* mode) {
-    KeepPathAndMode(path, mode);
-    file = Win32Fopen(path, mode);
+FileStream::FileStream(const char* newPath, const char* newMode) {
+    KeepPathAndMode(newPath, newMode);
+    file = Win32StreamOpen(newPath, newMode);
     isOpen = file != nullptr;
 }
 
 FileStream::~FileStream() {
     // The derived destructor has closed its own handle first.
-    if (file) std::fclose(file);
+    Win32StreamClose(file);
 }
 
 void FileStream::KeepPathAndMode(const char* newPath, const char* newMode) {
@@ -47,9 +46,9 @@ bool FileStream::Close() {
     crSeen = 0;
     if (!isOpen) return true;
     isOpen = 0;
-    std::FILE* f = file;
+    Win32Stream f = file;
     file = nullptr;
-    return f == nullptr || std::fclose(f) == 0;
+    return Win32StreamClose(f);
 }
 
 int32_t FileStream::Getc() {
@@ -59,9 +58,9 @@ int32_t FileStream::Getc() {
         return c;
     }
     if (!isOpen || !file) return 0;
-    const int c = std::fgetc(file);
-    if (c == EOF) {
-        if (std::ferror(file)) readError = 1;
+    const int32_t c = Win32StreamGetc(file);
+    if (c == kWin32StreamEnd) {
+        if (Win32StreamHasError(file)) readError = 1;
         return kStreamEnd;
     }
     return c;
@@ -222,27 +221,26 @@ bool FileStream::Printf(const char* format, ...) {
 
 bool FileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !file || !format) return false;
-    return std::vfprintf(file, format, arguments) >= 0;
+    return Win32StreamVPrintf(file, format, arguments);
 }
 
 int64_t FileStream::Tell() {
     if (!isOpen || !file) return -1;
-    return std::ftell(file);
+    return Win32StreamTell(file);
 }
 
 int64_t FileStream::Size() {
     if (!isOpen || !file) return -1;
-    const long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long end = std::ftell(file);
-    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
+    const int64_t here = Win32StreamTell(file);
+    if (here < 0 || !Win32StreamSeek(file, 0, kWin32StreamFromEnd)) return -1;
+    const int64_t end = Win32StreamTell(file);
+    if (!Win32StreamSeek(file, here, kWin32StreamFromStart)) return -1;
     return end;
 }
 
 bool FileStream::Rewind() {
     if (!isOpen || !file) return false;
-    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-    std::clearerr(file);
+    if (!Win32StreamSeek(file, 0, kWin32StreamFromStart)) return false;
     pushback = kNoPushback;
     lfSeen = 0;
     crSeen = 0;

@@ -2,15 +2,15 @@
 // and written through (scene, library and include files, Wavefront OBJ
 // files), and the base of GzFileStream.
 //
-// This class is a plain file over the C runtime's buffered files. Tokens,
+// This class is a plain file over the platform's buffered file streams
+// (platform/win32/Win32Stream.h), held by an opaque handle. Tokens,
 // numbers and lines are cut from the characters by shared operations that
 // work only through Getc and Ungetc, so they behave alike over both kinds of
 // stream; the derived class replaces Close, Getc, VPrintf, Tell, Size and
 // Rewind, and runs the same token and raw-line algorithms with its own
 // character reads inlined (StreamScan.h).
 //
-// Paths are Windows paths; the file is opened through the platform layer
-// (platform/win32/Win32Stdio.h).
+// Paths are Windows paths, mapped to the host by the platform layer.
 //
 // Blanks are the characters the C library's isspace accepts in the "C"
 // locale: space, tab, LF, vertical tab, form feed and CR.
@@ -21,7 +21,8 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
+
+#include "platform/win32/Win32Stream.h"
 
 inline constexpr int32_t kStreamScratchBytes = 2048;  // number text and compressed formatting
 inline constexpr int32_t kStreamPathBytes = 256;      // at most 255 characters kept
@@ -121,7 +122,7 @@ public:
     bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     virtual bool VPrintf(const char* format, va_list arguments);
 
-    // Position in bytes (ftell); -1 on a closed stream.
+    // Position in bytes; -1 on a closed stream.
     virtual int64_t Tell();
     // Size in bytes, the position left unchanged; -1 on a closed stream or
     // when seeking fails.
@@ -142,7 +143,7 @@ public:
     uint8_t lfSeen = 0;  // the last line end ReadRawLine took was an LF
     uint8_t crSeen = 0;  // the last line end ReadRawLine took was a CR
     int32_t pushback = kNoPushback;
-    std::FILE* file = nullptr;
+    Win32Stream file = nullptr;
     uint8_t readError = 0;
 
 protected:

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/FileIoState.h"
 #include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/math/GeometryExtract.h"
@@ -114,7 +114,7 @@ GeometryCacheEntry* NewEntry(Geometry* geometry, const char* name) {
 }  // namespace
 
 GeometryCache::GeometryCache() {
-    GetGeometryCacheState().decodeOffset = Vec3{0.0f, kGeometryDecodeOffsetY, 0.0f};
+    GetFileIoState().decodeOffset = Vec3{0.0f, kGeometryDecodeOffsetY, 0.0f};
 }
 
 GeometryCache::~GeometryCache() {

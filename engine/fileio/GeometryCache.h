@@ -14,7 +14,7 @@
 // destroyed.
 //
 // One cache exists per engine universe; the caller makes and destroys it.
-// Making one sets the decoder's vertex offset (GeometryCacheState.h).
+// Making one sets the decoder's vertex offset (FileIoState.h).
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "engine/port/WritableRoots.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"
+#include "platform/win32/Win32File.h"
 
 namespace {
 
@@ -209,9 +210,10 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
         *status = kGeometryResourceNoSource;
         return nullptr;
     }
-    // Outside the writable folders the cache works from memory only.
+    // Outside the writable folders (or with a companion name too long for
+    // the resource layer) the cache works from memory only.
     if (!CompanionResourcePath(path, companion, sizeof companion) || !PortIsWritablePath(companion) ||
-        !ToLengthPrefixed(path, pathText)) {
+        std::strlen(companion) > kLengthPrefixedChars || !ToLengthPrefixed(path, pathText)) {
         *status = kGeometryResourceNotWritable;
         Geometry* g = LoadObjGeometry(path);
         if (!g) *status = kGeometryResourceNoSource;
@@ -219,40 +221,58 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
     }
 
     // A companion that already holds the mesh is decoded from the handle
-    // found here, so the resource is loaded once.
-    bool cached = false;
-    bool malformed = false;
+    // found here, so the resource is loaded once. A companion that is not a
+    // resource file, or whose resource does not decode, is not trusted: it
+    // is removed and built again from the OBJ file, so that one bad file
+    // does not fail every later load.
+    bool untrusted = false;
     int32_t decoded = kGeometryResourceOk;
     Geometry* g = nullptr;
     int16_t file = OpenCompanionResourceFile(pathText);
-    if (file != kToolboxNoResourceFile) {
+    if (file == kToolboxNoResourceFile) {
+        untrusted = ToolboxResourceError() == kToolboxMapReadError;
+    } else {
         ToolboxUseResourceFile(file);
         ToolboxHandle handle = ToolboxGetResourceInCurrentFile(kActrResourceType, kGeometryResourceId);
-        malformed = !handle && ToolboxResourceError() == kToolboxResourceDataError;
-        cached = handle != nullptr;
-        if (handle) g = DecodeAndRelease(handle, &decoded);
+        bool done = false;
+        if (handle) {
+            g = DecodeAndRelease(handle, &decoded);
+            untrusted = !g && decoded == kGeometryResourceCorrupt;
+            done = !untrusted;  // decoded, or an allocation failed
+        } else {
+            untrusted = ToolboxResourceError() == kToolboxResourceDataError;
+        }
+        if (done || untrusted) {
+            ToolboxCloseResourceFile(file);
+            file = kToolboxNoResourceFile;
+        }
+        if (done) {
+            *status = decoded;
+            return g;
+        }
     }
-    if (!cached && !malformed) {
-        CacheObjGeometry(path, path, kGeometryResourceId, false, volume, folder, nullptr, status);
-        file = OpenCompanionResourceFile(pathText);
+    if (untrusted) {
+        *status = kGeometryResourceCorrupt;
+        DeleteFileA(companion);
     }
+    // Build the companion (or add the resource to one that lacks it).
+    int32_t built = kGeometryResourceOk;
+    CacheObjGeometry(path, path, kGeometryResourceId, false, volume, folder, nullptr, &built);
+    file = OpenCompanionResourceFile(pathText);
     if (file == kToolboxNoResourceFile) {
         ShowFormattedMessage(kCacheOpenMessageList, kCacheOpenMessageIndex, path);
-        if (*status == kGeometryResourceOk) *status = kGeometryResourceFileError;
-        return nullptr;
+        if (*status == kGeometryResourceOk) *status = built != kGeometryResourceOk ? built : kGeometryResourceFileError;
+        // The bad companion could not be replaced: the OBJ file still serves.
+        return untrusted && built != kGeometryResourceNoSource ? LoadObjGeometry(path) : nullptr;
     }
     ToolboxUseResourceFile(file);
-    if (malformed) {
-        decoded = kGeometryResourceCorrupt;
-    } else if (!cached) {
-        g = DecodeResourceGeometry(kGeometryResourceId, &decoded);
-    }
+    decoded = kGeometryResourceOk;
+    g = DecodeResourceGeometry(kGeometryResourceId, &decoded);
     ToolboxCloseResourceFile(file);
     if (!g && (decoded == kGeometryResourceCorrupt || decoded == kGeometryResourceNotFound)) {
-        // The companion cannot be trusted (or was not written): the OBJ
-        // file is the source.
+        // Not written after all (or not readable): the OBJ file is the source.
         g = LoadObjGeometry(path);
     }
-    if (decoded != kGeometryResourceOk) *status = decoded;
+    if (*status == kGeometryResourceOk && decoded != kGeometryResourceOk) *status = decoded;
     return g;
 }

@@ -7,8 +7,8 @@
 // instead of the OBJ text afterwards; it is not compared with the OBJ file's
 // date. Companions are made and opened only inside the writable folders
 // (engine/port/WritableRoots.h); elsewhere the OBJ file is read each time
-// and nothing is written. A companion whose resource is malformed is not
-// trusted: the OBJ file is read instead.
+// and nothing is written. A companion that does not decode is not trusted:
+// the OBJ file is read instead and the companion is built again.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +30,12 @@ inline constexpr char kResourceGeometryName[] = "ResourceGeom";
 // The mesh of an OBJ file (engine ':' or Windows path) through its companion
 // resource file in (volume, folder): decoded from resource 13 when the
 // companion has it, else the companion is built from the OBJ file first.
-// Outside the writable folders the OBJ file is read directly. When the
-// resource is malformed (or missing after a build) the OBJ file is read
-// instead and status says so. Null when neither can be had; when the
+// Outside the writable folders the OBJ file is read directly. A companion
+// that is not a resource file, or whose resource is malformed, is not
+// trusted: it is deleted and built again from the OBJ file, whose mesh is
+// returned with status kGeometryResourceCorrupt (later loads decode the new
+// companion). When the resource is missing after a build the OBJ file is
+// read instead and status says so. Null when neither can be had; when the
 // companion cannot be opened the message (1031, 37) is shown. status may be
 // null.
 Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, uint32_t folder,

@@ -1,16 +1,16 @@
 #include "engine/fileio/GzFileStream.h"
 
-#include <cstdlib>
+#include <climits>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "engine/fileio/StreamScan.h"
+#include "engine/port/DynArray.h"
 #include "platform/win32/Win32Stdio.h"
 
 GzFileStream::GzFileStream() = default;
 
-GzFileStream::GzFileStream(const char* path, const char* mode) { Open(path, mode); }
+GzFileStream::GzFileStream(const char* newPath, const char* newMode) { Open(newPath, newMode); }
 
 GzFileStream::~GzFileStream() {
     if (gz) gzclose(gz);
@@ -19,7 +19,7 @@ GzFileStream::~GzFileStream() {
 }
 
 void GzFileStream::DropBuffer() {
-    delete[] in_;
+    if (in_) DynArray::Free(in_);
     in_ = nullptr;
     inPos_ = 0;
     inEnd_ = 0;
@@ -33,7 +33,8 @@ bool GzFileStream::Open(const char* newPath, const char* newMode) {
     std::string host;
     if (!newPath || !newMode || !Win32MapFilePath(newPath, newMode, &host)) return false;
     if (newMode[0] == 'r') {
-        in_ = new (std::nothrow) unsigned char[kGzBufferBytes];
+        // Through the port allocator, which sets OutOfMemoryFlag on failure.
+        in_ = DynArray::CreateWithGrowStepOf<unsigned char>(static_cast<int32_t>(kGzBufferBytes), 0);
         if (!in_) return false;
     }
     gz = gzopen(host.c_str(), newMode);
@@ -135,10 +136,10 @@ bool GzFileStream::VPrintf(const char* format, va_list arguments) {
         written = length == 0 || gzwrite(gz, scratch, static_cast<unsigned>(length)) == length;
     } else if (length > 0) {
         // Longer than scratch: formatted whole into a block of its own.
-        char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+        char* text = length < INT32_MAX ? DynArray::CreateWithGrowStepOf<char>(length + 1, 0) : nullptr;
         if (text && std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again) == length)
             written = gzwrite(gz, text, static_cast<unsigned>(length)) == length;
-        std::free(text);
+        if (text) DynArray::Free(text);
     }
     va_end(again);
     return written;

@@ -24,12 +24,41 @@ constexpr size_t kNumberCopyBytes = 256;
 constexpr size_t kPathBytes = kPathWorkBytes;
 constexpr size_t kExtensionBytes = 256;
 constexpr int32_t kSmoothingBits = 31;  // group number n sets bit n mod 32
+// A polygon's material field is 16 bits wide: entries 0 to 65,535.
+constexpr int32_t kMaxMaterials = 65536;
+constexpr const char* kPreviewMaterial = "Preview";
+constexpr int32_t kTableGrowStep = 64;
+constexpr int32_t kNoMaterial = -1;
 
-// A DynArray owned for the length of one read.
+// What a read may allocate: each array's growth is charged before it is
+// asked for, so a read past the limit stops before it allocates.
+class ReadBudget {
+public:
+    explicit ReadBudget(int64_t limit) : limit_(limit) {}
+    // False (and Exceeded) when bytes more would pass the limit.
+    bool Charge(int64_t bytes) {
+        if (bytes <= 0) return true;
+        if (bytes > limit_ - used_) {
+            exceeded_ = true;
+            return false;
+        }
+        used_ += bytes;
+        return true;
+    }
+    bool Exceeded() const { return exceeded_; }
+
+private:
+    int64_t limit_;
+    int64_t used_ = 0;
+    bool exceeded_ = false;
+};
+
+// A DynArray owned for the length of one read; its growth is charged to
+// the read's budget.
 template <typename T>
 class ScratchArray {
 public:
-    ScratchArray() = default;
+    explicit ScratchArray(ReadBudget& budget) : budget_(budget) {}
     ~ScratchArray() {
         if (data_) DynArray::Free(data_);
     }
@@ -41,6 +70,7 @@ public:
     // At least n elements (new ones undefined). False when it cannot grow.
     bool Reserve(int32_t n) {
         if (n <= size()) return true;
+        if (!budget_.Charge((int64_t{n} - size()) * static_cast<int64_t>(sizeof(T)))) return false;
         if (!data_) {
             data_ = DynArray::CreateWithGrowStepOf<T>(n, 0);
             return data_ != nullptr;
@@ -50,6 +80,7 @@ public:
         data_ = static_cast<T*>(grown);
         return DynArray::Count(data_) == n;
     }
+    void Swap(ScratchArray& other) { std::swap(data_, other.data_); }
     // Reserve, at least doubling when it has to grow.
     bool Room(int32_t n) {
         if (n <= size()) return true;
@@ -58,12 +89,76 @@ public:
     }
 
 private:
+    ReadBudget& budget_;
     T* data_ = nullptr;
+};
+
+// A hash index of the names of a table kept beside it (materials or group
+// slots), so that finding a name costs one probe sequence instead of a scan
+// of the table. The names stay in the table: nameAt(entry) gives the stored
+// name that a lookup compares with.
+class NameIndex {
+public:
+    explicit NameIndex(ReadBudget& budget) : slots_(budget), budget_(budget) {}
+
+    static uint32_t Hash(const char* name) {
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+        return h;
+    }
+    // The entry named name (hash: Hash(name)), or -1.
+    template <typename NameAt>
+    int32_t Find(const char* name, uint32_t hash, NameAt nameAt) const {
+        if (slots_.size() == 0) return -1;
+        const uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
+        for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_.data()[i];
+            if (slot.entry < 0) return -1;
+            if (slot.hash == hash && std::strcmp(nameAt(slot.entry), name) == 0) return slot.entry;
+        }
+    }
+    // Adds an entry that Find does not know. False when the index cannot grow.
+    bool Add(int32_t entry, uint32_t hash) {
+        if (int64_t{count_ + 1} * 2 > slots_.size() && !Grow()) return false;
+        Place(slots_, entry, hash);
+        ++count_;
+        return true;
+    }
+
+private:
+    struct Slot {
+        int32_t entry;
+        uint32_t hash;
+    };
+    static constexpr int32_t kFirstSlots = 64;
+
+    static void Place(ScratchArray<Slot>& slots, int32_t entry, uint32_t hash) {
+        const uint32_t mask = static_cast<uint32_t>(slots.size()) - 1;
+        uint32_t i = hash & mask;
+        while (slots.data()[i].entry >= 0) i = (i + 1) & mask;
+        slots.data()[i] = Slot{entry, hash};
+    }
+    bool Grow() {
+        const int32_t size = slots_.size() == 0 ? kFirstSlots : slots_.size() * 2;
+        if (size > INT32_MAX / 2) return false;
+        ScratchArray<Slot> grown(budget_);
+        if (!grown.Reserve(size)) return false;
+        for (int32_t i = 0; i < size; ++i) grown.data()[i] = Slot{-1, 0};
+        for (int32_t i = 0; i < slots_.size(); ++i)
+            if (slots_.data()[i].entry >= 0) Place(grown, slots_.data()[i].entry, slots_.data()[i].hash);
+        slots_.Swap(grown);
+        return true;
+    }
+
+    ScratchArray<Slot> slots_;
+    ReadBudget& budget_;
+    int32_t count_ = 0;
 };
 
 // One line of the file, read whole however long it is.
 class ObjLine {
 public:
+    explicit ObjLine(ReadBudget& budget) : buffer_(budget) {}
     // False at the end of the input, or when the buffer cannot grow
     // (Failed() is then true).
     bool Read(FileStream& stream) {
@@ -236,8 +331,8 @@ struct ObjCounts {
 };
 
 // Counts the rest of the stream; false when a line cannot be held.
-bool CountStream(FileStream& stream, ObjCounts* counts) {
-    ObjLine line;
+bool CountStream(FileStream& stream, ObjCounts* counts, ReadBudget& budget) {
+    ObjLine line(budget);
     while (line.Read(stream)) {
         ObjLineView view;
         if (!SplitLine(line.Text(), line.Length(), &view)) continue;
@@ -288,50 +383,71 @@ bool AppendOne(T*& array, const T& element, int32_t* count) {
 
 class ObjReader {
 public:
-    ObjReader(FileStream& stream, ObjProgressCallback progress) : stream_(stream), progress_(progress) {}
+    ObjReader(FileStream& stream, ObjProgressCallback progress, int64_t budget)
+        : stream_(stream), progress_(progress), budget_(budget) {}
     ~ObjReader() { FreeGeometry(geometry_); }
     ObjReader(const ObjReader&) = delete;
     ObjReader& operator=(const ObjReader&) = delete;
 
-    // The mesh, or null.
+    // The mesh, or null (Status says why).
     Geometry* Read() {
-        if (!CountStream(stream_, &counts_)) return nullptr;
-        if (stream_.HasReadError()) return nullptr;
+        if (!CountStream(stream_, &counts_, budget_)) return Stop(kObjReadNoMemory);
+        if (stream_.HasReadError()) return Stop(kObjReadStreamError);
         // The counting pass has measured the text: its length is the divisor
         // of the progress fraction (a compressed stream cannot tell it).
         const int64_t length = stream_.Tell();
         divisor_ = length > 0 ? static_cast<double>(length) : 1.0;
-        if (!stream_.Rewind()) return nullptr;
+        if (!stream_.Rewind()) return Stop(kObjReadStreamError);
 
         geometry_ = NewDefaultGeometry();
-        if (!geometry_ || !groupWords_.Reserve(GeometryGroupWordCount(geometry_))) return nullptr;
+        if (!geometry_ || !groupWords_.Reserve(GeometryGroupWordCount(geometry_))) return Stop(kObjReadNoMemory);
         std::memset(groupWords_.data(), 0, sizeof(uint32_t) * static_cast<size_t>(groupWords_.size()));
         Geometry* g = geometry_;
+        // The arrays sized to the counts are charged before they are made.
+        if (!budget_.Charge(PlannedBytes())) return Stop(kObjReadNoMemory);
         if (!Presize(g->vertices, counts_.vertices) || !Presize(g->cornerVertexIndices, counts_.corners) ||
             !Presize(g->cornerNormalIndices, counts_.corners) ||
             !Presize(g->polygons, counts_.polygons) || !Presize(g->polygonNormals, counts_.polygons) ||
             !Presize(g->vertexNormals, counts_.normals + g->vertexNormalCount))
-            return nullptr;
+            return Stop(kObjReadNoMemory);
         if (!vertexIndices_.Reserve(kInitialCornerRoom) || !textureIndices_.Reserve(kInitialCornerRoom) ||
             !normalIndices_.Reserve(kInitialCornerRoom))
-            return nullptr;
+            return Stop(kObjReadNoMemory);
 
-        ObjLine line;
+        ObjLine line(budget_);
         while (line.Read(stream_)) {
-            if (progress_ && !ReportProgress()) return nullptr;
+            if (progress_ && !ReportProgress()) return Stop(kObjReadCancelled);
             ObjLineView view;
-            if (SplitLine(line.Text(), line.Length(), &view) && !HandleLine(view)) return nullptr;
+            if (SplitLine(line.Text(), line.Length(), &view) && !HandleLine(view)) return Stop(lineStatus_);
         }
-        if (line.Failed() || stream_.HasReadError()) return nullptr;
+        if (line.Failed()) return Stop(kObjReadNoMemory);
+        if (stream_.HasReadError()) return Stop(kObjReadStreamError);
 
         EnsureGeometryNormalArrays(g);
         ValidateGeometry(g);
         Geometry* result = geometry_;
         geometry_ = nullptr;
+        status_ = kObjReadOk;
         return result;
     }
 
+    int32_t Status() const { return status_; }
+
 private:
+    Geometry* Stop(int32_t status) {
+        status_ = status;
+        return nullptr;
+    }
+
+    // Bytes of the arrays that the counts size: vertices, corner vertex and
+    // normal indices, polygon records and normals, vertex normals.
+    int64_t PlannedBytes() const {
+        const Geometry* g = geometry_;
+        const int64_t polygonBytes = GeometryPolygonSize(g->groupCapacity) + int64_t{sizeof(Vec3)};
+        return counts_.vertices * int64_t{sizeof(Vec3)} + counts_.corners * 2 * int64_t{sizeof(int32_t)} +
+               counts_.polygons * polygonBytes + (counts_.normals + g->vertexNormalCount) * int64_t{sizeof(Vec3)};
+    }
+
     // False when the callback cancels.
     bool ReportProgress() {
         const double fraction = static_cast<double>(stream_.Tell()) / divisor_;
@@ -342,8 +458,10 @@ private:
         return true;
     }
 
-    // False when the read must stop (an allocation failed).
+    // False when the read must stop: lineStatus_ says why (an allocation
+    // failed or the budget is spent, unless it says otherwise).
     bool HandleLine(const ObjLineView& view) {
+        lineStatus_ = kObjReadNoMemory;
         char* args = view.keywordEnd;
         switch (Classify(view.keyword, view.keywordEnd)) {
             case ObjKeyword::kVertex: {
@@ -367,7 +485,7 @@ private:
             case ObjKeyword::kPoints: return AddPolygon(args, view.end, kPolygonPoints);
             case ObjKeyword::kGroup: return SetGroups(args, view.end);
             case ObjKeyword::kSmoothing: SetSmoothing(args, view.end); return true;
-            case ObjKeyword::kMaterial: SetMaterial(args, view.end); return true;
+            case ObjKeyword::kMaterial: return SetMaterial(args, view.end);
             case ObjKeyword::kOther: return true;
         }
         return true;
@@ -397,6 +515,10 @@ private:
     // polygon i.
     bool MakeTexturePart() {
         Geometry* g = geometry_;
+        const int64_t bytes = counts_.textureVertices * int64_t{sizeof(TextureVertex)} +
+                              counts_.corners * int64_t{sizeof(int32_t)} +
+                              counts_.polygons * int64_t{sizeof(TexturePolygon)};
+        if (!budget_.Charge(bytes)) return false;
         GeometryTextureData* t = NewGeometryTextureData();
         if (!t) return false;
         g->textureData = t;
@@ -446,6 +568,11 @@ private:
             ++corners;
         }
         if (corners == 0) return true;
+        // Polygons before the first "usemtl" line take the "Preview" entry.
+        if (material_ == kNoMaterial) {
+            material_ = MaterialIndex(kPreviewMaterial);
+            if (material_ == kNoMaterial) return false;
+        }
         return AddGeometryPolygon(g, vertexIndices_.data(), corners, textureIndices_.data(), textures, kind,
                                   groupWords_.data(), material_, normalIndices_.data(), smoothing_) != 0;
     }
@@ -460,40 +587,57 @@ private:
             while (p < end && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
             const char saved = *p;  // the line's own text: a separator, its LF or its terminator
             *p = '\0';
-            int32_t word = 0;
-            const uint32_t mask = MakeRoomForGroup(name) ? FindOrAddGeometryGroup(geometry_, name, &word) : 0;
+            int32_t slot = -1;
+            const bool ok = GroupSlot(name, &slot);
             *p = saved;
-            // A name left empty by the white-space rule adds nothing; a growth
-            // that failed has set the failure flag.
-            if (mask == 0) {
-                if (OutOfMemoryFlag()) return false;
-                continue;
-            }
+            if (!ok) return false;
+            if (slot < 0) continue;  // empty after normalising, or beyond the limit
             const int32_t words = GeometryGroupWordCount(geometry_);
             const int32_t had = groupWords_.size();
             if (words > had) {
                 if (!groupWords_.Reserve(words)) return false;
                 std::memset(groupWords_.data() + had, 0, sizeof(uint32_t) * static_cast<size_t>(words - had));
             }
-            groupWords_.data()[word] |= mask;
+            groupWords_.data()[slot / kGroupsPerWord] |= 1u << (slot % kGroupsPerWord);
         }
     }
 
-    // Before a name is added to a mesh whose group slots are all in use, the
-    // capacity doubles (up to kObjMaxGroups), so that many groups cost a few
-    // rebuilds of the polygon table rather than one per 32 groups. False when
-    // the name is new and the mesh holds the most groups a file may have.
-    bool MakeRoomForGroup(const char* name) {
-        Geometry* g = geometry_;
-        const int32_t capacity = g->groupCapacity;
-        // Slots fill in order and none is freed while reading.
-        if (capacity > 0 && g->groupNames[capacity - 1].name[0] == '\0') return true;
+    // The slot of a group name (normalised as the mesh stores it), found
+    // through the index or added in the next free slot. When every slot is in
+    // use the capacity doubles (up to kObjMaxGroups), so that many groups cost
+    // a few rebuilds of the polygon table rather than one per 32 groups.
+    // *slot is -1 for a name that is empty once normalised or new beyond
+    // kObjMaxGroups. False when the read must stop.
+    bool GroupSlot(const char* name, int32_t* slot) {
+        *slot = -1;
         char normalized[kGroupNameBytes];
         NormalizeGroupName(name, normalized);
-        int32_t word = 0;
-        if (normalized[0] == '\0' || FindGeometryGroup(g, normalized, &word) != 0) return true;
-        if (capacity >= kObjMaxGroups) return false;
-        SetGeometryGroupCapacity(g, std::min(std::max(capacity * 2, kGroupsPerWord), kObjMaxGroups));
+        if (normalized[0] == '\0') return true;
+        Geometry* g = geometry_;
+        const uint32_t hash = NameIndex::Hash(normalized);
+        const int32_t found =
+            groupIndex_.Find(normalized, hash, [g](int32_t entry) { return g->groupNames[entry].name; });
+        if (found >= 0) {
+            *slot = found;
+            return true;
+        }
+        // Slots fill in order and none is freed while reading.
+        if (groupCount_ >= kObjMaxGroups) return true;
+        if (groupCount_ >= g->groupCapacity) {
+            const int32_t capacity = std::min(std::max(g->groupCapacity * 2, kGroupsPerWord), kObjMaxGroups);
+            // The polygon records widen by the new group words (the table
+            // keeps room for every polygon counted), and the slots are named.
+            const int64_t polygons = std::max<int64_t>(counts_.polygons, g->polygonCount);
+            const int64_t words = (capacity - g->groupCapacity) / kGroupsPerWord;
+            if (!budget_.Charge(polygons * words * int64_t{sizeof(uint32_t)} +
+                                int64_t{capacity - g->groupCapacity} * kGroupNameBytes))
+                return false;
+            SetGeometryGroupCapacity(g, capacity);
+            if (g->groupCapacity != capacity) return false;
+        }
+        std::memcpy(g->groupNames[groupCount_].name, normalized, kGroupNameBytes);
+        if (!groupIndex_.Add(groupCount_, hash)) return false;
+        *slot = groupCount_++;
         return true;
     }
 
@@ -514,29 +658,72 @@ private:
     }
 
     // A "usemtl" line: the first word names the material of the following
-    // polygons.
-    void SetMaterial(char* p, char* end) {
+    // polygons. A line without a name keeps the current material.
+    bool SetMaterial(char* p, char* end) {
         char* name = SkipBlanks(p, end);
-        if (name == end) return;
+        if (name == end) return true;
         char* nameEnd = TokenEnd(name, end);
         const char saved = *nameEnd;
         *nameEnd = '\0';
-        const int32_t index = FindOrAddGeometryMaterial(geometry_, name);
+        const int32_t index = MaterialIndex(name);
         *nameEnd = saved;
-        material_ = index < 0 ? 0 : index;
+        if (index == kNoMaterial) return false;
+        material_ = index;
+        return true;
+    }
+
+    // The entry of a material name, found through the index by the name as
+    // the entry stores it (cut to 31 characters) or appended.
+    // kNoMaterial when it cannot be added: lineStatus_ is then
+    // kObjReadTooManyMaterials when the polygon's 16-bit field cannot name
+    // another entry.
+    int32_t MaterialIndex(const char* name) {
+        char stored[kMaterialNameBytes] = {};
+        std::memcpy(stored, name, strnlen(name, kMaterialNameBytes - 1));
+        Geometry* g = geometry_;
+        const uint32_t hash = NameIndex::Hash(stored);
+        const int32_t found =
+            materialIndex_.Find(stored, hash, [g](int32_t entry) { return g->materials[entry].name; });
+        if (found >= 0) return found;
+        if (g->materialCount >= kMaxMaterials) {
+            lineStatus_ = kObjReadTooManyMaterials;
+            return kNoMaterial;
+        }
+        if (!budget_.Charge(int64_t{sizeof(GeometryMaterialEntry)})) return kNoMaterial;
+        GeometryMaterialEntry entry;
+        std::memcpy(entry.name, stored, sizeof stored);
+        if (!g->materials) {
+            g->materials = DynArray::CreateWithGrowStepOf<GeometryMaterialEntry>(0, kTableGrowStep);
+            if (!g->materials) return kNoMaterial;
+        }
+        // The table grows by half its size, so that many entries move it a
+        // few times only.
+        const int32_t count = DynArray::Count(g->materials);
+        if (count == DynArray::Capacity(g->materials))
+            DynArray::SetGrowStep(g->materials, std::max(kTableGrowStep, count / 2));
+        if (!AppendOne(g->materials, entry, &g->materialCount)) return kNoMaterial;
+        const int32_t index = g->materialCount - 1;
+        if (!materialIndex_.Add(index, hash)) return kNoMaterial;
+        return index;
     }
 
     FileStream& stream_;
     ObjProgressCallback progress_;
+    ReadBudget budget_;
     ObjCounts counts_;
     double divisor_ = 1.0;
     double reported_ = 0.0;
     Geometry* geometry_ = nullptr;
-    ScratchArray<uint32_t> groupWords_;
-    ScratchArray<int32_t> vertexIndices_;
-    ScratchArray<int32_t> textureIndices_;
-    ScratchArray<int32_t> normalIndices_;
-    int32_t material_ = 0;
+    ScratchArray<uint32_t> groupWords_{budget_};
+    ScratchArray<int32_t> vertexIndices_{budget_};
+    ScratchArray<int32_t> textureIndices_{budget_};
+    ScratchArray<int32_t> normalIndices_{budget_};
+    NameIndex materialIndex_{budget_};
+    NameIndex groupIndex_{budget_};
+    int32_t groupCount_ = 0;  // group slots in use (they fill in order)
+    int32_t status_ = kObjReadNoMemory;
+    int32_t lineStatus_ = kObjReadNoMemory;
+    int32_t material_ = kNoMaterial;
     uint32_t smoothing_ = 0;
     int64_t smoothingNumber_ = 0;
 };
@@ -559,7 +746,8 @@ bool ObjTwinPath(const char* path, char* twin, size_t capacity) {
 void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, int32_t* polygons, int32_t* normals,
                       int32_t* textureVertices) {
     ObjCounts counts;
-    if (stream) CountStream(*stream, &counts);
+    ReadBudget budget(GetObjReadBudget());
+    if (stream) CountStream(*stream, &counts, budget);
     if (vertices) *vertices = Saturate(counts.vertices);
     if (corners) *corners = Saturate(counts.corners);
     if (polygons) *polygons = Saturate(counts.polygons);
@@ -567,25 +755,43 @@ void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, i
     if (textureVertices) *textureVertices = Saturate(counts.textureVertices);
 }
 
-Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress) {
-    if (!stream) return nullptr;
-    ObjReader reader(*stream, progress);
-    return reader.Read();
+Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress, int32_t* status) {
+    int32_t ignored = kObjReadOk;
+    if (!status) status = &ignored;
+    if (!stream) {
+        *status = kObjReadStreamError;
+        return nullptr;
+    }
+    ObjReader reader(*stream, progress, GetObjReadBudget());
+    Geometry* geometry = reader.Read();
+    *status = reader.Status();
+    return geometry;
 }
 
-Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress) {
+Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress, int32_t* status) {
+    int32_t ignored = kObjReadOk;
+    if (!status) status = &ignored;
+    *status = kObjReadNotFound;
     if (!path) return nullptr;
     FileStream* stream = OpenStream(path, kStreamRead, GetCompressOutput());
     if (!stream) {
         char twin[kPathBytes];
         if (ObjTwinPath(path, twin, sizeof twin)) stream = OpenStream(twin, kStreamRead, GetCompressOutput());
     }
-    if (!stream) return nullptr;
-    Geometry* geometry = ReadObjStream(stream, progress);
+    if (!stream) {
+        // A stream's buffer comes from the port allocator too.
+        if (OutOfMemoryFlag()) *status = kObjReadNoMemory;
+        return nullptr;
+    }
+    Geometry* geometry = ReadObjStream(stream, progress, status);
     stream->Close();
     delete stream;
     if (!geometry) return nullptr;
-    if (geometry->materialCount == 0) AddPreviewMaterial(geometry);
+    if (geometry->materialCount == 0 && AddPreviewMaterial(geometry) < 0) {
+        FreeGeometry(geometry);
+        *status = kObjReadNoMemory;
+        return nullptr;
+    }
     PruneUnusedMaterials(geometry);
     return geometry;
 }

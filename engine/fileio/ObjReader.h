@@ -24,6 +24,20 @@
 //   at most 15 bytes, white space removed). A file has at most
 //   kObjMaxGroups groups; further new names are left out (their polygons
 //   still load), so a file cannot make every polygon record huge.
+// - "usemtl" names the material of the following polygons; names are
+//   compared as the mesh stores them (cut to 31 characters), so a long name
+//   used twice is one entry. Polygons before the first "usemtl" line get the
+//   entry "Preview". A polygon's material field holds 65,536 entries: a file
+//   that names more stops the read with kObjReadTooManyMaterials.
+// - Material and group names are found through hash indices kept beside the
+//   mesh's tables while reading, so a read is linear in the names it meets.
+// - A read allocates at most GetObjReadBudget() bytes (FileIoState.h; by
+//   default kObjReadBudgetBytes): the line buffer, the arrays the counting
+//   pass sizes, the wider polygon records of more groups, the texture part,
+//   material entries and the indices are charged before they are asked for,
+//   and a read that would pass the budget stops with kObjReadNoMemory,
+//   keeping nothing (OutOfMemoryFlag is left alone: the memory was not
+//   short).
 // - Texture polygon i always belongs to polygon i: polygons read before the
 //   first "vt" line get empty texture polygons when the texture part is made.
 // - The finished mesh goes through ValidateGeometry: a polygon that names an
@@ -43,6 +57,14 @@
 using ObjProgressCallback = int32_t (*)(float fraction);
 inline constexpr int32_t kObjCancelRead = 1;
 
+// Status codes of a read.
+inline constexpr int32_t kObjReadOk = 0;
+inline constexpr int32_t kObjReadCancelled = -1;         // the progress callback cancelled
+inline constexpr int32_t kObjReadStreamError = -2;       // no stream, no rewind, or a read error
+inline constexpr int32_t kObjReadTooManyMaterials = -3;  // more than 65,536 materials
+inline constexpr int32_t kObjReadNotFound = -43;         // neither the file nor its twin opens
+inline constexpr int32_t kObjReadNoMemory = -108;        // an allocation failed or the budget is spent
+
 // Buffer of one line; longer lines are read in further pieces.
 inline constexpr int32_t kObjLineBytes = 2048;
 // The most groups a mesh read from a file gets (128 group words a polygon).
@@ -52,19 +74,23 @@ inline constexpr int32_t kObjMaxGroups = 4096;
 // open and its extension is exactly "obj" or "obz", the compressed twin (the
 // other of the two) is opened instead. The mesh gets the material "Preview"
 // when the file names none, and unused materials are dropped. Null when
-// neither file opens or the read fails.
-Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress = nullptr);
+// neither file opens or the read fails. status (may be null) receives a
+// kObjRead... code.
+Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress = nullptr, int32_t* status = nullptr);
 
 // Counts the stream from its position to its end, rewinds it and reads it
 // from the start. Null (nothing kept) when the stream is null, cannot be
 // rewound or ends by a read error (truncated or corrupt compressed data),
-// when an allocation fails, or when the callback cancels.
-Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress = nullptr);
+// when an allocation fails or the budget is spent, when the file names too
+// many materials, or when the callback cancels; status (may be null) says
+// which.
+Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress = nullptr, int32_t* status = nullptr);
 
 // Counts from the stream's position to its end, with the reader's line
 // rules: lines whose keyword begins with 'v' (texture vertices for "vt...",
 // normals for "vn...", vertices otherwise) and lines whose keyword begins
 // with 'f', 'p' or 'l' (one polygon each, one corner per token after the
-// keyword). All 0 for a null stream. Any output may be null.
+// keyword). All 0 for a null stream; counting stops at a line longer than
+// the read budget allows. Any output may be null.
 void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, int32_t* polygons, int32_t* normals,
                       int32_t* textureVertices);

@@ -136,8 +136,13 @@ private:
     void WriteCorners(int32_t polygon, const GeometryPolygon* p) {
         const Geometry* g = g_;
         const GeometryTextureData* t = g->textureData;
+        // Texture corners pair with corners one to one: a texture polygon
+        // with another corner count (the reader keeps "f 1/1 2 3/3" as three
+        // corners and two texture corners) cannot say which corner each
+        // belongs to, so the polygon is written without them.
         const TexturePolygon* tp =
-            t && polygon < t->texturePolygonCount && t->texturePolygons[polygon].cornerCount > 0
+            t && polygon < t->texturePolygonCount && t->texturePolygons[polygon].cornerCount == p->cornerCount &&
+                    p->cornerCount > 0
                 ? &t->texturePolygons[polygon]
                 : nullptr;
         for (int32_t k = 0; k < p->cornerCount; ++k) {

@@ -8,6 +8,10 @@
 // 1-based. Hidden polygons are not written (their "usemtl" and "s" lines
 // are).
 //
+// - Texture indices: only for a polygon whose texture polygon has as many
+//   corners as the polygon itself; any other texture polygon (fewer texture
+//   corners than corners, as "f 1/1 2 3/3" reads) cannot be paired with its
+//   corners, and the polygon is written without texture indices.
 // - Smoothing: "s n" with the group number whose bit the mask holds (the
 //   lowest set bit; bit 0 is written as 32), "s 0" for no smoothing; the
 //   reader turns n back into the same mask.

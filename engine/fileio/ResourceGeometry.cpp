@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/FileIoState.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryMaterials.h"
 
@@ -181,7 +181,7 @@ Geometry* DecodeRecord(ActrCursor& cursor, char* name, int32_t format, bool addO
     LoadWords(r.vertices, g->vertices, r.vertexCount * 3);
     g->vertexCount = r.vertexCount;
     if (addOffset) {
-        const Vec3 offset = GetGeometryCacheState().decodeOffset;
+        const Vec3 offset = GetFileIoState().decodeOffset;
         for (int32_t i = 0; i < r.vertexCount; ++i) {
             g->vertices[i].x += offset.x;
             g->vertices[i].y += offset.y;

@@ -1,15 +1,26 @@
 #include "engine/port/PortStrings.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
+
+#include "engine/port/DynArray.h"
 
 char* PortStrDup(const char* text) {
     if (!text) return nullptr;
-    size_t bytes = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(bytes));
+    const size_t bytes = std::strlen(text) + 1;
+    if (bytes > static_cast<size_t>(INT32_MAX)) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    // A char array of the port allocator, which sets OutOfMemoryFlag when it fails.
+    char* copy = DynArray::CreateWithGrowStepOf<char>(static_cast<int32_t>(bytes), 0);
     if (copy) std::memcpy(copy, text, bytes);
     return copy;
+}
+
+void PortFreeString(char* text) {
+    if (text) DynArray::Free(text);
 }
 
 int32_t StringsEqualNoCase(const char* a, const char* b) {

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
-// A copy from the C heap (malloc of length + 1; release with free), null for
-// a null text or a failed allocation.
+// A copy of length + 1 bytes from the port allocator (release with
+// PortFreeString), null for a null text or a failed allocation
+// (OutOfMemoryFlag is then set).
 char* PortStrDup(const char* text);
+// Releases a copy made by PortStrDup or LowercaseCopy; null is allowed.
+void PortFreeString(char* text);
 // 1 when a and b are equal ignoring ASCII case, else 0 (also for nulls).
 int32_t StringsEqualNoCase(const char* a, const char* b);
 // Replaces every from by to in place and returns text (null for null). The

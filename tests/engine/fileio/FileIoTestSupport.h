@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileIoStateTesting.h"
 #include "engine/fileio/FileStream.h"
 #include "tests/engine/port/PortFilesFixture.h"
 

@@ -36,8 +36,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(AllSources, StreamReadTest,
                          ::testing::Values(Source::kPlainFile, Source::kGzOverPlain, Source::kGzOverGzip),
-                         [](const ::testing::TestParamInfo<Source>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<Source>& source) {
+                             switch (source.param) {
                                  case Source::kPlainFile: return std::string("Plain");
                                  case Source::kGzOverPlain: return std::string("GzOverPlain");
                                  case Source::kGzOverGzip: return std::string("GzOverGzip");
@@ -483,7 +483,7 @@ TEST_F(StreamFileTest, TruncatedOrCorruptGzipIsAnError) {
     std::string badCrc = good;
     badCrc[good.size() - 6] ^= 0x55;  // inside the CRC of the trailer
     std::string badData = good;
-    badData[good.size() / 2] ^= 0xFF;
+    badData[good.size() / 2] = static_cast<char>(~badData[good.size() / 2]);
     std::string badLength = good;
     badLength[good.size() - 2] ^= 0x01;  // inside the length of the trailer
     const Case cases[] = {

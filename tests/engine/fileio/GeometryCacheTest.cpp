@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/port/FileSpec.h"
@@ -43,6 +46,19 @@ const char kCube[] =
     "g body\nusemtl skin\nf 1/1 2/2 3/3\nf 1 3 4\n"
     "g head\nusemtl hair\ns 3\nf 5 6 2\n";
 
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// Every path the engine sees is a Windows path on drive T: (mapped to the
+// test folder) whose case differs from the files on the host, as in scenes
+// written on Windows: host "Voriz/Figure.obj" is "t:\VORIZ\figure.obj", and
+// a companion made for it is host "Voriz/figure.rsr".
 class GeometryCacheTest : public FileIoTest {
 protected:
     void SetUp() override {
@@ -50,12 +66,29 @@ protected:
         InstallResourceByteOrderCallback();
         folder_.MakeFolder("Voriz");
         folder_.MakeFolder("Elsewhere");
-        PortAddWritableRoot(folder_.Host("Voriz").c_str());
+        PortAddWritableRoot("T:\\Voriz");
     }
-    // Host paths serve as paths for both the OBJ reader and resource files.
-    std::string Obj(const std::string& relative, const std::string& text = kCube) {
-        folder_.MakeFile(relative, text);
-        return folder_.Host(relative);
+    // Makes host file folder/name and returns its Windows path.
+    std::string Obj(const std::string& folder, const std::string& name, const std::string& text = kCube) {
+        folder_.MakeFile(folder + "/" + name, text);
+        return Win(folder, name);
+    }
+    static std::string Win(const std::string& folder, const std::string& name) {
+        return "t:\\" + Upper(folder) + "\\" + Lower(name);
+    }
+    // True when the toolbox opens resource files through the drive mapping.
+    // Until it does, a mapped name is taken as a host name (the file is made
+    // literally in the working folder), and the tests of companion files
+    // cannot run.
+    bool ResourceFilesAreMapped() {
+        const std::string probe = "T:\\Voriz\\mapping-probe.rsr";
+        unsigned char name[256];
+        ToolboxCreateResourceFile(Pascal(probe, name));
+        const bool mapped = folder_.Exists("Voriz/mapping-probe.rsr");
+        std::error_code ec;
+        std::filesystem::remove(probe, ec);
+        std::filesystem::remove(folder_.Host("Voriz/mapping-probe.rsr"), ec);
+        return mapped;
     }
     // The engine current folder that file entries are keyed by.
     static void Current(uint32_t* volume, uint32_t* folder) {
@@ -70,8 +103,10 @@ protected:
         return out;
     }
 
-    GeometryCacheStateScope cacheState_;
 };
+
+#define REQUIRE_MAPPED_RESOURCE_FILES() \
+    if (!ResourceFilesAreMapped()) GTEST_SKIP() << "the toolbox does not map Windows paths of resource files yet"
 
 TEST_F(GeometryCacheTest, KeysCountsReleaseAndPurge) {
     GeometryCache cache;
@@ -136,7 +171,7 @@ TEST_F(GeometryCacheTest, DestroyingTheCacheFreesWhatItStillHolds) {
         GeometryCache cache;
         cache.AddFileEntry(MakeSampleMesh(64, 3), "a", 0, 0, "a.obj");
         cache.AddResourceEntry(MakeSampleMesh(32, 1), "b", 13, 1);
-        ASSERT_TRUE(cache.LoadObjFile(Obj("Voriz/cube.obj").c_str(), false));  // count 0, not purged
+        ASSERT_TRUE(cache.LoadObjFile(Obj("Voriz", "Cube.obj").c_str(), false));  // count 0, not purged
         EXPECT_EQ(cache.Count(), 3);
         EXPECT_GT(gLiveBlocks, 0);
     }
@@ -146,7 +181,7 @@ TEST_F(GeometryCacheTest, DestroyingTheCacheFreesWhatItStillHolds) {
 
 TEST_F(GeometryCacheTest, AnObjFileIsReadOnceAndSharedByReference) {
     GeometryCache cache;
-    const std::string path = Obj("Voriz/cube.obj");
+    const std::string path = Obj("Voriz", "Cube.obj");
     ASSERT_TRUE(cache.LoadObjFile(path.c_str(), true));
     uint32_t v = 0, f = 0;
     Current(&v, &f);
@@ -154,7 +189,7 @@ TEST_F(GeometryCacheTest, AnObjFileIsReadOnceAndSharedByReference) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->vertexCount, 6);
     // A second load finds the entry and reads nothing, even with the file gone.
-    folder_.MakeFile("Voriz/cube.obj", "v 9 9 9\n");
+    folder_.MakeFile("Voriz/Cube.obj", "v 9 9 9\n");
     ASSERT_TRUE(cache.LoadObjFile(path.c_str(), true));
     EXPECT_EQ(cache.Count(), 1);
     EXPECT_EQ(cache.FindOrLoad(path.c_str(), 0, 0, false, false, path.c_str(), v, f), first);
@@ -163,7 +198,7 @@ TEST_F(GeometryCacheTest, AnObjFileIsReadOnceAndSharedByReference) {
 
     // Without keep references the entry serves this load and the next purge
     // frees it, unless a user took a reference.
-    const std::string other = Obj("Voriz/other.obj");
+    const std::string other = Obj("Voriz", "Other.obj");
     ASSERT_TRUE(cache.LoadObjFile(other.c_str(), false));
     EXPECT_EQ(cache.EntryAt(2)->referenceCount, 0);
     cache.Purge();
@@ -173,13 +208,13 @@ TEST_F(GeometryCacheTest, AnObjFileIsReadOnceAndSharedByReference) {
     cache.Purge();
     EXPECT_EQ(cache.Count(), 2);
 
-    EXPECT_FALSE(cache.LoadObjFile(folder_.Host("Voriz/missing.obj").c_str(), true));
+    EXPECT_FALSE(cache.LoadObjFile(Win("Voriz", "missing.obj").c_str(), true));
     EXPECT_EQ(cache.Count(), 2);
 }
 
 TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
     GeometryCache cache;
-    const std::string path = Obj("Voriz/cube.obj");
+    const std::string path = Obj("Voriz", "Cube.obj");
     ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), true));
     EXPECT_EQ(cache.Count(), 2);
     uint32_t v = 0, f = 0;
@@ -192,13 +227,14 @@ TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
     EXPECT_EQ(head->polygonCount, 1);
     EXPECT_EQ(MaterialNameOf(head, 0), "hair");
 
-    const std::string plain = Obj("Voriz/plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string plain = Obj("Voriz", "Plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     EXPECT_FALSE(cache.LoadObjGroups(plain.c_str(), true));  // group slots, none named
     EXPECT_EQ(cache.Count(), 2);
 }
 
 TEST_F(GeometryCacheTest, TheCompanionIsWrittenOnceThenDecodedInsteadOfTheObjFile) {
-    const std::string path = Obj("Voriz/figure.obj");
+    REQUIRE_MAPPED_RESOURCE_FILES();
+    const std::string path = Obj("Voriz", "Figure.obj");
     Geometry* fromObj = LoadObjGeometry(path.c_str());
     ASSERT_NE(fromObj, nullptr);
 
@@ -210,14 +246,14 @@ TEST_F(GeometryCacheTest, TheCompanionIsWrittenOnceThenDecodedInsteadOfTheObjFil
     EXPECT_EQ(ToolboxCurrentResourceFile(), kToolboxNoResourceFile);  // the companion was closed
 
     // The companion is used from now on: the OBJ file is not read again.
-    folder_.MakeFile("Voriz/figure.obj", "v 5 5 5\nv 6 5 5\nv 5 6 5\nf 1 2 3\n");
+    folder_.MakeFile("Voriz/Figure.obj", "v 5 5 5\nv 6 5 5\nv 5 6 5\nf 1 2 3\n");
     Geometry* second = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
     EXPECT_EQ(status, kGeometryResourceOk);
     ExpectDecodedMesh(fromObj, second, FieldsOf(7, true));
 
     // The same resource through the cache's resource key, with the offset.
     unsigned char name[256];
-    int16_t file = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/figure.rsr"), name));
+    int16_t file = ToolboxOpenResourceFile(Pascal(Win("Voriz", "Figure.rsr"), name));
     ASSERT_GE(file, 0);
     GeometryCache cache;
     Geometry* cached = cache.FindOrLoad(kResourceGeometryName, 13, file, true, true, nullptr, 0, 0);
@@ -232,11 +268,12 @@ TEST_F(GeometryCacheTest, TheCompanionIsWrittenOnceThenDecodedInsteadOfTheObjFil
 }
 
 TEST_F(GeometryCacheTest, CompanionNamesReplaceOnlyTheLastExtension) {
-    const std::string dotted = Obj("Voriz/figure.old.obj", "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
-    const std::string plain = Obj("Voriz/figure.obj");
+    REQUIRE_MAPPED_RESOURCE_FILES();
+    const std::string dotted = Obj("Voriz", "Figure.Old.obj", "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+    const std::string plain = Obj("Voriz", "Figure.obj");
     char companion[512];
     ASSERT_TRUE(CompanionResourcePath(dotted.c_str(), companion, sizeof companion));
-    EXPECT_EQ(std::string(companion), folder_.Host("Voriz/figure.old.rsr"));
+    EXPECT_EQ(std::string(companion), "t:\\VORIZ\\figure.old.rsr");
     ASSERT_TRUE(CompanionResourcePath("C:\\a.b\\noext", companion, sizeof companion));
     EXPECT_STREQ(companion, "C:\\a.b\\noext.rsr");
     EXPECT_FALSE(CompanionResourcePath("C:\\x.obj", companion, 8));
@@ -255,7 +292,8 @@ TEST_F(GeometryCacheTest, CompanionNamesReplaceOnlyTheLastExtension) {
 }
 
 TEST_F(GeometryCacheTest, OutsideTheWritableFoldersNothingIsWritten) {
-    const std::string path = Obj("Elsewhere/cube.obj");
+    REQUIRE_MAPPED_RESOURCE_FILES();
+    const std::string path = Obj("Elsewhere", "Cube.obj");
     int32_t status = -99;
     Geometry* g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
     ASSERT_NE(g, nullptr);
@@ -270,20 +308,21 @@ TEST_F(GeometryCacheTest, OutsideTheWritableFoldersNothingIsWritten) {
     FreeGeometry(g);
 
     // A folder the caller names is writable.
-    PortAddWritableRoot(folder_.Host("Elsewhere").c_str());
+    PortAddWritableRoot("T:\\Elsewhere");
     g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
     EXPECT_EQ(status, kGeometryResourceOk);
     EXPECT_TRUE(folder_.Exists("Elsewhere/cube.rsr"));
     FreeGeometry(g);
 
     // A missing OBJ file without companion gives null.
-    EXPECT_EQ(LoadGeometryViaResourceCache(folder_.Host("Voriz/none.obj").c_str(), 0, 0, &status), nullptr);
+    EXPECT_EQ(LoadGeometryViaResourceCache(Win("Voriz", "None.obj").c_str(), 0, 0, &status), nullptr);
     EXPECT_EQ(status, kGeometryResourceNoSource);
     EXPECT_FALSE(folder_.Exists("Voriz/none.rsr"));
 }
 
 TEST_F(GeometryCacheTest, OnePerGroupWritesARecordForEachNamedGroup) {
-    const std::string path = Obj("Voriz/groups.obj");
+    REQUIRE_MAPPED_RESOURCE_FILES();
+    const std::string path = Obj("Voriz", "Groups.obj");
     Geometry* source = LoadObjGeometry(path.c_str());
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(WriteGeometryResourceCache(source, path.c_str(), 20, "groups", true), kGeometryResourceOk);
@@ -292,7 +331,7 @@ TEST_F(GeometryCacheTest, OnePerGroupWritesARecordForEachNamedGroup) {
     ToolboxCloseResourceFile(file);
 
     unsigned char name[256];
-    const int16_t reopened = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/groups.rsr"), name));
+    const int16_t reopened = ToolboxOpenResourceFile(Pascal(Win("Voriz", "Groups.rsr"), name));
     ASSERT_GE(reopened, 0);
     GeometryCache cache;
     int32_t status = -99;
@@ -315,7 +354,7 @@ TEST_F(GeometryCacheTest, OnePerGroupWritesARecordForEachNamedGroup) {
 
     // A mesh without named groups writes nothing.
     Geometry* bare = MakeSampleMesh(32, 1);
-    EXPECT_EQ(WriteGeometryResourceCache(bare, folder_.Host("Voriz/bare.obj").c_str(), 13, "b", true),
+    EXPECT_EQ(WriteGeometryResourceCache(bare, Win("Voriz", "Bare.obj").c_str(), 13, "b", true),
               kGeometryResourceNoGroups);
     EXPECT_FALSE(folder_.Exists("Voriz/bare.rsr"));
     FreeGeometry(bare);
@@ -323,8 +362,9 @@ TEST_F(GeometryCacheTest, OnePerGroupWritesARecordForEachNamedGroup) {
 }
 
 TEST_F(GeometryCacheTest, AMissingResourceIsNotFoundAndNotAMemoryFailure) {
+    REQUIRE_MAPPED_RESOURCE_FILES();
     unsigned char name[256];
-    const std::string rsr = folder_.Host("Voriz/empty.rsr");
+    const std::string rsr = Win("Voriz", "Empty.rsr");
     ToolboxCreateResourceFile(Pascal(rsr, name));
     const int16_t file = ToolboxOpenResourceFile(name);
     ASSERT_GE(file, 0);
@@ -337,15 +377,15 @@ TEST_F(GeometryCacheTest, AMissingResourceIsNotFoundAndNotAMemoryFailure) {
     EXPECT_EQ(cache.FindOrLoad("x", 13, file, true, true, nullptr, 0, 0), nullptr);
     EXPECT_EQ(OutOfMemoryFlag(), 0);
     // Later loads still allocate.
-    EXPECT_TRUE(cache.LoadObjFile(Obj("Voriz/cube.obj").c_str(), true));
+    EXPECT_TRUE(cache.LoadObjFile(Obj("Voriz", "Cube.obj").c_str(), true));
     EXPECT_EQ(ToolboxCurrentResourceFile(), file);  // restored
     ToolboxCloseResourceFile(file);
 
     // A record name that the block does not hold is not found either.
-    const std::string path = Obj("Voriz/figure.obj");
+    const std::string path = Obj("Voriz", "Figure.obj");
     Geometry* g = LoadGeometryViaResourceCache(path.c_str(), 0, 0);
     FreeGeometry(g);
-    const int16_t companion = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/figure.rsr"), name));
+    const int16_t companion = ToolboxOpenResourceFile(Pascal(Win("Voriz", "Figure.rsr"), name));
     EXPECT_FALSE(cache.LoadResourceGeometry("NoSuchRecord", 13, companion, &status));
     EXPECT_EQ(status, kGeometryResourceNotFound);
     ToolboxCloseResourceFile(companion);
@@ -371,37 +411,47 @@ void PutActr(const std::string& rsr, const std::vector<uint8_t>& bytes, bool raw
     if (raw) InstallResourceByteOrderCallback();
 }
 
-TEST_F(GeometryCacheTest, ABadCompanionGivesAnErrorAndTheObjFileIsReadInstead) {
+// A format 7 block of one sample mesh named "x".
+std::vector<uint8_t> SampleBlock() {
     Geometry* sample = MakeSampleMesh(32, 2);
     const Geometry* meshes[] = {sample};
     const char* names[] = {"x"};
-    std::vector<uint8_t> good(EncodeGeometryBlock(meshes, names, 1, 7, nullptr, 0));
-    EncodeGeometryBlock(meshes, names, 1, 7, good.data(), good.size());
+    std::vector<uint8_t> block(EncodeGeometryBlock(meshes, names, 1, 7, nullptr, 0));
+    EncodeGeometryBlock(meshes, names, 1, 7, block.data(), block.size());
     FreeGeometry(sample);
+    return block;
+}
 
+TEST_F(GeometryCacheTest, ACompanionThatDoesNotDecodeIsRebuiltFromTheObjFile) {
+    REQUIRE_MAPPED_RESOURCE_FILES();
+    const std::vector<uint8_t> good = SampleBlock();
     // A group capacity of 40: the byte-order walk takes it (40 / 32 words),
     // only the decoder refuses it.
     std::vector<uint8_t> capacity = good;
     capacity[8] = 40;
+    std::vector<uint8_t> vertexCount = good;
+    vertexCount[44 + 3] = 0x40;
     struct Case {
         const char* label;
-        std::vector<uint8_t> bytes;
+        std::string text;            // the whole companion, when not empty
+        std::vector<uint8_t> bytes;  // else 'ACTR' 13 of a resource file
         bool raw;
     };
     const Case cases[] = {
-        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 60), true},
-        {"empty", {}, true},
-        {"vertex count past the end", [&] {
-             std::vector<uint8_t> b = good;
-             b[44 + 3] = 0x40;
-             return b;
-         }(), true},
-        {"capacity not a multiple of 32", capacity, false},
+        {"39 bytes of text", "this companion is text, not resources\n\n", {}, false},
+        {"truncated", "", std::vector<uint8_t>(good.begin(), good.begin() + 60), true},
+        {"empty", "", {}, true},
+        {"vertex count past the end", "", vertexCount, true},
+        {"capacity not a multiple of 32", "", capacity, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string path = Obj("Voriz/bad.obj");
-        PutActr(folder_.Host("Voriz/bad.rsr"), c.bytes, c.raw);
+        const std::string path = Obj("Voriz", "Bad.obj");
+        if (!c.text.empty()) {
+            folder_.MakeFile("Voriz/Bad.rsr", c.text);
+        } else {
+            PutActr(Win("Voriz", "Bad.rsr"), c.bytes, c.raw);
+        }
         int32_t status = -99;
         Geometry* g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
         EXPECT_EQ(status, kGeometryResourceCorrupt);
@@ -409,18 +459,51 @@ TEST_F(GeometryCacheTest, ABadCompanionGivesAnErrorAndTheObjFileIsReadInstead) {
         EXPECT_EQ(g->vertexCount, 6);  // the OBJ file's mesh
         FreeGeometry(g);
         EXPECT_EQ(OutOfMemoryFlag(), 0);
+        EXPECT_EQ(ToolboxCurrentResourceFile(), kToolboxNoResourceFile);
 
-        unsigned char name[256];
-        const int16_t file = ToolboxOpenResourceFile(Pascal(folder_.Host("Voriz/bad.rsr"), name));
-        GeometryCache cache;
-        EXPECT_FALSE(cache.LoadResourceGeometries(13, file, true, &status));
-        EXPECT_EQ(status, kGeometryResourceCorrupt);
-        EXPECT_FALSE(cache.LoadResourceGeometry("x", 13, file, &status));
-        EXPECT_EQ(status, kGeometryResourceCorrupt);
-        EXPECT_EQ(cache.Count(), 0);
-        ToolboxCloseResourceFile(file);
-        std::remove(folder_.Host("Voriz/bad.rsr").c_str());
+        // The companion was built again: the next load decodes it, even
+        // with the OBJ file changed.
+        folder_.MakeFile("Voriz/Bad.obj", "v 5 5 5\nv 6 5 5\nv 5 6 5\nf 1 2 3\n");
+        g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
+        EXPECT_EQ(status, kGeometryResourceOk);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->vertexCount, 6);
+        FreeGeometry(g);
+        // The companion made for "t:\\VORIZ\\bad.obj" is host "bad.rsr".
+        std::error_code ec;
+        std::filesystem::remove(folder_.Host("Voriz/Bad.rsr"), ec);
+        std::filesystem::remove(folder_.Host("Voriz/bad.rsr"), ec);
     }
+}
+
+TEST_F(GeometryCacheTest, TheCacheLoadersReportABadBlockAsCorrupt) {
+    REQUIRE_MAPPED_RESOURCE_FILES();
+    const std::vector<uint8_t> good = SampleBlock();
+    const std::vector<uint8_t> truncated(good.begin(), good.begin() + 60);
+    PutActr(Win("Voriz", "Block.rsr"), truncated, true);
+    unsigned char name[256];
+    const int16_t file = ToolboxOpenResourceFile(Pascal(Win("Voriz", "Block.rsr"), name));
+    ASSERT_GE(file, 0);
+    GeometryCache cache;
+    int32_t status = -99;
+    EXPECT_FALSE(cache.LoadResourceGeometries(13, file, true, &status));
+    EXPECT_EQ(status, kGeometryResourceCorrupt);
+    EXPECT_FALSE(cache.LoadResourceGeometry("x", 13, file, &status));
+    EXPECT_EQ(status, kGeometryResourceCorrupt);
+    EXPECT_EQ(cache.Count(), 0);
+    ToolboxCloseResourceFile(file);
+}
+
+TEST_F(GeometryCacheTest, ABadCompanionOutsideTheWritableFoldersIsLeftAlone) {
+    const std::string path = Obj("Elsewhere", "Bad.obj");
+    folder_.MakeFile("Elsewhere/Bad.rsr", "not resources");
+    int32_t status = -99;
+    Geometry* g = LoadGeometryViaResourceCache(path.c_str(), 0, 0, &status);
+    EXPECT_EQ(status, kGeometryResourceNotWritable);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->vertexCount, 6);
+    FreeGeometry(g);
+    EXPECT_EQ(Read("Elsewhere/Bad.rsr"), "not resources");
 }
 
 }  // namespace

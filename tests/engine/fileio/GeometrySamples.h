@@ -48,7 +48,7 @@ inline Geometry* MakeSampleMesh(int32_t groupCapacity, int32_t materialCount, fl
     std::vector<uint32_t> w(static_cast<size_t>(words) + 1);
     auto groups = [&](uint32_t seed) {
         for (int32_t i = 0; i < words; ++i)
-            w[i] = seed * static_cast<uint32_t>(i + 1) + 0x01000000u * static_cast<uint32_t>(i);
+            w[static_cast<size_t>(i)] = seed * static_cast<uint32_t>(i + 1) + 0x01000000u * static_cast<uint32_t>(i);
         return w.data();
     };
     auto last = [&](int32_t m) { return materialCount > 0 ? std::min(m, materialCount - 1) : 0; };

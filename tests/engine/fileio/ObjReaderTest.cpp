@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/fileio/FileIoState.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/port/DynArray.h"
@@ -24,11 +27,39 @@ std::vector<int32_t> NormalCorners(const Geometry* g, int32_t polygon) {
 
 bool Hidden(const Geometry* g, int32_t polygon) { return GeometryPolygonAt(g, polygon)->flags & kPolygonHidden; }
 
+std::vector<std::string> PolygonMaterials(const Geometry* g) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < g->polygonCount; ++i) {
+        const uint16_t m = GeometryPolygonAt(g, i)->material;
+        names.push_back(m < g->materialCount ? g->materials[m].name : "<none>");
+    }
+    return names;
+}
+
+// Live blocks of the engine's array allocator.
+int32_t gLiveBlocks = 0;
+void CountingFree(void* block) {
+    if (block) --gLiveBlocks;
+    std::free(block);
+}
+void* CountingAlloc(size_t bytes) {
+    ++gLiveBlocks;
+    return std::malloc(bytes);
+}
+void* CountingCalloc(size_t count, size_t size) {
+    ++gLiveBlocks;
+    return std::calloc(count, size);
+}
+void* CountingRealloc(void* block, size_t bytes) {
+    if (!block) ++gLiveBlocks;
+    return std::realloc(block, bytes);
+}
+
 class ObjReaderTest : public FileIoTest {
 protected:
     // Reads text as the file name through LoadObjGeometry.
-    Geometry* Load(const std::string& text, const std::string& name = "m.obj") {
-        return LoadObjGeometry(Put(name, text).c_str());
+    Geometry* Load(const std::string& text, const std::string& name = "m.obj", int32_t* status = nullptr) {
+        return LoadObjGeometry(Put(name, text).c_str(), nullptr, status);
     }
 };
 
@@ -134,7 +165,7 @@ TEST_F(ObjReaderTest, Groups) {
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.group);
-        for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(IsPolygonInGroup(g.get(), e.group, i), e.member[i]) << i;
+        for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(IsPolygonInGroup(g.get(), e.group, i), e.member[static_cast<size_t>(i)]) << i;
     }
 }
 
@@ -182,6 +213,105 @@ TEST_F(ObjReaderTest, Materials) {
         ASSERT_EQ(g->materialCount, 1);
         EXPECT_EQ(std::string(g->materials[0].name), name.substr(0, kMaterialNameBytes - 1));
     }
+}
+
+TEST_F(ObjReaderTest, MaterialNamesFromOutsideFiles) {
+    const std::string face = "f 1 2 3\n";
+    const std::string longName = "a_material_name_longer_than_31_chars";
+    // As many distinct names as a polygon's 16-bit field can name, and one more.
+    std::string fullTable = kTriangle;
+    for (int k = 0; k < 65535; ++k) fullTable += "usemtl m" + std::to_string(k) + "\n";
+    const std::string oneTooMany = fullTable + "usemtl m65535\nusemtl last\n" + face;
+    fullTable += "usemtl last\n" + face;
+    struct Case {
+        const char* label;
+        std::string text;
+        int32_t status;
+        std::vector<std::string> materials;  // per polygon
+    };
+    const Case cases[] = {
+        {"a name over 31 bytes matches its stored copy",
+         kTriangle + ("usemtl " + longName + "\n" + face) + ("usemtl " + longName + "\n" + face) +
+             ("usemtl " + longName + "\n" + face),
+         kObjReadOk, std::vector<std::string>(3, longName.substr(0, 31))},
+        {"names equal in their first 31 bytes are one entry",
+         kTriangle + ("usemtl " + longName + "_one\n" + face) + ("usemtl " + longName + "_two\n" + face), kObjReadOk,
+         std::vector<std::string>(2, longName.substr(0, 31))},
+        {"faces before the first usemtl take Preview",
+         kTriangle + face + "usemtl red\n" + face, kObjReadOk, {"Preview", "red"}},
+        {"a material named before the first face", kTriangle + ("usemtl red\n" + face) + "usemtl blue\n" + face,
+         kObjReadOk, {"red", "blue"}},
+        {"a later usemtl Preview is the same entry", kTriangle + face + "usemtl Preview\n" + face, kObjReadOk,
+         {"Preview", "Preview"}},
+        {"65,536 materials fit", fullTable, kObjReadOk, {"last"}},
+        {"the 65,537th material is an error, not a wrap", oneTooMany, kObjReadTooManyMaterials, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int32_t status = 99;
+        MeshHolder g(Load(c.text, "m.obj", &status));
+        EXPECT_EQ(status, c.status);
+        if (c.status != kObjReadOk) {
+            EXPECT_EQ(g.get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(g.get(), nullptr);
+        EXPECT_EQ(PolygonMaterials(g.get()), c.materials);
+        // Unused entries are dropped, so one entry per distinct name used.
+        std::vector<std::string> distinct;
+        for (const std::string& m : c.materials)
+            if (std::find(distinct.begin(), distinct.end(), m) == distinct.end()) distinct.push_back(m);
+        EXPECT_EQ(g->materialCount, static_cast<int32_t>(distinct.size()));
+    }
+}
+
+TEST_F(ObjReaderTest, AReadStopsAtItsAllocationBudgetAndKeepsNothing) {
+    // 4,096 group names make every polygon record 531 bytes wide.
+    std::string wide = std::string(kTriangle) + "g";
+    for (int k = 0; k < kObjMaxGroups; ++k) wide += " g" + std::to_string(k);
+    wide += "\n";
+    for (int k = 0; k < 2000; ++k) wide += "f 1 2 3\n";
+    // One line of 100,000 corners: 200 KB of text, 800 KB of corner indices.
+    std::string corners = std::string(kTriangle) + "f";
+    for (int k = 0; k < 100000; ++k) corners += " 1";
+    corners += "\n";
+    const std::string longComment = std::string(kTriangle) + "# " + std::string(100000, 'x') + "\nf 1 2 3\n";
+    const std::string cube =
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\ng a b\nusemtl m\nf 1/1/1 2/2/1 3/1/1 4/2/1\n";
+    constexpr int64_t kKilobyte = 1024;
+    struct Case {
+        const char* label;
+        const std::string& text;
+        int64_t budget;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"many groups, then many faces", wide, 512 * kKilobyte, kObjReadNoMemory},
+        {"the same under the default budget", wide, kObjReadBudgetBytes, kObjReadOk},
+        {"one line of many corners", corners, 512 * kKilobyte, kObjReadNoMemory},
+        {"a line longer than the budget", longComment, 64 * kKilobyte, kObjReadNoMemory},
+        {"the same with the budget raised", longComment, 1024 * kKilobyte, kObjReadOk},
+        {"an ordinary mesh under a small budget", cube, 64 * kKilobyte, kObjReadOk},
+    };
+    const ArrayAllocator counting{CountingFree, CountingAlloc, CountingCalloc, CountingRealloc};
+    ArrayAllocator previous;
+    SetArrayAllocator(&counting, &previous);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetObjReadBudget(c.budget);
+        const std::string path = Put("b.obj", c.text);
+        gLiveBlocks = 0;
+        int32_t status = 99;
+        Geometry* g = LoadObjGeometry(path.c_str(), nullptr, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(g != nullptr, c.status == kObjReadOk);
+        FreeGeometry(g);
+        EXPECT_EQ(gLiveBlocks, 0);  // nothing half-built is left behind
+        EXPECT_EQ(OutOfMemoryFlag(), 0);  // a spent budget is not a memory failure
+    }
+    SetArrayAllocator(&previous, nullptr);
+    SetObjReadBudget(0);
+    EXPECT_EQ(GetObjReadBudget(), kObjReadBudgetBytes);
 }
 
 TEST_F(ObjReaderTest, IndicesOutsideTheArraysAreNeverUsed) {
@@ -432,8 +562,10 @@ TEST_F(ObjReaderTest, ProgressIsReportedAboutTenTimesAndCanCancel) {
 
         gReported.clear();
         gCancelAt = 3;
-        EXPECT_EQ(LoadObjGeometry(folder_.Win(name).c_str(), RecordProgress), nullptr);
+        int32_t status = 99;
+        EXPECT_EQ(LoadObjGeometry(folder_.Win(name).c_str(), RecordProgress, &status), nullptr);
         EXPECT_EQ(gReported.size(), 3u);
+        EXPECT_EQ(status, kObjReadCancelled);
     }
 }
 
@@ -469,19 +601,27 @@ TEST_F(ObjReaderTest, CountObjElements) {
 }
 
 TEST_F(ObjReaderTest, StreamsThatCannotBeReadGiveNull) {
-    EXPECT_EQ(ReadObjStream(nullptr), nullptr);
+    int32_t status = 99;
+    EXPECT_EQ(ReadObjStream(nullptr, nullptr, &status), nullptr);
+    EXPECT_EQ(status, kObjReadStreamError);
     // A stream opened for writing cannot be read or rewound.
     StreamPtr w(OpenStream(folder_.Win("w.obj").c_str(), kStreamWrite, 0));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(ReadObjStream(w.get()), nullptr);
+    EXPECT_EQ(ReadObjStream(w.get(), nullptr, &status), nullptr);
+    EXPECT_EQ(status, kObjReadStreamError);
     StreamPtr z(OpenStream(folder_.Win("w.obz").c_str(), kStreamWrite, 1));
     ASSERT_NE(z, nullptr);
-    EXPECT_EQ(ReadObjStream(z.get()), nullptr);
+    EXPECT_EQ(ReadObjStream(z.get(), nullptr, &status), nullptr);
+    EXPECT_EQ(status, kObjReadStreamError);
+    EXPECT_EQ(LoadObjGeometry(folder_.Win("none.obj").c_str(), nullptr, &status), nullptr);
+    EXPECT_EQ(status, kObjReadNotFound);
 }
 
 TEST_F(ObjReaderTest, AFailedAllocationGivesNull) {
     OutOfMemoryFlag() = 1;
-    EXPECT_EQ(Load(std::string(kTriangle) + "f 1 2 3\n"), nullptr);
+    int32_t status = 99;
+    EXPECT_EQ(Load(std::string(kTriangle) + "f 1 2 3\n", "m.obj", &status), nullptr);
+    EXPECT_EQ(status, kObjReadNoMemory);
     OutOfMemoryFlag() = 0;
 }
 

@@ -82,7 +82,7 @@ TEST_F(ObjRealFilesTest, EveryFileReadsWithTheCountsItHolds) {
         EXPECT_EQ(MaterialNames(g.get()), c.materials);
         EXPECT_EQ(GroupNames(g.get()), c.groups);
         int32_t hidden = 0;
-        for (int32_t i = 0; i < g->polygonCount; ++i) hidden += GeometryPolygonAt(g.get(), i)->flags & kPolygonHidden;
+        for (int32_t i = 0; i < g->polygonCount; ++i) hidden += (GeometryPolygonAt(g.get(), i)->flags & kPolygonHidden) != 0 ? 1 : 0;
         EXPECT_EQ(hidden, 0);
         for (int32_t i = 0; i < g->cornerCount; ++i) {
             EXPECT_GE(g->cornerNormalIndices[i], 0);

@@ -147,6 +147,32 @@ TEST_F(ObjWriterTest, CornerFormsAndNormalNumbering) {
               "f 3 2 1\n");
 }
 
+TEST_F(ObjWriterTest, OutsideFilesAreWrittenAsTheyWereRead) {
+    const std::string prefix = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    struct Case {
+        const char* label;
+        const char* polygons;
+        const char* written;  // from the first "usemtl" line on
+    };
+    const Case cases[] = {
+        // The texture polygon has two corners for three: they cannot be
+        // paired with the right corners, so none is written.
+        {"texture indices on some corners only", "f 1/1 2 3/3\nf 1/1 2/2 3/3\n",
+         "usemtl Preview\nf 1 2 3\nf 1/1 2/2 3/3\n"},
+        {"faces before the first usemtl", "f 1 2 3\nusemtl red\nf 3 2 1\n",
+         "usemtl Preview\nf 1 2 3\nusemtl red\nf 3 2 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeshHolder g(Load(prefix + c.polygons));
+        ASSERT_NE(g.get(), nullptr);
+        const std::string text = Write(g.get());
+        const size_t at = text.find("usemtl");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at), c.written);
+    }
+}
+
 TEST_F(ObjWriterTest, ANonDefaultNormalAtPositionZeroIsKept) {
     MeshHolder g(NewDefaultGeometry());
     AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});

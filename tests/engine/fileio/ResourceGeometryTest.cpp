@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fileio/GeometryCache.h"
-#include "engine/fileio/GeometryCacheState.h"
+#include "engine/fileio/FileIoStateTesting.h"
 #include "engine/port/PortState.h"
 #include "tests/engine/fileio/GeometrySamples.h"
 
@@ -24,7 +24,7 @@ std::vector<uint8_t> Encode(const std::vector<const Geometry*>& meshes, const st
 
 void PutWord(std::vector<uint8_t>& block, size_t at, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 ActrCursor CursorOver(const std::vector<uint8_t>& block) {
@@ -37,7 +37,7 @@ ActrCursor CursorOver(const std::vector<uint8_t>& block) {
 class ResourceGeometryTest : public ::testing::Test {
 protected:
     PortStateScope port_;
-    GeometryCacheStateScope cache_;
+    FileIoStateScope fileio_;
 };
 
 TEST_F(ResourceGeometryTest, EveryFormatDecodesTheFieldsItHolds) {
@@ -96,7 +96,7 @@ TEST_F(ResourceGeometryTest, TheRecordDecoderAddsTheCacheOffsetAndTheBlockDecode
     Geometry* source = MakeSampleMesh(32, 2);
     const std::vector<uint8_t> block = Encode({source}, {"x"}, 7);
     GeometryCache cache;  // sets the offset
-    EXPECT_EQ(GetGeometryCacheState().decodeOffset.y, 0.3487f);
+    EXPECT_EQ(GetFileIoState().decodeOffset.y, 0.3487f);
     ActrCursor cursor = CursorOver(block);
     int32_t count = 0, format = 0;
     ASSERT_TRUE(ReadActrHeader(cursor, &count, &format));

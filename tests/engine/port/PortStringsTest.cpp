@@ -5,18 +5,41 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/port/DynArray.h"
+#include "engine/port/PortState.h"
+
 namespace {
+
+void* RefuseAlloc(size_t) { return nullptr; }
+void* RefuseCalloc(size_t, size_t) { return nullptr; }
+void* RefuseRealloc(void*, size_t) { return nullptr; }
+void KeepFree(void* block) { std::free(block); }
+
+TEST(PortStringsTest, CopiesComeFromThePortAllocator) {
+    PortStateScope scope;
+    const ArrayAllocator refusing{KeepFree, RefuseAlloc, RefuseCalloc, RefuseRealloc};
+    ArrayAllocator previous;
+    SetArrayAllocator(&refusing, &previous);
+    EXPECT_EQ(PortStrDup("Voriz"), nullptr);
+    EXPECT_EQ(OutOfMemoryFlag(), 1);
+    SetArrayAllocator(&previous, nullptr);
+    OutOfMemoryFlag() = 0;
+    char* copy = LowercaseCopy("X");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "x");
+    PortFreeString(copy);
+}
 
 TEST(PortStringsTest, DuplicatesAndCase) {
     char* copy = PortStrDup("Voriz");
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, "Voriz");
-    std::free(copy);
+    PortFreeString(copy);
     EXPECT_EQ(PortStrDup(nullptr), nullptr);
     char* lower = LowercaseCopy("RunTime\\GEO");
     ASSERT_NE(lower, nullptr);
     EXPECT_STREQ(lower, "runtime\\geo");
-    std::free(lower);
+    PortFreeString(lower);
     EXPECT_EQ(LowercaseCopy(nullptr), nullptr);
     EXPECT_EQ(StringsEqualNoCase("Ball.OBJ", "ball.obj"), 1);
     EXPECT_EQ(StringsEqualNoCase("ball.obj", "ball.ob"), 0);
