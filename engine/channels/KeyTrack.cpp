@@ -136,3 +136,33 @@ void KeyTrack::SetValueAtFrame(int32_t frame, float value) {
     keys[at].value = value;
     changed = 1;
 }
+
+void KeyTrack::RetimeRange(int32_t fromFirst, int32_t fromLast, int32_t toFirst, int32_t toLast) {
+    if ((flags & (kTrackRetimed | kTrackStatic)) || locked) return;
+    const float span = static_cast<float>(fromLast - fromFirst);
+    const float target = static_cast<float>(toLast - toFirst);
+    for (int32_t i = 0; i < count; ++i) {
+        KeyFrame& key = keys[i];
+        if (key.frame < fromFirst || key.frame > fromLast) continue;
+        const float t = span != 0.0f ? static_cast<float>(key.frame - fromFirst) / span : 0.0f;
+        key.frame = static_cast<int32_t>(static_cast<float>(toFirst) + t * target + 0.49f);
+    }
+    // Back into frame order (stable), then one key per frame: the later one.
+    for (int32_t i = 1; i < count; ++i) {
+        const KeyFrame key = keys[i];
+        int32_t j = i;
+        for (; j > 0 && keys[j - 1].frame > key.frame; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (kept > 0 && keys[kept - 1].frame == keys[i].frame)
+            keys[kept - 1] = keys[i];
+        else
+            keys[kept++] = keys[i];
+    }
+    count = kept;
+    if (void* shrunk = DynArray::Resize(keys, count)) keys = static_cast<KeyFrame*>(shrunk);
+    flags |= kTrackRetimed;
+    changed = 1;
+}

@@ -63,6 +63,12 @@ public:
     // Interpolation of the keys in first..last: 1 spline, 2 linear, 4
     // constant (which also clears their breaks). Refused when locked.
     void SetRangeInterp(int32_t first, int32_t last, int32_t kind);
+    // Moves the keys of fromFirst..fromLast onto toFirst..toLast (each new
+    // frame computed as a float and truncated after adding 0.49) and sets
+    // the re-timed flag. Nothing when the track is re-timed or static
+    // already, or locked. Keys that land on one frame keep the one that
+    // came last in frame order.
+    void RetimeRange(int32_t fromFirst, int32_t fromLast, int32_t toFirst, int32_t toLast);
     // Value of the key at frame; refused when locked or there is no key.
     void SetValueAtFrame(int32_t frame, float value);
 

@@ -104,6 +104,32 @@ TEST_F(KeyTrackTest, AKeyThatCannotBeStoredLeavesTheTrack) {
         EXPECT_LT(track_->KeyAt(i - 1)->frame, track_->KeyAt(i)->frame);
 }
 
+TEST_F(KeyTrackTest, RetimeRange) {
+    track_->RetimeRange(0, 10, 0, 25);  // 0, 10, 20 -> 0, 25, 20 -> ordered 0, 20, 25
+    ASSERT_EQ(track_->KeyCount(), 3);
+    EXPECT_EQ(track_->KeyAt(1)->frame, 20);
+    EXPECT_EQ(track_->KeyAt(2)->frame, 25);
+    EXPECT_EQ(track_->KeyAt(2)->value, 20.0f);
+    EXPECT_TRUE(track_->flags & kTrackRetimed);
+    track_->RetimeRange(0, 30, 0, 60);  // re-timed already: nothing
+    EXPECT_EQ(track_->KeyAt(2)->frame, 25);
+
+    track_->ClearRetimedFlag();
+    track_->RetimeRange(20, 25, 3, 4);  // 20 -> 3.49 -> 3, 25 -> 4.49 -> 4
+    EXPECT_EQ(track_->KeyAt(1)->frame, 3);
+    EXPECT_EQ(track_->KeyAt(2)->frame, 4);
+    track_->ClearRetimedFlag();
+    track_->RetimeRange(0, 4, 7, 7);  // all onto one frame: the last in frame order (was 4) stays
+    ASSERT_EQ(track_->KeyCount(), 1);
+    EXPECT_EQ(track_->KeyAt(0)->frame, 7);
+    EXPECT_EQ(track_->KeyAt(0)->value, 20.0f);
+
+    track_->ClearRetimedFlag();
+    track_->SetFlag0(true);
+    track_->RetimeRange(0, 10, 50, 60);
+    EXPECT_EQ(track_->KeyAt(0)->frame, 7);
+}
+
 TEST_F(KeyTrackTest, UseCount) {
     track_->Retain();
     EXPECT_EQ(track_->useCount, 2);
