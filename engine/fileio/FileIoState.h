@@ -28,6 +28,13 @@ struct FileIoState {
     Vec3 decodeOffset;
     // The most bytes an OBJ read may allocate (ObjReader.h).
     int64_t objReadBudget = kObjReadBudgetBytes;
+
+    // Reader words set by the scene code around a read.
+    uint32_t ReaderOptionWord = 0;   // the scene constructor sets 0x21
+    uint8_t UniverseReadingFlag = 0; // 1 while a universe file is read
+    uint8_t MergeLoadFlag = 0;       // reading into a scene that keeps its settings
+    float fileVersion = 0.0f;        // version of the file being read
+    uint8_t writerErrorFlag = 0;     // set by the writers on a failed write
 };
 
 // The record in use (a default record exists from load).

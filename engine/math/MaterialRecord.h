@@ -52,3 +52,10 @@ struct MaterialRecord {
 // before it is replaced. Returns false when a duplicate cannot be made (the
 // target's text is then left unchanged).
 bool CopyMaterialRecord(MaterialRecord* target, const MaterialRecord* source);
+
+// A new record with the default values above and no next record; null (and
+// OutOfMemoryFlag set) when it cannot be allocated.
+MaterialRecord* CreateMaterialRecord();
+// Frees the record's two texts and the record (not the records after it).
+// Nothing for null.
+void DestroyMaterialRecord(MaterialRecord* record);

@@ -1,0 +1,164 @@
+// Actor: the scene-graph node shared by body parts, props, cameras and
+// lights: names, a parent and children, channels, geometry and working
+// copies, transforms, materials and a flags word.
+//
+// First form: construction and tear-down, names, the hierarchy (SetParent
+// refuses cycles), the channel list and its lookups, the state flags, the
+// after-load passes over the channels and the world bounds of the mesh.
+// Transforms from channels, deformation, drawing, export, chain dynamics and
+// the scene-file section come with the actor work.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/Matrix4.h"
+#include "engine/math/Vec3.h"
+#include "engine/port/ObjList.h"
+#include "engine/scene/SceneObject.h"
+
+class Channel;
+class Figure;
+class KeyTrack;
+struct Geometry;
+struct GeometryWorkingCopy;
+struct MaterialRecord;
+
+// Actor flag bits.
+inline constexpr uint32_t kActorOff = 0x1;
+inline constexpr uint32_t kActorHidden = 0x2;
+inline constexpr uint32_t kActorCustomMaterial = 0x20;
+inline constexpr uint32_t kActorChanged = 0x100;
+inline constexpr uint32_t kActorUpdateMarkA = 0x2000;
+inline constexpr uint32_t kActorUpdateMarkB = 0x4000;
+inline constexpr uint32_t kActorIncluded = 0x20000;
+inline constexpr uint32_t kActorBoneMesh = 0x40000;
+inline constexpr uint32_t kActorGeometryChanged = 0x80000;
+
+inline constexpr int32_t kMaxWelds = 8;
+inline constexpr char kUniverseActorName[] = "UNIVERSE";
+
+// Notifications around a re-parenting that keeps the world pose.
+inline constexpr int32_t kMessageStructureEdit = 1094;
+inline constexpr int32_t kMessageRedraw = 1072;
+
+// SetParent results.
+inline constexpr int32_t kParentRefused = -1;
+
+// Bounds reported for an actor without a mesh.
+inline constexpr float kNoBoundsMin = 100000.0f;
+inline constexpr float kNoBoundsMax = -100000.0f;
+
+class Actor : public SceneObject {
+public:
+    // Parent = the scene's root actor when there is one.
+    Actor(TypeCode code, Scene* scene, EngineOwner* owner);
+    // Deletes the channels, leaves the parent and the figure, releases the
+    // children and the actor's own key track; clears CurrentActor when it
+    // is this actor.
+    ~Actor() override;
+
+    virtual void InitDefaults() {}
+
+    // Copy at most 31 characters. The flag is for the name checks of the
+    // naming work.
+    virtual void SetDisplayName(const char* name, int32_t flag);
+    virtual void SetInternalName(const char* name, int32_t flag);
+
+    // Also drops the actor's own pointers to the object that goes.
+    void RemoveDependant(ListOwnerBase* object) override;
+    virtual void RemoveDependantFromList(ListOwnerBase* object) { ListOwnerBase::RemoveDependant(object); }
+
+    // Makes this a child of parent (none: no parent), moving it between the
+    // child lists. Refused (kParentRefused) for "UNIVERSE", for the actor
+    // itself and for any of its descendants, so the hierarchy stays a tree.
+    // keepWorldPose sends the scene 1094 before and 1072 after.
+    virtual int32_t SetParent(Actor* parent, int32_t keepWorldPose, int32_t relinkFlag, int32_t reorderFlag,
+                              void* callback, int32_t propFlag, int32_t dependantsFlag);
+    virtual void SetFigure(Figure* owningFigure) { figure = owningFigure; }
+    // True when ancestor is this actor's parent, grandparent, ...
+    bool HasAncestor(const Actor* ancestor) const;
+
+    // Channels (the actor owns them).
+    virtual bool AddChannel(Channel* channel, int32_t flag);
+    virtual bool AddChannelFirst(Channel* channel);
+    virtual void RemoveChannel(Channel* channel);
+    // Lookups compare names without regard to case.
+    virtual Channel* FindChannelByName(const char* name) const;
+    virtual Channel* FindChannelByDisplayName(const char* name) const;
+    virtual Channel* FindChannelByKind(int32_t kindNumber) const;
+    bool HasGeomSwitchChannel() const { return FindChannelByKind(kGeomSwitchKind) != nullptr; }
+    virtual void SetChannelRefA(int32_t refKind, int32_t refValue);
+    virtual void SetChannelRefB(int32_t refKind, int32_t refValue);
+
+    // Every channel from its keys at the current frame; with flag, AfterLoad.
+    void EvaluateChannels(bool flag);
+    virtual void AfterLoad();
+    virtual void AfterLoad2();
+    // Turning on with no channel static yet keeps each channel's value as
+    // its static value; then sets or clears flag 0 of every track.
+    void SetKeyTracksFlag0(bool on);
+
+    // State.
+    virtual void SetOn(bool on);
+    bool IsOn() const { return (flags & kActorOff) == 0; }
+    void SetIncluded(bool included);
+    virtual void SetUpdatePending(uint8_t pending);
+    // flags 0x100 and the scene's change bit 0x01.
+    void MarkChanged();
+    uint32_t CommitChanges() const { return flags & kActorChanged; }
+    void ClearChangeFlags() { flags &= ~kActorChanged; }
+    uint8_t SetSelected(uint8_t selectedByte) { return selected = selectedByte; }
+    virtual bool ReservedSlot4(int32_t, int32_t, int32_t, int32_t) { return false; }
+    virtual bool ReservedSlot5(int32_t) { return false; }
+    virtual void ReservedSlot112(int32_t) {}
+
+    // Material record of exactly that name in the actor's own list.
+    bool FindMaterial(const char* name, MaterialRecord** out) const;
+    // World-space bounds of the mesh; ±100000 (inverted) without a mesh.
+    virtual void GetBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ,
+                           float* centerX, float* centerY, float* centerZ) const;
+    virtual Vec3 GetPivot() const { return origin; }
+    virtual void GetOrigin(Vec3* out) const { *out = origin; }
+    virtual void SetEndPoint(const Vec3& point) { endPoint = point; }
+
+    static constexpr int32_t kGeomSwitchKind = 42;
+
+    Figure* figure = nullptr;
+    Actor* parent = nullptr;
+    ObjList* children = nullptr;  // made on demand
+    ObjList* channels = nullptr;  // owned with its channels; made on demand
+    KeyTrack* keyTrack = nullptr;
+    Geometry* geometry = nullptr;      // not owned in this form
+    Geometry* trackingBox = nullptr;   // not owned in this form
+    GeometryWorkingCopy* meshCopy = nullptr;
+    GeometryWorkingCopy* boxCopy = nullptr;
+    GeometryWorkingCopy* originCopy = nullptr;
+    Matrix4 worldTransform;
+    Matrix4 worldMatrix;
+    Matrix4 inverseWorldMatrix;
+    Actor* storedParent = nullptr;
+    Actor* storedIkParent = nullptr;
+    Vec3 origin;
+    Vec3 endPoint;
+    Vec3 endPointCopy;
+    Vec3 orientation;
+    MaterialRecord* materials = nullptr;  // chain through next
+    uint8_t inChain = 0;
+    void* goalOfChain = nullptr;
+    Actor* conformTarget = nullptr;
+    int32_t geometrySourceKind = 0;
+    uint8_t selected = 0;
+    uint8_t dynamicsLock = 0;
+    uint8_t inDepthCue = 0;
+    int32_t weldCount = 0;
+    Actor* weldActors[kMaxWelds] = {};
+    int32_t* weldMaps[kMaxWelds] = {};
+    uint32_t flags = 0;
+    uint8_t updatePending = 0;
+    int32_t displayMode = 0;
+    int32_t channelRefA[2] = {};
+    int32_t channelRefB[2] = {};
+
+private:
+    bool EnsureList(ObjList*& list);
+};

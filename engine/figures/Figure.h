@@ -1,0 +1,66 @@
+// Figure: a set of body-part actors under one root, with its materials and
+// inverse-kinematics chains.
+//
+// First form: names and defaults, the actor list, the material records, the
+// display switch and the owner notification. Materials kept in step with
+// the actors' meshes, chains, transforms and set-up mode come with the
+// figure work.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/port/ObjList.h"
+#include "engine/scene/SceneObject.h"
+
+class Actor;
+struct MaterialRecord;
+
+inline constexpr int32_t kNewFigureSetting = 1136;
+// Sent to the scene when an actor leaves the figure.
+inline constexpr int32_t kMessageFigureEdited = 1094;
+
+class Figure : public SceneObject {
+public:
+    Figure(Scene* scene, EngineOwner* owner);
+    // Deletes the figure's actors and material records.
+    ~Figure() override;
+
+    // Both names and the defaults of a new figure.
+    void Init(const char* name);
+    void SetFigureType(int32_t type) { figureType = type; }
+    // The owner's figure notification; 0 without owner.
+    int32_t NotifyOwner(int32_t message, int32_t argument) override;
+
+    bool IsDisplayOn() const { return displayOn != 0; }
+    void SetDisplayOn(bool on) { displayOn = on ? 1 : 0; }
+
+    // Appends (or inserts first) an actor not yet in the list, makes this
+    // its figure and sets the scene's actor-added bit. False when the list
+    // cannot grow.
+    bool AddActor(Actor* actor);
+    bool AddActorFirst(Actor* actor);
+    // Takes the actor out of the list and notifies the scene.
+    void RemoveActor(Actor* actor);
+
+    // Appends a new material record of that name (at most 31 characters);
+    // null when it cannot be made.
+    MaterialRecord* AddMaterial(const char* name);
+    // The record of exactly that name; out is set to none first.
+    bool FindMaterial(const char* name, MaterialRecord** out) const;
+
+    void PostReadHook() {}
+    void UpdateInkyGoalChannels() {}
+    int32_t InkyChainCount() const { return 0; }
+
+    Actor* rootActor = nullptr;
+    ObjList* actors = nullptr;  // owned with the actors
+    int32_t figureType = 0;
+    int32_t origFigureType = 0;
+    int32_t setting = 0;
+    int32_t number = 0;
+    int32_t instanceNumber = 0;
+    int32_t visible = 1;
+    Actor* defaultPick = nullptr;
+    MaterialRecord* materials = nullptr;  // owned chain
+    uint8_t displayOn = 1;
+};

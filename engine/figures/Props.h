@@ -1,0 +1,131 @@
+// The actor classes that the object factory makes besides the figure: body
+// parts, props and their kinds (curve, base, magnet and wave deformers,
+// sphere zones), cameras, lights and the mirror.
+//
+// First form: construction with the class identity and the fields the scene
+// core reads. Channels, geometry, fitting to the parent and drawing come
+// with the figure and prop work.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/actors/Actor.h"
+#include "engine/port/ObjList.h"
+
+class BodyPartActor : public Actor {
+public:
+    static constexpr TypeCode kCode = kBodyPartCode;
+    BodyPartActor(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) {}
+};
+
+class Prop : public Actor {
+public:
+    // The Actor base with the same arguments, then the prop's identity.
+    Prop(TypeCode code, Scene* inScene, EngineOwner* inOwner) : Actor(code, inScene, inOwner) {}
+    virtual void InitDefaults() override {}
+    int32_t kindWord = 0;   // 13 for a prop made by the 3D import
+    uint8_t imported = 0;
+};
+
+class CurveProp : public Prop {
+public:
+    static constexpr TypeCode kCode = kCurvePropCode;
+    CurveProp(Scene* inScene, EngineOwner* inOwner) : Prop(kCode, inScene, inOwner) {}
+};
+
+class DeformerProp;
+
+// The prop that a magnet deformer is attached to.
+class BaseProp : public Prop {
+public:
+    static constexpr TypeCode kCode = kBasePropCode;
+    BaseProp(Scene* inScene, EngineOwner* inOwner) : Prop(kCode, inScene, inOwner) {}
+    void RemoveDependant(ListOwnerBase* object) override;
+    DeformerProp* magnet = nullptr;
+};
+
+// Deformer props (family 0x4C0000): a partner base prop and zones.
+class DeformerProp : public Prop {
+public:
+    DeformerProp(TypeCode code, Scene* inScene, EngineOwner* inOwner) : Prop(code, inScene, inOwner) {}
+    ~DeformerProp() override;
+    void RemoveDependant(ListOwnerBase* object) override;
+    // Adds a zone when absent; false when the list cannot grow.
+    bool AddZone(Actor* zone);
+    void EmptyStep() {}
+    BaseProp* partner = nullptr;
+    ObjList* zones = nullptr;  // not owned; made on demand
+};
+
+class MagnetDeformerProp : public DeformerProp {
+public:
+    static constexpr TypeCode kCode = kMagnetDeformerPropCode;
+    MagnetDeformerProp(Scene* inScene, EngineOwner* inOwner) : DeformerProp(kCode, inScene, inOwner) {}
+};
+
+class WaveDeformerProp : public DeformerProp {
+public:
+    static constexpr TypeCode kCode = kWaveDeformerPropCode;
+    WaveDeformerProp(Scene* inScene, EngineOwner* inOwner) : DeformerProp(kCode, inScene, inOwner) {}
+};
+
+// Zone props (family 0x8C0000).
+class ZoneProp : public Prop {
+public:
+    ZoneProp(TypeCode code, Scene* inScene, EngineOwner* inOwner) : Prop(code, inScene, inOwner) {}
+};
+
+class SphereZoneProp : public ZoneProp {
+public:
+    static constexpr TypeCode kCode = kSphereZonePropCode;
+    SphereZoneProp(Scene* inScene, EngineOwner* inOwner) : ZoneProp(kCode, inScene, inOwner) {}
+};
+
+class Spheres2ZoneProp : public ZoneProp {
+public:
+    static constexpr TypeCode kCode = kSpheres2ZonePropCode;
+    Spheres2ZoneProp(Scene* inScene, EngineOwner* inOwner) : ZoneProp(kCode, inScene, inOwner) {}
+};
+
+// Camera models.
+inline constexpr int32_t kCameraModelVoriz = 1;
+inline constexpr int32_t kCameraModelReal = 2;
+inline constexpr int32_t kCameraModelDepth = 3;
+
+class Camera : public Actor {
+public:
+    static constexpr TypeCode kCode = kCameraCode;
+    Camera(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) {}
+    void RemoveDependant(ListOwnerBase* object) override;
+    void SetModel(int32_t cameraModel) { model = cameraModel; }
+    void SetViewRect(float left, float right, float bottom, float top);
+    Matrix4* WorldMatrix() { return &worldMatrix; }
+    Actor* attachActor = nullptr;
+    int32_t model = 0;
+    float viewRect[4] = {};  // left, right, bottom, top (normalised)
+};
+
+inline constexpr int32_t kDefaultDepthMapSize = 256;
+
+class Light : public Actor {
+public:
+    static constexpr TypeCode kCode = kLightCode;
+    Light(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) {}
+    void RemoveDependant(ListOwnerBase* object) override;
+    // Colour 1.0 and depth-map size 256 (channels come with the light work).
+    void InitDefaults() override;
+    void SetDoShadow(uint8_t flag) { doShadow = flag; }
+    void SetDepthCamera(Camera* camera) { depthCamera = camera; }
+    int32_t lightKind = 0;  // 1: placed at the light's position
+    uint8_t doShadow = 0;
+    Camera* depthCamera = nullptr;
+    float color[3] = {};
+    int32_t depthMapSize = 0;
+};
+
+// The mirror actor: made without the owner argument.
+class MirrorActor : public Actor {
+public:
+    static constexpr TypeCode kCode = kMirrorActorCode;
+    explicit MirrorActor(Scene* inScene) : Actor(kCode, inScene, nullptr) {}
+};

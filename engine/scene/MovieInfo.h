@@ -1,0 +1,172 @@
+// MovieInfo: the movie settings of a scene: frame count, current frame, loop
+// range, playback and output rates, output size and resolution, render and
+// Flash export options, the background movie and the sound track. The most
+// recently initialised one is CurrentMovieInfo (SceneState): channels, key
+// tracks and actors learn the current frame and frame count through it.
+//
+// First form: frames, loop and output. Playback, key navigation (except
+// RefreshAllActors), the sound track and the background movie come with
+// their own work; their fields exist here, empty.
+#pragma once
+
+#include <cstdint>
+
+class FileStream;
+class Scene;
+class SoundTrack;
+
+// FlashInfo: the Flash export settings of the movie.
+class FlashInfo {
+public:
+    virtual ~FlashInfo() = default;
+    // Writes the "flashInfo" block; the stream's result is not checked.
+    virtual void Write(FileStream* stream) const;
+
+    int32_t numColors = 4;
+    int32_t quantOptions = 1;  // 2 "all", anything else "one"
+    int32_t quantFrame = 1;
+    uint8_t overlapColors = 1;
+    uint8_t outerLines = 1;
+    uint8_t innerLines = 0;
+    float lineWidth = 1.0f;
+    uint8_t autoPlay = 1;
+};
+
+// SetFrameCount results.
+inline constexpr int32_t kFrameCountUnchanged = -1;
+inline constexpr int32_t kFrameCountTooSmall = -2;
+inline constexpr int32_t kFrameCountNotConfirmed = -3;
+inline constexpr int32_t kFrameCountNoMemory = -4;
+inline constexpr int32_t kFrameCountOutOfMemory = -5;
+
+// Messages sent to the scene's owner.
+inline constexpr int32_t kMessageFrameCountShrinking = 1119;
+inline constexpr int32_t kMessageFrameCountChanged = 1177;
+
+// The shrink question: alert 137 with entry 3 of string list 1031.
+inline constexpr int16_t kShrinkAlertId = 137;
+inline constexpr int16_t kMessageList = 1031;
+inline constexpr int16_t kShrinkMessageEntry = 3;
+// Entry 8 of string list 2032: the default movie name.
+inline constexpr int16_t kMovieNameEntry = 8;
+
+inline constexpr int32_t kFrameCountMemoryCheckBytes = 100000;
+inline constexpr int32_t kMovieFileNameBytes = 131;  // at most 130 characters
+
+// ReadOldMovieData results.
+inline constexpr int32_t kOldMovieDataBadNumber = -1;
+
+class MovieInfo {
+public:
+    // All defaults; with a scene, the view size comes from its view
+    // rectangle (clamped to 16 bits).
+    explicit MovieInfo(Scene* scene);
+    // Clears the scene's pointer to this object and CurrentMovieInfo when it
+    // is this object; closes the background movie and deletes the track.
+    virtual ~MovieInfo();
+    MovieInfo(const MovieInfo&) = delete;
+    MovieInfo& operator=(const MovieInfo&) = delete;
+
+    // Stores the count and the frame message, becomes CurrentMovieInfo and
+    // resets the background movie and sound track state.
+    void Init(int32_t frameCount, int32_t frameMessage);
+
+    // Frames.
+    // The current frame, clamped to 0 .. count - 1 (a count of 0 gives -1
+    // for any frame from 0 up); OnFrameSet with the truncated frame when
+    // hook is set; then the frame-changed bit. flag is not read.
+    virtual void SetCurrentFrame(float frame, int32_t flag, bool hook);
+    virtual void SetLoopStart(int32_t frame) { loopStart = frame; }
+    virtual void SetLoopEnd(int32_t frame) { loopEnd = frame; }
+    // 0 done, or kFrameCountUnchanged ... kFrameCountOutOfMemory.
+    virtual int32_t SetFrameCount(int32_t count, int32_t flag, bool confirm);
+    virtual float GetCurrentFrame() const { return currentFrame; }
+    virtual int32_t GetFrameCount() const { return frameCount; }
+    virtual void ReservedA() {}
+    virtual int32_t GetLastFrame() const { return frameCount - 1; }
+    virtual void GoToLoopStart();
+    virtual void GoToLastFrame();
+    virtual void GoToFrame(int32_t frame);
+    // Reader of the movie data of files older than version 2.0. The stream
+    // stays open in every case: it belongs to the reader that called. 0, or
+    // kOldMovieDataBadNumber when a number cannot be read.
+    virtual int32_t ReadOldMovieData(FileStream* stream);
+    virtual void ReservedB(int32_t) {}
+    // AfterLoad2 on every universe-level actor, then on the actors of every
+    // figure.
+    virtual void RefreshAllActors();
+    virtual void OnFrameSet(int32_t) {}
+    virtual void SetFrameHookFlag(uint8_t flag) { frameHookFlag = flag; }
+    virtual void CloseBackgroundMovie();
+    virtual void SetOutputType(int32_t type) { outputType = type; }
+    virtual void DeleteSoundTrack();
+
+    bool FrameChanged() const { return (changeWord & 1) != 0; }
+    void SetFrameChanged() { changeWord |= 1; }
+    void ClearFrameChanged() { changeWord &= ~1u; }
+
+    // Rates and output.
+    // Stores the rate and marks the scene's movie settings changed (the
+    // track and background-movie steps come with those features).
+    void SetFramesPerSecond(int32_t rate);
+    int32_t OutputWidth() const;
+    int32_t OutputHeight() const;
+
+    // Flash settings: with no record the embedded one; otherwise copies the
+    // settings into record and returns it.
+    FlashInfo* GetFlashInfo(FlashInfo* record);
+    void SetFlashInfo(const FlashInfo& record);
+
+    uint8_t playingLoop = 0;
+    uint8_t playing = 0;
+    uint8_t loopOption = 1;
+    int32_t frameCount = 0;
+    int32_t loopStart = 0;
+    int32_t loopEnd = 0;
+    int32_t playbackStartFrame = 0;
+    int32_t frameMessage = 0;
+    int32_t framesPerSecond = 30;
+    int32_t outputFramesPerSecond = 30;
+    int32_t outputStartFrame = 0;
+    int32_t outputEndFrame = 0;
+    uint8_t useCustomRate = 0;
+    unsigned char movieName[256] = {};  // length-prefixed
+    int32_t renderStyle = 0;
+    int32_t outputType = 0;
+    FlashInfo flash;
+    // Background movie (opened by the background-movie work).
+    void* movieHandle = nullptr;
+    int16_t movieHandleWord = 0;
+    int16_t movieRect[4] = {};
+    int32_t movieStartFrame = 0;
+    int32_t movieRate = 0;
+    int32_t movieFrameLimit = 0;
+    int32_t lastMovieFrame = -1;
+    uint8_t bgMovieOn = 0;
+    char movieFile[kMovieFileNameBytes] = {};
+    int32_t movieVolume = 0;
+    int32_t movieFolder = 0;
+    int32_t playbackClockStart = 0;
+    Scene* scene = nullptr;
+    uint8_t hold = 0;
+    float currentFrame = 0.0f;
+    uint8_t frameHookFlag = 1;
+    int8_t hookEndFrame = 0;
+    uint32_t changeWord = 0;
+    uint8_t realTime = 1;
+    SoundTrack* soundTrack = nullptr;  // owned (the sound-track work)
+    int32_t soundStartFrame = 0;
+    uint8_t antiAlias = 0;
+    uint8_t motionBlur = 0;
+    float motionBlurAmount = 0.5f;
+    int32_t outputWidth = 640;
+    int32_t outputHeight = 480;
+    int32_t viewWidth = 0;
+    int32_t viewHeight = 0;
+    float resolution = 1.0f;
+};
+
+// Splits a frame number into hours, minutes, seconds and frames at rate;
+// all 0 for a rate below 1.
+void FramesToClock(int32_t rate, int32_t frame, int32_t* hours, int32_t* minutes, int32_t* seconds,
+                   int32_t* frames);

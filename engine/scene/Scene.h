@@ -1,0 +1,184 @@
+// Scene: the engine's document. It owns every figure, every actor outside a
+// figure (props, cameras, lights, the root actor "UNIVERSE"), the movie
+// settings, the sketch settings and the animation sets, and holds the
+// document-wide display options and change flags. A new scene becomes the
+// current scene (SceneState) and so the default owner of new objects.
+//
+// First form: construction and tear-down, reading through the scene-file
+// seam, the view rectangle and aspect, the frame range, the change flags and
+// the animation sets. Evaluation passes, lookups, names, view regions and
+// editing come with their own work.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/Matrix4.h"
+#include "engine/port/ObjList.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SketchSettings.h"
+
+class Actor;
+class AnimSet;
+class Camera;
+class FileSpec;
+class FileStream;
+class Figure;
+class MovieInfo;
+class OffscreenBuffer;
+
+// Change-flag bits of Scene::flags.
+inline constexpr uint32_t kSceneChanged = 0x01;
+inline constexpr uint32_t kSceneChannelChanged = 0x02;
+inline constexpr uint32_t kSceneStructureChanged = 0x04;
+inline constexpr uint32_t kSceneDirtyBit8 = 0x08;
+inline constexpr uint32_t kSceneDirtyBit16 = 0x10;
+inline constexpr uint32_t kSceneActorAdded = 0x40;
+inline constexpr uint32_t kSceneDeforming = 0x200;
+inline constexpr uint32_t kSceneAnimSetsChanged = 0x1000;
+inline constexpr uint32_t kSceneFigureSetup = 0x2000;
+// Bits that ClearChangeFlags clears (0x10 and the mode bits stay).
+inline constexpr uint32_t kSceneClearableFlags = 0x11EF;
+
+// Reader option words set around reads.
+inline constexpr uint32_t kReaderOptionsIdle = 0x21;
+inline constexpr uint32_t kReaderOptionsSceneRead = 0x20;
+inline constexpr uint32_t kReaderOptionUniverse = 0x1;
+
+// String list 2032: entry 44 names the universe file.
+inline constexpr int16_t kScenePathList = 2032;
+inline constexpr int16_t kUniverseFileEntry = 44;
+
+inline constexpr int32_t kAnimSetNameBytes = 128;   // at most 127 characters and a terminator
+inline constexpr int32_t kAnimSetInitialCapacity = 8;
+inline constexpr int16_t kAnimSetGrowStep = 4;
+inline constexpr int32_t kSceneCameraSlots = 11;
+inline constexpr int32_t kNewFigureId = 1136;
+inline constexpr int32_t kFrameMessage = 1072;
+
+// Camera slots, in order.
+enum SceneCameraSlot : int32_t {
+    kFrontCamera, kTopCamera, kMainCamera, kAuxCamera, kRightCamera, kLeftCamera,
+    kDollyCamera, kPosingCamera, kFaceCamera, kRightHandCamera, kLeftHandCamera,
+};
+
+// The document display options, one byte each, in their order.
+struct DocumentDisplayOptions {
+    uint8_t fastTracking = 1;
+    uint8_t customRenderedDisplay = 0;
+    uint8_t depthCue = 0;
+    uint8_t byte3 = 0;
+    uint8_t groundDisplay = 0;
+    uint8_t optionByteA = 0;
+    uint8_t headGuides = 0;
+    uint8_t hipShoulder = 0;
+    uint8_t vanishingLines = 0;
+    uint8_t horizon = 0;
+    uint8_t optionByteB = 0;
+    uint8_t bgPicOn = 0;
+    uint8_t useLimits = 0;
+    uint8_t boxesAlways = 0;
+    uint8_t lightsOption = 0;
+    uint8_t loopInterpolation = 0;
+    uint8_t byte16 = 0;
+    uint8_t handLockOn = 0;
+    uint8_t byte18 = 0;
+};
+
+class Scene : public SceneObject {
+public:
+    // drawingBuffer is kept, not owned; owner receives the scene's
+    // notifications (none in the module).
+    Scene(OffscreenBuffer* drawingBuffer, EngineOwner* owner);
+    ~Scene() override;
+
+    // The owner's scene notification with (this, message); 0 without owner.
+    int32_t NotifyOwner(int32_t message, int32_t argument) override;
+
+    // Reads a scene file through ReadSceneFile: the given file, or without
+    // one the path text of entry listIndex of string list 2032. Returns the
+    // reader's status (-1 while no reader is installed).
+    virtual int32_t ReadFile(int16_t listIndex, FileSpec* file);
+    // Reads the universe file (entry 44 of list 2032 when path is null).
+    virtual int32_t ReadUniverseFile(const char* path);
+    virtual void ReservedSlot31() {}
+
+    // (top, left, bottom, right); aspect = width / height, 1.0 when the
+    // height is 0 or the aspect below 0.001.
+    virtual void SetViewRect(int32_t top, int32_t left, int32_t bottom, int32_t right);
+    // Copies the four values into out (top, left, bottom, right); returns out.
+    virtual int32_t* GetViewRect(int32_t* out) const;
+    // aspect = a / b in double precision, 1.0 when b is 0.
+    virtual void SetAspect(int32_t a, int32_t b);
+    // The stored range, or 0 .. frame count - 1 when both stored are 0.
+    virtual int32_t GetFrameRange(int32_t* first, int32_t* last) const;
+
+    // Change flags.
+    void SetChangeFlag01() { flags |= kSceneChanged; }
+    void SetChangeFlag02() { flags |= kSceneChannelChanged; }
+    void MarkStructureChanged();
+    virtual void MarkDirtyBit8(int32_t, int32_t) { flags |= kSceneDirtyBit8; }
+    virtual void MarkDirtyBit16() { flags |= kSceneDirtyBit16; }
+    void MarkActorAdded() { flags |= kSceneActorAdded; }
+    void SetAnimSetsChanged() { flags |= kSceneAnimSetsChanged; }
+    int32_t TestChangeFlag02() const { return (flags & kSceneChannelChanged) ? 1 : 0; }
+    int32_t TestChangeFlag04() const { return (flags & kSceneStructureChanged) ? 1 : 0; }
+    void ClearChangeFlags() { flags &= ~kSceneClearableFlags; }
+
+    // Clears the engine-wide custom display flag and the scene's copy.
+    void ClearCustomDisplayMode();
+    void ApplyPaperTexture(int32_t) {}
+
+    // Animation sets.
+    AnimSet* CurrentAnimSet() const;
+    // Index of the first set whose stored name equals name (cut to 127
+    // characters as stored); -1 when none.
+    int32_t FindAnimSet(const char* name) const;
+    // Index of the named set, made when missing; -1 when it cannot be made
+    // or the array cannot grow (the sets already there stay).
+    int32_t AddAnimSet(const char* name);
+    bool SelectAnimSetByName(const char* name);
+    void SelectAnimSet(int32_t index);
+    // The "animSets" block; nothing for no sets. The status of the last set
+    // written.
+    int32_t WriteAnimSets(FileStream* stream);
+    int32_t AnimSetCount() const { return animSetCount; }
+    int32_t AnimSetCapacity() const { return animSetCapacity; }
+    AnimSet* AnimSetAt(int32_t index) const;
+
+    // Lists (the scene owns figures and universe-level actors; the light
+    // list holds lights that the actor list owns).
+    ObjList* figures = nullptr;
+    ObjList* actors = nullptr;
+    ObjList* lights = nullptr;
+    OffscreenBuffer* drawingBuffer = nullptr;
+    OffscreenBuffer* ownBuffer = nullptr;  // owned
+    Figure* currentFigure = nullptr;
+    int32_t figureCounter = 0;
+    Actor* rootActor = nullptr;
+    Camera* cameras[kSceneCameraSlots] = {};
+    Camera* currentCamera = nullptr;
+    MovieInfo* movieInfo = nullptr;  // owned
+    SketchSettings* sketchSettings = nullptr;  // owned
+    float aspect = 1.0f;
+    DocumentDisplayOptions display;
+    int32_t viewRect[4] = {0, 0, 350, 350};  // top, left, bottom, right
+    int32_t screenPlace[2] = {6, 44};
+    void* perActorTable = nullptr;  // DynArray of 8-byte entries
+    int32_t perActorCount = 0;
+    Matrix4 matrices[2];
+    int32_t storedFirstFrame = 0;
+    int32_t storedLastFrame = 0;
+    uint32_t flags = kSceneDirtyBit16;
+    int32_t displayMode = 1;
+    int32_t deformerDisplayMode = 2;
+    uint8_t readingValues = 0;  // set while channel values are read for copying
+    uint8_t collisionStop = 0;
+    uint8_t collisionOn = 0;
+    uint8_t customDisplay = 0;
+
+private:
+    AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
+    int32_t animSetCapacity = 0;
+    int32_t animSetCount = 0;
+    int32_t currentAnimSet = -1;
+};

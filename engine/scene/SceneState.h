@@ -1,0 +1,65 @@
+// Process-wide state of the scene document subsystem, kept in one record:
+// the current scene and movie settings, the factory hook, the scene-file
+// reader seam and the engine-wide document options. The engine universe
+// switches the record as a whole; tests get a fresh one through
+// SceneStateScope.
+#pragma once
+
+#include <cstdint>
+
+#include "base/ProcessState.h"
+#include "engine/scene/TypeCode.h"
+
+class EngineOwner;
+class FileSpec;
+class MovieInfo;
+class Scene;
+class SceneObject;
+
+// Asked by CreateObjectByType before its own table; a null result falls
+// through to the table.
+using ObjectFactoryHookFn = SceneObject* (*)(TypeCode code, Scene* scene, EngineOwner* owner);
+
+// The scene-file reader: (scene, path text or none, flag byte, file or none,
+// extra) -> 0 on success, non-zero on failure. Installed by the scene-file
+// library; without it a read fails with -1.
+using ReadSceneFileFn = int32_t (*)(Scene* scene, const char* path, uint8_t flag, FileSpec* file, int32_t extra);
+
+// Engine-wide copies of the document display options; a new scene copies
+// them (Scene::Scene) and the document reader writes both.
+struct EngineDocumentOptions {
+    uint8_t fastTracking = 1;
+    uint8_t customRenderedDisplay = 0;
+    uint8_t depthCue = 0;
+    uint8_t groundDisplay = 0;
+    uint8_t headGuides = 0;
+    uint8_t hipShoulder = 0;
+    uint8_t vanishingLines = 0;
+    uint8_t horizon = 0;
+    uint8_t backgroundPicture = 0;
+    uint8_t useLimits = 0;
+    uint8_t boxesAlways = 0;
+    uint8_t lightsOption = 0;
+    uint8_t optionByteA = 0;  // copied into the document without a keyword
+    uint8_t optionByteB = 0;  // likewise
+    int32_t currentFigureId = 0;
+};
+
+struct SceneState {
+    Scene* CurrentScene = nullptr;
+    MovieInfo* CurrentMovieInfo = nullptr;
+    ObjectFactoryHookFn ObjectFactoryHook = nullptr;
+    ReadSceneFileFn ReadSceneFileHandler = nullptr;
+    EngineDocumentOptions options;
+};
+
+// The record in use (a default record exists from load).
+inline SceneState& GetSceneState() { return ProcessState<SceneState>::Current(); }
+// Makes state current (null: the default record); returns the previous one.
+inline SceneState* SetSceneState(SceneState* state) { return ProcessState<SceneState>::SetCurrent(state); }
+
+inline Scene* CurrentScene() { return GetSceneState().CurrentScene; }
+inline MovieInfo* CurrentMovieInfo() { return GetSceneState().CurrentMovieInfo; }
+
+// Scoped fresh state: installs a new record, restores the previous one.
+using SceneStateScope = ScopedState<SceneState>;

@@ -1,0 +1,242 @@
+#include "engine/actors/Actor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/actors/ActorState.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/MaterialRecord.h"
+#include "engine/scene/ObjectFactory.h"
+#include "engine/scene/Scene.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+namespace {
+
+class ActorTest : public ModelTest {
+protected:
+    Actor* NewActor(const char* name, TypeCode code = kBodyPartCode) {
+        auto* a = static_cast<Actor*>(CreateObjectByType(code, scene_.get(), nullptr));
+        a->SetInternalName(name, 0);
+        a->SetDisplayName(name, 0);
+        scene_->actors->Append(a);
+        return a;
+    }
+    std::unique_ptr<Scene> scene_ = std::make_unique<Scene>(nullptr, nullptr);
+};
+
+TEST_F(ActorTest, NewActorsHangUnderTheRoot) {
+    Actor* root = NewActor("UNIVERSE");
+    EXPECT_EQ(root->parent, nullptr);
+    scene_->rootActor = root;
+    Actor* prop = NewActor("ball", kPropCode);
+    EXPECT_EQ(prop->parent, root);
+    EXPECT_TRUE(root->children->Contains(prop));
+}
+
+TEST_F(ActorTest, NamesAreCutTo31Characters) {
+    Actor* a = NewActor("x");
+    const std::string longName(40, 'n');
+    a->SetDisplayName(longName.c_str(), 0);
+    a->SetInternalName(longName.c_str(), 0);
+    EXPECT_EQ(std::string(a->displayName), std::string(31, 'n'));
+    EXPECT_EQ(std::string(a->internalName), std::string(31, 'n'));
+}
+
+TEST_F(ActorTest, SetParentMovesBetweenChildLists) {
+    Actor* hip = NewActor("hip");
+    Actor* chest = NewActor("chest");
+    Actor* neck = NewActor("neck");
+    EXPECT_EQ(neck->SetParent(chest, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(neck->parent, chest);
+    EXPECT_EQ(neck->SetParent(hip, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_FALSE(chest->children->Contains(neck));
+    EXPECT_TRUE(hip->children->Contains(neck));
+    EXPECT_EQ(neck->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(neck->parent, nullptr);
+    EXPECT_EQ(hip->children->Count(), 0);
+}
+
+TEST_F(ActorTest, SetParentRefusesLoops) {
+    Actor* universe = NewActor("UNIVERSE");
+    Actor* hip = NewActor("hip");
+    Actor* chest = NewActor("chest");
+    Actor* neck = NewActor("neck");
+    ASSERT_EQ(chest->SetParent(hip, 0, 0, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(neck->SetParent(chest, 0, 0, 0, nullptr, 0, 0), 0);
+
+    const struct {
+        const char* label;
+        Actor* child;
+        Actor* parent;
+    } refused[] = {
+        {"itself", hip, hip},
+        {"its child", chest, neck},
+        {"its grandchild", hip, neck},
+        {"the universe never gets a parent", universe, hip},
+    };
+    for (const auto& c : refused) {
+        Actor* before = c.child->parent;
+        EXPECT_EQ(c.child->SetParent(c.parent, 0, 0, 0, nullptr, 0, 0), kParentRefused) << c.label;
+        EXPECT_EQ(c.child->parent, before) << c.label;
+    }
+    // The hierarchy is still a tree: every walk up ends.
+    EXPECT_TRUE(neck->HasAncestor(hip));
+    EXPECT_FALSE(hip->HasAncestor(neck));
+    // Two actors parented to each other, as a broken file would ask.
+    Actor* a = NewActor("a");
+    Actor* b = NewActor("b");
+    EXPECT_EQ(a->SetParent(b, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(b->SetParent(a, 0, 0, 0, nullptr, 0, 0), kParentRefused);
+}
+
+TEST_F(ActorTest, KeepWorldPoseNotifiesTheScene) {
+    RecordingOwner owner;
+    scene_->owner = &owner;
+    Actor* hip = NewActor("hip");
+    Actor* chest = NewActor("chest");
+    chest->SetParent(hip, 1, 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(owner.SceneMessageNumbers(), (std::vector<int32_t>{1094, 1072}));
+    scene_->owner = nullptr;
+}
+
+TEST_F(ActorTest, DeletingAnActorReleasesItsChildrenAndLeavesItsParent) {
+    Actor* hip = NewActor("hip");
+    Actor* chest = NewActor("chest");
+    Actor* neck = NewActor("neck");
+    chest->SetParent(hip, 0, 0, 0, nullptr, 0, 0);
+    neck->SetParent(chest, 0, 0, 0, nullptr, 0, 0);
+    GetActorState().CurrentActor = chest;
+    scene_->actors->Remove(chest);
+    delete chest;
+    EXPECT_EQ(neck->parent, nullptr);
+    EXPECT_EQ(hip->children->Count(), 0);
+    EXPECT_EQ(CurrentActor(), nullptr);
+}
+
+TEST_F(ActorTest, ChannelListAndLookups) {
+    Actor* a = NewActor("hip");
+    auto* x = static_cast<Channel*>(CreateObjectByType(kRotateXChannelCode, nullptr, nullptr));
+    auto* y = static_cast<Channel*>(CreateObjectByType(kRotateYChannelCode, nullptr, nullptr));
+    auto* g = static_cast<Channel*>(CreateObjectByType(0x80011, nullptr, nullptr));
+    x->Init("xrot", 1, 1, a, 0);
+    y->Init("yrot", 1, 2, a, 0);
+    g->Init("geomSwitch", 1, 42, a, 0);
+    y->SetName("Bend");
+    EXPECT_FALSE(a->HasGeomSwitchChannel());
+    a->AddChannel(x, 0);
+    a->AddChannelFirst(y);
+    a->AddChannel(g, 0);
+    EXPECT_EQ(a->channels->GetAt(1), y);
+    EXPECT_EQ(a->FindChannelByName("XROT"), x);
+    EXPECT_EQ(a->FindChannelByName("Bend"), nullptr);
+    EXPECT_EQ(a->FindChannelByDisplayName("bend"), y);
+    EXPECT_EQ(a->FindChannelByKind(2), y);
+    EXPECT_EQ(a->FindChannelByKind(7), nullptr);
+    EXPECT_TRUE(a->HasGeomSwitchChannel());
+    a->RemoveChannel(g);
+    delete g;
+    EXPECT_FALSE(a->HasGeomSwitchChannel());
+}
+
+TEST_F(ActorTest, AfterLoadPassesRefreshChannelsFromKeys) {
+    Actor* a = NewActor("hip");
+    auto* c = static_cast<Channel*>(CreateObjectByType(kTranslateYChannelCode, nullptr, nullptr));
+    c->Init("ytran", 1, 5, a, 0);
+    a->AddChannel(c, 0);
+    c->keyTrack->SetKey(0, 3.0f);
+    a->EvaluateChannels(false);
+    EXPECT_EQ(c->value, 3.0f);
+    c->keyTrack->SetKey(0, 4.0f);
+    a->AfterLoad2();
+    EXPECT_EQ(c->value, 4.0f);
+
+    c->value = 8.0f;
+    a->SetKeyTracksFlag0(true);
+    EXPECT_EQ(c->staticValue, 8.0f);
+    EXPECT_TRUE(c->keyTrack->GetFlag0());
+    c->value = 9.0f;
+    a->SetKeyTracksFlag0(true);  // a track is static already: values stay
+    EXPECT_EQ(c->staticValue, 8.0f);
+    a->SetKeyTracksFlag0(false);
+    EXPECT_FALSE(c->keyTrack->GetFlag0());
+}
+
+TEST_F(ActorTest, StateFlags) {
+    Actor* a = NewActor("hip");
+    scene_->flags = 0;
+    a->MarkChanged();
+    EXPECT_EQ(a->CommitChanges(), kActorChanged);
+    EXPECT_EQ(scene_->flags, kSceneChanged);
+    a->ClearChangeFlags();
+    EXPECT_EQ(a->CommitChanges(), 0u);
+
+    a->SetOn(false);
+    EXPECT_FALSE(a->IsOn());
+    EXPECT_EQ(a->updatePending, 1);
+    a->SetOn(true);
+    EXPECT_TRUE(a->IsOn());
+
+    Geometry mesh;
+    a->geometry = &mesh;
+    a->SetIncluded(true);
+    EXPECT_TRUE(a->flags & kActorIncluded);
+    EXPECT_EQ(mesh.flags & 1u, 1u);
+    a->SetIncluded(false);
+    EXPECT_EQ(mesh.flags & 1u, 0u);
+    a->geometry = nullptr;
+
+    EXPECT_EQ(a->SetSelected(3), 3);
+    EXPECT_FALSE(a->ReservedSlot4(1, 2, 3, 4));
+    EXPECT_FALSE(a->ReservedSlot5(1));
+}
+
+TEST_F(ActorTest, UpdatePendingSpreadsThroughDependantsAndEndsOnLoops) {
+    Actor* a = NewActor("a");
+    Actor* b = NewActor("b");
+    Actor* c = NewActor("c");
+    b->AddReference(a);  // b depends on a
+    c->AddReference(b);
+    a->AddReference(c);  // and round again
+    SceneObject channelLike(0x80008, nullptr, nullptr);
+    channelLike.AddReference(a);
+    a->SetUpdatePending(1);
+    EXPECT_EQ(b->updatePending, 1);
+    EXPECT_EQ(c->updatePending, 1);
+}
+
+TEST_F(ActorTest, DropsItsPointersToObjectsThatGo) {
+    Actor* a = NewActor("a");
+    auto* target = static_cast<Actor*>(CreateObjectByType(kPropCode, scene_.get(), nullptr));
+    a->conformTarget = target;
+    a->storedParent = target;
+    target->AddReference(a);
+    delete target;
+    EXPECT_EQ(a->conformTarget, nullptr);
+    EXPECT_EQ(a->storedParent, nullptr);
+}
+
+TEST_F(ActorTest, BoundsAndMaterials) {
+    Actor* a = NewActor("a");
+    float v[9];
+    a->GetBounds(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+    EXPECT_EQ(v[0], 100000.0f);
+    EXPECT_EQ(v[3], -100000.0f);
+
+    MaterialRecord skin, cloth;
+    std::strcpy(skin.name, "skin");
+    std::strcpy(cloth.name, "cloth");
+    skin.next = &cloth;
+    a->materials = &skin;
+    MaterialRecord* found = &skin;
+    EXPECT_TRUE(a->FindMaterial("cloth", &found));
+    EXPECT_EQ(found, &cloth);
+    EXPECT_FALSE(a->FindMaterial("Cloth", &found));
+    EXPECT_EQ(found, nullptr);
+    a->materials = nullptr;
+}
+
+}  // namespace

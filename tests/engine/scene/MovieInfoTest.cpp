@@ -1,0 +1,440 @@
+#include "engine/scene/MovieInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <zlib.h>
+
+#include "engine/actors/Actor.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/fileio/OpenStream.h"
+#include "engine/port/PString.h"
+#include "engine/scene/ObjectFactory.h"
+#include "engine/scene/ReadSceneFile.h"
+#include "engine/scene/Scene.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+namespace {
+
+class MovieInfoTest : public ModelTest {
+protected:
+    // A scene whose movie has count frames (a scene starts with 1).
+    MovieInfo* MovieOf(Scene& scene, int32_t count) {
+        if (count != 1) {
+            EXPECT_EQ(scene.movieInfo->SetFrameCount(count, 0, false), 0);
+        }
+        return scene.movieInfo;
+    }
+};
+
+TEST_F(MovieInfoTest, Defaults) {
+    MovieInfo lone(nullptr);
+    EXPECT_EQ(lone.GetFrameCount(), 0);
+    EXPECT_EQ(lone.framesPerSecond, 30);
+    EXPECT_EQ(lone.outputFramesPerSecond, 30);
+    EXPECT_EQ(lone.outputWidth, 640);
+    EXPECT_EQ(lone.outputHeight, 480);
+    EXPECT_EQ(lone.viewWidth, 0);
+    EXPECT_EQ(lone.resolution, 1.0f);
+    EXPECT_EQ(lone.motionBlurAmount, 0.5f);
+    EXPECT_EQ(lone.loopOption, 1);
+    EXPECT_EQ(lone.realTime, 1);
+    EXPECT_EQ(lone.bgMovieOn, 0);
+    EXPECT_EQ(lone.lastMovieFrame, -1);
+    EXPECT_EQ(CurrentMovieInfo(), nullptr);  // only Init makes it current
+    lone.Init(12, 1072);
+    EXPECT_EQ(CurrentMovieInfo(), &lone);
+    EXPECT_EQ(lone.outputType, 1);
+    EXPECT_EQ(lone.GetLastFrame(), 11);
+}
+
+TEST_F(MovieInfoTest, DefaultMovieNameComesFromTheStringList) {
+    PortResourceFileScope resources;
+    ASSERT_TRUE(resources.Opened());
+    MovieInfo movie(nullptr);
+    const std::string name(reinterpret_cast<const char*>(movie.movieName + 1), movie.movieName[0]);
+    EXPECT_EQ(name, "Untitled Movie");
+}
+
+TEST_F(MovieInfoTest, ViewSizeComesFromTheScene) {
+    Scene scene(nullptr, nullptr);
+    scene.SetViewRect(10, 20, 40010, 320);
+    MovieInfo movie(&scene);
+    EXPECT_EQ(movie.viewWidth, 300);
+    EXPECT_EQ(movie.viewHeight, 32767 - 10);  // clamped to 16 bits
+}
+
+struct FrameCountCase {
+    const char* label;
+    int32_t from, loopStart, loopEnd;
+    float current;
+    int32_t to;
+    int32_t status;
+    int32_t count, newLoopStart, newLoopEnd;
+    float newCurrent;
+    int32_t outputEnd;
+};
+
+TEST_F(MovieInfoTest, SetFrameCount) {
+    const FrameCountCase cases[] = {
+        {"same count", 30, 0, 29, 0, 30, -1, 30, 0, 29, 0, 0},
+        {"zero", 30, 0, 29, 0, 0, -2, 30, 0, 29, 0, 0},
+        {"negative", 30, 0, 29, 0, -5, -2, 30, 0, 29, 0, 0},
+        {"grow with loop at the end", 30, 0, 29, 3, 60, 0, 60, 0, 59, 3, 59},
+        {"grow with an inner loop end", 30, 0, 10, 3, 60, 0, 60, 0, 10, 3, 59},
+        {"shrink", 60, 30, 59, 40, 20, 0, 20, 0, 19, 0, 19},
+        {"shrink keeping the loop", 60, 2, 8, 5.5f, 20, 0, 20, 2, 8, 5.5f, 19},
+        {"shrink onto the current frame", 60, 0, 59, 20, 20, 0, 20, 0, 19, 0, 19},
+    };
+    for (const FrameCountCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(nullptr, nullptr);
+        MovieInfo* movie = MovieOf(scene, c.from);
+        movie->SetLoopStart(c.loopStart);
+        movie->SetLoopEnd(c.loopEnd);
+        movie->SetCurrentFrame(c.current, 0, false);
+        movie->outputEndFrame = 0;
+        EXPECT_EQ(movie->SetFrameCount(c.to, 0, false), c.status);
+        EXPECT_EQ(movie->GetFrameCount(), c.count);
+        EXPECT_EQ(movie->loopStart, c.newLoopStart);
+        EXPECT_EQ(movie->loopEnd, c.newLoopEnd);
+        EXPECT_EQ(movie->GetCurrentFrame(), c.newCurrent);
+        EXPECT_EQ(movie->outputEndFrame, c.outputEnd);
+    }
+}
+
+TEST_F(MovieInfoTest, OutputStartFrameFollowsAShrink) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = MovieOf(scene, 60);
+    movie->outputStartFrame = 45;
+    EXPECT_EQ(movie->SetFrameCount(50, 0, false), 0);
+    EXPECT_EQ(movie->outputStartFrame, 45);
+    EXPECT_EQ(movie->SetFrameCount(40, 0, false), 0);
+    EXPECT_EQ(movie->outputStartFrame, 0);
+}
+
+TEST_F(MovieInfoTest, ConfirmedShrinkAsksAndIsRefusedWithoutSink) {
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    MovieInfo* movie = MovieOf(scene, 60);
+    owner.sceneMessages.clear();
+    EXPECT_EQ(movie->SetFrameCount(20, 0, true), -3);
+    EXPECT_EQ(movie->GetFrameCount(), 60);
+    EXPECT_EQ(owner.SceneMessageNumbers(), std::vector<int32_t>{1119});
+
+    AnsweringSink no(2);
+    SetMessageSink(&no);
+    EXPECT_EQ(movie->SetFrameCount(20, 0, true), -3);
+    AnsweringSink yes(1);
+    SetMessageSink(&yes);
+    owner.sceneMessages.clear();
+    EXPECT_EQ(movie->SetFrameCount(20, 0, true), 0);
+    EXPECT_EQ(movie->GetFrameCount(), 20);
+    ASSERT_EQ(yes.alerts.size(), 1u);
+    EXPECT_EQ(yes.alerts[0].kind, 2);
+    EXPECT_EQ(yes.alerts[0].alertId, 137);
+    EXPECT_EQ(yes.alerts[0].listId, 1031);
+    EXPECT_EQ(yes.alerts[0].index, 3);
+    EXPECT_EQ(owner.SceneMessageNumbers(), (std::vector<int32_t>{1119, 1177}));
+    // A confirmed grow asks nothing.
+    EXPECT_EQ(movie->SetFrameCount(25, 0, true), 0);
+    EXPECT_EQ(yes.alerts.size(), 1u);
+}
+
+TEST_F(MovieInfoTest, NotEnoughMemoryRefusesTheChange) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = MovieOf(scene, 30);
+    AnsweringSink sink(0);
+    SetMessageSink(&sink);
+    {
+        RefusingArrays refuse;
+        EXPECT_EQ(movie->SetFrameCount(60, 0, false), -4);
+    }
+    EXPECT_EQ(movie->GetFrameCount(), 30);
+    ASSERT_EQ(sink.alerts.size(), 1u);
+    EXPECT_EQ(sink.alerts[0].alertId, 141);
+    EXPECT_EQ(sink.alerts[0].kind, 2);
+}
+
+std::vector<uint8_t> g_flagAt1177;
+// Stands for an owner whose redraw runs out of memory on the first 1177.
+void FailOnFrameCountChange(int32_t message) {
+    if (message != 1177) return;
+    g_flagAt1177.push_back(OutOfMemoryFlag());
+    if (g_flagAt1177.size() == 1) OutOfMemoryFlag() = 1;
+}
+
+TEST_F(MovieInfoTest, OutOfMemoryDuringAGrowRestoresTheCount) {
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    MovieInfo* movie = MovieOf(scene, 30);
+    owner.onSceneMessage = FailOnFrameCountChange;
+    g_flagAt1177.clear();
+    EXPECT_EQ(movie->SetFrameCount(60, 0, false), -5);
+    EXPECT_EQ(movie->GetFrameCount(), 30);
+    // The second 1177 is sent with the flag cleared; it is set again after.
+    EXPECT_EQ(g_flagAt1177, (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(OutOfMemoryFlag(), 1);
+    EXPECT_EQ(movie->outputEndFrame, 29);  // the output range is not touched
+    OutOfMemoryFlag() = 0;
+}
+
+TEST_F(MovieInfoTest, OutOfMemoryDuringAShrinkKeepsTheNewCount) {
+    RecordingOwner owner;
+    owner.onSceneMessage = FailOnFrameCountChange;
+    Scene scene(nullptr, &owner);
+    MovieInfo* movie = scene.movieInfo;
+    movie->frameCount = 60;
+    g_flagAt1177.clear();
+    EXPECT_EQ(movie->SetFrameCount(20, 0, false), -5);
+    EXPECT_EQ(movie->GetFrameCount(), 20);
+    EXPECT_EQ(g_flagAt1177.size(), 1u);
+    EXPECT_EQ(OutOfMemoryFlag(), 1);
+    OutOfMemoryFlag() = 0;
+}
+
+TEST_F(MovieInfoTest, FrameCountChangeRefreshesEveryActorFromItsKeys) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = MovieOf(scene, 10);
+    auto* prop = static_cast<Actor*>(CreateObjectByType(kPropCode, &scene, nullptr));
+    scene.actors->Append(prop);
+    auto* channel = static_cast<Channel*>(CreateObjectByType(kTranslateXChannelCode, nullptr, nullptr));
+    ASSERT_TRUE(channel->Init("xtran", 1, 3, prop, 0));
+    prop->AddChannel(channel, 0);
+    channel->keyTrack->SetKey(0, 2.0f);
+    movie->SetCurrentFrame(0, 0, false);
+    EXPECT_EQ(channel->value, 0.0f);
+    EXPECT_EQ(movie->SetFrameCount(20, 0, false), 0);
+    EXPECT_EQ(channel->value, 2.0f);
+}
+
+TEST_F(MovieInfoTest, SetCurrentFrameClamps) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = MovieOf(scene, 10);
+    const struct {
+        float in, out;
+    } cases[] = {{2.5f, 2.5f}, {10.0f, 9.0f}, {9.99f, 9.99f}, {-1.0f, 0.0f}, {1e9f, 9.0f}};
+    for (const auto& c : cases) {
+        movie->ClearFrameChanged();
+        movie->SetCurrentFrame(c.in, 0, false);
+        EXPECT_EQ(movie->GetCurrentFrame(), c.out) << c.in;
+        EXPECT_TRUE(movie->FrameChanged());
+    }
+    MovieInfo empty(nullptr);
+    empty.SetCurrentFrame(0.0f, 0, true);
+    EXPECT_EQ(empty.GetCurrentFrame(), -1.0f);
+}
+
+TEST_F(MovieInfoTest, GoToFrameNotifiesTheFrameMessage) {
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    MovieInfo* movie = MovieOf(scene, 10);
+    movie->SetLoopStart(4);
+    owner.sceneMessages.clear();
+    movie->GoToLoopStart();
+    EXPECT_EQ(movie->GetCurrentFrame(), 4.0f);
+    movie->GoToLastFrame();
+    EXPECT_EQ(movie->GetCurrentFrame(), 9.0f);
+    movie->GoToFrame(30);
+    EXPECT_EQ(movie->GetCurrentFrame(), 9.0f);
+    EXPECT_EQ(owner.SceneMessageNumbers(), (std::vector<int32_t>{1072, 1072, 1072}));
+}
+
+TEST_F(MovieInfoTest, OutputSize) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = scene.movieInfo;
+    movie->resolution = 0.5f;
+    EXPECT_EQ(movie->OutputWidth(), 320);
+    movie->resolution = 0.0f;
+    EXPECT_EQ(movie->OutputWidth(), 350);
+    EXPECT_EQ(movie->OutputHeight(), 350);
+
+    movie->resolution = 1.0f;
+    scene.SetViewRect(0, 0, 300, 400);  // aspect 4:3
+    EXPECT_EQ(movie->OutputHeight(), 480);
+    movie->outputHeight = 482;  // within 1% of the width: the stored height stands
+    EXPECT_EQ(movie->OutputHeight(), 482);
+    movie->outputHeight = 500;
+    EXPECT_EQ(movie->OutputHeight(), 480);
+    movie->outputWidth = 100;  // narrow outputs always take the computed height
+    movie->outputHeight = 75;
+    EXPECT_EQ(movie->OutputHeight(), 75);
+    movie->resolution = 2.0f;
+    EXPECT_EQ(movie->OutputHeight(), 150);
+}
+
+TEST_F(MovieInfoTest, OutputHeightWithoutCurrentSceneUsesTheDefaultAspect) {
+    MovieInfo movie(nullptr);
+    movie.outputWidth = 133;
+    movie.outputHeight = 0;
+    EXPECT_EQ(movie.OutputHeight(), 100);
+}
+
+TEST_F(MovieInfoTest, FramesToClock) {
+    const struct {
+        int32_t rate, frame, h, m, s, f;
+    } cases[] = {{30, 108030, 1, 0, 1, 0}, {30, 0, 0, 0, 0, 0}, {25, 1524, 0, 1, 0, 24},
+                 {0, 500, 0, 0, 0, 0},     {-3, 500, 0, 0, 0, 0}, {24, 86399, 0, 59, 59, 23}};
+    for (const auto& c : cases) {
+        int32_t h = -1, m = -1, s = -1, f = -1;
+        FramesToClock(c.rate, c.frame, &h, &m, &s, &f);
+        EXPECT_EQ(std::vector<int32_t>({h, m, s, f}), std::vector<int32_t>({c.h, c.m, c.s, c.f}))
+            << c.rate << " " << c.frame;
+    }
+}
+
+class MovieFilesTest : public MovieInfoTest {
+protected:
+    void SetUp() override {
+        MovieInfoTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("voriz-movie-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        MovieInfoTest::TearDown();
+    }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Write(const char* name, const std::string& bytes) {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    static std::string Gzip(const std::string& text) {
+        uLongf size = compressBound(static_cast<uLong>(text.size())) + 32;
+        std::string out(size, '\0');
+        z_stream z{};
+        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        z.avail_in = static_cast<uInt>(text.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        return out;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(MovieFilesTest, FlashInfoWrite) {
+    MovieInfo movie(nullptr);
+    {
+        std::unique_ptr<FileStream> out(OpenStream(Path("flash.txt").c_str(), kStreamWrite, 0));
+        ASSERT_NE(out, nullptr);
+        movie.GetFlashInfo(nullptr)->Write(out.get());
+        FlashInfo copy;
+        copy.quantOptions = 2;
+        copy.lineWidth = 2.5f;
+        copy.innerLines = 1;
+        movie.SetFlashInfo(copy);
+        FlashInfo back;
+        movie.GetFlashInfo(&back)->Write(out.get());
+        out->Close();
+    }
+    std::ifstream in(Path("flash.txt"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+              "\tflashInfo\n\t\t{\n\t\tnumColors 4\n\t\tquantOptions one\n\t\tquantFrame 1\n"
+              "\t\toverlapColors true\n\t\touterLines true\n\t\tinnerLines false\n\t\tlineWidth 1\n"
+              "\t\tautoPlay true\n\t\t}\n"
+              "\tflashInfo\n\t\t{\n\t\tnumColors 4\n\t\tquantOptions all\n\t\tquantFrame 1\n"
+              "\t\toverlapColors true\n\t\touterLines true\n\t\tinnerLines true\n\t\tlineWidth 2.5\n"
+              "\t\tautoPlay true\n\t\t}\n");
+}
+
+struct OldDataCase {
+    const char* label;
+    const char* text;
+    int32_t status;
+    int32_t count;
+};
+
+TEST_F(MovieFilesTest, ReadOldMovieData) {
+    const OldDataCase cases[] = {
+        {"good block", "FRAMES 45\nLOOP_START 3\nLOOP_END 40\nCURRENT_FRAME 7\nEND_FRAME 44\nEND_MOVIE_DATA\n", 0, 45},
+        {"unknown words are skipped", "NOISE 12 FRAMES 12 whatever END_MOVIE_DATA", 0, 12},
+        {"stops at the end marker", "FRAMES 12 END_MOVIE_DATA FRAMES 99", 0, 12},
+        {"ends without marker", "FRAMES 8", 0, 8},
+        {"empty", "", 0, 10},
+        {"truncated after FRAMES", "FRAMES", -1, 10},
+        {"bad number", "FRAMES twelve", -1, 10},
+        {"bad loop number", "FRAMES 20 LOOP_END x FRAMES 30", -1, 20},
+        {"frame count 0 is refused", "FRAMES 0 END_MOVIE_DATA", 0, 10},
+        {"long words", "FRAMESFRAMESFRAMESFRAMESFRAMESFRAMESFRAMES 5 FRAMES 6", 0, 6},
+    };
+    for (const OldDataCase& c : cases) {
+        for (bool compressed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.label << (compressed ? " (gzip)" : " (plain)"));
+            Scene scene(nullptr, nullptr);
+            MovieInfo* movie = MovieOf(scene, 10);
+            const std::string path = Write("old.pz3", compressed ? Gzip(c.text) : std::string(c.text));
+            std::unique_ptr<FileStream> in(OpenStream(path.c_str(), kStreamRead, 0));
+            ASSERT_NE(in, nullptr);
+            EXPECT_EQ(movie->ReadOldMovieData(in.get()), c.status);
+            EXPECT_EQ(movie->GetFrameCount(), c.count);
+            // The stream belongs to the caller and stays open.
+            EXPECT_TRUE(in->IsOpen());
+            EXPECT_TRUE(in->Close());
+        }
+    }
+}
+
+TEST_F(MovieFilesTest, ReadOldMovieDataVersionAndMerge) {
+    const std::string path = Write("old.pz3", "FRAMES 5 FRAMES 30");
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = MovieOf(scene, 10);
+
+    GetFileIoState().fileVersion = 2.0f;  // newer files have no such block
+    std::unique_ptr<FileStream> in(OpenStream(path.c_str(), kStreamRead, 0));
+    EXPECT_EQ(movie->ReadOldMovieData(in.get()), 0);
+    EXPECT_EQ(movie->GetFrameCount(), 10);
+    char word[16];
+    EXPECT_TRUE(in->ReadToken(word, sizeof word));  // nothing was read
+    EXPECT_STREQ(word, "FRAMES");
+    in->Close();
+
+    GetFileIoState().fileVersion = 1.5f;
+    GetFileIoState().MergeLoadFlag = 1;  // a merge only grows the count
+    in.reset(OpenStream(path.c_str(), kStreamRead, 0));
+    EXPECT_EQ(movie->ReadOldMovieData(in.get()), 0);
+    EXPECT_EQ(movie->GetFrameCount(), 30);
+    in->Close();
+}
+
+TEST_F(MovieInfoTest, SetFramesPerSecondMarksTheScene) {
+    Scene scene(nullptr, nullptr);
+    scene.flags = 0;
+    scene.movieInfo->SetFramesPerSecond(24);
+    EXPECT_EQ(scene.movieInfo->framesPerSecond, 24);
+    EXPECT_EQ(scene.flags, kSceneChannelChanged);
+}
+
+TEST_F(MovieInfoTest, DestructionClearsTheScenesPointer) {
+    Scene scene(nullptr, nullptr);
+    delete scene.movieInfo;
+    EXPECT_EQ(scene.movieInfo, nullptr);
+    EXPECT_EQ(CurrentMovieInfo(), nullptr);
+    int32_t first = -1, last = -1;
+    scene.GetFrameRange(&first, &last);  // safe without movie settings
+    EXPECT_EQ(last, -1);
+}
+
+TEST_F(MovieInfoTest, UniverseFileComesFromTheStringList) {
+    PortResourceFileScope resources;
+    ASSERT_TRUE(resources.Opened());
+    static std::string seen;
+    GetSceneState().ReadSceneFileHandler = [](Scene*, const char* path, uint8_t, FileSpec*, int32_t) -> int32_t {
+        seen = path ? path : "<none>";
+        return 0;
+    };
+    Scene scene(nullptr, nullptr);
+    EXPECT_EQ(scene.ReadUniverseFile(nullptr), 0);
+    EXPECT_EQ(seen, ":Runtime:Universe.pz3");
+}
+
+}  // namespace

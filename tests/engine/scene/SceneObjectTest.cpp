@@ -1,0 +1,124 @@
+#include "engine/scene/SceneObject.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/channels/AnimSet.h"
+#include "engine/scene/EngineOwner.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+namespace {
+
+class LinksTest : public ModelTest {};
+
+SceneObject* NewObject() { return new SceneObject(0x80008, nullptr, nullptr); }
+
+TEST_F(LinksTest, AddReferenceLinksBothWaysOnce) {
+    SceneObject a(0x80008, nullptr, nullptr), b(0x80009, nullptr, nullptr);
+    EXPECT_TRUE(a.AddReference(&b));
+    EXPECT_TRUE(a.AddReference(&b));  // a duplicate adds nothing
+    ASSERT_NE(a.References(), nullptr);
+    ASSERT_NE(b.Dependants(), nullptr);
+    EXPECT_EQ(a.References()->Count(), 1);
+    EXPECT_EQ(b.Dependants()->Count(), 1);
+    EXPECT_TRUE(a.RefersTo(&b));
+    EXPECT_TRUE(b.HasDependant(&a));
+    EXPECT_EQ(a.Dependants(), nullptr);  // lists are made on first use
+    EXPECT_FALSE(a.AddReference(&a));
+    EXPECT_FALSE(a.AddReference(nullptr));
+}
+
+TEST_F(LinksTest, UnlinkReferenceRemovesBothSides) {
+    SceneObject a(0x80008, nullptr, nullptr), b(0x80009, nullptr, nullptr);
+    a.AddReference(&b);
+    a.UnlinkReference(&b);
+    EXPECT_FALSE(a.RefersTo(&b));
+    EXPECT_FALSE(b.HasDependant(&a));
+    // The lists stay, empty.
+    ASSERT_NE(a.References(), nullptr);
+    EXPECT_EQ(a.References()->Count(), 0);
+}
+
+TEST_F(LinksTest, DestroyingTheReferrerLeavesTheTargetClean) {
+    SceneObject b(0x80009, nullptr, nullptr);
+    SceneObject* a = NewObject();
+    a->AddReference(&b);
+    delete a;
+    EXPECT_EQ(b.Dependants()->Count(), 0);
+}
+
+TEST_F(LinksTest, DestroyingTheTargetLeavesEveryReferrerClean) {
+    SceneObject* b = NewObject();
+    SceneObject a1(0x80008, nullptr, nullptr), a2(0x80008, nullptr, nullptr), a3(0x80008, nullptr, nullptr);
+    a1.AddReference(b);
+    a2.AddReference(b);
+    a3.AddReference(b);
+    b->AddReference(&a2);  // both directions at once
+    delete b;
+    for (SceneObject* a : {&a1, &a2, &a3}) EXPECT_EQ(a->References()->Count(), 0);
+    EXPECT_EQ(a2.Dependants()->Count(), 0);
+}
+
+TEST_F(LinksTest, EngineObjectMarkerTellsSceneObjectsFromOtherLinkHolders) {
+    SceneObject target(0x80008, nullptr, nullptr);
+    SceneObject referrer(0x80009, nullptr, nullptr);
+    referrer.AddReference(&target);
+    AnimSet set(nullptr);
+    AnimSetEntry* entry = set.AddEntry(&target);
+    ASSERT_NE(entry, nullptr);
+
+    EXPECT_TRUE(target.IsEngineObject());
+    EXPECT_FALSE(entry->IsEngineObject());
+    ObjList* dependants = target.Dependants();
+    ASSERT_EQ(dependants->Count(), 2);
+    EXPECT_EQ(AsSceneObject(dependants->GetAt(1)), &referrer);
+    EXPECT_EQ(AsSceneObject(dependants->GetAt(2)), nullptr);
+    EXPECT_EQ(AsSceneObject(nullptr), nullptr);
+}
+
+TEST_F(LinksTest, NotifyOwner) {
+    SceneObject lone(0x80008, nullptr, nullptr);
+    EXPECT_EQ(lone.NotifyOwner(1072, 3), 0);
+
+    RecordingOwner owner;
+    SceneObject owned(0x80008, nullptr, &owner);
+    EXPECT_EQ(owned.NotifyOwner(1072, 3), owner.answer);
+    ASSERT_EQ(owner.objectMessages.size(), 1u);
+    EXPECT_EQ(owner.objectMessages[0].object, &owned);
+    EXPECT_EQ(owner.objectMessages[0].message, 1072);
+    EXPECT_EQ(owner.objectMessages[0].argument, 3);
+}
+
+TEST_F(LinksTest, NewObjectsStartEmpty) {
+    SceneObject o(0x4C003C, nullptr, nullptr);
+    EXPECT_STREQ(o.displayName, "");
+    EXPECT_STREQ(o.internalName, "");
+    EXPECT_EQ(o.GetTypeCode(), 0x4C003Cu);
+    EXPECT_EQ(o.References(), nullptr);
+    EXPECT_EQ(o.Dependants(), nullptr);
+}
+
+TEST_F(LinksTest, DeleteObjectCallback) {
+    DeleteObjectCallback(nullptr);
+    SceneObject b(0x80009, nullptr, nullptr);
+    SceneObject* a = NewObject();
+    a->AddReference(&b);
+    DeleteObjectCallback(a);
+    EXPECT_EQ(b.Dependants()->Count(), 0);
+}
+
+TEST_F(LinksTest, OwnerRelayForwardsInSlotOrder) {
+    RecordingOwner target;
+    OwnerRelay relay(&target);
+    SceneObject o(0x80008, nullptr, nullptr);
+    EXPECT_EQ(relay.ObjectNotify(&o, 5, 9), target.answer);
+    EXPECT_EQ(target.objectMessages.at(0).argument, 9);
+    EXPECT_EQ(relay.SceneNotify(nullptr, 1177), target.answer);
+    EXPECT_EQ(relay.FigureNotify(nullptr, 1288), target.answer);
+    EXPECT_EQ(target.SceneMessageNumbers(), std::vector<int32_t>{1177});
+
+    OwnerRelay empty;
+    EXPECT_EQ(empty.ObjectNotify(&o, 5, 9), 0);
+    EXPECT_EQ(empty.Reserved3(nullptr, 1, 2), 0);
+}
+
+}  // namespace
