@@ -34,6 +34,29 @@ constexpr int CountLoaded() {
 }
 static_assert(CountLoaded() == kLocalizedNameCount);
 
+// Slot of every (list, index): one row per list, -1 where nothing is loaded.
+constexpr int kListCount = 14;
+constexpr int kMaxLoadedIndex = 916;
+struct SlotTable {
+    int16_t lists[kListCount] = {};
+    int16_t slots[kListCount][kMaxLoadedIndex + 1] = {};
+};
+constexpr SlotTable MakeSlotTable() {
+    SlotTable table;
+    for (auto& row : table.slots)
+        for (int16_t& slot : row) slot = -1;
+    int used = 0;
+    int slot = 0;
+    for (const LocalizedNameRun& run : kLoadRuns) {
+        int l = 0;
+        while (l < used && table.lists[l] != run.list) ++l;
+        if (l == used) table.lists[used++] = run.list;
+        for (int index = run.first; index <= run.last; ++index) table.slots[l][index] = static_cast<int16_t>(slot++);
+    }
+    return table;
+}
+constexpr SlotTable kSlotTable = MakeSlotTable();
+
 constexpr int16_t kTemplateList = 2032;
 constexpr int16_t kTemplateIndex = 43;
 
@@ -83,11 +106,9 @@ void TrimTemplateLineEnd() {
 }  // namespace
 
 int LocalizedNameSlot(int16_t list, int16_t index) {
-    int slot = 0;
-    for (const LocalizedNameRun& run : kLoadRuns) {
-        if (run.list == list && index >= run.first && index <= run.last) return slot + (index - run.first);
-        slot += run.last - run.first + 1;
-    }
+    for (int l = 0; l < kListCount; ++l)
+        if (kSlotTable.lists[l] == list)
+            return index >= 1 && index <= kMaxLoadedIndex ? kSlotTable.slots[l][index] : -1;
     return -1;
 }
 
