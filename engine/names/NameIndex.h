@@ -16,14 +16,22 @@
 #include <cstdint>
 #include <cstring>
 
-// FNV-1a over the text's bytes.
+// A hash of the text's bytes, eight at a time (names reach 95 bytes; a
+// byte-serial hash would cost more than the rest of a lookup).
 inline uint32_t NameHash(const char* text, size_t length) {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(text[i]);
-        hash *= 16777619u;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
     }
-    return hash;
+    uint64_t tail = 0;
+    std::memcpy(&tail, text + at, length - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 29;
+    return static_cast<uint32_t>(hash);
 }
 
 inline constexpr int kNameIndexMissing = -1;

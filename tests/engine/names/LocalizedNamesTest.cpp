@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ using Lists = std::map<int16_t, std::vector<std::string>>;
 template <typename TextOf>
 Lists MakeLists(TextOf textOf) {
     Lists lists;
-    for (int16_t list : {1024, 1025, 1026, 1027, 1028, 1030, 1036, 2029, 2032, 3020, 3021, 3025, 3026, 3027})
+    for (int16_t list : std::initializer_list<int16_t>{1024, 1025, 1026, 1027, 1028, 1030, 1036, 2029, 2032, 3020,
+                                                       3021, 3025, 3026, 3027})
         for (int16_t index = 1; index <= 1000; ++index)
             if (LocalizedNameSlot(list, index) >= 0) {
                 std::vector<std::string>& texts = lists[list];
