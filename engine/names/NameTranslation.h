@@ -20,8 +20,8 @@
 // Every translator knows the capacity of its buffer: a form that does not
 // fit with its terminator is not written, the name stays as it was and the
 // hit counts as a hit. An in-place translation of a buffer without a
-// terminator within its capacity changes nothing. Bytes behind the new
-// terminator keep their contents.
+// terminator within its capacity changes nothing. The buffer receives the
+// final form once, with its terminator; bytes behind it keep their contents.
 //
 // The copy forms translate source into a separate buffer dest and leave the
 // source alone: writers use them, since translating a name in place and back
