@@ -148,7 +148,7 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
         !w->secondPositions || !w->polygonNormals)
         return fail();
 
-    w->edgeTable = new (std::nothrow) EdgeTable;
+    w->edgeTable = ga::NewRecord<EdgeTable>();
     if (!w->edgeTable) return fail();
     if (vertices > 0) {
         std::memcpy(w->positions, g->vertices, static_cast<size_t>(vertices) * sizeof(Vec3));
@@ -157,6 +157,8 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
     w->vertexCount = vertices;
     EdgeTable& table = *w->edgeTable;
     table.Init(vertices);  // a table that could not be sized fails on the first edge
+    // At most one edge per half-edge.
+    if (!table.Reserve(halfEdges)) return fail();
 
     for (int32_t i = 0; i < polygons; ++i) {
         const GeometryPolygon* p = GeometryPolygonAt(g, i);
@@ -194,7 +196,7 @@ void FreeGeometryWorkingCopy(GeometryWorkingCopy* copy) {
     FreeArray(copy->reserved);
     FreeArray(copy->polygonNormals);
     FreeArray(copy->vertexNormals);
-    delete copy->edgeTable;
+    ga::DeleteRecord(copy->edgeTable);
     FreeArray(copy->polygonBytes);
     for (void* array : copy->actorArrays) FreeArray(array);
     copy->~GeometryWorkingCopy();
