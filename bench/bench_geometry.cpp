@@ -6,17 +6,23 @@
 //   engine's exact weld, and the window scan itself on a smaller mesh;
 // - ear clipping of one 10,000-corner polygon, convex and star-shaped,
 //   against a fan of the same triangles appended to the mesh (the floor: the
-//   appends alone).
+//   appends alone);
+// - adversarial meshes whose polygons all share a few vertices (50,000
+//   copies of one triangle, 100,000 degenerate faces), for the working copy
+//   and triangulation, against pairing the same half-edges through a
+//   std::unordered_map written here (the floor: one hash lookup per corner).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryWeld.h"
 #include "engine/math/Triangulate.h"
+#include "engine/math/WorkingCopy.h"
 #include "engine/port/DynArray.h"
 
 namespace {
@@ -201,6 +207,123 @@ void BM_FanAppendReference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPolygonCorners);
 }
 
+// Adversarial meshes: count copies of one polygon over a handful of vertices.
+// Range 0: copies of the triangle (0 1 2); 1: quads over four vertices on one
+// line (no normal, nothing to cut); 2: faces (0 1 0 2) that run back over
+// their own edges; 3: quads whose four corners share one position.
+struct Degenerate {
+    std::vector<Vec3> points;
+    std::vector<int32_t> corners;
+};
+
+Degenerate DegenerateShape(int64_t shape) {
+    switch (shape) {
+        case 0:
+            return {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}};
+        case 1:
+            return {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {0, 1, 2, 3}};
+        case 2:
+            return {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 0, 2}};
+        default:
+            return {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 1, 2, 3}};
+    }
+}
+
+Geometry* DegenerateMesh(const Degenerate& shape, int32_t copies) {
+    Geometry* g = NewDefaultGeometry();
+    int16_t failed = 0;
+    g->vertices = static_cast<Vec3*>(
+        DynArray::Append(g->vertices, shape.points.data(), static_cast<int32_t>(shape.points.size()), &failed));
+    g->vertexCount = DynArray::Count(g->vertices);
+    const int32_t n = static_cast<int32_t>(shape.corners.size());
+    for (int32_t k = 0; k < copies; ++k)
+        AddGeometryPolygon(g, shape.corners.data(), n, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0);
+    return g;
+}
+
+int32_t CopiesOf(const benchmark::State& state) { return static_cast<int32_t>(state.range(1)); }
+
+int64_t CornersOf(const benchmark::State& state) {
+    return static_cast<int64_t>(DegenerateShape(state.range(0)).corners.size()) * CopiesOf(state);
+}
+
+void BM_WorkingCopyDegenerate(benchmark::State& state) {
+    Geometry* g = DegenerateMesh(DegenerateShape(state.range(0)), CopiesOf(state));
+    for (auto _ : state) {
+        GeometryWorkingCopy* w = BuildGeometryWorkingCopy(g);
+        benchmark::DoNotOptimize(w);
+        FreeGeometryWorkingCopy(w);
+    }
+    state.SetItemsProcessed(state.iterations() * CornersOf(state));
+    FreeGeometry(g);
+}
+
+void BM_TriangulateDegenerate(benchmark::State& state) {
+    const Degenerate shape = DegenerateShape(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Geometry* g = DegenerateMesh(shape, CopiesOf(state));
+        state.ResumeTiming();
+        TriangulateGeometry(g, 3, nullptr);
+        benchmark::DoNotOptimize(g->polygonCount);
+        state.PauseTiming();
+        FreeGeometry(g);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * CornersOf(state));
+}
+
+// The floor: every half-edge of the same mesh paired with an open one of
+// the same vertex pair through a std::unordered_map.
+void BM_HalfEdgePairingReference(benchmark::State& state) {
+    const Degenerate shape = DegenerateShape(state.range(0));
+    const int32_t copies = CopiesOf(state);
+    const int32_t n = static_cast<int32_t>(shape.corners.size());
+    for (auto _ : state) {
+        std::unordered_map<uint64_t, int32_t> open;
+        std::vector<int32_t> twin(static_cast<size_t>(n) * static_cast<size_t>(copies), -1);
+        int32_t h = 0;
+        for (int32_t k = 0; k < copies; ++k) {
+            for (int32_t c = 0; c < n; ++c, ++h) {
+                const uint32_t a = static_cast<uint32_t>(shape.corners[static_cast<size_t>(c)]);
+                const uint32_t b = static_cast<uint32_t>(shape.corners[static_cast<size_t>((c + 1) % n)]);
+                const uint64_t key = (uint64_t{std::min(a, b)} << 32) | std::max(a, b);
+                auto [it, added] = open.try_emplace(key, h);
+                if (added) continue;
+                twin[static_cast<size_t>(h)] = it->second;
+                twin[static_cast<size_t>(it->second)] = h;
+                open.erase(it);
+            }
+        }
+        benchmark::DoNotOptimize(twin.data());
+    }
+    state.SetItemsProcessed(state.iterations() * CornersOf(state));
+}
+
+// One polygon of count corners, all but the last on one line and the last
+// off it: every ear lies at an end of the line.
+std::vector<Vec3> LineAndApex(int32_t count) {
+    std::vector<Vec3> points;
+    for (int32_t i = 0; i + 1 < count; ++i) points.push_back(Vec3{static_cast<float>(i), 0.0f, 0.0f});
+    points.push_back(Vec3{0.0f, 1.0f, 0.0f});
+    return points;
+}
+
+void BM_TriangulateLineAndApex(benchmark::State& state) {
+    const std::vector<Vec3> points = LineAndApex(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Geometry* g = OutlineMesh(points);
+        state.ResumeTiming();
+        TriangulateGeometry(g, 3, nullptr);
+        benchmark::DoNotOptimize(g->polygonCount);
+        state.PauseTiming();
+        FreeGeometry(g);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 // 100 x 100 x 2 = 20,000 and 300 x 300 x 2 = 180,000 vertices in one plane.
@@ -210,3 +333,23 @@ BENCHMARK(BM_ExactWeld)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearMergeWindowScanReference)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Triangulate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FanAppendReference)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 50,000 copies of one triangle, then 100,000 faces of each degenerate shape.
+BENCHMARK(BM_WorkingCopyDegenerate)
+    ->Args({0, 50000})
+    ->Args({1, 100000})
+    ->Args({2, 100000})
+    ->Args({3, 100000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalfEdgePairingReference)
+    ->Args({0, 50000})
+    ->Args({1, 100000})
+    ->Args({2, 100000})
+    ->Args({3, 100000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateDegenerate)
+    ->Args({0, 50000})
+    ->Args({1, 100000})
+    ->Args({2, 100000})
+    ->Args({3, 100000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateLineAndApex)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

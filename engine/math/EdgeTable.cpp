@@ -79,14 +79,14 @@ int32_t EdgeTable::FindOpenEdgeIndexed(int32_t a, int32_t b) {
             if (edges[node.edge].otherFace == -1) return node.edge;
             head = node.next;
         }
-        return -1;
+        return kNoEdge;
     }
-    if (indexUsed_ == 0) return -1;
+    if (indexUsed_ == 0) return kNoEdge;
     const int32_t low = a < b ? a : b, high = a < b ? b : a;
     const int32_t slots = indexSlots_.Count();
     for (uint32_t i = SlotHash(low, high, slots);; i = (i + 1) & static_cast<uint32_t>(slots - 1)) {
         const EdgeIndexSlot& slot = indexSlots_[static_cast<int32_t>(i)];
-        if (slot.edgePlusOne == 0) return -1;
+        if (slot.edgePlusOne == 0) return kNoEdge;
         if (slot.low == low && slot.high == high) {
             const int32_t e = slot.edgePlusOne - 1;
             return edges[e].otherFace == -1 ? e : -1;
@@ -141,21 +141,21 @@ bool EdgeTable::AppendNode(const EdgeNode& node) { return nodes.Append(node); }
 
 int32_t EdgeTable::FindOpenEdge(const EdgeTableArray<EdgeRecord>& edges, const EdgeTableArray<int32_t>& heads,
                                 const EdgeTableArray<EdgeNode>& nodes, int32_t v1, int32_t v2) {
-    if (!ValidVertex(heads, v1)) return -1;
+    if (!ValidVertex(heads, v1)) return kNoEdge;
     for (int32_t n = heads[v1]; n >= 0 && n < nodes.Count(); n = nodes[n].next) {
         const int32_t e = nodes[n].edge;
         if (e >= 0 && e < edges.Count() && edges[e].otherFace == -1 && Joins(edges[e], v2)) return e;
     }
-    return -1;
+    return kNoEdge;
 }
 
 int32_t EdgeTable::FindEdge(int32_t v1, int32_t v2) const {
-    if (!ValidVertex(vertexHeads, v1)) return -1;
+    if (!ValidVertex(vertexHeads, v1)) return kNoEdge;
     for (int32_t n = vertexHeads[v1]; n >= 0 && n < nodes.Count(); n = nodes[n].next) {
         const int32_t e = nodes[n].edge;
         if (e >= 0 && e < edges.Count() && Joins(edges[e], v2)) return e;
     }
-    return -1;
+    return kNoEdge;
 }
 
 bool EdgeTable::LinkEdge(EdgeTableArray<int32_t>& heads, EdgeTableArray<EdgeNode>& nodes, int32_t v1, int32_t v2,

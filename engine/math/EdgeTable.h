@@ -94,6 +94,9 @@ struct EdgeTableExtra {
 
 inline constexpr int32_t kEdgeTableCornerCount = 8;
 
+// No edge (lookups) and no node or half-edge (links).
+inline constexpr int32_t kNoEdge = -1;
+
 class EdgeTable {
 public:
     EdgeTableArray<int32_t> faceWords;  // sized to the face bound by Compact, zero

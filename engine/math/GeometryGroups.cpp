@@ -123,10 +123,10 @@ uint32_t FindOrAddGeometryGroup(Geometry* geometry, const char* name, int32_t* w
 }
 
 int32_t FindGeometryGroupIndex(const Geometry* geometry, const char* name) {
-    if (!geometry || !name || name[0] == 0) return -1;
+    if (!geometry || !name || name[0] == 0) return kNoGeometryGroup;
     for (int32_t i = 0; i < geometry->groupCapacity; ++i)
         if (geometry->groupNames[i].name[0] != 0 && NameEquals(geometry->groupNames[i], name)) return i;
-    return -1;
+    return kNoGeometryGroup;
 }
 
 uint32_t FindGeometryGroup(const Geometry* geometry, const char* name, int32_t* word) {

@@ -8,9 +8,12 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 
+// No material entry.
+inline constexpr int32_t kNoGeometryMaterial = -1;
+
 // Index of the first entry named exactly name; otherwise a new entry with the
 // name cut to 31 characters and no record is appended (the table is made on
-// first use) and its index returned. -1 when an allocation fails or name is
+// first use) and its index returned. kNoGeometryMaterial when an allocation fails or name is
 // null.
 int32_t FindOrAddGeometryMaterial(Geometry* geometry, const char* name);
 // FindOrAddGeometryMaterial(geometry, "Preview").

@@ -16,6 +16,7 @@ constexpr int32_t kMinimumLimit = 3;
 constexpr int32_t kVertexGrowStep = 500;
 constexpr int32_t kElementGrowStep = 1000;
 constexpr int32_t kTriangleCorners = 3;
+constexpr int32_t kNoEar = -1;
 // Sine of the widest angle at a corner that still counts as a spike: below
 // what single-precision positions can resolve.
 constexpr double kSpikeSine = 1e-6;
@@ -140,16 +141,16 @@ public:
     // The corner whose ear comes next, searching from the corner after the
     // head round to the head: the first spike or corner whose triangle holds
     // no other corner, else the first whose triangle holds none strictly
-    // inside, else the first that turns the polygon's way; -1 when there is
-    // none.
+    // inside, else the first that turns the polygon's way; kNoEar when there
+    // is none.
     int32_t FindEar() const {
-        if (!hasNormal_) return -1;
+        if (!hasNormal_) return kNoEar;
         for (EarTest test : {EarTest::kNothingOnTriangle, EarTest::kNothingInside, EarTest::kTurnOnly}) {
             int32_t b = next_[head_];
             for (int32_t k = 0; k < remaining_; ++k, b = next_[b])
                 if (IsEar(b, test)) return b;
         }
-        return -1;
+        return kNoEar;
     }
 
     // Removes corner b; the list now starts at the corner after it.
@@ -350,7 +351,7 @@ public:
         int32_t pieces = 0;
         while (clipper_.Remaining() > limit) {
             const int32_t b = clipper_.FindEar();
-            if (b < 0) break;
+            if (b == kNoEar) break;
             const int32_t triangle[kTriangleCorners] = {clipper_.Previous(b), b, clipper_.Next(b)};
             if (!Append(s, triangle, kTriangleCorners)) return false;
             ++pieces;

@@ -107,7 +107,7 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
     if (!geometry) return nullptr;
     Geometry* g = geometry;
     // The normal passes trust the corner indices.
-    if (ValidateGeometry(g) < 0) return nullptr;
+    if (ValidateGeometry(g) == kGeometryMalformed) return nullptr;
     const int32_t vertices =
         (g->flags & kGeometryBlockVertices) ? std::max(g->vertexCount, 0) : Usable(g->vertexCount, g->vertices);
     const int32_t corners = Usable(g->cornerCount, g->cornerVertexIndices);
@@ -175,7 +175,7 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
 
     SetTwins(w, polygons);
     if (!table.Compact()) return fail();
-    if (ComputePolygonNormalsAndFacing(g, w->polygonNormals) != 0) return fail();
+    if (ComputePolygonNormalsAndFacing(g, w->polygonNormals) != kNormalsDone) return fail();
     const int32_t normals = Usable(g->vertexNormalCount, g->vertexNormals);
     if (normals < 2)
         w->vertexNormals = ComputeVertexNormals(g, w->polygonNormals, nullptr);
