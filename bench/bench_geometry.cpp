@@ -10,7 +10,10 @@
 // - adversarial meshes whose polygons all share a few vertices (50,000
 //   copies of one triangle, 100,000 degenerate faces), for the working copy
 //   and triangulation, against pairing the same half-edges through a
-//   std::unordered_map written here (the floor: one hash lookup per corner).
+//   std::unordered_map written here (the floor: one hash lookup per corner);
+// - ear clipping of single degenerate faces of up to 100,000 corners (round
+//   one triangle again and again; a line with an apex), against the
+//   10,000-corner polygons above.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -300,20 +303,32 @@ void BM_HalfEdgePairingReference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * CornersOf(state));
 }
 
-// One polygon of count corners, all but the last on one line and the last
-// off it: every ear lies at an end of the line.
-std::vector<Vec3> LineAndApex(int32_t count) {
-    std::vector<Vec3> points;
-    for (int32_t i = 0; i + 1 < count; ++i) points.push_back(Vec3{static_cast<float>(i), 0.0f, 0.0f});
-    points.push_back(Vec3{0.0f, 1.0f, 0.0f});
-    return points;
+// One face of count corners. Range 0: the corners run round one triangle's
+// three vertices again and again; 1: all but the last corner on one line and
+// the last off it, so that every ear lies at an end of the line.
+Geometry* OneDegenerateFace(int64_t shape, int32_t count) {
+    if (shape == 1) {
+        std::vector<Vec3> points;
+        for (int32_t i = 0; i + 1 < count; ++i) points.push_back(Vec3{static_cast<float>(i), 0.0f, 0.0f});
+        points.push_back(Vec3{0.0f, 1.0f, 0.0f});
+        return OutlineMesh(points);
+    }
+    Geometry* g = NewDefaultGeometry();
+    const Vec3 points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    int16_t failed = 0;
+    g->vertices = static_cast<Vec3*>(DynArray::Append(g->vertices, points, 3, &failed));
+    g->vertexCount = DynArray::Count(g->vertices);
+    std::vector<int32_t> corners(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) corners[static_cast<size_t>(i)] = i % 3;
+    AddGeometryPolygon(g, corners.data(), count, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0);
+    return g;
 }
 
-void BM_TriangulateLineAndApex(benchmark::State& state) {
-    const std::vector<Vec3> points = LineAndApex(static_cast<int32_t>(state.range(0)));
+void BM_TriangulateOneDegenerateFace(benchmark::State& state) {
+    const int32_t count = static_cast<int32_t>(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
-        Geometry* g = OutlineMesh(points);
+        Geometry* g = OneDegenerateFace(state.range(0), count);
         state.ResumeTiming();
         TriangulateGeometry(g, 3, nullptr);
         benchmark::DoNotOptimize(g->polygonCount);
@@ -321,7 +336,7 @@ void BM_TriangulateLineAndApex(benchmark::State& state) {
         FreeGeometry(g);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 }  // namespace
@@ -352,4 +367,10 @@ BENCHMARK(BM_TriangulateDegenerate)
     ->Args({2, 100000})
     ->Args({3, 100000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TriangulateLineAndApex)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+// One face of 100,000 corners round a triangle, and one line of 10,000 and
+// 100,000 corners with an apex.
+BENCHMARK(BM_TriangulateOneDegenerateFace)
+    ->Args({0, 100000})
+    ->Args({1, 10000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond);
