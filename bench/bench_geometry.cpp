@@ -38,11 +38,14 @@ constexpr int32_t kPolygonCorners = 10000;
 // copies and exact welding does not.
 std::vector<Vec3> FlatPoints(int32_t side) {
     std::vector<Vec3> points;
-    points.reserve(static_cast<size_t>(side) * side * 2);
-    for (int32_t copy = 0; copy < 2; ++copy)
+    points.reserve(static_cast<size_t>(side) * static_cast<size_t>(side) * 2);
+    for (int32_t copy = 0; copy < 2; ++copy) {
+        const float offset = static_cast<float>(copy) * 4e-6f;
         for (int32_t i = 0; i < side; ++i)
             for (int32_t j = 0; j < side; ++j)
-                points.push_back(Vec3{1.0f, i * 0.01f + copy * 4e-6f, j * 0.01f + copy * 4e-6f});
+                points.push_back(
+                    Vec3{1.0f, static_cast<float>(i) * 0.01f + offset, static_cast<float>(j) * 0.01f + offset});
+    }
     return points;
 }
 
@@ -78,14 +81,14 @@ void BM_NearMergeOneX(benchmark::State& state) {
 // with every later one closer than the tolerance in x.
 void BM_NearMergeWindowScanReference(benchmark::State& state) {
     const std::vector<Vec3> points = FlatPoints(SideOf(state));
-    const int32_t n = static_cast<int32_t>(points.size());
-    std::vector<int32_t> order(n), target(n);
+    const size_t n = points.size();
+    std::vector<size_t> order(n), target(n);
     for (auto _ : state) {
-        for (int32_t i = 0; i < n; ++i) order[i] = target[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return points[a].x < points[b].x; });
-        for (int32_t s = 0; s < n; ++s) {
+        for (size_t i = 0; i < n; ++i) order[i] = target[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return points[a].x < points[b].x; });
+        for (size_t s = 0; s < n; ++s) {
             const Vec3& p = points[order[s]];
-            for (int32_t u = s + 1; u < n && std::fabs(points[order[u]].x - p.x) < kCoincidentTolerance; ++u) {
+            for (size_t u = s + 1; u < n && std::fabs(points[order[u]].x - p.x) < kCoincidentTolerance; ++u) {
                 const Vec3& q = points[order[u]];
                 if (std::fabs(p.y - q.y) < kCoincidentTolerance && std::fabs(p.z - q.z) < kCoincidentTolerance)
                     target[order[u]] = target[order[s]];
@@ -99,10 +102,10 @@ void BM_NearMergeWindowScanReference(benchmark::State& state) {
 // The floor: an exact weld with std::sort and std::unique on (point, index).
 void BM_SortUniqueWeldReference(benchmark::State& state) {
     const std::vector<Vec3> points = FlatPoints(SideOf(state));
-    const int32_t n = static_cast<int32_t>(points.size());
+    const size_t n = points.size();
     struct Keyed {
         Vec3 p;
-        int32_t index;
+        size_t index;
     };
     std::vector<Keyed> keyed(n);
     std::vector<Vec3> unique(n);
@@ -113,12 +116,12 @@ void BM_SortUniqueWeldReference(benchmark::State& state) {
         return a.p.z < b.p.z;
     };
     for (auto _ : state) {
-        for (int32_t i = 0; i < n; ++i) keyed[i] = Keyed{points[i], i};
+        for (size_t i = 0; i < n; ++i) keyed[i] = Keyed{points[i], i};
         std::sort(keyed.begin(), keyed.end(), less);
-        int32_t count = 0;
-        for (int32_t i = 0; i < n; ++i) {
+        size_t count = 0;
+        for (size_t i = 0; i < n; ++i) {
             if (count == 0 || less(Keyed{unique[count - 1], 0}, keyed[i])) unique[count++] = keyed[i].p;
-            map[keyed[i].index] = count - 1;
+            map[keyed[i].index] = static_cast<int32_t>(count - 1);
         }
         benchmark::DoNotOptimize(map.data());
     }

@@ -54,8 +54,8 @@ inline bool AppendZerosRaw(void*& array, int32_t elementSize, int32_t n) {
     if (!result) return false;
     array = result;
     if (DynArray::Count(array) != old + n) return false;
-    std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * elementSize, 0,
-                static_cast<size_t>(n) * elementSize);
+    std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * static_cast<size_t>(elementSize), 0,
+                static_cast<size_t>(n) * static_cast<size_t>(elementSize));
     return true;
 }
 
@@ -85,10 +85,10 @@ inline void* CopyRaw(const void* source, int32_t count, int32_t elementSize, boo
     if (!copy) return nullptr;
     int32_t available = 0;
     if (source) available = sourceIsDynArray ? std::min(count, DynArray::Count(source)) : count;
-    if (available > 0) std::memcpy(copy, source, static_cast<size_t>(available) * elementSize);
+    if (available > 0) std::memcpy(copy, source, static_cast<size_t>(available) * static_cast<size_t>(elementSize));
     if (available < count)
-        std::memset(static_cast<unsigned char*>(copy) + static_cast<size_t>(available) * elementSize, 0,
-                    static_cast<size_t>(count - available) * elementSize);
+        std::memset(static_cast<unsigned char*>(copy) + static_cast<size_t>(available) * static_cast<size_t>(elementSize), 0,
+                    static_cast<size_t>(count - available) * static_cast<size_t>(elementSize));
     return copy;
 }
 

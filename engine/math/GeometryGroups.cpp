@@ -81,8 +81,8 @@ void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity) {
     auto* bytes = static_cast<uint8_t*>(table);
     for (int32_t i = 0; i < g->polygonCount; ++i) {
         uint8_t* dst = bytes + static_cast<ptrdiff_t>(i) * newSize;
-        std::memcpy(dst, g->polygons + static_cast<ptrdiff_t>(i) * oldSize, oldSize);
-        std::memset(dst + oldSize, 0, newSize - oldSize);
+        std::memcpy(dst, g->polygons + static_cast<ptrdiff_t>(i) * oldSize, static_cast<size_t>(oldSize));
+        std::memset(dst + oldSize, 0, static_cast<size_t>(newSize - oldSize));
     }
     ga::Free(g->polygons);
     g->polygons = bytes;

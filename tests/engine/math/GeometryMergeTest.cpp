@@ -147,7 +147,8 @@ TEST_F(GeometryMergeTest, GroupsAreRenamedPerInputUnlessKept) {
                   kMergeDone);
         EXPECT_EQ(merged->groupCapacity, 32);
         EXPECT_EQ(GroupNames(merged.get()), c.groups);
-        for (int32_t p = 0; p < 2; ++p) EXPECT_TRUE(IsPolygonInGroup(merged.get(), c.groupOfPolygon[p].c_str(), p));
+        for (size_t p = 0; p < 2; ++p)
+            EXPECT_TRUE(IsPolygonInGroup(merged.get(), c.groupOfPolygon[p].c_str(), static_cast<int32_t>(p)));
         EXPECT_TRUE(IsPolygonInGroup(merged.get(), c.keep ? "neck" : "neck:1", 1));
         EXPECT_FALSE(IsPolygonInGroup(merged.get(), c.keep ? "neck" : "neck:1", 0));
     }

@@ -115,7 +115,7 @@ TEST_F(GeometryTest, AddGeometryTriangle) {
     for (int i = 0; i < 3; ++i) {
         tri.positions[i][i] = 1.0f;
         tri.normals[i][2] = 1.0f;
-        tri.textureCoordinates[i][0] = 0.5f * i;
+        tri.textureCoordinates[i][0] = 0.5f * static_cast<float>(i);
     }
     EXPECT_EQ(AddGeometryTriangle(g.get(), &tri, 4), kTriangleNoMesh);  // no texture part
     EXPECT_EQ(AddGeometryTriangle(nullptr, &tri, 4), kTriangleNoMesh);

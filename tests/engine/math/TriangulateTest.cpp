@@ -134,7 +134,7 @@ void ExpectInsideAndComplete(const Geometry* g, const std::vector<P2>& outline, 
         ASSERT_GE(c.size(), 3u);
         ASSERT_LE(static_cast<int32_t>(c.size()), limit) << "piece " << p;
         std::vector<P2> piece;
-        for (int32_t v : c) piece.push_back(outline[v]);
+        for (int32_t v : c) piece.push_back(outline[static_cast<size_t>(v)]);
         const double a = SignedArea(piece);
         EXPECT_GE(a * sign, -1e-9 * std::fabs(area)) << "piece " << p << " turns the wrong way";
         total += a;
@@ -160,7 +160,7 @@ TEST_F(TriangulateTest, ConvexPolygonsSplitFromTheFirstCorner) {
     const std::vector<std::vector<int32_t>> expected = {{0, 1, 2}, {2, 3, 4}, {4, 0, 2}};
     for (int32_t p = 1; p < 4; ++p) {
         EXPECT_EQ(GeometryPolygonAt(g.get(), p)->flags & kPolygonHidden, 0u);
-        EXPECT_EQ(Corners(g.get(), p), expected[p - 1]);
+        EXPECT_EQ(Corners(g.get(), p), expected[static_cast<size_t>(p - 1)]);
     }
 
     struct Case {
@@ -292,8 +292,9 @@ TEST_F(TriangulateTest, PiecesCarryThePolygonsAttributes) {
         const std::vector<int32_t> c = Corners(g.get(), p), t = TextureCorners(g.get(), p);
         ASSERT_EQ(t.size(), 3u);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(t[k], 3 - c[k]);
-            EXPECT_EQ(g->cornerNormalIndices[GeometryPolygonAt(g.get(), p)->firstCorner + k], c[k] + 1);
+            const size_t at = static_cast<size_t>(k);
+            EXPECT_EQ(t[at], 3 - c[at]);
+            EXPECT_EQ(g->cornerNormalIndices[GeometryPolygonAt(g.get(), p)->firstCorner + k], c[at] + 1);
         }
     }
     for (int32_t p = 4; p < 6; ++p) {
@@ -350,7 +351,8 @@ TEST_F(TriangulateTest, ManyCornersStayLinear) {
     double total = 0;
     for (int32_t p = 1; p < g->polygonCount; ++p) {
         const std::vector<int32_t> c = Corners(g.get(), p);
-        total += TriangleArea(outline[c[0]], outline[c[1]], outline[c[2]]);
+        total += TriangleArea(outline[static_cast<size_t>(c[0])], outline[static_cast<size_t>(c[1])],
+                              outline[static_cast<size_t>(c[2])]);
     }
     EXPECT_NEAR(total, SignedArea(outline), 1e-6 * SignedArea(outline));
 }
