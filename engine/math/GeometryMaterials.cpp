@@ -30,10 +30,10 @@ void FreeBufferTexts(MaterialRecord* record) {
 int32_t FindOrAddGeometryMaterial(Geometry* geometry, const char* name) {
     if (!geometry || !name) return kNoGeometryMaterial;
     Geometry* g = geometry;
-    for (int32_t i = 0; i < g->materialCount; ++i)
-        if (std::strcmp(g->materials[i].name, name) == 0) return i;
     GeometryMaterialEntry entry;
     CopyName(entry.name, name);
+    for (int32_t i = 0; i < g->materialCount; ++i)
+        if (std::strcmp(g->materials[i].name, entry.name) == 0) return i;
     if (!ga::Append(g->materials, &entry, 1)) return kNoGeometryMaterial;
     g->materialCount = DynArray::Count(g->materials);
     return g->materialCount - 1;

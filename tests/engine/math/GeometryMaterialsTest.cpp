@@ -25,10 +25,13 @@ TEST_F(GeometryMaterialsTest, FindOrAddCutsLongNames) {
     const std::string forty(40, 'm');
     EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), forty.c_str()), 3);
     EXPECT_EQ(std::string(g->materials[3].name), forty.substr(0, 31));
-    // The stored name never equals the full one: a second entry.
-    EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), forty.c_str()), 4);
+    EXPECT_EQ(g->materials[3].record, nullptr);
+    // A long name finds the entry that holds its cut copy, as does the cut
+    // name itself, however often it is asked for.
+    for (const std::string& name : {forty, forty.substr(0, 31), forty + "x"})
+        EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), name.c_str()), 3) << name.size();
+    EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), forty.substr(0, 30).c_str()), 4);
     EXPECT_EQ(g->materialCount, 5);
-    EXPECT_EQ(g->materials[4].record, nullptr);
 
     EXPECT_EQ(FindOrAddGeometryMaterial(nullptr, "x"), -1);
     OutOfMemoryFlag() = 1;
