@@ -1,10 +1,21 @@
 #include "engine/math/EdgeTable.h"
 
+#include <cstdint>
+
 namespace {
 
 bool ValidVertex(const EdgeTableArray<int32_t>& heads, int32_t v) { return v >= 0 && v < heads.Count(); }
 
 bool Joins(const EdgeRecord& e, int32_t v) { return e.vertex1 == v || e.vertex2 == v; }
+
+constexpr int32_t kFirstIndexSlots = 16;
+constexpr int32_t kMaxIndexSlots = 1 << 30;
+
+uint32_t SlotHash(int32_t low, int32_t high, int32_t slots) {
+    const uint64_t key = (uint64_t{static_cast<uint32_t>(low)} << 32) | static_cast<uint32_t>(high);
+    const uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(mixed >> 32) & static_cast<uint32_t>(slots - 1);
+}
 
 }  // namespace
 
@@ -27,28 +38,124 @@ bool EdgeTable::Init(int32_t count) {
     nodes.SetCount(0);
     vertexCount = count;
     faceBound = 0;
+
+    ReleaseIndex();
+    indexed_ = openHeads_.SetCount(count);
+    if (indexed_)
+        for (int32_t v = 0; v < count; ++v) openHeads_[v] = -1;
     return ok;
+}
+
+bool EdgeTable::Reserve(int32_t edgeCount) {
+    if (edgeCount <= 0) return true;
+    if (edgeCount > INT32_MAX / 2) return false;
+    bool ok = edgeCount <= edges.Capacity() || edges.SetCapacity(edgeCount);
+    ok = ok && (edgeCount <= halfEdgePairs.Capacity() || halfEdgePairs.SetCapacity(edgeCount));
+    return ok && (2 * edgeCount <= nodes.Capacity() || nodes.SetCapacity(2 * edgeCount));
+}
+
+void EdgeTable::ReleaseIndex() {
+    indexSlots_.Release();
+    indexUsed_ = 0;
+    openHeads_.Release();
+    openNodes_.Release();
+    indexed_ = false;
+    indexedEdges_ = 0;
+    indexedNodes_ = 0;
+}
+
+bool EdgeTable::IndexCurrent() const {
+    return indexed_ && indexedEdges_ == edges.Count() && indexedNodes_ == nodes.Count() &&
+           openHeads_.Count() == vertexHeads.Count();
+}
+
+int32_t EdgeTable::FindOpenEdgeIndexed(int32_t a, int32_t b) {
+    if (a == b) {
+        // Every edge at a joins a and a: the newest open one is the first
+        // open edge of a's list.
+        int32_t& head = openHeads_[a];
+        while (head >= 0) {
+            const EdgeNode node = openNodes_[head];
+            if (edges[node.edge].otherFace == -1) return node.edge;
+            head = node.next;
+        }
+        return kNoEdge;
+    }
+    if (indexUsed_ == 0) return kNoEdge;
+    const int32_t low = a < b ? a : b, high = a < b ? b : a;
+    const int32_t slots = indexSlots_.Count();
+    for (uint32_t i = SlotHash(low, high, slots);; i = (i + 1) & static_cast<uint32_t>(slots - 1)) {
+        const EdgeIndexSlot& slot = indexSlots_[static_cast<int32_t>(i)];
+        if (slot.edgePlusOne == 0) return kNoEdge;
+        if (slot.low == low && slot.high == high) {
+            const int32_t e = slot.edgePlusOne - 1;
+            return edges[e].otherFace == -1 ? e : -1;
+        }
+    }
+}
+
+bool EdgeTable::InsertIndexSlot(int32_t a, int32_t b, int32_t e) {
+    const int32_t low = a < b ? a : b, high = a < b ? b : a;
+    const int32_t slots = indexSlots_.Count();
+    for (uint32_t i = SlotHash(low, high, slots);; i = (i + 1) & static_cast<uint32_t>(slots - 1)) {
+        EdgeIndexSlot& slot = indexSlots_[static_cast<int32_t>(i)];
+        if (slot.edgePlusOne == 0) {
+            slot = EdgeIndexSlot{low, high, e + 1};
+            ++indexUsed_;
+            return true;
+        }
+        if (slot.low == low && slot.high == high) {
+            slot.edgePlusOne = e + 1;  // the pair's latest edge
+            return true;
+        }
+    }
+}
+
+bool EdgeTable::IndexEdge(int32_t a, int32_t b, int32_t e) {
+    if (!openNodes_.Append(EdgeNode{e, openHeads_[a]})) return false;
+    openHeads_[a] = openNodes_.Count() - 1;
+    if (b != a) {
+        if (!openNodes_.Append(EdgeNode{e, openHeads_[b]})) return false;
+        openHeads_[b] = openNodes_.Count() - 1;
+    }
+    if (a != b) {
+        // Keep the slots at most half full; a larger table is filled again
+        // from the edges in order, so each pair keeps its latest edge.
+        const int32_t slots = indexSlots_.Count();
+        if (int64_t{indexUsed_ + 1} * 2 > slots) {
+            if (slots >= kMaxIndexSlots) return false;
+            indexSlots_.Release();
+            indexUsed_ = 0;
+            if (!indexSlots_.SetCount(slots == 0 ? kFirstIndexSlots : slots * 2)) return false;
+            for (int32_t k = 0; k < e; ++k)
+                if (edges[k].vertex1 != edges[k].vertex2) InsertIndexSlot(edges[k].vertex1, edges[k].vertex2, k);
+        }
+        InsertIndexSlot(a, b, e);
+    }
+    indexedEdges_ = edges.Count();
+    indexedNodes_ = nodes.Count();
+    return true;
 }
 
 bool EdgeTable::AppendNode(const EdgeNode& node) { return nodes.Append(node); }
 
 int32_t EdgeTable::FindOpenEdge(const EdgeTableArray<EdgeRecord>& edges, const EdgeTableArray<int32_t>& heads,
                                 const EdgeTableArray<EdgeNode>& nodes, int32_t v1, int32_t v2) {
-    if (!ValidVertex(heads, v1)) return -1;
+    if (!ValidVertex(heads, v1)) return kNoEdge;
     for (int32_t n = heads[v1]; n >= 0 && n < nodes.Count(); n = nodes[n].next) {
         const int32_t e = nodes[n].edge;
         if (e >= 0 && e < edges.Count() && edges[e].otherFace == -1 && Joins(edges[e], v2)) return e;
     }
-    return -1;
+    return kNoEdge;
 }
 
 int32_t EdgeTable::FindEdge(int32_t v1, int32_t v2) const {
-    if (!ValidVertex(vertexHeads, v1)) return -1;
+    if (!ValidVertex(vertexHeads, v1)) return kNoEdge;
     for (int32_t n = vertexHeads[v1]; n >= 0 && n < nodes.Count(); n = nodes[n].next) {
         const int32_t e = nodes[n].edge;
         if (e >= 0 && e < edges.Count() && Joins(edges[e], v2)) return e;
     }
-    return -1;
+    return kNoEdge;
 }
 
 bool EdgeTable::LinkEdge(EdgeTableArray<int32_t>& heads, EdgeTableArray<EdgeNode>& nodes, int32_t v1, int32_t v2,
@@ -71,7 +178,8 @@ bool EdgeTable::AppendEdge(EdgeTableArray<EdgeRecord>& edges, EdgeTableArray<int
 bool EdgeTable::AddEdgeWithHalfEdge(int32_t a, int32_t b, int32_t face, int32_t h) {
     if (!ValidVertex(vertexHeads, a) || !ValidVertex(vertexHeads, b)) return false;
     if (face + 1 > faceBound) faceBound = face + 1;
-    const int32_t open = FindOpenEdge(edges, vertexHeads, nodes, a, b);
+    const bool indexed = IndexCurrent();
+    const int32_t open = indexed ? FindOpenEdgeIndexed(a, b) : FindOpenEdge(edges, vertexHeads, nodes, a, b);
     if (open >= 0) {
         edges[open].otherFace = face;
         if (open < halfEdgePairs.Count()) halfEdgePairs[open].second = h;
@@ -81,6 +189,7 @@ bool EdgeTable::AddEdgeWithHalfEdge(int32_t a, int32_t b, int32_t face, int32_t 
     while (halfEdgePairs.Count() < edges.Count())
         if (!halfEdgePairs.Append(HalfEdgePair{})) return false;
     if (!AppendEdge(edges, vertexHeads, nodes, a, b, face)) return false;
+    if (indexed && !IndexEdge(a, b, edges.Count() - 1)) return false;
     return halfEdgePairs.Append(HalfEdgePair{h, -1});
 }
 
@@ -97,5 +206,6 @@ bool EdgeTable::Compact() {
     if (!vertexHeads.SetCapacity(vertexHeads.Count())) return false;
     if (!faceWords.SetCapacity(faceWords.Count())) return false;
     halfEdgePairs.Release();
+    ReleaseIndex();
     return true;
 }

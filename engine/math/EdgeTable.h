@@ -6,6 +6,14 @@
 // node of v's list (-1: empty), each node names an edge and the next node
 // (-1 at the end). A new node goes to the head, so a walk meets the most
 // recent edges first; an edge stands in the lists of both its vertices.
+//
+// While edges are added, a hash index beside the lists finds the open edge
+// of a vertex pair in constant time, so that building the table stays linear
+// in the corner count when many polygons share one edge (a vertex list then
+// holds thousands of closed edges). The index gives the same edge as the walk
+// of the lists: at most one edge per vertex pair is open at a time, and it is
+// the pair's latest. Compact releases the index; adds after Compact, or after
+// edges or nodes were appended through the arrays directly, walk the lists.
 #pragma once
 
 #include <cstdint>
@@ -71,12 +79,23 @@ struct HalfEdgePair {
     int32_t second = -1;
 };
 
+// A slot of the edge index: a vertex pair (lower first) and its latest edge
+// plus 1 (0: a free slot).
+struct EdgeIndexSlot {
+    int32_t low = 0;
+    int32_t high = 0;
+    int32_t edgePlusOne = 0;
+};
+
 // Elements of the table's third array, which no operation here fills.
 struct EdgeTableExtra {
     uint8_t bytes[36] = {};
 };
 
 inline constexpr int32_t kEdgeTableCornerCount = 8;
+
+// No edge (lookups) and no node or half-edge (links).
+inline constexpr int32_t kNoEdge = -1;
 
 class EdgeTable {
 public:
@@ -102,6 +121,11 @@ public:
     // zeros, face bound 0; every array grows in steps of vertexCount.
     // False when the vertex heads or the nodes cannot be sized.
     bool Init(int32_t vertexCount);
+    // Room for edgeCount edges (and their nodes and half-edge pairs) without
+    // growing: the arrays grow in steps of the vertex count, which would move
+    // them for every few edges of a mesh with few vertices and many faces.
+    // False when the room cannot be had (the table is unchanged but usable).
+    bool Reserve(int32_t edgeCount);
     // Adds the edge (a, b) of face, made by half-edge h: the first open edge
     // in a's list that joins a and b (in either direction) is closed by face
     // and h; otherwise a new open edge is appended and linked to both
@@ -133,4 +157,23 @@ public:
 
 private:
     bool AddEdgeWithHalfEdge(int32_t a, int32_t b, int32_t face, int32_t h);
+    // The index serves a lookup only while it has seen every edge and node.
+    bool IndexCurrent() const;
+    // The open edge joining a and b through the index, or -1.
+    int32_t FindOpenEdgeIndexed(int32_t a, int32_t b);
+    // Records new edge e of a and b in the index; false when it cannot grow.
+    bool IndexEdge(int32_t a, int32_t b, int32_t e);
+    bool InsertIndexSlot(int32_t a, int32_t b, int32_t e);
+    void ReleaseIndex();
+
+    // Open addressing over a power-of-two slot count.
+    EdgeTableArray<EdgeIndexSlot> indexSlots_;
+    int32_t indexUsed_ = 0;
+    // Per vertex, the edges at it newest first, closed ones dropped lazily:
+    // the open edge of a pair (v, v) is the newest open edge at v.
+    EdgeTableArray<int32_t> openHeads_;
+    EdgeTableArray<EdgeNode> openNodes_;
+    bool indexed_ = false;
+    int32_t indexedEdges_ = 0;
+    int32_t indexedNodes_ = 0;
 };

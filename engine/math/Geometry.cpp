@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "engine/math/GeometryArrays.h"
+#include "engine/math/GeometryScratch.h"
 #include "engine/port/DynArray.h"
 
 namespace ga = geometry_arrays;
@@ -50,11 +50,8 @@ void SetPolygonGroupWord(GeometryPolygon* polygon, int32_t word, uint32_t value)
 }
 
 Geometry* NewGeometry(int32_t groupCapacity) {
-    auto* g = new (std::nothrow) Geometry;
-    if (!g) {
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
+    auto* g = ga::NewRecord<Geometry>();
+    if (!g) return nullptr;
     g->groupCapacity = RoundGroupCapacity(groupCapacity);
     g->vertices = static_cast<Vec3*>(ga::NewEmpty(sizeof(Vec3)));
     g->cornerVertexIndices = static_cast<int32_t*>(ga::NewEmpty(sizeof(int32_t)));
@@ -91,15 +88,12 @@ void FreeGeometry(Geometry* geometry) {
     ga::Free(geometry->cornerNormalIndices);
     ga::Free(geometry->vertexNormals);
     ga::Free(geometry->polygonNormals);
-    delete geometry;
+    ga::DeleteRecord(geometry);
 }
 
 GeometryTextureData* NewGeometryTextureData() {
-    auto* t = new (std::nothrow) GeometryTextureData;
-    if (!t) {
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
+    auto* t = ga::NewRecord<GeometryTextureData>();
+    if (!t) return nullptr;
     t->textureVertices = static_cast<TextureVertex*>(ga::NewEmpty(sizeof(TextureVertex)));
     t->textureCornerIndices = static_cast<int32_t*>(ga::NewEmpty(sizeof(int32_t)));
     t->texturePolygons = static_cast<TexturePolygon*>(ga::NewEmpty(sizeof(TexturePolygon)));
@@ -107,7 +101,7 @@ GeometryTextureData* NewGeometryTextureData() {
         ga::Free(t->textureVertices);
         ga::Free(t->textureCornerIndices);
         ga::Free(t->texturePolygons);
-        delete t;
+        ga::DeleteRecord(t);
         return nullptr;
     }
     return t;
@@ -119,17 +113,14 @@ void FreeGeometryTextureData(Geometry* geometry) {
     ga::Free(t->textureVertices);
     ga::Free(t->textureCornerIndices);
     ga::Free(t->texturePolygons);
-    delete t;
+    ga::DeleteRecord(t);
     geometry->textureData = nullptr;
 }
 
 Geometry* CopyGeometry(const Geometry* source, uint32_t options) {
     if (!source) return nullptr;
-    auto* g = new (std::nothrow) Geometry;
-    if (!g) {
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
+    auto* g = ga::NewRecord<Geometry>();
+    if (!g) return nullptr;
     bool ok = true;
     g->groupCapacity = source->groupCapacity;
     g->vertexCount = source->vertexCount;
@@ -152,9 +143,8 @@ Geometry* CopyGeometry(const Geometry* source, uint32_t options) {
 
     if (ok && source->textureData) {
         const GeometryTextureData* st = source->textureData;
-        auto* t = new (std::nothrow) GeometryTextureData;
+        auto* t = ga::NewRecord<GeometryTextureData>();
         if (!t) {
-            OutOfMemoryFlag() = 1;
             ok = false;
         } else {
             g->textureData = t;
@@ -179,6 +169,32 @@ Geometry* CopyGeometry(const Geometry* source, uint32_t options) {
         return nullptr;
     }
     return g;
+}
+
+int32_t AllocateGeometryArrays(Geometry* geometry) {
+    if (!geometry) return kGeometryArraysNoMesh;
+    Geometry* g = geometry;
+    if (!(g->flags & kGeometryBlockVertices) && !ga::Size(g->vertices, g->vertexCount))
+        return kGeometryArraysNoVertices;
+    if (!ga::Size(g->vertexNormals, g->vertexNormalCount)) return kGeometryArraysNoVertices;
+    if (!ga::Size(g->cornerVertexIndices, g->cornerCount) || !ga::Size(g->cornerNormalIndices, g->cornerCount))
+        return kGeometryArraysNoCorners;
+    void* polygons = g->polygons;
+    const bool polygonsOk = ga::SizeRaw(polygons, GeometryPolygonSize(g->groupCapacity), g->polygonCount);
+    g->polygons = static_cast<uint8_t*>(polygons);
+    if (!polygonsOk || !ga::Size(g->polygonNormals, g->polygonCount)) return kGeometryArraysNoPolygons;
+    if (GeometryTextureData* t = g->textureData) {
+        if (!ga::Size(t->textureVertices, t->textureVertexCount)) return kGeometryArraysNoTextureVertices;
+        if (!ga::Size(t->textureCornerIndices, t->textureCornerCount)) return kGeometryArraysNoTextureCorners;
+        if (!ga::Size(t->texturePolygons, t->texturePolygonCount)) return kGeometryArraysNoTexturePolygons;
+    }
+    if (!ga::Size(g->materials, g->materialCount)) return kGeometryArraysNoMaterials;
+    if (g->materialCount > 0) {
+        MaterialRecord* block = NewMaterialRecordBlock(g->materialCount);
+        for (int32_t k = 0; k < g->materialCount; ++k) g->materials[k].record = block ? &block[k] : nullptr;
+        if (!block) return kGeometryArraysNoRecords;
+    }
+    return kGeometryArraysDone;
 }
 
 void ClearGeometry(Geometry* geometry) {
@@ -274,7 +290,7 @@ int16_t AddGeometryPolygon(Geometry* geometry, const int32_t* cornerIndices, int
 }
 
 int32_t AddGeometryTriangle(Geometry* geometry, const TriangleRecord* triangle, int32_t material) {
-    if (!geometry || !triangle || !geometry->textureData) return -1;
+    if (!geometry || !triangle || !geometry->textureData) return kTriangleNoMesh;
     Geometry* g = geometry;
     GeometryTextureData* t = g->textureData;
     const int32_t v = g->vertexCount, n = g->vertexNormalCount, tv = t->textureVertexCount;
@@ -286,11 +302,11 @@ int32_t AddGeometryTriangle(Geometry* geometry, const TriangleRecord* triangle, 
         normals[i] = Vec3{triangle->normals[i][0], triangle->normals[i][1], triangle->normals[i][2]};
         uvs[i] = TextureVertex{triangle->textureCoordinates[i][0], triangle->textureCoordinates[i][1]};
     }
-    if (!ga::Append(g->vertices, positions, 3)) return -2;
+    if (!ga::Append(g->vertices, positions, 3)) return kTriangleNoVertices;
     g->vertexCount = DynArray::Count(g->vertices);
-    if (!ga::Append(g->vertexNormals, normals, 3)) return -2;
+    if (!ga::Append(g->vertexNormals, normals, 3)) return kTriangleNoVertices;
     g->vertexNormalCount = DynArray::Count(g->vertexNormals);
-    if (!ga::Append(t->textureVertices, uvs, 3)) return -3;
+    if (!ga::Append(t->textureVertices, uvs, 3)) return kTriangleNoTexture;
     t->textureVertexCount = DynArray::Count(t->textureVertices);
 
     const int32_t corners[3] = {v, v + 1, v + 2};
@@ -298,8 +314,8 @@ int32_t AddGeometryTriangle(Geometry* geometry, const TriangleRecord* triangle, 
     const int32_t textureIndices[3] = {tv, tv + 1, tv + 2};
     if (!AddGeometryPolygon(g, corners, 3, textureIndices, 3, kPolygonFaceOutline, nullptr, material,
                             normalIndices, 0))
-        return -4;
-    return 0;
+        return kTriangleNoPolygon;
+    return kTriangleAdded;
 }
 
 int16_t AddPolygonWithVertices(Geometry* geometry, const Vec3* positions, int16_t withTexture, int32_t count,
@@ -315,15 +331,12 @@ int16_t AddPolygonWithVertices(Geometry* geometry, const Vec3* positions, int16_
     }
 
     // One scratch block for the corner, normal and texture indices.
-    const size_t bytes = static_cast<size_t>(count) * 3 * sizeof(int32_t);
-    auto* scratch = static_cast<int32_t*>(::operator new(bytes, std::nothrow));
-    if (!scratch) {
-        OutOfMemoryFlag() = 1;
-        return 0;
-    }
-    int32_t* corners = scratch;
-    int32_t* normalIndices = scratch + count;
-    int32_t* textureIndices = scratch + 2 * count;
+    if (count > INT32_MAX / 3) return 0;
+    GeometryScratch<int32_t> scratch(3 * count);
+    if (!scratch.Ok()) return 0;
+    int32_t* corners = scratch.get();
+    int32_t* normalIndices = corners + count;
+    int32_t* textureIndices = corners + 2 * count;
     int32_t textureCount = 0;
     bool ok = true;
     for (int32_t i = 0; i < count; ++i) {
@@ -344,7 +357,6 @@ int16_t AddPolygonWithVertices(Geometry* geometry, const Vec3* positions, int16_
     if (ok)
         ok = AddGeometryPolygon(g, corners, count, textureIndices, textureCount, kind, nullptr, 0,
                                 normals ? normalIndices : nullptr, 0) != 0;
-    ::operator delete(scratch);
     return ok ? 1 : 0;
 }
 
@@ -354,11 +366,12 @@ void HidePolygon(Geometry* geometry, int32_t polygon) {
 }
 
 int32_t ValidateGeometry(Geometry* geometry) {
-    if (!geometry) return 0;
+    if (!geometry) return kGeometryValid;
     Geometry* g = geometry;
-    if (g->groupCapacity < 0 || g->groupCapacity % kGroupsPerWord != 0) return -1;
-    if (g->polygons && DynArray::ElementSize(g->polygons) != GeometryPolygonSize(g->groupCapacity)) return -1;
-    if (ga::CountOf(g->groupNames) < g->groupCapacity) return -1;
+    if (g->groupCapacity < 0 || g->groupCapacity % kGroupsPerWord != 0) return kGeometryMalformed;
+    if (g->polygons && DynArray::ElementSize(g->polygons) != GeometryPolygonSize(g->groupCapacity))
+        return kGeometryMalformed;
+    if (ga::CountOf(g->groupNames) < g->groupCapacity) return kGeometryMalformed;
 
     bool repaired = false;
     if (!(g->flags & kGeometryBlockVertices)) repaired |= ClampCount(g->vertexCount, g->vertices);
@@ -390,7 +403,10 @@ int32_t ValidateGeometry(Geometry* geometry) {
         bool bad = first < 0 || count < 0 || int64_t{first} + count > g->cornerCount;
         for (int32_t c = 0; !bad && c < count; ++c) bad = !InRange(g->cornerVertexIndices[first + c], g->vertexCount);
         if (bad) {
+            // An empty range inside the array, so that the next call finds
+            // nothing to repair.
             p->flags |= kPolygonHidden;
+            p->firstCorner = std::clamp(first, 0, g->cornerCount);
             p->cornerCount = 0;
             repaired = true;
             continue;
@@ -413,6 +429,7 @@ int32_t ValidateGeometry(Geometry* geometry) {
             for (int32_t c = 0; !bad && c < tp.cornerCount; ++c)
                 bad = !InRange(t->textureCornerIndices[tp.firstCorner + c], t->textureVertexCount);
             if (bad) {
+                tp.firstCorner = std::clamp(tp.firstCorner, 0, t->textureCornerCount);
                 tp.cornerCount = 0;
                 repaired = true;
             }
@@ -432,7 +449,7 @@ int32_t ValidateGeometry(Geometry* geometry) {
             repaired = true;
         }
     }
-    return repaired ? 1 : 0;
+    return repaired ? kGeometryRepaired : kGeometryValid;
 }
 
 void MarkGeometryNormalsDirty(Geometry* geometry) {

@@ -148,6 +148,31 @@ inline constexpr uint32_t kCopyGeometryRecords = 0x2;    // keep the material en
 // allocation failed; the partial copy is then freed). Corner normal indices
 // are copied when the source has them, else the copy gets zeros.
 Geometry* CopyGeometry(const Geometry* source, uint32_t options);
+// Results of AllocateGeometryArrays.
+inline constexpr int32_t kGeometryArraysDone = 0;
+inline constexpr int32_t kGeometryArraysNoMesh = -1;
+inline constexpr int32_t kGeometryArraysNoVertices = -2;  // vertices or vertex normals
+inline constexpr int32_t kGeometryArraysNoCorners = -3;   // corner vertex or normal indices
+inline constexpr int32_t kGeometryArraysNoPolygons = -4;  // polygon records or polygon normals
+inline constexpr int32_t kGeometryArraysNoTextureVertices = -5;
+inline constexpr int32_t kGeometryArraysNoTextureCorners = -6;
+inline constexpr int32_t kGeometryArraysNoTexturePolygons = -7;
+inline constexpr int32_t kGeometryArraysNoMaterials = -8;  // the material table
+inline constexpr int32_t kGeometryArraysNoRecords = -9;    // the block of material records
+
+// Gives every array of a mesh whose count fields are set exactly its count
+// elements (missing arrays are made, new elements are zero) and each material
+// entry a zero-filled MaterialRecord from one block (NewMaterialRecordBlock:
+// entry k -> record k, chained in order), as FreeGeometryWithMaterials
+// expects. The corner normal indices follow the corner count, the polygon
+// normals the polygon count. Returns one of the results above, at the first
+// array that cannot be had.
+// Ownership: the mesh stays the caller's whatever the result; it is never
+// freed here. After a failure every array it holds is still a valid DynArray
+// (some already resized), entries without a record have a null one, and the
+// caller frees the mesh with FreeGeometryWithMaterials.
+int32_t AllocateGeometryArrays(Geometry* geometry);
+
 // Empties the mesh in place: no vertices, corners, polygons or polygon
 // normals; group capacity 32, all slots free; no texture part; no materials;
 // vertex normals back to the default. The flags stay.
@@ -178,10 +203,16 @@ struct TriangleRecord {
 };
 static_assert(sizeof(TriangleRecord) == 104, "the suite's triangle record is 104 bytes");
 
+// Results of AddGeometryTriangle.
+inline constexpr int32_t kTriangleAdded = 0;
+inline constexpr int32_t kTriangleNoMesh = -1;          // null mesh or record, or no texture part
+inline constexpr int32_t kTriangleNoVertices = -2;      // vertex or vertex-normal append failed
+inline constexpr int32_t kTriangleNoTexture = -3;       // texture-vertex append failed
+inline constexpr int32_t kTriangleNoPolygon = -4;       // the polygon was not added
+
 // Appends one textured triangle as three new vertices, vertex normals and
 // texture vertices and one polygon of kind 0 over them. The mesh must have a
-// texture part. 0 done; -1 null mesh or record (or no texture part); -2 vertex
-// or normal append failed; -3 texture append failed; -4 polygon not added.
+// texture part. Returns one of the results above.
 int32_t AddGeometryTriangle(Geometry* geometry, const TriangleRecord* triangle, int32_t material);
 
 // Appends count vertices (and count vertex normals when normals is given) and
@@ -197,8 +228,14 @@ void HidePolygon(Geometry* geometry, int32_t polygon);
 
 // Validation and flags ---------------------------------------------------------
 
+// Results of ValidateGeometry.
+inline constexpr int32_t kGeometryValid = 0;
+inline constexpr int32_t kGeometryRepaired = 1;
+inline constexpr int32_t kGeometryMalformed = -1;
+
 // Brings the mesh into the state that every later pass relies on, and answers
-// 0 when it already was, 1 when something was repaired:
+// kGeometryValid when it already was, kGeometryRepaired when something was
+// repaired:
 // - a count field above the used count of its array is lowered to it;
 // - a group name slot without terminator is cut to 15 bytes;
 // - a material index not below the material count becomes 0;
@@ -209,8 +246,11 @@ void HidePolygon(Geometry* geometry, int32_t polygon);
 // - a texture polygon whose corner range leaves the texture corner array or
 //   names a texture vertex out of range gets texture corner count 0;
 // - a corner normal index outside [0, vertex-normal count) becomes 0.
-// -1 for a mesh whose polygon records do not match its group capacity (it is
-// left as it is). Null gives 0.
+// A repaired mesh validates clean: a polygon or texture polygon emptied for
+// a bad range also gets its first corner moved into its array, so the next
+// call finds nothing to repair.
+// kGeometryMalformed for a mesh whose polygon records do not match its group
+// capacity (it is left as it is). Null gives kGeometryValid.
 int32_t ValidateGeometry(Geometry* geometry);
 
 void MarkGeometryNormalsDirty(Geometry* geometry);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "engine/port/DynArray.h"
 
@@ -52,8 +54,8 @@ inline bool AppendZerosRaw(void*& array, int32_t elementSize, int32_t n) {
     if (!result) return false;
     array = result;
     if (DynArray::Count(array) != old + n) return false;
-    std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * elementSize, 0,
-                static_cast<size_t>(n) * elementSize);
+    std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * static_cast<size_t>(elementSize), 0,
+                static_cast<size_t>(n) * static_cast<size_t>(elementSize));
     return true;
 }
 
@@ -83,10 +85,10 @@ inline void* CopyRaw(const void* source, int32_t count, int32_t elementSize, boo
     if (!copy) return nullptr;
     int32_t available = 0;
     if (source) available = sourceIsDynArray ? std::min(count, DynArray::Count(source)) : count;
-    if (available > 0) std::memcpy(copy, source, static_cast<size_t>(available) * elementSize);
+    if (available > 0) std::memcpy(copy, source, static_cast<size_t>(available) * static_cast<size_t>(elementSize));
     if (available < count)
-        std::memset(static_cast<unsigned char*>(copy) + static_cast<size_t>(available) * elementSize, 0,
-                    static_cast<size_t>(count - available) * elementSize);
+        std::memset(static_cast<unsigned char*>(copy) + static_cast<size_t>(available) * static_cast<size_t>(elementSize), 0,
+                    static_cast<size_t>(count - available) * static_cast<size_t>(elementSize));
     return copy;
 }
 
@@ -104,5 +106,54 @@ void Free(T*& array) {
 
 // Used count of array; 0 for null.
 inline int32_t CountOf(const void* array) { return array ? DynArray::Count(array) : 0; }
+
+// Resizes array to count elements of elementSize bytes (made when missing,
+// grow step kGrowStep); new elements are zero. False on failure, with the
+// array as it was.
+inline bool SizeRaw(void*& array, int32_t elementSize, int32_t count) {
+    count = std::max(count, 0);
+    if (!array) {
+        array = DynArray::Create(count, elementSize, 0);
+        if (!array) return false;
+        DynArray::SetGrowStep(array, kGrowStep);
+        return true;
+    }
+    const int32_t old = DynArray::Count(array);
+    void* resized = DynArray::Resize(array, count);
+    if (!resized) return false;
+    array = resized;
+    if (DynArray::Count(array) != count) return false;
+    if (count > old)
+        std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * static_cast<size_t>(elementSize),
+                    0, static_cast<size_t>(count - old) * static_cast<size_t>(elementSize));
+    return true;
+}
+
+template <typename T>
+bool Size(T*& array, int32_t count) {
+    void* raw = array;
+    const bool ok = SizeRaw(raw, static_cast<int32_t>(sizeof(T)), count);
+    array = static_cast<T*>(raw);
+    return ok;
+}
+
+// One value-initialised T in a block from the port allocator (a DynArray of
+// one element, so the block keeps alignof(std::max_align_t)), or null with
+// OutOfMemoryFlag set. Release it with DeleteRecord.
+template <typename T>
+T* NewRecord() {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    void* block = DynArray::Create(1, static_cast<int32_t>(sizeof(T)), 0);
+    return block ? new (block) T() : nullptr;
+}
+
+// Ends the life of a record made by NewRecord and frees its block; null is
+// allowed.
+template <typename T>
+void DeleteRecord(T* record) {
+    if (!record) return;
+    record->~T();
+    DynArray::Free(record);
+}
 
 }  // namespace geometry_arrays

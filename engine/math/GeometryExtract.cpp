@@ -40,7 +40,8 @@ bool CompactThrough(void*& array, int32_t elementSize, int32_t& count, bool resi
             continue;
         }
         if (kept != k)
-            std::memmove(bytes + static_cast<size_t>(kept) * elementSize, bytes + static_cast<size_t>(k) * elementSize,
+            std::memmove(bytes + static_cast<size_t>(kept) * static_cast<size_t>(elementSize),
+                         bytes + static_cast<size_t>(k) * static_cast<size_t>(elementSize),
                          static_cast<size_t>(elementSize));
         map[k] = kept++;
     }

@@ -81,8 +81,8 @@ void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity) {
     auto* bytes = static_cast<uint8_t*>(table);
     for (int32_t i = 0; i < g->polygonCount; ++i) {
         uint8_t* dst = bytes + static_cast<ptrdiff_t>(i) * newSize;
-        std::memcpy(dst, g->polygons + static_cast<ptrdiff_t>(i) * oldSize, oldSize);
-        std::memset(dst + oldSize, 0, newSize - oldSize);
+        std::memcpy(dst, g->polygons + static_cast<ptrdiff_t>(i) * oldSize, static_cast<size_t>(oldSize));
+        std::memset(dst + oldSize, 0, static_cast<size_t>(newSize - oldSize));
     }
     ga::Free(g->polygons);
     g->polygons = bytes;
@@ -123,10 +123,10 @@ uint32_t FindOrAddGeometryGroup(Geometry* geometry, const char* name, int32_t* w
 }
 
 int32_t FindGeometryGroupIndex(const Geometry* geometry, const char* name) {
-    if (!geometry || !name || name[0] == 0) return -1;
+    if (!geometry || !name || name[0] == 0) return kNoGeometryGroup;
     for (int32_t i = 0; i < geometry->groupCapacity; ++i)
         if (geometry->groupNames[i].name[0] != 0 && NameEquals(geometry->groupNames[i], name)) return i;
-    return -1;
+    return kNoGeometryGroup;
 }
 
 uint32_t FindGeometryGroup(const Geometry* geometry, const char* name, int32_t* word) {

@@ -30,7 +30,9 @@ void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity);
 // Mask (and word) of the first slot named exactly name (not normalised); 0
 // with word 0 when absent, or for an empty or null name.
 uint32_t FindGeometryGroup(const Geometry* geometry, const char* name, int32_t* word);
-// Slot index of that group, or -1.
+// No group slot.
+inline constexpr int32_t kNoGeometryGroup = -1;
+// Slot index of that group, or kNoGeometryGroup.
 int32_t FindGeometryGroupIndex(const Geometry* geometry, const char* name);
 
 // Finds or adds the group and sets its bit in the polygon / in every polygon.

@@ -1,10 +1,10 @@
 #include "engine/math/GeometryMerge.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryGroups.h"
@@ -126,6 +126,19 @@ int32_t NumberMaterials(MaterialMapRecord* map, int32_t count, int32_t* byRecord
     return merged;
 }
 
+// Writes "name:number" into target (bytes with the terminator), name cut to
+// nameLimit characters and the whole cut to fit.
+void FormatNumberedName(char* target, size_t bytes, const char* name, size_t nameLimit, int32_t number) {
+    char text[kMaterialNameBytes + 16];
+    const size_t length = strnlen(name, std::min(nameLimit, sizeof text - 13));
+    std::memcpy(text, name, length);
+    text[length] = ':';
+    char* end = std::to_chars(text + length + 1, text + sizeof text, number).ptr;
+    const size_t total = std::min(static_cast<size_t>(end - text), bytes - 1);
+    std::memcpy(target, text, total);
+    target[total] = 0;
+}
+
 // Copies at most 31 characters and the terminator.
 void CopyMaterialName(char* target, const char* source) {
     const size_t length = strnlen(source, kMaxMaterialNameLength);
@@ -143,98 +156,290 @@ void MakeMaterialNamesUnique(MaterialName* names, int32_t count) {
     for (int32_t k = 0; k < count;) {
         int32_t end = k + 1;
         while (end < count && std::strcmp(names[end].text, names[k].text) == 0) ++end;
-        for (int32_t r = k + 1, counter = 0; r < end; ++r, ++counter) {
-            char renamed[kMaterialNameBytes + 16];
-            std::snprintf(renamed, sizeof renamed, "%s:%d", names[k].text, counter);
-            CopyMaterialName(names[r].text, renamed);
-        }
+        for (int32_t r = k + 1, counter = 0; r < end; ++r, ++counter)
+            FormatNumberedName(names[r].text, sizeof names[r].text, names[k].text, kMaxMaterialNameLength, counter);
         k = end;
     }
     std::sort(names, names + count, [](const MaterialName& a, const MaterialName& b) { return a.merged < b.merged; });
 }
 
-// Resizes *array to count elements of elementSize bytes (made when missing);
-// new elements are zero. False on failure.
-bool SizeArray(void*& array, int32_t elementSize, int32_t count) {
-    count = std::max(count, 0);
-    if (!array) {
-        array = DynArray::Create(count, elementSize, 0);
-        if (!array) return false;
-        DynArray::SetGrowStep(array, ga::kGrowStep);
+// One merge, step by step; the steps run in the order of MergeGeometries and
+// each leaves what the later ones read in the members.
+class Merger {
+public:
+    Merger(int32_t count, Geometry* const* geometries)
+        : count_(count), geometries_(geometries), inputs_(count), offsets_(count) {}
+    ~Merger() { FreeGeometryWithMaterials(g_); }
+    Merger(const Merger&) = delete;
+    Merger& operator=(const Merger&) = delete;
+
+    // Counts and offsets of every input, and the totals.
+    bool CountInputs() {
+        if (!inputs_.Ok() || !offsets_.Ok()) return false;
+        for (int32_t i = 0; i < count_; ++i) {
+            inputs_[i] = CountInput(geometries_[i]);
+            offsets_[i] = total_;
+            total_.Add(inputs_[i]);
+        }
         return true;
     }
-    const int32_t old = DynArray::Count(array);
-    void* resized = DynArray::Resize(array, count);
-    if (!resized) return false;
-    array = resized;
-    if (DynArray::Count(array) != count) return false;
-    if (count > old)
-        std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * elementSize, 0,
-                    static_cast<size_t>(count - old) * elementSize);
-    return true;
-}
 
-template <typename T>
-bool Size(T*& array, int32_t count) {
-    void* raw = array;
-    const bool ok = SizeArray(raw, static_cast<int32_t>(sizeof(T)), count);
-    array = static_cast<T*>(raw);
-    return ok;
-}
-
-// The concatenation of count per-input arrays of counts[i] elements each
-// (a null or short array gives zeros), or null.
-Vec3* Concatenate(int32_t inputs, Vec3* const* arrays, const int32_t* counts, int32_t total) {
-    auto* merged = static_cast<Vec3*>(DynArray::Create(total, sizeof(Vec3), 0));
-    if (!merged) return nullptr;
-    int32_t at = 0;
-    for (int32_t i = 0; i < inputs; ++i) {
-        const int32_t available = std::min(counts[i], ga::CountOf(arrays[i]));
-        if (available > 0) std::memcpy(merged + at, arrays[i], static_cast<size_t>(available) * sizeof(Vec3));
-        at += counts[i];
+    // The material map (merged number of every input entry) and the merged
+    // names, made unique unless they are kept.
+    bool MapMaterials(bool keepMaterialNames) {
+        map_.emplace(total_.materials);
+        GeometryScratch<int32_t> byRecord(total_.materials);
+        if (!map_->Ok() || !byRecord.Ok()) return false;
+        MaterialMapRecord* map = map_->get();
+        for (int32_t i = 0, r = 0; i < count_; ++i)
+            for (int32_t e = 0; e < inputs_[i].materials; ++e, ++r)
+                map[r] = MaterialMapRecord{geometries_[i]->materials[e].record, 0, r, i, e};
+        mergedMaterials_ = NumberMaterials(map, total_.materials, byRecord.get());
+        names_.emplace(mergedMaterials_);
+        if (!names_->Ok()) return false;
+        for (int32_t r = 0; r < total_.materials; ++r) {
+            if (map[r].leader != r) continue;
+            MaterialName& name = (*names_)[map[r].merged];
+            name = MaterialName{};
+            CopyMaterialName(name.text, geometries_[map[r].input]->materials[map[r].entry].name);
+            name.merged = map[r].merged;
+        }
+        if (!keepMaterialNames) MakeMaterialNamesUnique(names_->get(), mergedMaterials_);
+        return true;
     }
-    return merged;
-}
+
+    // The result mesh with every array at its final size. Returns a merge
+    // result code.
+    int32_t MakeMesh() {
+        g_ = NewGeometry(total_.namedSlots > 0 ? total_.namedSlots : kDefaultGroupCapacity);
+        if (!g_) return kMergeNoMesh;
+        if (total_.textureVertices > 0 && total_.textureCorners > 0 && total_.texturePolygons > 0) {
+            g_->textureData = NewGeometryTextureData();
+            if (!g_->textureData) return kMergeNoTexturePart;
+            g_->textureData->textureVertexCount = total_.textureVertices;
+            g_->textureData->textureCornerCount = total_.textureCorners;
+            g_->textureData->texturePolygonCount = std::max(total_.texturePolygons, total_.polygons);
+        }
+        g_->vertexCount = total_.vertices;
+        g_->cornerCount = total_.corners;
+        g_->polygonCount = total_.polygons;
+        if (total_.normals > 0) g_->vertexNormalCount = total_.normals;
+        g_->materialCount = mergedMaterials_;
+        g_->flags = 0;
+        if (AllocateGeometryArrays(g_) != kGeometryArraysDone) return kMergeArraysFailed;
+        return kMergeDone;
+    }
+
+    // The merged name of every input group slot: "name:i" for input i, or
+    // "name" when the names are kept; free slots give empty names.
+    bool NameGroups(bool keepGroupNames) {
+        groupNames_.emplace(total_.groupSlots, true);
+        if (!groupNames_->Ok()) return false;
+        for (int32_t i = 0; i < count_; ++i) {
+            for (int32_t s = 0; s < inputs_[i].groupSlots; ++s) {
+                const char* name = geometries_[i]->groupNames[s].name;
+                if (name[0] == 0) continue;
+                char* text = (*groupNames_)[offsets_[i].groupSlots + s].text;
+                if (keepGroupNames)
+                    CopyGroupName(text, name);
+                else
+                    FormatNumberedName(text, sizeof(GroupNameText), name, kMaxGroupNameLength, i);
+            }
+        }
+        return true;
+    }
+
+    // The OR of the inputs' flags, less the plug-in block bit.
+    void MergeFlags() {
+        for (int32_t i = 0; i < count_; ++i)
+            if (geometries_[i]) g_->flags |= geometries_[i]->flags;
+        g_->flags &= ~kGeometryBlockVertices;
+    }
+
+    // Vertices, vertex normals and corners, indices offset.
+    void CopyVerticesAndCorners() {
+        for (int32_t i = 0; i < count_; ++i) {
+            const Geometry* in = geometries_[i];
+            const InputCounts& c = inputs_[i];
+            const Offsets& o = offsets_[i];
+            if (c.vertices > 0)
+                std::memcpy(g_->vertices + o.vertices, in->vertices, static_cast<size_t>(c.vertices) * sizeof(Vec3));
+            if (c.normals > 0)
+                std::memcpy(g_->vertexNormals + o.normals, in->vertexNormals,
+                            static_cast<size_t>(c.normals) * sizeof(Vec3));
+            for (int32_t k = 0; k < c.corners; ++k) {
+                const int32_t v = in->cornerVertexIndices[k];
+                g_->cornerVertexIndices[o.corners + k] = v >= 0 && v < c.vertices ? v + o.vertices : kInvalidIndex;
+                const int32_t n = k < c.normalIndices ? in->cornerNormalIndices[k] : 0;
+                g_->cornerNormalIndices[o.corners + k] = c.normals > 0 && n >= 0 && n < c.normals ? n + o.normals : 0;
+            }
+        }
+    }
+
+    // Merged materials: name and a copy of the first entry's record, chained
+    // in entry order.
+    void CopyMaterials() {
+        const MaterialMapRecord* map = map_->get();
+        for (int32_t r = 0; r < total_.materials; ++r) {
+            if (map[r].leader != r) continue;
+            GeometryMaterialEntry& entry = g_->materials[map[r].merged];
+            CopyMaterialName(entry.name, (*names_)[map[r].merged].text);
+            if (map[r].record) CopyMaterialRecord(entry.record, map[r].record);
+        }
+        for (int32_t k = 0; k < mergedMaterials_; ++k)
+            g_->materials[k].record->next = k + 1 < mergedMaterials_ ? g_->materials[k + 1].record : nullptr;
+    }
+
+    // Group slots of the merged mesh, each name once, and the scratch that
+    // finds the merged group of every input slot on first use.
+    bool AddGroupSlots() {
+        for (int32_t s = 0; s < total_.groupSlots; ++s) {
+            char name[kGroupNameBytes] = {};
+            std::memcpy(name, (*groupNames_)[s].text, kMaxGroupNameLength);
+            if (name[0] == 0 || FindGeometryGroupIndex(g_, name) >= 0) continue;
+            for (int32_t slot = 0; slot < g_->groupCapacity; ++slot) {
+                if (g_->groupNames[slot].name[0] != 0) continue;
+                std::memcpy(g_->groupNames[slot].name, name, kGroupNameBytes);
+                break;
+            }
+        }
+        slotWord_.emplace(total_.groupSlots);
+        slotMask_.emplace(total_.groupSlots);
+        slotKnown_.emplace(total_.groupSlots, true);
+        return slotWord_->Ok() && slotMask_->Ok() && slotKnown_->Ok();
+    }
+
+    // Polygons, their group bits and texture polygons, then the texture
+    // vertices and corners.
+    void CopyPolygons() {
+        for (int32_t i = 0; i < count_; ++i) {
+            for (int32_t k = 0; k < inputs_[i].polygons; ++k) CopyPolygon(i, k);
+            CopyTextureCorners(i);
+        }
+    }
+
+    // Hands the mesh over.
+    Geometry* Release() {
+        Geometry* g = g_;
+        g_ = nullptr;
+        return g;
+    }
+
+    // The concatenation of the per-input arrays (one element per vertex, or
+    // per polygon, of each input), or null.
+    Vec3* ConcatenatePerVertex(Vec3* const* arrays) const {
+        return Concatenate(arrays, &InputCounts::vertices, total_.vertices);
+    }
+    Vec3* ConcatenatePerPolygon(Vec3* const* arrays) const {
+        return Concatenate(arrays, &InputCounts::polygons, total_.polygons);
+    }
+
+private:
+    static void CopyGroupName(char* target, const char* name) {
+        const size_t length = strnlen(name, kMaxGroupNameLength);
+        std::memcpy(target, name, length);
+        target[length] = 0;
+    }
+
+    // Polygon k of input i.
+    void CopyPolygon(int32_t i, int32_t k) {
+        const Geometry* in = geometries_[i];
+        const InputCounts& c = inputs_[i];
+        const Offsets& o = offsets_[i];
+        const GeometryPolygon* p = GeometryPolygonAt(in, k);
+        GeometryPolygon* q = GeometryPolygonAt(g_, o.polygons + k);
+        q->kind = p->kind;
+        q->flags = p->flags;
+        q->smoothing = p->smoothing;
+        q->firstCorner = p->firstCorner + o.corners;
+        q->cornerCount = p->cornerCount;
+        if (!RangeInside(p->firstCorner, p->cornerCount, c.corners)) {
+            // Its corners would run into another input's.
+            q->firstCorner = o.corners;
+            q->cornerCount = 0;
+            q->flags |= kPolygonHidden;
+        }
+        const int32_t material = p->material < c.materials ? p->material : 0;
+        q->material = c.materials > 0 ? static_cast<uint16_t>((*map_)[o.materials + material].merged) : 0;
+        g_->polygonNormals[o.polygons + k] = k < c.polygonNormals ? in->polygonNormals[k] : kDefaultNormal;
+        const int32_t words = GeometryGroupWordCount(g_);
+        for (int32_t w = 0; w < words; ++w) SetPolygonGroupWord(q, w, 0);
+
+        for (int32_t s = 0; s < c.groupSlots; ++s) {
+            if (!(GetPolygonGroupWord(p, s / kGroupsPerWord) & (1u << (s % kGroupsPerWord)))) continue;
+            const int32_t at = o.groupSlots + s;
+            GeometryScratch<int32_t>& slotWord = *slotWord_;
+            GeometryScratch<uint32_t>& slotMask = *slotMask_;
+            if (!(*slotKnown_)[at]) {
+                slotMask[at] = FindOrAddGeometryGroup(g_, (*groupNames_)[at].text, &slotWord[at]);
+                (*slotKnown_)[at] = 1;
+            }
+            if (!slotMask[at]) continue;
+            // The merged mesh may have grown its group capacity on the way.
+            GeometryPolygon* grown = GeometryPolygonAt(g_, o.polygons + k);
+            SetPolygonGroupWord(grown, slotWord[at], GetPolygonGroupWord(grown, slotWord[at]) | slotMask[at]);
+        }
+
+        if (GeometryTextureData* t = g_->textureData) {
+            const GeometryTextureData* it = in->textureData;
+            TexturePolygon tp{o.textureCorners, 0};
+            if (it && k < c.texturePolygons) {
+                const TexturePolygon& source = it->texturePolygons[k];
+                if (source.cornerCount > 0 && RangeInside(source.firstCorner, source.cornerCount, c.textureCorners))
+                    tp = TexturePolygon{source.firstCorner + o.textureCorners, source.cornerCount};
+            }
+            t->texturePolygons[o.polygons + k] = tp;
+        }
+    }
+
+    // Texture vertices and corners of input i, indices offset.
+    void CopyTextureCorners(int32_t i) {
+        GeometryTextureData* t = g_->textureData;
+        const GeometryTextureData* it = geometries_[i] ? geometries_[i]->textureData : nullptr;
+        if (!t || !it) return;
+        const InputCounts& c = inputs_[i];
+        const Offsets& o = offsets_[i];
+        if (c.textureVertices > 0)
+            std::memcpy(t->textureVertices + o.textureVertices, it->textureVertices,
+                        static_cast<size_t>(c.textureVertices) * sizeof(TextureVertex));
+        for (int32_t k = 0; k < c.textureCorners; ++k) {
+            const int32_t uv = it->textureCornerIndices[k];
+            t->textureCornerIndices[o.textureCorners + k] =
+                uv >= 0 && uv < c.textureVertices ? uv + o.textureVertices : kInvalidIndex;
+        }
+    }
+
+    // arrays[i] holds inputs_[i].*field elements (a null or short array gives
+    // zeros); null when the result cannot be made.
+    Vec3* Concatenate(Vec3* const* arrays, int32_t InputCounts::*field, int32_t total) const {
+        auto* merged = static_cast<Vec3*>(DynArray::Create(total, sizeof(Vec3), 0));
+        if (!merged) return nullptr;
+        int32_t at = 0;
+        for (int32_t i = 0; i < count_; ++i) {
+            const int32_t elements = inputs_[i].*field;
+            const int32_t available = std::min(elements, ga::CountOf(arrays[i]));
+            if (available > 0) std::memcpy(merged + at, arrays[i], static_cast<size_t>(available) * sizeof(Vec3));
+            at += elements;
+        }
+        return merged;
+    }
+
+    const int32_t count_;
+    Geometry* const* const geometries_;
+    GeometryScratch<InputCounts> inputs_;
+    GeometryScratch<Offsets> offsets_;
+    Offsets total_;
+    std::optional<GeometryScratch<MaterialMapRecord>> map_;
+    std::optional<GeometryScratch<MaterialName>> names_;
+    int32_t mergedMaterials_ = 0;
+    std::optional<GeometryScratch<GroupNameText>> groupNames_;
+    std::optional<GeometryScratch<int32_t>> slotWord_;
+    std::optional<GeometryScratch<uint32_t>> slotMask_;
+    std::optional<GeometryScratch<uint8_t>> slotKnown_;
+    Geometry* g_ = nullptr;  // owned until Release
+};
 
 }  // namespace
-
-int32_t AllocateGeometryArrays(Geometry* geometry) {
-    if (!geometry) return -1;
-    Geometry* g = geometry;
-    auto fail = [g](int32_t code) {
-        FreeGeometryWithMaterials(g);
-        return code;
-    };
-    if (!(g->flags & kGeometryBlockVertices) && !Size(g->vertices, g->vertexCount)) return -2;
-    if (!Size(g->vertexNormals, g->vertexNormalCount)) return -2;
-    if (!Size(g->cornerVertexIndices, g->cornerCount) || !Size(g->cornerNormalIndices, g->cornerCount)) return fail(-3);
-    void* polygons = g->polygons;
-    const bool polygonsOk = SizeArray(polygons, GeometryPolygonSize(g->groupCapacity), g->polygonCount);
-    g->polygons = static_cast<uint8_t*>(polygons);
-    if (!polygonsOk || !Size(g->polygonNormals, g->polygonCount)) return fail(-4);
-    if (GeometryTextureData* t = g->textureData) {
-        if (!Size(t->textureVertices, t->textureVertexCount)) return fail(-5);
-        if (!Size(t->textureCornerIndices, t->textureCornerCount)) return fail(-6);
-        if (!Size(t->texturePolygons, t->texturePolygonCount)) return fail(-7);
-    }
-    if (!Size(g->materials, g->materialCount)) return fail(-8);
-    if (g->materialCount > 0) {
-        // MaterialRecord is an implicit-lifetime aggregate: calloc gives
-        // records whose every field is zero.
-        auto* block =
-            static_cast<MaterialRecord*>(std::calloc(static_cast<size_t>(g->materialCount), sizeof(MaterialRecord)));
-        if (!block) {
-            OutOfMemoryFlag() = 1;
-            for (int32_t k = 0; k < g->materialCount; ++k) g->materials[k].record = nullptr;
-            return fail(-9);
-        }
-        for (int32_t k = 0; k < g->materialCount; ++k) {
-            g->materials[k].record = &block[k];
-            block[k].next = k + 1 < g->materialCount ? &block[k + 1] : nullptr;
-        }
-    }
-    return 0;
-}
 
 int32_t MergeGeometries(int32_t count, Geometry* const* geometries, Geometry** result, Vec3* const* perVertex,
                         Vec3** mergedPerVertex, Vec3* const* perPolygon, Vec3** mergedPerPolygon, bool keepGroupNames,
@@ -245,208 +450,25 @@ int32_t MergeGeometries(int32_t count, Geometry* const* geometries, Geometry** r
     if (mergedPerVertex) *mergedPerVertex = nullptr;
     if (mergedPerPolygon) *mergedPerPolygon = nullptr;
 
-    // Counts and offsets of every input, and the totals.
-    GeometryScratch<InputCounts> inputs(count);
-    GeometryScratch<Offsets> offsets(count);
-    if (!inputs.Ok() || !offsets.Ok()) return kMergeNoMaterialMap;
-    Offsets total;
-    for (int32_t i = 0; i < count; ++i) {
-        inputs[i] = CountInput(geometries[i]);
-        offsets[i] = total;
-        total.Add(inputs[i]);
-    }
+    Merger merger(count, geometries);
+    if (!merger.CountInputs() || !merger.MapMaterials(keepMaterialNames)) return kMergeNoMaterialMap;
+    if (const int32_t made = merger.MakeMesh(); made != kMergeDone) return made;
+    if (!merger.NameGroups(keepGroupNames)) return kMergeNoGroupNames;
+    merger.MergeFlags();
+    merger.CopyVerticesAndCorners();
+    merger.CopyMaterials();
+    if (!merger.AddGroupSlots()) return kMergeNoGroupNames;
+    merger.CopyPolygons();
 
-    // Material map and merged names.
-    GeometryScratch<MaterialMapRecord> map(total.materials);
-    GeometryScratch<int32_t> byRecord(total.materials);
-    if (!map.Ok() || !byRecord.Ok()) return kMergeNoMaterialMap;
-    for (int32_t i = 0, r = 0; i < count; ++i)
-        for (int32_t e = 0; e < inputs[i].materials; ++e, ++r)
-            map[r] = MaterialMapRecord{geometries[i]->materials[e].record, 0, r, i, e};
-    const int32_t mergedMaterials = NumberMaterials(map.get(), total.materials, byRecord.get());
-    GeometryScratch<MaterialName> names(mergedMaterials);
-    if (!names.Ok()) return kMergeNoMaterialMap;
-    for (int32_t r = 0; r < total.materials; ++r) {
-        if (map[r].leader != r) continue;
-        MaterialName& name = names[map[r].merged];
-        name = MaterialName{};
-        CopyMaterialName(name.text, geometries[map[r].input]->materials[map[r].entry].name);
-        name.merged = map[r].merged;
-    }
-    if (!keepMaterialNames) MakeMaterialNamesUnique(names.get(), mergedMaterials);
-
-    // The result mesh.
-    Geometry* g = NewGeometry(total.namedSlots > 0 ? total.namedSlots : kDefaultGroupCapacity);
-    if (!g) return kMergeNoMesh;
-    if (total.textureVertices > 0 && total.textureCorners > 0 && total.texturePolygons > 0) {
-        g->textureData = NewGeometryTextureData();
-        if (!g->textureData) {
-            FreeGeometry(g);
-            return kMergeNoTexturePart;
-        }
-        g->textureData->textureVertexCount = total.textureVertices;
-        g->textureData->textureCornerCount = total.textureCorners;
-        g->textureData->texturePolygonCount = std::max(total.texturePolygons, total.polygons);
-    }
-    g->vertexCount = total.vertices;
-    g->cornerCount = total.corners;
-    g->polygonCount = total.polygons;
-    if (total.normals > 0) g->vertexNormalCount = total.normals;
-    g->materialCount = mergedMaterials;
-    g->flags = 0;
-    const int32_t allocated = AllocateGeometryArrays(g);
-    if (allocated != 0) {
-        if (allocated > -3) FreeGeometryWithMaterials(g);  // from -3 on it is freed already
-        return kMergeArraysFailed;
-    }
-
-    // Group names, input by input: "name:i" unless they are kept.
-    GeometryScratch<GroupNameText> groupNames(total.groupSlots, true);
-    if (!groupNames.Ok()) {
-        FreeGeometryWithMaterials(g);
-        return kMergeNoGroupNames;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        for (int32_t s = 0; s < inputs[i].groupSlots; ++s) {
-            const char* name = geometries[i]->groupNames[s].name;
-            if (name[0] == 0) continue;
-            char* text = groupNames[offsets[i].groupSlots + s].text;
-            if (keepGroupNames)
-                std::snprintf(text, sizeof(GroupNameText), "%.*s", kMaxGroupNameLength, name);
-            else
-                std::snprintf(text, sizeof(GroupNameText), "%.*s:%d", kMaxGroupNameLength, name, i);
-        }
-    }
-
-    for (int32_t i = 0; i < count; ++i) {
-        if (geometries[i]) g->flags |= geometries[i]->flags;
-    }
-    g->flags &= ~kGeometryBlockVertices;
-
-    // Vertices, vertex normals and corners.
-    for (int32_t i = 0; i < count; ++i) {
-        const Geometry* in = geometries[i];
-        const InputCounts& c = inputs[i];
-        const Offsets& o = offsets[i];
-        if (c.vertices > 0)
-            std::memcpy(g->vertices + o.vertices, in->vertices, static_cast<size_t>(c.vertices) * sizeof(Vec3));
-        if (c.normals > 0)
-            std::memcpy(g->vertexNormals + o.normals, in->vertexNormals, static_cast<size_t>(c.normals) * sizeof(Vec3));
-        for (int32_t k = 0; k < c.corners; ++k) {
-            const int32_t v = in->cornerVertexIndices[k];
-            g->cornerVertexIndices[o.corners + k] = v >= 0 && v < c.vertices ? v + o.vertices : kInvalidIndex;
-            const int32_t n = k < c.normalIndices ? in->cornerNormalIndices[k] : 0;
-            g->cornerNormalIndices[o.corners + k] = c.normals > 0 && n >= 0 && n < c.normals ? n + o.normals : 0;
-        }
-    }
-
-    // Merged materials: name and a copy of the first entry's record, chained
-    // in entry order.
-    for (int32_t r = 0; r < total.materials; ++r) {
-        if (map[r].leader != r) continue;
-        GeometryMaterialEntry& entry = g->materials[map[r].merged];
-        CopyMaterialName(entry.name, names[map[r].merged].text);
-        if (map[r].record) CopyMaterialRecord(entry.record, map[r].record);
-    }
-    for (int32_t k = 0; k < mergedMaterials; ++k)
-        g->materials[k].record->next = k + 1 < mergedMaterials ? g->materials[k + 1].record : nullptr;
-
-    // Group slots of the merged mesh, each name once.
-    for (int32_t s = 0; s < total.groupSlots; ++s) {
-        char name[kGroupNameBytes] = {};
-        std::memcpy(name, groupNames[s].text, kMaxGroupNameLength);
-        if (name[0] == 0 || FindGeometryGroupIndex(g, name) >= 0) continue;
-        for (int32_t slot = 0; slot < g->groupCapacity; ++slot) {
-            if (g->groupNames[slot].name[0] != 0) continue;
-            std::memcpy(g->groupNames[slot].name, name, kGroupNameBytes);
-            break;
-        }
-    }
-    // Merged group of every input slot (word and mask), found on first use.
-    GeometryScratch<int32_t> slotWord(total.groupSlots);
-    GeometryScratch<uint32_t> slotMask(total.groupSlots);
-    GeometryScratch<uint8_t> slotKnown(total.groupSlots, true);
-    if (!slotWord.Ok() || !slotMask.Ok() || !slotKnown.Ok()) {
-        FreeGeometryWithMaterials(g);
-        return kMergeNoGroupNames;
-    }
-
-    // Polygons and texture polygons.
-    GeometryTextureData* t = g->textureData;
-    const int32_t words = GeometryGroupWordCount(g);
-    for (int32_t i = 0; i < count; ++i) {
-        const Geometry* in = geometries[i];
-        const InputCounts& c = inputs[i];
-        const Offsets& o = offsets[i];
-        const GeometryTextureData* it = in ? in->textureData : nullptr;
-        for (int32_t k = 0; k < c.polygons; ++k) {
-            const GeometryPolygon* p = GeometryPolygonAt(in, k);
-            // The merged mesh may have grown its group capacity on the way.
-            GeometryPolygon* q = GeometryPolygonAt(g, o.polygons + k);
-            q->kind = p->kind;
-            q->flags = p->flags;
-            q->smoothing = p->smoothing;
-            q->firstCorner = p->firstCorner + o.corners;
-            q->cornerCount = p->cornerCount;
-            if (!RangeInside(p->firstCorner, p->cornerCount, c.corners)) {
-                // Its corners would run into another input's.
-                q->firstCorner = o.corners;
-                q->cornerCount = 0;
-                q->flags |= kPolygonHidden;
-            }
-            const int32_t material = p->material < c.materials ? p->material : 0;
-            q->material = c.materials > 0 ? static_cast<uint16_t>(map[o.materials + material].merged) : 0;
-            g->polygonNormals[o.polygons + k] = k < c.polygonNormals ? in->polygonNormals[k] : kDefaultNormal;
-            for (int32_t w = 0; w < words; ++w) SetPolygonGroupWord(q, w, 0);
-
-            for (int32_t s = 0; s < c.groupSlots; ++s) {
-                if (!(GetPolygonGroupWord(p, s / kGroupsPerWord) & (1u << (s % kGroupsPerWord)))) continue;
-                const int32_t at = o.groupSlots + s;
-                if (!slotKnown[at]) {
-                    slotMask[at] = FindOrAddGeometryGroup(g, groupNames[at].text, &slotWord[at]);
-                    slotKnown[at] = 1;
-                }
-                if (!slotMask[at]) continue;
-                GeometryPolygon* grown = GeometryPolygonAt(g, o.polygons + k);
-                SetPolygonGroupWord(grown, slotWord[at], GetPolygonGroupWord(grown, slotWord[at]) | slotMask[at]);
-            }
-
-            if (t) {
-                TexturePolygon tp{o.textureCorners, 0};
-                if (it && k < c.texturePolygons) {
-                    const TexturePolygon& source = it->texturePolygons[k];
-                    if (source.cornerCount > 0 && RangeInside(source.firstCorner, source.cornerCount, c.textureCorners))
-                        tp = TexturePolygon{source.firstCorner + o.textureCorners, source.cornerCount};
-                }
-                t->texturePolygons[o.polygons + k] = tp;
-            }
-        }
-        if (t && it) {
-            if (c.textureVertices > 0)
-                std::memcpy(t->textureVertices + o.textureVertices, it->textureVertices,
-                            static_cast<size_t>(c.textureVertices) * sizeof(TextureVertex));
-            for (int32_t k = 0; k < c.textureCorners; ++k) {
-                const int32_t uv = it->textureCornerIndices[k];
-                t->textureCornerIndices[o.textureCorners + k] =
-                    uv >= 0 && uv < c.textureVertices ? uv + o.textureVertices : kInvalidIndex;
-            }
-        }
-    }
-
+    Geometry* g = merger.Release();
     *result = g;
     int32_t code = kMergeDone;
     if (perVertex && mergedPerVertex) {
-        GeometryScratch<int32_t> counts(count);
-        if (counts.Ok())
-            for (int32_t i = 0; i < count; ++i) counts[i] = inputs[i].vertices;
-        *mergedPerVertex = counts.Ok() ? Concatenate(count, perVertex, counts.get(), total.vertices) : nullptr;
+        *mergedPerVertex = merger.ConcatenatePerVertex(perVertex);
         if (!*mergedPerVertex) code = kMergeNoPerVertexArray;
     }
     if (perPolygon && mergedPerPolygon) {
-        GeometryScratch<int32_t> counts(count);
-        if (counts.Ok())
-            for (int32_t i = 0; i < count; ++i) counts[i] = inputs[i].polygons;
-        *mergedPerPolygon = counts.Ok() ? Concatenate(count, perPolygon, counts.get(), total.polygons) : nullptr;
+        *mergedPerPolygon = merger.ConcatenatePerPolygon(perPolygon);
         if (!*mergedPerPolygon && code == kMergeDone) code = kMergeNoPerPolygonArray;
     }
     ValidateGeometry(g);

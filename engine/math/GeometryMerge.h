@@ -45,14 +45,3 @@ inline constexpr int32_t kMergeNoGroupNames = -7;
 int32_t MergeGeometries(int32_t count, Geometry* const* geometries, Geometry** result, Vec3* const* perVertex,
                         Vec3** mergedPerVertex, Vec3* const* perPolygon, Vec3** mergedPerPolygon, bool keepGroupNames,
                         bool keepMaterialNames);
-
-// Gives every array of a mesh whose count fields are set exactly its count
-// elements (missing arrays are made, new elements are zero) and each material
-// entry a zero-filled MaterialRecord from one block (entry k -> record k,
-// chained in order), as FreeGeometryWithMaterials expects. The corner normal
-// indices follow the corner count, the polygon normals the polygon count.
-// Returns 0; -1 null mesh; -2 vertices or vertex normals; -3 corner arrays;
-// -4 polygon arrays; -5 to -7 texture vertices, corners, polygons; -8
-// material table; -9 records. From -3 on the mesh has been freed with
-// FreeGeometryWithMaterials.
-int32_t AllocateGeometryArrays(Geometry* geometry);

@@ -238,9 +238,9 @@ bool IsPolygonFacingPositiveZ(const Geometry* geometry, int32_t polygon) {
 }
 
 int32_t ComputePolygonNormals(const Geometry* geometry, Vec3* out) {
-    if (!geometry || !out) return -1;
+    if (!geometry || !out) return kNormalsFailed;
     PointScratch scratch(geometry);
-    if (!scratch.get()) return -1;
+    if (!scratch.get()) return kNormalsFailed;
     for (int32_t i = 0; i < geometry->polygonCount; ++i) {
         const GeometryPolygon* p = GeometryPolygonAt(geometry, i);
         if (p->kind == kPolygonLine || p->kind == kPolygonPoints) {
@@ -250,13 +250,13 @@ int32_t ComputePolygonNormals(const Geometry* geometry, Vec3* out) {
             out[i] = Normalized(Newell(scratch.get(), p->cornerCount));
         }
     }
-    return 0;
+    return kNormalsDone;
 }
 
 int32_t ComputePolygonNormalsAndFacing(Geometry* geometry, Vec3* out) {
-    if (!geometry || !out) return -1;
+    if (!geometry || !out) return kNormalsFailed;
     PointScratch scratch(geometry);
-    if (!scratch.get()) return -1;
+    if (!scratch.get()) return kNormalsFailed;
     for (int32_t i = geometry->polygonCount - 1; i >= 0; --i) {
         GeometryPolygon* p = GeometryPolygonAt(geometry, i);
         if (p->kind == kPolygonLine || p->cornerCount < 3 || !CornerRangeValid(geometry, p)) {
@@ -274,7 +274,7 @@ int32_t ComputePolygonNormalsAndFacing(Geometry* geometry, Vec3* out) {
         else
             p->flags &= ~kPolygonFacesAway;
     }
-    return 0;
+    return kNormalsDone;
 }
 
 Vec3* ComputeVertexNormals(const Geometry* geometry, const Vec3* polygonNormals, Vec3* reuse) {
@@ -349,13 +349,13 @@ int16_t ComputeVertexNormalsAndTangents(const Geometry* geometry, const Vec3* po
 }
 
 int32_t GetMaxPolygonCorners(const Geometry* geometry, int32_t* max) {
-    if (!max) return -1;
+    if (!max) return kNormalsFailed;
     *max = geometry ? MaxCorners(geometry) : 0;
-    return 0;
+    return kNormalsDone;
 }
 
 int32_t ReverseAllPolygons(Geometry* geometry, int32_t /*scratchSize*/) {
-    if (!geometry) return -1;
+    if (!geometry) return kNormalsFailed;
     Geometry* g = geometry;
     const bool texture = HasTextureCorners(g);
     for (int32_t i = 0; i < g->polygonCount; ++i) {
@@ -365,13 +365,13 @@ int32_t ReverseAllPolygons(Geometry* geometry, int32_t /*scratchSize*/) {
         if (texture) ReverseTextureCorners(g, i);
     }
     MarkGeometryNormalsDirty(g);
-    return 0;
+    return kNormalsDone;
 }
 
 int32_t OrientPolygonsToNormals(Geometry* geometry, int32_t /*scratchSize*/, int32_t cornerOrder,
                                 const Vec3* vertexNormals, const int32_t* cornerNormalIndices) {
-    if (!vertexNormals || !cornerNormalIndices) return 1;
-    if (!geometry) return 1;
+    if (!vertexNormals || !cornerNormalIndices) return kNormalsNotOriented;
+    if (!geometry) return kNormalsNotOriented;
     Geometry* g = geometry;
     const bool texture = HasTextureCorners(g);
     for (int32_t i = 0; i < g->polygonCount; ++i) {
@@ -394,5 +394,5 @@ int32_t OrientPolygonsToNormals(Geometry* geometry, int32_t /*scratchSize*/, int
         }
     }
     MarkGeometryNormalsDirty(g);
-    return 0;
+    return kNormalsDone;
 }

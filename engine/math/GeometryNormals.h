@@ -32,15 +32,21 @@ void PolygonPlane(const Vec3* points, int32_t count, float out[4]);
 // normal is above 0.
 bool IsPolygonFacingPositiveZ(const Geometry* geometry, int32_t polygon);
 
+// Results of the passes below that report one.
+inline constexpr int32_t kNormalsDone = 0;
+inline constexpr int32_t kNormalsFailed = -1;      // null mesh or output, or no scratch
+inline constexpr int32_t kNormalsNotOriented = 1;  // OrientPolygonsToNormals without its arrays
+
 // One normal per polygon into out: (0, 0, 1) for lines and points, the unit
 // Newell normal for other polygons of three or more corners; other polygons
-// are not written. 0, or -1 for a null mesh or output or when the scratch
-// array cannot be made.
+// are not written. kNormalsDone, or kNormalsFailed for a null mesh or output
+// or when the scratch array cannot be made.
 int32_t ComputePolygonNormals(const Geometry* geometry, Vec3* out);
 // Unit Newell normals of the polygons that are not lines and have three or
 // more corners, and their faces-away bit against the fixed eye (0, 0, 1.1):
 // set when (first corner - eye) . n >= 0. Every other polygon gets the bit
-// cleared and no normal. 0, or -1 as ComputePolygonNormals.
+// cleared and no normal. kNormalsDone, or kNormalsFailed as
+// ComputePolygonNormals.
 int32_t ComputePolygonNormalsAndFacing(Geometry* geometry, Vec3* out);
 
 // Smoothed vertex normals: the unit sum of the normals of the faces (kinds 0
@@ -66,18 +72,19 @@ TangentPair* ComputePolygonTangents(const Geometry* geometry);
 int16_t ComputeVertexNormalsAndTangents(const Geometry* geometry, const Vec3* polygonNormals, Vec3** outNormals,
                                         const TangentPair* polygonTangents, TangentPair* vertexTangents);
 
-// Largest corner count of a polygon (0 without polygons). -1 for a null
-// output, else 0.
+// Largest corner count of a polygon (0 without polygons). kNormalsFailed for
+// a null output, else kNormalsDone.
 int32_t GetMaxPolygonCorners(const Geometry* geometry, int32_t* max);
 // Reverses the corner order of every polygon: corner vertex indices, corner
 // normal indices and, when the mesh has texture data, texture corners. Marks
 // the normals out of date. scratchSize (at least the largest corner count)
-// is kept for callers; the reversal works in place. 0, or -1 for null.
+// is kept for callers; the reversal works in place. kNormalsDone, or
+// kNormalsFailed for null.
 int32_t ReverseAllPolygons(Geometry* geometry, int32_t scratchSize);
 // Reverses every polygon whose face normal, from its first three corners
 // (in order when cornerOrder is set, else backwards), points away from the sum
 // of those corners' vertex normals (vertexNormals indexed through
-// cornerNormalIndices). Marks the normals out of date. 1 when either array is
-// null (nothing done), else 0.
+// cornerNormalIndices). Marks the normals out of date. kNormalsNotOriented
+// when either array (or the mesh) is null (nothing done), else kNormalsDone.
 int32_t OrientPolygonsToNormals(Geometry* geometry, int32_t scratchSize, int32_t cornerOrder,
                                 const Vec3* vertexNormals, const int32_t* cornerNormalIndices);

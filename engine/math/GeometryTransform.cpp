@@ -140,7 +140,7 @@ void ExtendBoxByGeometry(const Geometry* geometry, BoundingBox& box) {
 }
 
 int32_t GetTextureBounds(const Geometry* geometry, float min[2], float max[2]) {
-    if (!geometry || !geometry->textureData || !min || !max) return -1;
+    if (!geometry || !geometry->textureData || !min || !max) return kTextureBoundsNone;
     const GeometryTextureData* t = geometry->textureData;
     min[0] = min[1] = 0.0f;
     max[0] = max[1] = 1.0f;
@@ -151,19 +151,19 @@ int32_t GetTextureBounds(const Geometry* geometry, float min[2], float max[2]) {
         if (uv.u > max[0]) max[0] = uv.u;
         if (uv.v > max[1]) max[1] = uv.v;
     }
-    return 0;
+    return kTextureBoundsDone;
 }
 
 int32_t MirrorTextureCoordinates(Geometry* geometry, int32_t flipU, int32_t flipV) {
-    if (!flipU && !flipV) return 0;
+    if (!flipU && !flipV) return kTextureBoundsDone;
     float min[2], max[2];
     const int32_t result = GetTextureBounds(geometry, min, max);
-    if (result != 0) return result;
+    if (result != kTextureBoundsDone) return result;
     GeometryTextureData* t = geometry->textureData;
     for (int32_t i = 0; i < t->textureVertexCount; ++i) {
         TextureVertex& uv = t->textureVertices[i];
         if (flipU) uv.u = min[0] + max[0] - uv.u;
         if (flipV) uv.v = min[1] + max[1] - uv.v;
     }
-    return 0;
+    return kTextureBoundsDone;
 }

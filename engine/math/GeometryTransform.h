@@ -39,11 +39,15 @@ void GetFaceBounds(const Geometry* geometry, float* minX, float* minY, float* mi
 // Grows box to contain the mesh's vertices.
 void ExtendBoxByGeometry(const Geometry* geometry, BoundingBox& box);
 
+// Results of GetTextureBounds.
+inline constexpr int32_t kTextureBoundsDone = 0;
+inline constexpr int32_t kTextureBoundsNone = -1;
+
 // Bounds of the texture vertices, starting from min (0, 0) and max (1, 1), so
-// the unit square is always inside. -1 for a null mesh, a mesh without
-// texture part or a null output; else 0.
+// the unit square is always inside. kTextureBoundsNone for a null mesh, a
+// mesh without texture part or a null output; else kTextureBoundsDone.
 int32_t GetTextureBounds(const Geometry* geometry, float min[2], float max[2]);
 // Mirrors the texture coordinates within their bounds: u becomes
-// min u + max u - u when flipU is set, likewise v. 0 when neither is set,
-// else the result of GetTextureBounds.
+// min u + max u - u when flipU is set, likewise v. kTextureBoundsDone when
+// neither is set, else the result of GetTextureBounds.
 int32_t MirrorTextureCoordinates(Geometry* geometry, int32_t flipU, int32_t flipV);

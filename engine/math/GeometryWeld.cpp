@@ -183,7 +183,7 @@ void RenumberRange(int32_t* corners, int32_t count, const int32_t* map, int32_t 
 
 int32_t SortPointsXYZ(int32_t count, const Vec3* points, Vec3* sortedPoints, IndexedPoint** pairs) {
     if (pairs) *pairs = nullptr;
-    if (count < 0 || (count > 0 && !points)) return -1;
+    if (count < 0 || (count > 0 && !points)) return kSortPointsFailed;
     // Integer keys compare faster than the coordinates with their NaN rule.
     struct Keyed {
         uint32_t x, y, z;
@@ -191,7 +191,7 @@ int32_t SortPointsXYZ(int32_t count, const Vec3* points, Vec3* sortedPoints, Ind
     };
     GeometryScratch<Keyed> keyed(count);
     GeometryScratch<IndexedPoint> sorted(count);
-    if (!keyed.Ok() || !sorted.Ok()) return -1;
+    if (!keyed.Ok() || !sorted.Ok()) return kSortPointsFailed;
     for (int32_t i = 0; i < count; ++i)
         keyed[i] = Keyed{SortKey(points[i].x), SortKey(points[i].y), SortKey(points[i].z), i};
     std::sort(keyed.get(), keyed.get() + count, [](const Keyed& a, const Keyed& b) {
@@ -204,23 +204,23 @@ int32_t SortPointsXYZ(int32_t count, const Vec3* points, Vec3* sortedPoints, Ind
     if (sortedPoints)
         for (int32_t i = 0; i < count; ++i) sortedPoints[i] = sorted[i].point;
     if (pairs) *pairs = sorted.Release();
-    return 0;
+    return kSortPointsDone;
 }
 
 int32_t WeldGeometryVertices(Geometry* geometry, GeometryBlockResizeFn resizeBlock) {
-    if (!geometry) return -1;
+    if (!geometry) return kWeldNoMesh;
     Geometry* g = geometry;
     const int32_t n = UsableVertexCount(g);
-    if (n == 0) return 0;
+    if (n == 0) return kWeldDone;
 
     GeometryScratch<Vec3> unique(n);
-    if (!unique.Ok()) return -2;
+    if (!unique.Ok()) return kWeldNoScratch;
     std::memcpy(unique.get(), g->vertices, static_cast<size_t>(n) * sizeof(Vec3));
     IndexedPoint* sortedPairs = nullptr;
-    if (SortPointsXYZ(n, unique.get(), unique.get(), &sortedPairs) != 0) return -3;
+    if (SortPointsXYZ(n, unique.get(), unique.get(), &sortedPairs) != kSortPointsDone) return kWeldSortFailed;
     const GeometryScratch<IndexedPoint> pairs(GeometryScratch<IndexedPoint>::Adopt{}, sortedPairs);
     GeometryScratch<int32_t> map(n);
-    if (!map.Ok()) return -4;
+    if (!map.Ok()) return kWeldNoIndexMap;
 
     // unique holds the sorted points; the unique ones move to its front.
     int32_t count = 0;
@@ -230,7 +230,7 @@ int32_t WeldGeometryVertices(Geometry* geometry, GeometryBlockResizeFn resizeBlo
     }
     // Nothing repeats: the mesh stays as it is (writing the sorted order
     // without renumbering the corners would scramble it).
-    if (count == n) return 0;
+    if (count == n) return kWeldDone;
 
     if (g->flags & kGeometryBlockVertices) {
         std::memcpy(g->vertices, unique.get(), static_cast<size_t>(count) * sizeof(Vec3));
@@ -240,21 +240,21 @@ int32_t WeldGeometryVertices(Geometry* geometry, GeometryBlockResizeFn resizeBlo
             g->vertices = static_cast<Vec3*>(resized);
     } else {
         void* resized = DynArray::Resize(g->vertices, count);
-        if (!resized) return -5;
+        if (!resized) return kWeldNotShortened;
         g->vertices = static_cast<Vec3*>(resized);
         std::memcpy(g->vertices, unique.get(), static_cast<size_t>(count) * sizeof(Vec3));
     }
     g->vertexCount = count;
     RenumberRange(g->cornerVertexIndices, UsableCornerCount(g), map.get(), n);
-    return 0;
+    return kWeldDone;
 }
 
 int32_t MergeCoincidentVertices(Geometry* geometry, const Vec3* attribute, const char* groupName, int32_t* map) {
-    if (!geometry) return -1;
+    if (!geometry) return kNearMergeNoMesh;
     Geometry* g = geometry;
     const int32_t n = UsableVertexCount(g);
     GeometryScratch<int32_t> target(n);
-    if (!target.Ok() || !FindTargets(g->vertices, attribute, n, target.get())) return -2;
+    if (!target.Ok() || !FindTargets(g->vertices, attribute, n, target.get())) return kNearMergeNoScratch;
 
     const int32_t corners = UsableCornerCount(g);
     int32_t word = 0;
@@ -270,7 +270,7 @@ int32_t MergeCoincidentVertices(Geometry* geometry, const Vec3* attribute, const
     }
     if (!attribute && map)
         for (int32_t v = 0; v < n; ++v) map[v] = target[v];
-    return 0;
+    return kNearMergeDone;
 }
 
 int32_t MergeCoincidentVerticesAll(Geometry* geometry, const Vec3* attribute, int32_t* map) {

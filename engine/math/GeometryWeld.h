@@ -22,8 +22,11 @@ struct IndexedPoint {
 // components after every number) and writes them in that order into
 // sortedPoints (room for count; null: not written). When pairs is given,
 // *pairs receives a DynArray of count sorted (index, point) pairs that the
-// caller frees with DynArray::Free (null on failure). 0, or -1 when an
-// allocation fails or the arguments are bad (count < 0, no points).
+// caller frees with DynArray::Free (null on failure). kSortPointsDone, or
+// kSortPointsFailed when an allocation fails or the arguments are bad
+// (count < 0, no points).
+inline constexpr int32_t kSortPointsDone = 0;
+inline constexpr int32_t kSortPointsFailed = -1;
 int32_t SortPointsXYZ(int32_t count, const Vec3* points, Vec3* sortedPoints, IndexedPoint** pairs);
 
 // The resize operation of the plug-in block suite: resizes block to newSize
@@ -38,9 +41,13 @@ using GeometryBlockResizeFn = int32_t (*)(void* block, int32_t newSize, void** r
 // left as it is (it stays outside the new range). When the vertices are a
 // block of the plug-in block suite (kGeometryBlockVertices), resizeBlock
 // shortens the block; without it, or when it fails, the block keeps its room.
-// Returns 0; -1 for a null mesh; -2 scratch copy, -3 sort, -4 index map not
-// made (the mesh is then unchanged); -5 the vertex array could not be
-// shortened (the mesh is unchanged).
+// Returns one of the results below; on a failure the mesh is unchanged.
+inline constexpr int32_t kWeldDone = 0;
+inline constexpr int32_t kWeldNoMesh = -1;
+inline constexpr int32_t kWeldNoScratch = -2;      // scratch copy of the vertices not made
+inline constexpr int32_t kWeldSortFailed = -3;
+inline constexpr int32_t kWeldNoIndexMap = -4;
+inline constexpr int32_t kWeldNotShortened = -5;   // the vertex array could not be shortened
 int32_t WeldGeometryVertices(Geometry* geometry, GeometryBlockResizeFn resizeBlock = nullptr);
 
 // Tolerance of the near merge.
@@ -58,8 +65,11 @@ inline constexpr float kCoincidentTolerance = 1e-5f;
 // map (room for vertex-count int32) receives every vertex's target. The
 // vertex array keeps its length. Corners outside the vertex range are left
 // as they are.
-// Returns 0, -1 for a null mesh, -2 when the scratch cannot be made (the mesh
-// is then unchanged).
+// Returns kNearMergeDone, kNearMergeNoMesh for a null mesh, kNearMergeNoScratch
+// when the scratch cannot be made (the mesh is then unchanged).
+inline constexpr int32_t kNearMergeDone = 0;
+inline constexpr int32_t kNearMergeNoMesh = -1;
+inline constexpr int32_t kNearMergeNoScratch = -2;
 int32_t MergeCoincidentVertices(Geometry* geometry, const Vec3* attribute, const char* groupName, int32_t* map);
 // MergeCoincidentVertices over every polygon.
 int32_t MergeCoincidentVerticesAll(Geometry* geometry, const Vec3* attribute, int32_t* map);

@@ -3,8 +3,9 @@
 // next; a mesh's material entries point at them without owning them (except
 // in copies made by CopyGeometryWithMaterials).
 //
-// The fields carry the defaults that a new record gets. The two owned buffers
-// are allocated with the C allocator (malloc, strdup) and freed with free.
+// The fields carry the defaults that a new record gets. The texts of the two
+// owned buffers come from the port allocator: make them with NewMaterialText
+// and free them with FreeMaterialText.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +54,24 @@ struct MaterialRecord {
 // target's text is then left unchanged).
 bool CopyMaterialRecord(MaterialRecord* target, const MaterialRecord* source);
 
+// A copy of text (with its terminator) in a block from the port allocator;
+// null for null text, or when the block cannot be had (OutOfMemoryFlag is
+// then set).
+char* NewMaterialText(const char* text);
+// Frees a text made by NewMaterialText; null is allowed.
+void FreeMaterialText(char* text);
+
+// count zero-filled records in one block from the port allocator, chained in
+// block order (record k's next is record k + 1, the last's null). Null for
+// count < 1, or when the block cannot be had (OutOfMemoryFlag is then set).
+MaterialRecord* NewMaterialRecordBlock(int32_t count);
+// Frees the buffer texts of every record of a block made by
+// NewMaterialRecordBlock, then the block. Null is allowed.
+void FreeMaterialRecordBlock(MaterialRecord* block);
+
 // A new record with the default values above and no next record; null (and
 // OutOfMemoryFlag set) when it cannot be allocated.
 MaterialRecord* CreateMaterialRecord();
-// Frees the record's two texts and the record (not the records after it).
+// Frees the record's two texts (made by NewMaterialText) and the record (not the records after it).
 // Nothing for null.
 void DestroyMaterialRecord(MaterialRecord* record);

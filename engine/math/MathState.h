@@ -1,7 +1,7 @@
 // Process-wide state of the math subsystem, kept in one record: the sine
 // table, the reciprocal-root table, the random table with its cursor and the
 // point-in-polygon work array. The engine universe switches the record as a
-// whole; tests get a fresh one through MathStateScope.
+// whole; tests get a fresh one through MathStateScope (MathStateTesting.h).
 //
 // The tables are DynArrays made through the port layer's allocator, so a
 // scope that replaces the port state should enclose the math scope.
@@ -38,7 +38,3 @@ inline MathState& GetMathState() { return ProcessState<MathState>::Current(); }
 inline MathState* SetMathState(MathState* state) { return ProcessState<MathState>::SetCurrent(state); }
 // Frees the tables and the work array of state and clears their pointers.
 void FreeMathStateArrays(MathState& state);
-
-// Scoped fresh math state: installs a new record; on exit frees its arrays
-// and restores the previous record.
-using MathStateScope = ScopedState<MathState, FreeMathStateArrays>;

@@ -1,9 +1,10 @@
 #include "engine/math/Matrix4.h"
 
 #include <cmath>
-#include <memory>
-#include <new>
+#include <optional>
 #include <utility>
+
+#include "engine/math/GeometryScratch.h"
 
 void MatCopy(const Matrix4& src, Matrix4& dst) {
     if (&src != &dst) dst = src;
@@ -90,7 +91,7 @@ void MatMultiplyAffine(const Matrix4& a, const Matrix4& b, Matrix4& out) {
 }
 
 int32_t MatInvert(int32_t n, const float* src, float* dst) {
-    if (n <= 0) return 0;
+    if (n <= 0) return kMatInvertDone;
     const size_t count = static_cast<size_t>(n);
     if (src != dst)
         for (size_t i = 0; i < count * count; ++i) dst[i] = src[i];
@@ -98,12 +99,12 @@ int32_t MatInvert(int32_t n, const float* src, float* dst) {
     // The column permutation: a small stack buffer covers every caller (n = 4).
     constexpr int32_t kStackOrder = 16;
     int32_t stackPerm[kStackOrder];
-    std::unique_ptr<int32_t[]> heapPerm;
+    std::optional<GeometryScratch<int32_t>> heapPerm;
     int32_t* perm = stackPerm;
     if (n > kStackOrder) {
-        heapPerm.reset(new (std::nothrow) int32_t[count]);
-        if (!heapPerm) return -1;
-        perm = heapPerm.get();
+        heapPerm.emplace(n);
+        if (!heapPerm->Ok()) return kMatInvertSingular;
+        perm = heapPerm->get();
     }
     for (int32_t i = 0; i < n; ++i) perm[i] = i;
 
@@ -125,7 +126,7 @@ int32_t MatInvert(int32_t n, const float* src, float* dst) {
             for (int32_t r = 0; r < n; ++r) std::swap(at(r, k), at(r, j));
         }
         at(k, k) = 1.0f;
-        if (pivot == 0.0f) return -1;
+        if (pivot == 0.0f) return kMatInvertSingular;
         for (int32_t c = 0; c < n; ++c) at(k, c) /= pivot;
         for (int32_t i = 0; i < n; ++i) {
             if (i == k) continue;
@@ -146,7 +147,7 @@ int32_t MatInvert(int32_t n, const float* src, float* dst) {
         for (int32_t c = 0; c < n; ++c) std::swap(at(i, c), at(j, c));
         perm[i] = i;
     }
-    return 0;
+    return kMatInvertDone;
 }
 
 void MatTransformPoints(const Vec3* src, Vec3* dst, int32_t count, const Matrix4& m) {

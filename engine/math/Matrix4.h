@@ -47,9 +47,12 @@ void MatMultiply(const Matrix4& a, const Matrix4& b, Matrix4& out);
 // element 15 is written 1 whatever a and b hold there.
 void MatMultiplyAffine(const Matrix4& a, const Matrix4& b, Matrix4& out);
 // Copies the n x n matrix src into dst and inverts dst in place by
-// Gauss-Jordan elimination with column interchange. Returns 0, or -1 when a
-// pivot is 0 (dst then holds the partly reduced matrix). Callers pass n = 4
+// Gauss-Jordan elimination with column interchange. Returns kMatInvertDone,
+// or kMatInvertSingular when a pivot is 0 (dst then holds the partly reduced
+// matrix) or the scratch for a large n cannot be had. Callers pass n = 4
 // with the .m of a Matrix4.
+inline constexpr int32_t kMatInvertDone = 0;
+inline constexpr int32_t kMatInvertSingular = -1;
 int32_t MatInvert(int32_t n, const float* src, float* dst);
 // Transforms count points with the homogeneous divide (x', y', z' over w'; no
 // guard against w' = 0). src may equal dst. count <= 0 does nothing.

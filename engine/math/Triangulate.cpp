@@ -1,6 +1,7 @@
 #include "engine/math/Triangulate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,7 @@ constexpr int32_t kMinimumLimit = 3;
 constexpr int32_t kVertexGrowStep = 500;
 constexpr int32_t kElementGrowStep = 1000;
 constexpr int32_t kTriangleCorners = 3;
+constexpr int32_t kNoEar = -1;
 // Sine of the widest angle at a corner that still counts as a spike: below
 // what single-precision positions can resolve.
 constexpr double kSpikeSine = 1e-6;
@@ -66,12 +68,90 @@ struct PlanePoint {
 double Cross2(const PlanePoint& a, const PlanePoint& b) { return a.u * b.v - a.v * b.u; }
 PlanePoint Sub2(const PlanePoint& a, const PlanePoint& b) { return PlanePoint{a.u - b.u, a.v - b.v}; }
 
+// A set of indices below a fixed bound with a fast search for the next member:
+// one bit per index, and above each level of 64-bit words one bit per word
+// that is not zero, up to a single word.
+class IndexSet {
+public:
+    explicit IndexSet(int32_t capacity) : words_(WordsFor(capacity)) {}
+    bool Ok() const { return words_.Ok(); }
+
+    // Empties the set and sets its bound to count (at most the capacity).
+    void Reset(int32_t count) {
+        levels_ = 0;
+        int32_t at = 0;
+        int64_t bits = std::max(count, 1);
+        for (;;) {
+            const int32_t words = static_cast<int32_t>((bits + 63) / 64);
+            levelStart_[levels_] = at;
+            levelWords_[levels_] = words;
+            ++levels_;
+            at += words;
+            if (words == 1) break;
+            bits = words;
+        }
+        std::fill(words_.get(), words_.get() + at, uint64_t{0});
+    }
+    void Insert(int32_t i) { Set(0, i); }
+    void Erase(int32_t i) {
+        for (int32_t level = 0, at = i; level < levels_; ++level, at /= 64) {
+            uint64_t& word = Word(level, at / 64);
+            word &= ~(uint64_t{1} << (at % 64));
+            if (word != 0) return;
+        }
+    }
+    // The smallest member at or above i, or -1.
+    int32_t Next(int32_t i) const { return Next(0, i); }
+
+private:
+    static constexpr int32_t kMaxLevels = 8;
+
+    static int32_t WordsFor(int32_t capacity) {
+        int64_t total = 0, bits = std::max(capacity, 1);
+        for (;;) {
+            const int64_t words = (bits + 63) / 64;
+            total += words;
+            if (words == 1) return static_cast<int32_t>(total);
+            bits = words;
+        }
+    }
+    uint64_t& Word(int32_t level, int32_t w) { return words_[levelStart_[level] + w]; }
+    uint64_t Word(int32_t level, int32_t w) const { return words_[levelStart_[level] + w]; }
+
+    void Set(int32_t level, int32_t i) {
+        for (int32_t at = i; level < levels_; ++level, at /= 64) {
+            uint64_t& word = Word(level, at / 64);
+            const bool wasEmpty = word == 0;
+            word |= uint64_t{1} << (at % 64);
+            if (!wasEmpty) return;
+        }
+    }
+    int32_t Next(int32_t level, int32_t i) const {
+        const int32_t w = i / 64;
+        if (i < 0 || w >= levelWords_[level]) return -1;
+        const uint64_t bits = Word(level, w) & (~uint64_t{0} << (i % 64));
+        if (bits != 0) return w * 64 + std::countr_zero(bits);
+        if (level + 1 >= levels_) return -1;
+        const int32_t up = Next(level + 1, w + 1);
+        if (up < 0) return -1;
+        return up * 64 + std::countr_zero(Word(level, up));
+    }
+
+    GeometryScratch<uint64_t> words_;
+    int32_t levels_ = 0;
+    int32_t levelStart_[kMaxLevels] = {};
+    int32_t levelWords_[kMaxLevels] = {};
+};
+
 // Ear clipping of one polygon over a circular list of its corners. Only
 // corners that do not turn the polygon's way (reflex or flat) can lie in a
-// candidate ear of a simple polygon, so only they are tested. They are kept
-// in a list, updated as ears are cut, and in a grid over the polygon's
-// bounds, so that an ear is checked against the few near it rather than all
-// of them.
+// candidate ear of a simple polygon, so only they are tested. Whether one
+// blocks an ear depends only on its position, so corners that share a
+// position are tested once: the positions holding reflex corners are kept in
+// a list, updated as ears are cut, and in a grid over the polygon's bounds,
+// so that an ear is checked against the few near it rather than all of them.
+// The search for an ear visits only the corners that can be one (spikes and
+// corners that turn the polygon's way), kept in an IndexSet.
 class EarClipper {
 public:
     explicit EarClipper(int32_t capacity)
@@ -79,15 +159,21 @@ public:
           plane_(capacity),
           next_(capacity),
           previous_(capacity),
+          reflex_(capacity),
+          positionOf_(capacity),
+          positionCorner_(capacity),
+          positionReflex_(capacity),
           reflexNext_(capacity),
           reflexPrevious_(capacity),
-          reflex_(capacity),
           inGrid_(capacity),
           cellNext_(capacity),
-          cellHead_(capacity) {}
+          cellHead_(capacity),
+          slots_(SlotsFor(capacity)),
+          candidates_(capacity) {}
     bool Ok() const {
-        return points_.Ok() && plane_.Ok() && next_.Ok() && previous_.Ok() && reflexNext_.Ok() &&
-               reflexPrevious_.Ok() && reflex_.Ok() && inGrid_.Ok() && cellNext_.Ok() && cellHead_.Ok();
+        return points_.Ok() && plane_.Ok() && next_.Ok() && previous_.Ok() && reflex_.Ok() && positionOf_.Ok() &&
+               positionCorner_.Ok() && positionReflex_.Ok() && reflexNext_.Ok() && reflexPrevious_.Ok() &&
+               inGrid_.Ok() && cellNext_.Ok() && cellHead_.Ok() && slots_.Ok() && candidates_.Ok();
     }
 
     // Starts on the points of one polygon.
@@ -102,7 +188,6 @@ public:
             next_[i] = (i + 1) % count;
             previous_[i] = (i + count - 1) % count;
             reflex_[i] = 0;
-            inGrid_[i] = 0;
         }
         // Newell normal.
         DVec3 n;
@@ -128,8 +213,13 @@ public:
         u = DVec3{u.x * ul, u.y * ul, u.z * ul};
         const DVec3 v = Cross(unit, u);
         for (int32_t i = 0; i < count; ++i) plane_[i] = PlanePoint{Dot(points_[i], u), Dot(points_[i], v)};
+        NumberPositions(count);
         StartGrid(count);
-        for (int32_t i = 0; i < count; ++i) UpdateReflex(i);
+        candidates_.Reset(count);
+        for (int32_t i = 0; i < count; ++i) {
+            UpdateReflex(i);
+            UpdateCandidate(i);
+        }
     }
 
     int32_t Remaining() const { return remaining_; }
@@ -140,16 +230,18 @@ public:
     // The corner whose ear comes next, searching from the corner after the
     // head round to the head: the first spike or corner whose triangle holds
     // no other corner, else the first whose triangle holds none strictly
-    // inside, else the first that turns the polygon's way; -1 when there is
-    // none.
+    // inside, else the first that turns the polygon's way; kNoEar when there
+    // is none. The remaining corners run in index order round the ring, so
+    // the search takes the candidates above the head, then those up to it.
     int32_t FindEar() const {
-        if (!hasNormal_) return -1;
+        if (!hasNormal_) return kNoEar;
         for (EarTest test : {EarTest::kNothingOnTriangle, EarTest::kNothingInside, EarTest::kTurnOnly}) {
-            int32_t b = next_[head_];
-            for (int32_t k = 0; k < remaining_; ++k, b = next_[b])
+            for (int32_t b = candidates_.Next(head_ + 1); b >= 0; b = candidates_.Next(b + 1))
+                if (IsEar(b, test)) return b;
+            for (int32_t b = candidates_.Next(0); b >= 0 && b <= head_; b = candidates_.Next(b + 1))
                 if (IsEar(b, test)) return b;
         }
-        return -1;
+        return kNoEar;
     }
 
     // Removes corner b; the list now starts at the corner after it.
@@ -157,11 +249,14 @@ public:
         const int32_t a = previous_[b], c = next_[b];
         next_[a] = c;
         previous_[c] = a;
-        if (reflex_[b]) UnlinkReflex(b);
+        if (reflex_[b]) DropReflex(b);
+        candidates_.Erase(b);
         --remaining_;
         head_ = c;
         UpdateReflex(a);
         UpdateReflex(c);
+        UpdateCandidate(a);
+        UpdateCandidate(c);
     }
 
 private:
@@ -188,8 +283,9 @@ private:
         return Dot(toC, toA) > 0.0 && Dot(e, e) <= kSpikeSine * kSpikeSine * Dot(toC, toC) * Dot(toA, toA);
     }
 
-    // True when reflex corner x keeps the triangle (a, b, c) from being an
-    // ear under test.
+    // True when a reflex corner at x's position keeps the triangle (a, b, c)
+    // from being an ear under test. A corner on one of the triangle's own
+    // positions (the corners themselves, or touching copies) never does.
     bool Blocks(int32_t x, int32_t a, int32_t b, int32_t c, EarTest test) const {
         if (x == a || x == b || x == c) return false;
         const DVec3& X = points_[x];
@@ -206,20 +302,123 @@ private:
         if (test == EarTest::kTurnOnly || reflexCount_ == 0) return true;
         const int32_t a = previous_[b], c = next_[b];
         // The grid cells under the triangle's bounds, unless the list of
-        // reflex corners is shorter.
+        // reflex positions is shorter.
         const PlanePoint &A = plane_[a], &B = plane_[b], &C = plane_[c];
         const int32_t u0 = CellU(std::min({A.u, B.u, C.u})), u1 = CellU(std::max({A.u, B.u, C.u}));
         const int32_t v0 = CellV(std::min({A.v, B.v, C.v})), v1 = CellV(std::max({A.v, B.v, C.v}));
-        if (int64_t{u1 - u0 + 1} * (v1 - v0 + 1) >= reflexCount_) {
-            for (int32_t x = reflexHead_; x >= 0; x = reflexNext_[x])
-                if (Blocks(x, a, b, c, test)) return false;
-            return true;
+        const int64_t boxCells = int64_t{u1 - u0 + 1} * (v1 - v0 + 1);
+        // A long thin triangle across the grid covers few of the cells of
+        // its bounds: walk it row by row.
+        const bool byRows = boxCells > 4 * int64_t{v1 - v0 + 1} && scaleU_ > 0.0 && scaleV_ > 0.0;
+        if (!byRows && boxCells >= reflexCount_) return !BlockedByList(a, b, c, test);
+        if (byRows && 3 * int64_t{v1 - v0 + 1} >= reflexCount_) return !BlockedByList(a, b, c, test);
+        for (int32_t cv = v0; cv <= v1; ++cv) {
+            int32_t from = u0, to = u1;
+            if (byRows && !RowCells(A, B, C, cv, from, to)) continue;
+            for (int32_t cu = from; cu <= to; ++cu)
+                for (int32_t p = cellHead_[cv * gridSide_ + cu]; p >= 0; p = cellNext_[p])
+                    if (positionReflex_[p] > 0 && Blocks(positionCorner_[p], a, b, c, test)) return false;
         }
-        for (int32_t cv = v0; cv <= v1; ++cv)
-            for (int32_t cu = u0; cu <= u1; ++cu)
-                for (int32_t x = cellHead_[cv * gridSide_ + cu]; x >= 0; x = cellNext_[x])
-                    if (reflex_[x] && Blocks(x, a, b, c, test)) return false;
         return true;
+    }
+
+    bool BlockedByList(int32_t a, int32_t b, int32_t c, EarTest test) const {
+        for (int32_t p = reflexHead_; p >= 0; p = reflexNext_[p])
+            if (Blocks(positionCorner_[p], a, b, c, test)) return true;
+        return false;
+    }
+
+    // The cells of row cv that the triangle (A, B, C) can reach: the u range
+    // of its edges within the row's band of v. The band is widened by a row
+    // on either side and the range by a cell on either side, so that a corner
+    // the side tests put on the triangle is never missed by rounding in the
+    // cell arithmetic. False when the triangle misses the band.
+    bool RowCells(const PlanePoint& A, const PlanePoint& B, const PlanePoint& C, int32_t cv, int32_t& from,
+                  int32_t& to) const {
+        const double rowHeight = 1.0 / scaleV_;
+        const double low = cv <= 1 ? -HUGE_VAL : originV_ + (cv - 1) * rowHeight;
+        const double high = cv >= gridSide_ - 2 ? HUGE_VAL : originV_ + (cv + 2) * rowHeight;
+        double uMin = HUGE_VAL, uMax = -HUGE_VAL;
+        EdgeSpan(A, B, low, high, uMin, uMax);
+        EdgeSpan(B, C, low, high, uMin, uMax);
+        EdgeSpan(C, A, low, high, uMin, uMax);
+        if (!(uMin <= uMax)) return false;
+        from = std::max(0, CellU(uMin) - 1);
+        to = std::min(gridSide_ - 1, CellU(uMax) + 1);
+        return true;
+    }
+
+    // Widens [uMin, uMax] by the u values of the edge p-q where its v lies in
+    // [low, high].
+    static void EdgeSpan(const PlanePoint& p, const PlanePoint& q, double low, double high, double& uMin,
+                         double& uMax) {
+        if ((p.v < low && q.v < low) || (p.v > high && q.v > high)) return;
+        double t0 = 0.0, t1 = 1.0;
+        const double dv = q.v - p.v;
+        if (dv != 0.0) {
+            const double ta = (low - p.v) / dv, tb = (high - p.v) / dv;
+            t0 = std::max(0.0, std::min(ta, tb));
+            t1 = std::min(1.0, std::max(ta, tb));
+            if (!(t0 <= t1)) return;
+        }
+        const double du = q.u - p.u;
+        for (double t : {t0, t1}) {
+            const double u = t == 0.0 ? p.u : (t == 1.0 ? q.u : p.u + t * du);
+            uMin = std::min(uMin, u);
+            uMax = std::max(uMax, u);
+        }
+    }
+
+    // Room for the position table: a power of two at least twice capacity.
+    static int32_t SlotsFor(int32_t capacity) {
+        int32_t slots = 16;
+        while (slots < capacity && slots < (1 << 29)) slots *= 2;
+        return slots * 2;
+    }
+
+    // Numbers the distinct positions of the corners (equal as Same compares
+    // them; a position with a NaN is equal to nothing, so it stays alone):
+    // positionOf_[i] is corner i's number, positionCorner_ the first corner at
+    // each number.
+    void NumberPositions(int32_t count) {
+        int32_t slots = slots_.Count();
+        while (slots / 2 >= 2 * count && slots > 32) slots /= 2;  // keep the table near the polygon's size
+        const uint32_t mask = static_cast<uint32_t>(slots - 1);
+        std::fill(slots_.get(), slots_.get() + slots, -1);
+        positions_ = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const DVec3& P = points_[i];
+            int32_t found = -1;
+            if (Same(P, P)) {  // no NaN
+                uint32_t at = PositionHash(P) & mask;
+                for (; slots_[static_cast<int32_t>(at)] >= 0; at = (at + 1) & mask) {
+                    const int32_t q = slots_[static_cast<int32_t>(at)];
+                    if (Same(points_[positionCorner_[q]], P)) {
+                        found = q;
+                        break;
+                    }
+                }
+                if (found < 0) slots_[static_cast<int32_t>(at)] = positions_;
+            }
+            if (found < 0) {
+                found = positions_++;
+                positionCorner_[found] = i;
+                positionReflex_[found] = 0;
+                inGrid_[found] = 0;
+            }
+            positionOf_[i] = found;
+        }
+    }
+
+    // Hash of a position; -0.0 counts as 0.0, as Same compares them.
+    static uint32_t PositionHash(const DVec3& p) {
+        uint64_t h = 0;
+        for (double d : {p.x + 0.0, p.y + 0.0, p.z + 0.0}) {
+            h ^= std::bit_cast<uint64_t>(d);
+            h *= 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return static_cast<uint32_t>(h >> 32);
     }
 
     // A grid of about count cells over the polygon's bounds in the plane.
@@ -248,50 +447,72 @@ private:
     int32_t CellU(double u) const { return CellOf(u - originU_, scaleU_); }
     int32_t CellV(double v) const { return CellOf(v - originV_, scaleV_); }
 
+    // A corner can be an ear when it is a spike or turns the polygon's way.
+    void UpdateCandidate(int32_t i) {
+        if (IsSpike(i) || Turn(i) > 0.0)
+            candidates_.Insert(i);
+        else
+            candidates_.Erase(i);
+    }
+
     void UpdateReflex(int32_t i) {
         const bool reflex = !(Turn(i) > 0.0);
         if (reflex == (reflex_[i] != 0)) return;
         if (!reflex) {
-            UnlinkReflex(i);
+            DropReflex(i);
             return;
         }
-        reflexPrevious_[i] = -1;
-        reflexNext_[i] = reflexHead_;
-        if (reflexHead_ >= 0) reflexPrevious_[reflexHead_] = i;
-        reflexHead_ = i;
         reflex_[i] = 1;
+        const int32_t p = positionOf_[i];
+        if (positionReflex_[p]++ > 0) return;
+        reflexPrevious_[p] = -1;
+        reflexNext_[p] = reflexHead_;
+        if (reflexHead_ >= 0) reflexPrevious_[reflexHead_] = p;
+        reflexHead_ = p;
         ++reflexCount_;
-        // A corner stays in its grid cell once entered; the flag tells
-        // whether it is still reflex.
-        if (!inGrid_[i]) {
+        // A position stays in its grid cell once entered; its count tells
+        // whether a reflex corner is still there.
+        if (!inGrid_[p]) {
             const int32_t cell = CellV(plane_[i].v) * gridSide_ + CellU(plane_[i].u);
-            cellNext_[i] = cellHead_[cell];
-            cellHead_[cell] = i;
-            inGrid_[i] = 1;
+            cellNext_[p] = cellHead_[cell];
+            cellHead_[cell] = p;
+            inGrid_[p] = 1;
         }
     }
 
-    void UnlinkReflex(int32_t i) {
-        const int32_t p = reflexPrevious_[i], n = reflexNext_[i];
-        if (p >= 0)
-            reflexNext_[p] = n;
-        else
-            reflexHead_ = n;
-        if (n >= 0) reflexPrevious_[n] = p;
+    // Corner i is no longer reflex (or is cut).
+    void DropReflex(int32_t i) {
         reflex_[i] = 0;
+        const int32_t p = positionOf_[i];
+        if (--positionReflex_[p] > 0) return;
+        const int32_t before = reflexPrevious_[p], after = reflexNext_[p];
+        if (before >= 0)
+            reflexNext_[before] = after;
+        else
+            reflexHead_ = after;
+        if (after >= 0) reflexPrevious_[after] = before;
         --reflexCount_;
     }
 
     GeometryScratch<DVec3> points_;
     GeometryScratch<PlanePoint> plane_;
-    GeometryScratch<int32_t> next_, previous_, reflexNext_, reflexPrevious_;
-    GeometryScratch<uint8_t> reflex_, inGrid_;
-    GeometryScratch<int32_t> cellNext_, cellHead_;
+    GeometryScratch<int32_t> next_, previous_;
+    GeometryScratch<uint8_t> reflex_;                 // per corner
+    GeometryScratch<int32_t> positionOf_;             // per corner
+    GeometryScratch<int32_t> positionCorner_;         // per position
+    GeometryScratch<int32_t> positionReflex_;         // per position: reflex corners there
+    GeometryScratch<int32_t> reflexNext_, reflexPrevious_;  // list of positions with reflex corners
+    GeometryScratch<uint8_t> inGrid_;                 // per position
+    GeometryScratch<int32_t> cellNext_;               // per position
+    GeometryScratch<int32_t> cellHead_;
+    GeometryScratch<int32_t> slots_;                  // position table
+    IndexSet candidates_;
     bool hasNormal_ = false;
     int32_t remaining_ = 0;
     int32_t head_ = 0;
+    int32_t positions_ = 0;
     int32_t reflexHead_ = -1;
-    int32_t reflexCount_ = 0;
+    int32_t reflexCount_ = 0;  // positions with reflex corners
     int32_t gridSide_ = 1;
     double originU_ = 0.0, originV_ = 0.0, scaleU_ = 0.0, scaleV_ = 0.0;
 };
@@ -350,7 +571,7 @@ public:
         int32_t pieces = 0;
         while (clipper_.Remaining() > limit) {
             const int32_t b = clipper_.FindEar();
-            if (b < 0) break;
+            if (b == kNoEar) break;
             const int32_t triangle[kTriangleCorners] = {clipper_.Previous(b), b, clipper_.Next(b)};
             if (!Append(s, triangle, kTriangleCorners)) return false;
             ++pieces;

@@ -107,7 +107,7 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
     if (!geometry) return nullptr;
     Geometry* g = geometry;
     // The normal passes trust the corner indices.
-    if (ValidateGeometry(g) < 0) return nullptr;
+    if (ValidateGeometry(g) == kGeometryMalformed) return nullptr;
     const int32_t vertices =
         (g->flags & kGeometryBlockVertices) ? std::max(g->vertexCount, 0) : Usable(g->vertexCount, g->vertices);
     const int32_t corners = Usable(g->cornerCount, g->cornerVertexIndices);
@@ -148,7 +148,7 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
         !w->secondPositions || !w->polygonNormals)
         return fail();
 
-    w->edgeTable = new (std::nothrow) EdgeTable;
+    w->edgeTable = ga::NewRecord<EdgeTable>();
     if (!w->edgeTable) return fail();
     if (vertices > 0) {
         std::memcpy(w->positions, g->vertices, static_cast<size_t>(vertices) * sizeof(Vec3));
@@ -157,6 +157,8 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
     w->vertexCount = vertices;
     EdgeTable& table = *w->edgeTable;
     table.Init(vertices);  // a table that could not be sized fails on the first edge
+    // At most one edge per half-edge.
+    if (!table.Reserve(halfEdges)) return fail();
 
     for (int32_t i = 0; i < polygons; ++i) {
         const GeometryPolygon* p = GeometryPolygonAt(g, i);
@@ -173,7 +175,7 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
 
     SetTwins(w, polygons);
     if (!table.Compact()) return fail();
-    if (ComputePolygonNormalsAndFacing(g, w->polygonNormals) != 0) return fail();
+    if (ComputePolygonNormalsAndFacing(g, w->polygonNormals) != kNormalsDone) return fail();
     const int32_t normals = Usable(g->vertexNormalCount, g->vertexNormals);
     if (normals < 2)
         w->vertexNormals = ComputeVertexNormals(g, w->polygonNormals, nullptr);
@@ -194,7 +196,7 @@ void FreeGeometryWorkingCopy(GeometryWorkingCopy* copy) {
     FreeArray(copy->reserved);
     FreeArray(copy->polygonNormals);
     FreeArray(copy->vertexNormals);
-    delete copy->edgeTable;
+    ga::DeleteRecord(copy->edgeTable);
     FreeArray(copy->polygonBytes);
     for (void* array : copy->actorArrays) FreeArray(array);
     copy->~GeometryWorkingCopy();

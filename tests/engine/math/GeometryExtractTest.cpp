@@ -75,11 +75,11 @@ TEST_F(GeometryExtractTest, TwoTrianglesSharingAnEdge) {
         ASSERT_EQ(part->vertexCount, 4);
         EXPECT_EQ(part->cornerCount, 6);
         ASSERT_EQ(part->polygonCount, 2);
-        for (int32_t v = 0; v < 4; ++v) EXPECT_TRUE(VecNear(part->vertices[v], c.vertices[v], 0.0f)) << v;
-        for (int32_t p = 0; p < 2; ++p) {
-            EXPECT_EQ(Corners(part.get(), p), c.corners[p]);
+        for (size_t v = 0; v < 4; ++v) EXPECT_TRUE(VecNear(part->vertices[v], c.vertices[v], 0.0f)) << v;
+        for (size_t p = 0; p < 2; ++p) {
+            EXPECT_EQ(Corners(part.get(), static_cast<int32_t>(p)), c.corners[p]);
             // Texture corners went through the same compaction as the vertices here.
-            EXPECT_EQ(TextureCorners(part.get(), p), c.corners[p]);
+            EXPECT_EQ(TextureCorners(part.get(), static_cast<int32_t>(p)), c.corners[p]);
         }
         EXPECT_EQ(GroupNames(part.get()), c.groups);
         EXPECT_EQ(part->textureData->textureVertexCount, 4);
@@ -158,11 +158,11 @@ TEST_F(GeometryExtractTest, CompactDropsWhatNoCornerUses) {
         EXPECT_EQ(g->textureData->textureCornerCount, c.textureCorners);
         // The corners still name the same positions and texture coordinates.
         const std::vector<int32_t> corners = Corners(g.get(), 2);
-        for (int32_t k = 0; k < 3; ++k) EXPECT_TRUE(VecNear(g->vertices[corners[k]], before[k], 0.0f)) << k;
+        for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(VecNear(g->vertices[corners[k]], before[k], 0.0f)) << k;
         const std::vector<int32_t> uv = TextureCorners(g.get(), 2);
         ASSERT_EQ(uv.size(), 3u);
         const float expectedU[3] = {0.5f, 1.0f, 0.5f};
-        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(g->textureData->textureVertices[uv[k]].u, expectedU[k]) << k;
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(g->textureData->textureVertices[uv[k]].u, expectedU[k]) << k;
         EXPECT_TRUE(VecNear(g->vertexNormals[g->cornerNormalIndices[0]], Vec3{0, 0, -1}, 0.0f));
     }
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,12 +11,6 @@
 namespace {
 
 using GeometryMaterialsTest = MathTest;
-
-char* Text(const char* s) {
-    char* copy = static_cast<char*>(std::malloc(std::strlen(s) + 1));
-    std::strcpy(copy, s);
-    return copy;
-}
 
 TEST_F(GeometryMaterialsTest, FindOrAddCutsLongNames) {
     MeshHolder g(NewDefaultGeometry());
@@ -32,10 +25,13 @@ TEST_F(GeometryMaterialsTest, FindOrAddCutsLongNames) {
     const std::string forty(40, 'm');
     EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), forty.c_str()), 3);
     EXPECT_EQ(std::string(g->materials[3].name), forty.substr(0, 31));
-    // The stored name never equals the full one: a second entry.
-    EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), forty.c_str()), 4);
+    EXPECT_EQ(g->materials[3].record, nullptr);
+    // A long name finds the entry that holds its cut copy, as does the cut
+    // name itself, however often it is asked for.
+    for (const std::string& name : {forty, forty.substr(0, 31), forty + "x"})
+        EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), name.c_str()), 3) << name.size();
+    EXPECT_EQ(FindOrAddGeometryMaterial(g.get(), forty.substr(0, 30).c_str()), 4);
     EXPECT_EQ(g->materialCount, 5);
-    EXPECT_EQ(g->materials[4].record, nullptr);
 
     EXPECT_EQ(FindOrAddGeometryMaterial(nullptr, "x"), -1);
     OutOfMemoryFlag() = 1;
@@ -68,40 +64,13 @@ TEST_F(GeometryMaterialsTest, PruneUnusedMaterials) {
     EXPECT_EQ(+GeometryPolygonAt(h.get(), 1)->material, 0);
 }
 
-TEST_F(GeometryMaterialsTest, CopyMaterialRecordDuplicatesTheTexts) {
-    MaterialRecord source;
-    std::strcpy(source.name, "skin");
-    source.KdColor[0] = 0.25f;
-    source.bumpMap = 7;
-    source.materialFlags = kMaterialKsIgnoreTexture;
-    source.buffers[0].text = Text("skin.jpg");
-    source.buffers[0].words[1] = 3;
-    MaterialRecord other;
-    source.next = &other;
-
-    MaterialRecord target;
-    target.buffers[1].text = Text("kept.bmp");
-    ASSERT_TRUE(CopyMaterialRecord(&target, &source));
-    EXPECT_STREQ(target.name, "skin");
-    EXPECT_EQ(target.KdColor[0], 0.25f);
-    EXPECT_EQ(target.bumpMap, 7);
-    EXPECT_EQ(target.materialFlags, kMaterialKsIgnoreTexture);
-    EXPECT_EQ(target.next, nullptr);  // the link is not copied
-    ASSERT_NE(target.buffers[0].text, source.buffers[0].text);
-    EXPECT_STREQ(target.buffers[0].text, "skin.jpg");
-    EXPECT_EQ(target.buffers[0].words[1], 3);
-    EXPECT_STREQ(target.buffers[1].text, "kept.bmp");  // a null source text leaves it
-    for (MaterialRecord* r : {&source, &target})
-        for (MaterialBuffer& b : r->buffers) std::free(b.text);
-}
-
 TEST_F(GeometryMaterialsTest, CopyWithMaterialsOwnsFreshRecords) {
     MeshHolder source(NewDefaultGeometry());
     AddVertices(source.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     AddPolygon(source.get(), {0, 1, 2});
     MaterialRecord records[2];
     std::strcpy(records[0].name, "skin");
-    records[0].buffers[0].text = Text("skin.jpg");
+    records[0].buffers[0].text = NewMaterialText("skin.jpg");
     std::strcpy(records[1].name, "hair");
     records[1].tExpo = 0.9f;
     FindOrAddGeometryMaterial(source.get(), "skin");
@@ -132,7 +101,7 @@ TEST_F(GeometryMaterialsTest, CopyWithMaterialsOwnsFreshRecords) {
     Geometry* again = CopyGeometryWithMaterials(source.get());
     ASSERT_NE(again, nullptr);
     FreeGeometryWithMaterials(again);
-    std::free(records[0].buffers[0].text);
+    FreeMaterialText(records[0].buffers[0].text);
 }
 
 TEST_F(GeometryMaterialsTest, CopyWithMaterialsZeroesNormalIndicesWithoutVertexNormals) {

@@ -147,7 +147,8 @@ TEST_F(GeometryMergeTest, GroupsAreRenamedPerInputUnlessKept) {
                   kMergeDone);
         EXPECT_EQ(merged->groupCapacity, 32);
         EXPECT_EQ(GroupNames(merged.get()), c.groups);
-        for (int32_t p = 0; p < 2; ++p) EXPECT_TRUE(IsPolygonInGroup(merged.get(), c.groupOfPolygon[p].c_str(), p));
+        for (size_t p = 0; p < 2; ++p)
+            EXPECT_TRUE(IsPolygonInGroup(merged.get(), c.groupOfPolygon[p].c_str(), static_cast<int32_t>(p)));
         EXPECT_TRUE(IsPolygonInGroup(merged.get(), c.keep ? "neck" : "neck:1", 1));
         EXPECT_FALSE(IsPolygonInGroup(merged.get(), c.keep ? "neck" : "neck:1", 0));
     }
@@ -280,47 +281,6 @@ TEST_F(GeometryMergeTest, ArgumentErrorsAndAllocationFailures) {
               kMergeNoMaterialMap);
     EXPECT_EQ(merged.get(), nullptr);
     EXPECT_EQ(vertexOut.get(), nullptr);
-}
-
-TEST_F(GeometryMergeTest, AllocateGeometryArraysSizesEveryArray) {
-    Geometry* g = NewGeometry(64);
-    ASSERT_NE(g, nullptr);
-    g->textureData = NewGeometryTextureData();
-    g->vertexCount = 5;
-    g->cornerCount = 7;
-    g->polygonCount = 2;
-    g->vertexNormalCount = 3;
-    g->materialCount = 3;
-    g->textureData->textureVertexCount = 4;
-    g->textureData->textureCornerCount = 7;
-    g->textureData->texturePolygonCount = 2;
-    ASSERT_EQ(AllocateGeometryArrays(g), 0);
-    EXPECT_EQ(DynArray::Count(g->vertices), 5);
-    EXPECT_EQ(DynArray::Count(g->cornerVertexIndices), 7);
-    EXPECT_EQ(DynArray::Count(g->cornerNormalIndices), 7);
-    EXPECT_EQ(DynArray::Count(g->polygons), 2);
-    EXPECT_EQ(DynArray::ElementSize(g->polygons), GeometryPolygonSize(64));
-    EXPECT_EQ(DynArray::Count(g->polygonNormals), 2);
-    EXPECT_EQ(DynArray::Count(g->vertexNormals), 3);
-    EXPECT_TRUE(VecNear(g->vertexNormals[0], Vec3{0, 0, 1}, 0.0f));  // kept
-    EXPECT_TRUE(VecNear(g->vertexNormals[2], Vec3{0, 0, 0}, 0.0f));  // new: zero
-    EXPECT_EQ(DynArray::Count(g->textureData->textureVertices), 4);
-    EXPECT_EQ(DynArray::Count(g->textureData->texturePolygons), 2);
-    ASSERT_EQ(DynArray::Count(g->materials), 3);
-    for (int32_t m = 0; m < 3; ++m) {
-        ASSERT_NE(g->materials[m].record, nullptr);
-        EXPECT_EQ(g->materials[m].record->NsExponent, 0.0f);  // zero-filled
-        EXPECT_EQ(g->materials[m].record, g->materials[0].record + m);
-    }
-    FreeGeometryWithMaterials(g);
-
-    EXPECT_EQ(AllocateGeometryArrays(nullptr), -1);
-    Geometry* h = NewDefaultGeometry();
-    h->vertexCount = 3;
-    OutOfMemoryFlag() = 1;
-    EXPECT_EQ(AllocateGeometryArrays(h), -2);  // the mesh is still the caller's
-    OutOfMemoryFlag() = 0;
-    FreeGeometry(h);
 }
 
 }  // namespace

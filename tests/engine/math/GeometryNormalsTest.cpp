@@ -17,7 +17,7 @@ const float kInvRoot3 = 1.0f / std::sqrt(3.0f);
 const float kInvRoot2 = 1.0f / std::sqrt(2.0f);
 
 std::vector<Vec3> PolygonNormals(const Geometry* g) {
-    std::vector<Vec3> normals(g->polygonCount, Vec3{9, 9, 9});
+    std::vector<Vec3> normals(static_cast<size_t>(g->polygonCount), Vec3{9, 9, 9});
     EXPECT_EQ(ComputePolygonNormals(g, normals.data()), 0);
     return normals;
 }
@@ -49,7 +49,7 @@ TEST_F(GeometryNormalsTest, CubeNormals) {
     MeshHolder cube(NewCube());
     const std::vector<Vec3> faces = PolygonNormals(cube.get());
     const Vec3 expected[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(VecNear(faces[i], expected[i], 1e-7f)) << i;
+    for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(VecNear(faces[i], expected[i], 1e-7f)) << i;
 
     Vec3* vertex = ComputeVertexNormals(cube.get(), faces.data(), nullptr);
     ASSERT_NE(vertex, nullptr);
@@ -153,7 +153,7 @@ TEST_F(GeometryNormalsTest, TangentsFollowTheTextureDirections) {
     EXPECT_TRUE(VecNear(tangents[1].u, Vec3{}, 0.0f));
 
     std::vector<Vec3> faces = PolygonNormals(g.get());
-    std::vector<TangentPair> vertexTangents(g->vertexCount);
+    std::vector<TangentPair> vertexTangents(static_cast<size_t>(g->vertexCount));
     Vec3* normals = nullptr;
     ASSERT_EQ(ComputeVertexNormalsAndTangents(g.get(), faces.data(), &normals, tangents, vertexTangents.data()), 1);
     ASSERT_NE(normals, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -113,14 +115,14 @@ TEST_F(GeometryTest, AddGeometryTriangle) {
     for (int i = 0; i < 3; ++i) {
         tri.positions[i][i] = 1.0f;
         tri.normals[i][2] = 1.0f;
-        tri.textureCoordinates[i][0] = 0.5f * i;
+        tri.textureCoordinates[i][0] = 0.5f * static_cast<float>(i);
     }
-    EXPECT_EQ(AddGeometryTriangle(g.get(), &tri, 4), -1);  // no texture part
-    EXPECT_EQ(AddGeometryTriangle(nullptr, &tri, 4), -1);
+    EXPECT_EQ(AddGeometryTriangle(g.get(), &tri, 4), kTriangleNoMesh);  // no texture part
+    EXPECT_EQ(AddGeometryTriangle(nullptr, &tri, 4), kTriangleNoMesh);
     g->textureData = NewGeometryTextureData();
-    EXPECT_EQ(AddGeometryTriangle(g.get(), nullptr, 4), -1);
-    ASSERT_EQ(AddGeometryTriangle(g.get(), &tri, 4), 0);
-    ASSERT_EQ(AddGeometryTriangle(g.get(), &tri, 4), 0);
+    EXPECT_EQ(AddGeometryTriangle(g.get(), nullptr, 4), kTriangleNoMesh);
+    ASSERT_EQ(AddGeometryTriangle(g.get(), &tri, 4), kTriangleAdded);
+    ASSERT_EQ(AddGeometryTriangle(g.get(), &tri, 4), kTriangleAdded);
     EXPECT_EQ(g->vertexCount, 6);
     EXPECT_EQ(g->vertexNormalCount, 7);  // the default normal comes first
     EXPECT_EQ(Corners(g.get(), 1), (std::vector<int32_t>{3, 4, 5}));
@@ -197,6 +199,52 @@ TEST_F(GeometryTest, ValidateRepairsEveryOutOfRangeIndex) {
     EXPECT_EQ(ValidateGeometry(nullptr), 0);
 }
 
+TEST_F(GeometryTest, ARepairedMeshValidatesClean) {
+    // Polygons and texture polygons whose first corner lies before or past
+    // their corner array (as a decoded resource can give): the first call
+    // repairs them, the second finds the mesh valid.
+    struct Case {
+        const char* label;
+        int32_t firstCorner;
+        int32_t cornerCount;
+        bool texture;  // break the texture polygon instead of the polygon
+    } cases[] = {
+        {"negative first corner", -4, 3, false},
+        {"first corner past the array", 1000, 3, false},
+        {"empty range past the array", 7, 0, false},
+        {"negative corner count", 0, -2, false},
+        {"negative first texture corner", -4, 3, true},
+        {"first texture corner past the array", 1000, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeshHolder g(NewDefaultGeometry());
+        AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        AddTextureVertices(g.get(), {{0, 0}, {1, 0}, {0, 1}});
+        AddTexturedPolygon(g.get(), {0, 1, 2}, {0, 1, 2});
+        AddTexturedPolygon(g.get(), {2, 1, 0}, {2, 1, 0});
+        if (c.texture) {
+            g->textureData->texturePolygons[1] = TexturePolygon{c.firstCorner, c.cornerCount};
+        } else {
+            GeometryPolygonAt(g.get(), 1)->firstCorner = c.firstCorner;
+            GeometryPolygonAt(g.get(), 1)->cornerCount = c.cornerCount;
+        }
+        EXPECT_EQ(ValidateGeometry(g.get()), kGeometryRepaired);
+        EXPECT_EQ(ValidateGeometry(g.get()), kGeometryValid);
+        EXPECT_EQ(ValidateGeometry(g.get()), kGeometryValid);
+        if (c.texture) {
+            EXPECT_EQ(g->textureData->texturePolygons[1].cornerCount, 0);
+        } else {
+            const GeometryPolygon* p = GeometryPolygonAt(g.get(), 1);
+            EXPECT_NE(p->flags & kPolygonHidden, 0u);
+            EXPECT_EQ(+p->cornerCount, 0);
+            EXPECT_GE(+p->firstCorner, 0);
+            EXPECT_LE(+p->firstCorner, g->cornerCount);
+        }
+        EXPECT_EQ(Corners(g.get(), 0), (std::vector<int32_t>{0, 1, 2}));  // the sound polygon is untouched
+    }
+}
+
 TEST_F(GeometryTest, ValidateLowersCountsToTheirArrays) {
     MeshHolder g(NewDefaultGeometry());
     AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
@@ -210,7 +258,7 @@ TEST_F(GeometryTest, ValidateLowersCountsToTheirArrays) {
     EXPECT_EQ(g->materialCount, 0);
 
     g->groupCapacity = 64;  // polygon records no longer match
-    EXPECT_EQ(ValidateGeometry(g.get()), -1);
+    EXPECT_EQ(ValidateGeometry(g.get()), kGeometryMalformed);
     g->groupCapacity = 32;
 }
 
@@ -312,5 +360,101 @@ TEST_F(GeometryTest, NormalsDirtyFlag) {
     ClearGeometryNormalsDirty(nullptr);
     EXPECT_EQ(AreGeometryNormalsDirty(nullptr), 0);
 }
+
+TEST_F(GeometryTest, AllocateGeometryArraysSizesEveryArray) {
+    Geometry* g = NewGeometry(64);
+    ASSERT_NE(g, nullptr);
+    g->textureData = NewGeometryTextureData();
+    g->vertexCount = 5;
+    g->cornerCount = 7;
+    g->polygonCount = 2;
+    g->vertexNormalCount = 3;
+    g->materialCount = 3;
+    g->textureData->textureVertexCount = 4;
+    g->textureData->textureCornerCount = 7;
+    g->textureData->texturePolygonCount = 2;
+    ASSERT_EQ(AllocateGeometryArrays(g), kGeometryArraysDone);
+    EXPECT_EQ(DynArray::Count(g->vertices), 5);
+    EXPECT_EQ(DynArray::Count(g->cornerVertexIndices), 7);
+    EXPECT_EQ(DynArray::Count(g->cornerNormalIndices), 7);
+    EXPECT_EQ(DynArray::Count(g->polygons), 2);
+    EXPECT_EQ(DynArray::ElementSize(g->polygons), GeometryPolygonSize(64));
+    EXPECT_EQ(DynArray::Count(g->polygonNormals), 2);
+    EXPECT_EQ(DynArray::Count(g->vertexNormals), 3);
+    EXPECT_TRUE(VecNear(g->vertexNormals[0], Vec3{0, 0, 1}, 0.0f));  // kept
+    EXPECT_TRUE(VecNear(g->vertexNormals[2], Vec3{0, 0, 0}, 0.0f));  // new: zero
+    EXPECT_EQ(DynArray::Count(g->textureData->textureVertices), 4);
+    EXPECT_EQ(DynArray::Count(g->textureData->texturePolygons), 2);
+    ASSERT_EQ(DynArray::Count(g->materials), 3);
+    for (int32_t m = 0; m < 3; ++m) {
+        ASSERT_NE(g->materials[m].record, nullptr);
+        EXPECT_EQ(g->materials[m].record->NsExponent, 0.0f);  // zero-filled
+        EXPECT_EQ(g->materials[m].record, g->materials[0].record + m);
+    }
+    FreeGeometryWithMaterials(g);
+
+    EXPECT_EQ(AllocateGeometryArrays(nullptr), kGeometryArraysNoMesh);
+}
+
+// Fails the allocation whose number equals failAt (counting from 0).
+struct FailingAllocator {
+    static inline int32_t made = 0;
+    static inline int32_t failAt = -1;
+    static bool Fail() { return made++ == failAt; }
+    static void* Alloc(size_t bytes) { return Fail() ? nullptr : std::malloc(bytes); }
+    static void* Calloc(size_t count, size_t size) { return Fail() ? nullptr : std::calloc(count, size); }
+    static void* Realloc(void* block, size_t bytes) { return Fail() ? nullptr : std::realloc(block, bytes); }
+    static void Free(void* block) { std::free(block); }
+};
+
+TEST_F(GeometryTest, AllocateGeometryArraysNeverFreesTheMesh) {
+    // Every array in turn fails to grow: the result names it, the mesh stays
+    // the caller's (the sanitizer run checks that freeing it leaks nothing
+    // and frees nothing twice), and out-of-memory is flagged.
+    const ArrayAllocator failing{FailingAllocator::Free, FailingAllocator::Alloc, FailingAllocator::Calloc,
+                                 FailingAllocator::Realloc};
+    std::vector<int32_t> results;
+    for (int32_t failAt = 0;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        Geometry* g = NewDefaultGeometry();
+        ASSERT_NE(g, nullptr);
+        g->textureData = NewGeometryTextureData();
+        ASSERT_NE(g->textureData, nullptr);
+        g->vertexCount = 100;
+        g->vertexNormalCount = 100;
+        g->cornerCount = 300;
+        g->polygonCount = 100;
+        g->materialCount = 2;
+        g->textureData->textureVertexCount = 100;
+        g->textureData->textureCornerCount = 300;
+        g->textureData->texturePolygonCount = 100;
+        ArrayAllocator previous;
+        SetArrayAllocator(&failing, &previous);
+        FailingAllocator::made = 0;
+        FailingAllocator::failAt = failAt;
+        const int32_t result = AllocateGeometryArrays(g);
+        const bool reached = FailingAllocator::made > failAt;
+        SetArrayAllocator(&previous, nullptr);
+        EXPECT_EQ(OutOfMemoryFlag() != 0, reached);
+        EXPECT_EQ(result != kGeometryArraysDone, reached);
+        OutOfMemoryFlag() = 0;
+        if (result == kGeometryArraysNoRecords) {
+            for (int32_t m = 0; m < g->materialCount; ++m) EXPECT_EQ(g->materials[m].record, nullptr);
+        }
+        EXPECT_GE(ValidateGeometry(g), kGeometryValid);
+        FreeGeometryWithMaterials(g);
+        if (!reached) break;
+        results.push_back(result);
+    }
+    // Each kind of array failed at least once, in the documented order.
+    const std::vector<int32_t> kinds = {kGeometryArraysNoVertices,        kGeometryArraysNoCorners,
+                                        kGeometryArraysNoPolygons,        kGeometryArraysNoTextureVertices,
+                                        kGeometryArraysNoTextureCorners,  kGeometryArraysNoTexturePolygons,
+                                        kGeometryArraysNoMaterials,       kGeometryArraysNoRecords};
+    std::vector<int32_t> seen = results;
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen, kinds);
+}
+
 
 }  // namespace

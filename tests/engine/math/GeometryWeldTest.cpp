@@ -115,7 +115,7 @@ TEST_F(GeometryWeldTest, WeldClosesTheSeamsOfACubeWithSplitFaces) {
         EXPECT_TRUE(a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)))) << v;
     }
     for (int32_t p = 0; p < 6; ++p)
-        for (int32_t k = 0; k < 4; ++k)
+        for (size_t k = 0; k < 4; ++k)
             EXPECT_TRUE(
                 VecNear(split->vertices[Corners(split.get(), p)[k]], cube->vertices[Corners(cube.get(), p)[k]], 0.0f));
 }
@@ -187,15 +187,19 @@ TEST_F(GeometryWeldTest, WeldShrinksSuiteBlocksThroughTheirResize) {
 // The near merge as first described: sort by x, and for each vertex compare
 // every later one inside the x window. Equal x keep index order.
 std::vector<int32_t> ReferenceTargets(const std::vector<Vec3>& v, const std::vector<Vec3>* attribute) {
-    const int32_t n = static_cast<int32_t>(v.size());
-    std::vector<int32_t> order(n), target(n);
-    for (int32_t i = 0; i < n; ++i) order[i] = target[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return v[a].x < v[b].x; });
+    const size_t n = v.size();
+    std::vector<int32_t> target(n);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = i;
+        target[i] = static_cast<int32_t>(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return v[a].x < v[b].x; });
     const float tol = kCoincidentTolerance;
-    for (int32_t s = 0; s < n; ++s) {
-        const int32_t i = order[s];
-        for (int32_t u = s + 1; u < n && std::fabs(v[order[u]].x - v[i].x) < tol; ++u) {
-            const int32_t j = order[u];
+    for (size_t s = 0; s < n; ++s) {
+        const size_t i = order[s];
+        for (size_t u = s + 1; u < n && std::fabs(v[order[u]].x - v[i].x) < tol; ++u) {
+            const size_t j = order[u];
             bool match;
             if (attribute) {
                 const std::vector<Vec3>& a = *attribute;
@@ -265,8 +269,9 @@ TEST_F(GeometryWeldTest, NearMergeMatchesTheWindowScanOnClusteredClouds) {
         std::uniform_real_distribution<float> jitter(-1.2e-5f, 1.2e-5f);
         std::vector<Vec3> points, attribute;
         for (int i = 0; i < 300; ++i) {
-            const float x = flat ? 0.5f : cell(random) * 2e-5f + jitter(random);
-            Vec3 p{x, cell(random) * 1.5e-5f + jitter(random), cell(random) * 1e-5f};
+            const float x = flat ? 0.5f : static_cast<float>(cell(random)) * 2e-5f + jitter(random);
+            Vec3 p{x, static_cast<float>(cell(random)) * 1.5e-5f + jitter(random),
+                   static_cast<float>(cell(random)) * 1e-5f};
             if (i > 0 && i % 7 == 0) p = points[random() % points.size()];
             points.push_back(p);
             attribute.push_back(Vec3{0, 0, static_cast<float>(cell(random) % 2) * 1e-5f});
@@ -302,16 +307,19 @@ TEST_F(GeometryWeldTest, NearMergeOnAFlatGridWithOneX) {
     MeshHolder g(NewDefaultGeometry());
     const int32_t side = 60;
     for (int32_t i = 0; i < side; ++i)
-        for (int32_t j = 0; j < side; ++j) AddVertices(g.get(), {Vec3{3, i * 0.1f, j * 0.1f}});
+        for (int32_t j = 0; j < side; ++j)
+            AddVertices(g.get(), {Vec3{3, static_cast<float>(i) * 0.1f, static_cast<float>(j) * 0.1f}});
     // The same grid again, 5e-6 off in z: each copy joins its original.
     for (int32_t i = 0; i < side; ++i)
-        for (int32_t j = 0; j < side; ++j) AddVertices(g.get(), {Vec3{3, i * 0.1f, j * 0.1f + 5e-6f}});
+        for (int32_t j = 0; j < side; ++j)
+            AddVertices(g.get(), {Vec3{3, static_cast<float>(i) * 0.1f, static_cast<float>(j) * 0.1f + 5e-6f}});
     for (int32_t v = 0; v + 2 < g->vertexCount; v += 3) AddPolygon(g.get(), {v, v + 1, v + 2});
-    std::vector<int32_t> map(g->vertexCount);
-    ASSERT_EQ(MergeCoincidentVerticesAll(g.get(), nullptr, map.data()), 0);
-    for (int32_t v = 0; v < side * side; ++v) {
-        EXPECT_EQ(map[v], v);
-        EXPECT_EQ(map[v + side * side], v);
+    std::vector<int32_t> map(static_cast<size_t>(g->vertexCount));
+    ASSERT_EQ(MergeCoincidentVerticesAll(g.get(), nullptr, map.data()), kNearMergeDone);
+    const size_t grid = static_cast<size_t>(side * side);
+    for (size_t v = 0; v < grid; ++v) {
+        EXPECT_EQ(map[v], static_cast<int32_t>(v));
+        EXPECT_EQ(map[v + grid], static_cast<int32_t>(v));
     }
 }
 

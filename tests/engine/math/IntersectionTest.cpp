@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/math/MathState.h"
-#include "engine/math/SanitizeName.h"
 #include "engine/port/DynArray.h"
 #include "tests/engine/math/MathTestSupport.h"
 
@@ -137,15 +136,6 @@ TEST_F(IntersectionTest, PerpendicularVector) {
         PerpendicularVector(p0, Vec3{p0.x + c.d.x, p0.y + c.d.y, p0.z + c.d.z}, out, c.factor);
         EXPECT_TRUE(VecNear(out, c.expected, 1e-6f));
     }
-}
-
-TEST(SanitizeName, ReplacesBlanksAndColons) {
-    char text[] = "a b:c";
-    EXPECT_EQ(SanitizeName(text), text);
-    EXPECT_STREQ(text, "a_b_c");
-    char empty[] = "";
-    EXPECT_STREQ(SanitizeName(empty), "");
-    EXPECT_EQ(SanitizeName(nullptr), nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "engine/math/MathState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/PortState.h"

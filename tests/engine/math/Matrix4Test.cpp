@@ -11,7 +11,7 @@ namespace {
 
 Matrix4 Filled(float start, float step) {
     Matrix4 m;
-    for (int i = 0; i < 16; ++i) m[i] = start + step * i;
+    for (int i = 0; i < 16; ++i) m[i] = start + step * static_cast<float>(i);
     return m;
 }
 

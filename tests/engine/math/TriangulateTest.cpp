@@ -68,6 +68,14 @@ Geometry* PolygonMesh(const std::vector<P2>& outline, Plane plane) {
     return g;
 }
 
+// count - 1 corners along the x axis, then one above the start.
+std::vector<P2> LineAndApex(int count) {
+    std::vector<P2> p;
+    for (int i = 0; i + 1 < count; ++i) p.push_back({static_cast<double>(i), 0.0});
+    p.push_back({0.0, 1.0});
+    return p;
+}
+
 std::vector<P2> RegularPolygon(int n, double radius) {
     std::vector<P2> p;
     for (int i = 0; i < n; ++i) p.push_back({radius * std::cos(2 * kPi * i / n), radius * std::sin(2 * kPi * i / n)});
@@ -126,7 +134,7 @@ void ExpectInsideAndComplete(const Geometry* g, const std::vector<P2>& outline, 
         ASSERT_GE(c.size(), 3u);
         ASSERT_LE(static_cast<int32_t>(c.size()), limit) << "piece " << p;
         std::vector<P2> piece;
-        for (int32_t v : c) piece.push_back(outline[v]);
+        for (int32_t v : c) piece.push_back(outline[static_cast<size_t>(v)]);
         const double a = SignedArea(piece);
         EXPECT_GE(a * sign, -1e-9 * std::fabs(area)) << "piece " << p << " turns the wrong way";
         total += a;
@@ -152,7 +160,7 @@ TEST_F(TriangulateTest, ConvexPolygonsSplitFromTheFirstCorner) {
     const std::vector<std::vector<int32_t>> expected = {{0, 1, 2}, {2, 3, 4}, {4, 0, 2}};
     for (int32_t p = 1; p < 4; ++p) {
         EXPECT_EQ(GeometryPolygonAt(g.get(), p)->flags & kPolygonHidden, 0u);
-        EXPECT_EQ(Corners(g.get(), p), expected[p - 1]);
+        EXPECT_EQ(Corners(g.get(), p), expected[static_cast<size_t>(p - 1)]);
     }
 
     struct Case {
@@ -203,6 +211,9 @@ TEST_F(TriangulateTest, PiecesLieInsideAndCoverThePolygon) {
         {"repeated position", {{0, 0}, {2, 0}, {2, 0}, {2, 2}, {0, 2}}},
         {"spike of zero width", {{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 4}, {1, 2}, {0, 2}}},
         {"hole through a bridge", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {3, 3}, {3, 7}, {7, 7}, {7, 3}, {3, 3}}},
+        // Every ear at an end of the line; the ear across the whole polygon
+        // must still find the corners on the line.
+        {"line of 400 corners and an apex", LineAndApex(400)},
     };
     for (Plane plane : {Plane::kXY, Plane::kTilted, Plane::kXYReversed}) {
         for (const Case& c : cases) {
@@ -281,8 +292,9 @@ TEST_F(TriangulateTest, PiecesCarryThePolygonsAttributes) {
         const std::vector<int32_t> c = Corners(g.get(), p), t = TextureCorners(g.get(), p);
         ASSERT_EQ(t.size(), 3u);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(t[k], 3 - c[k]);
-            EXPECT_EQ(g->cornerNormalIndices[GeometryPolygonAt(g.get(), p)->firstCorner + k], c[k] + 1);
+            const size_t at = static_cast<size_t>(k);
+            EXPECT_EQ(t[at], 3 - c[at]);
+            EXPECT_EQ(g->cornerNormalIndices[GeometryPolygonAt(g.get(), p)->firstCorner + k], c[at] + 1);
         }
     }
     for (int32_t p = 4; p < 6; ++p) {
@@ -339,9 +351,27 @@ TEST_F(TriangulateTest, ManyCornersStayLinear) {
     double total = 0;
     for (int32_t p = 1; p < g->polygonCount; ++p) {
         const std::vector<int32_t> c = Corners(g.get(), p);
-        total += TriangleArea(outline[c[0]], outline[c[1]], outline[c[2]]);
+        total += TriangleArea(outline[static_cast<size_t>(c[0])], outline[static_cast<size_t>(c[1])],
+                              outline[static_cast<size_t>(c[2])]);
     }
     EXPECT_NEAR(total, SignedArea(outline), 1e-6 * SignedArea(outline));
+}
+
+TEST_F(TriangulateTest, AFaceRoundOneTriangleManyTimes) {
+    // 3000 corners over three vertices: thousands of corners share each
+    // position. The pieces are those the search corner by corner gives
+    // (1502 polygons in all), over the three vertices only.
+    MeshHolder g(NewDefaultGeometry());
+    AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    std::vector<int32_t> corners;
+    for (int32_t i = 0; i < 3000; ++i) corners.push_back(i % 3);
+    ASSERT_EQ(AddGeometryPolygon(g.get(), corners.data(), 3000, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0), 1);
+    TriangulateGeometry(g.get(), 3, nullptr);
+    EXPECT_EQ(g->polygonCount, 1502);
+    EXPECT_NE(GeometryPolygonAt(g.get(), 0)->flags & kPolygonHidden, 0u);
+    for (int32_t p = 1; p < g->polygonCount; ++p)
+        for (int32_t v : Corners(g.get(), p)) ASSERT_TRUE(v >= 0 && v < 3) << "piece " << p;
+    EXPECT_EQ(ValidateGeometry(g.get()), kGeometryValid);
 }
 
 }  // namespace

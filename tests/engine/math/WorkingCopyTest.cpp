@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -345,6 +346,114 @@ TEST_F(EdgeTableTest, StaticLinkAndAppend) {
     EXPECT_FALSE(EdgeTable::LinkEdge(table.vertexHeads, table.nodes, 1, 3, 0));
     EXPECT_TRUE(table.AppendNode(EdgeNode{7, -1}));
     EXPECT_EQ(table.nodes[table.nodes.Count() - 1].edge, 7);
+}
+
+// The edge lookup as a walk of newest-first vertex lists, kept apart from the
+// table: the reference for the table's indexed lookup.
+struct ReferenceEdges {
+    std::vector<EdgeRecord> edges;
+    std::vector<std::vector<int32_t>> lists;  // per vertex, newest edge first
+
+    explicit ReferenceEdges(int32_t vertices) : lists(static_cast<size_t>(vertices)) {}
+    void Add(int32_t a, int32_t b, int32_t face) {
+        for (int32_t e : lists[static_cast<size_t>(a)]) {
+            EdgeRecord& edge = edges[static_cast<size_t>(e)];
+            if (edge.otherFace == -1 && (edge.vertex1 == b || edge.vertex2 == b)) {
+                edge.otherFace = face;
+                return;
+            }
+        }
+        const int32_t e = static_cast<int32_t>(edges.size());
+        edges.push_back(EdgeRecord{face, -1, a, b, 0});
+        for (int32_t v : {a, b}) {
+            auto& list = lists[static_cast<size_t>(v)];
+            list.insert(list.begin(), e);
+        }
+    }
+};
+
+TEST_F(EdgeTableTest, IndexedLookupMatchesTheListWalk) {
+    // Few vertices and many edges, self-loops included, so that pairs open
+    // and close again and again; a fixed linear congruential sequence.
+    for (int32_t vertices : {1, 2, 3, 5, 40}) {
+        SCOPED_TRACE("vertices " + std::to_string(vertices));
+        EdgeTable table;
+        ASSERT_TRUE(table.Init(vertices));
+        ReferenceEdges reference(vertices);
+        uint32_t state = 12345;
+        auto next = [&state](int32_t n) {
+            state = state * 1103515245u + 12345u;
+            return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(n));
+        };
+        for (int32_t k = 0; k < 3000; ++k) {
+            const int32_t a = next(vertices), b = next(4) == 0 ? a : next(vertices);
+            ASSERT_TRUE(table.AddFaceEdge(a, b, k, k));
+            reference.Add(a, b, k);
+        }
+        ASSERT_EQ(table.edges.Count(), static_cast<int32_t>(reference.edges.size()));
+        for (int32_t e = 0; e < table.edges.Count(); ++e) {
+            const EdgeRecord& got = table.edges[e];
+            const EdgeRecord& want = reference.edges[static_cast<size_t>(e)];
+            ASSERT_EQ(got.face, want.face) << e;
+            ASSERT_EQ(got.otherFace, want.otherFace) << e;
+            ASSERT_EQ(got.vertex1, want.vertex1) << e;
+            ASSERT_EQ(got.vertex2, want.vertex2) << e;
+            EXPECT_EQ(table.halfEdgePairs[e].first, want.face);
+            EXPECT_EQ(table.halfEdgePairs[e].second, want.otherFace);
+        }
+        // Adds after Compact walk the lists and still agree.
+        ASSERT_TRUE(table.Compact());
+        for (int32_t k = 3000; k < 3100; ++k) {
+            const int32_t a = next(vertices), b = next(vertices);
+            ASSERT_TRUE(table.AddEdge(a, b, k));
+            reference.Add(a, b, k);
+        }
+        ASSERT_EQ(table.edges.Count(), static_cast<int32_t>(reference.edges.size()));
+        for (int32_t e = 0; e < table.edges.Count(); ++e)
+            ASSERT_EQ(table.edges[e].otherFace, reference.edges[static_cast<size_t>(e)].otherFace) << e;
+    }
+}
+
+TEST_F(WorkingCopyTest, DegenerateMeshesOfManySharedEdges) {
+    // Many polygons over the same few vertices: every edge is made and
+    // closed again and again. Such meshes must build in time linear in their
+    // corners (bench_geometry measures it); here the results are checked.
+    struct Case {
+        const char* label;
+        std::vector<int32_t> corners;
+        int32_t copies;
+        int32_t edges;  // expected edge records
+    } cases[] = {
+        // Pairs of copies share their three edges.
+        {"50,000 copies of one triangle", {0, 1, 2}, 50000, 3 * 25000},
+        {"an odd number of copies", {0, 1, 2}, 7, 3 * 4},
+        // (0 1 0 2): edges (0 1), (1 0) closes it, (0 2), (2 0) closes it.
+        {"a face running back over its edges", {0, 1, 0, 2}, 1000, 2 * 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeshHolder g(NewDefaultGeometry());
+        AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        const int32_t n = static_cast<int32_t>(c.corners.size());
+        for (int32_t k = 0; k < c.copies; ++k)
+            ASSERT_EQ(AddGeometryPolygon(g.get(), c.corners.data(), n, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0),
+                      1);
+        CopyHolder w(BuildGeometryWorkingCopy(g.get()));
+        ASSERT_NE(w.get(), nullptr);
+        EXPECT_EQ(w->halfEdgeCount, n * c.copies);
+        EXPECT_EQ(w->edgeTable->edges.Count(), c.edges);
+        // Twins point back at each other across the same edge (a face that
+        // runs back over its own edge is its own neighbour there).
+        const HalfEdge* h = w->halfEdges;
+        int32_t paired = 0;
+        for (int32_t i = 0; i < w->halfEdgeCount; ++i) {
+            if (h[i].twin < 0) continue;
+            ++paired;
+            ASSERT_EQ(h[h[i].twin].twin, i);
+            ASSERT_EQ(std::minmax(h[h[i].twin].from, h[h[i].twin].to), std::minmax(h[i].from, h[i].to)) << i;
+        }
+        EXPECT_EQ(paired, 2 * (w->halfEdgeCount - c.edges));
+    }
 }
 
 }  // namespace
