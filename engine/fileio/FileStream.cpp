@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/FixedField.h"
+#include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
 #include "platform/win32/Win32Stdio.h"
@@ -12,13 +14,6 @@ namespace {
 
 // Room for number text in scratch, the terminator excluded.
 constexpr int32_t kNumberChars = kStreamScratchBytes - 1;
-
-void CopyCut(char* field, size_t capacity, const char* text) {
-    if (!text) text = "";
-    const size_t n = strnlen(text, capacity - 1);
-    std::memcpy(field, text, n);
-    field[n] = '\0';
-}
 
 bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
 
@@ -38,8 +33,8 @@ FileStream::~FileStream() {
 }
 
 void FileStream::KeepPathAndMode(const char* newPath, const char* newMode) {
-    CopyCut(path, sizeof path, newPath);
-    CopyCut(mode, sizeof mode, newMode);
+    CopyToField(path, newPath);
+    CopyToField(mode, newMode);
 }
 
 bool FileStream::Close() {
@@ -105,8 +100,7 @@ bool FileStream::ReadLong(int32_t* out) {
     Ungetc(c);
     if (n == 0) return false;
     scratch[n] = '\0';
-    const long value = std::strtol(scratch, nullptr, 10);
-    if (out) *out = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+    if (out) *out = TextToInt32(scratch);
     return true;
 }
 
@@ -141,7 +135,7 @@ bool FileStream::ReadDouble(double* out) {
     Ungetc(c);
     if (n == 0) return false;
     scratch[n] = '\0';
-    const double value = std::strtod(scratch, nullptr);
+    const double value = TextToDouble(scratch);
     if (out) *out = value;
     return true;
 }
@@ -222,7 +216,10 @@ bool FileStream::Printf(const char* format, ...) {
 
 bool FileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !file || !format) return false;
-    return std::vfprintf(file, format, arguments) >= 0;
+    const TextSink write = [](void* f, const char* text, size_t length) {
+        return std::fwrite(text, 1, length, static_cast<std::FILE*>(f)) == length;
+    };
+    return FormatTextTo(write, file, format, arguments);
 }
 
 int64_t FileStream::Tell() {

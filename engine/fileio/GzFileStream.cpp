@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/StreamScan.h"
 #include "platform/win32/Win32Stdio.h"
 
@@ -129,14 +130,14 @@ bool GzFileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !gz || !format) return false;
     va_list again;
     va_copy(again, arguments);
-    const int length = std::vsnprintf(scratch, sizeof scratch, format, arguments);
+    const int length = FormatTextV(scratch, sizeof scratch, format, arguments);
     bool written = false;
     if (length >= 0 && length < static_cast<int>(sizeof scratch)) {
         written = length == 0 || gzwrite(gz, scratch, static_cast<unsigned>(length)) == length;
     } else if (length > 0) {
         // Longer than scratch: formatted whole into a block of its own.
         char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-        if (text && std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again) == length)
+        if (text && FormatTextV(text, static_cast<size_t>(length) + 1, format, again) == length)
             written = gzwrite(gz, text, static_cast<unsigned>(length)) == length;
         std::free(text);
     }

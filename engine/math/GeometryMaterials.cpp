@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/FixedField.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/port/DynArray.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 constexpr int32_t kMaxMaterialNameLength = kMaterialNameBytes - 1;
 constexpr const char* kPreviewMaterialName = "Preview";
-
-void CopyName(char* target, const char* source) {
-    std::strncpy(target, source, kMaxMaterialNameLength);
-    target[kMaxMaterialNameLength] = 0;
-}
 
 // A malloc'd copy of text (freed with free), or null.
 char* DuplicateText(const char* text) {
@@ -66,7 +62,7 @@ int32_t FindOrAddGeometryMaterial(Geometry* geometry, const char* name) {
     for (int32_t i = 0; i < g->materialCount; ++i)
         if (std::strcmp(g->materials[i].name, name) == 0) return i;
     GeometryMaterialEntry entry;
-    CopyName(entry.name, name);
+    CopyToField(entry.name, name);
     if (!ga::Append(g->materials, &entry, 1)) return -1;
     g->materialCount = DynArray::Count(g->materials);
     return g->materialCount - 1;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include "base/FixedField.h"
+#include "base/LocaleFreeNumbers.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
@@ -19,7 +21,6 @@ namespace {
 constexpr Vec3 kDefaultNormal{0.0f, 0.0f, 1.0f};
 constexpr int32_t kInvalidIndex = -1;  // ValidateGeometry hides what names it
 constexpr int32_t kMaxGroupNameLength = kGroupNameBytes - 1;
-constexpr int32_t kMaxMaterialNameLength = kMaterialNameBytes - 1;
 
 int32_t Usable(int32_t count, const void* array) { return std::max(0, std::min(count, ga::CountOf(array))); }
 
@@ -126,13 +127,6 @@ int32_t NumberMaterials(MaterialMapRecord* map, int32_t count, int32_t* byRecord
     return merged;
 }
 
-// Copies at most 31 characters and the terminator.
-void CopyMaterialName(char* target, const char* source) {
-    const size_t length = strnlen(source, kMaxMaterialNameLength);
-    std::memcpy(target, source, length);
-    target[length] = 0;
-}
-
 // Gives repeated names the suffixes ":0", ":1" ... in merged order; the first
 // of each name keeps it.
 void MakeMaterialNamesUnique(MaterialName* names, int32_t count) {
@@ -145,8 +139,8 @@ void MakeMaterialNamesUnique(MaterialName* names, int32_t count) {
         while (end < count && std::strcmp(names[end].text, names[k].text) == 0) ++end;
         for (int32_t r = k + 1, counter = 0; r < end; ++r, ++counter) {
             char renamed[kMaterialNameBytes + 16];
-            std::snprintf(renamed, sizeof renamed, "%s:%d", names[k].text, counter);
-            CopyMaterialName(names[r].text, renamed);
+            FormatText(renamed, sizeof renamed, "%s:%d", names[k].text, counter);
+            CopyToField(names[r].text, renamed);
         }
         k = end;
     }
@@ -270,7 +264,7 @@ int32_t MergeGeometries(int32_t count, Geometry* const* geometries, Geometry** r
         if (map[r].leader != r) continue;
         MaterialName& name = names[map[r].merged];
         name = MaterialName{};
-        CopyMaterialName(name.text, geometries[map[r].input]->materials[map[r].entry].name);
+        CopyToField(name.text, geometries[map[r].input]->materials[map[r].entry].name);
         name.merged = map[r].merged;
     }
     if (!keepMaterialNames) MakeMaterialNamesUnique(names.get(), mergedMaterials);
@@ -312,9 +306,9 @@ int32_t MergeGeometries(int32_t count, Geometry* const* geometries, Geometry** r
             if (name[0] == 0) continue;
             char* text = groupNames[offsets[i].groupSlots + s].text;
             if (keepGroupNames)
-                std::snprintf(text, sizeof(GroupNameText), "%.*s", kMaxGroupNameLength, name);
+                FormatText(text, sizeof(GroupNameText), "%.*s", kMaxGroupNameLength, name);
             else
-                std::snprintf(text, sizeof(GroupNameText), "%.*s:%d", kMaxGroupNameLength, name, i);
+                FormatText(text, sizeof(GroupNameText), "%.*s:%d", kMaxGroupNameLength, name, i);
         }
     }
 
@@ -345,7 +339,7 @@ int32_t MergeGeometries(int32_t count, Geometry* const* geometries, Geometry** r
     for (int32_t r = 0; r < total.materials; ++r) {
         if (map[r].leader != r) continue;
         GeometryMaterialEntry& entry = g->materials[map[r].merged];
-        CopyMaterialName(entry.name, names[map[r].merged].text);
+        CopyToField(entry.name, names[map[r].merged].text);
         if (map[r].record) CopyMaterialRecord(entry.record, map[r].record);
     }
     for (int32_t k = 0; k < mergedMaterials; ++k)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/FixedField.h"
+#include "base/LocaleFreeNumbers.h"
 #include "engine/port/ClipboardDispatcher.h"
 #include "engine/port/PortState.h"
 #include "engine/port/PortWindowProcs.h"
@@ -60,13 +62,6 @@ struct StandaloneJump {};
 bool IsWindows4OrLater() { return (GetVersion() & kVersionMajorMask) >= kFirstWindows4Major; }
 
 int32_t StandaloneHandler() { return 0; }
-
-// Cuts text to the field of bytes and terminates it.
-void CopyField(char* field, size_t bytes, const char* text) {
-    const size_t n = strnlen(text, bytes - 1);
-    std::memmove(field, text, n);
-    field[n] = '\0';
-}
 
 void FillStartupRecord(PortStartupState& s) {
     ToolboxStartupRecord& r = s.startupRecord;
@@ -231,13 +226,13 @@ int32_t CreatePortMainWindow(const char* title, int32_t) {
     s.commandDocument[0] = '\0';
     s.secondDocument[0] = '\0';
     LoadStringA(s.instance, kPortStringCommandMode, text, kPortTextBytes);
-    const int32_t mode = std::atoi(text);
+    const int32_t mode = TextToInt32(text);
     if (mode > 0) {
         LoadStringA(s.instance, kPortStringCommandDocument, text, kPortTextBytes);
-        if (mode == 1) CopyField(s.commandDocument, sizeof s.commandDocument, text);
+        if (mode == 1) CopyToField(s.commandDocument, text);
     }
     LoadStringA(s.instance, kPortStringSecondDocument, text, kPortTextBytes);
-    CopyField(s.secondDocument, sizeof s.secondDocument, text);
+    CopyToField(s.secondDocument, text);
 
     FillBindingRecord(s);
     const int32_t ready = ToolboxBindGlobals(&s.bindingRecord) != 0 ? 0 : (ToolboxStartupComplete() != 0 ? 1 : 0);
@@ -263,7 +258,7 @@ int32_t ShutdownPortWindow() {
 
 int32_t PortStandaloneMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int32_t show) {
     PortStartupState& s = GetPortStartupState();
-    CopyField(s.commandLine, sizeof s.commandLine, commandLine ? commandLine : "");
+    CopyToField(s.commandLine, commandLine);
     const uint32_t folder = GetCurrentDirectoryA(sizeof s.currentFolder, s.currentFolder);
     if (folder == 0 || folder >= sizeof s.currentFolder) s.currentFolder[0] = '\0';
 
