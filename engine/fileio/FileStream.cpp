@@ -21,9 +21,9 @@ bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
 
 FileStream::FileStream() = default;
 
-FileStream::FileStream(const char* path, const char* mode) {
-    KeepPathAndMode(path, mode);
-    file = Win32Fopen(path, mode);
+FileStream::FileStream(const char* filePath, const char* openMode) {
+    KeepPathAndMode(filePath, openMode);
+    file = Win32Fopen(filePath, openMode);
     isOpen = file != nullptr;
 }
 

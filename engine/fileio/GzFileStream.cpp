@@ -11,7 +11,7 @@
 
 GzFileStream::GzFileStream() = default;
 
-GzFileStream::GzFileStream(const char* path, const char* mode) { Open(path, mode); }
+GzFileStream::GzFileStream(const char* filePath, const char* openMode) { Open(filePath, openMode); }
 
 GzFileStream::~GzFileStream() {
     if (gz) gzclose(gz);

@@ -163,8 +163,8 @@ bool SizeArray(void*& array, int32_t elementSize, int32_t count) {
     array = resized;
     if (DynArray::Count(array) != count) return false;
     if (count > old)
-        std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * elementSize, 0,
-                    static_cast<size_t>(count - old) * elementSize);
+        std::memset(static_cast<unsigned char*>(array) + static_cast<size_t>(old) * static_cast<size_t>(elementSize), 0,
+                    static_cast<size_t>(count - old) * static_cast<size_t>(elementSize));
     return true;
 }
 

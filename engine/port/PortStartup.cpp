@@ -176,12 +176,12 @@ int32_t PortAppInit(HINSTANCE instance, int32_t show) {
     for (int32_t k = 0; k < kToolboxCommandEntryCount; ++k) {
         char shortcut[kShortcutBytes];
         // An absent string keeps the blank.
-        if (LoadStringA(instance, kPortStringFirstShortcut + 2 * k, shortcut, kShortcutBytes) > 0)
+        if (LoadStringA(instance, kPortStringFirstShortcut + 2 * static_cast<uint32_t>(k), shortcut, kShortcutBytes) > 0)
             s.commands[k].shortcut = shortcut[0];
-        LoadStringA(instance, kPortStringFirstCommand + 2 * k, s.commands[k].text, kToolboxCommandTextBytes);
+        LoadStringA(instance, kPortStringFirstCommand + 2 * static_cast<uint32_t>(k), s.commands[k].text, kToolboxCommandTextBytes);
     }
     for (int32_t i = 0; i < kToolboxFileTypeRecordCount; ++i)
-        LoadStringA(instance, kPortStringFirstFileType + i, s.fileTypes[i].description,
+        LoadStringA(instance, kPortStringFirstFileType + static_cast<uint32_t>(i), s.fileTypes[i].description,
                     kToolboxFileTypeDescriptionBytes);
     ToolboxRegisterFileTypes(s.fileTypes, s.commands);
     char title[kPortTitleBytes];

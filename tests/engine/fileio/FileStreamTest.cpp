@@ -470,7 +470,7 @@ TEST_F(StreamFileTest, WritesPlainCompressedAndAppended) {
 TEST_F(StreamFileTest, NumbersWriteAlikeUnderACommaLocale) {
     ScopedCommaLocale locale;
     ASSERT_COMMA_LOCALE(locale);
-    for (uint8_t compress : {0, 1}) {
+    for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
         SCOPED_TRACE(static_cast<int>(compress));
         StreamPtr w(OpenStream(folder_.Win("numbers.txt").c_str(), kStreamWrite, compress));
         ASSERT_NE(w, nullptr);

@@ -24,7 +24,7 @@ std::vector<uint8_t> Encode(const std::vector<const Geometry*>& meshes, const st
 
 void PutWord(std::vector<uint8_t>& block, size_t at, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 ActrCursor CursorOver(const std::vector<uint8_t>& block) { return ActrCursor(block.data(), block.size()); }
@@ -235,10 +235,10 @@ TEST_F(ResourceGeometryTest, APolygonKindOutsideZeroToThreeIsCorrupt) {
             int32_t count = 0, f = 0;
             ASSERT_TRUE(ReadActrHeader(records, &count, &f));
             char name[kActrNameBytes];
-            Geometry* record = DecodeEncodedGeometry(records, name, f);
-            EXPECT_EQ(record != nullptr, kind <= kPolygonPoints);
+            Geometry* first = DecodeEncodedGeometry(records, name, f);
+            EXPECT_EQ(first != nullptr, kind <= kPolygonPoints);
             EXPECT_EQ(records.status, kind <= kPolygonPoints ? kGeometryResourceOk : kGeometryResourceCorrupt);
-            FreeGeometry(record);
+            FreeGeometry(first);
         }
     }
 }
