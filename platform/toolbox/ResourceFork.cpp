@@ -3,6 +3,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/ByteCursor.h"
+
 namespace {
 
 constexpr size_t kHeaderBytes = 16;
@@ -15,36 +17,13 @@ constexpr size_t kReferenceBytes = 12;
 constexpr uint16_t kNoName = 0xFFFF;
 constexpr uint32_t kMaxCountField = 0x10000;  // a "count - 1" field covers 1..65536
 
-uint16_t GetU16(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
-}
-
-uint32_t GetU24(std::span<const uint8_t> b, size_t at) {
-    return (uint32_t(b[at]) << 16) | (uint32_t(b[at + 1]) << 8) | uint32_t(b[at + 2]);
-}
-
-uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
-           uint32_t(b[at + 3]);
-}
-
-void PutU16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
-
-void PutU24(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 16);
-    b[at + 1] = uint8_t(v >> 8);
-    b[at + 2] = uint8_t(v);
-}
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 24);
-    b[at + 1] = uint8_t(v >> 16);
-    b[at + 2] = uint8_t(v >> 8);
-    b[at + 3] = uint8_t(v);
-}
+// Big-endian fields at offsets the caller has checked.
+uint16_t GetU16(std::span<const uint8_t> b, size_t at) { return LoadU16(b.data() + at, ByteOrder::Big); }
+uint32_t GetU24(std::span<const uint8_t> b, size_t at) { return LoadU24(b.data() + at, ByteOrder::Big); }
+uint32_t GetU32(std::span<const uint8_t> b, size_t at) { return LoadU32(b.data() + at, ByteOrder::Big); }
+void PutU16(std::vector<uint8_t>& b, size_t at, uint32_t v) { StoreU16(b.data() + at, static_cast<uint16_t>(v), ByteOrder::Big); }
+void PutU24(std::vector<uint8_t>& b, size_t at, uint32_t v) { StoreU24(b.data() + at, v, ByteOrder::Big); }
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { StoreU32(b.data() + at, v, ByteOrder::Big); }
 
 void AppendU32(std::vector<uint8_t>& b, uint32_t v) {
     size_t at = b.size();

@@ -2,6 +2,8 @@
 
 #include "platform/toolbox/TextEncoding.h"
 
+#include "base/LocaleFreeNumbers.h"
+
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -289,7 +291,7 @@ std::string Quote(std::string_view bytes, char quote) {
         } else if (c == '\t') {
             out += "\\t";
         } else if (NeedsEscape(b)) {
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            FormatText(hex, sizeof hex, "\\x%02x", b);
             out += hex;
         } else {
             out += WindowsLatinToUtf8(std::string_view(&c, 1));
@@ -308,7 +310,7 @@ bool SplitStringList(const std::vector<uint8_t>& data, std::vector<std::string_v
     for (size_t i = 0; i < count; ++i) {
         if (at >= data.size() || at + 1 + data[at] > data.size()) return false;
         entries.emplace_back(reinterpret_cast<const char*>(data.data()) + at + 1, data[at]);
-        at += 1 + data[at];
+        at += 1 + size_t{data[at]};
     }
     return at == data.size();
 }
@@ -322,7 +324,7 @@ std::string HeaderSuffix(const ResourceEntry& entry) {
     }
     if (entry.attributes != 0) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02x", entry.attributes);
+        FormatText(hex, sizeof hex, "0x%02x", entry.attributes);
         out += std::string(" attributes ") + hex;
     }
     return out + "\n";
@@ -343,7 +345,7 @@ std::string FormatResourceText(const ResourceFork& fork) {
     std::string out;
     char buffer[16];
     if (fork.fileAttributes != 0) {
-        std::snprintf(buffer, sizeof buffer, "0x%04x", fork.fileAttributes);
+        FormatText(buffer, sizeof buffer, "0x%04x", fork.fileAttributes);
         out += std::string("file-attributes ") + buffer + "\n";
     }
     std::vector<std::string_view> entries;
@@ -360,7 +362,7 @@ std::string FormatResourceText(const ResourceFork& fork) {
         for (size_t i = 0; i < entry.data.size(); i += kHexBytesPerLine) {
             out += " ";
             for (size_t k = i; k < entry.data.size() && k < i + kHexBytesPerLine; ++k) {
-                std::snprintf(buffer, sizeof buffer, " %02x", entry.data[k]);
+                FormatText(buffer, sizeof buffer, " %02x", entry.data[k]);
                 out += buffer;
             }
             out += "\n";
