@@ -2,6 +2,7 @@
 
 #include "platform/toolbox/TextEncoding.h"
 
+#include "base/ByteCursor.h"
 #include "base/LocaleFreeNumbers.h"
 
 #include <cstdio>
@@ -251,8 +252,7 @@ struct Parser {
                 if (tokens.size() < 2 || tokens[1].kind != TokenKind::SingleQuoted || tokens[1].text.size() != 4)
                     return Fail("resource type must be four characters in single quotes");
                 const std::string& t = tokens[1].text;
-                entry.type = (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
-                             (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
+                entry.type = LoadU32(reinterpret_cast<const uint8_t*>(t.data()), ByteOrder::Big);
                 if (!Header(tokens, 2, entry)) return false;
                 block = Block::Resource;
             } else if (keyword.text == "strings") {
@@ -305,7 +305,7 @@ std::string Quote(std::string_view bytes, char quote) {
 bool SplitStringList(const std::vector<uint8_t>& data, std::vector<std::string_view>& entries) {
     entries.clear();
     if (data.size() < 2) return false;
-    const size_t count = (size_t(data[0]) << 8) | data[1];
+    const size_t count = LoadU16(data.data(), ByteOrder::Big);
     size_t at = 2;
     for (size_t i = 0; i < count; ++i) {
         if (at >= data.size() || at + 1 + data[at] > data.size()) return false;
