@@ -1,7 +1,6 @@
 #include "engine/fileio/FileStream.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/FixedField.h"

@@ -1,7 +1,6 @@
 #include "engine/math/GeometryMerge.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>

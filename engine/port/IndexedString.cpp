@@ -1,6 +1,5 @@
 #include "engine/port/IndexedString.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "base/LocaleFreeNumbers.h"

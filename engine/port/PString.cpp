@@ -1,8 +1,6 @@
 #include "engine/port/PString.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>

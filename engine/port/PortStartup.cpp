@@ -1,7 +1,6 @@
 #include "engine/port/PortStartup.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/FixedField.h"
