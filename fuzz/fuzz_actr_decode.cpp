@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FreeGeometry(g);
     }
 
-    ActrCursor cursor;
-    cursor.data = data;
-    cursor.size = size;
+    ActrCursor cursor(data, size);
     int32_t count = 0, format = 0;
     if (!ReadActrHeader(cursor, &count, &format)) return 0;
     std::vector<Geometry*> meshes;
@@ -60,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!ReadPolygonMaterials(m, cursor)) break;
         }
     }
-    if (cursor.position > size) std::abort();
+    if (cursor.bytes.Position() > size) std::abort();
     for (Geometry* m : meshes) FreeGeometry(m);
     return 0;
 }

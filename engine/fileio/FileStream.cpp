@@ -1,9 +1,10 @@
 #include "engine/fileio/FileStream.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/FixedField.h"
+#include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
 
@@ -12,22 +13,15 @@ namespace {
 // Room for number text in scratch, the terminator excluded.
 constexpr int32_t kNumberChars = kStreamScratchBytes - 1;
 
-void CopyCut(char* field, size_t capacity, const char* text) {
-    if (!text) text = "";
-    const size_t n = strnlen(text, capacity - 1);
-    std::memcpy(field, text, n);
-    field[n] = '\0';
-}
-
 bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 FileStream::FileStream() = default;
 
-FileStream::FileStream(const char* newPath, const char* newMode) {
-    KeepPathAndMode(newPath, newMode);
-    file = Win32StreamOpen(newPath, newMode);
+FileStream::FileStream(const char* filePath, const char* openMode) {
+    KeepPathAndMode(filePath, openMode);
+    file = Win32StreamOpen(filePath, openMode);
     isOpen = file != nullptr;
 }
 
@@ -37,8 +31,8 @@ FileStream::~FileStream() {
 }
 
 void FileStream::KeepPathAndMode(const char* newPath, const char* newMode) {
-    CopyCut(path, sizeof path, newPath);
-    CopyCut(mode, sizeof mode, newMode);
+    CopyToField(path, newPath);
+    CopyToField(mode, newMode);
 }
 
 bool FileStream::Close() {
@@ -104,8 +98,7 @@ bool FileStream::ReadLong(int32_t* out) {
     Ungetc(c);
     if (n == 0) return false;
     scratch[n] = '\0';
-    const long value = std::strtol(scratch, nullptr, 10);
-    if (out) *out = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+    if (out) *out = TextToInt32(scratch);
     return true;
 }
 
@@ -140,7 +133,7 @@ bool FileStream::ReadDouble(double* out) {
     Ungetc(c);
     if (n == 0) return false;
     scratch[n] = '\0';
-    const double value = std::strtod(scratch, nullptr);
+    const double value = TextToDouble(scratch);
     if (out) *out = value;
     return true;
 }
@@ -221,7 +214,10 @@ bool FileStream::Printf(const char* format, ...) {
 
 bool FileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !file || !format) return false;
-    return Win32StreamVPrintf(file, format, arguments);
+    const TextSink write = [](void* stream, const char* text, size_t length) {
+        return Win32StreamWrite(static_cast<Win32Stream>(stream), text, length);
+    };
+    return FormatTextTo(write, file, format, arguments);
 }
 
 int64_t FileStream::Tell() {

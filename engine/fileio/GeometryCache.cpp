@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ResourceGeometry.h"
@@ -17,12 +18,6 @@
 namespace {
 
 constexpr size_t kPathWorkBytes = 512;
-
-void CopyCut(char* destination, size_t capacity, const char* source) {
-    if (!source) source = "";
-    std::strncpy(destination, source, capacity - 1);
-    destination[capacity - 1] = 0;
-}
 
 // The entry's path equals path itself or path's Windows form.
 bool PathMatches(const GeometryCacheEntry* e, const char* path) {
@@ -74,8 +69,7 @@ public:
             return;
         }
         ToolboxLockHandle(handle_);
-        cursor.data = reinterpret_cast<const uint8_t*>(*handle_);
-        cursor.size = static_cast<size_t>(ToolboxGetHandleSize(handle_));
+        cursor = ActrCursor(*handle_, static_cast<size_t>(ToolboxGetHandleSize(handle_)));
     }
     ~ActrResource() {
         if (handle_) {
@@ -107,7 +101,7 @@ GeometryCacheEntry* NewEntry(Geometry* geometry, const char* name) {
         return nullptr;
     }
     e->geometry = geometry;
-    CopyCut(e->name, sizeof e->name, name);
+    CopyToField(e->name, name);
     return e;
 }
 
@@ -208,7 +202,7 @@ int16_t GeometryCache::AddFileEntry(Geometry* geometry, const char* name, uint32
     if (!e) return 0;
     e->volume = volume;
     e->folder = folder;
-    CopyCut(e->path, sizeof e->path, path);
+    CopyToField(e->path, path);
     return Append(e);
 }
 

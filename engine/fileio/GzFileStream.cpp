@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/port/DynArray.h"
 #include "platform/win32/Win32Stdio.h"
 
 GzFileStream::GzFileStream() = default;
 
-GzFileStream::GzFileStream(const char* newPath, const char* newMode) { Open(newPath, newMode); }
+GzFileStream::GzFileStream(const char* filePath, const char* openMode) { Open(filePath, openMode); }
 
 GzFileStream::~GzFileStream() {
     if (gz) gzclose(gz);
@@ -130,14 +131,14 @@ bool GzFileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !gz || !format) return false;
     va_list again;
     va_copy(again, arguments);
-    const int length = std::vsnprintf(scratch, sizeof scratch, format, arguments);
+    const int length = FormatTextV(scratch, sizeof scratch, format, arguments);
     bool written = false;
     if (length >= 0 && length < static_cast<int>(sizeof scratch)) {
         written = length == 0 || gzwrite(gz, scratch, static_cast<unsigned>(length)) == length;
     } else if (length > 0) {
         // Longer than scratch: formatted whole into a block of its own.
         char* text = length < INT32_MAX ? DynArray::CreateWithGrowStepOf<char>(length + 1, 0) : nullptr;
-        if (text && std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again) == length)
+        if (text && FormatTextV(text, static_cast<size_t>(length) + 1, format, again) == length)
             written = gzwrite(gz, text, static_cast<unsigned>(length)) == length;
         if (text) DynArray::Free(text);
     }

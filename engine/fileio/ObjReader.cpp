@@ -1,12 +1,10 @@
 #include "engine/fileio/ObjReader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <system_error>
 
+#include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/math/GeometryGroups.h"
@@ -20,7 +18,6 @@ constexpr int32_t kInvalidIndex = -1;
 constexpr int32_t kLineGrowLimit = INT32_MAX / 2;
 constexpr int32_t kInitialCornerRoom = 64;
 constexpr double kProgressStepPercent = 10.0;
-constexpr size_t kNumberCopyBytes = 256;
 constexpr size_t kPathBytes = kPathWorkBytes;
 constexpr size_t kExtensionBytes = 256;
 constexpr int32_t kSmoothingBits = 31;  // group number n sets bit n mod 32
@@ -261,31 +258,19 @@ bool NextCorner(char*& p, const char* end, char** token, char** tokenEnd) {
     return true;
 }
 
-// A value out of float range: converted by the C library from a copy (a
-// number of more than 255 characters is cut there).
-float OutOfRangeFloat(const char* start, const char* stop) {
-    char copy[kNumberCopyBytes];
-    const size_t n = std::min(static_cast<size_t>(stop - start), sizeof copy - 1);
-    std::memcpy(copy, start, n);
-    copy[n] = '\0';
-    return std::strtof(copy, nullptr);
-}
+// The OBJ reader's number syntax: blanks are skipped by the caller and
+// there are no hexadecimal numbers.
+constexpr NumberSyntax kObjNumberSyntax{false, false, false};
 
 // Reads a number as "%f" does: blanks skipped, an optional sign, a decimal
 // number (or inf, nan). p moves past it. False when there is none.
 bool ParseFloat(char*& p, const char* end, float* out) {
     char* start = SkipBlanks(p, end);
-    const char* q = start;
-    if (q < end && *q == '+') {
-        ++q;
-        if (q < end && *q == '-') return false;
-    }
     float value = 0.0f;
-    const std::from_chars_result r = std::from_chars(q, end, value, std::chars_format::general);
-    if (r.ec == std::errc::invalid_argument) return false;
-    if (r.ec == std::errc::result_out_of_range) value = OutOfRangeFloat(start, r.ptr);
+    const char* stop = ::ParseFloat(start, end, value, kObjNumberSyntax);
+    if (!stop) return false;
     *out = value;
-    p = start + (r.ptr - start);
+    p = start + (stop - start);
     return true;
 }
 
@@ -294,17 +279,11 @@ bool ParseFloat(char*& p, const char* end, float* out) {
 // none.
 bool ParseLong(char*& p, const char* end, int64_t* out) {
     char* start = SkipBlanks(p, end);
-    const char* q = start;
-    if (q < end && *q == '+') {
-        ++q;
-        if (q < end && *q == '-') return false;
-    }
     int64_t value = 0;
-    const std::from_chars_result r = std::from_chars(q, end, value);
-    if (r.ec == std::errc::invalid_argument) return false;
-    if (r.ec == std::errc::result_out_of_range) value = *q == '-' ? INT64_MIN : INT64_MAX;
+    const char* stop = ParseInteger(start, end, value, false);
+    if (!stop) return false;
     *out = value;
-    p = start + (r.ptr - start);
+    p = start + (stop - start);
     return true;
 }
 

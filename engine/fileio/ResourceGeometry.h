@@ -1,37 +1,17 @@
 // 'ACTR' geometry blocks: block copies of meshes kept as resources so that an
 // OBJ file need not be parsed again.
 //
-// Layout (integers 32-bit little-endian, floats 32-bit IEEE, in memory order;
-// the resource byte-order callback turns the block around between a resource
-// file and memory):
-//   header   -N and the format (2 to 7); a positive first word is N itself
-//            with format 2 and no format word;
-//   N geometry records;
-//   format 7 only: N material sections, one per record in order, each a
-//            polygon count and per polygon a word whose low 16 bits are its
-//            material index.
-// Geometry record:
-//   group capacity (formats >= 4; formats 2 and 3 have 32), 32-byte name,
-//   V and V vertices (x, y, z), C and C corner vertex indices, P and P
-//   polygon records, a texture flag and, when it is not 0, TV and TV (u, v),
-//   TC and TC texture corner indices, TP and TP (first, count); with format
-//   >= 3 M and M 40-byte material entries (31-character name and terminator
-//   in 32 bytes, then 8 bytes written as 0); with format 6 P material words.
-// Polygon records (W = group capacity / 32):
-//   2: 30 bytes: first corner 0, corner count 4, kind (u8) 8, flags 10,
-//      group word 14 (slots 0 to 31);
-//   3: 18 bytes: first 0, count 4, flags 8, group word 12, kind 16,
-//      material (u8) 17;
-//   4, 6, 7: 14 + 4W bytes: first 0, count 4, flags 8, kind 12, material
-//      (low byte) 13, W group words from 14;
-//   5: 19 + 4W bytes, the GeometryPolygon record as it is in memory.
-// Formats without a field decode it as 0 (smoothing everywhere but 5,
-// materials in format 2). The block holds no group names.
+// The layout is described once, in engine/port/ActrLayout.h (the resource
+// byte-order callback walks it too, turning the block around between a
+// resource file and memory); here the block is in memory order. Fields a
+// format lacks decode as 0 (smoothing everywhere but format 5, materials in
+// format 2). The block holds no group names.
 //
 // Decoding is bounded: every count is checked against the bytes left before
 // it is used, a group capacity must be a multiple of 32 no larger than
-// kActrMaxGroupCapacity, and a texture part must have one texture polygon
-// per polygon. A malformed block gives kGeometryResourceCorrupt and no mesh;
+// kActrMaxGroupCapacity, a texture part must have one texture polygon per
+// polygon, and a polygon kind must be one of the four (0 to 3). A malformed
+// block gives kGeometryResourceCorrupt and no mesh;
 // a decoded mesh has passed ValidateGeometry, so indices that point outside
 // its arrays are repaired before any pass reads through them.
 #pragma once
@@ -39,17 +19,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/ByteCursor.h"
 #include "engine/math/Geometry.h"
+#include "engine/port/ActrLayout.h"
 
 // The resource type 'ACTR' and the id of an OBJ file's cached copy.
 inline constexpr uint32_t kActrResourceType = 0x41435452;
 inline constexpr int16_t kGeometryResourceId = 13;
-// Formats a block may have; the writer writes kActrWriteFormat.
-inline constexpr int32_t kActrFirstFormat = 2;
-inline constexpr int32_t kActrLastFormat = 7;
-inline constexpr int32_t kActrWriteFormat = 7;
-inline constexpr int32_t kActrNameBytes = 32;
-inline constexpr int32_t kActrMaterialEntryBytes = 40;
 // Largest group capacity a decoded record may ask for (512 KB of slots).
 inline constexpr int32_t kActrMaxGroupCapacity = 32768;
 
@@ -63,21 +39,14 @@ inline constexpr int32_t kGeometryResourceFileError = -5;    // the resource fil
 inline constexpr int32_t kGeometryResourceNoGroups = -6;     // one mesh per group asked, no named group
 inline constexpr int32_t kGeometryResourceNoSource = -7;     // the OBJ file cannot be read
 
-// A bounded read cursor over a block in memory order. status holds the
-// first failure; once it is set every read fails.
+// A read cursor over a block in memory order (little-endian). status holds
+// the first failure; once it is set every read fails.
 struct ActrCursor {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-    int32_t status = kGeometryResourceOk;
+    ActrCursor() = default;
+    ActrCursor(const void* data, size_t size) : bytes(data, size, ByteOrder::Little) {}
 
-    // True when count more bytes are there; otherwise marks the block
-    // corrupt.
-    bool Need(uint64_t count);
-    // The next value, or 0 (and corrupt) past the end.
-    int32_t ReadInt32();
-    // The next count bytes (null and corrupt past the end).
-    const uint8_t* Take(uint64_t count);
+    ByteCursor bytes;
+    int32_t status = kGeometryResourceOk;
 };
 
 // Reads the header: the record count and the format. False (corrupt) for a

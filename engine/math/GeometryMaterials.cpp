@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/FixedField.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryScratch.h"
 #include "engine/port/DynArray.h"
@@ -12,11 +13,6 @@ namespace {
 
 constexpr int32_t kMaxMaterialNameLength = kMaterialNameBytes - 1;
 constexpr const char* kPreviewMaterialName = "Preview";
-
-void CopyName(char* target, const char* source) {
-    std::strncpy(target, source, kMaxMaterialNameLength);
-    target[kMaxMaterialNameLength] = 0;
-}
 
 void FreeBufferTexts(MaterialRecord* record) {
     for (MaterialBuffer& buffer : record->buffers) {
@@ -31,7 +27,7 @@ int32_t FindOrAddGeometryMaterial(Geometry* geometry, const char* name) {
     if (!geometry || !name) return kNoGeometryMaterial;
     Geometry* g = geometry;
     GeometryMaterialEntry entry;
-    CopyName(entry.name, name);
+    CopyToField(entry.name, name);
     for (int32_t i = 0; i < g->materialCount; ++i)
         if (std::strcmp(g->materials[i].name, entry.name) == 0) return i;
     if (!ga::Append(g->materials, &entry, 1)) return kNoGeometryMaterial;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "base/FixedField.h"
+#include "base/LocaleFreeNumbers.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
@@ -139,13 +141,6 @@ void FormatNumberedName(char* target, size_t bytes, const char* name, size_t nam
     target[total] = 0;
 }
 
-// Copies at most 31 characters and the terminator.
-void CopyMaterialName(char* target, const char* source) {
-    const size_t length = strnlen(source, kMaxMaterialNameLength);
-    std::memcpy(target, source, length);
-    target[length] = 0;
-}
-
 // Gives repeated names the suffixes ":0", ":1" ... in merged order; the first
 // of each name keeps it.
 void MakeMaterialNamesUnique(MaterialName* names, int32_t count) {
@@ -201,7 +196,7 @@ public:
             if (map[r].leader != r) continue;
             MaterialName& name = (*names_)[map[r].merged];
             name = MaterialName{};
-            CopyMaterialName(name.text, geometries_[map[r].input]->materials[map[r].entry].name);
+            CopyToField(name.text, geometries_[map[r].input]->materials[map[r].entry].name);
             name.merged = map[r].merged;
         }
         if (!keepMaterialNames) MakeMaterialNamesUnique(names_->get(), mergedMaterials_);
@@ -241,7 +236,7 @@ public:
                 if (name[0] == 0) continue;
                 char* text = (*groupNames_)[offsets_[i].groupSlots + s].text;
                 if (keepGroupNames)
-                    CopyGroupName(text, name);
+                    CopyToField(text, sizeof(GroupNameText), name, kMaxGroupNameLength);
                 else
                     FormatNumberedName(text, sizeof(GroupNameText), name, kMaxGroupNameLength, i);
             }
@@ -283,7 +278,7 @@ public:
         for (int32_t r = 0; r < total_.materials; ++r) {
             if (map[r].leader != r) continue;
             GeometryMaterialEntry& entry = g_->materials[map[r].merged];
-            CopyMaterialName(entry.name, (*names_)[map[r].merged].text);
+            CopyToField(entry.name, (*names_)[map[r].merged].text);
             if (map[r].record) CopyMaterialRecord(entry.record, map[r].record);
         }
         for (int32_t k = 0; k < mergedMaterials_; ++k)
@@ -335,12 +330,6 @@ public:
     }
 
 private:
-    static void CopyGroupName(char* target, const char* name) {
-        const size_t length = strnlen(name, kMaxGroupNameLength);
-        std::memcpy(target, name, length);
-        target[length] = 0;
-    }
-
     // Polygon k of input i.
     void CopyPolygon(int32_t i, int32_t k) {
         const Geometry* in = geometries_[i];

@@ -1,8 +1,8 @@
 #include "engine/port/IndexedString.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "base/LocaleFreeNumbers.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/toolbox/ToolboxText.h"
 
@@ -20,6 +20,5 @@ int32_t GetIndexedString(char* buffer, int16_t listId, int16_t index) {
 int32_t GetIndexedNumber(int16_t listId, int16_t index) {
     char text[kIndexedStringBytes];
     GetIndexedString(text, listId, index);
-    long value = std::strtol(text, nullptr, 10);
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+    return TextToInt32(text);
 }

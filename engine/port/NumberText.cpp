@@ -1,9 +1,8 @@
 #include "engine/port/NumberText.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/LocaleFreeNumbers.h"
 #include "engine/port/PortState.h"
 #include "platform/toolbox/ToolboxNumberFormat.h"
 
@@ -34,17 +33,15 @@ double ParseLocalNumber(char* text) {
             if (*p == io.parseSeparator) *p = '.';
         }
     }
-    return std::atof(text);
+    return TextToDouble(text);
 }
 
 const char* FormatLocalNumber(float value, int16_t code) {
     PortIoState& io = GetPortState().io;
     if (io.formatSeparator == '\0') io.formatSeparator = LibrarySeparator();
-    std::snprintf(io.numberText, sizeof io.numberText, FormatOf(code), static_cast<double>(value));
+    FormatText(io.numberText, sizeof io.numberText, FormatOf(code), static_cast<double>(value));
     if (io.formatSeparator != '.') {
         if (char* dot = std::strchr(io.numberText, '.')) *dot = io.formatSeparator;
     }
     return io.numberText;
 }
-
-void PortEmptyHook(void*) {}

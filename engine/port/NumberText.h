@@ -5,12 +5,10 @@
 
 #include <cstdint>
 
-// atof of text; when the separator is not '.', every separator in text is
+// The number at the start of text (as atof reads it in the "C" locale); when the separator is not '.', every separator in text is
 // first replaced by '.' (text is rewritten in place). 0 for null.
 double ParseLocalNumber(char* text);
 // Formats value into a buffer shared by all calls (the next call overwrites
 // it): codes 0 to 5 give 0 to 5 decimals, 6 "%6.3f", 9 "%9.3f", any other
 // code "%.6f". The first '.' becomes the separator.
 const char* FormatLocalNumber(float value, int16_t code);
-// Takes one argument and does nothing; the plug-in host calls it.
-void PortEmptyHook(void* argument);

@@ -1,11 +1,11 @@
 #include "engine/port/PString.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "base/LocaleFreeNumbers.h"
 
 namespace {
 
@@ -229,7 +229,9 @@ bool PStringTokenizer::NextTokenCopy(char* out, const char* delimiters) {
 bool PStringTokenizer::NextFloat(float* out, const char* delimiters) {
     if (!NextToken(delimiters)) return false;
     float value = 0.0f;
-    if (std::sscanf(token_, "%f", &value) != 1) return false;
+    NumberSyntax scanf;
+    scanf.scanfStrict = true;
+    if (!ParseFloat(token_, value, scanf)) return false;
     if (out) *out = value;
     return true;
 }
@@ -237,12 +239,11 @@ bool PStringTokenizer::NextFloat(float* out, const char* delimiters) {
 bool PStringTokenizer::NextInt(int32_t* out, const char* delimiters) {
     if (!NextToken(delimiters)) return false;
     // "%d" semantics without its undefined overflow: blanks, sign, digits.
-    char* end = nullptr;
-    const long long value = std::strtoll(token_, &end, 10);
-    if (end == token_) return false;
+    int64_t value = 0;
+    if (!ParseInteger(token_, value)) return false;
     if (out)
-        *out = int32_t(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
-                                             std::numeric_limits<int32_t>::max()));
+        *out = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/FixedField.h"
 #include "engine/port/PortStrings.h"
 #include "platform/crt/SplitPath.h"
 #include "platform/win32/Win32File.h"
@@ -21,25 +22,18 @@ const char* AfterLastSeparator(const char* path) {
     return start;
 }
 
-void CopyCut(const char* begin, size_t n, char* out, size_t capacity) {
-    if (!out || capacity == 0) return;
-    if (n > capacity - 1) n = capacity - 1;
-    std::memmove(out, begin, n);
-    out[n] = '\0';
-}
-
 }  // namespace
 
 void GetPathFileName(const char* path, char* out, size_t capacity) {
     if (!path || !out) return;
     const char* name = std::strrchr(path, '\\');
     name = name ? name + 1 : path;
-    CopyCut(name, std::strlen(name), out, capacity);
+    CopyToField(out, capacity, name);
 }
 
 void CopyPathString(const char* source, char* destination, size_t capacity) {
     if (!source || !destination) return;
-    CopyCut(source, std::strlen(source), destination, capacity);
+    CopyToField(destination, capacity, source);
 }
 
 bool MakeRelativePath(const char* path, const char* base, char* out, size_t capacity) {
@@ -110,7 +104,7 @@ void SplitExtension(const char* name, char* out, size_t capacity) {
     if (!name || !out) return;
     const char* dot = std::strrchr(name, '.');
     const char* extension = dot ? dot + 1 : name + std::strlen(name);
-    CopyCut(extension, std::strlen(extension), out, capacity);
+    CopyToField(out, capacity, extension);
 }
 
 int32_t GetBaseName(const char* path, char* out, size_t capacity) {
@@ -122,7 +116,7 @@ int32_t GetBaseName(const char* path, char* out, size_t capacity) {
     const char* start = AfterLastSeparator(work);
     const char* dot = std::strrchr(start, '.');
     const char* end = dot ? dot : start + std::strlen(start);
-    CopyCut(start, static_cast<size_t>(end - start), out, capacity);
+    CopyToField(out, capacity, start, static_cast<size_t>(end - start));
     return 0;
 }
 

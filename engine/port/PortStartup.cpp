@@ -1,9 +1,10 @@
 #include "engine/port/PortStartup.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/FixedField.h"
+#include "base/LocaleFreeNumbers.h"
 #include "engine/port/ClipboardDispatcher.h"
 #include "engine/port/PortState.h"
 #include "engine/port/PortWindowProcs.h"
@@ -60,13 +61,6 @@ struct StandaloneJump {};
 bool IsWindows4OrLater() { return (GetVersion() & kVersionMajorMask) >= kFirstWindows4Major; }
 
 int32_t StandaloneHandler() { return 0; }
-
-// Cuts text to the field of bytes and terminates it.
-void CopyField(char* field, size_t bytes, const char* text) {
-    const size_t n = strnlen(text, bytes - 1);
-    std::memmove(field, text, n);
-    field[n] = '\0';
-}
 
 void FillStartupRecord(PortStartupState& s) {
     ToolboxStartupRecord& r = s.startupRecord;
@@ -181,12 +175,12 @@ int32_t PortAppInit(HINSTANCE instance, int32_t show) {
     for (int32_t k = 0; k < kToolboxCommandEntryCount; ++k) {
         char shortcut[kShortcutBytes];
         // An absent string keeps the blank.
-        if (LoadStringA(instance, kPortStringFirstShortcut + 2 * k, shortcut, kShortcutBytes) > 0)
+        if (LoadStringA(instance, kPortStringFirstShortcut + 2 * static_cast<uint32_t>(k), shortcut, kShortcutBytes) > 0)
             s.commands[k].shortcut = shortcut[0];
-        LoadStringA(instance, kPortStringFirstCommand + 2 * k, s.commands[k].text, kToolboxCommandTextBytes);
+        LoadStringA(instance, kPortStringFirstCommand + 2 * static_cast<uint32_t>(k), s.commands[k].text, kToolboxCommandTextBytes);
     }
     for (int32_t i = 0; i < kToolboxFileTypeRecordCount; ++i)
-        LoadStringA(instance, kPortStringFirstFileType + i, s.fileTypes[i].description,
+        LoadStringA(instance, kPortStringFirstFileType + static_cast<uint32_t>(i), s.fileTypes[i].description,
                     kToolboxFileTypeDescriptionBytes);
     ToolboxRegisterFileTypes(s.fileTypes, s.commands);
     char title[kPortTitleBytes];
@@ -231,13 +225,13 @@ int32_t CreatePortMainWindow(const char* title, int32_t) {
     s.commandDocument[0] = '\0';
     s.secondDocument[0] = '\0';
     LoadStringA(s.instance, kPortStringCommandMode, text, kPortTextBytes);
-    const int32_t mode = std::atoi(text);
+    const int32_t mode = TextToInt32(text);
     if (mode > 0) {
         LoadStringA(s.instance, kPortStringCommandDocument, text, kPortTextBytes);
-        if (mode == 1) CopyField(s.commandDocument, sizeof s.commandDocument, text);
+        if (mode == 1) CopyToField(s.commandDocument, text);
     }
     LoadStringA(s.instance, kPortStringSecondDocument, text, kPortTextBytes);
-    CopyField(s.secondDocument, sizeof s.secondDocument, text);
+    CopyToField(s.secondDocument, text);
 
     FillBindingRecord(s);
     const int32_t ready = ToolboxBindGlobals(&s.bindingRecord) != 0 ? 0 : (ToolboxStartupComplete() != 0 ? 1 : 0);
@@ -263,7 +257,7 @@ int32_t ShutdownPortWindow() {
 
 int32_t PortStandaloneMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int32_t show) {
     PortStartupState& s = GetPortStartupState();
-    CopyField(s.commandLine, sizeof s.commandLine, commandLine ? commandLine : "");
+    CopyToField(s.commandLine, commandLine);
     const uint32_t folder = GetCurrentDirectoryA(sizeof s.currentFolder, s.currentFolder);
     if (folder == 0 || folder >= sizeof s.currentFolder) s.currentFolder[0] = '\0';
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/LocaleFreeNumbers.h"
 #include "engine/port/PortMemory.h"
 
 namespace {
@@ -126,7 +126,7 @@ bool PortExtractNumber(const char* text, const char* start, const char* end, flo
     char* scratch = static_cast<char*>(PortNewBlock(static_cast<int32_t>(length + 1), 1));
     if (!scratch) return false;
     const bool found = PortExtractBetween(text, start, end, scratch, static_cast<int32_t>(length));
-    if (found) *value = static_cast<float>(std::atof(scratch));
+    if (found) *value = static_cast<float>(TextToDouble(scratch));
     PortDisposeBlock(scratch);
     return found;
 }

@@ -35,5 +35,6 @@ bool PortNormaliseText(char* buffer, int32_t length);
 // at most capacity characters. False when a delimiter is missing, the piece
 // is too long, or the work copy cannot be had.
 bool PortExtractBetween(const char* text, const char* start, const char* end, char* output, int32_t capacity);
-// The text between the delimiters read as a decimal number (atof).
+// The text between the delimiters read as a decimal number (as atof reads it in the
+// "C" locale).
 bool PortExtractNumber(const char* text, const char* start, const char* end, float* value);

@@ -1,5 +1,7 @@
 #include "engine/port/ResourceByteOrder.h"
 
+#include "base/ByteCursor.h"
+#include "engine/port/ActrLayout.h"
 #include "platform/toolbox/ToolboxByteOrder.h"
 #include "platform/toolbox/ToolboxResources.h"
 
@@ -31,147 +33,41 @@ constexpr size_t kLtstShortsAt = 298, kLtstSize = 316;
 constexpr size_t kCameraGroupBytes = 44, kCameraGroups = 4;
 constexpr size_t kCmstSize = kSettingsBodyAt + kCameraGroups * kCameraGroupBytes;
 
-constexpr int32_t kFirstFormat = 2, kLastFormat = 7;
-constexpr int32_t kGroupWordBits = 32;
-constexpr size_t kGeometryNameBytes = 32;
-constexpr size_t kMaterialEntryBytes = 40;
-
 void Swap32(uint8_t* p) { ToolboxSwap32(p); }
 void Swap16(uint8_t* p) { ToolboxSwap16(p); }
 
-uint32_t ReadLittle32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint32_t ReadBig32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
+// The order the bytes are in before the conversion.
+ByteOrder OrderBefore(int32_t direction) { return direction == kByteOrderToFile ? ByteOrder::Little : ByteOrder::Big; }
 
 // A version or count in memory order, whichever order the bytes are in now.
-uint32_t ReadInMemoryOrder(const uint8_t* p, int32_t direction) {
-    return direction == kByteOrderToFile ? ReadLittle32(p) : ReadBig32(p);
-}
+uint32_t ReadInMemoryOrder(const uint8_t* p, int32_t direction) { return LoadU32(p, OrderBefore(direction)); }
 
-void SwapRun32(uint8_t* p, size_t count) {
-    for (size_t i = 0; i < count; ++i) Swap32(p + 4 * i);
-}
-
-bool Need(ByteOrderCursor& c, uint64_t bytes) {
-    if (c.failed || bytes > c.size - c.position) {
-        c.failed = true;
-        return false;
+// Walks the block by its layout; with apply set, turns each part around
+// once it has been read.
+bool WalkGeometryBlock(uint8_t* data, size_t size, int32_t direction, bool apply) {
+    ByteCursor cursor(data, size, OrderBefore(direction));
+    ActrHeader header;
+    if (!ReadActrHeader(cursor, header)) return false;
+    if (apply) SwapActrHeader(data, header);
+    // Every record takes at least its name, so a bad count ends at the end.
+    ActrRecordView record;
+    for (int32_t r = 0; r < header.recordCount; ++r) {
+        if (!ReadActrRecord(cursor, header.format, record)) return false;
+        if (apply) SwapActrRecord(data, record);
     }
-    return true;
-}
-
-// A count that must not be negative.
-bool ReadCount(ByteOrderCursor& c, int32_t direction, int64_t& count) {
-    count = ReadCountConverted(c, direction);
-    if (count < 0) c.failed = true;
-    return !c.failed;
-}
-
-bool Skip(ByteOrderCursor& c, uint64_t bytes) {
-    if (!Need(c, bytes)) return false;
-    c.position += size_t(bytes);
-    return true;
-}
-
-bool SwapWords(ByteOrderCursor& c, uint64_t count) {
-    if (!Need(c, count * 4)) return false;
-    if (c.apply) SwapRun32(c.data + c.position, size_t(count));
-    c.position += size_t(count * 4);
-    return true;
-}
-
-// The polygon records of one geometry record.
-bool SwapPolygons(ByteOrderCursor& c, int32_t format, int64_t count, int64_t groupWords) {
-    uint64_t recordBytes = 0;
-    switch (format) {
-        case 2: recordBytes = 30; break;
-        case 3: recordBytes = 18; break;
-        case 5: recordBytes = 19 + 4 * uint64_t(groupWords); break;
-        default: recordBytes = 14 + 4 * uint64_t(groupWords); break;  // 4, 6, 7
-    }
-    if (!Need(c, uint64_t(count) * recordBytes)) return false;
-    if (c.apply) {
-        for (int64_t i = 0; i < count; ++i) {
-            uint8_t* r = c.data + c.position + size_t(uint64_t(i) * recordBytes);
-            switch (format) {
-                case 2:
-                    Swap32(r), Swap32(r + 4), Swap32(r + 10), Swap32(r + 14);
-                    break;
-                case 3:
-                    SwapRun32(r, 4);
-                    break;
-                case 5:
-                    SwapRun32(r, 3);
-                    Swap16(r + 13);
-                    Swap32(r + 15);  // smoothing
-                    SwapRun32(r + 19, size_t(groupWords));
-                    break;
-                default:
-                    SwapRun32(r, 3);
-                    SwapRun32(r + 14, size_t(groupWords));
-                    break;
-            }
+    if (ActrPartIn(kActrMaterialSection, header.format)) {
+        ActrPartView section;
+        for (int32_t r = 0; r < header.recordCount; ++r) {
+            if (!ReadActrMaterialSection(cursor, section)) return false;
+            if (apply) SwapActrMaterialSection(data, section);
         }
     }
-    c.position += size_t(uint64_t(count) * recordBytes);
     return true;
 }
 
-bool WalkGeometryRecord(ByteOrderCursor& c, int32_t direction, int32_t format) {
-    int64_t groupWords = 1;  // formats 2 and 3 have capacity 32
-    int64_t n = 0;
-    if (format >= 4) {
-        if (!ReadCount(c, direction, n)) return false;
-        groupWords = n / kGroupWordBits;
-    }
-    if (!Skip(c, kGeometryNameBytes)) return false;
-    if (!ReadCount(c, direction, n) || !SwapWords(c, 3 * uint64_t(n))) return false;  // vertices
-    if (!ReadCount(c, direction, n) || !SwapWords(c, uint64_t(n))) return false;      // corners
-    int64_t polygons = 0;
-    if (!ReadCount(c, direction, polygons) || !SwapPolygons(c, format, polygons, groupWords)) return false;
-    const int32_t textured = ReadCountConverted(c, direction);
-    if (c.failed) return false;
-    if (textured != 0) {
-        if (!ReadCount(c, direction, n) || !SwapWords(c, 2 * uint64_t(n))) return false;  // texture vertices
-        if (!ReadCount(c, direction, n) || !SwapWords(c, uint64_t(n))) return false;      // texture corners
-        if (!ReadCount(c, direction, n) || !SwapWords(c, 2 * uint64_t(n))) return false;  // texture polygons
-    }
-    if (format >= 3 && (!ReadCount(c, direction, n) || !Skip(c, uint64_t(n) * kMaterialEntryBytes))) return false;
-    if (format == 6 && !SwapWords(c, uint64_t(polygons))) return false;
-    return true;
-}
-
-bool WalkGeometryBlock(ByteOrderCursor& c, int32_t direction) {
-    const int32_t first = ReadCountConverted(c, direction);
-    if (c.failed) return false;
-    int64_t records = first;
-    int32_t format = kFirstFormat;
-    if (first < 0) {
-        records = -int64_t(first);
-        format = ReadCountConverted(c, direction);
-        if (c.failed) return false;
-    }
-    if (format < kFirstFormat || format > kLastFormat) return false;
-    // Every record takes at least its name, so a bad count ends at the end.
-    for (int64_t r = 0; r < records; ++r)
-        if (!WalkGeometryRecord(c, direction, format)) return false;
-    if (format >= 7) {
-        int64_t n = 0;
-        for (int64_t r = 0; r < records; ++r)
-            if (!ReadCount(c, direction, n) || !SwapWords(c, uint64_t(n))) return false;
-    }
-    return true;
-}
-
+// All or nothing: a check pass first, then the conversion.
 bool ConvertGeometryBlock(int32_t direction, uint8_t* data, size_t size) {
-    ByteOrderCursor check{data, size, 0, false, false};
-    if (!WalkGeometryBlock(check, direction)) return false;
-    ByteOrderCursor apply{data, size, 0, true, false};
-    return WalkGeometryBlock(apply, direction);
+    return WalkGeometryBlock(data, size, direction, false) && WalkGeometryBlock(data, size, direction, true);
 }
 
 void SwapFloats(uint8_t* p, size_t count) {
@@ -234,10 +130,13 @@ bool ConvertFixed(int32_t direction, uint32_t type, uint8_t* d, size_t size) {
 }  // namespace
 
 int32_t ReadCountConverted(ByteOrderCursor& cursor, int32_t direction) {
-    if (!Need(cursor, 4)) return 0;
-    uint8_t* p = cursor.data + cursor.position;
-    const auto value = int32_t(ReadInMemoryOrder(p, direction));
-    if (cursor.apply) Swap32(p);
+    ByteCursor bytes(cursor.data, cursor.size, OrderBefore(direction));
+    const int32_t value = !cursor.failed && bytes.Seek(cursor.position) ? bytes.I32() : 0;
+    if (cursor.failed || bytes.Failed()) {
+        cursor.failed = true;
+        return 0;
+    }
+    if (cursor.apply) Swap32(cursor.data + cursor.position);
     cursor.position += 4;
     return value;
 }

@@ -26,17 +26,10 @@
 //           floats at 24..36, one float at 40);
 //   'CPHR'  one u32 at 0.
 //
-// 'ACTR' walk: a first count; when negative, the record count is its
-// negation and a format (2..7) follows, else it is the record count and the
-// format is 2. Per record: the group capacity (formats >= 4; W = capacity /
-// 32), a 32-byte name, V and 3V floats, C and C indices, P and P polygon
-// records (format 2: 30 bytes, u32 at 0, 4, 10, 14; format 3: 18 bytes, u32
-// at 0, 4, 8, 12; formats 4, 6, 7: 14 + 4W bytes, u32 at 0, 4, 8 and W
-// words from 14; format 5: 19 + 4W bytes, u32 at 0, 4, 8, u16 material at
-// 13, u32 smoothing at 15, W words from 19), the texture flag and, when it
-// is set, TV and 2TV floats, TC and TC u32, TP and 2TP u32; with format >= 3
-// M and M 40-byte material entries (texts); with format 6 P material words.
-// With format >= 7, after all records, per record a count and that many u32.
+// 'ACTR' walk: by the block layout of ActrLayout.h; every count, value,
+// vertex, index and polygon field is turned around (names and material
+// entries are text), and with format 6 and later the per-polygon material
+// words. The 32-bit smoothing of format 5 records is turned around too.
 //
 // Every count is checked against the resource's size before it is used. A
 // resource too short for its layout, an 'ACTR' block with a negative count,

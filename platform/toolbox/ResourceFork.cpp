@@ -3,6 +3,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/ByteCursor.h"
+
 namespace {
 
 constexpr size_t kHeaderBytes = 16;
@@ -15,36 +17,10 @@ constexpr size_t kReferenceBytes = 12;
 constexpr uint16_t kNoName = 0xFFFF;
 constexpr uint32_t kMaxCountField = 0x10000;  // a "count - 1" field covers 1..65536
 
-uint16_t GetU16(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
-}
-
-uint32_t GetU24(std::span<const uint8_t> b, size_t at) {
-    return (uint32_t(b[at]) << 16) | (uint32_t(b[at + 1]) << 8) | uint32_t(b[at + 2]);
-}
-
-uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
-           uint32_t(b[at + 3]);
-}
-
-void PutU16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
-
-void PutU24(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 16);
-    b[at + 1] = uint8_t(v >> 8);
-    b[at + 2] = uint8_t(v);
-}
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 24);
-    b[at + 1] = uint8_t(v >> 16);
-    b[at + 2] = uint8_t(v >> 8);
-    b[at + 3] = uint8_t(v);
-}
+// Big-endian fields written at offsets the caller has sized.
+void PutU16(std::vector<uint8_t>& b, size_t at, uint32_t v) { StoreU16(b.data() + at, static_cast<uint16_t>(v), ByteOrder::Big); }
+void PutU24(std::vector<uint8_t>& b, size_t at, uint32_t v) { StoreU24(b.data() + at, v, ByteOrder::Big); }
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { StoreU32(b.data() + at, v, ByteOrder::Big); }
 
 void AppendU32(std::vector<uint8_t>& b, uint32_t v) {
     size_t at = b.size();
@@ -54,22 +30,27 @@ void AppendU32(std::vector<uint8_t>& b, uint32_t v) {
 
 ResourceForkStatus ParseInto(std::span<const uint8_t> bytes, ResourceFork& fork) {
     if (bytes.size() < kHeaderBytes) return ResourceForkStatus::TruncatedHeader;
-    const uint64_t dataOffset = GetU32(bytes, 0);
-    const uint64_t mapOffset = GetU32(bytes, 4);
-    const uint64_t dataLength = GetU32(bytes, 8);
-    const uint64_t mapLength = GetU32(bytes, 12);
+    ByteCursor file(bytes.data(), bytes.size(), ByteOrder::Big);
+    const uint64_t dataOffset = file.U32At(0);
+    const uint64_t mapOffset = file.U32At(4);
+    const uint64_t dataLength = file.U32At(8);
+    const uint64_t mapLength = file.U32At(12);
     if (dataOffset + dataLength > bytes.size() || mapOffset + mapLength > bytes.size())
         return ResourceForkStatus::BadHeader;
     std::span<const uint8_t> data = bytes.subspan(size_t(dataOffset), size_t(dataLength));
     std::span<const uint8_t> map = bytes.subspan(size_t(mapOffset), size_t(mapLength));
+    // Every read below is checked again by the cursors: a fault in the checks
+    // reads zeros, never past the file.
+    ByteCursor mapBytes(map.data(), map.size(), ByteOrder::Big);
+    ByteCursor dataBytes(data.data(), data.size(), ByteOrder::Big);
 
     if (map.size() < kMapFixedBytes) return ResourceForkStatus::BadMap;
-    fork.fileAttributes = GetU16(map, kMapAttributesAt);
-    const size_t typeList = GetU16(map, kMapTypeListOffsetAt);
-    const size_t nameList = GetU16(map, kMapNameListOffsetAt);
+    fork.fileAttributes = mapBytes.U16At(kMapAttributesAt);
+    const size_t typeList = mapBytes.U16At(kMapTypeListOffsetAt);
+    const size_t nameList = mapBytes.U16At(kMapNameListOffsetAt);
     if (typeList + 2 > map.size() || nameList > map.size()) return ResourceForkStatus::BadMap;
 
-    const uint16_t typeField = GetU16(map, typeList);
+    const uint16_t typeField = mapBytes.U16At(typeList);
     const size_t typeCount = typeField == 0xFFFF ? 0 : size_t(typeField) + 1;
     const size_t typeEntries = typeList + 2;
     if (typeEntries + typeCount * kTypeEntryBytes > map.size()) return ResourceForkStatus::BadTypeList;
@@ -83,9 +64,9 @@ ResourceForkStatus ParseInto(std::span<const uint8_t> bytes, ResourceFork& fork)
 
     for (size_t t = 0; t < typeCount; ++t) {
         const size_t entry = typeEntries + t * kTypeEntryBytes;
-        const uint32_t type = GetU32(map, entry);
-        const size_t count = size_t(GetU16(map, entry + 4)) + 1;
-        const size_t list = typeList + GetU16(map, entry + 6);
+        const uint32_t type = mapBytes.U32At(entry);
+        const size_t count = size_t(mapBytes.U16At(entry + 4)) + 1;
+        const size_t list = typeList + mapBytes.U16At(entry + 6);
         if (list + count * kReferenceBytes > map.size()) return ResourceForkStatus::BadTypeList;
         references += count;
         if (references > maxReferences) return ResourceForkStatus::BadTypeList;
@@ -94,22 +75,22 @@ ResourceForkStatus ParseInto(std::span<const uint8_t> bytes, ResourceFork& fork)
             const size_t ref = list + r * kReferenceBytes;
             ResourceEntry out;
             out.type = type;
-            out.id = static_cast<int16_t>(GetU16(map, ref));
-            const uint16_t nameOffset = GetU16(map, ref + 2);
-            out.attributes = map[ref + 4];
-            const uint64_t at = GetU24(map, ref + 5);
+            out.id = static_cast<int16_t>(mapBytes.U16At(ref));
+            const uint16_t nameOffset = mapBytes.U16At(ref + 2);
+            out.attributes = mapBytes.U8At(ref + 4);
+            const uint64_t at = mapBytes.U24At(ref + 5);
 
             if (nameOffset != kNoName) {
                 const size_t name = nameList + nameOffset;
                 if (name >= map.size()) return ResourceForkStatus::BadName;
-                const size_t length = map[name];
+                const size_t length = mapBytes.U8At(name);
                 if (name + 1 + length > map.size()) return ResourceForkStatus::BadName;
                 out.hasName = true;
                 out.name.assign(reinterpret_cast<const char*>(map.data() + name + 1), length);
             }
 
             if (at + 4 > data.size()) return ResourceForkStatus::BadData;
-            const uint64_t length = GetU32(data, size_t(at));
+            const uint64_t length = dataBytes.U32At(size_t(at));
             if (at + 4 + length > data.size()) return ResourceForkStatus::BadData;
             dataUsed += 4 + length;
             if (dataUsed > data.size()) return ResourceForkStatus::BadData;

@@ -2,6 +2,9 @@
 
 #include "platform/toolbox/TextEncoding.h"
 
+#include "base/ByteCursor.h"
+#include "base/LocaleFreeNumbers.h"
+
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -249,8 +252,7 @@ struct Parser {
                 if (tokens.size() < 2 || tokens[1].kind != TokenKind::SingleQuoted || tokens[1].text.size() != 4)
                     return Fail("resource type must be four characters in single quotes");
                 const std::string& t = tokens[1].text;
-                entry.type = (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
-                             (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
+                entry.type = LoadU32(reinterpret_cast<const uint8_t*>(t.data()), ByteOrder::Big);
                 if (!Header(tokens, 2, entry)) return false;
                 block = Block::Resource;
             } else if (keyword.text == "strings") {
@@ -289,7 +291,7 @@ std::string Quote(std::string_view bytes, char quote) {
         } else if (c == '\t') {
             out += "\\t";
         } else if (NeedsEscape(b)) {
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            FormatText(hex, sizeof hex, "\\x%02x", b);
             out += hex;
         } else {
             out += WindowsLatinToUtf8(std::string_view(&c, 1));
@@ -303,12 +305,12 @@ std::string Quote(std::string_view bytes, char quote) {
 bool SplitStringList(const std::vector<uint8_t>& data, std::vector<std::string_view>& entries) {
     entries.clear();
     if (data.size() < 2) return false;
-    const size_t count = (size_t(data[0]) << 8) | data[1];
+    const size_t count = LoadU16(data.data(), ByteOrder::Big);
     size_t at = 2;
     for (size_t i = 0; i < count; ++i) {
         if (at >= data.size() || at + 1 + data[at] > data.size()) return false;
         entries.emplace_back(reinterpret_cast<const char*>(data.data()) + at + 1, data[at]);
-        at += 1 + data[at];
+        at += 1 + size_t{data[at]};
     }
     return at == data.size();
 }
@@ -322,7 +324,7 @@ std::string HeaderSuffix(const ResourceEntry& entry) {
     }
     if (entry.attributes != 0) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02x", entry.attributes);
+        FormatText(hex, sizeof hex, "0x%02x", entry.attributes);
         out += std::string(" attributes ") + hex;
     }
     return out + "\n";
@@ -343,7 +345,7 @@ std::string FormatResourceText(const ResourceFork& fork) {
     std::string out;
     char buffer[16];
     if (fork.fileAttributes != 0) {
-        std::snprintf(buffer, sizeof buffer, "0x%04x", fork.fileAttributes);
+        FormatText(buffer, sizeof buffer, "0x%04x", fork.fileAttributes);
         out += std::string("file-attributes ") + buffer + "\n";
     }
     std::vector<std::string_view> entries;
@@ -360,7 +362,7 @@ std::string FormatResourceText(const ResourceFork& fork) {
         for (size_t i = 0; i < entry.data.size(); i += kHexBytesPerLine) {
             out += " ";
             for (size_t k = i; k < entry.data.size() && k < i + kHexBytesPerLine; ++k) {
-                std::snprintf(buffer, sizeof buffer, " %02x", entry.data[k]);
+                FormatText(buffer, sizeof buffer, " %02x", entry.data[k]);
                 out += buffer;
             }
             out += "\n";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteCursor.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32Folder.h"
@@ -58,7 +59,7 @@ void InstallByteOrderCallback(const ToolboxStartupRecord& record) {
     uint32_t types[kMaxByteOrderTypes] = {};
     for (size_t i = 0; i < count; ++i) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(record.resourceTypes + i * kTypeChars);
-        types[i] = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+        types[i] = LoadU32(bytes, ByteOrder::Little);
     }
     ToolboxSetByteOrderCallback(record.byteOrderCallback, types, static_cast<int32_t>(count));
 }

@@ -1,5 +1,6 @@
 #include "platform/toolbox/ToolboxStringList.h"
 
+#include "base/ByteCursor.h"
 #include "platform/toolbox/ResourceFileIo.h"
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxResources.h"
@@ -14,7 +15,7 @@ constexpr uint32_t kStringListType = MakeFourCharCode("STR#");
 // Entry index (from 1) of the list in bytes, or an empty span when absent.
 bool FindListEntry(std::span<const uint8_t> list, int32_t index, std::span<const uint8_t>& text) {
     if (list.size() < 2 || index < 1) return false;
-    const int32_t count = (list[0] << 8) | list[1];
+    const int32_t count = LoadU16(list.data(), ByteOrder::Big);
     if (index > count) return false;
     size_t at = 2;
     for (int32_t i = 1;; ++i) {

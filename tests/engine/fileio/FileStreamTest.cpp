@@ -9,6 +9,7 @@
 
 #include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/OpenStream.h"
+#include "tests/base/CommaLocale.h"
 #include "tests/engine/fileio/FileIoTestSupport.h"
 
 namespace {
@@ -139,6 +140,26 @@ TEST_P(StreamReadTest, ReadDouble) {
     EXPECT_EQ(f, 0.1f);
     EXPECT_FALSE(s->ReadFloat(&f));
     EXPECT_EQ(f, 0.1f);
+}
+
+// A host process may set a locale with a decimal comma: numbers read alike.
+TEST_P(StreamReadTest, NumbersReadAlikeUnderACommaLocale) {
+    ScopedCommaLocale locale;
+    ASSERT_COMMA_LOCALE(locale);
+    StreamPtr s = Over("1.5 -2.25e1 .5 12 3,5");
+    double a = 0, b = 0, c = 0;
+    int32_t n = 0;
+    EXPECT_TRUE(s->ReadDouble(&a));
+    EXPECT_TRUE(s->ReadDouble(&b));
+    EXPECT_TRUE(s->ReadDouble(&c));
+    EXPECT_TRUE(s->ReadLong(&n));
+    EXPECT_EQ(a, 1.5);
+    EXPECT_EQ(b, -22.5);
+    EXPECT_EQ(c, 0.5);
+    EXPECT_EQ(n, 12);
+    EXPECT_TRUE(s->ReadDouble(&a));
+    EXPECT_EQ(a, 3.0);
+    EXPECT_EQ(Rest(*s), ",5");
 }
 
 TEST_P(StreamReadTest, NumberTextIsBoundedByScratch) {
@@ -444,6 +465,20 @@ TEST_F(StreamFileTest, WritesPlainCompressedAndAppended) {
         EXPECT_FALSE(r->HasReadError());
     }
     EXPECT_FALSE(z->Printf("closed"));
+}
+
+TEST_F(StreamFileTest, NumbersWriteAlikeUnderACommaLocale) {
+    ScopedCommaLocale locale;
+    ASSERT_COMMA_LOCALE(locale);
+    for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(compress));
+        StreamPtr w(OpenStream(folder_.Win("numbers.txt").c_str(), kStreamWrite, compress));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->Printf("v %f %.2f %g %e %d\n", 1.5, -0.25, 1e-5, 1234.5, 7));
+        EXPECT_TRUE(w->Close());
+        const std::string bytes = Read("numbers.txt");
+        EXPECT_EQ(compress ? Gunzip(bytes) : bytes, "v 1.500000 -0.25 1e-05 1.234500e+03 7\n");
+    }
 }
 
 TEST_F(StreamFileTest, GzipAndPlainReadTheSame) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/math/GeometryMaterials.h"
 #include "engine/port/WritableRoots.h"
 #include "platform/win32/Win32File.h"
+#include "tests/base/CommaLocale.h"
 #include "tests/engine/fileio/FileIoTestSupport.h"
 #include "tests/engine/math/GeometryTestSupport.h"
 
@@ -234,6 +236,27 @@ TEST_F(ObjWriterTest, RoundTripsKeepTheMeshAndReachAFixedPoint) {
         EXPECT_EQ(Write(third.get(), "three.obj"), again);
         EXPECT_EQ(third->vertexNormalCount, first->vertexNormalCount);
     }
+}
+
+// A host process may set a locale with a decimal comma: the reader and the
+// writer give what they give in the "C" locale.
+TEST_F(ObjWriterTest, ACommaLocaleChangesNeitherReadingNorWriting) {
+    const std::string text = "v 0.5 1.25 -2.5e-1\nv +.5 0 1e40\nv 1 1 1\nvt .25 0.75\nvn 0 0.6 0.8\n"
+                             "f 1/1/1 2/1/1 3/1/1\n";
+    MeshHolder plain(Load(text));
+    ASSERT_NE(plain.get(), nullptr);
+    const std::string written = Write(plain.get(), "plain.obj");
+    EXPECT_NE(written.find("v 0.500000 1.250000 -0.250000\n"), std::string::npos) << written;
+
+    ScopedCommaLocale locale;
+    ASSERT_COMMA_LOCALE(locale);
+    MeshHolder comma(Load(text, "comma-in.obj"));
+    ASSERT_NE(comma.get(), nullptr);
+    EXPECT_EQ(comma->vertices[0].y, 1.25f);
+    EXPECT_EQ(comma->vertices[1].x, 0.5f);
+    EXPECT_EQ(comma->vertices[1].z, HUGE_VALF);
+    EXPECT_EQ(Describe(comma.get()), Describe(plain.get()));
+    EXPECT_EQ(Write(comma.get(), "comma.obj"), written);
 }
 
 TEST_F(ObjWriterTest, NamesEndingInABackslashDoNotContinueTheLine) {

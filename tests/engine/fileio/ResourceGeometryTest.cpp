@@ -27,12 +27,7 @@ void PutWord(std::vector<uint8_t>& block, size_t at, int32_t value) {
     for (size_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-ActrCursor CursorOver(const std::vector<uint8_t>& block) {
-    ActrCursor cursor;
-    cursor.data = block.data();
-    cursor.size = block.size();
-    return cursor;
-}
+ActrCursor CursorOver(const std::vector<uint8_t>& block) { return ActrCursor(block.data(), block.size()); }
 
 class ResourceGeometryTest : public ::testing::Test {
 protected:
@@ -62,7 +57,7 @@ TEST_F(ResourceGeometryTest, EveryFormatDecodesTheFieldsItHolds) {
             EXPECT_TRUE(ReadPolygonMaterials(decoded, cursor));
         }
         EXPECT_EQ(cursor.status, kGeometryResourceOk);
-        EXPECT_EQ(cursor.position, block.size());  // every byte belongs to the layout
+        EXPECT_EQ(cursor.bytes.Position(), block.size());  // every byte belongs to the layout
         ExpectDecodedMesh(source, decoded, FieldsOf(format, true));
         FreeGeometry(decoded);
 
@@ -128,7 +123,7 @@ TEST_F(ResourceGeometryTest, TheFirstRecordOfSeveralTakesTheFirstMaterialSection
     EXPECT_STREQ(name, "b");
     EXPECT_TRUE(ReadPolygonMaterials(nullptr, cursor));
     EXPECT_TRUE(ReadPolygonMaterials(b, cursor));
-    EXPECT_EQ(cursor.position, block.size());
+    EXPECT_EQ(cursor.bytes.Position(), block.size());
     ExpectDecodedMesh(second, b, FieldsOf(7, true));
     FreeGeometry(b);
     FreeGeometry(first);
@@ -201,6 +196,51 @@ TEST_F(ResourceGeometryTest, MalformedBlocksGiveAnErrorAndNoMesh) {
     EXPECT_EQ(DecodeGeometryBlock(empty.data(), empty.size(), &status), nullptr);
     EXPECT_EQ(status, kGeometryResourceNotFound);
     EXPECT_EQ(OutOfMemoryFlag(), 0);
+}
+
+// Kinds 0 to 3 are the four polygon kinds; any other is corrupt input, in
+// every format (the kind byte found through the layout).
+TEST_F(ResourceGeometryTest, APolygonKindOutsideZeroToThreeIsCorrupt) {
+    for (int32_t format = kActrFirstFormat; format <= kActrLastFormat; ++format) {
+        Geometry* source = MakeSampleMesh(format <= 3 ? 32 : 64, 3);
+        const std::vector<uint8_t> good = Encode({source}, {"x"}, format);
+        FreeGeometry(source);
+        ByteCursor cursor(good.data(), good.size(), ByteOrder::Little);
+        ActrHeader header;
+        ActrRecordView record;
+        ASSERT_TRUE(ReadActrHeader(cursor, header));
+        ASSERT_TRUE(ReadActrRecord(cursor, format, record));
+        const ActrPolygonLayout& layout = ActrPolygonLayoutOf(format);
+        size_t kindAt = 0;
+        for (uint8_t f = 0; f < layout.fieldCount; ++f)
+            if (layout.fields[f].field == ActrPolygonField::Kind) kindAt = layout.fields[f].offset;
+        // The last polygon's kind.
+        const size_t at = record[ActrPart::Polygons].at +
+                          static_cast<size_t>(record.polygonBytes) * static_cast<size_t>(record[ActrPart::Polygons].value - 1) +
+                          kindAt;
+        for (uint8_t kind : {uint8_t{3}, uint8_t{4}, uint8_t{255}}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " kind " << int{kind});
+            std::vector<uint8_t> block = good;
+            block[at] = kind;
+            int32_t status = -99;
+            Geometry* decoded = DecodeGeometryBlock(block.data(), block.size(), &status);
+            EXPECT_EQ(decoded != nullptr, kind <= kPolygonPoints);
+            EXPECT_EQ(status, kind <= kPolygonPoints ? kGeometryResourceOk : kGeometryResourceCorrupt);
+            if (decoded) {
+                EXPECT_EQ(GeometryPolygonAt(decoded, decoded->polygonCount - 1)->kind, kind);
+            }
+            FreeGeometry(decoded);
+
+            ActrCursor records = CursorOver(block);
+            int32_t count = 0, f = 0;
+            ASSERT_TRUE(ReadActrHeader(records, &count, &f));
+            char name[kActrNameBytes];
+            Geometry* first = DecodeEncodedGeometry(records, name, f);
+            EXPECT_EQ(first != nullptr, kind <= kPolygonPoints);
+            EXPECT_EQ(records.status, kind <= kPolygonPoints ? kGeometryResourceOk : kGeometryResourceCorrupt);
+            FreeGeometry(first);
+        }
+    }
 }
 
 TEST_F(ResourceGeometryTest, IndicesOutsideTheArraysAreRepairedNotFollowed) {

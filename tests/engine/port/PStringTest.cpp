@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "tests/base/CommaLocale.h"
 
 namespace {
 
@@ -191,6 +194,42 @@ TEST(PStringTokenizerTest, SplitsAtDelimiters) {
         SCOPED_TRACE(c.text.substr(0, 20));
         EXPECT_EQ(Tokens(c.text, c.delimiters), c.tokens);
     }
+}
+
+// NextFloat reads a token as scanf's "%f" does in the "C" locale.
+TEST(PStringTokenizerTest, FloatSyntax) {
+    struct Case {
+        const char* token;
+        bool read;
+        float value;
+    } const cases[] = {
+        {"1.5", true, 1.5f},      {"+2.5", true, 2.5f},   {".5", true, 0.5f},       {"-.25", true, -0.25f},
+        {"1e3", true, 1000.0f},   {"1e+", true, 1.0f},    {"5x", true, 5.0f},       {"0x10", true, 16.0f},
+        {"0x.", true, 0.0f},      {"0x", false, 0.0f},    {"inf", true, HUGE_VALF}, {"infin", false, 0.0f},
+        {"1e99", true, HUGE_VALF}, {"3,5", true, 3.0f},   {"-", false, 0.0f},       {"abc", false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        PStringTokenizer t;
+        t.Assign(c.token);
+        float value = -9.0f;
+        EXPECT_EQ(t.NextFloat(&value, " "), c.read) << c.token;
+        EXPECT_EQ(value, c.read ? c.value : -9.0f) << c.token;
+    }
+}
+
+TEST(PStringTokenizerTest, NumbersReadAlikeUnderACommaLocale) {
+    ScopedCommaLocale locale;
+    ASSERT_COMMA_LOCALE(locale);
+    PStringTokenizer t;
+    t.Assign("1.5 2,5 -3");
+    float f = 0.0f;
+    int32_t i = 0;
+    EXPECT_TRUE(t.NextFloat(&f, " "));
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_TRUE(t.NextFloat(&f, " "));
+    EXPECT_EQ(f, 2.0f);
+    EXPECT_TRUE(t.NextInt(&i, " "));
+    EXPECT_EQ(i, -3);
 }
 
 TEST(PStringTokenizerTest, NumbersAndPositions) {

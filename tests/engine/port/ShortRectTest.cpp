@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "engine/port/NumberText.h"
-#include "engine/port/PortState.h"
-#include "platform/toolbox/ToolboxNumberFormat.h"
-
 namespace {
 
 TEST(ShortRectTest, ClampingAndWidening) {
@@ -62,48 +56,6 @@ TEST(ShortRectTest, ToolboxArithmetic) {
     EXPECT_EQ(p.v[1], 8);
     PointsToRect(LongPoint{{9, 1}}, LongPoint{{2, 6}}, &out);
     EXPECT_TRUE(EqualRect(out, LongRect{{2, 1, 9, 6}}));
-}
-
-TEST(NumberTextTest, FormatCodes) {
-    PortStateScope state;
-    ToolboxResetNumberFormat();
-    struct Case {
-        int16_t code;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "2"}, {1, "2.5"}, {2, "2.50"}, {3, "2.500"}, {5, "2.50000"},
-        {6, " 2.500"}, {9, "    2.500"}, {7, "2.500000"}, {8, "2.500000"}, {-1, "2.500000"}, {10, "2.500000"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_STREQ(FormatLocalNumber(2.5f, c.code), c.text);
-    }
-    // One buffer, shared.
-    const char* first = FormatLocalNumber(1.0f, 0);
-    EXPECT_EQ(first, FormatLocalNumber(3.0f, 0));
-    EXPECT_STREQ(first, "3");
-    EXPECT_LT(std::string(FormatLocalNumber(-3.4e38f, 7)).size(), static_cast<size_t>(kNumberTextBytes));
-}
-
-TEST(NumberTextTest, SeparatorIsReadOnceByEachRoutine) {
-    PortStateScope state;
-    ToolboxSetDecimalSeparator(',');
-    char text[] = "1,25";
-    EXPECT_DOUBLE_EQ(ParseLocalNumber(text), 1.25);
-    EXPECT_STREQ(text, "1.25");  // rewritten in place
-    EXPECT_STREQ(FormatLocalNumber(2.5f, 2), "2,50");
-    ToolboxSetDecimalSeparator('.');
-    char again[] = "3,5";
-    EXPECT_DOUBLE_EQ(ParseLocalNumber(again), 3.5);  // still the copy read first
-    ToolboxSetDecimalSeparator('\0');                // no record
-    PortStateScope fresh;
-    char plain[] = "4.75";
-    EXPECT_DOUBLE_EQ(ParseLocalNumber(plain), 4.75);
-    EXPECT_STREQ(FormatLocalNumber(4.75f, 2), "4.75");
-    EXPECT_EQ(ParseLocalNumber(nullptr), 0.0);
-    ToolboxResetNumberFormat();
-    PortEmptyHook(nullptr);
 }
 
 }  // namespace

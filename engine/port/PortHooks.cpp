@@ -1,0 +1,3 @@
+#include "engine/port/PortHooks.h"
+
+void PortEmptyHook(void*) {}
