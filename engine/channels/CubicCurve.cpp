@@ -125,8 +125,14 @@ int16_t CubicCurve::InsertKey(float x, float y, bool recompute) {
         currentKey = near;
         return near;
     }
-    int32_t at = 0;  // from 0: the first key at or after x
-    while (at < keyCount && KeyX(at) < x) ++at;
+    int32_t at = 0, top = keyCount;  // from 0: the first key at or after x
+    while (at < top) {
+        const int32_t mid = (at + top) / 2;
+        if (KeyX(mid) < x)
+            at = mid + 1;
+        else
+            top = mid;
+    }
     if (at < keyCount && KeyX(at) == x) {  // only with a negative tolerance
         SetKeyXY(at, x, y);
         currentKey = static_cast<int16_t>(at + 1);
@@ -141,8 +147,20 @@ int16_t CubicCurve::InsertKey(float x, float y, bool recompute) {
 }
 
 int16_t CubicCurve::FindKeyNear(float* x, float* y, bool xOnly) {
-    for (int32_t k = 0; k < keyCount; ++k) {
+    // Keys rise in x, so the scan in index order can start at the first key
+    // whose upper bound reaches x and stop at the first whose lower bound
+    // lies past it; *x only moves onto a key already passed.
+    int32_t low = 0, high = keyCount;
+    while (low < high) {
+        const int32_t mid = (low + high) / 2;
+        if (KeyX(mid) + tolerance < *x)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (int32_t k = low; k < keyCount; ++k) {
         const float kx = KeyX(k);
+        if (kx - tolerance > *x) break;
         if (!(kx - tolerance <= *x && *x <= kx + tolerance)) continue;
         *x = kx;
         const float ky = KeyY(k);

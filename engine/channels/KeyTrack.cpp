@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/channels/CurveBlock.h"
 #include "engine/channels/KeySpline.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -90,11 +91,7 @@ bool KeyTrack::ResizeKeys(int32_t n) {
         keys = DynArray::CreateWithGrowStepOf<KeyFrame>(0, kKeyGrowStep);
         if (!keys) return false;
     }
-    void* resized = DynArray::Resize(keys, n);
-    // A failed growth hands back the old array (or null once memory ran out).
-    if (!resized || DynArray::Count(resized) != n) return false;
-    keys = static_cast<KeyFrame*>(resized);
-    return true;
+    return CurveBlockResize(keys, n);
 }
 
 bool KeyTrack::InsertKeyAt(int32_t index, const KeyFrame& key) {
