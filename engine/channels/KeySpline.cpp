@@ -143,9 +143,16 @@ int32_t KeySpline::FindSpan(float t) const {
     if (!IsValid()) return 0;
     const int32_t last = controlCount - 1;
     if (t < knots[3] || t > knots[controlCount + 3]) return 0;
-    for (int32_t s = 3; s < last; ++s)
-        if (t <= knots[s + 1]) return s;
-    return last;
+    // The smallest s in 3 .. last with t <= knots[s + 1]; the knots rise.
+    int32_t low = 3, high = last;
+    while (low < high) {
+        const int32_t mid = (low + high) / 2;
+        if (t <= knots[mid + 1])
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
 }
 
 int32_t KeySpline::BasisAt(float* basis, float t) const {

@@ -118,11 +118,8 @@ bool KeyTrack::EnsureDefaultKey() {
 // Looking up keys.
 
 int32_t KeyTrack::IndexOfFrame(int32_t frame) const {
-    for (int32_t i = 0; i < count; ++i) {
-        if (keys[i].frame == frame) return i;
-        if (keys[i].frame > frame) break;
-    }
-    return -1;
+    const int32_t index = IndexAtOrBefore(frame);
+    return index >= 0 && keys[index].frame == frame ? index : -1;
 }
 
 int32_t KeyTrack::IndexAtOrBefore(int32_t frame) const {
