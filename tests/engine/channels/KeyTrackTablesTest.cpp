@@ -110,6 +110,23 @@ TEST_F(KeyTrackTablesTest, LoopingWrapsTowardsTheFirstKey) {
     EXPECT_EQ(track_->tableFrameCount, 20);
 }
 
+TEST_F(KeyTrackTablesTest, WithoutMemoryTheLoopExtensionAndRetimingAreSkipped) {
+    scene_->display.loopInterpolation = 1;
+    std::vector<float> table = Setup({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 20);
+    {
+        RefusingArrays refuse;
+        track_->ComputeValueTable(table.data());
+        EXPECT_FLOAT_EQ(table[5], 5.0f);
+        EXPECT_EQ(table[15], 10.0f) << "computed without the loop";
+        const std::vector<float> before = table;
+        track_->RetimeTable(table.data(), 0, 10, 0, 5);
+        EXPECT_EQ(table, before);
+        track_->RetimeKeys(0, 10, 0, 5);
+        EXPECT_EQ(track_->GetKey(1).frame, 10);
+        EXPECT_FALSE(track_->flags & kTrackRetimed);
+    }
+}
+
 TEST_F(KeyTrackTablesTest, BakeValuesClampsAndFitsTheKeys) {
     std::vector<float> table(10, 0.0f);
     track_->SetKey(4, 9.0f);
