@@ -173,6 +173,10 @@ public:
     bool GetFlag0() const { return IsStatic(); }
     void SetFlag0(bool on) { SetStatic(on); }
     void ClearRetimedFlag() { ClearRetimed(); }
+    // The movie's re-timing of a frame range: RetimeKeys.
+    void RetimeRange(int32_t fromFirst, int32_t fromLast, int32_t toFirst, int32_t toLast) {
+        RetimeKeys(fromFirst, fromLast, toFirst, toLast);
+    }
     bool IsLocked() const { return (flags & kTrackLocked) != 0; }
     void SetLocked(bool on);
     const KeySpline* FirstSpline() const { return splines; }

@@ -325,6 +325,20 @@ TEST_F(KeyTrackTest, RetimeKeys) {
     EXPECT_EQ(track_->GetKey(2).value, 10.0f);
 }
 
+TEST_F(KeyTrackTest, RetimeRangeIsRetimeKeys) {
+    Keys({{10, 10, kKeyLinear}, {20, 20, kKeyLinear}});
+    // 10 lands on 25; 10 and 20 stood in 0..25 and received nothing.
+    track_->RetimeRange(0, 10, 0, 25);
+    EXPECT_EQ(Frames(), (std::vector<int32_t>{0, 25}));
+    EXPECT_EQ(track_->GetKey(1).value, 10.0f);
+    track_->RetimeRange(0, 30, 0, 60);  // re-timed already
+    EXPECT_EQ(Frames(), (std::vector<int32_t>{0, 25}));
+    track_->ClearRetimedFlag();
+    track_->SetFlag0(true);
+    track_->RetimeRange(0, 30, 0, 60);  // static
+    EXPECT_EQ(Frames(), (std::vector<int32_t>{0, 25}));
+}
+
 TEST_F(KeyTrackTest, RetimeWithBadRangesChangesNothing) {
     Keys({{5, 5, kKeyLinear}, {10, 10, kKeyLinear}});
     const int32_t ranges[][4] = {{-1, 10, 0, 20}, {0, 10, -5, 20}, {10, 5, 0, 20}, {0, 10, 20, 5}};
