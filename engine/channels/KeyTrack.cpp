@@ -412,8 +412,8 @@ float KeyTrack::ValueAt(float f) {
     const KeyFrame& key = keys[i];
     const float keyFrame = static_cast<float>(key.frame);
     if (f == keyFrame) return key.value;
-    const int32_t n = KeyTrackMovieFrameCount();
     const bool pastEnd = i == count - 1 && keyFrame < f;
+    const int32_t n = pastEnd ? KeyTrackMovieFrameCount() : 0;
     if (pastEnd) {
         // Looping returns towards the first key by the last movie frame; a
         // last key already there (or beyond) has nowhere to go and holds.
