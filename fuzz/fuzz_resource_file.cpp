@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     const int32_t handles = ToolboxLiveHandleCount();
-    const int16_t ref = ToolboxSetPortResourceFile(path.c_str());
+    const int16_t ref = ToolboxSetPortResourceFileAtHostPath(path.c_str());
     Check((ref >= 0) == parsed);
     if (ref >= 0) {
         unsigned char text[256];

@@ -285,8 +285,14 @@ int16_t ToolboxDeleteFileSpec(const ToolboxFileSpec* spec) {
 int16_t ToolboxGetFileLocation(FileLocationRecord* record) {
     if (!record) return kToolboxParamError;
     ToolboxResourceFileRecord* file = ToolboxFindOpenFile(record->fileReference);
-    std::string full;
-    if (!file || !Win32HostToWinPath(file->hostPath, &full) || IsRoot(full)) return kToolboxBadFileReference;
+    // The names on disk, under the drive that holds the file.
+    std::string host, full;
+    if (!file) return kToolboxBadFileReference;
+    if (file->location.hostPath)
+        host = file->location.path;
+    else if (!Win32MapPath(file->location.path.c_str(), &host))
+        return kToolboxBadFileReference;
+    if (!Win32HostToWinPath(host, &full) || IsRoot(full)) return kToolboxBadFileReference;
     std::string parent = ParentOf(full);
     record->volume = VolumeOfDrive(parent[0]);
     record->parentFolderId = IdOfFolder(parent);

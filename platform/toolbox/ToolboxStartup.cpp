@@ -80,7 +80,7 @@ int16_t ToolboxStartup(const ToolboxStartupRecord* record) {
     gStartup.portFileOpen = false;
     std::string path;
     if (!record->resourceFile || !PortResourcePath(record->resourceFile, &path)) return kToolboxFileNotFound;
-    if (ToolboxSetPortResourceFile(path.c_str()) < 0) {
+    if (ToolboxSetPortResourceFileAtHostPath(path.c_str()) < 0) {
         const int16_t status = ToolboxResourceError();
         return status != 0 ? status : kToolboxFileNotFound;
     }

@@ -151,6 +151,8 @@ HANDLE CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareM
     if (exists) {
         if (S_ISDIR(st.st_mode))
             error = ERROR_ACCESS_DENIED;
+        else if (!S_ISREG(st.st_mode))  // a FIFO or a device could block the open
+            error = (desiredAccess & GENERIC_WRITE) || truncating ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
         else if (creation == CREATE_NEW)
             error = ERROR_FILE_EXISTS;
         else if ((AttributesOf(host, st) & FILE_ATTRIBUTE_READONLY) && ((desiredAccess & GENERIC_WRITE) || truncating))
@@ -171,13 +173,20 @@ HANDLE CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareM
     if (creation == CREATE_NEW) flags |= O_CREAT | O_EXCL;
     if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) flags |= O_CREAT;
     if (truncating) flags |= O_TRUNC;
-    int fd = ::open(host.c_str(), flags, 0666);
+    // Non-blocking until it is known to be a regular file: something else
+    // may have taken the name since.
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? MissingError(host) : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     struct stat opened;
-    ::fstat(fd, &opened);
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!exists || creation == CREATE_ALWAYS)
         KeepAttributes(host, (flagsAndAttributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE);
 

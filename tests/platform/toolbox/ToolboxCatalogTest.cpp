@@ -292,10 +292,9 @@ TEST_F(ToolboxCatalogTest, SpecificationsResolveToTheirFolder) {
 
 TEST_F(ToolboxCatalogTest, LocationOfAnOpenResourceFile) {
     folder_.MakeFolder("Res");
-    // A host path is also a Windows path on drive C:, which maps to "/".
-    std::string host = folder_.Host("Res/geom.rsr");
+    // The folder is found in any case; the new file keeps the case given.
     std::vector<unsigned char> name(256);
-    ToolboxCToLengthPrefixed(host.c_str(), name.data());
+    ToolboxCToLengthPrefixed("t:\\RES\\geom.rsr", name.data());
     ToolboxCreateResourceFile(name.data());
     int16_t reference = ToolboxOpenResourceFile(name.data());
     ASSERT_GE(reference, 0);
