@@ -16,4 +16,3 @@ const ToolboxNumberFormat* ToolboxGetNumberFormat(int16_t which);
 // Test control: the decimal separator of the record; '\0' removes the
 // record, and ToolboxResetNumberFormat restores the default.
 void ToolboxSetDecimalSeparator(char separator);
-void ToolboxResetNumberFormat();

@@ -33,6 +33,11 @@ struct ToolboxResourceFileRecord {
 inline constexpr int32_t kToolboxMaxByteOrderTypes = 16;
 
 struct ToolboxResourceState {
+    ToolboxResourceState() = default;
+    ToolboxResourceState(const ToolboxResourceState&) = delete;
+    ToolboxResourceState& operator=(const ToolboxResourceState&) = delete;
+    ~ToolboxResourceState();  // disposes the loaded resources' handles
+
     std::vector<std::unique_ptr<ToolboxResourceFileRecord>> chain;  // newest first
     int16_t current = -1;
     int16_t lastError = 0;

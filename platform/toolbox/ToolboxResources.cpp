@@ -2,6 +2,7 @@
 
 #include "platform/toolbox/ResourceFileIo.h"
 #include "platform/toolbox/ToolboxResourceState.h"
+#include "platform/toolbox/ToolboxState.h"
 
 #include <algorithm>
 #include <limits>
@@ -136,10 +137,12 @@ ToolboxHandle GetFrom(size_t first, size_t end, uint32_t type, int16_t id) {
 
 }  // namespace
 
-ToolboxResourceState& ToolboxResources() {
-    static ToolboxResourceState state;
-    return state;
+ToolboxResourceState::~ToolboxResourceState() {
+    for (auto& file : chain)
+        for (auto& link : file->entries) UnloadResource(*link);
 }
+
+ToolboxResourceState& ToolboxResources() { return ToolboxCurrentState().resources; }
 
 ToolboxResourceFileRecord* ToolboxFindOpenFile(int16_t reference) {
     size_t index = ChainIndex(reference);
@@ -340,11 +343,4 @@ void ToolboxRemoveResource(ToolboxHandle handle) {
     auto& entries = file->entries;
     entries.erase(std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.get() == link; }));
     file->dirty = true;
-}
-
-void ToolboxResetResourceState() {
-    ToolboxResourceState& state = ToolboxResources();
-    for (auto& file : state.chain)
-        for (auto& link : file->entries) UnloadResource(*link);
-    state = ToolboxResourceState{};
 }

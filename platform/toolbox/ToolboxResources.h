@@ -96,6 +96,3 @@ void ToolboxWriteResource(ToolboxHandle handle);
 // the caller disposes. Protected resources are not removed.
 void ToolboxRemoveResource(ToolboxHandle handle);
 
-// Test control: closes every file without writing, forgets the callback, the
-// port resource file and the status. Plain handles are left alone.
-void ToolboxResetResourceState();

@@ -62,4 +62,3 @@ struct ToolboxDeviceFacts {
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count);
 void ToolboxSetCurrentPoint(ToolboxPoint point);
 void ToolboxSetScreenTopMargin(int16_t margin);
-void ToolboxResetScreenState();

@@ -143,5 +143,3 @@ const ToolboxCommandEntry* ToolboxRegisteredCommands();
 const ToolboxStartupRecord* ToolboxStartupRecordInUse();
 const ToolboxBindingRecord* ToolboxBindingRecordInUse();
 int32_t ToolboxHandlerCount();
-// Test control: ToolboxShutdown, then forgets the tables and the folder.
-void ToolboxResetStartupState();

@@ -46,4 +46,3 @@ std::vector<HWND> Win32ClipboardViewers();
 // True: SetClipboardData refuses every block.
 void Win32SetClipboardRefusesData(bool refuse);
 bool Win32ClipboardIsOpen();
-void Win32ResetClipboardState();

@@ -18,5 +18,3 @@ bool DrawDibClose(HDRAWDIB handle);
 int32_t Win32OpenDrawDibCount();
 // The next count opens fail.
 void Win32FailDrawDibOpens(uint32_t count);
-// Forgets the failure count; open handles stay open.
-void Win32ResetDrawDibState();

@@ -109,5 +109,3 @@ int Win32Access(const char* path, int mode);
 // INVALID_FILE_ATTRIBUTES when it does not exist.
 uint32_t Win32HostFileAttributes(const std::string& hostPath);
 
-// Test control: forgets the kept attributes (open handles stay open).
-void Win32ResetFileState();

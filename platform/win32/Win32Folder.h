@@ -71,5 +71,3 @@ void Win32SetModuleFileName(const char* winPath);
 void Win32SetDriveType(char letter, int32_t type);
 void Win32SetDiskFigures(char letter, int64_t sectorsPerCluster, int64_t bytesPerSector, int64_t freeClusters,
                          int64_t totalClusters);
-// Forgets every setting of this area.
-void Win32ResetFolderState();

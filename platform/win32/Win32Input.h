@@ -56,4 +56,3 @@ void Win32MarkKeyPressed(int32_t virtualKey);
 void Win32SetKeyToggled(int32_t virtualKey, bool on);
 int32_t Win32CursorDisplayCount();
 HCURSOR Win32CurrentCursor();
-void Win32ResetInputState();

@@ -26,6 +26,5 @@ HICON LoadIconA(HINSTANCE instance, const char* name);
 HMENU LoadMenuA(HINSTANCE instance, const char* name);
 
 // Test control: sets (text) or removes (null) a string of the executable's
-// string table; Win32ResetModuleState empties the table.
+// string table; ResetAllProcessState empties the table.
 void Win32SetModuleString(uint32_t id, const char* text);
-void Win32ResetModuleState();

@@ -73,4 +73,3 @@ void Win32SetSystemMetric(int32_t index, int32_t value);
 void Win32SetScreenDCAvailable(bool available);
 // Device contexts handed out and not yet released.
 int32_t Win32OpenDCCount();
-void Win32ResetScreenState();

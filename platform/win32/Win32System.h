@@ -98,4 +98,3 @@ void Win32SetProcessorCount(uint32_t count);
 // The milliseconds Sleep was asked for since the last reset.
 uint64_t Win32SleptMilliseconds();
 LPTOP_LEVEL_EXCEPTION_FILTER Win32UnhandledExceptionFilter();
-void Win32ResetSystemState();

@@ -213,5 +213,3 @@ bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
 int32_t Win32WindowCount();
 // The posted messages, oldest first; the list is emptied.
 std::vector<Win32PostedMessage> Win32TakePostedMessages();
-// Forgets every window (without messages) and class, and the settings.
-void Win32ResetWindowState();

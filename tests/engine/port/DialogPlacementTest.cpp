@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortScreen.h"
 #include "engine/port/PortStartup.h"
 #include "platform/toolbox/ResourceFork.h"
@@ -42,7 +43,7 @@ TEST_F(DialogPlacementTest, RectanglesSitCentredAndRaisedByAThird) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ToolboxResetScreenState();
+        ResetAllProcessState();
         ToolboxSetScreenTopMargin(c.margin);
         if (c.leftScreen) {
             const ToolboxDeviceFacts devices[] = {{{-768, -1024, 0, 0}, ActiveScreen()}};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortState.h"
 #include "platform/crt/CrtRand.h"
 #include "platform/win32/Win32System.h"
@@ -14,10 +15,10 @@ namespace {
 
 class PortClockTest : public ::testing::Test {
 protected:
-    void SetUp() override { Win32ResetSystemState(); }
+    void SetUp() override { ResetAllProcessState(); }
     void TearDown() override {
         Win32SetTimeFigure(-1);
-        Win32ResetSystemState();
+        ResetAllProcessState();
     }
 
     PortStateScope state_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortMemory.h"
 #include "platform/win32/Win32Folder.h"
 #include "platform/win32/Win32Memory.h"
@@ -21,7 +22,7 @@ protected:
     void TearDown() override {
         while (GetCurrentPortContext()) PortEnvironmentShutdown();
         EXPECT_EQ(Win32GlobalBlockCount(), blocksBefore_) << "every path block was returned";
-        Win32ResetFolderState();
+        ResetAllProcessState();
         PortPlatformTest::TearDown();
     }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortState.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxResources.h"
@@ -14,18 +15,15 @@
 
 class PortFilesTest : public ::testing::Test {
 protected:
+    // The test folder resets all process state when it is made (the port
+    // state scope stays current).
     void SetUp() override {
-        ToolboxResetCatalogState();
-        ToolboxResetResourceState();
         folder_.MakeFile("App/host.exe");
         folder_.MakeFolder("Temp");
         Win32SetModuleFileName(folder_.Win("App\\host.exe").c_str());
         Win32SetTempPath(folder_.Win("Temp").c_str());
     }
-    void TearDown() override {
-        ToolboxResetResourceState();
-        ToolboxResetCatalogState();
-    }
+    void TearDown() override { ResetAllProcessState(); }
 
     PortStateScope state_;
     Win32TestFolder folder_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ProcessState.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
@@ -80,14 +81,14 @@ TEST_F(PortUniverseTest, FailedStartsReportTheirStep) {
         SCOPED_TRACE(c.label);
         PortStateScope fresh;
         PortStartupScope freshStartup;
-        ResetPortPlatform();
+        ResetAllProcessState();
         Win32SetMessageQueueLimit(c.queueLimit);
         Win32FailWindowCreations(c.failedCreations, c.creationsBefore);
         ToolboxSetPortResourceFolder(c.portFile ? PortResourceFolder().c_str() : "/nonexistent-voriz-folder");
         EXPECT_EQ(StartTestUniverse(), c.result);
         if (c.result == 0) EndTestUniverse();
         EXPECT_EQ(Win32FindWindowClass(kPortFrameClass) != nullptr, c.result != kUniverseClassesFailed);
-        ResetPortPlatform();
+        ResetAllProcessState();
     }
 }
 
@@ -126,8 +127,7 @@ TEST_F(PortUniverseTest, ThePortResourceFileIsFoundBesideTheExecutable) {
     char buffer[kIndexedStringBytes];
     GetIndexedString(buffer, 27, 3);
     if (result == 0) EndTestUniverse();
-    Win32ResetFolderState();
-    Win32ResetPathState();
+    ResetAllProcessState();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(std::string(buffer), "%s is not implemented.");
 }

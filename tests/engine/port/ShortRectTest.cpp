@@ -66,7 +66,7 @@ TEST(ShortRectTest, ToolboxArithmetic) {
 
 TEST(NumberTextTest, FormatCodes) {
     PortStateScope state;
-    ToolboxResetNumberFormat();
+    ToolboxSetDecimalSeparator('.');
     struct Case {
         int16_t code;
         const char* text;
@@ -102,7 +102,7 @@ TEST(NumberTextTest, SeparatorIsReadOnceByEachRoutine) {
     EXPECT_DOUBLE_EQ(ParseLocalNumber(plain), 4.75);
     EXPECT_STREQ(FormatLocalNumber(4.75f, 2), "4.75");
     EXPECT_EQ(ParseLocalNumber(nullptr), 0.0);
-    ToolboxResetNumberFormat();
+    ToolboxSetDecimalSeparator('.');
     PortEmptyHook(nullptr);
 }
 

@@ -34,18 +34,20 @@ public:
         std::filesystem::create_directory(path_ / kHostFolder);
         for (drive_ = 'R'; drive_ < 'Z' && !Win32DriveRoot(drive_).empty(); ++drive_) {
         }
-        Win32SetDriveRoot(drive_, path_.string().c_str());
+        Map();
     }
     ~TempFolder() {
-        Win32SetDriveRoot(drive_, nullptr);
+        if (Win32DriveRoot(drive_) == path_.string()) Win32SetDriveRoot(drive_, nullptr);
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // The Windows path of a file in the folder.
+    // The Windows path of a file in the folder (mapping the drive again, in
+    // case a fixture has reset all process state since).
     std::string Path(const std::string& name) const {
+        Map();
         return std::string(1, static_cast<char>(drive_ - 'A' + 'a')) + ":\\" + kWinFolder + "\\" + name;
     }
     // Its host path.
@@ -63,6 +65,8 @@ public:
 private:
     static constexpr char kHostFolder[] = "Resources";
     static constexpr char kWinFolder[] = "RESOURCES";
+
+    void Map() const { Win32SetDriveRoot(drive_, path_.string().c_str()); }
 
     static std::string HostOf(const std::string& winPath) {
         std::string host;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxFileTypes.h"
 #include "platform/toolbox/ToolboxResources.h"
@@ -30,12 +31,12 @@ std::string FolderPath(int16_t volume, int32_t folder) {
 
 class ToolboxCatalogTest : public ::testing::Test {
 protected:
+    // The test folder resets all process state when it is made.
     void SetUp() override {
-        ToolboxResetCatalogState();
         Win32SetModuleFileName(folder_.Win("App\\host.exe").c_str());
         folder_.MakeFile("App/host.exe");
     }
-    void TearDown() override { ToolboxResetCatalogState(); }
+    void TearDown() override { ResetAllProcessState(); }
 
     Win32TestFolder folder_;
 };

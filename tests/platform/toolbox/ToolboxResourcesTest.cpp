@@ -1,4 +1,5 @@
 #include "platform/toolbox/ResourceFork.h"
+#include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFileIo.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxStringList.h"
@@ -43,11 +44,11 @@ ResourceEntry Entry(uint32_t type, int16_t id, const std::string& data, uint8_t 
 class ToolboxResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ToolboxResetResourceState();
+        ResetAllProcessState();
         live_ = ToolboxLiveHandleCount();
     }
     void TearDown() override {
-        ToolboxResetResourceState();
+        ResetAllProcessState();
         EXPECT_EQ(ToolboxLiveHandleCount(), live_);  // no handle leaked
     }
 
@@ -416,13 +417,13 @@ TEST_F(ToolboxResourcesTest, FailedWriteReportsAnError) {
 // drive's host folder.
 class ToolboxMappedResourceFileTest : public ::testing::Test {
 protected:
+    // The test folder resets all process state when it is made.
     void SetUp() override {
-        ToolboxResetResourceState();
         live_ = ToolboxLiveHandleCount();
         folder_.MakeFolder("Voriz");
     }
     void TearDown() override {
-        ToolboxResetResourceState();
+        ResetAllProcessState();
         EXPECT_EQ(ToolboxLiveHandleCount(), live_);
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ProcessState.h"
 #include "platform/win32/Win32Screen.h"
 
 namespace {
@@ -9,12 +10,10 @@ namespace {
 class ToolboxScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ToolboxResetScreenState();
-        Win32ResetScreenState();
+        ResetAllProcessState();
     }
     void TearDown() override {
-        ToolboxResetScreenState();
-        Win32ResetScreenState();
+        ResetAllProcessState();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxScreen.h"
@@ -18,8 +19,8 @@ int32_t Callback(int32_t, int32_t, int32_t, void*) { return 1; }
 
 class ToolboxStartupTest : public ::testing::Test {
 protected:
+    // The test folder resets all process state when it is made and when it goes.
     void SetUp() override {
-        Reset();
         ResourceEntry list;
         list.type = MakeFourCharCode("STR#");
         list.id = 27;
@@ -37,12 +38,7 @@ protected:
         binding_.slots[kBindingScreenBounds] = &screen_;
         binding_.slots[kBindingChildWindow] = &child_;
     }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        ToolboxResetStartupState();
-        ToolboxResetResourceState();
-        ToolboxResetScreenState();
-    }
+    void TearDown() override { ResetAllProcessState(); }
 
     std::string ListEntry() {
         unsigned char text[256];

@@ -1,4 +1,5 @@
 #include "platform/toolbox/ResourceFork.h"
+#include "base/ProcessState.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "tests/platform/toolbox/TempFolder.h"
@@ -33,8 +34,8 @@ std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<c
 
 class ToolboxStringListTest : public ::testing::Test {
 protected:
-    void SetUp() override { ToolboxResetResourceState(); }
-    void TearDown() override { ToolboxResetResourceState(); }
+    void SetUp() override { ResetAllProcessState(); }
+    void TearDown() override { ResetAllProcessState(); }
 
     std::string WritePortFile(const std::string& name, std::vector<ResourceEntry> entries) {
         ResourceFork fork;
