@@ -1,5 +1,6 @@
 #include "platform/toolbox/ToolboxMemory.h"
 
+#include "platform/toolbox/ToolboxMemoryTesting.h"
 #include "platform/toolbox/ToolboxState.h"
 
 #include <algorithm>

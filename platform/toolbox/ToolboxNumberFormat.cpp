@@ -1,5 +1,6 @@
 #include "platform/toolbox/ToolboxNumberFormat.h"
 
+#include "platform/toolbox/ToolboxNumberFormatTesting.h"
 #include "platform/toolbox/ToolboxState.h"
 
 namespace {

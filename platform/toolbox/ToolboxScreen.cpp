@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/toolbox/ToolboxScreenTesting.h"
 #include "platform/toolbox/ToolboxState.h"
 #include "platform/win32/Win32Screen.h"
 

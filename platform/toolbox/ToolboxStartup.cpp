@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxScreen.h"
+#include "platform/toolbox/ToolboxStartupTesting.h"
 #include "platform/toolbox/ToolboxState.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32Folder.h"

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Clipboard.h"
 
+#include "platform/win32/Win32ClipboardTesting.h"
 #include "platform/win32/Win32State.h"
 
 #include <algorithm>

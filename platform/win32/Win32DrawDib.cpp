@@ -1,5 +1,6 @@
 #include "platform/win32/Win32DrawDib.h"
 
+#include "platform/win32/Win32DrawDibTesting.h"
 #include "platform/win32/Win32State.h"
 
 #include <algorithm>

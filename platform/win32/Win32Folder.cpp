@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Folder.h"
 
+#include "platform/win32/Win32FolderTesting.h"
 #include "platform/win32/Win32State.h"
 
 #include <sys/statvfs.h>

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Input.h"
 
+#include "platform/win32/Win32InputTesting.h"
 #include "platform/win32/Win32State.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/win32/Win32MemoryTesting.h"
 #include "platform/win32/Win32State.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/win32/Win32ModuleTesting.h"
 #include "platform/win32/Win32State.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win32/Win32ScreenTesting.h"
 #include "platform/win32/Win32State.h"
 #include "platform/win32/Win32Window.h"
 

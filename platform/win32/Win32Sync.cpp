@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Sync.h"
 
 #include "platform/win32/Win32State.h"
+#include "platform/win32/Win32SyncTesting.h"
 
 #include <atomic>
 #include <chrono>

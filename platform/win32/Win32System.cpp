@@ -1,6 +1,7 @@
 #include "platform/win32/Win32System.h"
 
 #include "platform/win32/Win32State.h"
+#include "platform/win32/Win32SystemTesting.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Thread.h"
 
 #include "platform/win32/Win32State.h"
+#include "platform/win32/Win32ThreadTesting.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/win32/Win32State.h"
+#include "platform/win32/Win32TimeTesting.h"
 
 namespace {
 

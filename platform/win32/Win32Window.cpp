@@ -7,6 +7,7 @@
 
 #include "platform/win32/Win32Screen.h"
 #include "platform/win32/Win32State.h"
+#include "platform/win32/Win32WindowTesting.h"
 
 namespace {
 

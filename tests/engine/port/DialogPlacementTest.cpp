@@ -11,6 +11,8 @@
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
+#include "platform/toolbox/ToolboxScreenTesting.h"
+#include "platform/win32/Win32ScreenTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 #include "tests/platform/toolbox/TempFolder.h"
 

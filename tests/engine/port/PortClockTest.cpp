@@ -6,10 +6,15 @@
 
 #include "base/ProcessState.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/crt/CrtRand.h"
+#include "platform/crt/CrtRandTesting.h"
 #include "platform/win32/Win32System.h"
+#include "platform/win32/Win32SystemTesting.h"
 #include "platform/win32/Win32Thread.h"
+#include "platform/win32/Win32ThreadTesting.h"
 #include "platform/win32/Win32Time.h"
+#include "platform/win32/Win32TimeTesting.h"
 
 namespace {
 

@@ -7,8 +7,13 @@
 
 #include "base/ProcessState.h"
 #include "engine/port/PortMemory.h"
+#include "platform/win32/Win32DrawDibTesting.h"
 #include "platform/win32/Win32Folder.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32MemoryTesting.h"
+#include "platform/win32/Win32ScreenTesting.h"
+#include "platform/win32/Win32SystemTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 
 namespace {

@@ -9,8 +9,10 @@
 
 #include "base/ProcessState.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxResources.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 class PortFilesTest : public ::testing::Test {

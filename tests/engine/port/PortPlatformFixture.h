@@ -14,7 +14,9 @@
 
 #include "base/ProcessState.h"
 #include "engine/port/PortStartup.h"
+#include "engine/port/PortStartupTesting.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStartup.h"

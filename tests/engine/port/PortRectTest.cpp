@@ -9,6 +9,7 @@
 #include "base/ProcessState.h"
 #include "engine/port/PortScreen.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32ScreenTesting.h"
 
 namespace {
 

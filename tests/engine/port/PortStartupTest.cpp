@@ -8,12 +8,19 @@
 
 #include "base/ProcessState.h"
 #include "engine/port/ClipboardDispatcher.h"
+#include "engine/port/PortStartupTesting.h"
+#include "engine/port/PortStateTesting.h"
 #include "engine/port/PortWindowProcs.h"
 #include "engine/port/ResourceByteOrder.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxResourceState.h"
+#include "platform/toolbox/ToolboxStartupTesting.h"
 #include "platform/toolbox/ToolboxStringList.h"
+#include "platform/win32/Win32ClipboardTesting.h"
+#include "platform/win32/Win32ModuleTesting.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32SystemTesting.h"
+#include "platform/win32/Win32WindowTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "engine/port/PortStateTesting.h"
 #include "engine/port/ShortRect.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "engine/port/NumberText.h"
 #include "engine/port/PortState.h"
 #include "platform/toolbox/ToolboxNumberFormat.h"
+#include "platform/toolbox/ToolboxNumberFormatTesting.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/toolbox/ToolboxFileTypes.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
+#include "platform/toolbox/ToolboxScreenTesting.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32ScreenTesting.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxScreen.h"
+#include "platform/toolbox/ToolboxStartupTesting.h"
 #include "platform/toolbox/ToolboxStringList.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
