@@ -11,7 +11,7 @@
 namespace {
 
 struct EventObject final : Win32Object {
-    EventObject(bool manual, bool signalled) : manualReset(manual), signalled(signalled) {}
+    EventObject(bool manual, bool initiallySignalled) : manualReset(manual), signalled(initiallySignalled) {}
     ~EventObject() override;
 
     std::mutex mutex;
