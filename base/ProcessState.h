@@ -1,10 +1,49 @@
 // ProcessState<T>: the one current record of a kind of process-wide state.
 //
-// Every subsystem keeps its process-wide state in one record type. A default
-// record exists from load; SetCurrent installs another one (the engine
+// Every library keeps its process-wide state in one record type. A default
+// record exists from first use; SetCurrent installs another one (the engine
 // universe switches records as a whole) and ScopedState installs a fresh
 // record for the length of a scope (tests).
+//
+// ResetAllProcessState installs a fresh default record of every kind in use
+// and deletes the old defaults. A record that a caller installed is the
+// caller's: it stays current, and the fresh default is there when it goes.
+// A test fixture calls it once to start from scratch. A
+// record that holds live objects which outlive a test (handle tables, for
+// instance) opts out by declaring
+//     static constexpr bool kKeptByStateReset = true;
+//
+// Default records are never destroyed at exit: objects may still reach them
+// from static destructors or from threads that finish late.
 #pragma once
+
+#include <mutex>
+#include <vector>
+
+namespace process_state_detail {
+
+using ResetFunction = void (*)();
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<ResetFunction> resets;  // in the order of first use
+};
+
+inline Registry& TheRegistry() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+inline void Register(ResetFunction reset) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.resets.push_back(reset);
+}
+
+template <typename T>
+concept KeptByStateReset = T::kKeptByStateReset;
+
+}  // namespace process_state_detail
 
 template <typename T>
 class ProcessState {
@@ -14,30 +53,58 @@ public:
     // Makes state current (null: the default record); returns the previous one.
     static T* SetCurrent(T* state) {
         T* previous = Slot();
-        Slot() = state ? state : &Default();
+        Slot() = state ? state : DefaultRecord();
         return previous;
+    }
+    static bool IsDefault(const T* state) { return state == DefaultRecord(); }
+    // Replaces the default record by a fresh one (current in its place when
+    // the old one was) and deletes the old one.
+    static void ResetDefault() {
+        T* old = DefaultRecord();
+        DefaultRecord() = new T();
+        if (Slot() == old) Slot() = DefaultRecord();
+        delete old;  // its destructor already sees the fresh record
     }
 
 private:
-    static T& Default() {
-        static T record;
+    static T*& DefaultRecord() {
+        static T* record = [] {
+            if constexpr (!process_state_detail::KeptByStateReset<T>)
+                process_state_detail::Register(&ProcessState<T>::ResetDefault);
+            return new T();
+        }();
         return record;
     }
     static T*& Slot() {
-        static T* current = &Default();
+        static T* current = DefaultRecord();
         return current;
     }
 };
+
+// Installs a fresh default record of every kind of state in use, newest kind
+// first. For tests: no other thread may use the state meanwhile.
+inline void ResetAllProcessState() {
+    std::vector<process_state_detail::ResetFunction> resets;
+    {
+        process_state_detail::Registry& registry = process_state_detail::TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        resets = registry.resets;
+    }
+    for (auto it = resets.rbegin(); it != resets.rend(); ++it) (*it)();
+}
 
 template <typename T>
 void KeepState(T&) {}
 
 // Installs a fresh T for the scope's life, then runs Release on it and
-// restores the previous record.
+// restores the previous record (the default record in use at the end, when
+// the previous one was the default).
 template <typename T, void (*Release)(T&) = KeepState<T>>
 class ScopedState {
 public:
-    ScopedState() : previous_(ProcessState<T>::SetCurrent(&state_)) {}
+    ScopedState() : previous_(ProcessState<T>::SetCurrent(&state_)) {
+        if (ProcessState<T>::IsDefault(previous_)) previous_ = nullptr;
+    }
     ~ScopedState() {
         Release(state_);
         ProcessState<T>::SetCurrent(previous_);

@@ -19,6 +19,7 @@
 #include "engine/port/MemoryManager.h"
 #include "engine/port/ObjList.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // Invariants checked: writing a file that was read is stable, and its dump
 // compiles back to the same bytes.
 #include "engine/port/ResourceByteOrder.h"
+#include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ResourceText.h"
 #include "platform/toolbox/ToolboxHandles.h"
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     const int32_t handles = ToolboxLiveHandleCount();
-    const int16_t ref = ToolboxSetPortResourceFile(path.c_str());
+    const int16_t ref = ToolboxSetPortResourceFileAtHostPath(path.c_str());
     Check((ref >= 0) == parsed);
     if (ref >= 0) {
         unsigned char text[256];
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (int16_t index = 0; index <= kMaxListIndex; ++index) ToolboxGetListString(text, entry.id, index);
         }
     }
-    ToolboxResetResourceState();
+    ResetAllProcessState();
     InstallResourceByteOrderCallback();
     Check(ToolboxLiveHandleCount() == handles);
     return 0;

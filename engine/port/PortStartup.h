@@ -53,7 +53,8 @@ inline constexpr uint32_t kPortStringFirstFileType = 4000;  // + entry index: de
 // engine universe: the instance handle tells the first start in the process,
 // so this record is not part of PortState, which a universe switches. The
 // start-up and binding records are kept here because the toolbox library
-// keeps pointers to them. Tests get a fresh record with PortStartupScope.
+// keeps pointers to them. Tests get a fresh record with PortStartupScope
+// (PortStartupTesting.h).
 struct PortStartupState {
     PortStartupState();
 
@@ -82,7 +83,6 @@ struct PortStartupState {
 };
 
 PortStartupState& GetPortStartupState();
-using PortStartupScope = ScopedState<PortStartupState>;
 // The instance PortAppInit stored; null before the first start.
 HINSTANCE PortInstanceHandle();
 

@@ -1,6 +1,6 @@
 // Process-wide state of the port layer, kept in one record. The engine
 // universe switches the record as a whole; tests get a fresh one through
-// PortStateScope.
+// PortStateScope (PortStateTesting.h).
 #pragma once
 
 #include "engine/port/DynArray.h"
@@ -24,6 +24,3 @@ struct PortState {
 inline PortState& GetPortState() { return ProcessState<PortState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
 inline PortState* SetPortState(PortState* state) { return ProcessState<PortState>::SetCurrent(state); }
-
-// Scoped fresh port state: installs a new record, restores the previous one.
-using PortStateScope = ScopedState<PortState>;

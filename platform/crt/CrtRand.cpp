@@ -1,5 +1,7 @@
 #include "platform/crt/CrtRand.h"
 
+#include "platform/crt/CrtRandTesting.h"
+
 namespace {
 
 constexpr uint32_t kMultiplier = 214013u;

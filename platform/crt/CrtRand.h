@@ -5,8 +5,9 @@
 //   rand()   = (holdrand >> 16) & 0x7FFF
 //
 // The state starts at seed 1, so the first values of a fresh process are
-// 41, 18467, 6334, 26500, 19169, ...  It lives in one small record; tests
-// install a fresh one with CrtRandScope.
+// 41, 18467, 6334, 26500, 19169, ...  It lives in one small record, the C
+// runtime library's only state; tests install a fresh one with CrtRandScope
+// (CrtRandTesting.h).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,3 @@ inline CrtRandState* SetCrtRandState(CrtRandState* state) { return ProcessState<
 int32_t CrtRand();
 // Restarts the sequence at seed.
 void CrtSrand(uint32_t seed);
-
-// Scoped fresh generator (seed 1): installs a new record, restores the
-// previous one.
-using CrtRandScope = ScopedState<CrtRandState>;

@@ -1,63 +1,43 @@
 #include "platform/toolbox/ResourceFileIo.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32Path.h"
 
-namespace fs = std::filesystem;
-
-std::string ResourceHostPath(std::string_view name) { return std::string(name); }
-
-bool HostFileExists(const std::string& hostPath) {
-    std::error_code ec;
-    return !hostPath.empty() && fs::is_regular_file(fs::path(hostPath), ec);
-}
-
-bool ReadHostFile(const std::string& hostPath, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    if (!HostFileExists(hostPath)) return false;
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(fs::path(hostPath), ec);
-    if (ec || size > kResourceMaxFileBytes) return false;
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return false;
-    bytes.resize(size_t(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
-        bytes.clear();
-        return false;
-    }
+bool ResourceLocationOfWinPath(std::string_view winPath, ResourceFileLocation* location) {
+    const std::string text(winPath);
+    std::string full;
+    if (!location || text.empty() || !Win32FullPath(text.c_str(), &full)) return false;
+    location->path = std::move(full);
+    location->hostPath = false;
     return true;
 }
 
-bool WriteHostFile(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
-    if (hostPath.empty()) return false;
-    const std::string temporary = hostPath + ".writing";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        if (!bytes.empty()) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, hostPath, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+ResourceFileLocation ResourceLocationOfHostPath(std::string_view hostPath) {
+    return ResourceFileLocation{std::string(hostPath), true};
 }
 
-std::string HostFileKey(const std::string& hostPath) {
-    std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(fs::path(hostPath), ec);
-    if (ec) return fs::path(hostPath).lexically_normal().string();
-    return canonical.string();
+Win32PathFacts ResourceFileFacts(const ResourceFileLocation& location) {
+    Win32PathFacts facts;
+    const bool known = location.hostPath ? Win32GetPathFactsAtHostPath(location.path, &facts)
+                                         : Win32GetPathFacts(location.path.c_str(), &facts);
+    return known ? facts : Win32PathFacts();
+}
+
+ResourceFileRead ReadResourceFileBytes(const ResourceFileLocation& location, std::vector<uint8_t>& bytes) {
+    const bool read = location.hostPath
+                          ? Win32ReadWholeFileAtHostPath(location.path, kResourceMaxFileBytes, &bytes)
+                          : Win32ReadWholeFile(location.path.c_str(), kResourceMaxFileBytes, &bytes);
+    if (read) return ResourceFileRead::Ok;
+    return GetLastError() == ERROR_FILE_TOO_LARGE ? ResourceFileRead::TooLarge : ResourceFileRead::NotFound;
+}
+
+bool WriteResourceFileBytes(const ResourceFileLocation& location, const std::vector<uint8_t>& bytes) {
+    return location.hostPath ? Win32ReplaceWholeFileAtHostPath(location.path, bytes.data(), bytes.size())
+                             : Win32ReplaceWholeFile(location.path.c_str(), bytes.data(), bytes.size());
+}
+
+std::string ResourceFileKey(const ResourceFileLocation& location) {
+    if (location.hostPath) return Win32FileKeyAtHostPath(location.path);
+    std::string key;
+    return Win32FileKey(location.path.c_str(), &key) ? key : location.path;
 }

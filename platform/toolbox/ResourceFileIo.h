@@ -1,8 +1,9 @@
-// Reading and writing whole resource files on the host.
+// Reading and writing whole resource files.
 //
-// This is the one place where the toolbox library turns a file name into a
-// host path and touches the file system. Names are plain host paths for now;
-// Windows-path mapping will replace ResourceHostPath.
+// The toolbox library reaches files only through platform/win32. A resource
+// file is named by a Windows path (mapped as platform/win32/Win32Path.h
+// describes) or, for the port resource file found beside the module, by a
+// host path: a ResourceFileLocation says which.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +11,35 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/Win32WholeFile.h"
+
 // Largest file the library reads (a resource file's data offsets reach
 // 16 MB; the last resource may run past that).
 inline constexpr uint64_t kResourceMaxFileBytes = 256u * 1024 * 1024;
 
-// The host path of a file name given to the library.
-std::string ResourceHostPath(std::string_view name);
-// True when the host path names an existing file.
-bool HostFileExists(const std::string& hostPath);
-// Reads the whole file; false when it cannot be read or is larger than
-// kResourceMaxFileBytes.
-bool ReadHostFile(const std::string& hostPath, std::vector<uint8_t>& bytes);
-// Writes the whole file through a temporary file beside it that replaces the
-// old one, so a failed write leaves the old file whole. False on failure.
-bool WriteHostFile(const std::string& hostPath, const std::vector<uint8_t>& bytes);
+struct ResourceFileLocation {
+    std::string path;  // the full Windows path, or a host path
+    bool hostPath = false;
+};
+
+enum class ResourceFileRead {
+    Ok,
+    NotFound,  // missing, unreadable, or not a regular file
+    TooLarge,  // more than kResourceMaxFileBytes
+};
+
+// The location of a Windows path, made absolute so that a later change of
+// the current folder does not move it. False for a path that cannot be
+// mapped (empty, UNC).
+bool ResourceLocationOfWinPath(std::string_view winPath, ResourceFileLocation* location);
+ResourceFileLocation ResourceLocationOfHostPath(std::string_view hostPath);
+
+// What is at the location.
+Win32PathFacts ResourceFileFacts(const ResourceFileLocation& location);
+// Reads the whole file (bytes empty on failure).
+ResourceFileRead ReadResourceFileBytes(const ResourceFileLocation& location, std::vector<uint8_t>& bytes);
+// Replaces the whole file (a failed write leaves the old file whole).
+bool WriteResourceFileBytes(const ResourceFileLocation& location, const std::vector<uint8_t>& bytes);
 // A key that is equal for two names of the same file (used to find a file
 // that is already open).
-std::string HostFileKey(const std::string& hostPath);
+std::string ResourceFileKey(const ResourceFileLocation& location);

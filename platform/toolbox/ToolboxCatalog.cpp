@@ -10,6 +10,7 @@
 #include "platform/toolbox/ToolboxFileTypes.h"
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxResources.h"
+#include "platform/toolbox/ToolboxState.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Folder.h"
@@ -21,27 +22,7 @@ constexpr int32_t kFirstFolderId = 16;
 constexpr int kDriveCount = 26;
 constexpr size_t kMaxLeafName = 255;
 
-struct KnownFolder {
-    int16_t volume = 0;
-    std::string winPath;  // full Windows path
-    std::string hostKey;  // its host path: one id per host folder and volume
-};
-
-struct CatalogEntry {
-    std::string name;
-    bool folder = false;
-};
-
-struct CatalogState {
-    uint32_t mode[2] = {0, 0};
-    bool haveDefault = false;
-    int16_t defaultVolume = 0;
-    int32_t defaultFolder = 0;
-    std::vector<KnownFolder> folders;                           // id = kFirstFolderId + position
-    std::map<std::string, std::vector<CatalogEntry>> listings;  // by full Windows path
-};
-
-CatalogState gCatalog;
+ToolboxCatalogState& Catalog() { return ToolboxCurrentState().catalog; }
 
 int16_t VolumeOfDrive(char letter) {
     return static_cast<int16_t>(-(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1));
@@ -75,8 +56,8 @@ int32_t IdOfFolder(const std::string& full) {
     int16_t volume = VolumeOfDrive(full[0]);
     std::string hostKey;
     if (!Win32MapPath(full.c_str(), &hostKey)) hostKey = full;
-    for (size_t i = 0; i < gCatalog.folders.size(); ++i) {
-        const KnownFolder& known = gCatalog.folders[i];
+    for (size_t i = 0; i < Catalog().folders.size(); ++i) {
+        const ToolboxKnownFolder& known = Catalog().folders[i];
         if (known.volume == volume && known.hostKey == hostKey) return kFirstFolderId + static_cast<int32_t>(i);
     }
     // Keep the spelling found on the disk: the host path holds one matched
@@ -88,36 +69,36 @@ int32_t IdOfFolder(const std::string& full) {
     } else {
         spelled = full;
     }
-    gCatalog.folders.push_back({volume, spelled, hostKey});
-    return kFirstFolderId + static_cast<int32_t>(gCatalog.folders.size() - 1);
+    Catalog().folders.push_back({volume, spelled, hostKey});
+    return kFirstFolderId + static_cast<int32_t>(Catalog().folders.size() - 1);
 }
 
 void EnsureDefault() {
-    if (gCatalog.haveDefault) return;
+    if (Catalog().haveDefault) return;
     char module[MAX_PATH];
     std::string full;
     std::string folder = "C:\\";
     if (GetModuleFileNameA(nullptr, module, sizeof module) > 0 && Win32FullPath(module, &full)) folder = ParentOf(full);
-    gCatalog.haveDefault = true;
-    gCatalog.defaultVolume = VolumeOfDrive(folder[0]);
-    gCatalog.defaultFolder = IdOfFolder(folder);
+    Catalog().haveDefault = true;
+    Catalog().defaultVolume = VolumeOfDrive(folder[0]);
+    Catalog().defaultFolder = IdOfFolder(folder);
 }
 
 // Full Windows path of the folder (volume, id); the folder must exist.
 int16_t FolderPathOf(int16_t volume, int32_t folderId, std::string* path) {
     EnsureDefault();
-    if (volume == 0) volume = gCatalog.defaultVolume;
+    if (volume == 0) volume = Catalog().defaultVolume;
     char drive = DriveOfVolume(volume);
     if (!drive) return kToolboxNoSuchVolume;
-    if (folderId == 0) folderId = volume == gCatalog.defaultVolume ? gCatalog.defaultFolder : kToolboxRootFolderId;
+    if (folderId == 0) folderId = volume == Catalog().defaultVolume ? Catalog().defaultFolder : kToolboxRootFolderId;
     if (folderId == kToolboxRootFolderId) {
         *path = std::string(1, drive) + ":\\";
     } else {
         size_t position = static_cast<size_t>(folderId - kFirstFolderId);
-        if (folderId < kFirstFolderId || position >= gCatalog.folders.size() ||
-            gCatalog.folders[position].volume != volume)
+        if (folderId < kFirstFolderId || position >= Catalog().folders.size() ||
+            Catalog().folders[position].volume != volume)
             return kToolboxFolderNotFound;
-        *path = gCatalog.folders[position].winPath;
+        *path = Catalog().folders[position].winPath;
     }
     return IsFolder(*path) ? 0 : kToolboxFolderNotFound;
 }
@@ -149,10 +130,10 @@ void StoreName(const std::string& text, unsigned char* buffer, int32_t bytes) {
     std::memcpy(buffer + 1, text.data(), n);
 }
 
-const std::vector<CatalogEntry>& Listing(const std::string& folder, bool refresh) {
-    auto it = gCatalog.listings.find(folder);
-    if (it != gCatalog.listings.end() && !refresh) return it->second;
-    std::vector<CatalogEntry> entries;
+const std::vector<ToolboxCatalogEntry>& Listing(const std::string& folder, bool refresh) {
+    auto it = Catalog().listings.find(folder);
+    if (it != Catalog().listings.end() && !refresh) return it->second;
+    std::vector<ToolboxCatalogEntry> entries;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(Join(folder, "*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
@@ -161,7 +142,7 @@ const std::vector<CatalogEntry>& Listing(const std::string& folder, bool refresh
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }
-    return gCatalog.listings[folder] = std::move(entries);
+    return Catalog().listings[folder] = std::move(entries);
 }
 
 bool CopyOut(const std::string& text, char* out, size_t capacity) {
@@ -173,12 +154,12 @@ bool CopyOut(const std::string& text, char* out, size_t capacity) {
 }  // namespace
 
 int16_t ToolboxSetModeFlags(uint32_t mask1, uint32_t value1, uint32_t mask2, uint32_t value2) {
-    gCatalog.mode[0] = (gCatalog.mode[0] & ~mask1) | (value1 & mask1);
-    gCatalog.mode[1] = (gCatalog.mode[1] & ~mask2) | (value2 & mask2);
+    Catalog().mode[0] = (Catalog().mode[0] & ~mask1) | (value1 & mask1);
+    Catalog().mode[1] = (Catalog().mode[1] & ~mask2) | (value2 & mask2);
     return 0;
 }
 
-uint32_t ToolboxModeFlags(int32_t word) { return word == 0 || word == 1 ? gCatalog.mode[word] : 0; }
+uint32_t ToolboxModeFlags(int32_t word) { return word == 0 || word == 1 ? Catalog().mode[word] : 0; }
 
 int16_t ToolboxGetFolderInfo(CatalogRecord* record, int32_t) {
     if (!record) return kToolboxParamError;
@@ -187,10 +168,10 @@ int16_t ToolboxGetFolderInfo(CatalogRecord* record, int32_t) {
     int16_t result = ResolveName(record->volume, record->folderId, record->name, &full);
     if (result != 0) return result;
     if (!IsFolder(full)) return kToolboxFolderNotFound;
-    gCatalog.defaultVolume = VolumeOfDrive(full[0]);
-    gCatalog.defaultFolder = IdOfFolder(full);
-    record->volume = gCatalog.defaultVolume;
-    record->folderId = gCatalog.defaultFolder;
+    Catalog().defaultVolume = VolumeOfDrive(full[0]);
+    Catalog().defaultFolder = IdOfFolder(full);
+    record->volume = Catalog().defaultVolume;
+    record->folderId = Catalog().defaultFolder;
     return 0;
 }
 
@@ -198,8 +179,8 @@ int16_t ToolboxResolvePath(CatalogRecord* record, int32_t) {
     if (!record) return kToolboxParamError;
     EnsureDefault();
     if (!record->name || record->name[0] == 0) {
-        record->volume = gCatalog.defaultVolume;
-        record->folderId = gCatalog.defaultFolder;
+        record->volume = Catalog().defaultVolume;
+        record->folderId = Catalog().defaultFolder;
         return 0;
     }
     std::string full;
@@ -217,9 +198,9 @@ int16_t ToolboxGetCatalogEntry(CatalogRecord* record, int32_t) {
     std::string folder;
     int16_t result = FolderPathOf(record->volume, record->folderId, &folder);
     if (result != 0) return result;
-    const std::vector<CatalogEntry>& entries = Listing(folder, record->index == 1);
+    const std::vector<ToolboxCatalogEntry>& entries = Listing(folder, record->index == 1);
     if (static_cast<size_t>(record->index) > entries.size()) return kToolboxFileNotFound;
-    const CatalogEntry entry = entries[static_cast<size_t>(record->index - 1)];
+    const ToolboxCatalogEntry entry = entries[static_cast<size_t>(record->index - 1)];
     StoreName(entry.name, record->name, record->nameBytes);
     record->parentFolderId = IdOfFolder(folder);
     if (entry.folder) {
@@ -285,8 +266,14 @@ int16_t ToolboxDeleteFileSpec(const ToolboxFileSpec* spec) {
 int16_t ToolboxGetFileLocation(FileLocationRecord* record) {
     if (!record) return kToolboxParamError;
     ToolboxResourceFileRecord* file = ToolboxFindOpenFile(record->fileReference);
-    std::string full;
-    if (!file || !Win32HostToWinPath(file->hostPath, &full) || IsRoot(full)) return kToolboxBadFileReference;
+    // The names on disk, under the drive that holds the file.
+    std::string host, full;
+    if (!file) return kToolboxBadFileReference;
+    if (file->location.hostPath)
+        host = file->location.path;
+    else if (!Win32MapPath(file->location.path.c_str(), &host))
+        return kToolboxBadFileReference;
+    if (!Win32HostToWinPath(host, &full) || IsRoot(full)) return kToolboxBadFileReference;
     std::string parent = ParentOf(full);
     record->volume = VolumeOfDrive(parent[0]);
     record->parentFolderId = IdOfFolder(parent);
@@ -304,5 +291,3 @@ bool ToolboxFileSpecPath(const ToolboxFileSpec* spec, char* out, size_t capacity
     if (!spec || spec->name[0] == 0 || FolderPathOf(spec->volume, spec->parentId, &folder) != 0) return false;
     return CopyOut(Join(folder, NameText(spec->name)), out, capacity);
 }
-
-void ToolboxResetCatalogState() { gCatalog = CatalogState(); }

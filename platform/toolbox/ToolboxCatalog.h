@@ -108,5 +108,3 @@ int16_t ToolboxGetFileLocation(FileLocationRecord* record);
 bool ToolboxFolderPath(int16_t volume, int32_t folderId, char* out, size_t capacity);
 bool ToolboxFileSpecPath(const ToolboxFileSpec* spec, char* out, size_t capacity);
 
-// Test control: forgets folder ids, the default folder and the mode words.
-void ToolboxResetCatalogState();

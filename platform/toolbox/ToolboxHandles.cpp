@@ -1,5 +1,6 @@
 #include "platform/toolbox/ToolboxHandleRecord.h"
 #include "platform/toolbox/ToolboxMemory.h"
+#include "platform/toolbox/ToolboxState.h"
 
 #include <cstring>
 #include <new>
@@ -7,14 +8,7 @@
 
 namespace {
 
-struct ToolboxHandleState {
-    std::unordered_set<ToolboxHandleRecord*> live;
-};
-
-ToolboxHandleState& HandleState() {
-    static ToolboxHandleState state;
-    return state;
-}
+std::unordered_set<ToolboxHandleRecord*>& LiveHandles() { return ToolboxObjects().liveHandles; }
 
 }  // namespace
 
@@ -23,7 +17,7 @@ ToolboxHandleRecord* ToolboxFindHandleRecord(ToolboxHandle handle) {
     // The master pointer is the record's first member; the address is only
     // used as a key until the registry confirms it.
     auto* record = reinterpret_cast<ToolboxHandleRecord*>(handle);
-    auto& live = HandleState().live;
+    auto& live = LiveHandles();
     return live.count(record) ? record : nullptr;
 }
 
@@ -45,13 +39,13 @@ ToolboxHandleRecord* ToolboxNewHandleRecord(const void* bytes, int32_t size) {
     record->block = block;
     record->size = size;
     record->capacity = size;
-    HandleState().live.insert(record);
+    LiveHandles().insert(record);
     return record;
 }
 
 void ToolboxFreeHandleRecord(ToolboxHandleRecord* record) {
     if (!record) return;
-    HandleState().live.erase(record);
+    LiveHandles().erase(record);
     ToolboxDisposePointerBlock(record->block);
     delete record;
 }
@@ -115,4 +109,4 @@ int16_t ToolboxSetHandleSize(ToolboxHandle handle, int32_t size) {
 
 bool ToolboxIsHandle(ToolboxHandle handle) { return ToolboxFindHandleRecord(handle) != nullptr; }
 
-int32_t ToolboxLiveHandleCount() { return static_cast<int32_t>(HandleState().live.size()); }
+int32_t ToolboxLiveHandleCount() { return static_cast<int32_t>(LiveHandles().size()); }

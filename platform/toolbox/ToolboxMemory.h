@@ -20,7 +20,3 @@ int32_t ToolboxCompactMemory(int32_t bytes);
 // figure fails while the figure is set by a test.
 void* ToolboxNewPointerBlock(int32_t bytes);
 void ToolboxDisposePointerBlock(void* block);
-
-// Test control: the free-byte figure and the purgeable bytes. A negative
-// free figure restores the default behaviour.
-void ToolboxSetFreeMemoryFigure(int32_t freeBytes, int32_t purgeableBytes);

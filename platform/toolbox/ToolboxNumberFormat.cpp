@@ -1,23 +1,19 @@
 #include "platform/toolbox/ToolboxNumberFormat.h"
 
+#include "platform/toolbox/ToolboxNumberFormatTesting.h"
+#include "platform/toolbox/ToolboxState.h"
+
 namespace {
 
-struct NumberFormatState {
-    bool present = true;
-    ToolboxNumberFormat format;
-};
-
-NumberFormatState gNumberFormat;
+ToolboxNumberFormatState& NumberFormat() { return ToolboxCurrentState().numberFormat; }
 
 }  // namespace
 
 const ToolboxNumberFormat* ToolboxGetNumberFormat(int16_t which) {
-    return which == 0 && gNumberFormat.present ? &gNumberFormat.format : nullptr;
+    return which == 0 && NumberFormat().present ? &NumberFormat().format : nullptr;
 }
 
 void ToolboxSetDecimalSeparator(char separator) {
-    gNumberFormat.present = separator != '\0';
-    if (separator != '\0') gNumberFormat.format.decimalSeparator = separator;
+    NumberFormat().present = separator != '\0';
+    if (separator != '\0') NumberFormat().format.decimalSeparator = separator;
 }
-
-void ToolboxResetNumberFormat() { gNumberFormat = NumberFormatState(); }

@@ -12,8 +12,3 @@ struct ToolboxNumberFormat {
 
 // The number-format record (which 0); null when the library has none.
 const ToolboxNumberFormat* ToolboxGetNumberFormat(int16_t which);
-
-// Test control: the decimal separator of the record; '\0' removes the
-// record, and ToolboxResetNumberFormat restores the default.
-void ToolboxSetDecimalSeparator(char separator);
-void ToolboxResetNumberFormat();

@@ -2,6 +2,7 @@
 // callers.
 #pragma once
 
+#include "platform/toolbox/ResourceFileIo.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxHandleRecord.h"
 
@@ -22,7 +23,7 @@ struct ToolboxResourceLink {
 
 struct ToolboxResourceFileRecord {
     int16_t reference = -1;
-    std::string hostPath;
+    ResourceFileLocation location;
     std::string key;
     uint16_t fileAttributes = 0;
     std::vector<std::unique_ptr<ToolboxResourceLink>> entries;
@@ -32,6 +33,11 @@ struct ToolboxResourceFileRecord {
 inline constexpr int32_t kToolboxMaxByteOrderTypes = 16;
 
 struct ToolboxResourceState {
+    ToolboxResourceState() = default;
+    ToolboxResourceState(const ToolboxResourceState&) = delete;
+    ToolboxResourceState& operator=(const ToolboxResourceState&) = delete;
+    ~ToolboxResourceState();  // disposes the loaded resources' handles
+
     std::vector<std::unique_ptr<ToolboxResourceFileRecord>> chain;  // newest first
     int16_t current = -1;
     int16_t lastError = 0;
@@ -44,6 +50,6 @@ struct ToolboxResourceState {
 ToolboxResourceState& ToolboxResources();
 // The open file with that reference, or null.
 ToolboxResourceFileRecord* ToolboxFindOpenFile(int16_t reference);
-// Opens a file by host path (the shared path of the open operations); sets
+// Opens the file at location (the shared path of the open operations); sets
 // the status; -1 on failure.
-int16_t ToolboxOpenResourceFileAtHostPath(const std::string& hostPath);
+int16_t ToolboxOpenResourceFileAt(const ResourceFileLocation& location);

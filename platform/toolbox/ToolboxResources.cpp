@@ -2,6 +2,7 @@
 
 #include "platform/toolbox/ResourceFileIo.h"
 #include "platform/toolbox/ToolboxResourceState.h"
+#include "platform/toolbox/ToolboxState.h"
 
 #include <algorithm>
 #include <limits>
@@ -100,7 +101,7 @@ bool WriteResourceFile(ToolboxResourceFileRecord& file) {
     fork.entries.reserve(file.entries.size());
     for (const auto& link : file.entries) fork.entries.push_back(link->resource);
     std::vector<uint8_t> bytes;
-    if (SerializeResourceFork(fork, bytes) != ResourceForkStatus::Ok || !WriteHostFile(file.hostPath, bytes)) {
+    if (SerializeResourceFork(fork, bytes) != ResourceForkStatus::Ok || !WriteResourceFileBytes(file.location, bytes)) {
         SetStatus(kToolboxResourceIoError);
         return false;
     }
@@ -136,10 +137,12 @@ ToolboxHandle GetFrom(size_t first, size_t end, uint32_t type, int16_t id) {
 
 }  // namespace
 
-ToolboxResourceState& ToolboxResources() {
-    static ToolboxResourceState state;
-    return state;
+ToolboxResourceState::~ToolboxResourceState() {
+    for (auto& file : chain)
+        for (auto& link : file->entries) UnloadResource(*link);
 }
+
+ToolboxResourceState& ToolboxResources() { return ToolboxCurrentState().resources; }
 
 ToolboxResourceFileRecord* ToolboxFindOpenFile(int16_t reference) {
     size_t index = ChainIndex(reference);
@@ -147,10 +150,10 @@ ToolboxResourceFileRecord* ToolboxFindOpenFile(int16_t reference) {
     return index < chain.size() ? chain[index].get() : nullptr;
 }
 
-int16_t ToolboxOpenResourceFileAtHostPath(const std::string& hostPath) {
+int16_t ToolboxOpenResourceFileAt(const ResourceFileLocation& location) {
     ToolboxResourceState& state = ToolboxResources();
     SetStatus(0);
-    const std::string key = HostFileKey(hostPath);
+    const std::string key = ResourceFileKey(location);
     for (auto& file : state.chain) {
         if (file->key == key) {
             state.current = file->reference;
@@ -162,7 +165,13 @@ int16_t ToolboxOpenResourceFileAtHostPath(const std::string& hostPath) {
         return kToolboxNoResourceFile;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadHostFile(hostPath, bytes)) {
+    switch (ReadResourceFileBytes(location, bytes)) {
+    case ResourceFileRead::Ok:
+        break;
+    case ResourceFileRead::TooLarge:
+        SetStatus(kToolboxFileTooLarge);
+        return kToolboxNoResourceFile;
+    case ResourceFileRead::NotFound:
         SetStatus(kToolboxFileNotFound);
         return kToolboxNoResourceFile;
     }
@@ -178,7 +187,7 @@ int16_t ToolboxOpenResourceFileAtHostPath(const std::string& hostPath) {
     }
     auto file = std::make_unique<ToolboxResourceFileRecord>();
     file->reference = reference;
-    file->hostPath = hostPath;
+    file->location = location;
     file->key = key;
     file->fileAttributes = fork.fileAttributes;
     file->entries.reserve(fork.entries.size());
@@ -222,29 +231,30 @@ void ToolboxUseResourceFile(int16_t reference) {
 }
 
 int16_t ToolboxOpenResourceFile(const unsigned char* name) {
-    if (!name || name[0] == 0) {
+    ResourceFileLocation location;
+    if (!name || !ResourceLocationOfWinPath(NameText(name), &location)) {
         SetStatus(kToolboxFileNotFound);
         return kToolboxNoResourceFile;
     }
-    return ToolboxOpenResourceFileAtHostPath(ResourceHostPath(NameText(name)));
+    return ToolboxOpenResourceFileAt(location);
 }
 
 void ToolboxCreateResourceFile(const unsigned char* name) {
     SetStatus(0);
-    if (!name || name[0] == 0) {
+    ResourceFileLocation location;
+    if (!name || !ResourceLocationOfWinPath(NameText(name), &location)) {
         SetStatus(kToolboxFileNotFound);
         return;
     }
-    const std::string hostPath = ResourceHostPath(NameText(name));
-    if (HostFileExists(hostPath)) {
-        std::vector<uint8_t> existing;
-        if (!ReadHostFile(hostPath, existing) || !existing.empty()) {
-            SetStatus(kToolboxDuplicateFile);
-            return;
-        }
+    // Only an empty file is given a map; a folder or a device fails to write.
+    const Win32PathFacts facts = ResourceFileFacts(location);
+    if (facts.kind == Win32PathKind::File && facts.size > 0) {
+        SetStatus(kToolboxDuplicateFile);
+        return;
     }
     std::vector<uint8_t> bytes;
-    if (SerializeResourceFork(ResourceFork{}, bytes) != ResourceForkStatus::Ok || !WriteHostFile(hostPath, bytes))
+    if (SerializeResourceFork(ResourceFork{}, bytes) != ResourceForkStatus::Ok ||
+        !WriteResourceFileBytes(location, bytes))
         SetStatus(kToolboxResourceIoError);
 }
 
@@ -333,11 +343,4 @@ void ToolboxRemoveResource(ToolboxHandle handle) {
     auto& entries = file->entries;
     entries.erase(std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.get() == link; }));
     file->dirty = true;
-}
-
-void ToolboxResetResourceState() {
-    ToolboxResourceState& state = ToolboxResources();
-    for (auto& file : state.chain)
-        for (auto& link : file->entries) UnloadResource(*link);
-    state = ToolboxResourceState{};
 }

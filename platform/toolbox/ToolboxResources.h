@@ -22,8 +22,9 @@
 // malformed: the load or store fails with kToolboxResourceDataError.
 //
 // Every operation sets the status that ToolboxResourceError reports: 0 or
-// one of the codes below. File names are length-prefixed texts; they are host
-// paths for now (see ResourceFileIo.h).
+// one of the codes below. File names are length-prefixed Windows paths,
+// mapped to the host by platform/win32 (see ResourceFileIo.h). Only regular
+// files open; anything else at the path is not found.
 #pragma once
 
 #include "platform/toolbox/ToolboxHandles.h"
@@ -32,6 +33,8 @@
 
 // Status codes (the classic toolbox values).
 inline constexpr int16_t kToolboxResourceIoError = -36;        // the file could not be written
+inline constexpr int16_t kToolboxFileTooLarge = -41;           // open: the file does not fit in memory
+                                                               // (over kResourceMaxFileBytes)
 inline constexpr int16_t kToolboxTooManyOpenFiles = -42;
 inline constexpr int16_t kToolboxFileNotFound = -43;
 inline constexpr int16_t kToolboxDuplicateFile = -48;          // create: the file exists
@@ -93,6 +96,3 @@ void ToolboxWriteResource(ToolboxHandle handle);
 // the caller disposes. Protected resources are not removed.
 void ToolboxRemoveResource(ToolboxHandle handle);
 
-// Test control: closes every file without writing, forgets the callback, the
-// port resource file and the status. Plain handles are left alone.
-void ToolboxResetResourceState();

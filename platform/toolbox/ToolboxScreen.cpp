@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/toolbox/ToolboxScreenTesting.h"
+#include "platform/toolbox/ToolboxState.h"
 #include "platform/win32/Win32Screen.h"
 
 namespace {
@@ -13,31 +15,24 @@ constexpr uint16_t kWindowsScreenAttributes =
     Bit(kDeviceAttributeMainScreen) | Bit(kDeviceAttributeScreen) | Bit(kDeviceAttributeActive);
 constexpr int32_t kLargestCoordinate = INT16_MAX;
 
-struct ToolboxScreenState {
-    std::vector<std::unique_ptr<ToolboxDevice>> devices;
-    bool custom = false;
-    ToolboxPoint currentPoint;
-    int16_t topMargin = 0;
-};
-
-ToolboxScreenState gScreen;
+ToolboxScreenState& Screen() { return ToolboxCurrentState().screen; }
 
 int16_t ToShort(int32_t value) { return static_cast<int16_t>(std::clamp(value, 0, kLargestCoordinate)); }
 
 void Link() {
-    for (size_t i = 0; i < gScreen.devices.size(); ++i)
-        gScreen.devices[i]->next = i + 1 < gScreen.devices.size() ? gScreen.devices[i + 1].get() : nullptr;
+    for (size_t i = 0; i < Screen().devices.size(); ++i)
+        Screen().devices[i]->next = i + 1 < Screen().devices.size() ? Screen().devices[i + 1].get() : nullptr;
 }
 
 // The default list follows the Windows screen.
 void Refresh() {
-    if (gScreen.custom) return;
-    if (gScreen.devices.empty()) {
-        gScreen.devices.push_back(std::make_unique<ToolboxDevice>());
-        gScreen.devices[0]->attributes = kWindowsScreenAttributes;
+    if (Screen().custom) return;
+    if (Screen().devices.empty()) {
+        Screen().devices.push_back(std::make_unique<ToolboxDevice>());
+        Screen().devices[0]->attributes = kWindowsScreenAttributes;
         Link();
     }
-    ToolboxRect& rect = gScreen.devices[0]->rect;
+    ToolboxRect& rect = Screen().devices[0]->rect;
     rect = ToolboxRect{0, 0, ToShort(GetSystemMetrics(SM_CYSCREEN)), ToShort(GetSystemMetrics(SM_CXSCREEN))};
 }
 
@@ -45,14 +40,14 @@ void Refresh() {
 
 ToolboxDevice* ToolboxMainDevice() {
     Refresh();
-    for (auto& device : gScreen.devices)
+    for (auto& device : Screen().devices)
         if (ToolboxTestDeviceAttribute(device.get(), kDeviceAttributeMainScreen)) return device.get();
-    return gScreen.devices.empty() ? nullptr : gScreen.devices[0].get();
+    return Screen().devices.empty() ? nullptr : Screen().devices[0].get();
 }
 
 ToolboxDevice* ToolboxFirstDevice() {
     Refresh();
-    return gScreen.devices.empty() ? nullptr : gScreen.devices[0].get();
+    return Screen().devices.empty() ? nullptr : Screen().devices[0].get();
 }
 
 ToolboxDevice* ToolboxNextDevice(ToolboxDevice* device) { return device ? device->next : nullptr; }
@@ -77,25 +72,23 @@ void ToolboxOffsetRect(ToolboxRect* rect, int16_t dh, int16_t dv) {
 }
 
 void ToolboxCurrentPoint(ToolboxPoint* point) {
-    if (point) *point = gScreen.currentPoint;
+    if (point) *point = Screen().currentPoint;
 }
 
-int16_t ToolboxScreenTopMargin() { return gScreen.topMargin; }
+int16_t ToolboxScreenTopMargin() { return Screen().topMargin; }
 
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
-    gScreen.devices.clear();
-    gScreen.custom = devices && count > 0;
-    for (int32_t i = 0; gScreen.custom && i < count; ++i) {
+    Screen().devices.clear();
+    Screen().custom = devices && count > 0;
+    for (int32_t i = 0; Screen().custom && i < count; ++i) {
         auto device = std::make_unique<ToolboxDevice>();
         device->rect = devices[i].rect;
         device->attributes = devices[i].attributes;
-        gScreen.devices.push_back(std::move(device));
+        Screen().devices.push_back(std::move(device));
     }
     Link();
 }
 
-void ToolboxSetCurrentPoint(ToolboxPoint point) { gScreen.currentPoint = point; }
+void ToolboxSetCurrentPoint(ToolboxPoint point) { Screen().currentPoint = point; }
 
-void ToolboxSetScreenTopMargin(int16_t margin) { gScreen.topMargin = margin; }
-
-void ToolboxResetScreenState() { gScreen = ToolboxScreenState(); }
+void ToolboxSetScreenTopMargin(int16_t margin) { Screen().topMargin = margin; }

@@ -51,15 +51,3 @@ bool ToolboxPointInRect(ToolboxPoint point, const ToolboxRect* rect);
 void ToolboxOffsetRect(ToolboxRect* rect, int16_t dh, int16_t dv);
 void ToolboxCurrentPoint(ToolboxPoint* point);
 int16_t ToolboxScreenTopMargin();
-
-// Test control.
-struct ToolboxDeviceFacts {
-    ToolboxRect rect;
-    uint16_t attributes = 0;
-};
-// Replaces the device list by count devices in that order; count 0 gives the
-// default list back.
-void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count);
-void ToolboxSetCurrentPoint(ToolboxPoint point);
-void ToolboxSetScreenTopMargin(int16_t margin);
-void ToolboxResetScreenState();

@@ -7,6 +7,8 @@
 
 #include "base/ByteCursor.h"
 #include "platform/toolbox/ToolboxScreen.h"
+#include "platform/toolbox/ToolboxStartupTesting.h"
+#include "platform/toolbox/ToolboxState.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32Folder.h"
 #include "platform/win32/Win32Path.h"
@@ -16,30 +18,12 @@ namespace {
 constexpr int32_t kTypeChars = 4;
 constexpr int32_t kMaxByteOrderTypes = 16;
 
-struct Handler {
-    int32_t kind = 0;
-    uint32_t type = 0;
-    int32_t id = 0;
-    ToolboxHandlerProc procedure = nullptr;
-};
-
-struct ToolboxStartupState {
-    bool typesRegistered = false;
-    ToolboxFileTypeRecord types[kToolboxFileTypeRecordCount];
-    ToolboxCommandEntry commands[kToolboxCommandEntryCount];
-    const ToolboxStartupRecord* startup = nullptr;
-    bool portFileOpen = false;
-    ToolboxBindingRecord* binding = nullptr;
-    std::string portFolder;  // host folder; empty: the executable's
-    std::vector<Handler> handlers;
-};
-
-ToolboxStartupState gStartup;
+ToolboxStartupState& Startup() { return ToolboxCurrentState().startup; }
 
 // The host path of the port resource file named name.
 bool PortResourcePath(const char* name, std::string* hostPath) {
-    if (!gStartup.portFolder.empty()) {
-        *hostPath = gStartup.portFolder + "/" + name;
+    if (!Startup().portFolder.empty()) {
+        *hostPath = Startup().portFolder + "/" + name;
         return true;
     }
     char module[MAX_PATH];
@@ -68,24 +52,24 @@ void InstallByteOrderCallback(const ToolboxStartupRecord& record) {
 
 void ToolboxRegisterFileTypes(const ToolboxFileTypeRecord* types, const ToolboxCommandEntry* commands) {
     if (!types || !commands) return;
-    std::copy_n(types, kToolboxFileTypeRecordCount, gStartup.types);
-    std::copy_n(commands, kToolboxCommandEntryCount, gStartup.commands);
-    gStartup.typesRegistered = true;
+    std::copy_n(types, kToolboxFileTypeRecordCount, Startup().types);
+    std::copy_n(commands, kToolboxCommandEntryCount, Startup().commands);
+    Startup().typesRegistered = true;
 }
 
 int16_t ToolboxStartup(const ToolboxStartupRecord* record) {
     if (!record || record->size != sizeof(ToolboxStartupRecord) || record->version != kToolboxStartupVersion)
         return kToolboxBadRecord;
-    gStartup.startup = record;
+    Startup().startup = record;
     InstallByteOrderCallback(*record);
-    gStartup.portFileOpen = false;
+    Startup().portFileOpen = false;
     std::string path;
     if (!record->resourceFile || !PortResourcePath(record->resourceFile, &path)) return kToolboxFileNotFound;
-    if (ToolboxSetPortResourceFile(path.c_str()) < 0) {
+    if (ToolboxSetPortResourceFileAtHostPath(path.c_str()) < 0) {
         const int16_t status = ToolboxResourceError();
         return status != 0 ? status : kToolboxFileNotFound;
     }
-    gStartup.portFileOpen = true;
+    Startup().portFileOpen = true;
     return 0;
 }
 
@@ -97,54 +81,49 @@ void ToolboxCopyText(char* destination, const char* text) {
 int16_t ToolboxBindGlobals(ToolboxBindingRecord* record) {
     if (!record || record->size != sizeof(ToolboxBindingRecord) || record->version != kToolboxBindingVersion)
         return kToolboxBadRecord;
-    if (!gStartup.startup) return kToolboxNotStarted;
+    if (!Startup().startup) return kToolboxNotStarted;
     if (auto* bounds = static_cast<ToolboxRect*>(record->slots[kBindingScreenBounds])) {
         const ToolboxDevice* main = ToolboxMainDevice();
         *bounds = main ? main->rect : ToolboxRect();
     }
     // The library has no windows of its own yet: no window follows the frame.
     if (auto* child = static_cast<void**>(record->slots[kBindingChildWindow])) *child = nullptr;
-    gStartup.binding = record;
+    Startup().binding = record;
     return 0;
 }
 
 int32_t ToolboxStartupComplete() {
-    return gStartup.startup && gStartup.portFileOpen && gStartup.binding ? 1 : 0;
+    return Startup().startup && Startup().portFileOpen && Startup().binding ? 1 : 0;
 }
 
 void ToolboxShutdown() {
-    if (gStartup.startup) {
+    if (Startup().startup) {
         ToolboxSetPortResourceFile(nullptr);
-        if (gStartup.startup->byteOrderCallback) ToolboxSetByteOrderCallback(nullptr, nullptr, 0);
+        if (Startup().startup->byteOrderCallback) ToolboxSetByteOrderCallback(nullptr, nullptr, 0);
     }
-    gStartup.startup = nullptr;
-    gStartup.portFileOpen = false;
-    gStartup.binding = nullptr;
-    gStartup.handlers.clear();
+    Startup().startup = nullptr;
+    Startup().portFileOpen = false;
+    Startup().binding = nullptr;
+    Startup().handlers.clear();
 }
 
 int16_t ToolboxInstallHandler(int32_t kind, uint32_t type, int32_t id, ToolboxHandlerProc handler) {
-    gStartup.handlers.push_back(Handler{kind, type, id, handler});
+    Startup().handlers.push_back(ToolboxInstalledHandler{kind, type, id, handler});
     return 0;
 }
 
-void ToolboxSetPortResourceFolder(const char* hostFolder) { gStartup.portFolder = hostFolder ? hostFolder : ""; }
+void ToolboxSetPortResourceFolder(const char* hostFolder) { Startup().portFolder = hostFolder ? hostFolder : ""; }
 
 const ToolboxFileTypeRecord* ToolboxRegisteredFileTypes() {
-    return gStartup.typesRegistered ? gStartup.types : nullptr;
+    return Startup().typesRegistered ? Startup().types : nullptr;
 }
 
 const ToolboxCommandEntry* ToolboxRegisteredCommands() {
-    return gStartup.typesRegistered ? gStartup.commands : nullptr;
+    return Startup().typesRegistered ? Startup().commands : nullptr;
 }
 
-const ToolboxStartupRecord* ToolboxStartupRecordInUse() { return gStartup.startup; }
+const ToolboxStartupRecord* ToolboxStartupRecordInUse() { return Startup().startup; }
 
-const ToolboxBindingRecord* ToolboxBindingRecordInUse() { return gStartup.binding; }
+const ToolboxBindingRecord* ToolboxBindingRecordInUse() { return Startup().binding; }
 
-int32_t ToolboxHandlerCount() { return static_cast<int32_t>(gStartup.handlers.size()); }
-
-void ToolboxResetStartupState() {
-    ToolboxShutdown();
-    gStartup = ToolboxStartupState();
-}
+int32_t ToolboxHandlerCount() { return static_cast<int32_t>(Startup().handlers.size()); }

@@ -134,14 +134,3 @@ int16_t ToolboxInstallHandler(int32_t kind, uint32_t type, int32_t id, ToolboxHa
 // Where ToolboxStartup looks for the port resource file: a host folder, or
 // null for the executable's folder.
 void ToolboxSetPortResourceFolder(const char* hostFolder);
-
-// Inspection (tests): the registered tables (null before a registration),
-// the start-up and binding records in use (null when none), the number of
-// installed handlers.
-const ToolboxFileTypeRecord* ToolboxRegisteredFileTypes();
-const ToolboxCommandEntry* ToolboxRegisteredCommands();
-const ToolboxStartupRecord* ToolboxStartupRecordInUse();
-const ToolboxBindingRecord* ToolboxBindingRecordInUse();
-int32_t ToolboxHandlerCount();
-// Test control: ToolboxShutdown, then forgets the tables and the folder.
-void ToolboxResetStartupState();

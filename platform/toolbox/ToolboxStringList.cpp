@@ -30,19 +30,39 @@ bool FindListEntry(std::span<const uint8_t> list, int32_t index, std::span<const
     }
 }
 
-}  // namespace
 
-int16_t ToolboxSetPortResourceFile(const char* path) {
+// Closes the port file set before (the current file stays current), then
+// opens the one at location unless it is null.
+int16_t SetPortResourceFile(const ResourceFileLocation* location) {
     ToolboxResourceState& state = ToolboxResources();
     if (state.portFile >= 0) {
         const int16_t current = state.current;
         ToolboxCloseResourceFile(state.portFile);  // forgets the port file
         if (ToolboxFindOpenFile(current)) state.current = current;
     }
-    if (!path) return kToolboxNoResourceFile;
-    const int16_t reference = ToolboxOpenResourceFileAtHostPath(ResourceHostPath(path));
+    if (!location) return kToolboxNoResourceFile;
+    const int16_t reference = ToolboxOpenResourceFileAt(*location);
     state.portFile = reference;
     return reference;
+}
+
+}  // namespace
+
+int16_t ToolboxSetPortResourceFile(const char* winPath) {
+    if (!winPath) return SetPortResourceFile(nullptr);
+    ResourceFileLocation location;
+    if (!ResourceLocationOfWinPath(winPath, &location)) {
+        SetPortResourceFile(nullptr);
+        ToolboxResources().lastError = kToolboxFileNotFound;
+        return kToolboxNoResourceFile;
+    }
+    return SetPortResourceFile(&location);
+}
+
+int16_t ToolboxSetPortResourceFileAtHostPath(const char* hostPath) {
+    if (!hostPath) return SetPortResourceFile(nullptr);
+    const ResourceFileLocation location = ResourceLocationOfHostPath(hostPath);
+    return SetPortResourceFile(&location);
 }
 
 int16_t ToolboxPortResourceFile() { return ToolboxResources().portFile; }

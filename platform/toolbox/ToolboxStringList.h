@@ -10,11 +10,14 @@
 
 inline constexpr char kPortResourceFileName[] = "ASIPORT.RSR";
 
-// Opens the port resource file (it joins the chain and becomes current, like
-// any opened resource file) and keeps it for ToolboxGetListString. A port
-// file set before is closed first; a null path only closes it. Returns the
-// file's reference, or -1 (ToolboxResourceError tells why).
-int16_t ToolboxSetPortResourceFile(const char* path);
+// Opens the port resource file at a Windows path (it joins the chain and
+// becomes current, like any opened resource file) and keeps it for
+// ToolboxGetListString. A port file set before is closed first; a null path
+// only closes it. Returns the file's reference, or -1 (ToolboxResourceError
+// tells why).
+int16_t ToolboxSetPortResourceFile(const char* winPath);
+// The same for a host path: the port resource file found beside the module.
+int16_t ToolboxSetPortResourceFileAtHostPath(const char* hostPath);
 // The reference of the port resource file, -1 when none is set.
 int16_t ToolboxPortResourceFile();
 

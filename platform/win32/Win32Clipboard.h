@@ -40,10 +40,3 @@ HGLOBAL SetClipboardData(uint32_t format, HGLOBAL data);
 // The block of the format (still the clipboard's), null when absent.
 HGLOBAL GetClipboardData(uint32_t format);
 bool IsClipboardFormatAvailable(uint32_t format);
-
-// Test control.
-std::vector<HWND> Win32ClipboardViewers();
-// True: SetClipboardData refuses every block.
-void Win32SetClipboardRefusesData(bool refuse);
-bool Win32ClipboardIsOpen();
-void Win32ResetClipboardState();

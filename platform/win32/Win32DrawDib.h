@@ -13,10 +13,3 @@ using HDRAWDIB = Win32DrawDib*;
 HDRAWDIB DrawDibOpen();
 // False for a handle that is not open.
 bool DrawDibClose(HDRAWDIB handle);
-
-// Test control.
-int32_t Win32OpenDrawDibCount();
-// The next count opens fail.
-void Win32FailDrawDibOpens(uint32_t count);
-// Forgets the failure count; open handles stay open.
-void Win32ResetDrawDibState();

@@ -1,9 +1,9 @@
 #include "platform/win32/Win32Error.h"
 
 namespace {
-uint32_t gLastError = ERROR_SUCCESS;
+thread_local uint32_t tLastError = ERROR_SUCCESS;
 }  // namespace
 
-uint32_t GetLastError() { return gLastError; }
+uint32_t GetLastError() { return tLastError; }
 
-void SetLastError(uint32_t error) { gLastError = error; }
+void SetLastError(uint32_t error) { tLastError = error; }

@@ -1,8 +1,8 @@
 // The calling thread's last-error value of the Windows stand-in.
 //
 // Provides: GetLastError, SetLastError and the error codes the file calls
-// report. The stand-in runs every call on the host's one thread, so the value
-// is process-wide.
+// report. Each thread has its own value, as on Windows (the clock and thread
+// stand-ins start threads); a new thread starts at ERROR_SUCCESS.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ inline constexpr uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr uint32_t ERROR_NEGATIVE_SEEK = 131;
 inline constexpr uint32_t ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
+inline constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
 
 uint32_t GetLastError();
 void SetLastError(uint32_t error);

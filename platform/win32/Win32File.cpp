@@ -13,6 +13,7 @@
 
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32State.h"
 
 namespace fs = std::filesystem;
 
@@ -22,23 +23,10 @@ namespace {
 constexpr uint32_t kKeptAttributes =
     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
-struct Win32FileObject;
+std::vector<Win32FileObject*>& OpenFiles() { return Win32Objects().openFiles; }
+std::map<std::string, Win32KeptAttributes>& KeptAttributes() { return Win32CurrentState().fileAttributes; }
 
-struct KeptAttributes {
-    dev_t device = 0;
-    ino_t inode = 0;
-    uint32_t bits = 0;
-};
-
-struct Win32FileState {
-    std::vector<Win32FileObject*> open;
-    std::map<std::string, KeptAttributes> attributes;  // by canonical host path
-};
-
-Win32FileState& Files() {
-    static Win32FileState* state = new Win32FileState;  // handles may close late
-    return *state;
-}
+}  // namespace
 
 struct Win32FileObject : Win32Object {
     int fd = -1;
@@ -47,13 +35,15 @@ struct Win32FileObject : Win32Object {
     dev_t device = 0;
     ino_t inode = 0;
 
-    Win32FileObject() { Files().open.push_back(this); }
+    Win32FileObject() { OpenFiles().push_back(this); }
     ~Win32FileObject() override {
         if (fd >= 0) ::close(fd);
-        auto& open = Files().open;
+        auto& open = OpenFiles();
         open.erase(std::remove(open.begin(), open.end(), this), open.end());
     }
 };
+
+namespace {
 
 Win32FileObject* FindFile(HANDLE handle) {
     auto* file = dynamic_cast<Win32FileObject*>(Win32FindObject(handle));
@@ -80,7 +70,7 @@ uint32_t MissingError(const std::string& hostPath) {
 uint32_t AttributesOf(const std::string& hostPath, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
     uint32_t bits = FILE_ATTRIBUTE_ARCHIVE;
-    auto& kept = Files().attributes;
+    auto& kept = KeptAttributes();
     auto it = kept.find(AttributeKey(hostPath));
     if (it != kept.end()) {
         if (it->second.device == st.st_dev && it->second.inode == st.st_ino)
@@ -95,7 +85,7 @@ uint32_t AttributesOf(const std::string& hostPath, const struct stat& st) {
 void KeepAttributes(const std::string& hostPath, uint32_t bits) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return;
-    Files().attributes[AttributeKey(hostPath)] = {st.st_dev, st.st_ino, bits & kKeptAttributes};
+    KeptAttributes()[AttributeKey(hostPath)] = {st.st_dev, st.st_ino, bits & kKeptAttributes};
 }
 
 void SetReadOnly(const std::string& hostPath, bool readOnly) {
@@ -109,7 +99,7 @@ void SetReadOnly(const std::string& hostPath, bool readOnly) {
 // True when an open handle of the same file keeps a new open of access and
 // share out (or the new share mode keeps that handle's access out).
 bool SharingConflict(const struct stat& st, uint32_t access, uint32_t share, bool deleting) {
-    for (const Win32FileObject* other : Files().open) {
+    for (const Win32FileObject* other : OpenFiles()) {
         if (other->device != st.st_dev || other->inode != st.st_ino) continue;
         if (deleting) {
             if (!(other->share & FILE_SHARE_DELETE)) return true;
@@ -151,6 +141,8 @@ HANDLE CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareM
     if (exists) {
         if (S_ISDIR(st.st_mode))
             error = ERROR_ACCESS_DENIED;
+        else if (!S_ISREG(st.st_mode))  // a FIFO or a device could block the open
+            error = (desiredAccess & GENERIC_WRITE) || truncating ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
         else if (creation == CREATE_NEW)
             error = ERROR_FILE_EXISTS;
         else if ((AttributesOf(host, st) & FILE_ATTRIBUTE_READONLY) && ((desiredAccess & GENERIC_WRITE) || truncating))
@@ -171,13 +163,20 @@ HANDLE CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareM
     if (creation == CREATE_NEW) flags |= O_CREAT | O_EXCL;
     if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) flags |= O_CREAT;
     if (truncating) flags |= O_TRUNC;
-    int fd = ::open(host.c_str(), flags, 0666);
+    // Non-blocking until it is known to be a regular file: something else
+    // may have taken the name since.
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? MissingError(host) : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     struct stat opened;
-    ::fstat(fd, &opened);
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!exists || creation == CREATE_ALWAYS)
         KeepAttributes(host, (flagsAndAttributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE);
 
@@ -301,7 +300,7 @@ bool DeleteFileA(const char* fileName) {
     if (SharingConflict(st, 0, 0, true)) return Fail(ERROR_SHARING_VIOLATION);
     std::string key = AttributeKey(host);
     if (::unlink(host.c_str()) != 0) return Fail(ERROR_ACCESS_DENIED);
-    Files().attributes.erase(key);
+    KeptAttributes().erase(key);
     return true;
 }
 
@@ -393,5 +392,3 @@ int Win32Access(const char* path, int mode) {
     if ((mode & 4) && ::access(host.c_str(), R_OK) != 0) return -1;
     return 0;
 }
-
-void Win32ResetFileState() { Files().attributes.clear(); }

@@ -68,7 +68,9 @@ struct SECURITY_ATTRIBUTES {
 // and TRUNCATE_EXISTING need one (ERROR_FILE_NOT_FOUND); OPEN_ALWAYS opens or
 // creates. CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the
 // file was there. Other values: ERROR_INVALID_PARAMETER. Folders cannot be
-// opened (ERROR_ACCESS_DENIED). The attribute bits of flags apply to a new
+// opened (ERROR_ACCESS_DENIED). Only regular files open: anything else (a
+// FIFO, a device) is not found for reading and refused (ERROR_ACCESS_DENIED)
+// for writing. The attribute bits of flags apply to a new
 // file. template is ignored. INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareMode,
                    SECURITY_ATTRIBUTES* security, uint32_t creation, uint32_t flagsAndAttributes,
@@ -107,5 +109,3 @@ int Win32Access(const char* path, int mode);
 // INVALID_FILE_ATTRIBUTES when it does not exist.
 uint32_t Win32HostFileAttributes(const std::string& hostPath);
 
-// Test control: forgets the kept attributes (open handles stay open).
-void Win32ResetFileState();

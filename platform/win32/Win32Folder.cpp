@@ -1,5 +1,8 @@
 #include "platform/win32/Win32Folder.h"
 
+#include "platform/win32/Win32FolderTesting.h"
+#include "platform/win32/Win32State.h"
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -18,27 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDriveCount = 26;
+constexpr int kDriveCount = kWin32DriveCount;
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kMaxTempNumber = 0xFFFF;
 constexpr size_t kTempPrefixChars = 3;
 
-struct DiskFigures {
-    bool set = false;
-    uint32_t sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-};
-
-struct Win32FolderState {
-    std::string tempPath;    // Windows form; "" = the host's
-    std::string moduleName;  // Windows form; "" = the executable
-    int32_t driveType[kDriveCount];
-    DiskFigures disks[kDriveCount];
-    uint32_t nextTempNumber = 0;
-
-    Win32FolderState() { std::fill(std::begin(driveType), std::end(driveType), -1); }
-};
-
-Win32FolderState gFolders;
+Win32FolderState& Folders() { return Win32CurrentState().folders; }
 
 struct Win32FindList : Win32Object {
     std::vector<WIN32_FIND_DATAA> entries;
@@ -51,7 +39,7 @@ int DriveIndex(char letter) {
 }
 
 std::string TempFolder() {
-    if (!gFolders.tempPath.empty()) return gFolders.tempPath;
+    if (!Folders().tempPath.empty()) return Folders().tempPath;
     std::error_code ec;
     fs::path host = fs::temp_directory_path(ec);
     std::string win;
@@ -60,7 +48,7 @@ std::string TempFolder() {
 }
 
 std::string ModuleName() {
-    if (!gFolders.moduleName.empty()) return gFolders.moduleName;
+    if (!Folders().moduleName.empty()) return Folders().moduleName;
     std::error_code ec;
     fs::path host = fs::read_symlink("/proc/self/exe", ec);
     std::string win;
@@ -151,10 +139,10 @@ uint32_t GetTempFileNameA(const char* pathName, const char* prefix, uint32_t uni
         std::memcpy(result, name.c_str(), name.size() + 1);
         return unique;
     }
-    if (gFolders.nextTempNumber == 0) gFolders.nextTempNumber = static_cast<uint32_t>(::getpid()) & kMaxTempNumber;
+    if (Folders().nextTempNumber == 0) Folders().nextTempNumber = static_cast<uint32_t>(::getpid()) & kMaxTempNumber;
     for (uint32_t tries = 0; tries < kMaxTempNumber; ++tries) {
-        uint32_t number = gFolders.nextTempNumber % kMaxTempNumber + 1;  // 1..FFFF
-        gFolders.nextTempNumber = number;
+        uint32_t number = Folders().nextTempNumber % kMaxTempNumber + 1;  // 1..FFFF
+        Folders().nextTempNumber = number;
         if (!compose(number, &name)) {
             SetLastError(ERROR_BUFFER_OVERFLOW);
             return 0;
@@ -209,7 +197,7 @@ bool CreateDirectoryA(const char* pathName, SECURITY_ATTRIBUTES*) {
 uint32_t GetDriveTypeA(const char* rootPath) {
     int drive = RootDrive(rootPath);
     if (drive < 0) return DRIVE_NO_ROOT_DIR;
-    if (gFolders.driveType[drive] >= 0) return static_cast<uint32_t>(gFolders.driveType[drive]);
+    if (Folders().driveType[drive] >= 0) return static_cast<uint32_t>(Folders().driveType[drive]);
     std::error_code ec;
     std::string root = Win32DriveRoot(static_cast<char>('A' + drive));
     return fs::is_directory(root.empty() ? "/" : root, ec) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
@@ -222,7 +210,7 @@ bool GetDiskFreeSpaceA(const char* rootPath, uint32_t* sectorsPerCluster, uint32
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    DiskFigures figures = gFolders.disks[drive];
+    Win32DiskFigures figures = Folders().disks[drive];
     if (!figures.set) {
         std::string root = Win32DriveRoot(static_cast<char>('A' + drive));
         struct statvfs vfs;
@@ -317,13 +305,13 @@ bool FindClose(HANDLE handle) {
     return CloseHandle(handle);
 }
 
-void Win32SetTempPath(const char* winFolder) { gFolders.tempPath = winFolder ? winFolder : ""; }
+void Win32SetTempPath(const char* winFolder) { Folders().tempPath = winFolder ? winFolder : ""; }
 
-void Win32SetModuleFileName(const char* winPath) { gFolders.moduleName = winPath ? winPath : ""; }
+void Win32SetModuleFileName(const char* winPath) { Folders().moduleName = winPath ? winPath : ""; }
 
 void Win32SetDriveType(char letter, int32_t type) {
     int drive = DriveIndex(letter);
-    if (drive >= 0) gFolders.driveType[drive] = type;
+    if (drive >= 0) Folders().driveType[drive] = type;
 }
 
 void Win32SetDiskFigures(char letter, int64_t sectorsPerCluster, int64_t bytesPerSector, int64_t freeClusters,
@@ -331,11 +319,9 @@ void Win32SetDiskFigures(char letter, int64_t sectorsPerCluster, int64_t bytesPe
     int drive = DriveIndex(letter);
     if (drive < 0) return;
     if (sectorsPerCluster < 0 && bytesPerSector < 0 && freeClusters < 0 && totalClusters < 0) {
-        gFolders.disks[drive] = DiskFigures();
+        Folders().disks[drive] = Win32DiskFigures();
         return;
     }
-    gFolders.disks[drive] = {true, static_cast<uint32_t>(sectorsPerCluster), static_cast<uint32_t>(bytesPerSector),
+    Folders().disks[drive] = {true, static_cast<uint32_t>(sectorsPerCluster), static_cast<uint32_t>(bytesPerSector),
                              static_cast<uint32_t>(freeClusters), static_cast<uint32_t>(totalClusters)};
 }
-
-void Win32ResetFolderState() { gFolders = Win32FolderState(); }

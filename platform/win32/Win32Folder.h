@@ -61,15 +61,3 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 // False with ERROR_NO_MORE_FILES after the last entry.
 bool FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 bool FindClose(HANDLE find);
-
-// Test control. Null restores the default.
-void Win32SetTempPath(const char* winFolder);
-void Win32SetModuleFileName(const char* winPath);
-// Gives a drive letter a fixed drive type (DRIVE_UNKNOWN..DRIVE_RAMDISK), or
-// a negative value for the default, and fixes its space figures (all -1: from
-// the host file system).
-void Win32SetDriveType(char letter, int32_t type);
-void Win32SetDiskFigures(char letter, int64_t sectorsPerCluster, int64_t bytesPerSector, int64_t freeClusters,
-                         int64_t totalClusters);
-// Forgets every setting of this area.
-void Win32ResetFolderState();

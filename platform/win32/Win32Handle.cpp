@@ -1,27 +1,20 @@
 #include "platform/win32/Win32Handle.h"
 
+#include "platform/win32/Win32State.h"
+
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
 namespace {
 
-struct HandleTable {
-    std::mutex mutex;
-    std::unordered_map<HANDLE, std::unique_ptr<Win32Object>> open;
-};
-
-// Never destroyed: objects may still be closed from static destructors.
-HandleTable& Table() {
-    static HandleTable* table = new HandleTable;
-    return *table;
-}
+Win32HandleTable& Table() { return Win32Objects().handles; }
 
 }  // namespace
 
 HANDLE Win32RegisterObject(Win32Object* object) {
     if (!object) return nullptr;
-    HandleTable& table = Table();
+    Win32HandleTable& table = Table();
     std::lock_guard lock(table.mutex);
     table.open.emplace(object, std::unique_ptr<Win32Object>(object));
     return object;
@@ -29,7 +22,7 @@ HANDLE Win32RegisterObject(Win32Object* object) {
 
 Win32Object* Win32FindObject(HANDLE handle) {
     if (!handle) return nullptr;
-    HandleTable& table = Table();
+    Win32HandleTable& table = Table();
     std::lock_guard lock(table.mutex);
     auto it = table.open.find(handle);
     return it == table.open.end() ? nullptr : it->second.get();
@@ -39,7 +32,7 @@ bool CloseHandle(HANDLE handle) {
     if (!handle) return false;
     std::unique_ptr<Win32Object> object;
     {
-        HandleTable& table = Table();
+        Win32HandleTable& table = Table();
         std::lock_guard lock(table.mutex);
         auto it = table.open.find(handle);
         if (it == table.open.end()) return false;

@@ -1,13 +1,12 @@
 #include "platform/win32/Win32Input.h"
 
+#include "platform/win32/Win32InputTesting.h"
+#include "platform/win32/Win32State.h"
+
 #include <algorithm>
 #include <iterator>
 
 #include "platform/win32/Win32Screen.h"
-
-struct Win32Cursor {
-    uint16_t id = 0;
-};
 
 namespace {
 
@@ -16,30 +15,19 @@ constexpr int16_t kKeyMarkBit = 0x0001;
 constexpr uint16_t kSystemCursorIds[] = {IDC_ARROW_ID, IDC_IBEAM_ID, IDC_WAIT_ID, IDC_CROSS_ID};
 constexpr int kSystemCursorCount = static_cast<int>(std::size(kSystemCursorIds));
 
-struct KeyRecord {
-    bool down = false;
-    bool pressed = false;
-    bool toggled = false;
-};
+static_assert(kSystemCursorCount == kWin32SystemCursorCount);
 
-struct Win32InputState {
-    KeyRecord keys[kWin32VirtualKeyCount];
-    POINT cursor;
-    int32_t displayCount = 0;
-    HCURSOR current = nullptr;
-};
+Win32InputState& Input() { return Win32CurrentState().input; }
+Win32Cursor* SystemCursors() { return Win32Objects().systemCursors; }
 
-Win32Cursor gSystemCursors[kSystemCursorCount] = {{IDC_ARROW_ID}, {IDC_IBEAM_ID}, {IDC_WAIT_ID}, {IDC_CROSS_ID}};
-Win32InputState gInput;
-
-KeyRecord* Key(int32_t virtualKey) {
-    return virtualKey >= 0 && virtualKey < kWin32VirtualKeyCount ? &gInput.keys[virtualKey] : nullptr;
+Win32KeyRecord* Key(int32_t virtualKey) {
+    return virtualKey >= 0 && virtualKey < kWin32VirtualKeyCount ? &Input().keys[virtualKey] : nullptr;
 }
 
 }  // namespace
 
 int16_t GetAsyncKeyState(int32_t virtualKey) {
-    KeyRecord* key = Key(virtualKey);
+    Win32KeyRecord* key = Key(virtualKey);
     if (!key) return 0;
     int16_t state = 0;
     if (key->down) state |= kKeyDownBit;
@@ -49,7 +37,7 @@ int16_t GetAsyncKeyState(int32_t virtualKey) {
 }
 
 int16_t GetKeyState(int32_t virtualKey) {
-    KeyRecord* key = Key(virtualKey);
+    Win32KeyRecord* key = Key(virtualKey);
     if (!key) return 0;
     int16_t state = 0;
     if (key->down) state |= kKeyDownBit;
@@ -59,49 +47,47 @@ int16_t GetKeyState(int32_t virtualKey) {
 
 bool GetCursorPos(POINT* point) {
     if (!point) return false;
-    *point = gInput.cursor;
+    *point = Input().cursor;
     return true;
 }
 
 bool SetCursorPos(int32_t x, int32_t y) {
     const int32_t right = std::max(0, GetSystemMetrics(SM_CXSCREEN) - 1);
     const int32_t bottom = std::max(0, GetSystemMetrics(SM_CYSCREEN) - 1);
-    gInput.cursor = POINT{std::clamp(x, 0, right), std::clamp(y, 0, bottom)};
+    Input().cursor = POINT{std::clamp(x, 0, right), std::clamp(y, 0, bottom)};
     return true;
 }
 
-int32_t ShowCursor(bool show) { return show ? ++gInput.displayCount : --gInput.displayCount; }
+int32_t ShowCursor(bool show) { return show ? ++Input().displayCount : --Input().displayCount; }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    HCURSOR previous = gInput.current;
-    gInput.current = cursor;
+    HCURSOR previous = Input().current;
+    Input().current = cursor;
     return previous;
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name) {
     if (instance || !IsIntResource(name)) return nullptr;
     for (int i = 0; i < kSystemCursorCount; ++i)
-        if (kSystemCursorIds[i] == IntResourceId(name)) return &gSystemCursors[i];
+        if (kSystemCursorIds[i] == IntResourceId(name)) return &SystemCursors()[i];
     return nullptr;
 }
 
 void Win32SetKeyDown(int32_t virtualKey, bool down) {
-    if (KeyRecord* key = Key(virtualKey)) {
+    if (Win32KeyRecord* key = Key(virtualKey)) {
         key->down = down;
         if (down) key->pressed = true;
     }
 }
 
 void Win32MarkKeyPressed(int32_t virtualKey) {
-    if (KeyRecord* key = Key(virtualKey)) key->pressed = true;
+    if (Win32KeyRecord* key = Key(virtualKey)) key->pressed = true;
 }
 
 void Win32SetKeyToggled(int32_t virtualKey, bool on) {
-    if (KeyRecord* key = Key(virtualKey)) key->toggled = on;
+    if (Win32KeyRecord* key = Key(virtualKey)) key->toggled = on;
 }
 
-int32_t Win32CursorDisplayCount() { return gInput.displayCount; }
+int32_t Win32CursorDisplayCount() { return Input().displayCount; }
 
-HCURSOR Win32CurrentCursor() { return gInput.current; }
-
-void Win32ResetInputState() { gInput = Win32InputState(); }
+HCURSOR Win32CurrentCursor() { return Input().current; }

@@ -47,13 +47,3 @@ HCURSOR SetCursor(HCURSOR cursor);
 // The system cursor of that number with a null instance (IDC_ARROW ...);
 // null otherwise.
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
-
-// Test control.
-// A key going down is also marked as pressed since the last query.
-void Win32SetKeyDown(int32_t virtualKey, bool down);
-// Marks the key as pressed since the last GetAsyncKeyState.
-void Win32MarkKeyPressed(int32_t virtualKey);
-void Win32SetKeyToggled(int32_t virtualKey, bool on);
-int32_t Win32CursorDisplayCount();
-HCURSOR Win32CurrentCursor();
-void Win32ResetInputState();

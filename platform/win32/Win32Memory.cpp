@@ -6,54 +6,22 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/win32/Win32MemoryTesting.h"
+#include "platform/win32/Win32State.h"
+
 namespace {
 
-struct GlobalBlockRecord {
-    void* data = nullptr;
-    size_t size = 0;
-    uint32_t flags = 0;
-    uint32_t locks = 0;
-    bool moveable = false;
-};
-
-// Figures reported while no test has set its own.
-constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
-constexpr Win32MemoryStatus kDefaultStatus{
-    .memoryLoad = 50,
-    .totalPhysical = 4 * kGiB,
-    .availablePhysical = 2 * kGiB,
-    .totalPageFile = 8 * kGiB,
-    .availablePageFile = 6 * kGiB,
-    .totalVirtual = 2 * kGiB,
-    .availableVirtual = 3 * kGiB / 2,
-};
-
-struct MemoryState {
-    std::mutex mutex;
-    // Key: the handle value. A fixed block's handle is its data address; a
-    // moveable block's handle is the address of its record.
-    std::unordered_map<uintptr_t, GlobalBlockRecord*> byHandle;
-    // Data address -> handle, for moveable blocks only.
-    std::unordered_map<uintptr_t, uintptr_t> moveableByData;
-    Win32MemoryStatus status = kDefaultStatus;
-    uint32_t failCount = 0;
-};
-
-// Never destroyed: blocks may still be freed from static destructors.
-MemoryState& State() {
-    static MemoryState* state = new MemoryState;
-    return *state;
-}
+Win32MemoryTable& State() { return Win32Objects().memory; }
 
 uintptr_t Key(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 HGLOBAL ToHandle(uintptr_t key) { return reinterpret_cast<HGLOBAL>(key); }
 
-GlobalBlockRecord* Find(MemoryState& state, HGLOBAL block) {
+Win32GlobalBlock* Find(Win32MemoryTable& state, HGLOBAL block) {
     auto it = state.byHandle.find(Key(block));
     return it == state.byHandle.end() ? nullptr : it->second;
 }
 
-bool ConsumeFailure(MemoryState& state) {
+bool ConsumeFailure(Win32MemoryTable& state) {
     if (state.failCount == 0) return false;
     --state.failCount;
     return true;
@@ -62,13 +30,13 @@ bool ConsumeFailure(MemoryState& state) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
     if (ConsumeFailure(state)) return nullptr;
     size_t allocation = std::max<size_t>(bytes, 1);
     void* data = (flags & GMEM_ZEROINIT) ? std::calloc(1, allocation) : std::malloc(allocation);
     if (!data) return nullptr;
-    auto* record = new GlobalBlockRecord{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0};
+    auto* record = new Win32GlobalBlock{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0};
     uintptr_t handle = record->moveable ? Key(record) : Key(data);
     state.byHandle.emplace(handle, record);
     if (record->moveable) state.moveableByData.emplace(Key(data), handle);
@@ -76,9 +44,9 @@ HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes) {
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, uint32_t flags) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
-    GlobalBlockRecord* record = Find(state, block);
+    Win32GlobalBlock* record = Find(state, block);
     if (!record || ConsumeFailure(state)) return nullptr;
     if (!record->moveable && !(flags & GMEM_MOVEABLE)) {
         // A fixed block that may not move keeps its address: it can only shrink.
@@ -105,9 +73,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, uint32_t flags) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
-    GlobalBlockRecord* record = Find(state, block);
+    Win32GlobalBlock* record = Find(state, block);
     if (!record) return block;
     state.byHandle.erase(Key(block));
     if (record->moveable) state.moveableByData.erase(Key(record->data));
@@ -117,69 +85,69 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 }
 
 void* GlobalLock(HGLOBAL block) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
-    GlobalBlockRecord* record = Find(state, block);
+    Win32GlobalBlock* record = Find(state, block);
     if (!record) return nullptr;
     if (record->moveable) ++record->locks;
     return record->data;
 }
 
 bool GlobalUnlock(HGLOBAL block) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
-    GlobalBlockRecord* record = Find(state, block);
+    Win32GlobalBlock* record = Find(state, block);
     if (!record || !record->moveable || record->locks == 0) return false;
     return --record->locks != 0;
 }
 
 HGLOBAL GlobalHandle(const void* address) {
     if (!address) return nullptr;
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
     auto moveable = state.moveableByData.find(Key(address));
     if (moveable != state.moveableByData.end()) return ToHandle(moveable->second);
-    GlobalBlockRecord* record = Find(state, ToHandle(Key(address)));
+    Win32GlobalBlock* record = Find(state, ToHandle(Key(address)));
     return record && !record->moveable ? ToHandle(Key(address)) : nullptr;
 }
 
 size_t GlobalSize(HGLOBAL block) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
-    GlobalBlockRecord* record = Find(state, block);
+    Win32GlobalBlock* record = Find(state, block);
     return record ? record->size : 0;
 }
 
 void GlobalMemoryStatus(Win32MemoryStatus* status) {
     if (!status) return;
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
     *status = state.status;
 }
 
 void Win32SetMemoryStatus(const Win32MemoryStatus& status) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
     state.status = status;
 }
 
-void Win32ResetMemoryStatus() { Win32SetMemoryStatus(kDefaultStatus); }
+void Win32ResetMemoryStatus() { Win32SetMemoryStatus(kWin32DefaultMemoryStatus); }
 
 void Win32FailGlobalAllocations(uint32_t count) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
     state.failCount = count;
 }
 
 size_t Win32GlobalBlockCount() {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
     return state.byHandle.size();
 }
 
 uint32_t Win32GlobalAllocFlags(HGLOBAL block) {
-    MemoryState& state = State();
+    Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
-    GlobalBlockRecord* record = Find(state, block);
+    Win32GlobalBlock* record = Find(state, block);
     return record ? record->flags : 0;
 }

@@ -57,12 +57,3 @@ struct Win32MemoryStatus {
 
 // Fills the memory figures: the test figures when set, else generous defaults.
 void GlobalMemoryStatus(Win32MemoryStatus* status);
-
-// Test control.
-void Win32SetMemoryStatus(const Win32MemoryStatus& status);
-void Win32ResetMemoryStatus();
-// The next count allocations and resizes fail.
-void Win32FailGlobalAllocations(uint32_t count);
-// Blocks currently allocated, and the flags a block was allocated with.
-size_t Win32GlobalBlockCount();
-uint32_t Win32GlobalAllocFlags(HGLOBAL block);

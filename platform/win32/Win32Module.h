@@ -24,8 +24,3 @@ int32_t LoadStringA(HINSTANCE instance, uint32_t id, char* buffer, int32_t size)
 HACCEL LoadAcceleratorsA(HINSTANCE instance, const char* name);
 HICON LoadIconA(HINSTANCE instance, const char* name);
 HMENU LoadMenuA(HINSTANCE instance, const char* name);
-
-// Test control: sets (text) or removes (null) a string of the executable's
-// string table; Win32ResetModuleState empties the table.
-void Win32SetModuleString(uint32_t id, const char* text);
-void Win32ResetModuleState();

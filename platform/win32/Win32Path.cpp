@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32State.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDriveCount = 26;
+constexpr int kDriveCount = kWin32DriveCount;
 constexpr char kDefaultDrive = 'C';
 
-struct Win32PathState {
-    std::string roots[kDriveCount];  // "" = default root "/"
-    bool rootSet[kDriveCount] = {};
-    std::string currentFolder;       // full Windows path; "" until first needed
-};
-
-Win32PathState gPaths;
+Win32PathState& Paths() { return Win32CurrentState().paths; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -60,14 +55,14 @@ std::string JoinWinPath(char drive, const std::vector<std::string>& components) 
 }
 
 const std::string& CurrentFolder() {
-    if (gPaths.currentFolder.empty()) {
+    if (Paths().currentFolder.empty()) {
         std::error_code ec;
         fs::path cwd = fs::current_path(ec);
         std::string win;
         if (ec || !Win32HostToWinPath(cwd.string(), &win)) win = std::string(1, kDefaultDrive) + ":\\";
-        gPaths.currentFolder = win;
+        Paths().currentFolder = win;
     }
-    return gPaths.currentFolder;
+    return Paths().currentFolder;
 }
 
 // Parses a full path made by Win32FullPath back into drive and components.
@@ -122,20 +117,20 @@ bool Win32SetDriveRoot(char letter, const char* hostFolder) {
     int index = DriveIndex(letter);
     if (index < 0) return false;
     if (!hostFolder || !hostFolder[0]) {
-        gPaths.roots[index].clear();
-        gPaths.rootSet[index] = false;
+        Paths().roots[index].clear();
+        Paths().rootSet[index] = false;
         return true;
     }
     if (hostFolder[0] != '/') return false;
     std::string root = NormalHostPath(hostFolder);
-    gPaths.roots[index] = root == "/" ? "" : root;
-    gPaths.rootSet[index] = true;
+    Paths().roots[index] = root == "/" ? "" : root;
+    Paths().rootSet[index] = true;
     return true;
 }
 
 std::string Win32DriveRoot(char letter) {
     int index = DriveIndex(letter);
-    return index < 0 ? std::string() : gPaths.roots[index];
+    return index < 0 ? std::string() : Paths().roots[index];
 }
 
 bool Win32FullPath(const char* path, std::string* full) {
@@ -170,7 +165,7 @@ bool Win32MapPath(const char* path, std::string* hostPath) {
     char drive;
     std::vector<std::string> components;
     SplitFullPath(full, &drive, components);
-    std::string host = gPaths.roots[DriveIndex(drive)];
+    std::string host = Paths().roots[DriveIndex(drive)];
     for (const std::string& component : components) {
         std::string name = MatchComponent(host, component);
         host += '/';
@@ -186,8 +181,8 @@ bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath) {
     int bestDrive = -1;
     size_t bestLength = 0;
     for (int i = 0; i < kDriveCount; ++i) {
-        if (!gPaths.rootSet[i]) continue;
-        const std::string root = gPaths.roots[i].empty() ? "/" : gPaths.roots[i];
+        if (!Paths().rootSet[i]) continue;
+        const std::string root = Paths().roots[i].empty() ? "/" : Paths().roots[i];
         if (HostPathWithin(host, root) && (bestDrive < 0 || root.size() > bestLength)) {
             bestDrive = i;
             bestLength = root.size();
@@ -195,11 +190,11 @@ bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath) {
     }
     std::string rest = host;
     if (bestDrive >= 0) {
-        rest = host.substr(gPaths.roots[bestDrive].size());
+        rest = host.substr(Paths().roots[bestDrive].size());
     } else {
         for (int k = 0; k < kDriveCount && bestDrive < 0; ++k) {
             int i = (kDefaultDrive - 'A' + k) % kDriveCount;
-            if (!gPaths.rootSet[i]) bestDrive = i;
+            if (!Paths().rootSet[i]) bestDrive = i;
         }
         if (bestDrive < 0) return false;
     }
@@ -239,8 +234,6 @@ bool SetCurrentDirectoryA(const char* path) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    gPaths.currentFolder = full;
+    Paths().currentFolder = full;
     return true;
 }
-
-void Win32ResetPathState() { gPaths = Win32PathState(); }

@@ -56,5 +56,3 @@ bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath);
 // not inside "C:\a\b").
 bool Win32PathIsInside(const char* path, const char* folder);
 
-// Test control: forgets every drive root and the current folder.
-void Win32ResetPathState();

@@ -4,11 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win32/Win32ScreenTesting.h"
+#include "platform/win32/Win32State.h"
 #include "platform/win32/Win32Window.h"
-
-struct Win32DeviceContext {
-    HWND window = nullptr;
-};
 
 namespace {
 
@@ -26,25 +24,12 @@ constexpr MetricDefault kMetricDefaults[] = {
     {SM_CYFRAME, 4},    {SM_CXEDGE, 2},     {SM_CYEDGE, 2},     {SM_CYSMCAPTION, 15},
 };
 
-struct Win32ScreenState {
-    int32_t width = kWin32DefaultScreenWidth;
-    int32_t height = kWin32DefaultScreenHeight;
-    int32_t bits = kWin32DefaultScreenBits;
-    bool workAreaSet = false;
-    RECT workArea;
-    int32_t metricOverride[kWin32SystemMetricCount];
-    bool dcAvailable = true;
-    std::vector<std::unique_ptr<Win32DeviceContext>> contexts;
-
-    Win32ScreenState() { std::fill(std::begin(metricOverride), std::end(metricOverride), kNotSet); }
-};
-
-Win32ScreenState gScreen;
+Win32ScreenState& Screen() { return Win32CurrentState().screen; }
 
 bool ValidIndex(int32_t index) { return index >= 0 && index < kWin32SystemMetricCount; }
 
 RECT WorkArea() {
-    if (gScreen.workAreaSet) return gScreen.workArea;
+    if (Screen().workAreaSet) return Screen().workArea;
     RECT area;
     area.right = GetSystemMetrics(SM_CXSCREEN);
     area.bottom = std::max(0, GetSystemMetrics(SM_CYSCREEN) - kWin32TaskBarHeight);
@@ -52,7 +37,7 @@ RECT WorkArea() {
 }
 
 Win32DeviceContext* FindContext(HDC context) {
-    for (auto& dc : gScreen.contexts)
+    for (auto& dc : Screen().contexts)
         if (dc.get() == context) return dc.get();
     return nullptr;
 }
@@ -61,9 +46,9 @@ Win32DeviceContext* FindContext(HDC context) {
 
 int32_t GetSystemMetrics(int32_t index) {
     if (!ValidIndex(index)) return 0;
-    if (gScreen.metricOverride[index] != kNotSet) return gScreen.metricOverride[index];
-    if (index == SM_CXSCREEN) return gScreen.width;
-    if (index == SM_CYSCREEN) return gScreen.height;
+    if (Screen().metricOverride[index] != kNotSet) return Screen().metricOverride[index];
+    if (index == SM_CXSCREEN) return Screen().width;
+    if (index == SM_CYSCREEN) return Screen().height;
     for (const MetricDefault& m : kMetricDefaults)
         if (m.index == index) return m.value;
     return 0;
@@ -76,18 +61,18 @@ bool SystemParametersInfoA(uint32_t action, uint32_t, void* data, uint32_t) {
 }
 
 HDC GetDC(HWND window) {
-    if (window ? !IsWindow(window) : !gScreen.dcAvailable) return nullptr;
+    if (window ? !IsWindow(window) : !Screen().dcAvailable) return nullptr;
     auto dc = std::make_unique<Win32DeviceContext>();
     dc->window = window;
-    gScreen.contexts.push_back(std::move(dc));
-    return gScreen.contexts.back().get();
+    Screen().contexts.push_back(std::move(dc));
+    return Screen().contexts.back().get();
 }
 
 int32_t ReleaseDC(HWND, HDC context) {
-    auto it = std::find_if(gScreen.contexts.begin(), gScreen.contexts.end(),
+    auto it = std::find_if(Screen().contexts.begin(), Screen().contexts.end(),
                            [context](const auto& dc) { return dc.get() == context; });
-    if (!context || it == gScreen.contexts.end()) return 0;
-    gScreen.contexts.erase(it);
+    if (!context || it == Screen().contexts.end()) return 0;
+    Screen().contexts.erase(it);
     return 1;
 }
 
@@ -96,7 +81,7 @@ int32_t GetDeviceCaps(HDC context, int32_t index) {
     switch (index) {
         case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
         case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-        case BITSPIXEL: return gScreen.bits;
+        case BITSPIXEL: return Screen().bits;
         case PLANES: return 1;
         case LOGPIXELSX:
         case LOGPIXELSY: return kScreenDpi;
@@ -105,23 +90,21 @@ int32_t GetDeviceCaps(HDC context, int32_t index) {
 }
 
 void Win32SetScreenSize(int32_t width, int32_t height) {
-    gScreen.width = std::max(0, width);
-    gScreen.height = std::max(0, height);
+    Screen().width = std::max(0, width);
+    Screen().height = std::max(0, height);
 }
 
-void Win32SetScreenBitsPerPixel(int32_t bits) { gScreen.bits = bits; }
+void Win32SetScreenBitsPerPixel(int32_t bits) { Screen().bits = bits; }
 
 void Win32SetWorkArea(const RECT& area) {
-    gScreen.workAreaSet = true;
-    gScreen.workArea = area;
+    Screen().workAreaSet = true;
+    Screen().workArea = area;
 }
 
 void Win32SetSystemMetric(int32_t index, int32_t value) {
-    if (ValidIndex(index)) gScreen.metricOverride[index] = value;
+    if (ValidIndex(index)) Screen().metricOverride[index] = value;
 }
 
-void Win32SetScreenDCAvailable(bool available) { gScreen.dcAvailable = available; }
+void Win32SetScreenDCAvailable(bool available) { Screen().dcAvailable = available; }
 
-int32_t Win32OpenDCCount() { return static_cast<int32_t>(gScreen.contexts.size()); }
-
-void Win32ResetScreenState() { gScreen = Win32ScreenState(); }
+int32_t Win32OpenDCCount() { return static_cast<int32_t>(Screen().contexts.size()); }

@@ -60,17 +60,3 @@ int32_t ReleaseDC(HWND window, HDC context);
 // HORZRES, VERTRES, BITSPIXEL, PLANES, LOGPIXELSX/Y of the screen; 0 for
 // other indices and unknown contexts.
 int32_t GetDeviceCaps(HDC context, int32_t index);
-
-// Test control.
-// Screen size; the work area becomes the screen less the task bar unless a
-// work area was set.
-void Win32SetScreenSize(int32_t width, int32_t height);
-void Win32SetScreenBitsPerPixel(int32_t bits);
-void Win32SetWorkArea(const RECT& area);
-// Overrides one metric (the screen size included); -1 restores its default.
-void Win32SetSystemMetric(int32_t index, int32_t value);
-// False: GetDC of the screen answers null.
-void Win32SetScreenDCAvailable(bool available);
-// Device contexts handed out and not yet released.
-int32_t Win32OpenDCCount();
-void Win32ResetScreenState();

@@ -7,6 +7,7 @@
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32WholeFile.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ bool Win32MapFilePath(const char* winPath, const char* mode, std::string* hostPa
     if (!winPath || !mode || !hostPath || !*mode) return Refuse(ERROR_INVALID_PARAMETER);
     std::string host;
     if (!Win32MapPath(winPath, &host)) return Refuse(ERROR_INVALID_PARAMETER);
+    Win32PathFacts facts;
+    Win32GetPathFactsAtHostPath(host, &facts);
+    // A FIFO or a device could block the open.
+    if (facts.kind == Win32PathKind::Other) return Refuse(ModeWrites(mode) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     const uint32_t attributes = Win32HostFileAttributes(host);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Refuse(ERROR_ACCESS_DENIED);

@@ -6,7 +6,9 @@
 //
 // Paths are Windows paths, mapped to the host as Win32Path.h describes. As
 // on Windows, a folder cannot be opened as a file, and a read-only file
-// (Win32File.h) refuses every mode that writes.
+// (Win32File.h) refuses every mode that writes. Only regular files open: a
+// FIFO or a device is not found for reading (ERROR_FILE_NOT_FOUND) and
+// refused for writing (ERROR_ACCESS_DENIED).
 #pragma once
 
 #include <cstdio>

@@ -1,5 +1,8 @@
 #include "platform/win32/Win32Sync.h"
 
+#include "platform/win32/Win32State.h"
+#include "platform/win32/Win32SyncTesting.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -8,7 +11,7 @@
 namespace {
 
 struct EventObject final : Win32Object {
-    EventObject(bool manual, bool signalled) : manualReset(manual), signalled(signalled) {}
+    EventObject(bool manual, bool initiallySignalled) : manualReset(manual), signalled(initiallySignalled) {}
     ~EventObject() override;
 
     std::mutex mutex;
@@ -17,15 +20,7 @@ struct EventObject final : Win32Object {
     bool signalled;
 };
 
-struct SyncState {
-    std::atomic<uint32_t> failCreations{0};
-    std::atomic<uint32_t> openEvents{0};
-};
-
-SyncState& State() {
-    static SyncState* state = new SyncState;
-    return *state;
-}
+Win32SyncCounters& State() { return Win32Objects().sync; }
 
 EventObject::~EventObject() { State().openEvents.fetch_sub(1); }
 
@@ -35,7 +30,7 @@ EventObject* FindEvent(HANDLE handle) { return dynamic_cast<EventObject*>(Win32F
 
 HANDLE CreateEventA(void*, bool manualReset, bool initialState, const char* name) {
     if (name) return nullptr;
-    SyncState& state = State();
+    Win32SyncCounters& state = State();
     uint32_t fail = state.failCreations.load();
     while (fail > 0) {
         if (state.failCreations.compare_exchange_weak(fail, fail - 1)) return nullptr;

@@ -35,7 +35,3 @@ uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds);
 int32_t InterlockedIncrement(int32_t* target);
 int32_t InterlockedDecrement(int32_t* target);
 int32_t InterlockedCompareExchange(int32_t* target, int32_t exchange, int32_t comparand);
-
-// Test control: the next count event creations fail; the number of open events.
-void Win32FailEventCreations(uint32_t count);
-uint32_t Win32OpenEventCount();

@@ -1,5 +1,8 @@
 #include "platform/win32/Win32System.h"
 
+#include "platform/win32/Win32State.h"
+#include "platform/win32/Win32SystemTesting.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,25 +14,17 @@ constexpr uint32_t kAllocationGranularity = 65536;
 constexpr uint32_t kProcessorTypePentium = 586;
 constexpr uint16_t kProcessorLevel = 6;
 
-struct Win32SystemState {
-    uint32_t version = kWin32VersionNT4;
-    uint32_t processors = 0;  // 0: the host's
-    LPTOP_LEVEL_EXCEPTION_FILTER filter = nullptr;
-    int64_t calendarSeconds = -1;  // < 0: the host's clock
-};
-
-Win32SystemState gSystem;
-std::atomic<uint64_t> gSlept{0};  // threads may sleep too
+Win32SystemState& System() { return Win32CurrentState().system; }
 
 uint32_t ProcessorCount() {
-    if (gSystem.processors != 0) return gSystem.processors;
+    if (System().processors != 0) return System().processors;
     const unsigned host = std::thread::hardware_concurrency();
     return host == 0 ? 1 : host;
 }
 
 }  // namespace
 
-uint32_t GetVersion() { return gSystem.version; }
+uint32_t GetVersion() { return System().version; }
 
 void GetSystemInfo(SYSTEM_INFO* info) {
     if (!info) return;
@@ -46,8 +41,8 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 void GetSystemTimeAsFileTime(FILETIME* time) {
     if (!time) return;
     int64_t units;
-    if (gSystem.calendarSeconds >= 0) {
-        units = (gSystem.calendarSeconds + kWin32FileTimeEpochSeconds) * kWin32FileTimeUnitsPerSecond;
+    if (System().calendarSeconds >= 0) {
+        units = (System().calendarSeconds + kWin32FileTimeEpochSeconds) * kWin32FileTimeUnitsPerSecond;
     } else {
         const auto sinceUnixEpoch = std::chrono::system_clock::now().time_since_epoch();
         const int64_t hundreds = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceUnixEpoch).count() / 100;
@@ -59,27 +54,22 @@ void GetSystemTimeAsFileTime(FILETIME* time) {
 }
 
 void Sleep(uint32_t milliseconds) {
-    gSlept += milliseconds;
+    System().slept += milliseconds;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
-    LPTOP_LEVEL_EXCEPTION_FILTER previous = gSystem.filter;
-    gSystem.filter = filter;
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = System().filter;
+    System().filter = filter;
     return previous;
 }
 
-void Win32SetVersion(uint32_t version) { gSystem.version = version; }
+void Win32SetVersion(uint32_t version) { System().version = version; }
 
-void Win32SetCalendarSeconds(int64_t unixSeconds) { gSystem.calendarSeconds = unixSeconds < 0 ? -1 : unixSeconds; }
+void Win32SetCalendarSeconds(int64_t unixSeconds) { System().calendarSeconds = unixSeconds < 0 ? -1 : unixSeconds; }
 
-void Win32SetProcessorCount(uint32_t count) { gSystem.processors = count; }
+void Win32SetProcessorCount(uint32_t count) { System().processors = count; }
 
-uint64_t Win32SleptMilliseconds() { return gSlept; }
+uint64_t Win32SleptMilliseconds() { return System().slept; }
 
-LPTOP_LEVEL_EXCEPTION_FILTER Win32UnhandledExceptionFilter() { return gSystem.filter; }
-
-void Win32ResetSystemState() {
-    gSystem = Win32SystemState();
-    gSlept = 0;
-}
+LPTOP_LEVEL_EXCEPTION_FILTER Win32UnhandledExceptionFilter() { return System().filter; }

@@ -1,5 +1,8 @@
 #include "platform/win32/Win32Thread.h"
 
+#include "platform/win32/Win32State.h"
+#include "platform/win32/Win32ThreadTesting.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,28 +17,11 @@ namespace {
 // Thrown by EndThread and caught where the thread starts.
 struct ThreadExit {};
 
-struct ThreadRecord {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-};
-
-struct Win32ThreadState {
-    std::mutex mutex;
-    std::map<uintptr_t, std::shared_ptr<ThreadRecord>> threads;
-    uintptr_t nextHandle = 1;
-    std::atomic<uint32_t> failStarts{0};
-};
-
-// Never destroyed: detached threads may still finish during exit.
-Win32ThreadState& State() {
-    static Win32ThreadState* state = new Win32ThreadState;
-    return *state;
-}
+Win32ThreadTable& State() { return Win32Objects().threads; }
 
 thread_local bool tStartedByBeginThread = false;
 
-void Finish(const std::shared_ptr<ThreadRecord>& record) {
+void Finish(const std::shared_ptr<Win32ThreadRecord>& record) {
     std::lock_guard lock(record->mutex);
     record->done = true;
     record->ended.notify_all();
@@ -45,12 +31,12 @@ void Finish(const std::shared_ptr<ThreadRecord>& record) {
 
 uintptr_t BeginThread(Win32ThreadRoutine routine, uint32_t, void* argument) {
     if (!routine) return kBeginThreadFailed;
-    Win32ThreadState& state = State();
+    Win32ThreadTable& state = State();
     uint32_t fail = state.failStarts.load();
     while (fail > 0 && !state.failStarts.compare_exchange_weak(fail, fail - 1)) {
     }
     if (fail > 0) return kBeginThreadFailed;
-    auto record = std::make_shared<ThreadRecord>();
+    auto record = std::make_shared<Win32ThreadRecord>();
     uintptr_t handle;
     {
         std::lock_guard lock(state.mutex);
@@ -81,8 +67,8 @@ void EndThread() {
 void Win32FailThreadStarts(uint32_t count) { State().failStarts = count; }
 
 bool Win32WaitForThread(uintptr_t handle, uint32_t milliseconds) {
-    Win32ThreadState& state = State();
-    std::shared_ptr<ThreadRecord> record;
+    Win32ThreadTable& state = State();
+    std::shared_ptr<Win32ThreadRecord> record;
     {
         std::lock_guard lock(state.mutex);
         auto it = state.threads.find(handle);

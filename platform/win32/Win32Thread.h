@@ -22,10 +22,3 @@ inline constexpr uintptr_t kBeginThreadFailed = ~uintptr_t{0};  // the runtime's
 uintptr_t BeginThread(Win32ThreadRoutine routine, uint32_t stackSize, void* argument);
 // Ends the calling thread (see above).
 void EndThread();
-
-// Test control.
-// The next count starts fail.
-void Win32FailThreadStarts(uint32_t count);
-// Waits (up to milliseconds) until the thread of handle has ended; true when
-// it has. Unknown handles count as ended.
-bool Win32WaitForThread(uintptr_t handle, uint32_t milliseconds);

@@ -8,7 +8,3 @@
 #include <cstdint>
 
 uint32_t timeGetTime();
-
-// Test control: timeGetTime answers ms from now on; a negative value restores
-// the running clock.
-void Win32SetTimeFigure(int64_t ms);

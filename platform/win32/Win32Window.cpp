@@ -6,58 +6,19 @@
 #include <memory>
 
 #include "platform/win32/Win32Screen.h"
-
-struct Win32Window {
-    std::string className;
-    std::string title;
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    RECT rect;
-    HWND parent = nullptr;
-    HMENU menu = nullptr;
-    HINSTANCE instance = nullptr;
-    void* parameter = nullptr;
-    CLIENTCREATESTRUCT clientCreate;
-    bool visible = false;
-    bool iconic = false;
-    int32_t lastShowCommand = -1;
-    WNDPROC procedure = nullptr;
-    bool destroying = false;
-};
+#include "platform/win32/Win32State.h"
+#include "platform/win32/Win32WindowTesting.h"
 
 namespace {
 
-constexpr ATOM kFirstAtom = 0xC000;
 constexpr LRESULT kCreateRefused = -1;
 constexpr char kDesktopClass[] = "#32769";
-
-struct ClassRecord {
-    WNDCLASSA record;
-    std::string name;
-    std::string menuName;  // when the menu is named by a text
-    ATOM atom = 0;
-};
 
 LRESULT MdiClientProcedure(HWND window, uint32_t message, WPARAM first, LPARAM second) {
     return DefWindowProcA(window, message, first, second);
 }
 
-struct Win32WindowState {
-    int32_t queueLimit = -1;
-    int32_t queueSize = 0;
-    uint32_t failRegistrations = 0;
-    uint32_t failCreations = 0;
-    uint32_t creationsBeforeFailing = 0;
-    ATOM nextAtom = kFirstAtom;
-    std::vector<std::unique_ptr<ClassRecord>> classes;
-    std::vector<std::unique_ptr<Win32Window>> windows;
-    std::unique_ptr<Win32Window> desktop;
-    HWND active = nullptr;
-    HWND foreground = nullptr;
-    std::vector<Win32PostedMessage> posted;
-};
-
-Win32WindowState gWindows;
+Win32WindowState& Windows() { return Win32CurrentState().windows; }
 
 bool EqualNoCase(const std::string& a, const char* b) {
     size_t n = std::strlen(b);
@@ -69,9 +30,9 @@ bool EqualNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-ClassRecord* FindClass(const char* name) {
+Win32ClassRecord* FindClass(const char* name) {
     if (!name) return nullptr;
-    for (auto& c : gWindows.classes)
+    for (auto& c : Windows().classes)
         if (EqualNoCase(c->name, name)) return c.get();
     return nullptr;
 }
@@ -79,29 +40,29 @@ ClassRecord* FindClass(const char* name) {
 // The predefined classes exist from the start.
 void EnsureSystemClasses() {
     if (FindClass(kMdiClientClass)) return;
-    auto record = std::make_unique<ClassRecord>();
+    auto record = std::make_unique<Win32ClassRecord>();
     record->name = kMdiClientClass;
     record->record.lpfnWndProc = MdiClientProcedure;
     record->record.lpszClassName = record->name.c_str();
-    record->atom = gWindows.nextAtom++;
-    gWindows.classes.push_back(std::move(record));
+    record->atom = Windows().nextAtom++;
+    Windows().classes.push_back(std::move(record));
 }
 
 Win32Window* Desktop() {
-    if (!gWindows.desktop) {
-        gWindows.desktop = std::make_unique<Win32Window>();
-        gWindows.desktop->className = kDesktopClass;
-        gWindows.desktop->visible = true;
+    if (!Windows().desktop) {
+        Windows().desktop = std::make_unique<Win32Window>();
+        Windows().desktop->className = kDesktopClass;
+        Windows().desktop->visible = true;
     }
     // The desktop follows the screen's figures.
-    gWindows.desktop->rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return gWindows.desktop.get();
+    Windows().desktop->rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return Windows().desktop.get();
 }
 
 Win32Window* Find(HWND window) {
     if (!window) return nullptr;
-    if (gWindows.desktop && window == gWindows.desktop.get()) return Desktop();
-    for (auto& w : gWindows.windows)
+    if (Windows().desktop && window == Windows().desktop.get()) return Desktop();
+    for (auto& w : Windows().windows)
         if (w.get() == window) return w.get();
     return nullptr;
 }
@@ -146,27 +107,27 @@ POINT OuterOrigin(const Win32Window& w) {
 
 void CollectTree(Win32Window* root, std::vector<Win32Window*>* out) {
     out->push_back(root);
-    for (auto& w : gWindows.windows)
+    for (auto& w : Windows().windows)
         if (w->parent == root) CollectTree(w.get(), out);
 }
 
 }  // namespace
 
 bool SetMessageQueue(int32_t size) {
-    if (size < 1 || (gWindows.queueLimit >= 0 && size > gWindows.queueLimit)) return false;
-    gWindows.queueSize = size;
+    if (size < 1 || (Windows().queueLimit >= 0 && size > Windows().queueLimit)) return false;
+    Windows().queueSize = size;
     return true;
 }
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     EnsureSystemClasses();
     if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName) return 0;
-    if (gWindows.failRegistrations > 0) {
-        --gWindows.failRegistrations;
+    if (Windows().failRegistrations > 0) {
+        --Windows().failRegistrations;
         return 0;
     }
     if (FindClass(windowClass->lpszClassName)) return 0;
-    auto record = std::make_unique<ClassRecord>();
+    auto record = std::make_unique<Win32ClassRecord>();
     record->record = *windowClass;
     record->name.assign(windowClass->lpszClassName,
                         strnlen(windowClass->lpszClassName, kWin32ClassNameChars));
@@ -175,24 +136,24 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
         record->menuName = windowClass->lpszMenuName;
         record->record.lpszMenuName = record->menuName.c_str();
     }
-    record->atom = gWindows.nextAtom++;
-    gWindows.classes.push_back(std::move(record));
-    return gWindows.classes.back()->atom;
+    record->atom = Windows().nextAtom++;
+    Windows().classes.push_back(std::move(record));
+    return Windows().classes.back()->atom;
 }
 
 HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
                      int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* parameter) {
     EnsureSystemClasses();
-    ClassRecord* windowClass = FindClass(className);
+    Win32ClassRecord* windowClass = FindClass(className);
     if (!windowClass) return nullptr;
     if (parent && !Find(parent)) return nullptr;
     if ((style & WS_CHILD) && !parent) return nullptr;
-    if (gWindows.failCreations > 0) {
-        if (gWindows.creationsBeforeFailing > 0) {
-            --gWindows.creationsBeforeFailing;
+    if (Windows().failCreations > 0) {
+        if (Windows().creationsBeforeFailing > 0) {
+            --Windows().creationsBeforeFailing;
         } else {
-            --gWindows.failCreations;
+            --Windows().failCreations;
             return nullptr;
         }
     }
@@ -212,7 +173,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
     window->iconic = (style & WS_MINIMIZE) != 0;
     window->procedure = windowClass->record.lpfnWndProc;
     HWND handle = window.get();
-    gWindows.windows.push_back(std::move(window));
+    Windows().windows.push_back(std::move(window));
 
     CREATESTRUCTA create;
     create.lpCreateParams = parameter;
@@ -236,16 +197,16 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
 
 bool DestroyWindow(HWND window) {
     Win32Window* w = Find(window);
-    if (!w || w == gWindows.desktop.get() || w->destroying) return false;
+    if (!w || w == Windows().desktop.get() || w->destroying) return false;
     std::vector<Win32Window*> tree;
     CollectTree(w, &tree);
     for (Win32Window* node : tree) node->destroying = true;
     for (Win32Window* node : tree)
         if (Find(node)) SendMessageA(node, WM_DESTROY, 0, 0);
     for (Win32Window* node : tree) {
-        if (gWindows.active == node) gWindows.active = nullptr;
-        if (gWindows.foreground == node) gWindows.foreground = nullptr;
-        std::erase_if(gWindows.windows, [node](const auto& p) { return p.get() == node; });
+        if (Windows().active == node) Windows().active = nullptr;
+        if (Windows().foreground == node) Windows().foreground = nullptr;
+        std::erase_if(Windows().windows, [node](const auto& p) { return p.get() == node; });
     }
     return true;
 }
@@ -325,7 +286,7 @@ bool ScreenToClient(HWND window, POINT* point) {
 
 bool SetWindowPos(HWND window, HWND, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
     Win32Window* w = Find(window);
-    if (!w || w == gWindows.desktop.get()) return false;
+    if (!w || w == Windows().desktop.get()) return false;
     const int32_t oldWidth = w->rect.right - w->rect.left;
     const int32_t oldHeight = w->rect.bottom - w->rect.top;
     if (!(flags & SWP_NOMOVE)) {
@@ -345,26 +306,26 @@ bool BringWindowToTop(HWND window) { return Find(window) != nullptr; }
 
 HWND SetActiveWindow(HWND window) {
     if (!Find(window)) return nullptr;
-    HWND previous = gWindows.active;
-    gWindows.active = window;
+    HWND previous = Windows().active;
+    Windows().active = window;
     return previous;
 }
 
-HWND GetActiveWindow() { return gWindows.active; }
+HWND GetActiveWindow() { return Windows().active; }
 
 bool SetForegroundWindow(HWND window) {
     if (!Find(window)) return false;
-    gWindows.foreground = window;
-    gWindows.active = window;
+    Windows().foreground = window;
+    Windows().active = window;
     return true;
 }
 
-HWND GetForegroundWindow() { return gWindows.foreground; }
+HWND GetForegroundWindow() { return Windows().foreground; }
 
 HWND GetDesktopWindow() { return Desktop(); }
 
 HWND FindWindowA(const char* className, const char* windowName) {
-    for (auto& w : gWindows.windows) {
+    for (auto& w : Windows().windows) {
         if (w->parent || w->destroying) continue;
         if (className && !EqualNoCase(w->className, className)) continue;
         if (windowName && w->title != windowName) continue;
@@ -381,7 +342,7 @@ LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second)
 
 bool PostMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
     if (window && !Find(window)) return false;
-    gWindows.posted.push_back(Win32PostedMessage{window, message, first, second});
+    Windows().posted.push_back(Win32PostedMessage{window, message, first, second});
     return true;
 }
 
@@ -391,26 +352,26 @@ LRESULT DefFrameProcA(HWND, HWND, uint32_t, WPARAM, LPARAM) { return 0; }
 
 LRESULT DefMDIChildProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
 
-void Win32SetMessageQueueLimit(int32_t largest) { gWindows.queueLimit = largest; }
+void Win32SetMessageQueueLimit(int32_t largest) { Windows().queueLimit = largest; }
 
-int32_t Win32MessageQueueSize() { return gWindows.queueSize; }
+int32_t Win32MessageQueueSize() { return Windows().queueSize; }
 
-void Win32FailClassRegistrations(uint32_t count) { gWindows.failRegistrations = count; }
+void Win32FailClassRegistrations(uint32_t count) { Windows().failRegistrations = count; }
 
 void Win32FailWindowCreations(uint32_t count, uint32_t succeeding) {
-    gWindows.failCreations = count;
-    gWindows.creationsBeforeFailing = succeeding;
+    Windows().failCreations = count;
+    Windows().creationsBeforeFailing = succeeding;
 }
 
 const WNDCLASSA* Win32FindWindowClass(const char* name) {
     EnsureSystemClasses();
-    ClassRecord* record = FindClass(name);
+    Win32ClassRecord* record = FindClass(name);
     return record ? &record->record : nullptr;
 }
 
 int32_t Win32WindowClassCount() {
     EnsureSystemClasses();
-    return static_cast<int32_t>(gWindows.classes.size());
+    return static_cast<int32_t>(Windows().classes.size());
 }
 
 bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts) {
@@ -432,12 +393,10 @@ bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts) {
     return true;
 }
 
-int32_t Win32WindowCount() { return static_cast<int32_t>(gWindows.windows.size()); }
+int32_t Win32WindowCount() { return static_cast<int32_t>(Windows().windows.size()); }
 
 std::vector<Win32PostedMessage> Win32TakePostedMessages() {
     std::vector<Win32PostedMessage> taken;
-    taken.swap(gWindows.posted);
+    taken.swap(Windows().posted);
     return taken;
 }
-
-void Win32ResetWindowState() { gWindows = Win32WindowState(); }

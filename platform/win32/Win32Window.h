@@ -174,44 +174,10 @@ LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM secon
 LRESULT DefFrameProcA(HWND window, HWND client, uint32_t message, WPARAM first, LPARAM second);
 LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 
-// Test control and inspection.
-struct Win32WindowFacts {
-    std::string className;
-    std::string title;
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    RECT rect;  // screen (top level) or parent client coordinates (child)
-    HWND parent = nullptr;
-    HMENU menu = nullptr;
-    HINSTANCE instance = nullptr;
-    void* parameter = nullptr;  // the creation parameter
-    CLIENTCREATESTRUCT clientCreate;  // copied for "mdiclient" windows
-    bool visible = false;
-    bool iconic = false;
-    int32_t lastShowCommand = -1;  // -1: never shown
-};
+// A message posted to a window.
 struct Win32PostedMessage {
     HWND window = nullptr;
     uint32_t message = 0;
     WPARAM first = 0;
     LPARAM second = 0;
 };
-
-// Sizes above largest are refused; a negative value accepts every size.
-void Win32SetMessageQueueLimit(int32_t largest);
-// The size the queue was last given (0: never).
-int32_t Win32MessageQueueSize();
-// The next count class registrations fail.
-void Win32FailClassRegistrations(uint32_t count);
-// After the next succeeding creations, count window creations fail.
-void Win32FailWindowCreations(uint32_t count, uint32_t succeeding = 0);
-// The registered class of that name (ignoring ASCII case), or null.
-const WNDCLASSA* Win32FindWindowClass(const char* name);
-int32_t Win32WindowClassCount();
-bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
-// Live windows, the desktop not counted.
-int32_t Win32WindowCount();
-// The posted messages, oldest first; the list is emptied.
-std::vector<Win32PostedMessage> Win32TakePostedMessages();
-// Forgets every window (without messages) and class, and the settings.
-void Win32ResetWindowState();

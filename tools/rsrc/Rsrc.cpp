@@ -41,6 +41,7 @@
 // The file layout and the exact rules live with the library code:
 // platform/toolbox/ResourceFork.h and platform/toolbox/ResourceText.h.
 #include "platform/toolbox/ResourceFileIo.h"
+#include "platform/win32/Win32WholeFile.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ResourceText.h"
 
@@ -63,7 +64,7 @@ int Usage() {
 
 int Compile(const std::string& input, const std::string& output) {
     std::vector<uint8_t> text;
-    if (!ReadHostFile(input, text)) {
+    if (!Win32ReadWholeFileAtHostPath(input, kResourceMaxFileBytes, &text)) {
         std::fprintf(stderr, "rsrc: cannot read %s\n", input.c_str());
         return kExitFailure;
     }
@@ -79,7 +80,7 @@ int Compile(const std::string& input, const std::string& output) {
         std::fprintf(stderr, "rsrc: %s: %s\n", input.c_str(), ResourceForkStatusText(status));
         return kExitFailure;
     }
-    if (!WriteHostFile(output, bytes)) {
+    if (!Win32ReplaceWholeFileAtHostPath(output, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "rsrc: cannot write %s\n", output.c_str());
         return kExitFailure;
     }
@@ -88,7 +89,7 @@ int Compile(const std::string& input, const std::string& output) {
 
 int Dump(const std::string& input, const char* output) {
     std::vector<uint8_t> bytes;
-    if (!ReadHostFile(input, bytes)) {
+    if (!Win32ReadWholeFileAtHostPath(input, kResourceMaxFileBytes, &bytes)) {
         std::fprintf(stderr, "rsrc: cannot read %s\n", input.c_str());
         return kExitFailure;
     }
@@ -103,7 +104,7 @@ int Dump(const std::string& input, const char* output) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
-    if (!WriteHostFile(output, std::vector<uint8_t>(text.begin(), text.end()))) {
+    if (!Win32ReplaceWholeFileAtHostPath(output, text.data(), text.size())) {
         std::fprintf(stderr, "rsrc: cannot write %s\n", output);
         return kExitFailure;
     }

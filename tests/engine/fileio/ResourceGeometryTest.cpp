@@ -9,6 +9,7 @@
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/FileIoStateTesting.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "tests/engine/fileio/GeometrySamples.h"
 
 namespace {

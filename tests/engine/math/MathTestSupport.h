@@ -10,7 +10,9 @@
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/crt/CrtRand.h"
+#include "platform/crt/CrtRandTesting.h"
 
 // Fresh process-wide state for every test; the math scope ends before the
 // port scope so that its tables go back to the allocator that made them.

@@ -6,7 +6,9 @@
 
 #include "engine/math/MathState.h"
 #include "platform/crt/CrtRand.h"
+#include "platform/crt/CrtRandTesting.h"
 #include "platform/win32/Win32Time.h"
+#include "platform/win32/Win32TimeTesting.h"
 #include "tests/engine/math/MathTestSupport.h"
 
 namespace {

@@ -38,11 +38,8 @@ Lists MakeLists(TextOf textOf) {
 
 class LocalizedNamesTest : public ::testing::Test {
 protected:
-    void SetUp() override { ToolboxResetResourceState(); }
-    void TearDown() override {
-        ToolboxSetPortResourceFile(nullptr);
-        ToolboxResetResourceState();
-    }
+    // folder_ resets the process state when it is made and when it goes.
+    void TearDown() override { ToolboxSetPortResourceFileAtHostPath(nullptr); }
 
     // Writes lists as the port resource file and opens it.
     void UsePortFile(const Lists& lists, const std::string& fileName) {
@@ -62,7 +59,7 @@ protected:
         ASSERT_EQ(SerializeResourceFork(fork, bytes), ResourceForkStatus::Ok);
         std::ofstream(folder_.Host(fileName), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_GE(ToolboxSetPortResourceFile(folder_.Host(fileName).c_str()), 0);
+        ASSERT_GE(ToolboxSetPortResourceFileAtHostPath(folder_.Host(fileName).c_str()), 0);
     }
 
     Win32TestFolder folder_;
@@ -180,7 +177,7 @@ TEST_F(LocalizedNamesTest, OverLongEntriesAreCut) {
 // row's entry holds its canonical form, so no name changes in either chain
 // but the alternative forms.
 TEST_F(LocalizedNamesTest, ShippedPortFileCarriesEveryName) {
-    ASSERT_GE(ToolboxSetPortResourceFile(VORIZ_PORT_RESOURCE_FILE), 0);
+    ASSERT_GE(ToolboxSetPortResourceFileAtHostPath(VORIZ_PORT_RESOURCE_FILE), 0);
     LoadLocalizedNames();
     for (const NameTableRef& table : kNameTables)
         for (int i = 0; i < table.count; ++i) {

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortScreen.h"
 #include "engine/port/PortStartup.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
+#include "platform/toolbox/ToolboxScreenTesting.h"
+#include "platform/win32/Win32ScreenTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 #include "tests/platform/toolbox/TempFolder.h"
 
@@ -42,7 +45,7 @@ TEST_F(DialogPlacementTest, RectanglesSitCentredAndRaisedByAThird) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ToolboxResetScreenState();
+        ResetAllProcessState();
         ToolboxSetScreenTopMargin(c.margin);
         if (c.leftScreen) {
             const ToolboxDeviceFacts devices[] = {{{-768, -1024, 0, 0}, ActiveScreen()}};

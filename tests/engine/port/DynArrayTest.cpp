@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/toolbox/ToolboxMemory.h"
+#include "platform/toolbox/ToolboxMemoryTesting.h"
 
 namespace {
 

@@ -100,8 +100,7 @@ TEST_F(FileSpecTest, SetFolderFromPathForms) {
 TEST_F(FileSpecTest, CurrentFolderComesFromTheResourceFile) {
     SetEngineCurrentFolder(0, 0);
     folder_.MakeFolder("Voriz/Data");
-    // Resource files are named by host paths, which are also Windows paths on C:.
-    auto name = Pascal(folder_.Host("Voriz/Data/port.rsr"));
+    auto name = Pascal("t:\\VORIZ\\data\\Port.rsr");
     ToolboxCreateResourceFile(name.data());
     int16_t reference = ToolboxOpenResourceFile(name.data());
     ASSERT_GE(reference, 0);

@@ -7,7 +7,9 @@
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32MemoryTesting.h"
 
 namespace {
 

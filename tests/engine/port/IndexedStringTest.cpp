@@ -5,48 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/port/CompanionResourceFile.h"
-#include "engine/port/WritableRoots.h"
-#include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxStringList.h"
-#include "platform/toolbox/ToolboxText.h"
 #include "tests/engine/port/PortFilesFixture.h"
+#include "tests/engine/port/StringListFiles.h"
 
 namespace {
-
-std::vector<uint8_t> ListBytes(const std::vector<std::string>& entries) {
-    std::vector<uint8_t> bytes = {uint8_t(entries.size() >> 8), uint8_t(entries.size())};
-    for (const std::string& e : entries) {
-        bytes.push_back(uint8_t(e.size()));
-        bytes.insert(bytes.end(), e.begin(), e.end());
-    }
-    return bytes;
-}
-
-void WriteResourceFile(const std::string& hostPath, const std::vector<ResourceEntry>& entries) {
-    ResourceFork fork;
-    fork.entries = entries;
-    std::vector<uint8_t> bytes;
-    ASSERT_EQ(SerializeResourceFork(fork, bytes), ResourceForkStatus::Ok);
-    std::ofstream(hostPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-}
-
-ResourceEntry StringList(int16_t id, const std::vector<std::string>& entries) {
-    ResourceEntry entry;
-    entry.type = MakeFourCharCode("STR#");
-    entry.id = id;
-    entry.data = ListBytes(entries);
-    return entry;
-}
 
 using IndexedStringTest = PortFilesTest;
 
 TEST_F(IndexedStringTest, EntriesOfThePortResourceFile) {
-    const std::string port = folder_.Host(kPortResourceFileName);
-    WriteResourceFile(port, {StringList(1031, {"Figure", "", std::string(255, 'z')}),
-                             StringList(3014, {"12abc", "-7", "99999999999", "none"})});
-    ASSERT_GE(ToolboxSetPortResourceFile(port.c_str()), 0);
+    folder_.MakeFolder("Voriz/Runtime");
+    WriteResourceFile(folder_.Host(std::string("Voriz/Runtime/") + kPortResourceFileName),
+                      {StringList(1031, {"Figure", "", std::string(255, 'z')}),
+                       StringList(3014, {"12abc", "-7", "99999999999", "none"})});
+    // Named in another case than on disk.
+    ASSERT_GE(ToolboxSetPortResourceFile(folder_.Win("voriz\\RUNTIME\\asiport.rsr").c_str()), 0);
     struct Case {
         int16_t list;
         int16_t index;
@@ -71,64 +44,6 @@ TEST_F(IndexedStringTest, EntriesOfThePortResourceFile) {
     EXPECT_EQ(GetIndexedNumber(3014, 4), 0);
     EXPECT_EQ(GetIndexedNumber(3014, 9), 0);
     ToolboxSetPortResourceFile(nullptr);
-}
-
-TEST_F(IndexedStringTest, CompanionResourceFilesReplaceTheExtension) {
-    folder_.MakeFolder("Voriz/data.d");
-    WriteResourceFile(folder_.Host("Voriz/data.d/figure.old.rsr"), {StringList(1, {"right"})});
-    WriteResourceFile(folder_.Host("Voriz/data.rsr"), {StringList(1, {"wrong"})});
-    WriteResourceFile(folder_.Host("Voriz/data.d/plain.rsr"), {StringList(1, {"plain"})});
-    PortAddWritableRoot(folder_.Host("Voriz").c_str());  // host paths are also C: paths
-
-    struct Case {
-        std::string data;
-        bool opens;
-        const char* companion;
-    };
-    const Case cases[] = {
-        {folder_.Host("Voriz/data.d/figure.old.obj"), true, "figure.old.rsr"},
-        {folder_.Host("Voriz/data.d/plain"), true, "plain.rsr"},
-        {folder_.Host("Voriz/data.d/missing.obj"), false, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.data);
-        const int16_t before = ToolboxCurrentResourceFile();
-        unsigned char path[256];
-        ToolboxCToLengthPrefixed(c.data.c_str(), path);
-        const std::vector<unsigned char> unchanged(path, path + 256);
-        int16_t reference = OpenCompanionResourceFile(path);
-        EXPECT_EQ(std::vector<unsigned char>(path, path + 256), unchanged);
-        EXPECT_EQ(reference >= 0, c.opens);
-        if (reference >= 0) {
-            EXPECT_EQ(ToolboxCurrentResourceFile(), reference);
-            ToolboxHandle list = ToolboxGetResourceInCurrentFile(MakeFourCharCode("STR#"), 1);
-            ASSERT_NE(list, nullptr);
-            EXPECT_NE(std::string(*list + 3, static_cast<size_t>((*list)[2])), "wrong");
-            ToolboxCloseResourceFile(reference);
-        } else {
-            EXPECT_EQ(ToolboxCurrentResourceFile(), before);
-        }
-    }
-}
-
-TEST_F(IndexedStringTest, CompanionsOutsideTheWritableFoldersAreRefused) {
-    folder_.MakeFolder("Elsewhere");
-    WriteResourceFile(folder_.Host("Elsewhere/geom.rsr"), {StringList(1, {"x"})});
-    unsigned char path[256];
-    ToolboxCToLengthPrefixed(folder_.Host("Elsewhere/geom.obj").c_str(), path);
-    EXPECT_EQ(OpenCompanionResourceFile(path), -1);  // no writable folder yet
-    PortAddWritableRoot(folder_.Host("Voriz").c_str());
-    EXPECT_EQ(OpenCompanionResourceFile(path), -1);
-    PortAddWritableRoot(folder_.Host("Elsewhere").c_str());
-    int16_t reference = OpenCompanionResourceFile(path);
-    EXPECT_GE(reference, 0);
-    ToolboxCloseResourceFile(reference);
-    // A companion name beyond 255 characters is refused.
-    std::string longName(253, 'n');
-    longName += ".o";
-    ToolboxCToLengthPrefixed(longName.c_str(), path);
-    EXPECT_EQ(OpenCompanionResourceFile(path), -1);
-    EXPECT_EQ(OpenCompanionResourceFile(nullptr), -1);
 }
 
 }  // namespace

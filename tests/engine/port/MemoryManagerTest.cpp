@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32MemoryTesting.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 
 namespace {
 

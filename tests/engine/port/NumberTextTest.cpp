@@ -5,15 +5,16 @@
 #include <cmath>
 #include <string>
 
-#include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/toolbox/ToolboxNumberFormat.h"
+#include "platform/toolbox/ToolboxNumberFormatTesting.h"
 #include "tests/base/CommaLocale.h"
 
 namespace {
 
 TEST(NumberTextTest, FormatCodes) {
     PortStateScope state;
-    ToolboxResetNumberFormat();
+    ResetAllProcessState();
     struct Case {
         int16_t code;
         const char* text;
@@ -49,13 +50,13 @@ TEST(NumberTextTest, SeparatorIsReadOnceByEachRoutine) {
     EXPECT_DOUBLE_EQ(ParseLocalNumber(plain), 4.75);
     EXPECT_STREQ(FormatLocalNumber(4.75f, 2), "4.75");
     EXPECT_EQ(ParseLocalNumber(nullptr), 0.0);
-    ToolboxResetNumberFormat();
+    ResetAllProcessState();
 }
 
 // The text is read as the C library's atof reads it in the "C" locale.
 TEST(NumberTextTest, ParseSyntax) {
     PortStateScope state;
-    ToolboxResetNumberFormat();
+    ResetAllProcessState();
     struct Case {
         const char* text;
         double value;
@@ -78,7 +79,7 @@ TEST(NumberTextTest, CommaLocaleOfTheProcessChangesNothing) {
     ScopedCommaLocale locale;
     ASSERT_COMMA_LOCALE(locale);
     PortStateScope state;
-    ToolboxResetNumberFormat();
+    ResetAllProcessState();
     char text[] = "1.25";
     EXPECT_EQ(ParseLocalNumber(text), 1.25);
     EXPECT_STREQ(FormatLocalNumber(2.5f, 2), "2.50");

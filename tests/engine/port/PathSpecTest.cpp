@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/engine/port/PortFilesFixture.h"
 
 namespace {

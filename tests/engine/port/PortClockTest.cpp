@@ -4,20 +4,26 @@
 
 #include <atomic>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/crt/CrtRand.h"
+#include "platform/crt/CrtRandTesting.h"
 #include "platform/win32/Win32System.h"
+#include "platform/win32/Win32SystemTesting.h"
 #include "platform/win32/Win32Thread.h"
+#include "platform/win32/Win32ThreadTesting.h"
 #include "platform/win32/Win32Time.h"
+#include "platform/win32/Win32TimeTesting.h"
 
 namespace {
 
 class PortClockTest : public ::testing::Test {
 protected:
-    void SetUp() override { Win32ResetSystemState(); }
+    void SetUp() override { ResetAllProcessState(); }
     void TearDown() override {
         Win32SetTimeFigure(-1);
-        Win32ResetSystemState();
+        ResetAllProcessState();
     }
 
     PortStateScope state_;

@@ -4,7 +4,9 @@
 
 #include "engine/port/PortContextLock.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/win32/Win32Sync.h"
+#include "platform/win32/Win32SyncTesting.h"
 
 namespace {
 

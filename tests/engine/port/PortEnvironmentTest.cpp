@@ -5,9 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortMemory.h"
+#include "platform/win32/Win32DrawDibTesting.h"
 #include "platform/win32/Win32Folder.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32MemoryTesting.h"
+#include "platform/win32/Win32ScreenTesting.h"
+#include "platform/win32/Win32SystemTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 
 namespace {
@@ -21,7 +27,7 @@ protected:
     void TearDown() override {
         while (GetCurrentPortContext()) PortEnvironmentShutdown();
         EXPECT_EQ(Win32GlobalBlockCount(), blocksBefore_) << "every path block was returned";
-        Win32ResetFolderState();
+        ResetAllProcessState();
         PortPlatformTest::TearDown();
     }
 

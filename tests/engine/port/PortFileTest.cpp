@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/port/PortDrive.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/engine/port/PortFilesFixture.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/port/PortEnvironment.h"
+#include "platform/win32/Win32InputTesting.h"
+#include "platform/win32/Win32ScreenTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 
 namespace {

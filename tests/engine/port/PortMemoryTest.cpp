@@ -8,7 +8,9 @@
 
 #include "engine/port/PortContext.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32MemoryTesting.h"
 
 namespace {
 

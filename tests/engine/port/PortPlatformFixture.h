@@ -1,6 +1,6 @@
 // Fixture of the port's start-up, environment and input tests: a fresh port
 // state, and every window, screen, input, clipboard, module, system and
-// toolbox setting at its default on both ends. The toolbox finds the port
+// toolbox setting at its default on both ends (ResetAllProcessState). The toolbox finds the port
 // resource file built from data/ (its folder is configured).
 //
 // The toolbox keeps pointers into the port state's start-up records, so it
@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortStartup.h"
+#include "engine/port/PortStartupTesting.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStartup.h"
@@ -23,20 +26,13 @@ inline std::string PortResourceFolder() {
     return std::filesystem::path(VORIZ_PORT_RESOURCE_FILE).parent_path().string();
 }
 
-inline void ResetPortPlatform() {
-    ToolboxResetStartupState();
-    ToolboxResetResourceState();
-    ToolboxResetScreenState();
-    Win32ResetUserState();
-}
-
 class PortPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetPortPlatform();
+        ResetAllProcessState();
         ToolboxSetPortResourceFolder(PortResourceFolder().c_str());
     }
-    void TearDown() override { ResetPortPlatform(); }
+    void TearDown() override { ResetAllProcessState(); }
 
     PortStateScope state_;
     PortStartupScope startup_;

@@ -6,8 +6,10 @@
 #include <limits>
 #include <string>
 
+#include "base/ProcessState.h"
 #include "engine/port/PortScreen.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32ScreenTesting.h"
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST(PortPoint, Geometry) {
 }
 
 TEST(PortScreen, ScreenRectangle) {
-    Win32ResetScreenState();
+    ResetAllProcessState();
     PortRect rect;
     ASSERT_TRUE(GetScreenRect(&rect));
     EXPECT_EQ(Text(rect), "(0,0,1024,768)");
@@ -141,7 +143,7 @@ TEST(PortScreen, ScreenRectangle) {
     GetScreenRect(&rect);
     EXPECT_EQ(Text(rect), "(0,0,640,480)");
     EXPECT_FALSE(GetScreenRect(nullptr));
-    Win32ResetScreenState();
+    ResetAllProcessState();
 }
 
 }  // namespace

@@ -6,13 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "engine/port/ClipboardDispatcher.h"
+#include "engine/port/PortStartupTesting.h"
+#include "engine/port/PortStateTesting.h"
 #include "engine/port/PortWindowProcs.h"
 #include "engine/port/ResourceByteOrder.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxResourceState.h"
+#include "platform/toolbox/ToolboxStartupTesting.h"
 #include "platform/toolbox/ToolboxStringList.h"
+#include "platform/win32/Win32ClipboardTesting.h"
+#include "platform/win32/Win32ModuleTesting.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32SystemTesting.h"
+#include "platform/win32/Win32WindowTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 
 namespace {
@@ -44,7 +52,7 @@ TEST_F(PortStartupTest, MessageQueueShrinksInStepsBeforeGivingUp) {
     const Case cases[] = {{-1, 1, 256}, {255, 1, 240}, {100, 1, 96}, {16, 1, 16}, {15, 1, 8}, {8, 1, 8}, {7, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
-        Win32ResetWindowState();
+        ResetAllProcessState();
         Win32SetMessageQueueLimit(c.limit);
         EXPECT_EQ(RegisterPortWindowClasses(Host(), kPortExtraClassStyle), c.result);
         EXPECT_EQ(Win32MessageQueueSize(), c.queue);
@@ -74,7 +82,7 @@ TEST_F(PortStartupTest, ClassesOfTheFrameAndTheChildren) {
     EXPECT_EQ(mdiChild->cbWndExtra, 32);
     EXPECT_EQ(RegisterPortWindowClasses(Host(), kPortExtraClassStyle), 0) << "the classes exist already";
 
-    Win32ResetWindowState();
+    ResetAllProcessState();
     Win32FailClassRegistrations(1);
     EXPECT_EQ(RegisterPortWindowClasses(Host(), kPortExtraClassStyle), 0);
 }
@@ -176,14 +184,14 @@ TEST_F(PortStartupTest, TheFirstCommandDocumentNeedsMode1) {
         SCOPED_TRACE(c.label);
         PortStateScope fresh;
         PortStartupScope freshStartup;
-        ResetPortPlatform();
+        ResetAllProcessState();
         ToolboxSetPortResourceFolder(PortResourceFolder().c_str());
         Win32SetModuleString(kPortStringCommandMode, c.mode);
         Win32SetModuleString(kPortStringCommandDocument, "readme.htm");
         ASSERT_EQ(Init(), 1);
         EXPECT_EQ(std::string(Startup().commandDocument), c.document);
         EXPECT_EQ(Startup().commands[0].shortcut, ' ') << "no shortcut string: the blank stays";
-        ResetPortPlatform();
+        ResetAllProcessState();
     }
 }
 
@@ -240,7 +248,7 @@ TEST_F(PortStartupTest, TheFrameJoinsAndLeavesTheClipboardChain) {
         SCOPED_TRACE(c.label);
         PortStateScope fresh;
         PortStartupScope freshStartup;
-        ResetPortPlatform();
+        ResetAllProcessState();
         ToolboxSetPortResourceFolder(PortResourceFolder().c_str());
         const HWND other = reinterpret_cast<HWND>(uintptr_t{0x1000});
         if (c.otherViewer) SetClipboardViewer(other);
@@ -257,7 +265,7 @@ TEST_F(PortStartupTest, TheFrameJoinsAndLeavesTheClipboardChain) {
         EXPECT_EQ(ToolboxPortResourceFile(), kToolboxNoResourceFile);
         EXPECT_EQ(Startup().filterHook, nullptr);
         EXPECT_EQ(Startup().notifyHook, nullptr);
-        ResetPortPlatform();
+        ResetAllProcessState();
     }
 }
 
@@ -395,7 +403,7 @@ TEST_F(PortStartupTest, StandaloneStartRunsTheApplicationAndEndsItsFrame) {
     EXPECT_EQ(Startup().frame, nullptr) << "the frame is destroyed at the end";
     EXPECT_EQ(Win32WindowCount(), 0);
     EXPECT_EQ(ToolboxStartupComplete(), 0);
-    Win32ResetPathState();
+    ResetAllProcessState();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/port/DynArray.h"
-#include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 
 namespace {
 

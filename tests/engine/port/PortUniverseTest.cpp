@@ -2,12 +2,19 @@
 
 #include <string>
 
+#include "base/ProcessState.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
+#include "engine/port/PortStartupTesting.h"
+#include "engine/port/PortStateTesting.h"
 #include "platform/toolbox/ToolboxStringList.h"
+#include "platform/win32/Win32DrawDibTesting.h"
 #include "platform/win32/Win32Folder.h"
+#include "platform/win32/Win32FolderTesting.h"
+#include "platform/win32/Win32MemoryTesting.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32WindowTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 #include "tests/engine/port/TestUniverse.h"
 
@@ -80,14 +87,14 @@ TEST_F(PortUniverseTest, FailedStartsReportTheirStep) {
         SCOPED_TRACE(c.label);
         PortStateScope fresh;
         PortStartupScope freshStartup;
-        ResetPortPlatform();
+        ResetAllProcessState();
         Win32SetMessageQueueLimit(c.queueLimit);
         Win32FailWindowCreations(c.failedCreations, c.creationsBefore);
         ToolboxSetPortResourceFolder(c.portFile ? PortResourceFolder().c_str() : "/nonexistent-voriz-folder");
         EXPECT_EQ(StartTestUniverse(), c.result);
         if (c.result == 0) EndTestUniverse();
         EXPECT_EQ(Win32FindWindowClass(kPortFrameClass) != nullptr, c.result != kUniverseClassesFailed);
-        ResetPortPlatform();
+        ResetAllProcessState();
     }
 }
 
@@ -126,8 +133,7 @@ TEST_F(PortUniverseTest, ThePortResourceFileIsFoundBesideTheExecutable) {
     char buffer[kIndexedStringBytes];
     GetIndexedString(buffer, 27, 3);
     if (result == 0) EndTestUniverse();
-    Win32ResetFolderState();
-    Win32ResetPathState();
+    ResetAllProcessState();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(std::string(buffer), "%s is not implemented.");
 }

@@ -1,3 +1,4 @@
+#include "engine/port/PortStateTesting.h"
 #include "engine/port/PtrList.h"
 
 #include <gtest/gtest.h>

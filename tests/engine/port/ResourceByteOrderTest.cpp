@@ -1,4 +1,5 @@
 #include "engine/port/ResourceByteOrder.h"
+#include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "tests/platform/toolbox/TempFolder.h"
@@ -289,7 +290,7 @@ TEST(ResourceByteOrderTest, ReadCountConvertedReadsInMemoryOrder) {
 // Through the library: a geometry block stored big-endian in the file comes
 // back in memory order.
 TEST(ResourceByteOrderTest, InstalledCallbackConvertsOnLoadAndStore) {
-    ToolboxResetResourceState();
+    ResetAllProcessState();
     InstallResourceByteOrderCallback();
     TempFolder folder;
     const std::string path = folder.Path("geometry.rsr");
@@ -325,7 +326,7 @@ TEST(ResourceByteOrderTest, InstalledCallbackConvertsOnLoadAndStore) {
     ASSERT_GE(ToolboxOpenResourceFile(LengthPrefixedName(brokenPath)), 0);
     EXPECT_EQ(ToolboxGetResourceInCurrentFile(kActr, 13), nullptr);
     EXPECT_EQ(ToolboxResourceError(), kToolboxResourceDataError);
-    ToolboxResetResourceState();
+    ResetAllProcessState();
 }
 
 }  // namespace

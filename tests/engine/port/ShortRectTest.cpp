@@ -1,3 +1,4 @@
+#include "engine/port/PortStateTesting.h"
 #include "engine/port/ShortRect.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "engine/actors/ActorState.h"
 #include "engine/fileio/FileIoStateTesting.h"
 #include "engine/port/MessageSink.h"
-#include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "engine/scene/EngineOwner.h"
 #include "engine/scene/SceneState.h"
 
@@ -115,10 +115,9 @@ private:
 // Opens the port resource file built from data/ for the scope.
 class PortResourceFileScope {
 public:
-    PortResourceFileScope() { opened_ = ToolboxSetPortResourceFile(VORIZ_PORT_RESOURCE_FILE) >= 0; }
+    PortResourceFileScope() { opened_ = ToolboxSetPortResourceFileAtHostPath(VORIZ_PORT_RESOURCE_FILE) >= 0; }
     ~PortResourceFileScope() {
-        ToolboxSetPortResourceFile(nullptr);
-        ToolboxResetResourceState();
+        ToolboxSetPortResourceFileAtHostPath(nullptr);
     }
     bool Opened() const { return opened_; }
 

@@ -1,4 +1,5 @@
 #include "platform/crt/CrtRand.h"
+#include "platform/crt/CrtRandTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxFileTypes.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
@@ -30,12 +32,12 @@ std::string FolderPath(int16_t volume, int32_t folder) {
 
 class ToolboxCatalogTest : public ::testing::Test {
 protected:
+    // The test folder resets all process state when it is made.
     void SetUp() override {
-        ToolboxResetCatalogState();
         Win32SetModuleFileName(folder_.Win("App\\host.exe").c_str());
         folder_.MakeFile("App/host.exe");
     }
-    void TearDown() override { ToolboxResetCatalogState(); }
+    void TearDown() override { ResetAllProcessState(); }
 
     Win32TestFolder folder_;
 };
@@ -292,10 +294,9 @@ TEST_F(ToolboxCatalogTest, SpecificationsResolveToTheirFolder) {
 
 TEST_F(ToolboxCatalogTest, LocationOfAnOpenResourceFile) {
     folder_.MakeFolder("Res");
-    // A host path is also a Windows path on drive C:, which maps to "/".
-    std::string host = folder_.Host("Res/geom.rsr");
+    // The folder is found in any case; the new file keeps the case given.
     std::vector<unsigned char> name(256);
-    ToolboxCToLengthPrefixed(host.c_str(), name.data());
+    ToolboxCToLengthPrefixed("t:\\RES\\geom.rsr", name.data());
     ToolboxCreateResourceFile(name.data());
     int16_t reference = ToolboxOpenResourceFile(name.data());
     ASSERT_GE(reference, 0);

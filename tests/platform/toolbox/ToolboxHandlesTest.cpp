@@ -1,5 +1,6 @@
 #include "platform/toolbox/ToolboxHandles.h"
 #include "platform/toolbox/ToolboxMemory.h"
+#include "platform/toolbox/ToolboxMemoryTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "platform/toolbox/ToolboxMemory.h"
+#include "platform/toolbox/ToolboxMemoryTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,14 @@
 #include "platform/toolbox/ResourceFork.h"
+#include "base/ProcessState.h"
+#include "platform/toolbox/ResourceFileIo.h"
 #include "platform/toolbox/ToolboxResources.h"
+#include "platform/toolbox/ToolboxStringList.h"
 #include "tests/platform/toolbox/TempFolder.h"
+#include "tests/platform/win32/Win32TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -38,11 +44,11 @@ ResourceEntry Entry(uint32_t type, int16_t id, const std::string& data, uint8_t 
 class ToolboxResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ToolboxResetResourceState();
+        ResetAllProcessState();
         live_ = ToolboxLiveHandleCount();
     }
     void TearDown() override {
-        ToolboxResetResourceState();
+        ResetAllProcessState();
         EXPECT_EQ(ToolboxLiveHandleCount(), live_);  // no handle leaked
     }
 
@@ -399,12 +405,80 @@ TEST_F(ToolboxResourcesTest, FailedWriteReportsAnError) {
     const int16_t ref = Open(path);
     ToolboxHandle h = NewHandleWith("b");
     ToolboxAddResource(h, kTypeA, 2, nullptr);
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+    std::filesystem::remove_all(std::filesystem::path(folder_.Host("gone.rsr")).parent_path());
     ToolboxUpdateResourceFile(ref);
     EXPECT_EQ(ToolboxResourceError(), kToolboxResourceIoError);
     ToolboxCloseResourceFile(ref);  // still closes
     EXPECT_EQ(ToolboxCurrentResourceFile(), kToolboxNoResourceFile);
     EXPECT_FALSE(ToolboxIsHandle(h));
+}
+
+// Resource files named on a mapped drive: every file call goes through the
+// drive's host folder.
+class ToolboxMappedResourceFileTest : public ::testing::Test {
+protected:
+    // The test folder resets all process state when it is made.
+    void SetUp() override {
+        live_ = ToolboxLiveHandleCount();
+        folder_.MakeFolder("Voriz");
+    }
+    void TearDown() override {
+        ResetAllProcessState();
+        EXPECT_EQ(ToolboxLiveHandleCount(), live_);
+    }
+
+    Win32TestFolder folder_{'T'};
+    int32_t live_ = 0;
+};
+
+TEST_F(ToolboxMappedResourceFileTest, FilesLandInTheMappedFolder) {
+    ToolboxCreateResourceFile(LengthPrefixedName("T:\\Voriz\\figure.rsr"));
+    ASSERT_EQ(ToolboxResourceError(), 0);
+    EXPECT_TRUE(folder_.Exists("Voriz/figure.rsr"));
+    EXPECT_FALSE(std::filesystem::exists("T:\\Voriz\\figure.rsr"));  // nothing in the current folder
+    EXPECT_FALSE(std::filesystem::exists("T:"));
+
+    const int16_t ref = ToolboxOpenResourceFile(LengthPrefixedName("t:\\VORIZ\\Figure.RSR"));
+    ASSERT_GE(ref, 0);
+    EXPECT_EQ(ToolboxOpenResourceFile(LengthPrefixedName("T:\\voriz\\..\\Voriz\\FIGURE.rsr")), ref);
+    ToolboxAddResource(NewHandleWith("mesh"), kTypeA, 7, nullptr);
+    ToolboxCloseResourceFile(ref);
+    ASSERT_EQ(ToolboxResourceError(), 0);
+
+    ResourceFork onDisk;
+    const std::string bytes = folder_.Read("Voriz/figure.rsr");
+    ASSERT_EQ(ParseResourceFork(Bytes(bytes), onDisk), ResourceForkStatus::Ok);
+    ASSERT_EQ(onDisk.entries.size(), 1u);
+    EXPECT_EQ(onDisk.entries[0].data, Bytes("mesh"));
+    // A second create leaves the file with a resource alone.
+    ToolboxCreateResourceFile(LengthPrefixedName("T:\\VORIZ\\FIGURE.RSR"));
+    EXPECT_EQ(ToolboxResourceError(), kToolboxDuplicateFile);
+    EXPECT_EQ(folder_.Read("Voriz/figure.rsr"), bytes);
+}
+
+TEST_F(ToolboxMappedResourceFileTest, FileOverTheLimitHasItsOwnStatus) {
+    // Sparse: the size is checked before anything is read.
+    const std::string host = folder_.Host("Voriz/huge.rsr");
+    folder_.MakeFile("Voriz/huge.rsr");
+    ASSERT_EQ(::truncate(host.c_str(), off_t(kResourceMaxFileBytes + 1)), 0);
+    EXPECT_EQ(ToolboxOpenResourceFile(LengthPrefixedName("T:\\Voriz\\HUGE.rsr")), kToolboxNoResourceFile);
+    EXPECT_EQ(ToolboxResourceError(), kToolboxFileTooLarge);
+    EXPECT_EQ(ToolboxSetPortResourceFileAtHostPath(host.c_str()), kToolboxNoResourceFile);
+    EXPECT_EQ(ToolboxResourceError(), kToolboxFileTooLarge);
+    ASSERT_EQ(::truncate(host.c_str(), 0), 0);  // nothing left to remove
+}
+
+TEST_F(ToolboxMappedResourceFileTest, FifoIsNotFoundAndNeverBlocks) {
+    ASSERT_EQ(::mkfifo(folder_.Host("Voriz/pipe.rsr").c_str(), 0600), 0);
+    ::alarm(20);  // a blocking open ends the program instead of hanging it
+    EXPECT_EQ(ToolboxOpenResourceFile(LengthPrefixedName("T:\\Voriz\\Pipe.rsr")), kToolboxNoResourceFile);
+    EXPECT_EQ(ToolboxResourceError(), kToolboxFileNotFound);
+    ToolboxCreateResourceFile(LengthPrefixedName("T:\\Voriz\\Pipe.rsr"));
+    EXPECT_EQ(ToolboxResourceError(), kToolboxResourceIoError);
+    ::alarm(0);
+    struct stat st;
+    ASSERT_EQ(::stat(folder_.Host("Voriz/pipe.rsr").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left alone
 }
 
 }  // namespace

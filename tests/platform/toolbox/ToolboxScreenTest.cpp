@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ProcessState.h"
+#include "platform/toolbox/ToolboxScreenTesting.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32ScreenTesting.h"
 
 namespace {
 
 class ToolboxScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ToolboxResetScreenState();
-        Win32ResetScreenState();
+        ResetAllProcessState();
     }
     void TearDown() override {
-        ToolboxResetScreenState();
-        Win32ResetScreenState();
+        ResetAllProcessState();
     }
 };
 

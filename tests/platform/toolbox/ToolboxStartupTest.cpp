@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxScreen.h"
+#include "platform/toolbox/ToolboxStartupTesting.h"
 #include "platform/toolbox/ToolboxStringList.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
@@ -18,8 +21,8 @@ int32_t Callback(int32_t, int32_t, int32_t, void*) { return 1; }
 
 class ToolboxStartupTest : public ::testing::Test {
 protected:
+    // The test folder resets all process state when it is made and when it goes.
     void SetUp() override {
-        Reset();
         ResourceEntry list;
         list.type = MakeFourCharCode("STR#");
         list.id = 27;
@@ -37,12 +40,7 @@ protected:
         binding_.slots[kBindingScreenBounds] = &screen_;
         binding_.slots[kBindingChildWindow] = &child_;
     }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        ToolboxResetStartupState();
-        ToolboxResetResourceState();
-        ToolboxResetScreenState();
-    }
+    void TearDown() override { ResetAllProcessState(); }
 
     std::string ListEntry() {
         unsigned char text[256];

@@ -1,4 +1,5 @@
 #include "platform/toolbox/ResourceFork.h"
+#include "base/ProcessState.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "tests/platform/toolbox/TempFolder.h"
@@ -33,8 +34,8 @@ std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<c
 
 class ToolboxStringListTest : public ::testing::Test {
 protected:
-    void SetUp() override { ToolboxResetResourceState(); }
-    void TearDown() override { ToolboxResetResourceState(); }
+    void SetUp() override { ResetAllProcessState(); }
+    void TearDown() override { ResetAllProcessState(); }
 
     std::string WritePortFile(const std::string& name, std::vector<ResourceEntry> entries) {
         ResourceFork fork;
@@ -119,6 +120,20 @@ TEST_F(ToolboxStringListTest, OnlyThePortFileIsReadAndTheCurrentFileStays) {
 
     EXPECT_EQ(ToolboxSetPortResourceFile(folder_.Path("missing.rsr").c_str()), kToolboxNoResourceFile);
     EXPECT_EQ(ToolboxResourceError(), kToolboxFileNotFound);
+    EXPECT_EQ(ToolboxSetPortResourceFile("\\\\server\\share\\port.rsr"), kToolboxNoResourceFile);  // UNC
+    EXPECT_EQ(ToolboxResourceError(), kToolboxFileNotFound);
+}
+
+TEST_F(ToolboxStringListTest, PortFileBesideTheModuleIsNamedByItsHostPath) {
+    WritePortFile("Port.rsr", {List(1, ListBytes({"host"}))});
+    ASSERT_GE(ToolboxSetPortResourceFileAtHostPath(folder_.Host("Port.rsr").c_str()), 0);
+    unsigned char out[256];
+    ToolboxGetListString(out, 1, 1);
+    EXPECT_EQ(Text(out), "host");
+    // Host paths are taken as they are: no case matching.
+    EXPECT_EQ(ToolboxSetPortResourceFileAtHostPath(folder_.Host("PORT.RSR").c_str()), kToolboxNoResourceFile);
+    EXPECT_EQ(ToolboxResourceError(), kToolboxFileNotFound);
+    EXPECT_EQ(ToolboxPortResourceFile(), kToolboxNoResourceFile);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/Win32ClipboardTesting.h"
+#include "platform/win32/Win32MemoryTesting.h"
 #include "tests/platform/win32/Win32UserFixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/Win32InputTesting.h"
 #include "tests/platform/win32/Win32UserFixture.h"
 
 namespace {

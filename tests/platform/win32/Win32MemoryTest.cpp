@@ -1,4 +1,5 @@
 #include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32MemoryTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/Win32ModuleTesting.h"
 #include "tests/platform/win32/Win32UserFixture.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/win32/Win32Sync.h"
+#include "platform/win32/Win32SyncTesting.h"
 
 #include <gtest/gtest.h>
 

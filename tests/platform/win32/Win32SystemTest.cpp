@@ -1,3 +1,4 @@
+#include "platform/win32/Win32DrawDibTesting.h"
 #include "platform/win32/Win32System.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <chrono>
 
 #include "platform/win32/Win32DrawDib.h"
+#include "platform/win32/Win32SystemTesting.h"
 #include "platform/win32/Win32Thread.h"
+#include "platform/win32/Win32ThreadTesting.h"
 #include "tests/platform/win32/Win32UserFixture.h"
 
 namespace {

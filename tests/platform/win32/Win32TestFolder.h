@@ -1,6 +1,6 @@
 // A temporary host folder for file tests, mapped to a drive letter; removed
-// with everything in it at the end of the test. Resets the stand-in's path,
-// file and folder settings on both ends.
+// with everything in it at the end of the test. Resets all process state
+// (ResetAllProcessState) on both ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/ProcessState.h"
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Folder.h"
 #include "platform/win32/Win32Path.h"
@@ -56,11 +57,7 @@ public:
     bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }
 
 private:
-    static void Reset() {
-        Win32ResetPathState();
-        Win32ResetFileState();
-        Win32ResetFolderState();
-    }
+    static void Reset() { ResetAllProcessState(); }
     static inline int counter_ = 0;
     char drive_;
     std::string host_;

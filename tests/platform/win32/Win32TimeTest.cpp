@@ -1,4 +1,5 @@
 #include "platform/win32/Win32Time.h"
+#include "platform/win32/Win32TimeTesting.h"
 
 #include <gtest/gtest.h>
 

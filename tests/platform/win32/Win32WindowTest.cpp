@@ -1,3 +1,4 @@
+#include "platform/win32/Win32ScreenTesting.h"
 #include "platform/win32/Win32Window.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Win32WindowTesting.h"
 #include "tests/platform/win32/Win32UserFixture.h"
 
 namespace {

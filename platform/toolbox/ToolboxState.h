@@ -1,0 +1,98 @@
+// Library-internal: the state of the toolbox emulation library. Not for
+// callers.
+//
+// Two records through ProcessState (base/ProcessState.h):
+//   - ToolboxState: open resource files, the catalogue, the memory figures,
+//     the number format, the screen devices and the start-up records. A
+//     fresh record comes with ResetAllProcessState (open files are closed
+//     without writing; their loaded resources' handles are disposed).
+//   - ToolboxObjectState: the registry of live handles, which belong to
+//     their callers and outlive any reset.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/ProcessState.h"
+#include "platform/toolbox/ToolboxHandleRecord.h"
+#include "platform/toolbox/ToolboxNumberFormat.h"
+#include "platform/toolbox/ToolboxResourceState.h"
+#include "platform/toolbox/ToolboxScreen.h"
+#include "platform/toolbox/ToolboxStartup.h"
+
+struct ToolboxKnownFolder {
+    int16_t volume = 0;
+    std::string winPath;  // full Windows path
+    std::string hostKey;  // its host path: one id per host folder and volume
+};
+
+struct ToolboxCatalogEntry {
+    std::string name;
+    bool folder = false;
+};
+
+struct ToolboxCatalogState {
+    uint32_t mode[2] = {0, 0};
+    bool haveDefault = false;
+    int16_t defaultVolume = 0;
+    int32_t defaultFolder = 0;
+    std::vector<ToolboxKnownFolder> folders;                           // id = first folder id + position
+    std::map<std::string, std::vector<ToolboxCatalogEntry>> listings;  // by full Windows path
+};
+
+struct ToolboxMemoryState {
+    int32_t freeFigure = -1;  // < 0: not set
+    int32_t purgeable = 0;
+};
+
+struct ToolboxNumberFormatState {
+    bool present = true;
+    ToolboxNumberFormat format;
+};
+
+struct ToolboxScreenState {
+    std::vector<std::unique_ptr<ToolboxDevice>> devices;
+    bool custom = false;
+    ToolboxPoint currentPoint;
+    int16_t topMargin = 0;
+};
+
+struct ToolboxInstalledHandler {
+    int32_t kind = 0;
+    uint32_t type = 0;
+    int32_t id = 0;
+    ToolboxHandlerProc procedure = nullptr;
+};
+
+struct ToolboxStartupState {
+    bool typesRegistered = false;
+    ToolboxFileTypeRecord types[kToolboxFileTypeRecordCount];
+    ToolboxCommandEntry commands[kToolboxCommandEntryCount];
+    const ToolboxStartupRecord* startup = nullptr;
+    bool portFileOpen = false;
+    ToolboxBindingRecord* binding = nullptr;
+    std::string portFolder;  // host folder; empty: the executable's
+    std::vector<ToolboxInstalledHandler> handlers;
+};
+
+struct ToolboxState {
+    ToolboxResourceState resources;
+    ToolboxCatalogState catalog;
+    ToolboxMemoryState memory;
+    ToolboxNumberFormatState numberFormat;
+    ToolboxScreenState screen;
+    ToolboxStartupState startup;
+};
+
+inline ToolboxState& ToolboxCurrentState() { return ProcessState<ToolboxState>::Current(); }
+
+struct ToolboxObjectState {
+    static constexpr bool kKeptByStateReset = true;
+    std::unordered_set<ToolboxHandleRecord*> liveHandles;
+};
+
+inline ToolboxObjectState& ToolboxObjects() { return ProcessState<ToolboxObjectState>::Current(); }

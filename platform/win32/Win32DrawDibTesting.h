@@ -1,0 +1,11 @@
+// Test controls of Win32DrawDib.h: settings and inspection that only tests use.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/Win32DrawDib.h"
+
+// Test control.
+int32_t Win32OpenDrawDibCount();
+// The next count opens fail.
+void Win32FailDrawDibOpens(uint32_t count);

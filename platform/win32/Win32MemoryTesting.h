@@ -1,0 +1,15 @@
+// Test controls of Win32Memory.h: settings and inspection that only tests use.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/Win32Memory.h"
+
+// Test control.
+void Win32SetMemoryStatus(const Win32MemoryStatus& status);
+void Win32ResetMemoryStatus();
+// The next count allocations and resizes fail.
+void Win32FailGlobalAllocations(uint32_t count);
+// Blocks currently allocated, and the flags a block was allocated with.
+size_t Win32GlobalBlockCount();
+uint32_t Win32GlobalAllocFlags(HGLOBAL block);

@@ -1,0 +1,19 @@
+// Test controls of Win32Screen.h: settings and inspection that only tests use.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/Win32Screen.h"
+
+// Test control.
+// Screen size; the work area becomes the screen less the task bar unless a
+// work area was set.
+void Win32SetScreenSize(int32_t width, int32_t height);
+void Win32SetScreenBitsPerPixel(int32_t bits);
+void Win32SetWorkArea(const RECT& area);
+// Overrides one metric (the screen size included); -1 restores its default.
+void Win32SetSystemMetric(int32_t index, int32_t value);
+// False: GetDC of the screen answers null.
+void Win32SetScreenDCAvailable(bool available);
+// Device contexts handed out and not yet released.
+int32_t Win32OpenDCCount();

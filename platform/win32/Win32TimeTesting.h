@@ -1,0 +1,10 @@
+// Test controls of Win32Time.h: settings and inspection that only tests use.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/Win32Time.h"
+
+// Test control: timeGetTime answers ms from now on; a negative value restores
+// the running clock.
+void Win32SetTimeFigure(int64_t ms);

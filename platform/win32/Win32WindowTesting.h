@@ -1,0 +1,42 @@
+// Test controls of Win32Window.h: settings and inspection that only tests use.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+#include <string>
+
+#include "platform/win32/Win32Window.h"
+
+// Test control and inspection.
+struct Win32WindowFacts {
+    std::string className;
+    std::string title;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    RECT rect;  // screen (top level) or parent client coordinates (child)
+    HWND parent = nullptr;
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    void* parameter = nullptr;  // the creation parameter
+    CLIENTCREATESTRUCT clientCreate;  // copied for "mdiclient" windows
+    bool visible = false;
+    bool iconic = false;
+    int32_t lastShowCommand = -1;  // -1: never shown
+};
+
+// Sizes above largest are refused; a negative value accepts every size.
+void Win32SetMessageQueueLimit(int32_t largest);
+// The size the queue was last given (0: never).
+int32_t Win32MessageQueueSize();
+// The next count class registrations fail.
+void Win32FailClassRegistrations(uint32_t count);
+// After the next succeeding creations, count window creations fail.
+void Win32FailWindowCreations(uint32_t count, uint32_t succeeding = 0);
+// The registered class of that name (ignoring ASCII case), or null.
+const WNDCLASSA* Win32FindWindowClass(const char* name);
+int32_t Win32WindowClassCount();
+bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
+// Live windows, the desktop not counted.
+int32_t Win32WindowCount();
+// The posted messages, oldest first; the list is emptied.
+std::vector<Win32PostedMessage> Win32TakePostedMessages();
