@@ -19,10 +19,19 @@ if(VORIZ_WERROR)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/EngineExceptions.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/UnityExcluded.cmake)
 
-# Applies the unity setting to a target. Batches of 8 keep 2 to 8 cores busy.
-function(voriz_unity target)
+# Applies the unity setting to a target; the sources named in
+# VORIZ_UNITY_EXCLUDED compile on their own. Batches of 8 keep 2 to 8 cores
+# busy.
+function(voriz_unity target sources)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${VORIZ_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(relative IN_LIST VORIZ_UNITY_EXCLUDED)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # Engine sources get engine/ForbiddenCalls.h force-included: as the target's
@@ -85,7 +94,7 @@ function(voriz_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS})
-  voriz_unity(${name})
+  voriz_unity(${name} "${sources}")
   set(engine_folders ${folders})
   list(FILTER engine_folders INCLUDE REGEX "^engine/")
   if(engine_folders)
@@ -115,7 +124,7 @@ function(voriz_test name folder)
   target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS})
   target_compile_definitions(${name} PRIVATE VORIZ_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  voriz_unity(${name})
+  voriz_unity(${name} "${sources}")
   if(VORIZ_PCH)
     target_precompile_headers(${name} PRIVATE ${VORIZ_TEST_PCH_HEADERS})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
