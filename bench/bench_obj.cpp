@@ -157,7 +157,7 @@ void BM_Voriz_Obz(benchmark::State& state) {
     Finish(state, file);
 }
 
-std::string Inflate(const std::string& hostPath) {
+[[maybe_unused]] std::string Inflate(const std::string& hostPath) {
     gzFile gz = gzopen(hostPath.c_str(), "rb");
     std::string text;
     char chunk[1 << 16];
