@@ -34,7 +34,7 @@ function(voriz_unity target sources)
   endforeach()
 endfunction()
 
-# Engine sources get engine/ForbiddenCalls.h force-included: as the target's
+# Engine (and renderer) sources get engine/ForbiddenCalls.h force-included: as the target's
 # precompiled header with VORIZ_PCH (it includes <string> and <algorithm>, so
 # this also saves their parsing per source), else with -include. A source named
 # in VORIZ_ENGINE_EXCEPTIONS gets the groups listed for it, its own -include,
@@ -96,7 +96,7 @@ function(voriz_library name)
   target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS})
   voriz_unity(${name} "${sources}")
   set(engine_folders ${folders})
-  list(FILTER engine_folders INCLUDE REGEX "^engine/")
+  list(FILTER engine_folders INCLUDE REGEX "^(engine|render)(/|$)")
   if(engine_folders)
     voriz_restrict_engine(${name} "${sources}")
   endif()
