@@ -6,9 +6,9 @@ option(VORIZ_WERROR "Treat compiler warnings as errors" ON)
 # The stricter set is prepared here and turned on once the tree is clean.
 option(VORIZ_STRICT_WARNINGS "Add -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast" OFF)
 # Unity builds compile the sources of a target in a few batches. Each source
-# still compiles on its own: turn this off to check (the sanitizer pass does).
+# still compiles on its own: turn this off to check.
 option(VORIZ_UNITY "Build libraries and test programs in unity batches" ON)
-option(VORIZ_PCH "Precompile GoogleTest and heavy standard headers for the test programs" ON)
+option(VORIZ_PCH "Precompiled headers: GoogleTest and heavy standard headers for test programs, the forbidden-call header for engine libraries" ON)
 
 set(VORIZ_WARNINGS -Wall -Wextra)
 if(VORIZ_STRICT_WARNINGS)
@@ -34,9 +34,9 @@ function(voriz_unity target sources)
   endforeach()
 endfunction()
 
-# Engine (and renderer) sources get engine/ForbiddenCalls.h force-included: as the target's
-# precompiled header with VORIZ_PCH (it includes <string> and <algorithm>, so
-# this also saves their parsing per source), else with -include. A source named
+# Engine (and renderer) sources get engine/ForbiddenCalls.h force-included: as
+# the target's precompiled header with VORIZ_PCH (it includes <string> and the
+# C headers, so this also saves their parsing per source), else with -include. A source named
 # in VORIZ_ENGINE_EXCEPTIONS gets the groups listed for it, its own -include,
 # and leaves the precompiled header and the unity batch (whose poisoned names
 # would otherwise reach it).
