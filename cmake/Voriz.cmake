@@ -1,14 +1,87 @@
-# Helpers shared by every folder: one static library per source folder,
-# one GoogleTest program per library.
+# Helpers shared by every folder: one static library per source folder (the
+# scene model and the renderer gather several), one GoogleTest program per
+# library.
 
-set(VORIZ_WARNINGS -Wall -Wextra -Werror)
+option(VORIZ_WERROR "Treat compiler warnings as errors" ON)
+# The stricter set is prepared here and turned on once the tree is clean.
+option(VORIZ_STRICT_WARNINGS "Add -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast" OFF)
+# Unity builds compile the sources of a target in a few batches. Each source
+# still compiles on its own: turn this off to check.
+option(VORIZ_UNITY "Build libraries and test programs in unity batches" ON)
+option(VORIZ_PCH "Precompiled headers: GoogleTest and heavy standard headers for test programs, the forbidden-call header for engine libraries" ON)
 
-# voriz_library(<name> [DEPS <targets>...])
-# Builds every .cpp of the calling folder into the static library <name>.
-# Headers are included by their path from the repository root.
+set(VORIZ_WARNINGS -Wall -Wextra)
+if(VORIZ_STRICT_WARNINGS)
+  list(APPEND VORIZ_WARNINGS -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
+endif()
+if(VORIZ_WERROR)
+  list(APPEND VORIZ_WARNINGS -Werror)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/EngineExceptions.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/UnityExcluded.cmake)
+
+# Applies the unity setting to a target; the sources named in
+# VORIZ_UNITY_EXCLUDED compile on their own. Batches of 8 keep 2 to 8 cores
+# busy.
+function(voriz_unity target sources)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VORIZ_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(relative IN_LIST VORIZ_UNITY_EXCLUDED)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# Engine (and renderer) sources get engine/ForbiddenCalls.h force-included: as
+# the target's precompiled header with VORIZ_PCH (it includes <string> and the
+# C headers, so this also saves their parsing per source), else with -include. A source named
+# in VORIZ_ENGINE_EXCEPTIONS gets the groups listed for it, its own -include,
+# and leaves the precompiled header and the unity batch (whose poisoned names
+# would otherwise reach it).
+function(voriz_restrict_engine target sources)
+  set(header ${PROJECT_SOURCE_DIR}/engine/ForbiddenCalls.h)
+  if(VORIZ_PCH)
+    target_precompile_headers(${target} PRIVATE ${header})
+  else()
+    target_compile_options(${target} PRIVATE -include ${header})
+  endif()
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    set(groups "")
+    foreach(entry IN LISTS VORIZ_ENGINE_EXCEPTIONS)
+      string(REPLACE ":" ";" parts "${entry}")
+      list(POP_FRONT parts file)
+      if(file STREQUAL relative)
+        list(APPEND groups ${parts})
+      endif()
+    endforeach()
+    if(groups)
+      list(TRANSFORM groups PREPEND VORIZ_ALLOW_)
+      set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS "${groups}"
+                                                       SKIP_UNITY_BUILD_INCLUSION ON)
+      if(VORIZ_PCH)
+        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                                                         COMPILE_OPTIONS "-include;${header}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# voriz_library(<name> [FOLDERS <folders>...] [DEPS <targets>...])
+# Builds every .cpp of the calling folder (and of the FOLDERS named, paths
+# from the repository root) into the static library <name>. Headers are
+# included by their path from the repository root.
 function(voriz_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+  file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(folders ${here} ${ARG_FOLDERS})
+  set(sources "")
+  foreach(folder IN LISTS folders)
+    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
   if(NOT sources)
     # A folder that holds only headers so far.
     add_library(${name} INTERFACE)
@@ -21,10 +94,22 @@ function(voriz_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS})
+  voriz_unity(${name} "${sources}")
+  set(engine_folders ${folders})
+  list(FILTER engine_folders INCLUDE REGEX "^(engine|render)(/|$)")
+  if(engine_folders)
+    voriz_restrict_engine(${name} "${sources}")
+  endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
+
+# Headers every test program precompiles: GoogleTest and the heavy standard
+# headers the tests use.
+set(VORIZ_TEST_PCH_HEADERS
+    <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+    <sstream> <string> <string_view> <vector>)
 
 # voriz_test(<name> <folder under tests/> DEPS <targets>...)
 # One test program from every .cpp of the folder, registered with CTest.
@@ -39,5 +124,14 @@ function(voriz_test name folder)
   target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS})
   target_compile_definitions(${name} PRIVATE VORIZ_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  voriz_unity(${name} "${sources}")
+  if(VORIZ_PCH)
+    target_precompile_headers(${name} PRIVATE ${VORIZ_TEST_PCH_HEADERS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC 12 loses the system-header mark of std::string's inlined copies
+      # read from a precompiled header and reports them (false overflows).
+      target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+    endif()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

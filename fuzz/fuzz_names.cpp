@@ -23,7 +23,7 @@
 #include "engine/names/NameTranslation.h"
 #include "engine/names/NamesState.h"
 #include "fuzz/FuzzSupport.h"
-#include "tests/engine/names/NameScanReference.h"
+#include "engine/names/NameScanReferenceTesting.h"
 
 namespace {
 

@@ -119,7 +119,7 @@ public:
 
     // Writes formatted text. True when all of it was written; false on a
     // closed stream or a write error.
-    bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Printf(const char* format, ...) __attribute__((format(__printf__, 2, 3)));
     virtual bool VPrintf(const char* format, va_list arguments);
 
     // Position in bytes; -1 on a closed stream.

@@ -74,7 +74,7 @@ public:
     }
 
 private:
-    __attribute__((format(printf, 2, 3))) void Printf(const char* format, ...) {
+    __attribute__((format(__printf__, 2, 3))) void Printf(const char* format, ...) {
         va_list arguments;
         va_start(arguments, format);
         if (!s_.VPrintf(format, arguments)) ok_ = false;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/names/NamesState.h"
-#include "tests/engine/names/NameScanReference.h"
+#include "engine/names/NameScanReferenceTesting.h"
 #include "tests/engine/names/NamesTestSupport.h"
 
 namespace {

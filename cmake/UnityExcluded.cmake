@@ -1,0 +1,23 @@
+# Sources kept out of the unity batches because a name at file scope (in an
+# anonymous namespace, or static) clashes with one of another source of the
+# same target. A clash is a compile error in the unity build; the remedy is
+# to rename (or share) the name and drop the entry here.
+set(VORIZ_UNITY_EXCLUDED
+    engine/math/GeometryNormals.cpp    # kDefaultNormal
+    engine/math/MatrixRotation.cpp     # kPi, Dot
+    engine/math/WorkingCopy.cpp        # Usable
+    engine/port/CompressedTwin.cpp     # kLengthPrefixedChars (also FileSpec.cpp)
+    engine/port/FileSpec.cpp
+    engine/port/MemoryManager.cpp      # a class with fields of file-local types
+    engine/port/PathSpec.cpp           # IsSeparator
+    engine/port/PortContextLock.cpp    # State
+    engine/port/TimeValue.cpp          # Clamp32
+    engine/port/ShortRect.cpp          # kTop, kLeft, kBottom, kRight
+    platform/win32/Win32Thread.cpp     # State
+    tests/engine/channels/KeyTrackTest.cpp   # K
+    tests/engine/fileio/ObjReaderTest.cpp    # the counting allocator
+    tests/engine/math/GeometryMergeTest.cpp  # GroupNames
+    tests/engine/math/QuaternionTest.cpp     # kPi (also TriangulateTest.cpp)
+    tests/engine/math/TriangulateTest.cpp
+    tests/platform/toolbox/ToolboxResourcesTest.cpp  # Bytes
+)

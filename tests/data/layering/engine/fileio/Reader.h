@@ -1,0 +1,3 @@
+#include "engine/names/Names.h"
+#include "engine/math/Geometry.h"
+#include "engine/scene/Scene.h"  // layering: violation

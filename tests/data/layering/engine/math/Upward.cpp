@@ -1,0 +1,7 @@
+#include "engine/math/Local.h"
+#include "engine/port/DynArray.h"
+#include "base/ProcessState.h"
+#include "engine/fileio/FileStream.h"  // layering: violation
+#include "Local.h"
+#include "zlib.h"
+#include <cstdio>

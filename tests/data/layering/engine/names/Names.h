@@ -1,0 +1,2 @@
+#include "engine/port/PortState.h"
+#include "engine/math/Vec3.h"  // layering: violation

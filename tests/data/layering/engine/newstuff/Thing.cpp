@@ -1,0 +1,2 @@
+// layering: violation (a folder outside the graph)
+#include "engine/port/DynArray.h"

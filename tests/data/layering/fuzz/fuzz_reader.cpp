@@ -1,0 +1,3 @@
+#include "engine/fileio/Reader.h"
+#include "fuzz/FuzzSupport.h"
+#include "tests/engine/port/Fixture.h"  // layering: violation

@@ -1,0 +1,2 @@
+#include "platform/crt/SplitPath.h"
+#include "engine/port/DynArray.h"  // layering: violation

@@ -1,0 +1,2 @@
+#include "platform/toolbox/ResourceFork.h"
+#include "engine/scenefile/SceneReader.h"
