@@ -62,7 +62,7 @@ int32_t TextToInt32(const char* text);
 // modifiers hh h l ll j z t L, and the conversions d i u o x X c s f F e E g G
 // and %%. ('#' with a floating conversion and %n, %p, %a are refused.)
 int32_t FormatTextV(char* out, size_t capacity, const char* format, va_list arguments);
-int32_t FormatText(char* out, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int32_t FormatText(char* out, size_t capacity, const char* format, ...) __attribute__((format(__printf__, 3, 4)));
 
 // Receives formatted text piece by piece; false stops the formatting.
 using TextSink = bool (*)(void* context, const char* text, size_t length);

@@ -3,6 +3,8 @@
 # same target. A clash is a compile error in the unity build; the remedy is
 # to rename (or share) the name and drop the entry here.
 set(VORIZ_UNITY_EXCLUDED
+    engine/fileio/ObjReader.cpp        # kPathBytes
+    engine/math/GeometryMerge.cpp      # kDefaultNormal, Usable, RangeInside
     engine/math/GeometryNormals.cpp    # kDefaultNormal
     engine/math/MatrixRotation.cpp     # kPi, Dot
     engine/math/WorkingCopy.cpp        # Usable
@@ -11,6 +13,7 @@ set(VORIZ_UNITY_EXCLUDED
     engine/port/MemoryManager.cpp      # a class with fields of file-local types
     engine/port/PathSpec.cpp           # IsSeparator
     engine/port/PortContextLock.cpp    # State
+    engine/port/PortStartup.cpp        # kVersionMajorMask
     engine/port/TimeValue.cpp          # Clamp32
     engine/port/ShortRect.cpp          # kTop, kLeft, kBottom, kRight
     platform/win32/Win32Thread.cpp     # State

@@ -7,7 +7,7 @@
 #include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/port/DynArray.h"
-#include "platform/win32/Win32Stdio.h"
+#include "platform/win32/Win32Path.h"
 
 GzFileStream::GzFileStream() = default;
 

@@ -229,9 +229,9 @@ bool PStringTokenizer::NextTokenCopy(char* out, const char* delimiters) {
 bool PStringTokenizer::NextFloat(float* out, const char* delimiters) {
     if (!NextToken(delimiters)) return false;
     float value = 0.0f;
-    NumberSyntax scanf;
-    scanf.scanfStrict = true;
-    if (!ParseFloat(token_, value, scanf)) return false;
+    NumberSyntax syntax;
+    syntax.scanfStrict = true;
+    if (!ParseFloat(token_, value, syntax)) return false;
     if (out) *out = value;
     return true;
 }

@@ -61,15 +61,15 @@ PortEnvironment* CurrentPortEnvironment() {
 bool PortEnvironment::AddPath(uint32_t owner, uint32_t id, const PathSpec* path) {
     PortEnvironment* environment = CurrentPortEnvironment();
     if (!environment || owner == 0 || !path) return false;
-    PortPathEntry* free = nullptr;
+    PortPathEntry* slot = nullptr;
     for (PortPathEntry& entry : environment->paths) {
         if (entry.owner == owner && entry.id == id) return false;
-        if (!free && entry.owner == 0 && entry.id == 0) free = &entry;
+        if (!slot && entry.owner == 0 && entry.id == 0) slot = &entry;
     }
-    if (!free) return false;
+    if (!slot) return false;
     void* block = PortNewBlock(static_cast<int32_t>(sizeof(PathSpec)), 1);
     if (!block) {
-        free->path = nullptr;
+        slot->path = nullptr;
         return false;
     }
     PathSpec* copy = new (block) PathSpec;
@@ -80,9 +80,9 @@ bool PortEnvironment::AddPath(uint32_t owner, uint32_t id, const PathSpec* path)
         copy->Clear();
         copy->valid = 0;
     }
-    free->owner = owner;
-    free->id = id;
-    free->path = copy;
+    slot->owner = owner;
+    slot->id = id;
+    slot->path = copy;
     return true;
 }
 

@@ -56,3 +56,7 @@ bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath);
 // not inside "C:\a\b").
 bool Win32PathIsInside(const char* path, const char* folder);
 
+// The host path of a file that the caller opens with mode through another
+// library: false (last error set as for Win32Fopen, Win32Stdio.h) when the path cannot be
+// mapped, names a folder, or names a read-only file and mode writes.
+bool Win32MapFilePath(const char* winPath, const char* mode, std::string* hostPath);

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/win32/Win32Path.h"
+
 // Opens the file with an fopen mode ("rb", "wb", "ab", "r+b", ...). Null on
 // failure, with the last error set: ERROR_INVALID_PARAMETER for a null or
 // unmappable path or mode, ERROR_ACCESS_DENIED for a folder or a read-only
@@ -21,7 +23,3 @@
 // the host refuses the open.
 std::FILE* Win32Fopen(const char* winPath, const char* mode);
 
-// The host path of a file that the caller opens with mode through another
-// library: false (last error set as for Win32Fopen) when the path cannot be
-// mapped, names a folder, or names a read-only file and mode writes.
-bool Win32MapFilePath(const char* winPath, const char* mode, std::string* hostPath);
