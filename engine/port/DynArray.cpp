@@ -21,7 +21,7 @@ struct DynArrayHeader {
 };
 static_assert(sizeof(DynArrayHeader) == 20);
 
-DynArrayState& Arrays() { return GetPortState().arrays; }
+DynArrayState& Arrays() { return GetPortProcessState().arrays; }
 
 DynArrayHeader* HeaderOf(void* array) {
     return reinterpret_cast<DynArrayHeader*>(static_cast<unsigned char*>(array) - sizeof(DynArrayHeader));

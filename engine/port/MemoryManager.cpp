@@ -76,7 +76,7 @@ struct MemoryPool {
 
 namespace {
 
-MemoryManagerState& State() { return GetPortState().memory; }
+MemoryManagerState& State() { return GetPortProcessState().memory; }
 
 uint8_t* PageBase(PoolPage* page) { return reinterpret_cast<uint8_t*>(page); }
 

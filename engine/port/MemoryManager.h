@@ -67,7 +67,7 @@ inline constexpr int32_t kGrowHookGiveUp = 2;
 
 struct MemoryPool;
 
-// Process-wide state of the memory manager (one copy in PortState). The pool
+// Process-wide state of the memory manager (one copy in PortProcessState). The pool
 // is created by the first allocation; destroying the state record returns
 // every page and large block of its pool to the system.
 struct MemoryManagerState {

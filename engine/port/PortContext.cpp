@@ -7,7 +7,7 @@
 
 namespace {
 
-PortContextRegistryState& Registry() { return GetPortState().contexts; }
+PortContextRegistryState& Registry() { return GetPortProcessState().contexts; }
 
 PortContextEntry* FindEntry(int32_t key) {
     for (PortContextEntry& entry : Registry().entries) {

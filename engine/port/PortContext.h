@@ -62,7 +62,7 @@ struct PortContextEntry {
     PortContext* context = nullptr;
 };
 
-// The registry (one copy in PortState). Destroying the record deletes the
+// The registry (one copy in PortProcessState). Destroying the record deletes the
 // contexts still registered in it.
 struct PortContextRegistryState {
     PortContextEntry entries[kPortContextRegistrySize];

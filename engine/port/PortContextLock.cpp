@@ -5,7 +5,7 @@
 
 namespace {
 
-PortContextLockState& State() { return GetPortState().contextLock; }
+PortContextLockState& State() { return GetPortProcessState().contextLock; }
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 
 inline constexpr int32_t kPortLockIdleCount = -1;
 
-// Lock state (one copy in PortState). Destroying the record closes the event.
+// Lock state (one copy in PortProcessState). Destroying the record closes the event.
 struct PortContextLockState {
     int32_t counter = kPortLockIdleCount;
     HANDLE event = nullptr;

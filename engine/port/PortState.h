@@ -1,5 +1,8 @@
-// Process-wide state of the port layer, kept in one record. The engine
-// universe switches the record as a whole; tests get a fresh one through
+// State of the port layer in two records. PortState holds what the engine
+// universe switches as a whole (the I/O settings and the clock);
+// PortProcessState holds what stays process-wide whatever universe runs (the
+// array allocator table and OutOfMemoryFlag, the memory pool, the context
+// registry and its lock). Tests get fresh copies of both through
 // PortStateScope (PortStateTesting.h).
 #pragma once
 
@@ -11,11 +14,14 @@
 #include "engine/port/PortIoState.h"
 #include "base/ProcessState.h"
 
-struct PortState {
+struct PortProcessState {
     DynArrayState arrays;
     MemoryManagerState memory;
     PortContextRegistryState contexts;
     PortContextLockState contextLock;
+};
+
+struct PortState {
     PortIoState io;
     PortClockState clock;
 };
@@ -24,3 +30,6 @@ struct PortState {
 inline PortState& GetPortState() { return ProcessState<PortState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
 inline PortState* SetPortState(PortState* state) { return ProcessState<PortState>::SetCurrent(state); }
+
+// The process-wide record (a default record exists from load).
+inline PortProcessState& GetPortProcessState() { return ProcessState<PortProcessState>::Current(); }

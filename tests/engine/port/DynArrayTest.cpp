@@ -54,7 +54,7 @@ std::vector<int> gHandlerCalls;
 bool gReserveHeldInHandler = false;
 void RecordingHandler(uint8_t justFailed) {
     gHandlerCalls.push_back(justFailed);
-    gReserveHeldInHandler = GetPortState().arrays.reserve != nullptr;
+    gReserveHeldInHandler = GetPortProcessState().arrays.reserve != nullptr;
 }
 
 class DynArrayTest : public ::testing::Test {
@@ -239,13 +239,13 @@ TEST_F(DynArrayTest, CopyContentsAndClear) {
 TEST_F(DynArrayTest, FailedCreationSetsStickyFlagAndReleasesReserveFirst) {
     UseLoggingAllocator();
     SetOutOfMemoryHandler(RecordingHandler);
-    ASSERT_NE(GetPortState().arrays.reserve, nullptr);
+    ASSERT_NE(GetPortProcessState().arrays.reserve, nullptr);
     log.failAlloc = true;
     EXPECT_EQ(DynArray::Create(4, 4, 0), nullptr);
     EXPECT_EQ(OutOfMemoryFlag(), 1);
     ASSERT_EQ(gHandlerCalls, (std::vector<int>{1}));
     EXPECT_FALSE(gReserveHeldInHandler);
-    EXPECT_EQ(GetPortState().arrays.reserve, nullptr);
+    EXPECT_EQ(GetPortProcessState().arrays.reserve, nullptr);
 
     // Sticky: further calls are refused with 0 and never reach the allocator.
     log.failAlloc = false;
@@ -366,12 +366,12 @@ TEST_F(DynArrayTest, AllocatorTableIsReplaceable) {
 
 TEST_F(DynArrayTest, HandlerReplacementTakesNewReserve) {
     EXPECT_EQ(SetOutOfMemoryHandler(RecordingHandler), nullptr);
-    void* first = GetPortState().arrays.reserve;
+    void* first = GetPortProcessState().arrays.reserve;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(SetOutOfMemoryHandler(RecordingHandler), RecordingHandler);
-    EXPECT_NE(GetPortState().arrays.reserve, nullptr);
+    EXPECT_NE(GetPortProcessState().arrays.reserve, nullptr);
     FreeMemoryReserve();
-    EXPECT_EQ(GetPortState().arrays.reserve, nullptr);
+    EXPECT_EQ(GetPortProcessState().arrays.reserve, nullptr);
     ReportOutOfMemory(0);
     EXPECT_EQ(gHandlerCalls, (std::vector<int>{0}));
 }

@@ -43,7 +43,7 @@ protected:
     void SetUp() override { Win32ResetMemoryStatus(); }
     void TearDown() override { Win32ResetMemoryStatus(); }
 
-    uint32_t ErrorCalls() { return GetPortState().memory.errorHookCalls; }
+    uint32_t ErrorCalls() { return GetPortProcessState().memory.errorHookCalls; }
 
     PortStateScope scope_;
 };
@@ -181,7 +181,7 @@ TEST_F(MemoryManagerTest, BlocksOfAnotherStateRecordAreRefused) {
         PortStateScope inner;
         MemoryManager::Allocate(40);  // creates the inner pool
         MemoryManager::Release(outer);
-        EXPECT_EQ(GetPortState().memory.errorHookCalls, 1u);
+        EXPECT_EQ(GetPortProcessState().memory.errorHookCalls, 1u);
     }
     EXPECT_TRUE(MemoryManager::IsManagedBlock(outer));
     MemoryManager::Release(outer);
@@ -340,9 +340,9 @@ TEST_F(MemoryManagerTest, HookSuspenderMakesOneAttemptWithoutTheHook) {
         {
             MemoryManager::HookSuspender nested;
         }
-        EXPECT_EQ(GetPortState().memory.suspendFlag, 1) << "a nested suspender restores, not clears";
+        EXPECT_EQ(GetPortProcessState().memory.suspendFlag, 1) << "a nested suspender restores, not clears";
     }
-    EXPECT_EQ(GetPortState().memory.suspendFlag, 0);
+    EXPECT_EQ(GetPortProcessState().memory.suspendFlag, 0);
     EXPECT_EQ(MemoryManager::Allocate(6000), nullptr);
     EXPECT_EQ(script.calls, 5);
     MemoryManager::SetGrowHook(nullptr, nullptr);
@@ -510,15 +510,15 @@ TEST_F(MemoryManagerTest, ZeroedAllocation) {
 }
 
 TEST_F(MemoryManagerTest, InitClearsSuspendFlagAndKeepsItsTable) {
-    GetPortState().memory.suspendFlag = 1;
+    GetPortProcessState().memory.suspendFlag = 1;
     EXPECT_EQ(MemoryManager::Init(), 0);
-    EXPECT_EQ(GetPortState().memory.suspendFlag, 0);
-    void* table = GetPortState().memory.initTable;
+    EXPECT_EQ(GetPortProcessState().memory.suspendFlag, 0);
+    void* table = GetPortProcessState().memory.initTable;
     ASSERT_TRUE(MemoryManager::IsManagedBlock(table));
     EXPECT_EQ(HeaderOf(table).offset, kFirstBlockOffset);
     EXPECT_EQ(MemoryManager::Init(), 0);
     // The old table went back first, so the new one takes the same block.
-    EXPECT_EQ(GetPortState().memory.initTable, table);
+    EXPECT_EQ(GetPortProcessState().memory.initTable, table);
     EXPECT_TRUE(MemoryManager::IsManagedBlock(table));
 }
 

@@ -196,7 +196,7 @@ TEST_F(ObjListTest, CopyTakesTheCountThroughTheVirtualOperation) {
     std::unique_ptr<ObjList> owned = std::make_unique<FirstTwoList>();
     owned->Append(Obj('a'));
     owned.reset();  // the virtual destructor frees the storage
-    EXPECT_EQ(GetPortState().memory.errorHookCalls, 0u);
+    EXPECT_EQ(GetPortProcessState().memory.errorHookCalls, 0u);
 }
 
 std::string Walk(ObjListIterator& it, const std::string& steps) {

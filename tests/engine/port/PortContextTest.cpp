@@ -15,10 +15,10 @@ protected:
     void SetUp() override { eventsBefore_ = Win32OpenEventCount(); }
     void TearDown() override { Win32FailEventCreations(0); }
 
-    int32_t LockCounter() { return GetPortState().contextLock.counter; }
-    bool EventOpen() { return GetPortState().contextLock.event != nullptr; }
+    int32_t LockCounter() { return GetPortProcessState().contextLock.counter; }
+    bool EventOpen() { return GetPortProcessState().contextLock.event != nullptr; }
     uint32_t ExtraEvents() { return Win32OpenEventCount() - eventsBefore_; }
-    PortContextEntry* Entries() { return GetPortState().contexts.entries; }
+    PortContextEntry* Entries() { return GetPortProcessState().contexts.entries; }
     int UsedEntries() {
         int used = 0;
         for (int i = 0; i < kPortContextRegistrySize; ++i) used += Entries()[i].key != 0;

@@ -251,7 +251,7 @@ TEST_F(PtrListTest, SetCapacityFreeAndDeleteAll) {
     list.Free();
     EXPECT_EQ(list.data, nullptr);
     EXPECT_EQ(list.capacity, 0);
-    EXPECT_EQ(GetPortState().memory.errorHookCalls, 0u);
+    EXPECT_EQ(GetPortProcessState().memory.errorHookCalls, 0u);
 }
 
 TEST_F(PtrListTest, GrowthFailureLeavesTheListIntactAndSetsTheFlag) {
