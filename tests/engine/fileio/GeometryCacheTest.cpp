@@ -106,7 +106,7 @@ protected:
 };
 
 #define REQUIRE_MAPPED_RESOURCE_FILES() \
-    if (!ResourceFilesAreMapped()) GTEST_SKIP() << "the toolbox does not map Windows paths of resource files yet"
+    ASSERT_TRUE(ResourceFilesAreMapped()) << "resource files must go through the Windows path mapping"
 
 TEST_F(GeometryCacheTest, KeysCountsReleaseAndPurge) {
     GeometryCache cache;
