@@ -163,6 +163,12 @@ public:
     virtual void IsLockedCurrent(bool) {}
     virtual void CommitChainMotion() {}
     virtual void LinkDynamicsChain() {}
+    void ClearInChain() { inChain = 0; }
+    // CommitChainMotion, then the end point from the copy BeginChainStep took.
+    void CommitChainMotionAndEndPoint() {
+        CommitChainMotion();
+        SetEndPoint(endPointCopy);
+    }
 
     static constexpr int32_t kGeomSwitchKind = 42;
 
