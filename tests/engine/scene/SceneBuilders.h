@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
@@ -23,7 +24,7 @@ T* Named(T* object, const char* internal, const char* display = nullptr) {
 template <class T = Prop>
 T* AddUniverseActor(Scene& scene, const char* internal, const char* display = nullptr) {
     T* actor;
-    if constexpr (std::is_same_v<T, Prop>)
+    if constexpr (std::is_base_of_v<Prop, T>)
         actor = new T(kPropCode, &scene, nullptr);
     else
         actor = new T(&scene, nullptr);
