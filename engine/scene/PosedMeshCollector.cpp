@@ -162,7 +162,9 @@ int32_t PosedMeshCollector::AddPosedMesh(const char* internalName, const char* d
         part.Free();
         return -1;
     }
-    if (std::strcmp(figureName, currentFigureKey_) != 0) {
+    // A part of the figure just flushed starts a new group too: stored
+    // without the pending mark it would never be flushed nor freed.
+    if (std::strcmp(figureName, currentFigureKey_) != 0 || !figurePending_) {
         if (Finish() != 0) {
             part.Free();
             return -1;
