@@ -151,6 +151,7 @@ public:
     virtual void DeformForDraw(const Matrix4*) {}
     virtual void BuildBoneGeometry() {}
     virtual void SaveJointPoints() {}
+    virtual void UpdateHierarchy() {}
 
     // Chain dynamics, one step in Runge-Kutta stages.
     virtual void BeginChainStep() {}

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/math/Matrix4.h"
+#include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SketchSettings.h"
@@ -92,7 +93,35 @@ void EvaluateChannelsCallback(void* actor);
 void RefreshActorCallback(void* actor);
 void AfterLoadCallback(void* actor);
 void ClampActorKeysCallback(void* actor);
+void ShowFigureCallback(void* figure);
+void MemorizeFigureCallback(void* figure);
+void RefreshLightCallback(void* actor);
+void LightsOptionCallback(void* actor);
+void LightAfterLoadCallback(void* actor);
+void LightJointPointsCallback(void* actor);
+void EndPointFromChildCallback(void* actor);
+// Set *flag to 1 on the first actor of geometry-source kind 5 / the first prop.
+void FindGeometryKind5Callback(void* actor, void* flag);
+void FindPropCallback(void* actor, void* flag);
+// Actor::RebuildWeldMaps when enable (a byte) is set.
+void RebuildWeldMapsCallback(void* actor, void* enable);
 bool IsNonRootBodyPart(const Actor* actor);
+bool DifferentObjects(const void* a, const void* b);
+
+// Container walks: the actors of a scene's universe-level list or of a
+// figure, in list order.
+void ForEachActorSaveState(const ObjList* actors);
+void ForEachActorRestoreState(const ObjList* actors);
+void ForEachActorAfterLoad(const ObjList* actors);
+void ForEachActorHook29(const ObjList* actors);
+void ForEachActorHook30(const ObjList* actors);
+void ForEachActorHook32(const ObjList* actors);
+void ForEachActorHook34(const ObjList* actors);
+void ForEachActorHook35(const ObjList* actors);
+void ForEachActorHook36(const ObjList* actors);
+// SaveChannelValues then PropagateChange, on standard parts only.
+void ForEachStandardPartRefresh(const ObjList* actors);
+void ForEachActorClampKeys(const ObjList* actors);
 
 // Camera slots, in order.
 enum SceneCameraSlot : int32_t {
@@ -207,6 +236,11 @@ public:
     void CopyChannelValue(const char* sourcePart, const char* sourceChannel, const char* targetPart,
                           const char* targetChannel, float factor, int32_t kind);
     void NegateChannelValue(const char* partName, const char* channelName, int32_t kind);
+    // The origin of the universe-level actor displayed as the localised
+    // "abdomen"; out is left alone when there is none.
+    void UniverseAbdomenOrigin(Vec3* out) const;
+    // The current camera's world matrix; none without a current camera.
+    Matrix4* CurrentCameraMatrix() const;
     // Calls fn on every universe-level actor, then every figure's actors.
     void ForEachActor(void (*fn)(Actor*, void*), void* arg) const;
 

@@ -277,6 +277,7 @@ void Scene::SetCurrentFigure(Figure* figure) {
     if (currentFigure && part) {
         camera->SetParent(part, 0, 0, 0, nullptr, 1, 0);
         camera->attachActor = part;
+        camera->UpdateHierarchy();
         NotifyOwner(kFrameMessage, 0);
     } else {
         camera->SetParent(nullptr, 0, 0, 0, nullptr, 1, 0);

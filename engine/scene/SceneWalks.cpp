@@ -5,9 +5,12 @@
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/Props.h"
+#include "engine/names/LocalizedNames.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/PortInput.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
 
 namespace {
 
@@ -194,3 +197,108 @@ void Scene::NegateChannelValue(const char* partName, const char* channelName, in
     channel->GetValue(&value);
     channel->SetValue(-value);
 }
+
+namespace {
+
+void ForEachIn(const ObjList* list, void (Actor::*op)()) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i)
+        if (auto* actor = static_cast<Actor*>(list->GetAt(i))) (actor->*op)();
+}
+
+bool IsLightActor(const Actor* actor) { return actor && actor->GetTypeCode() == kLightCode; }
+
+}  // namespace
+
+void ForEachActorSaveState(const ObjList* list) { ForEachIn(list, &Actor::SaveState); }
+void ForEachActorRestoreState(const ObjList* list) { ForEachIn(list, &Actor::RestoreState); }
+void ForEachActorAfterLoad(const ObjList* list) { ForEachIn(list, &Actor::AfterLoad); }
+void ForEachActorHook29(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook29); }
+void ForEachActorHook30(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook30); }
+void ForEachActorHook32(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook32); }
+void ForEachActorHook34(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook34); }
+void ForEachActorHook35(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook35); }
+void ForEachActorHook36(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook36); }
+
+void ForEachStandardPartRefresh(const ObjList* list) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i) {
+        auto* actor = static_cast<Actor*>(list->GetAt(i));
+        if (actor && !IsNotStandardPartName(actor->internalName)) RefreshActorCallback(actor);
+    }
+}
+
+void ForEachActorClampKeys(const ObjList* list) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i) ClampActorKeysCallback(list->GetAt(i));
+}
+
+void ShowFigureCallback(void* figure) {
+    if (figure) static_cast<Figure*>(figure)->SetDisplayOn(true);
+}
+
+void MemorizeFigureCallback(void* figure) {
+    if (figure) static_cast<Figure*>(figure)->Memorize();
+}
+
+void RefreshLightCallback(void* object) {
+    auto* actor = static_cast<Actor*>(object);
+    if (!IsLightActor(actor)) return;
+    actor->SaveChannelValues();
+    actor->UpdateHierarchy();
+}
+
+void LightsOptionCallback(void* object) {
+    auto* actor = static_cast<Actor*>(object);
+    if (!IsLightActor(actor)) return;
+    const uint8_t option = GetSceneState().options.lightsOption;
+    if (option) actor->SetUpdatePending(1);
+    actor->SetOn(option != 0);
+}
+
+void LightAfterLoadCallback(void* object) {
+    auto* actor = static_cast<Actor*>(object);
+    if (IsLightActor(actor)) actor->AfterLoad();
+}
+
+void LightJointPointsCallback(void* object) {
+    auto* actor = static_cast<Actor*>(object);
+    if (IsLightActor(actor)) actor->SaveJointPoints();
+}
+
+void EndPointFromChildCallback(void* actor) {
+    if (actor) static_cast<Actor*>(actor)->EndPointFromFirstChild();
+}
+
+void FindGeometryKind5Callback(void* object, void* flag) {
+    auto* actor = static_cast<Actor*>(object);
+    auto* found = static_cast<uint8_t*>(flag);
+    if (actor && found && *found != 1 && actor->geometrySourceKind == 5) *found = 1;
+}
+
+void FindPropCallback(void* object, void* flag) {
+    auto* actor = static_cast<Actor*>(object);
+    auto* found = static_cast<uint8_t*>(flag);
+    if (actor && found && *found != 1 && actor->IsKind(kPropFamily)) *found = 1;
+}
+
+void RebuildWeldMapsCallback(void* object, void* enable) {
+    auto* actor = static_cast<Actor*>(object);
+    if (actor && enable && *static_cast<uint8_t*>(enable)) actor->RebuildWeldMaps();
+}
+
+bool DifferentObjects(const void* a, const void* b) { return a != b; }
+
+void Scene::UniverseAbdomenOrigin(Vec3* out) const {
+    if (!out || !actors) return;
+    const char* abdomen = LocalizedName(1024, 5);
+    for (int32_t i = 1; i <= actors->Count(); ++i) {
+        auto* actor = static_cast<Actor*>(actors->GetAt(i));
+        if (DisplayNameEquals(actor, abdomen)) {
+            actor->GetOrigin(out);
+            return;
+        }
+    }
+}
+
+Matrix4* Scene::CurrentCameraMatrix() const { return currentCamera ? currentCamera->WorldMatrix() : nullptr; }

@@ -6,12 +6,16 @@
 #include "engine/channels/Channel.h"
 #include "engine/scene/ObjectFactory.h"
 #include "platform/win32/Win32Input.h"
+#include "tests/engine/scene/PassDoubles.h"
 #include "tests/engine/scene/SceneBuilders.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 namespace {
 
-class SceneWalksTest : public ModelTest {};
+class SceneWalksTest : public ModelTest {
+protected:
+    StandardNames names_;
+};
 
 std::vector<std::string> Names(const ObjList* list) {
     std::vector<std::string> out;
@@ -150,6 +154,52 @@ TEST_F(SceneWalksTest, CopyChannelValueFactorsKindsAndAltLimits) {
     scene.NegateChannelValue("rHand", "nothing", 7);  // by kind
     EXPECT_EQ(ValueOf(target), 10.0f);
     EXPECT_EQ(ValueOf(source), 20.0f);
+}
+
+TEST_F(SceneWalksTest, CallbacksAndSmallMembers) {
+    Scene scene(nullptr, nullptr);
+    PassLog().clear();
+    Figure* figure = AddFigure(scene, "Figure 1");
+    AddPart<RecordingPart>(figure, "hip:1");
+    AddPart<RecordingPart>(figure, "tail:1");
+    AddPart<RecordingPart>(figure, "lHand:1");
+    ForEachStandardPartRefresh(figure->actors);
+    EXPECT_EQ(PassLog(), (std::vector<std::string>{"hip:1:propagate", "lHand:1:propagate"}));
+
+    Light* light = AddUniverseActor<Light>(scene, "light");
+    Prop* prop = AddUniverseActor(scene, "ball", "abdomen");
+    prop->origin = {1, 2, 3};
+    GetSceneState().options.lightsOption = 0;
+    scene.actors->ForEach(LightsOptionCallback);
+    EXPECT_FALSE(light->IsOn());
+    EXPECT_TRUE(prop->IsOn());
+    GetSceneState().options.lightsOption = 1;
+    scene.actors->ForEach(LightsOptionCallback);
+    EXPECT_TRUE(light->IsOn());
+
+    uint8_t found = 0;
+    FindPropCallback(light, &found);
+    EXPECT_EQ(found, 0);
+    FindPropCallback(prop, &found);
+    EXPECT_EQ(found, 1);
+    found = 0;
+    prop->geometrySourceKind = 5;
+    FindGeometryKind5Callback(prop, &found);
+    EXPECT_EQ(found, 1);
+    EXPECT_TRUE(DifferentObjects(prop, light));
+    EXPECT_FALSE(DifferentObjects(prop, prop));
+
+    Vec3 origin{9, 9, 9};
+    scene.UniverseAbdomenOrigin(&origin);
+    EXPECT_EQ(origin.y, 2.0f);
+    EXPECT_EQ(scene.CurrentCameraMatrix(), nullptr);
+    auto* camera = AddUniverseActor<Camera>(scene, "cam");
+    scene.currentCamera = camera;
+    EXPECT_EQ(scene.CurrentCameraMatrix(), &camera->worldMatrix);
+
+    figure->SetDisplayOn(false);
+    scene.figures->ForEach(ShowFigureCallback);
+    EXPECT_TRUE(figure->IsDisplayOn());
 }
 
 }  // namespace
