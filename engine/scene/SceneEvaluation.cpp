@@ -1,6 +1,7 @@
 // Scene evaluation passes: preparing every visible actor for a view, handing
 // posed meshes to the mesh sink, depth range and bounds, the update passes
 // and the chain-dynamics step.
+#include <algorithm>
 #include <cfloat>
 
 #include "engine/actors/Actor.h"
@@ -222,9 +223,13 @@ void Scene::ComputeBounds() {
             if (!actor) continue;
             BoundingBox box;
             actor->GetWorldBounds(&box);
-            const Vec3 corners[2] = {{box.minX, box.minY, box.minZ}, {box.maxX, box.maxY, box.maxZ}};
-            if (box.minX <= box.maxX && box.minY <= box.maxY && box.minZ <= box.maxZ)
-                ExtendBoxByPoints(corners, 2, bounds);
+            // Union by component.
+            bounds.minX = std::min(bounds.minX, box.minX);
+            bounds.minY = std::min(bounds.minY, box.minY);
+            bounds.minZ = std::min(bounds.minZ, box.minZ);
+            bounds.maxX = std::max(bounds.maxX, box.maxX);
+            bounds.maxY = std::max(bounds.maxY, box.maxY);
+            bounds.maxZ = std::max(bounds.maxZ, box.maxZ);
         }
     };
     if (figures) {

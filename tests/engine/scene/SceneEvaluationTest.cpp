@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/actors/ActorState.h"
+#include "engine/math/Geometry.h"
 #include "engine/port/DynArray.h"
 #include "tests/engine/scene/PassDoubles.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -141,6 +142,27 @@ TEST_F(SceneEvaluationTest, DepthRangeAndBounds) {
         EXPECT_EQ(GetSceneState().SceneBounds.maxX, -1e24f);
     }
     EvalScene s;
+    s.scene.ComputeBounds();  // actors without meshes report the inverted +-100000 box
+    EXPECT_EQ(GetSceneState().SceneBounds.minY, 100000.0f);
+    EXPECT_EQ(GetSceneState().SceneBounds.maxY, -100000.0f);
+    Geometry* mesh = NewGeometry(32);
+    const Vec3 corners[3] = {{0, 0, 0}, {1, 2, 0}, {0, 1, 3}};
+    AddPolygonWithVertices(mesh, corners, 0, 3, 0, nullptr);
+    s.hip2->geometry = mesh;
+    s.ball->geometry = mesh;
+    MatTranslate(10, 0, 0, s.ball->worldMatrix);
+    s.scene.ComputeBounds();
+    EXPECT_EQ(GetSceneState().SceneBounds.minX, 0.0f);
+    EXPECT_EQ(GetSceneState().SceneBounds.maxX, 11.0f);
+    EXPECT_EQ(GetSceneState().SceneBounds.maxZ, 3.0f);
+    s.second->SetDisplayOn(false);  // hidden figures add nothing
+    s.scene.ComputeBounds();
+    EXPECT_EQ(GetSceneState().SceneBounds.minX, 10.0f);
+    s.second->SetDisplayOn(true);
+    s.hip2->geometry = nullptr;
+    s.ball->geometry = nullptr;
+    FreeGeometry(mesh);
+
     s.ball->depthNear = 4.0f;
     s.ball->depthFar = 9.0f;
     s.hip2->depthNear = 2.0f;
