@@ -306,10 +306,9 @@ int32_t Actor::PrepareDraw(const Matrix4*, bool, bool collect, float*, float*) {
 int32_t Actor::EmitPosedMesh() {
     MeshSink* sink = scene ? scene->meshSink : nullptr;
     if (!sink || !geometry) return 0;
-    if (IsOn())
-        geometry->flags |= 1u;
-    else
-        geometry->flags &= ~1u;
+    // Bit 0 is the included mark (SetIncluded); an actor that is off is
+    // left out.
+    if (!IsOn()) geometry->flags &= ~1u;
     const char* parentInternal = parent ? parent->internalName : "";
     const char* parentDisplay = parent ? parent->displayName : "";
     return sink->AddPosedMesh(internalName, displayName, parentInternal, parentDisplay,

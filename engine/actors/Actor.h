@@ -128,8 +128,9 @@ public:
     // farthest) returns a status; with collect the posed mesh goes to the
     // scene's mesh sink. The posing work refines these.
     virtual int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest);
-    // Hands the actor's mesh (bit 0 of its flags cleared while the actor is
-    // off) to the scene's mesh sink; the sink's status, 0 without sink or mesh.
+    // Hands the actor's mesh to the scene's mesh sink, clearing bit 0 of the
+    // mesh's flags first when the actor is off; the sink's status, 0 without
+    // sink or mesh.
     virtual int32_t EmitPosedMesh();
     virtual void UpdateTransform() {}
     virtual void UpdateWorldTransform() {}

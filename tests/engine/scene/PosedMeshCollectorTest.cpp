@@ -335,6 +335,18 @@ TEST_F(PosedMeshCollectorTest, SceneBuiltInCodeIsEvaluatedAtTwoFramesAndCollecte
     }
     // The actors' own meshes are not consumed.
     EXPECT_EQ(ballMesh.mesh->polygonCount, 1);
+
+    // An actor that is off (and its mesh) is left out; the others still come.
+    hat->SetOn(false);
+    callback_.calls.clear();
+    PosedMeshCollector collector(&counts, &scene, &callback_, kCollectGroup, 3);
+    scene.meshSink = &collector;
+    ASSERT_EQ(scene.EmitPosedMeshes(false), 0);
+    scene.meshSink = nullptr;
+    ASSERT_EQ(collector.Finish(), 0);
+    ASSERT_EQ(callback_.calls.size(), 2u);
+    EXPECT_EQ(callback_.calls[0].vertices, 4);
+    GetSceneState().ObjectFactoryHook = nullptr;
 }
 
 }  // namespace
