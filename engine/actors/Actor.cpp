@@ -7,10 +7,12 @@
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/Figure.h"
+#include "engine/math/BoundingBox.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/FixedText.h"
+#include "engine/scene/MeshSink.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -288,4 +290,28 @@ void Actor::GetBounds(float* minX, float* minY, float* minZ, float* maxX, float*
     *centerX = (lo[0] + hi[0]) * 0.5f;
     *centerY = (lo[1] + hi[1]) * 0.5f;
     *centerZ = (lo[2] + hi[2]) * 0.5f;
+}
+
+void Actor::GetWorldBounds(BoundingBox* box) const {
+    if (!box) return;
+    float center[3];
+    GetBounds(&box->minX, &box->minY, &box->minZ, &box->maxX, &box->maxY, &box->maxZ, &center[0], &center[1],
+              &center[2]);
+}
+
+int32_t Actor::PrepareDraw(const Matrix4*, bool, bool collect, float*, float*) {
+    return collect ? EmitPosedMesh() : 0;
+}
+
+int32_t Actor::EmitPosedMesh() {
+    MeshSink* sink = scene ? scene->meshSink : nullptr;
+    if (!sink || !geometry) return 0;
+    // Bit 0 is the included mark (SetIncluded); an actor that is off is
+    // left out.
+    if (!IsOn()) geometry->flags &= ~1u;
+    const char* parentInternal = parent ? parent->internalName : "";
+    const char* parentDisplay = parent ? parent->displayName : "";
+    return sink->AddPosedMesh(internalName, displayName, parentInternal, parentDisplay,
+                              figure ? figure->displayName : nullptr, geometry, geometry->vertices,
+                              geometry->polygonNormals);
 }

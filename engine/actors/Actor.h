@@ -16,6 +16,7 @@
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 
+struct BoundingBox;
 class Channel;
 class Figure;
 class KeyTrack;
@@ -120,6 +121,56 @@ public:
     virtual Vec3 GetPivot() const { return origin; }
     virtual void GetOrigin(Vec3* out) const { *out = origin; }
     virtual void SetEndPoint(const Vec3& point) { endPoint = point; }
+    // GetBounds as a box.
+    virtual void GetWorldBounds(BoundingBox* box) const;
+
+    // Drawing and posing. PrepareDraw (view, depthOnly, collect, nearest,
+    // farthest) returns a status; with collect the posed mesh goes to the
+    // scene's mesh sink. The posing work refines these.
+    virtual int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest);
+    // Hands the actor's mesh to the scene's mesh sink, clearing bit 0 of the
+    // mesh's flags first when the actor is off; the sink's status, 0 without
+    // sink or mesh.
+    virtual int32_t EmitPosedMesh();
+    virtual void UpdateTransform() {}
+    virtual void UpdateWorldTransform() {}
+    virtual void UpdateInverseWorldMatrix() {}
+    virtual void ApplyPointAt(bool) {}
+    virtual void PropagateChange() {}
+    virtual void SaveChannelValues() {}
+    virtual void SaveState() {}
+    virtual void RestoreState() {}
+    virtual void ChannelsHook29() {}
+    virtual void ChannelsHook30() {}
+    virtual void ChannelsHook32() {}
+    virtual void ChannelsHook34() {}
+    virtual void ChannelsHook35() {}
+    virtual void ChannelsHook36() {}
+    virtual void EndPointFromFirstChild() {}
+    virtual void RebuildWeldMaps() {}
+    virtual void FreeNormals() {}
+    virtual void DeformForDraw(const Matrix4*) {}
+    virtual void BuildBoneGeometry() {}
+    virtual void SaveJointPoints() {}
+    virtual void UpdateHierarchy() {}
+
+    // Chain dynamics, one step in Runge-Kutta stages.
+    virtual void BeginChainStep() {}
+    virtual void SetChainAnchors() {}
+    virtual void ComputeChainDerivative() {}
+    virtual void ApplyChainDerivative() {}
+    virtual void Rk4Accumulate() {}
+    virtual void TakeChainState() {}
+    virtual void UpdateChainPoints() {}
+    virtual void IsLockedCurrent(bool) {}
+    virtual void CommitChainMotion() {}
+    virtual void LinkDynamicsChain() {}
+    void ClearInChain() { inChain = 0; }
+    // CommitChainMotion, then the end point from the copy BeginChainStep took.
+    void CommitChainMotionAndEndPoint() {
+        CommitChainMotion();
+        SetEndPoint(endPointCopy);
+    }
 
     static constexpr int32_t kGeomSwitchKind = 42;
 

@@ -48,6 +48,13 @@ public:
     // The record of exactly that name; out is set to none first.
     bool FindMaterial(const char* name, MaterialRecord** out) const;
 
+    // Figure-wide passes that the figure work fills in.
+    virtual void DrawGuides() {}
+    virtual void UpdateTransforms(bool) {}
+    virtual bool KeysChanged() const { return false; }
+    virtual void RebuildKeySummary() {}
+    virtual void Memorize() {}
+
     void PostReadHook() {}
     void UpdateInkyGoalChannels() {}
     int32_t InkyChainCount() const { return 0; }

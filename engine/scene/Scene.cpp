@@ -89,8 +89,8 @@ Scene::Scene(OffscreenBuffer* buffer, EngineOwner* engineOwner) : SceneObject(kS
 
 Scene::~Scene() {
     collisionOn = 0;
-    if (perActorTable) DynArray::Free(perActorTable);
-    perActorTable = nullptr;
+    FreeCollisionScenes();
+    FreeArrayTable();
     delete sketchSettings;
     sketchSettings = nullptr;
 

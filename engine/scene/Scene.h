@@ -10,9 +10,11 @@
 // editing come with their own work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/math/Matrix4.h"
+#include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SketchSettings.h"
@@ -23,6 +25,7 @@ class Camera;
 class FileSpec;
 class FileStream;
 class Figure;
+class MeshSink;
 class MovieInfo;
 class OffscreenBuffer;
 
@@ -54,6 +57,71 @@ inline constexpr int16_t kAnimSetGrowStep = 4;
 inline constexpr int32_t kSceneCameraSlots = 11;
 inline constexpr int32_t kNewFigureId = 1136;
 inline constexpr int32_t kFrameMessage = 1072;
+
+// Change bits of the passes.
+inline constexpr uint32_t kSceneBonesShown = 0x2000;
+
+// Status of a pass that found the out-of-memory flag set.
+inline constexpr int32_t kSceneOutOfMemory = -666;
+// String list 1031 entry 28: the renaming message.
+inline constexpr int16_t kSceneMessageList = 1031;
+inline constexpr int16_t kRenamedMessageEntry = 28;
+
+// Name comparison: equal after each name is cut at its last ':'.
+bool NameMatchesIgnoringSuffix(const char* a, const char* b);
+// NameMatchesIgnoringSuffix on the object's internal name.
+bool ActorNameMatches(const SceneObject* object, const char* name);
+// The object's display name equals name exactly.
+bool DisplayNameEquals(const SceneObject* object, const char* name);
+// Raises (or adds) the numeric suffix of a name in place, keeping an instance
+// suffix (":n"): "hip" -> "hip 1", "hip_9" -> "hip_10", "Figure 2:5" ->
+// "Figure 3:5". The result fits size bytes (the stem is shortened when the
+// number does not fit) and always differs from the input.
+void BumpNameSuffix(char* name, size_t size);
+// True when the name, cut at its first ':', is none of the seventeen
+// localised standard part names.
+bool IsNotStandardPartName(const char* name);
+// The last scene-wide chain-dynamics step (no caller in the module).
+void RunActorUpdatePasses(Scene* scene);
+// Change propagation from one object through children, references and
+// dependants (engine actors only, each once per propagation).
+void PropagateActorChange(SceneObject* object);
+// Recomputes each visited actor and clears its visited flag; then the children.
+void FinishActorUpdateStep(Actor* actor);
+// List-walk callbacks.
+void EvaluateChannelsCallback(void* actor);
+void RefreshActorCallback(void* actor);
+void AfterLoadCallback(void* actor);
+void ClampActorKeysCallback(void* actor);
+void ShowFigureCallback(void* figure);
+void MemorizeFigureCallback(void* figure);
+void RefreshLightCallback(void* actor);
+void LightsOptionCallback(void* actor);
+void LightAfterLoadCallback(void* actor);
+void LightJointPointsCallback(void* actor);
+void EndPointFromChildCallback(void* actor);
+// Set *flag to 1 on the first actor of geometry-source kind 5 / the first prop.
+void FindGeometryKind5Callback(void* actor, void* flag);
+void FindPropCallback(void* actor, void* flag);
+// Actor::RebuildWeldMaps when enable (a byte) is set.
+void RebuildWeldMapsCallback(void* actor, void* enable);
+bool IsNonRootBodyPart(const Actor* actor);
+bool DifferentObjects(const void* a, const void* b);
+
+// Container walks: the actors of a scene's universe-level list or of a
+// figure, in list order.
+void ForEachActorSaveState(const ObjList* actors);
+void ForEachActorRestoreState(const ObjList* actors);
+void ForEachActorAfterLoad(const ObjList* actors);
+void ForEachActorHook29(const ObjList* actors);
+void ForEachActorHook30(const ObjList* actors);
+void ForEachActorHook32(const ObjList* actors);
+void ForEachActorHook34(const ObjList* actors);
+void ForEachActorHook35(const ObjList* actors);
+void ForEachActorHook36(const ObjList* actors);
+// SaveChannelValues then PropagateChange, on standard parts only.
+void ForEachStandardPartRefresh(const ObjList* actors);
+void ForEachActorClampKeys(const ObjList* actors);
 
 // Camera slots, in order.
 enum SceneCameraSlot : int32_t {
@@ -128,6 +196,81 @@ public:
     void ClearCustomDisplayMode();
     void ApplyPaperTexture(int32_t) {}
 
+    // Lookups (Scene lookups): the first match or none.
+    Actor* FindActorByName(const char* name) const;
+    Actor* FindActorByDisplayName(const char* name) const;
+    Figure* FindFigureByDisplayName(const char* name) const;
+    Figure* FindFigureByIdentifier(const char* name) const;
+
+    // Membership.
+    virtual void AddActor(Actor* actor, int32_t flag, bool toFigure);
+    virtual void AddActorLast(Actor* actor, int32_t flag, bool toFigure);
+    virtual void InsertActor(Actor* actor, int32_t ignored);
+    void RegisterLight(Actor* light);
+    void UnregisterLight(Actor* light);
+    Actor* GetLight(int32_t index) const;
+    int32_t LightCount() const;
+    void SetFigureParent(const char* figureName, const char* actorName);
+    void SetScreenPlace(int32_t x, int32_t y) { screenPlace[0] = x; screenPlace[1] = y; }
+    void GetScreenPlace(int32_t* x, int32_t* y) const { *x = screenPlace[0]; *y = screenPlace[1]; }
+    void SetUseLimits(uint8_t flag);
+    virtual int32_t EvaluateHook() { return 0; }
+
+    // Unique names, new figures and the current figure.
+    void MakeActorNameUnique(Actor* actor, bool showMessage);
+    void MakeAllActorNamesUnique();
+    void MakeFigureNameUnique(Figure* figure, bool showMessage);
+    int16_t NewFigure();
+    void SetCurrentFigure(Figure* figure);
+
+    // Scene-wide walks.
+    void ClearActorChangeFlags();
+    uint32_t CommitChanges();
+    int32_t CountActors() const;
+    int32_t CountChannels() const;
+    // New lists (the caller deletes the list, not its actors); none when the
+    // list cannot be made.
+    ObjList* CollectActiveActors() const;
+    ObjList* CollectAllActors() const;
+    void HideAllCameras();
+    void CopyChannelValue(const char* sourcePart, const char* sourceChannel, const char* targetPart,
+                          const char* targetChannel, float factor, int32_t kind);
+    void NegateChannelValue(const char* partName, const char* channelName, int32_t kind);
+    // The origin of the universe-level actor displayed as the localised
+    // "abdomen"; out is left alone when there is none.
+    void UniverseAbdomenOrigin(Vec3* out) const;
+    // The current camera's world matrix; none without a current camera.
+    Matrix4* CurrentCameraMatrix() const;
+    // Calls fn on every universe-level actor, then every figure's actors.
+    void ForEachActor(void (*fn)(Actor*, void*), void* arg) const;
+
+    // Change propagation and maintenance.
+    void PropagateChanges(bool fromRoot, bool fromCamera, bool fromRootToo);
+    void MarkActorChanged(Actor* actor);
+    void MarkFigureChanged(Figure* figure);
+    void SetActorUpdateMarks(bool flag);
+    void FinishActorUpdate();
+    int32_t CollideActors();
+    void FreeCollisionScenes();
+    void RestoreState();
+    void DeformAllForDraw();
+    void FreeAllNormals();
+    void SetAllActorsMarked(bool flag);
+    void SetAllChannelsMarked(bool flag);
+    void FlagAllKeyTracksChanged();
+    void EmptyArrayTable();
+    void FreeArrayTable();
+
+    // Evaluation passes.
+    int32_t Evaluate(const Matrix4* view, bool depthOnly, bool withLights, bool collisionPass);
+    // Every actor's posed mesh to the mesh sink; goes on through every
+    // actor and returns the first non-zero status of an emission.
+    int32_t EmitPosedMeshes(bool withLights);
+    void UpdateAll();
+    void MarkAllActorsChanged();
+    void ComputeBounds();
+    void ComputeDepthRange(const Matrix4* view);
+
     // Animation sets.
     AnimSet* CurrentAnimSet() const;
     // Index of the first set whose stored name equals name (cut to 127
@@ -175,6 +318,8 @@ public:
     uint8_t collisionStop = 0;
     uint8_t collisionOn = 0;
     uint8_t customDisplay = 0;
+    MeshSink* meshSink = nullptr;  // not owned; set by the host around an emitting pass
+    void* collisionScenes[3] = {};  // in use, box, mesh (the collision work fills them)
 
 private:
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets

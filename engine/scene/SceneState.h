@@ -8,12 +8,14 @@
 #include <cstdint>
 
 #include "base/ProcessState.h"
+#include "engine/math/BoundingBox.h"
 #include "engine/scene/TypeCode.h"
 
 class EngineOwner;
 class FileSpec;
 class MovieInfo;
 class Scene;
+class Actor;
 class SceneObject;
 
 // Asked by CreateObjectByType before its own table; a null result falls
@@ -51,6 +53,16 @@ struct SceneState {
     ObjectFactoryHookFn ObjectFactoryHook = nullptr;
     ReadSceneFileFn ReadSceneFileHandler = nullptr;
     EngineDocumentOptions options;
+
+    // Values the scene passes share with the actors they visit.
+    float SceneDepthNearest = 100000.0f;
+    float SceneDepthFarthest = -100000.0f;
+    BoundingBox SceneBounds;
+    int32_t CurrentFigureType = 0;
+    int32_t CurrentFigureSetting = 0;
+    int32_t ChainStepStage = 0;
+    Actor* DraggedChainActor = nullptr;
+    uint8_t UseLimits = 0;  // the copy of the scene's "useLimits" that channels read
 };
 
 // The record in use (a default record exists from load).

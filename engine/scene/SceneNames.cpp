@@ -1,0 +1,286 @@
+// Unique names, new figures and the current figure.
+#include <charconv>
+#include <cstring>
+
+#include "engine/actors/Actor.h"
+#include "engine/figures/Figure.h"
+#include "engine/figures/Props.h"
+#include "engine/names/LocalizedNames.h"
+#include "engine/port/IndexedString.h"
+#include "engine/port/MessageSink.h"
+#include "engine/scene/FixedText.h"
+#include "engine/scene/ObjectFactory.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Leading decimal number as a 32-bit long reads it (sign, digits); 0 for none.
+int32_t LeadingNumber(const char* text) {
+    const char* p = text;
+    if (*p == '+') ++p;
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(p, p + std::strlen(p), value);
+    if (ec == std::errc::result_out_of_range) return *p == '-' ? INT32_MIN : INT32_MAX;
+    if (ec != std::errc() || end == p) return 0;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// Writes the decimal text of value (at most 20 characters) at out; returns
+// its length.
+size_t PutNumber(char* out, int64_t value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    const size_t n = result.ec == std::errc() ? static_cast<size_t>(result.ptr - text) : 0;
+    std::memcpy(out, text, n);
+    return n;
+}
+
+bool IsPropCameraOrLight(const Actor* actor) {
+    return actor->IsKind(kPropFamily) || actor->GetTypeCode() == kCameraCode || actor->GetTypeCode() == kLightCode;
+}
+
+void ActorClashTest(const Actor* other, Actor* actor) {
+    if (!other || !actor || other == actor) return;
+    if (other->internalName[0] == '\0' || actor->internalName[0] == '\0') return;
+    if (!IsPropCameraOrLight(other) && !IsPropCameraOrLight(actor) && other->figure != actor->figure) return;
+    if (other->displayName[0] != '\0' && actor->displayName[0] != '\0' &&
+        std::strcmp(other->displayName, actor->displayName) == 0)
+        BumpNameSuffix(actor->displayName, sizeof actor->displayName);
+    if (std::strcmp(other->internalName, actor->internalName) == 0)
+        BumpNameSuffix(actor->internalName, sizeof actor->internalName);
+}
+
+void FigureClashTest(const SceneObject* other, Figure* figure) {
+    if (!other || !figure || other == figure) return;
+    if (other->internalName[0] == '\0' || figure->internalName[0] == '\0') return;
+    if (other->displayName[0] != '\0' && figure->displayName[0] != '\0' &&
+        std::strcmp(other->displayName, figure->displayName) == 0)
+        BumpNameSuffix(figure->displayName, sizeof figure->displayName);
+    if (std::strcmp(other->internalName, figure->internalName) == 0)
+        BumpNameSuffix(figure->internalName, sizeof figure->internalName);
+}
+
+template <class Fn>
+void ForEachIn(const ObjList* list, Fn&& fn) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i)
+        if (auto* object = static_cast<SceneObject*>(list->GetAt(i))) fn(object);
+}
+
+// Runs one clash pass until the internal name is stable and the display name
+// did not change in the last pass; true when the display name ever changed.
+template <class Pass>
+bool RenameUntilStable(SceneObject* object, Pass&& pass) {
+    char display[kObjectNameBytes];
+    char internal[kObjectNameBytes];
+    std::memcpy(display, object->displayName, sizeof display);
+    std::memcpy(internal, object->internalName, sizeof internal);
+    bool displayChanged = false;
+    for (;;) {
+        pass();
+        bool changedThisCycle = false;
+        if (std::strcmp(display, object->displayName) != 0) {
+            displayChanged = changedThisCycle = true;
+            std::memcpy(display, object->displayName, sizeof display);
+        }
+        if (std::strcmp(internal, object->internalName) != 0) {
+            std::memcpy(internal, object->internalName, sizeof internal);
+            continue;
+        }
+        if (!changedThisCycle) return displayChanged;
+    }
+}
+
+void ShowRenamedMessage() {
+    char text[kIndexedStringBytes] = {};
+    const int32_t length = GetIndexedString(text, kSceneMessageList, kRenamedMessageEntry);
+    unsigned char pascal[kIndexedStringBytes] = {};
+    const int32_t n = length > 255 ? 255 : length;
+    pascal[0] = static_cast<unsigned char>(n);
+    std::memcpy(pascal + 1, text, static_cast<size_t>(n));
+    ShowPStrMessage(pascal);
+}
+
+// Localised standard part names (list 1024).
+constexpr int16_t kStandardPartEntries[] = {12, 9, 11, 8, 10, 7, 6, 5, 4, 3, 2, 16, 13, 17, 14, 18, 15};
+
+}  // namespace
+
+void BumpNameSuffix(char* name, size_t size) {
+    if (!name || size < 2) return;
+    char work[kIndexedStringBytes] = {};
+    CopyFixedText(work, name);
+
+    bool hasInstance = false;
+    int32_t instance = 0;
+    if (char* colon = std::strrchr(work, ':')) {
+        hasInstance = true;
+        instance = LeadingNumber(colon + 1);
+        *colon = '\0';
+    }
+    const size_t length = std::strlen(work);
+    char separator = ' ';
+    size_t suffixAt = length;
+    for (size_t i = length >= 2 ? length - 1 : 0; i-- > 0;) {
+        if (work[i] == '_' || work[i] == ' ') {
+            separator = work[i];
+            suffixAt = i + 1;
+            break;
+        }
+    }
+    size_t stem = length;
+    int64_t number = 1;
+    if (suffixAt < length) {
+        bool digits = true;
+        for (size_t i = suffixAt; i < length; ++i) digits = digits && IsDigit(work[i]);
+        int64_t value = 0;
+        const auto [end, ec] = std::from_chars(work + suffixAt, work + length, value);
+        // A number that does not fit 32 bits counts as text, so the result
+        // still gets a fresh " 1".
+        if (digits && ec == std::errc() && end == work + length && value < INT32_MAX) {
+            number = value + 1;
+            stem = suffixAt - 1;
+        }
+    }
+
+    char tail[48] = {};
+    size_t tailLength = 0;
+    tail[tailLength++] = separator;
+    tailLength += PutNumber(tail + tailLength, number);
+    if (hasInstance) {
+        tail[tailLength++] = ':';
+        tailLength += PutNumber(tail + tailLength, instance);
+    }
+    const size_t room = size - 1;
+    if (tailLength > room) {
+        // Cannot happen for the 32-byte fields (the tail is at most 23).
+        CopyFixedText(name, size, tail + (tailLength - room));
+        return;
+    }
+    if (stem + tailLength > room) stem = room - tailLength;
+    std::memcpy(name, work, stem);
+    std::memcpy(name + stem, tail, tailLength);
+    name[stem + tailLength] = '\0';
+}
+
+bool IsNotStandardPartName(const char* name) {
+    if (!name) return true;
+    const char* colon = std::strchr(name, ':');
+    const size_t n = colon ? static_cast<size_t>(colon - name) : std::strlen(name);
+    for (int16_t entry : kStandardPartEntries) {
+        const char* part = LocalizedName(1024, entry);
+        if (std::strlen(part) == n && std::memcmp(part, name, n) == 0) return false;
+    }
+    return true;
+}
+
+void Scene::MakeActorNameUnique(Actor* actor, bool showMessage) {
+    if (!actor) return;
+    const bool displayChanged = RenameUntilStable(actor, [&] {
+        if (figures) ForEachIn(figures, [&](SceneObject* f) {
+            ForEachIn(static_cast<Figure*>(f)->actors, [&](SceneObject* o) { ActorClashTest(static_cast<Actor*>(o), actor); });
+        });
+        ForEachIn(actors, [&](SceneObject* o) { ActorClashTest(static_cast<Actor*>(o), actor); });
+    });
+    if (displayChanged && showMessage) ShowRenamedMessage();
+}
+
+void Scene::MakeAllActorNamesUnique() {
+    ForEachIn(actors, [&](SceneObject* o) { MakeActorNameUnique(static_cast<Actor*>(o), false); });
+    ForEachIn(figures, [&](SceneObject* f) {
+        ForEachIn(static_cast<Figure*>(f)->actors, [&](SceneObject* o) { MakeActorNameUnique(static_cast<Actor*>(o), false); });
+    });
+}
+
+void Scene::MakeFigureNameUnique(Figure* figure, bool showMessage) {
+    if (!figure) return;
+    const bool displayChanged = RenameUntilStable(figure, [&] {
+        ForEachIn(figures, [&](SceneObject* o) { FigureClashTest(o, figure); });
+        ForEachIn(actors, [&](SceneObject* o) { FigureClashTest(o, figure); });
+        ForEachIn(figures, [&](SceneObject* f) {
+            ForEachIn(static_cast<Figure*>(f)->actors, [&](SceneObject* o) { FigureClashTest(o, figure); });
+        });
+    });
+    if (displayChanged && showMessage) ShowRenamedMessage();
+}
+
+int16_t Scene::NewFigure() {
+    ++figureCounter;
+    // The localised word may be 95 characters: the name is built in a
+    // buffer of its own and cut to the field.
+    char name[kLocalizedNameBytes + 16];
+    const char* word = LocalizedName(1030, 1);
+    const size_t wordLength = std::strlen(word);
+    std::memcpy(name, word, wordLength);
+    char* end = name + wordLength;
+    *end++ = ' ';
+    end = std::to_chars(end, name + sizeof name - 1, figureCounter).ptr;
+    *end = '\0';
+
+    SceneObject* made = CreateObjectByType(kFigureCode, this, owner);
+    if (!made) return 0;
+    auto* figure = static_cast<Figure*>(made);
+    figure->Init(name);
+    figure->number = figureCounter;
+    const int32_t type = GetSceneState().CurrentFigureType;
+    figure->SetFigureType(type);
+    figure->setting = kNewFigureSetting;
+    figure->origFigureType = type;
+    if (figures) figures->Append(figure);
+    SetCurrentFigure(figure);
+    return 1;
+}
+
+Figure* Scene::FindFigureByDisplayName(const char* name) const {
+    if (!figures || !name) return nullptr;
+    for (int32_t i = 1; i <= figures->Count(); ++i) {
+        auto* figure = static_cast<Figure*>(figures->GetAt(i));
+        if (figure && std::strcmp(figure->displayName, name) == 0) return figure;
+    }
+    return nullptr;
+}
+
+Figure* Scene::FindFigureByIdentifier(const char* name) const {
+    if (!figures || !name) return nullptr;
+    for (int32_t i = 1; i <= figures->Count(); ++i) {
+        auto* figure = static_cast<Figure*>(figures->GetAt(i));
+        if (figure && std::strcmp(figure->internalName, name) == 0) return figure;
+    }
+    return nullptr;
+}
+
+void Scene::SetCurrentFigure(Figure* figure) {
+    if (figure == currentFigure) return;
+    currentFigure = figure;
+    if (figure) {
+        GetSceneState().CurrentFigureSetting = figure->setting;
+        GetSceneState().CurrentFigureType = figure->figureType;
+    }
+    Camera* camera = currentCamera;
+    if (!camera) return;
+    const char* partName = nullptr;
+    if (camera == cameras[kPosingCamera])
+        partName = "hip";
+    else if (camera == cameras[kFaceCamera])
+        partName = "head";
+    else if (camera == cameras[kRightHandCamera])
+        partName = "rHand";
+    else if (camera == cameras[kLeftHandCamera])
+        partName = "lHand";
+    if (!partName) return;
+    Actor* part = FindActorByName(partName);
+    if (currentFigure && part) {
+        camera->SetParent(part, 0, 0, 0, nullptr, 1, 0);
+        camera->attachActor = part;
+        camera->UpdateHierarchy();
+        NotifyOwner(kFrameMessage, 0);
+    } else {
+        camera->SetParent(nullptr, 0, 0, 0, nullptr, 1, 0);
+        camera->attachActor = nullptr;
+    }
+}

@@ -1,0 +1,211 @@
+// Change propagation from a changed actor, and the scene maintenance passes.
+#include "engine/actors/Actor.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/figures/Figure.h"
+#include "engine/figures/Props.h"
+#include "engine/port/DynArray.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+constexpr uint32_t kChannelMarked = 0x40;
+
+struct ArrayTableEntry {
+    int32_t word;
+    void* array;  // owned DynArray
+};
+
+void PropagateList(const ObjList* list) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i) PropagateActorChange(AsSceneObject(list->GetAt(i)));
+}
+
+template <class Fn>
+void ForEachInAll(const Scene& scene, Fn&& fn) {
+    if (ObjList* list = scene.CollectAllActors()) {
+        for (int32_t i = 1; i <= list->Count(); ++i)
+            if (auto* actor = static_cast<Actor*>(list->GetAt(i))) fn(actor);
+        delete list;
+    }
+}
+
+}  // namespace
+
+void PropagateActorChange(SceneObject* object) {
+    if (!object || !object->IsEngineObject() || !object->IsKind(kActorFamily)) return;
+    auto* actor = static_cast<Actor*>(object);
+    if (actor->flags & kActorUpdateMarkB) return;
+    actor->flags |= kActorUpdateMarkB;
+    actor->SetUpdatePending(1);
+    if (actor->GetTypeCode() == kCameraCode && actor->scene &&
+        actor->scene->currentCamera == static_cast<Camera*>(actor))
+        actor->scene->MarkAllActorsChanged();
+    if (actor->children) {
+        for (int32_t i = 1; i <= actor->children->Count(); ++i)
+            PropagateActorChange(static_cast<Actor*>(actor->children->GetAt(i)));
+    }
+    PropagateList(actor->References());
+    PropagateList(actor->Dependants());
+}
+
+void FinishActorUpdateStep(Actor* actor) {
+    if (!actor) return;
+    if (actor->flags & kActorUpdateMarkB) {
+        actor->SetUpdatePending(1);
+        actor->UpdateTransform();
+        actor->UpdateWorldTransform();
+        actor->UpdateInverseWorldMatrix();
+        actor->flags &= ~kActorUpdateMarkB;
+    }
+    if (actor->children) {
+        for (int32_t i = 1; i <= actor->children->Count(); ++i)
+            FinishActorUpdateStep(static_cast<Actor*>(actor->children->GetAt(i)));
+    }
+}
+
+void Scene::SetActorUpdateMarks(bool flag) {
+    ObjList* list = CollectActiveActors();
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i) {
+        auto* actor = static_cast<Actor*>(list->GetAt(i));
+        if (!actor) continue;
+        if (flag)
+            actor->flags = (actor->flags | kActorUpdateMarkA) & ~kActorUpdateMarkB;
+        else
+            actor->flags &= ~(kActorUpdateMarkA | kActorUpdateMarkB);
+    }
+    delete list;
+}
+
+void Scene::FinishActorUpdate() {
+    if (!rootActor) return;
+    FinishActorUpdateStep(rootActor);
+    rootActor->ApplyPointAt(false);
+}
+
+void Scene::PropagateChanges(bool fromRoot, bool fromCamera, bool fromRootToo) {
+    SetActorUpdateMarks(true);
+    if ((fromRoot || fromRootToo) && rootActor)
+        PropagateActorChange(rootActor);
+    else if (fromCamera && currentCamera)
+        PropagateActorChange(currentCamera);
+    FinishActorUpdate();
+    SetActorUpdateMarks(true);
+}
+
+void Scene::MarkActorChanged(Actor* actor) {
+    if (!actor) return;
+    if (actor->GetTypeCode() == kCameraCode) MarkAllActorsChanged();
+    SetActorUpdateMarks(true);
+    PropagateActorChange(actor);
+    FinishActorUpdate();
+}
+
+void Scene::MarkFigureChanged(Figure* figure) {
+    if (figure && figure->rootActor) MarkActorChanged(figure->rootActor);
+}
+
+int32_t Scene::CollideActors() {
+    // The collision pass comes with the collision work; nothing in the
+    // module sets the collision-on byte.
+    return 0;
+}
+
+void Scene::FreeCollisionScenes() {
+    collisionScenes[0] = collisionScenes[1] = collisionScenes[2] = nullptr;
+}
+
+void Scene::RestoreState() {
+    if (figures) {
+        for (int32_t i = 1; i <= figures->Count(); ++i) {
+            auto* figure = static_cast<Figure*>(figures->GetAt(i));
+            if (!figure || !figure->actors) continue;
+            for (int32_t j = 1; j <= figure->actors->Count(); ++j)
+                if (auto* actor = static_cast<Actor*>(figure->actors->GetAt(j))) actor->RestoreState();
+        }
+    }
+    if (actors) {
+        for (int32_t i = 1; i <= actors->Count(); ++i)
+            if (auto* actor = static_cast<Actor*>(actors->GetAt(i))) actor->RestoreState();
+    }
+    // The height preset comes with the scene-editing work.
+    if ((flags & kSceneBonesShown) && figures) {
+        for (int32_t i = 1; i <= figures->Count(); ++i) {
+            auto* figure = static_cast<Figure*>(figures->GetAt(i));
+            if (!figure || !figure->actors) continue;
+            for (int32_t j = 1; j <= figure->actors->Count(); ++j) {
+                auto* actor = static_cast<Actor*>(figure->actors->GetAt(j));
+                if (actor && (actor->flags & kActorBoneMesh)) actor->BuildBoneGeometry();
+            }
+        }
+    }
+}
+
+void Scene::DeformAllForDraw() {
+    UpdateAll();
+    flags |= kSceneDeforming;
+    // The camera's view update comes with the camera work.
+    const Matrix4* view = &matrices[0];
+    ForEachInAll(*this, [view](Actor* actor) {
+        if (actor->IsOn() || actor->figure) actor->DeformForDraw(view);
+    });
+    flags &= ~kSceneDeforming;
+}
+
+void Scene::FreeAllNormals() {
+    ForEachInAll(*this, [](Actor* actor) { actor->FreeNormals(); });
+}
+
+void Scene::SetAllActorsMarked(bool flag) {
+    ForEachActor([](Actor* actor, void* on) { actor->SetIncluded(*static_cast<bool*>(on)); }, &flag);
+}
+
+void Scene::SetAllChannelsMarked(bool flag) {
+    ForEachActor(
+        [](Actor* actor, void* on) {
+            if (!actor->channels) return;
+            for (int32_t i = 1; i <= actor->channels->Count(); ++i) {
+                auto* channel = static_cast<Channel*>(actor->channels->GetAt(i));
+                if (!channel) continue;
+                if (*static_cast<bool*>(on))
+                    channel->flags |= kChannelMarked;
+                else
+                    channel->flags &= ~kChannelMarked;
+            }
+        },
+        &flag);
+}
+
+void Scene::FlagAllKeyTracksChanged() {
+    ForEachInAll(*this, [](Actor* actor) {
+        if (!actor->channels) return;
+        for (int32_t i = 1; i <= actor->channels->Count(); ++i) {
+            auto* channel = static_cast<Channel*>(actor->channels->GetAt(i));
+            if (channel && channel->keyTrack) channel->keyTrack->changed = 1;
+        }
+    });
+}
+
+void Scene::EmptyArrayTable() {
+    if (!perActorTable) return;
+    auto* entries = static_cast<ArrayTableEntry*>(perActorTable);
+    // The table was laid out for 8-byte entries (32-bit pointers); entries
+    // are only read when they hold a native pointer.
+    const bool native = DynArray::ElementSize(perActorTable) == static_cast<int32_t>(sizeof(ArrayTableEntry));
+    const int32_t used = native ? DynArray::Count(perActorTable) : 0;
+    for (int32_t i = 0; i < perActorCount && i < used; ++i) {
+        if (entries[i].array) DynArray::Free(entries[i].array);
+        entries[i].array = nullptr;
+    }
+    perActorCount = 0;
+    DynArray::Clear(perActorTable);
+}
+
+void Scene::FreeArrayTable() {
+    if (!perActorTable) return;
+    EmptyArrayTable();
+    DynArray::Free(perActorTable);
+    perActorTable = nullptr;
+    perActorCount = 0;
+}

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/port/MessageSink.h"
+#include "engine/scene/SceneState.h"
+#include "tests/engine/scene/SceneBuilders.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+namespace {
+
+class SceneNamesTest : public ModelTest {
+protected:
+    StandardNames names_;
+};
+
+std::string Bumped(const char* name) {
+    char field[kObjectNameBytes] = {};
+    std::strncpy(field, name, sizeof field - 1);
+    BumpNameSuffix(field, sizeof field);
+    return field;
+}
+
+TEST(BumpNameSuffix, Table) {
+    const std::string n31(31, 'n');
+    const std::string d31(31, '7');
+    struct Case {
+        std::string in, out;
+    } const cases[] = {
+        {"hip", "hip 1"},
+        {"hip 1", "hip 2"},
+        {"hip_9", "hip_10"},
+        {"left hand", "left hand 1"},
+        {"a_b", "a_b_1"},
+        {"Figure 2:5", "Figure 3:5"},
+        {"", " 1"},
+        {"x", "x 1"},
+        {"ball 99", "ball 100"},
+        {"cam:x", "cam 1:0"},
+        {"123", "123 1"},                          // digits only: no separator
+        {"a 2147483647", "a 2147483647 1"},        // the number does not fit: new suffix
+        {n31, n31.substr(0, 29) + " 1"},           // 31 characters: stem shortened
+        {n31.substr(0, 29) + " 9", n31.substr(0, 28) + " 10"},
+        {d31, d31.substr(0, 29) + " 1"},
+        {n31.substr(0, 26) + ":1234", n31.substr(0, 24) + " 1:1234"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = Bumped(c.in.c_str());
+        EXPECT_EQ(got, c.out) << '"' << c.in << '"';
+        EXPECT_NE(got, c.in);
+        EXPECT_LE(got.size(), 31u);
+    }
+}
+
+TEST(BumpNameSuffix, RepeatedBumpsOfLongNamesAlwaysChange) {
+    char field[kObjectNameBytes];
+    std::memset(field, 'z', 31);
+    field[31] = '\0';
+    std::string previous = field;
+    for (int i = 0; i < 2000; ++i) {
+        BumpNameSuffix(field, sizeof field);
+        ASSERT_NE(previous, field);
+        ASSERT_LE(std::strlen(field), 31u);
+        previous = field;
+    }
+}
+
+TEST_F(SceneNamesTest, IsNotStandardPartName) {
+    EXPECT_FALSE(IsNotStandardPartName("head:2"));
+    EXPECT_FALSE(IsNotStandardPartName("lHand"));
+    EXPECT_FALSE(IsNotStandardPartName("rFoot:1:2"));
+    EXPECT_TRUE(IsNotStandardPartName("Head"));
+    EXPECT_TRUE(IsNotStandardPartName("chest2"));
+    EXPECT_TRUE(IsNotStandardPartName("BODY"));  // not one of the seventeen
+    EXPECT_TRUE(IsNotStandardPartName(""));
+}
+
+TEST_F(SceneNamesTest, ClashingPropsAreRenamedUntilStable) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "ball");
+    AddUniverseActor(scene, "ball 1");
+    Prop* second = AddUniverseActor(scene, "ball");
+    AnsweringSink sink(1);
+    SetMessageSink(&sink);
+    scene.MakeActorNameUnique(second, true);
+    EXPECT_STREQ(second->displayName, "ball 2");
+    EXPECT_STREQ(second->internalName, "ball 2");
+    EXPECT_EQ(sink.alerts.size(), 0u);
+}
+
+TEST_F(SceneNamesTest, BodyPartsClashOnlyWithinOneFigure) {
+    Scene scene(nullptr, nullptr);
+    Figure* first = AddFigure(scene, "Figure 1");
+    Figure* second = AddFigure(scene, "Figure 2");
+    AddPart(first, "hip");
+    Actor* other = AddPart(second, "hip");
+    scene.MakeActorNameUnique(other, false);
+    EXPECT_STREQ(other->internalName, "hip");
+    Actor* same = AddPart(first, "hip");
+    scene.MakeActorNameUnique(same, false);
+    EXPECT_STREQ(same->internalName, "hip 1");
+    // A prop clashes with a body part of any figure.
+    Prop* prop = AddUniverseActor(scene, "hip");
+    scene.MakeActorNameUnique(prop, false);
+    EXPECT_STREQ(prop->internalName, "hip 2");
+}
+
+TEST_F(SceneNamesTest, LongClashingNamesEnd) {
+    Scene scene(nullptr, nullptr);
+    const std::string name(31, 'q');
+    for (int i = 0; i < 30; ++i) AddUniverseActor(scene, name.c_str());
+    scene.MakeAllActorNamesUnique();
+    for (int32_t i = 1; i <= scene.actors->Count(); ++i) {
+        auto* a = static_cast<Actor*>(scene.actors->GetAt(i));
+        for (int32_t j = i + 1; j <= scene.actors->Count(); ++j)
+            EXPECT_STRNE(a->internalName, static_cast<Actor*>(scene.actors->GetAt(j))->internalName);
+    }
+}
+
+TEST_F(SceneNamesTest, MakeAllActorNamesUniqueAndFigures) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "box");
+    AddUniverseActor(scene, "box");
+    Figure* figure = AddFigure(scene, "Figure 1");
+    AddPart(figure, "hip");
+    Actor* hip = AddPart(figure, "hip");
+    scene.MakeAllActorNamesUnique();
+    EXPECT_STREQ(static_cast<Actor*>(scene.actors->GetAt(1))->internalName, "box 1");
+    EXPECT_STREQ(static_cast<Actor*>(scene.actors->GetAt(2))->internalName, "box");
+    EXPECT_STREQ(hip->internalName, "hip");  // the first hip was renamed
+    Figure* twin = AddFigure(scene, "Figure 1");
+    scene.MakeFigureNameUnique(twin, false);
+    EXPECT_STREQ(twin->displayName, "Figure 2");
+    EXPECT_STREQ(twin->internalName, "Figure 2");
+}
+
+TEST_F(SceneNamesTest, NewFiguresAreNumberedAndCurrent) {
+    Scene scene(nullptr, nullptr);
+    GetSceneState().CurrentFigureType = 4;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(scene.NewFigure(), 1);
+    ASSERT_NE(scene.currentFigure, nullptr);
+    EXPECT_STREQ(scene.currentFigure->displayName, "Figure 3");
+    EXPECT_EQ(scene.currentFigure->number, 3);
+    EXPECT_EQ(scene.currentFigure->figureType, 4);
+    EXPECT_EQ(scene.currentFigure->setting, 1136);
+    EXPECT_EQ(scene.FindFigureByDisplayName("Figure 2"), scene.figures->GetAt(2));
+    EXPECT_EQ(scene.FindFigureByIdentifier("Figure 1"), scene.figures->GetAt(1));
+    EXPECT_EQ(scene.FindFigureByIdentifier("Figure"), nullptr);
+
+    // A localised word of 95 characters stays within the field.
+    SetLocalizedNameForTesting(1030, 1, std::string(95, 'W').c_str());
+    ASSERT_EQ(scene.NewFigure(), 1);
+    EXPECT_EQ(std::strlen(scene.currentFigure->displayName), 31u);
+}
+
+TEST_F(SceneNamesTest, SetCurrentFigureMovesTheAttachedCamera) {
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    Figure* first = AddFigure(scene, "Figure 1");
+    Figure* second = AddFigure(scene, "Figure 2");
+    first->setting = 11;
+    first->figureType = 3;
+    AddPart(first, "hip:1");
+    Actor* head2 = AddPart(second, "head:2");
+    auto* face = Named(new Camera(&scene, nullptr), "FACE_CAMERA");
+    scene.actors->Append(face);
+    scene.cameras[kFaceCamera] = face;
+    scene.currentCamera = face;
+
+    scene.SetCurrentFigure(first);
+    EXPECT_EQ(GetSceneState().CurrentFigureSetting, 11);
+    EXPECT_EQ(GetSceneState().CurrentFigureType, 3);
+    scene.SetCurrentFigure(nullptr);  // no current figure: detached
+    EXPECT_EQ(face->parent, nullptr);
+    EXPECT_EQ(face->attachActor, nullptr);
+
+    scene.SetCurrentFigure(second);
+    EXPECT_EQ(face->parent, head2);
+    EXPECT_EQ(face->attachActor, head2);
+    const size_t messages = owner.sceneMessages.size();
+    EXPECT_EQ(owner.SceneMessageNumbers().back(), 1072);
+    scene.SetCurrentFigure(second);  // already current: nothing
+    EXPECT_EQ(owner.sceneMessages.size(), messages);
+}
+
+#ifdef VORIZ_PORT_RESOURCE_FILE
+TEST_F(SceneNamesTest, RenamingMessageIsShown) {
+    PortResourceFileScope resources;
+    ASSERT_TRUE(resources.Opened());
+    struct TextSink : AnsweringSink {
+        TextSink() : AnsweringSink(1) {}
+        int32_t AlertText(int16_t, int16_t, const char* text) override {
+            texts.push_back(text);
+            return 1;
+        }
+        std::vector<std::string> texts;
+    } sink;
+    SetMessageSink(&sink);
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "ball");
+    Prop* second = AddUniverseActor(scene, "ball");
+    scene.MakeActorNameUnique(second, true);
+    ASSERT_EQ(sink.texts.size(), 1u);
+    EXPECT_FALSE(sink.texts[0].empty());
+    // Without a display-name change no message.
+    Prop* third = AddUniverseActor(scene, "cube", "");
+    scene.MakeActorNameUnique(third, true);
+    EXPECT_EQ(sink.texts.size(), 1u);
+}
+#endif
+
+}  // namespace
