@@ -18,7 +18,6 @@ set(VORIZ_UNITY_EXCLUDED
     engine/port/ShortRect.cpp          # kTop, kLeft, kBottom, kRight
     platform/win32/Win32Thread.cpp     # State
     tests/engine/channels/KeyTrackTest.cpp   # K
-    tests/engine/fileio/ObjReaderTest.cpp    # the counting allocator
     tests/engine/math/GeometryMergeTest.cpp  # GroupNames
     tests/engine/math/QuaternionTest.cpp     # kPi (also TriangulateTest.cpp)
     tests/engine/math/TriangulateTest.cpp

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "engine/fileio/FileIoStateTesting.h"
 #include "engine/fileio/FileStream.h"
+#include "engine/port/DynArray.h"
 #include "tests/engine/port/PortFilesFixture.h"
 
 // One gzip member of text.
@@ -64,4 +66,27 @@ protected:
     std::string Read(const std::string& name) const { return folder_.Read(name); }
 
     FileIoStateScope fileio_;
+};
+
+// An array allocator over the C heap that counts the live blocks it hands
+// out: tests install Table() and check that a failed read leaves none.
+struct CountingAllocator {
+    static inline int32_t live = 0;
+    static void Free(void* block) {
+        if (block) --live;
+        std::free(block);
+    }
+    static void* Alloc(size_t bytes) {
+        ++live;
+        return std::malloc(bytes);
+    }
+    static void* Calloc(size_t count, size_t size) {
+        ++live;
+        return std::calloc(count, size);
+    }
+    static void* Realloc(void* block, size_t bytes) {
+        if (!block) ++live;
+        return std::realloc(block, bytes);
+    }
+    static ArrayAllocator Table() { return ArrayAllocator{Free, Alloc, Calloc, Realloc}; }
 };

@@ -21,25 +21,6 @@
 
 namespace {
 
-// Live blocks of the engine's array allocator.
-int32_t gLiveBlocks = 0;
-void CountingFree(void* block) {
-    if (block) --gLiveBlocks;
-    std::free(block);
-}
-void* CountingAlloc(size_t bytes) {
-    ++gLiveBlocks;
-    return std::malloc(bytes);
-}
-void* CountingCalloc(size_t count, size_t size) {
-    ++gLiveBlocks;
-    return std::calloc(count, size);
-}
-void* CountingRealloc(void* block, size_t bytes) {
-    if (!block) ++gLiveBlocks;
-    return std::realloc(block, bytes);
-}
-
 const char kCube[] =
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\n"
     "vt 0 0\nvt 1 0\nvt 1 1\n"
@@ -163,19 +144,19 @@ TEST_F(GeometryCacheTest, KeysCountsReleaseAndPurge) {
 }
 
 TEST_F(GeometryCacheTest, DestroyingTheCacheFreesWhatItStillHolds) {
-    const ArrayAllocator counting{CountingFree, CountingAlloc, CountingCalloc, CountingRealloc};
+    const ArrayAllocator counting = CountingAllocator::Table();
     ArrayAllocator previous;
     SetArrayAllocator(&counting, &previous);
-    gLiveBlocks = 0;
+    CountingAllocator::live = 0;
     {
         GeometryCache cache;
         cache.AddFileEntry(MakeSampleMesh(64, 3), "a", 0, 0, "a.obj");
         cache.AddResourceEntry(MakeSampleMesh(32, 1), "b", 13, 1);
         ASSERT_TRUE(cache.LoadObjFile(Obj("Voriz", "Cube.obj").c_str(), false));  // count 0, not purged
         EXPECT_EQ(cache.Count(), 3);
-        EXPECT_GT(gLiveBlocks, 0);
+        EXPECT_GT(CountingAllocator::live, 0);
     }
-    EXPECT_EQ(gLiveBlocks, 0);
+    EXPECT_EQ(CountingAllocator::live, 0);
     SetArrayAllocator(&previous, nullptr);
 }
 

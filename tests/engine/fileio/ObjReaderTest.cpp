@@ -36,25 +36,6 @@ std::vector<std::string> PolygonMaterials(const Geometry* g) {
     return names;
 }
 
-// Live blocks of the engine's array allocator.
-int32_t gLiveBlocks = 0;
-void CountingFree(void* block) {
-    if (block) --gLiveBlocks;
-    std::free(block);
-}
-void* CountingAlloc(size_t bytes) {
-    ++gLiveBlocks;
-    return std::malloc(bytes);
-}
-void* CountingCalloc(size_t count, size_t size) {
-    ++gLiveBlocks;
-    return std::calloc(count, size);
-}
-void* CountingRealloc(void* block, size_t bytes) {
-    if (!block) ++gLiveBlocks;
-    return std::realloc(block, bytes);
-}
-
 class ObjReaderTest : public FileIoTest {
 protected:
     // Reads text as the file name through LoadObjGeometry.
@@ -293,20 +274,20 @@ TEST_F(ObjReaderTest, AReadStopsAtItsAllocationBudgetAndKeepsNothing) {
         {"the same with the budget raised", longComment, 1024 * kKilobyte, kObjReadOk},
         {"an ordinary mesh under a small budget", cube, 64 * kKilobyte, kObjReadOk},
     };
-    const ArrayAllocator counting{CountingFree, CountingAlloc, CountingCalloc, CountingRealloc};
+    const ArrayAllocator counting = CountingAllocator::Table();
     ArrayAllocator previous;
     SetArrayAllocator(&counting, &previous);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SetObjReadBudget(c.budget);
         const std::string path = Put("b.obj", c.text);
-        gLiveBlocks = 0;
+        CountingAllocator::live = 0;
         int32_t status = 99;
         Geometry* g = LoadObjGeometry(path.c_str(), nullptr, &status);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(g != nullptr, c.status == kObjReadOk);
         FreeGeometry(g);
-        EXPECT_EQ(gLiveBlocks, 0);  // nothing half-built is left behind
+        EXPECT_EQ(CountingAllocator::live, 0);  // nothing half-built is left behind
         EXPECT_EQ(OutOfMemoryFlag(), 0);  // a spent budget is not a memory failure
     }
     SetArrayAllocator(&previous, nullptr);
