@@ -18,8 +18,8 @@ constexpr int kElements = 1000000;
 void BM_DynArrayAppend(benchmark::State& state) {
     const int32_t growStep = static_cast<int32_t>(state.range(0));
     const int32_t batch = static_cast<int32_t>(state.range(1));
-    std::vector<Elem12> source(batch);
-    for (int32_t i = 0; i < batch; ++i) source[i] = Elem12{i, i, i};
+    std::vector<Elem12> source(static_cast<size_t>(batch));
+    for (int32_t i = 0; i < batch; ++i) source[static_cast<size_t>(i)] = Elem12{i, i, i};
     for (auto _ : state) {
         Elem12* a = DynArray::CreateWithGrowStepOf<Elem12>(0, growStep);
         int16_t failed = 0;

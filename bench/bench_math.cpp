@@ -27,8 +27,11 @@ constexpr int32_t kGridSide = 317;  // 317 x 317 = 100,489 vertices
 
 std::vector<Vec3> MakePoints() {
     std::vector<Vec3> points(kPointCount);
-    for (int32_t i = 0; i < kPointCount; ++i)
-        points[i] = Vec3{std::sin(i * 0.001f), std::cos(i * 0.0007f), static_cast<float>(i % 1000) * 0.001f};
+    for (int32_t i = 0; i < kPointCount; ++i) {
+        const float x = static_cast<float>(i);
+        points[static_cast<size_t>(i)] =
+            Vec3{std::sin(x * 0.001f), std::cos(x * 0.0007f), static_cast<float>(i % 1000) * 0.001f};
+    }
     return points;
 }
 
@@ -75,7 +78,7 @@ void BM_PlainLoopTransformPoints(benchmark::State& state) {
     const Matrix4 mat = PointMatrix();
     const float* m = mat.m;
     for (auto _ : state) {
-        for (int32_t i = 0; i < kPointCount; ++i) {
+        for (size_t i = 0; i < src.size(); ++i) {
             const Vec3 p = src[i];
             const float w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
             dst[i].x = (p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12]) / w;
@@ -108,7 +111,7 @@ void BM_PlainLoopTransformNormals(benchmark::State& state) {
     const Matrix4 mat = NormalMatrix();
     const float* m = mat.m;
     for (auto _ : state) {
-        for (int32_t i = 0; i < kPointCount; ++i) {
+        for (size_t i = 0; i < src.size(); ++i) {
             const Vec3 n = src[i];
             dst[i].x = n.x * m[0] + n.y * m[4] + n.z * m[8];
             dst[i].y = n.x * m[1] + n.y * m[5] + n.z * m[9];
@@ -173,8 +176,11 @@ Geometry* MakeGrid() {
     std::vector<Vec3> vertices;
     vertices.reserve(kGridSide * kGridSide);
     for (int32_t r = 0; r < kGridSide; ++r)
-        for (int32_t c = 0; c < kGridSide; ++c)
-            vertices.push_back(Vec3{c * 0.01f, r * 0.01f, 0.2f * std::sin(c * 0.05f) * std::cos(r * 0.03f)});
+        for (int32_t c = 0; c < kGridSide; ++c) {
+            const float x = static_cast<float>(c);
+            const float y = static_cast<float>(r);
+            vertices.push_back(Vec3{x * 0.01f, y * 0.01f, 0.2f * std::sin(x * 0.05f) * std::cos(y * 0.03f)});
+        }
     int16_t failed = 0;
     g->vertices = static_cast<Vec3*>(
         DynArray::Append(g->vertices, vertices.data(), static_cast<int32_t>(vertices.size()), &failed));
@@ -191,7 +197,7 @@ Geometry* MakeGrid() {
 
 void BM_VertexNormalsOfGrid(benchmark::State& state) {
     Geometry* g = MakeGrid();
-    std::vector<Vec3> polygonNormals(g->polygonCount);
+    std::vector<Vec3> polygonNormals(static_cast<size_t>(g->polygonCount));
     Vec3* vertexNormals = nullptr;
     for (auto _ : state) {
         ComputePolygonNormals(g, polygonNormals.data());

@@ -31,7 +31,7 @@ std::vector<size_t> MixedSizes() {
     std::mt19937 random(12345);
     std::vector<size_t> sizes(kBatch);
     for (size_t& size : sizes) {
-        uint32_t roll = random() % 100;
+        const auto roll = random() % 100;
         if (roll < 70) {
             size = 8 + random() % 248;  // 8..255
         } else if (roll < 97) {
@@ -44,9 +44,9 @@ std::vector<size_t> MixedSizes() {
 }
 
 // Release orders: LIFO (the reverse of allocation) or a fixed shuffle.
-std::vector<int> ReleaseOrder(bool random) {
-    std::vector<int> order(kBatch);
-    for (int i = 0; i < kBatch; ++i) order[i] = kBatch - 1 - i;
+std::vector<size_t> ReleaseOrder(bool random) {
+    std::vector<size_t> order(kBatch);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
     if (random) std::shuffle(order.begin(), order.end(), std::mt19937(777));
     return order;
 }
@@ -65,15 +65,15 @@ template <typename Allocator>
 void AllocateRelease(benchmark::State& state, bool randomOrder) {
     PortStateScope scope;  // a fresh pool for each run
     const std::vector<size_t> sizes = MixedSizes();
-    const std::vector<int> order = ReleaseOrder(randomOrder);
+    const std::vector<size_t> order = ReleaseOrder(randomOrder);
     std::vector<void*> blocks(kBatch);
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
+        for (size_t i = 0; i < blocks.size(); ++i) {
             blocks[i] = Allocator::Allocate(sizes[i]);
             static_cast<char*>(blocks[i])[0] = 1;
         }
         benchmark::DoNotOptimize(blocks.data());
-        for (int i : order) Allocator::Release(blocks[i]);
+        for (size_t i : order) Allocator::Release(blocks[i]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);

@@ -3,8 +3,8 @@
 # library.
 
 option(VORIZ_WERROR "Treat compiler warnings as errors" ON)
-# The stricter set is prepared here and turned on once the tree is clean.
-option(VORIZ_STRICT_WARNINGS "Add -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast" OFF)
+# The stricter set applies to all our code.
+option(VORIZ_STRICT_WARNINGS "Add -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast" ON)
 # Unity builds compile the sources of a target in a few batches. Each source
 # still compiles on its own: turn this off to check.
 option(VORIZ_UNITY "Build libraries and test programs in unity batches" ON)

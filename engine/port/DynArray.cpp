@@ -34,6 +34,11 @@ void* BlockOf(void* array) { return static_cast<unsigned char*>(array) - kDynArr
 
 // Block bytes for (count + spare) elements; false when the sizes are negative
 // or the block would not fit the 32-bit sizes the arrays are built on.
+// Bytes of count elements; both are never negative here.
+size_t ByteCount(int32_t count, int32_t elementSize) {
+    return static_cast<size_t>(count) * static_cast<size_t>(elementSize);
+}
+
 bool BlockBytes(int32_t count, int32_t spare, int32_t elementSize, size_t* bytes) {
     if (count < 0 || spare < 0 || elementSize < 0) return false;
     int64_t elements = int64_t{count} + spare;
@@ -148,13 +153,13 @@ void* Append(void* array, const void* source, int32_t n, int16_t* failed) {
             *failed = 1;
             return array;
         }
-        std::memcpy(moved, array, static_cast<size_t>(header->used) * header->elementSize);
+        std::memcpy(moved, array, ByteCount(header->used, header->elementSize));
         Free(array);
         array = moved;
         header = HeaderOf(array);
     }
-    std::memcpy(static_cast<unsigned char*>(array) + static_cast<size_t>(header->used) * header->elementSize,
-                source, static_cast<size_t>(n) * header->elementSize);
+    std::memcpy(static_cast<unsigned char*>(array) + ByteCount(header->used, header->elementSize),
+                source, ByteCount(n, header->elementSize));
     header->used += n;
     header->spare -= n;
     header->growStep = growStep;
@@ -175,7 +180,7 @@ void* Resize(void* array, int32_t newCount) {
     }
     void* moved = CreateWithGrowStep(newCount, header->elementSize, header->growStep);
     if (!moved) return array;
-    std::memcpy(moved, array, static_cast<size_t>(header->used) * header->elementSize);
+    std::memcpy(moved, array, ByteCount(header->used, header->elementSize));
     Free(array);
     return moved;
 }

@@ -419,7 +419,7 @@ TEST_F(InterpInfoTest, WritesTheNewTrack) {
 TEST_F(InterpInfoTest, RoundTripPlainAndCompressed) {
     Keys({{7, 3, kKeyLinear | kKeyBreak}, {12, 4, kKeyConstant}});
     track_->SetKeySl(1, 0.25f);
-    for (uint8_t compress : {0, 1}) {
+    for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
         const std::string text = Write(*track_, compress);
         KeyTrack* copy = KeyTrack::Create();
         folder_.MakeFile("in.txt", text);

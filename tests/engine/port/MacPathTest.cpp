@@ -6,13 +6,13 @@
 
 namespace {
 
-struct Case {
+struct PathCase {
     std::string from;
     std::string to;
 };
 
 TEST(MacPathTest, EnginePathsBecomeWindowsPaths) {
-    const Case cases[] = {
+    const PathCase cases[] = {
         {":Runtime:textures:skin.tif", "Runtime\\textures\\skin.tif"},
         {"Runtime:", "Runtime"},
         {"Runtime:geometries:", "Runtime\\geometries"},
@@ -23,7 +23,7 @@ TEST(MacPathTest, EnginePathsBecomeWindowsPaths) {
         {"", ""},
         {"plain.obj", "plain.obj"},
     };
-    for (const Case& c : cases) {
+    for (const PathCase& c : cases) {
         SCOPED_TRACE(c.from);
         char out[kMacPathWorkBytes];
         ASSERT_EQ(MacPathToWinPath(c.from.c_str(), out, sizeof out), 0);
@@ -32,14 +32,14 @@ TEST(MacPathTest, EnginePathsBecomeWindowsPaths) {
 }
 
 TEST(MacPathTest, WindowsPathsBecomeEnginePaths) {
-    const Case cases[] = {
+    const PathCase cases[] = {
         {"Runtime\\textures", ":Runtime:textures"},
         {"\\Runtime\\textures", "Runtime:textures"},
         {"C:\\Voriz\\Runtime", "C:\\Voriz\\Runtime"},
         {"name.obj", ":name.obj"},
         {"", ":"},
     };
-    for (const Case& c : cases) {
+    for (const PathCase& c : cases) {
         SCOPED_TRACE(c.from);
         char out[kMacPathWorkBytes];
         ASSERT_EQ(WinPathToMacPath(c.from.c_str(), out, sizeof out), 0);

@@ -72,7 +72,7 @@ TEST_F(MemoryManagerTest, RequestsLandInTheSmallestFittingClass) {
         EXPECT_EQ(MemoryManager::ClassPayloadSize(c.classIndex), c.payload);
         EXPECT_TRUE(IsAligned(a));
         EXPECT_EQ(PageOf(a), PageOf(b)) << "both blocks come from the class's first page";
-        EXPECT_EQ(static_cast<size_t>(static_cast<uint8_t*>(b) - static_cast<uint8_t*>(a)), Stride(c.payload));
+        EXPECT_EQ(static_cast<size_t>(static_cast<uint8_t*>(b) - static_cast<uint8_t*>(a)), Stride(static_cast<size_t>(c.payload)));
         std::memset(a, 0x5A, static_cast<size_t>(c.payload));  // the whole class payload is usable
         EXPECT_EQ(HeaderOf(b).tag, kPoolTagUsed) << "writing a payload keeps the next header";
         MemoryManager::Release(b);  // b first: a heads the free list again
@@ -390,7 +390,7 @@ TEST_F(MemoryManagerTest, EmptyPagesGoBackExceptTheFirst) {
     EXPECT_EQ(Win32GlobalBlockCount(), systemBlocks - 1);
 
     // Emptying the first page keeps it.
-    for (int i = 0; i < 3; ++i) MemoryManager::Release(b[i]);
+    for (size_t i = 0; i < 3; ++i) MemoryManager::Release(b[i]);
     EXPECT_EQ(MemoryManager::ClassPageCount(cls), 2);
     EXPECT_EQ(Win32GlobalBlockCount(), systemBlocks - 1);
 
@@ -399,7 +399,7 @@ TEST_F(MemoryManagerTest, EmptyPagesGoBackExceptTheFirst) {
     EXPECT_TRUE(again == b[0] || again == b[1] || again == b[2]);
     MemoryManager::Release(again);
 
-    for (int i = 6; i < 9; ++i) MemoryManager::Release(b[i]);
+    for (size_t i = 6; i < 9; ++i) MemoryManager::Release(b[i]);
     EXPECT_EQ(MemoryManager::ClassPageCount(cls), 1);
     EXPECT_EQ(Win32GlobalBlockCount(), systemBlocks - 2);
 
@@ -545,7 +545,7 @@ TEST(MemoryManagerStateTest, DestroyingTheStateReturnsItsSystemBlocks) {
     size_t before = Win32GlobalBlockCount();
     {
         PortStateScope scope;
-        for (size_t size : {8, 300, 4096, 9000, 20000}) MemoryManager::Allocate(size);
+        for (size_t size : {size_t{8}, size_t{300}, size_t{4096}, size_t{9000}, size_t{20000}}) MemoryManager::Allocate(size);
         EXPECT_GT(Win32GlobalBlockCount(), before);
     }
     EXPECT_EQ(Win32GlobalBlockCount(), before);

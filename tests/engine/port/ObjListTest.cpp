@@ -58,7 +58,7 @@ TEST_F(ObjListTest, AppendingElevenGrowsTwice) {
     ObjList list;
     std::vector<int32_t> capacities;
     for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(list.Append(Obj('a' + i)), i + 1);
+        EXPECT_EQ(list.Append(Obj(static_cast<char>('a' + i))), i + 1);
         capacities.push_back(list.capacity);
     }
     EXPECT_EQ(capacities.front(), 10);

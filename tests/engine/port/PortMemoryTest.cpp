@@ -267,7 +267,7 @@ TableLog* gTable = nullptr;
 constexpr size_t kPrefix = 16;
 void* TNew(int32_t bytes, uint8_t clear) {
     ++gTable->calls[0];
-    auto* b = static_cast<uint8_t*>(clear ? std::calloc(1, kPrefix + bytes) : std::malloc(kPrefix + bytes));
+    auto* b = static_cast<uint8_t*>(clear ? std::calloc(1, kPrefix + static_cast<size_t>(bytes)) : std::malloc(kPrefix + static_cast<size_t>(bytes)));
     std::memcpy(b, &bytes, sizeof bytes);
     return b + kPrefix;
 }
@@ -277,7 +277,7 @@ void TDispose(void* p) {
 }
 void* TResize(void* p, int32_t bytes, uint8_t) {
     ++gTable->calls[2];
-    auto* b = static_cast<uint8_t*>(std::realloc(static_cast<uint8_t*>(p) - kPrefix, kPrefix + bytes));
+    auto* b = static_cast<uint8_t*>(std::realloc(static_cast<uint8_t*>(p) - kPrefix, kPrefix + static_cast<size_t>(bytes)));
     std::memcpy(b, &bytes, sizeof bytes);
     return b + kPrefix;
 }

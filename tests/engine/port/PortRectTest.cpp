@@ -76,7 +76,7 @@ TEST(PortRect, SubtractGivesThePiecesOutside) {
         PortRect out[kPortSubtractRectPieces];
         const int32_t n = PortSubtractRect(&c.a, c.nullB ? nullptr : &c.b, out);
         ASSERT_EQ(n, static_cast<int32_t>(c.pieces.size()));
-        for (int32_t i = 0; i < n; ++i) EXPECT_EQ(Text(out[i]), Text(c.pieces[i])) << i;
+        for (int32_t i = 0; i < n; ++i) EXPECT_EQ(Text(out[i]), Text(c.pieces[static_cast<size_t>(i)])) << i;
     }
     EXPECT_EQ(PortSubtractRect(nullptr, &a, nullptr), 0);
 }

@@ -43,13 +43,13 @@ TEST_F(PtrListTest, GrowthSteps) {
     EXPECT_EQ(list.data, nullptr);
     std::vector<int32_t> seen;
     for (int i = 0; i < 129 + 1; ++i) {
-        ASSERT_TRUE(list.Append(Item('a' + i % 26)));
+        ASSERT_TRUE(list.Append(Item(static_cast<char>('a' + i % 26))));
         if (seen.empty() || seen.back() != list.capacity) seen.push_back(list.capacity);
     }
     seen.pop_back();  // the 130th element started the next step
     EXPECT_EQ(seen, std::vector<int32_t>(std::begin(expected), std::end(expected)));
     EXPECT_EQ(list.count, 130);
-    for (int i = 0; i < 130; ++i) ASSERT_EQ(list.GetAt(i + 1), Item('a' + i % 26));
+    for (int i = 0; i < 130; ++i) ASSERT_EQ(list.GetAt(i + 1), Item(static_cast<char>('a' + i % 26)));
     EXPECT_TRUE(MemoryManager::IsManagedBlock(list.data));
 }
 
