@@ -20,9 +20,11 @@
 
 #include "engine/channels/KeyTrack.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileIoStateTesting.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/PortState.h"
+#include "engine/port/PortStateTesting.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
