@@ -84,7 +84,7 @@ private:
     bool WritePolygons() {
         Geometry* g = g_;
         const int32_t words = GeometryGroupWordCount(g);
-        std::unique_ptr<uint32_t[]> lastWords(new (std::nothrow) uint32_t[words > 0 ? words : 1]());
+        std::unique_ptr<uint32_t[]> lastWords(new (std::nothrow) uint32_t[words > 0 ? static_cast<size_t>(words) : 1]());
         if (!lastWords) return false;
         int32_t lastMaterial = -1;
         uint32_t lastSmoothing = 0;
