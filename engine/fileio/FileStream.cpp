@@ -214,10 +214,7 @@ bool FileStream::Printf(const char* format, ...) {
 
 bool FileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !file || !format) return false;
-    const TextSink write = [](void* stream, const char* text, size_t length) {
-        return Win32StreamWrite(static_cast<Win32Stream>(stream), text, length);
-    };
-    return FormatTextTo(write, file, format, arguments);
+    return Win32StreamVPrintf(file, format, arguments);
 }
 
 int64_t FileStream::Tell() {

@@ -11,7 +11,6 @@ namespace ga = geometry_arrays;
 
 namespace {
 
-constexpr int32_t kMaxMaterialNameLength = kMaterialNameBytes - 1;
 constexpr const char* kPreviewMaterialName = "Preview";
 
 void FreeBufferTexts(MaterialRecord* record) {

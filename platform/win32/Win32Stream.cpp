@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "base/LocaleFreeNumbers.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32Stdio.h"
 
@@ -53,7 +54,11 @@ bool Win32StreamWrite(Win32Stream stream, const void* data, size_t size) {
 
 bool Win32StreamVPrintf(Win32Stream stream, const char* format, va_list arguments) {
     if (!stream || !format) return false;
-    return std::vfprintf(stream->file, format, arguments) >= 0;
+    // Formatted without the C locale: the host process may use a decimal comma.
+    const TextSink write = [](void* context, const char* text, size_t length) {
+        return Win32StreamWrite(static_cast<Win32Stream>(context), text, length);
+    };
+    return FormatTextTo(write, stream, format, arguments);
 }
 
 int64_t Win32StreamTell(Win32Stream stream) {

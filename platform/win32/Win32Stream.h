@@ -36,7 +36,8 @@ int32_t Win32StreamGetc(Win32Stream stream);
 bool Win32StreamHasError(Win32Stream stream);
 // Writes size bytes; true when all were written.
 bool Win32StreamWrite(Win32Stream stream, const void* data, size_t size);
-// Writes formatted text (printf formats); true when all of it was written.
+// Writes formatted text (printf formats, formatted as in the "C" locale
+// whatever the process locale); true when all of it was written.
 bool Win32StreamVPrintf(Win32Stream stream, const char* format, va_list arguments);
 
 // Position in bytes; -1 when it cannot be had.
