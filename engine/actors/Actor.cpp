@@ -14,6 +14,7 @@
 #include "engine/scene/FixedText.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
 
 namespace {
 
@@ -181,6 +182,10 @@ void Actor::EvaluateChannels(bool flag) {
             if (Channel* c = ChannelAt(channels, i)) c->UpdateValueFromKeys();
     }
     if (flag) AfterLoad();
+}
+
+void Actor::NotifyMovieInfo() {
+    if (CurrentMovieInfo()) EvaluateChannels(false);
 }
 
 void Actor::AfterLoad() {

@@ -93,6 +93,9 @@ public:
 
     // Every channel from its keys at the current frame; with flag, AfterLoad.
     void EvaluateChannels(bool flag);
+    // Has the current movie settings re-evaluate the channels from their keys
+    // at the current frame; nothing without movie settings.
+    virtual void NotifyMovieInfo();
     virtual void AfterLoad();
     virtual void AfterLoad2();
     // Turning on with no channel static yet keeps each channel's value as

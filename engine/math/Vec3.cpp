@@ -1,5 +1,7 @@
 #include "engine/math/Vec3.h"
 
+#include "engine/math/MathTables.h"
+
 Vec3& Vec3::Cross(Vec3& out, const Vec3& other) const {
     const float cx = y * other.z - z * other.y;
     const float cy = z * other.x - x * other.z;
@@ -21,4 +23,11 @@ Vec3& Vec3Scale(Vec3& out, const Vec3& v, const float& s) {
 Vec3& Vec3Divide(Vec3& out, const Vec3& v, const float& s) {
     const float reciprocal = 1.0f / s;
     return Vec3Scale(out, v, reciprocal);
+}
+
+float Vec3Length(const Vec3& v) { return static_cast<float>(FastSqrt(Vec3Dot(v, v))); }
+
+Vec3 Vec3Normalized(const Vec3& v) {
+    const double f = InvSqrt(Vec3Dot(v, v));
+    return Vec3{static_cast<float>(v.x * f), static_cast<float>(v.y * f), static_cast<float>(v.z * f)};
 }

@@ -16,3 +16,14 @@ Vec3& Vec3Scale(Vec3& out, const Vec3& v, const float& s);
 // out = v * (1 / s): the reciprocal is taken once, then Vec3Scale; returns
 // out. out may be v.
 Vec3& Vec3Divide(Vec3& out, const Vec3& v, const float& s);
+
+// Component-wise sum and difference, and the dot product, in single
+// precision.
+inline Vec3 Vec3Add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 Vec3Sub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline float Vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// Length as the single-precision square root of Vec3Dot(v, v).
+float Vec3Length(const Vec3& v);
+// v times InvSqrt of its single-precision squared length: a zero vector (or
+// one whose squared length underflows to 0) stays the zero vector.
+Vec3 Vec3Normalized(const Vec3& v);

@@ -63,6 +63,9 @@ struct SceneState {
     int32_t ChainStepStage = 0;
     Actor* DraggedChainActor = nullptr;
     uint8_t UseLimits = 0;  // the copy of the scene's "useLimits" that channels read
+    // While non-zero, frame changes through the movie settings do not update
+    // the whole scene.
+    uint8_t SceneUpdateHold = 0;
 };
 
 // The record in use (a default record exists from load).
