@@ -10,6 +10,8 @@
 #include "engine/channels/KeyTrack.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/SceneState.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/scene/SceneTestSupport.h"
@@ -163,6 +165,27 @@ TEST_F(ActorTest, AfterLoadPassesRefreshChannelsFromKeys) {
     EXPECT_EQ(c->staticValue, 8.0f);
     a->SetKeyTracksFlag0(false);
     EXPECT_FALSE(c->keyTrack->GetFlag0());
+}
+
+TEST_F(ActorTest, NotifyMovieInfoEvaluatesTheKeysOnlyWithMovieSettings) {
+    Actor* a = NewActor("hip");
+    auto* c = static_cast<Channel*>(CreateObjectByType(kTranslateYChannelCode, nullptr, nullptr));
+    c->Init("ytran", 1, 5, a, 0);
+    a->AddChannel(c, 0);
+    c->keyTrack->SetKey(0, 3.0f);
+    c->value = 1.0f;
+    SceneState& state = GetSceneState();
+    MovieInfo* kept = state.CurrentMovieInfo;
+    state.CurrentMovieInfo = nullptr;
+    a->NotifyMovieInfo();
+    EXPECT_EQ(c->value, 1.0f);
+    {
+        MovieInfo movie(nullptr);
+        movie.Init(10, 0);
+        a->NotifyMovieInfo();
+        EXPECT_EQ(c->value, 3.0f);
+    }
+    state.CurrentMovieInfo = kept;
 }
 
 TEST_F(ActorTest, StateFlags) {
