@@ -112,9 +112,18 @@ int32_t HingeTowardMatrix(const Vec3& target, const Vec3& current, const Vec3& a
     float centre = 0.0f;
     float step = kHingeFirstStep;
     float trial[3] = {-step, 0.0f, step};
+    float score[3];
+    float lastTrial[3];
+    float lastScore[3];
     for (int32_t pass = 1;; ++pass) {
-        float score[3];
-        for (int k = 0; k < 3; ++k) score[k] = HingeScore(current, target, axis, trial[k]);
+        // A trial angle of the previous pass keeps its score: the same angle
+        // gives the same rotation.
+        for (int k = 0; k < 3; ++k) {
+            int found = -1;
+            for (int j = 0; pass > 1 && j < 3 && found < 0; ++j)
+                if (lastTrial[j] == trial[k]) found = j;
+            score[k] = found >= 0 ? lastScore[found] : HingeScore(current, target, axis, trial[k]);
+        }
         if (pass == 1 && score[0] == score[1] && score[1] == score[2]) return 0;  // nothing to gain
         if (score[1] > score[0] && score[1] > score[2]) {
             if (step < kHingeFinestStep) break;
@@ -125,6 +134,10 @@ int32_t HingeTowardMatrix(const Vec3& target, const Vec3& current, const Vec3& a
             centre = trial[2];
         }
         if (pass > kHingeMaxPasses) break;
+        for (int k = 0; k < 3; ++k) {
+            lastTrial[k] = trial[k];
+            lastScore[k] = score[k];
+        }
         trial[0] = centre - step;
         trial[1] = centre;
         trial[2] = centre + step;
