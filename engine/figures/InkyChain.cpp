@@ -240,7 +240,8 @@ void InkyChain::EvaluateFrames(int32_t firstFrame, int32_t lastFrame) {
     SceneState& scene = GetSceneState();
     const uint8_t keptHold = scene.SceneUpdateHold;
     scene.SceneUpdateHold = 1;
-    for (int32_t frame = firstFrame > 0 ? firstFrame : 0; frame <= lastFrame; ++frame) {
+    // A 64-bit counter: a last frame of INT32_MAX must not overflow it.
+    for (int64_t frame = firstFrame > 0 ? firstFrame : 0; frame <= lastFrame; ++frame) {
         if (MovieInfo* movie = CurrentMovieInfo()) movie->SetCurrentFrame(static_cast<float>(frame), 0, false);
         for (int32_t i = 0; i < linkCount; ++i)
             if (Actor* actor = links[i].actor) actor->NotifyMovieInfo();

@@ -165,14 +165,8 @@ TEST_F(ActorTest, AfterLoadPassesRefreshChannelsFromKeys) {
     EXPECT_EQ(c->staticValue, 8.0f);
     a->SetKeyTracksFlag0(false);
     EXPECT_FALSE(c->keyTrack->GetFlag0());
-}
 
-TEST_F(ActorTest, NotifyMovieInfoEvaluatesTheKeysOnlyWithMovieSettings) {
-    Actor* a = NewActor("hip");
-    auto* c = static_cast<Channel*>(CreateObjectByType(kTranslateYChannelCode, nullptr, nullptr));
-    c->Init("ytran", 1, 5, a, 0);
-    a->AddChannel(c, 0);
-    c->keyTrack->SetKey(0, 3.0f);
+    // The movie settings' re-evaluation: only while there are settings.
     c->value = 1.0f;
     SceneState& state = GetSceneState();
     MovieInfo* kept = state.CurrentMovieInfo;
@@ -183,7 +177,7 @@ TEST_F(ActorTest, NotifyMovieInfoEvaluatesTheKeysOnlyWithMovieSettings) {
         MovieInfo movie(nullptr);
         movie.Init(10, 0);
         a->NotifyMovieInfo();
-        EXPECT_EQ(c->value, 3.0f);
+        EXPECT_EQ(c->value, 4.0f);
     }
     state.CurrentMovieInfo = kept;
 }
