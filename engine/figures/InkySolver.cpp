@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTinyFraction = 1e-5;  // fractions and angles this close to 0 do not turn
-constexpr double kPiTolerance = 1e-6;
-constexpr float kTinyComponent = 1e-5f;
-constexpr double kSameDirection = 5e-7;
-constexpr float kMostOpposite = -0.999995f;  // a turn of about 179.82 degrees
-constexpr double kAlongAxis = 1e-6;
+constexpr double kInkyPi = 3.141592653589793;
+constexpr double kInkyTinyFraction = 1e-5;  // fractions and angles this close to 0 do not turn
+constexpr double kInkyPiTolerance = 1e-6;
+constexpr float kInkyTinyComponent = 1e-5f;
+constexpr double kInkySameDirection = 5e-7;
+constexpr float kInkyMostOpposite = -0.999995f;  // a turn of about 179.82 degrees
+constexpr double kInkyAlongAxis = 1e-6;
 
 // Hinge search: first step and bracket (degrees), the step below which a
 // winning centre ends the search, and the pass limit.
@@ -27,62 +27,62 @@ constexpr int32_t kHingeMaxPasses = 50;
 
 // Ball-joint blending: below this ratio of the remaining error to the link
 // length the turn blends toward moving the link's own tip.
-constexpr float kBlendRatio = 0.3f;
-constexpr float kBlendScale = 3.3333333f;  // 1 / kBlendRatio
+constexpr float kInkyBlendRatio = 0.3f;
+constexpr float kInkyBlendScale = 3.3333333f;  // 1 / kInkyBlendRatio
 
-bool Within(double value, double tolerance) { return value > -tolerance && value < tolerance; }
+bool InkyWithin(double value, double tolerance) { return value > -tolerance && value < tolerance; }
 
-bool IsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool InkyIsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-bool AlongAxis(const Vec3& axis, const Vec3& v) {
+bool InkyAlongAxis(const Vec3& axis, const Vec3& v) {
     const double c = Vec3Dot(axis, v);
-    return std::fabs(c - 1.0) <= kAlongAxis || std::fabs(c + 1.0) <= kAlongAxis;
+    return std::fabs(c - 1.0) <= kInkyAlongAxis || std::fabs(c + 1.0) <= kInkyAlongAxis;
 }
 
 // The direction v through the 3x3 part of m.
-Vec3 RotateDirection(const Vec3& v, const Matrix4& m) {
+Vec3 InkyRotateDirection(const Vec3& v, const Matrix4& m) {
     return Vec3{v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
                 v.x * m[2] + v.y * m[6] + v.z * m[10]};
 }
 
-bool IsIdentity(const Matrix4& m) {
+bool InkyIsIdentity(const Matrix4& m) {
     for (int i = 0; i < 16; ++i)
         if (m[i] != kInkyIdentity[i]) return false;
     return true;
 }
 
-float HingeScore(const Vec3& current, const Vec3& target, const Vec3& axis, float angle) {
+float InkyHingeScore(const Vec3& current, const Vec3& target, const Vec3& axis, float angle) {
     Matrix4 turn;
     MatRotateAxisAngleDeg(axis, angle, turn);
-    return Vec3Dot(RotateDirection(current, turn), target);
+    return Vec3Dot(InkyRotateDirection(current, turn), target);
 }
 
-void TranslateMatrix(Matrix4& m, const Vec3& d) { MatPostTranslate(m, d.x, d.y, d.z, m); }
+void InkyTranslate(Matrix4& m, const Vec3& d) { MatPostTranslate(m, d.x, d.y, d.z, m); }
 
 }  // namespace
 
 int32_t RotateTowardMatrix(const Vec3& a, const Vec3& b, float t, Matrix4* out) {
-    if (Within(t, kTinyFraction)) {
+    if (InkyWithin(t, kInkyTinyFraction)) {
         MatIdentity(*out);
         return 1;
     }
     float c = Vec3Dot(a, b);
-    if (std::fabs(1.0 - c) <= kSameDirection) {
+    if (std::fabs(1.0 - c) <= kInkySameDirection) {
         MatIdentity(*out);
         return 0;
     }
-    if (c < kMostOpposite) c = kMostOpposite;
+    if (c < kInkyMostOpposite) c = kInkyMostOpposite;
     return RotateTowardByAngleMatrix(a, b, static_cast<float>(std::acos(static_cast<double>(c)) * t), out);
 }
 
 int32_t RotateTowardByAngleMatrix(const Vec3& a, const Vec3& b, float angle, Matrix4* out) {
-    if (Within(angle, kTinyFraction)) {
+    if (InkyWithin(angle, kInkyTinyFraction)) {
         MatIdentity(*out);
         return 0;
     }
     Vec3 axis;
-    if (std::fabs(angle - kPi) <= kPiTolerance) {
-        if (Within(b.y, kTinyComponent) && Within(b.z, kTinyComponent))
+    if (std::fabs(angle - kInkyPi) <= kInkyPiTolerance) {
+        if (InkyWithin(b.y, kInkyTinyComponent) && InkyWithin(b.z, kInkyTinyComponent))
             axis = Vec3{0.0f, 0.0f, 1.0f};
         else
             axis = Vec3{0.0f, b.z, -b.y};
@@ -90,7 +90,7 @@ int32_t RotateTowardByAngleMatrix(const Vec3& a, const Vec3& b, float angle, Mat
         b.Cross(axis, a);
     }
     axis = Vec3Normalized(axis);
-    if (IsZero(axis)) {
+    if (InkyIsZero(axis)) {
         // No plane to turn in: a zero axis would give a scale, not a turn.
         MatIdentity(*out);
         return 0;
@@ -102,12 +102,12 @@ int32_t RotateTowardByAngleMatrix(const Vec3& a, const Vec3& b, float angle, Mat
 int32_t HingeTowardMatrix(const Vec3& target, const Vec3& current, const Vec3& axis, float t, float minAngle,
                           float maxAngle, Matrix4* out, float* accumulated) {
     MatIdentity(*out);
-    if (Within(t, kTinyFraction)) return 0;
-    if (AlongAxis(axis, target)) return 0;
+    if (InkyWithin(t, kInkyTinyFraction)) return 0;
+    if (InkyAlongAxis(axis, target)) return 0;
     // Along the axis (or zero) the current direction does not move under any
     // turn, so the search would only find ties; a zero axis or target has no
     // turn to offer either.
-    if (AlongAxis(axis, current) || IsZero(axis) || IsZero(current) || IsZero(target)) return 0;
+    if (InkyAlongAxis(axis, current) || InkyIsZero(axis) || InkyIsZero(current) || InkyIsZero(target)) return 0;
 
     float centre = 0.0f;
     float step = kHingeFirstStep;
@@ -122,7 +122,7 @@ int32_t HingeTowardMatrix(const Vec3& target, const Vec3& current, const Vec3& a
             int found = -1;
             for (int j = 0; pass > 1 && j < 3 && found < 0; ++j)
                 if (lastTrial[j] == trial[k]) found = j;
-            score[k] = found >= 0 ? lastScore[found] : HingeScore(current, target, axis, trial[k]);
+            score[k] = found >= 0 ? lastScore[found] : InkyHingeScore(current, target, axis, trial[k]);
         }
         if (pass == 1 && score[0] == score[1] && score[1] == score[2]) return 0;  // nothing to gain
         if (score[1] > score[0] && score[1] > score[2]) {
@@ -248,12 +248,12 @@ void InkyChain::PinAndJoin() {
     Vec3 pinned;
     MatTransformPoints(&links[0].origin, &pinned, 1, rootFrame);
     const Vec3 d = Vec3Sub(pinned, links[0].worldOrigin);
-    TranslateMatrix(links[0].matrix, d);
+    InkyTranslate(links[0].matrix, d);
     TransformLinkPoints(0);
     for (int32_t k = 1; k < linkCount; ++k) {
-        TranslateMatrix(links[k].matrix, d);
+        InkyTranslate(links[k].matrix, d);
         TransformLinkPoints(k);
-        TranslateMatrix(links[k].matrix, Vec3Sub(links[k - 1].worldEndPoint, links[k].worldOrigin));
+        InkyTranslate(links[k].matrix, Vec3Sub(links[k - 1].worldEndPoint, links[k].worldOrigin));
         TransformLinkPoints(k);
     }
 }
@@ -274,10 +274,10 @@ bool InkyChain::LinkTurn(int32_t k, double fraction, Matrix4* m) {
         const float length = Vec3Length(Vec3Sub(tip, joint));
         if (length != 0.0f) {
             const float r = Vec3Length(error) / length;
-            if (r > 0.0f && r < kBlendRatio) {
+            if (r > 0.0f && r < kInkyBlendRatio) {
                 // Close to the goal: blend from pointing the chain end at the
                 // goal toward moving this link's tip by the remaining error.
-                const float c = 1.0f - r * kBlendScale;
+                const float c = 1.0f - r * kInkyBlendScale;
                 const Vec3 ownTip = Vec3Normalized(Vec3Sub(tip, joint));
                 const Vec3 movedTip = Vec3Normalized(Vec3Sub(Vec3Add(tip, error), joint));
                 Vec3 du = Vec3Sub(ownTip, u);
@@ -293,7 +293,7 @@ bool InkyChain::LinkTurn(int32_t k, double fraction, Matrix4* m) {
     } else {
         return false;
     }
-    if (IsIdentity(turn)) return false;
+    if (InkyIsIdentity(turn)) return false;
     // About the joint: (translation by -joint) x turn x (translation by joint).
     Matrix4 toOrigin, turned;
     MatTranslate(-joint.x, -joint.y, -joint.z, toOrigin);
@@ -308,7 +308,7 @@ void InkyChain::TurnFrom(int32_t k, const Matrix4* m, const Vec3& pin) {
         if (m) MatMultiply(link.matrix, *m, link.matrix);
         MatTransformPoints(&link.origin, &link.worldOrigin, 1, link.matrix);
         const Vec3 joinTo = j == 0 ? pin : links[j - 1].worldEndPoint;
-        TranslateMatrix(link.matrix, Vec3Sub(joinTo, link.worldOrigin));
+        InkyTranslate(link.matrix, Vec3Sub(joinTo, link.worldOrigin));
         TransformLinkPoints(j);
     }
 }

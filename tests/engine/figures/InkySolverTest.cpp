@@ -32,7 +32,7 @@ Vec3 Direction(float degrees) {
 float AngleBetweenDeg(const Vec3& a, const Vec3& b) {
     const double c = (static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
                       static_cast<double>(a.z) * b.z) /
-                     (static_cast<double>(Distance(a, Vec3{})) * Distance(b, Vec3{}));
+                     (static_cast<double>(PointDistance(a, Vec3{})) * PointDistance(b, Vec3{}));
     return static_cast<float>(std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * kRadToDeg);
 }
 
@@ -68,7 +68,7 @@ TEST_F(InkySolverTest, RotateTowardMatrixTurnsBTowardA) {
         EXPECT_NEAR(image.y, c.imageOfB.y, kTurnTolerance);
         EXPECT_NEAR(image.z, c.imageOfB.z, kTurnTolerance);
         // Always a rotation, never a scale.
-        EXPECT_NEAR(Distance(Through(Vec3{0.48f, 0.6f, 0.64f}, m), Vec3{}), 1.0f, kTurnTolerance);
+        EXPECT_NEAR(PointDistance(Through(Vec3{0.48f, 0.6f, 0.64f}, m), Vec3{}), 1.0f, kTurnTolerance);
     }
 
     // Nearly opposite vectors turn through at most about 179.82 degrees.
@@ -99,7 +99,7 @@ TEST_F(InkySolverTest, RotateTowardByAngleMatrixHalfTurnAxis) {
         EXPECT_NEAR(image.y, -c.b.y, kTurnTolerance);
         EXPECT_NEAR(image.z, -c.b.z, kTurnTolerance);
         const Vec3 fixed = Through(c.axis, m);
-        EXPECT_NEAR(Distance(fixed, c.axis), 0.0f, kTurnTolerance);
+        EXPECT_NEAR(PointDistance(fixed, c.axis), 0.0f, kTurnTolerance);
     }
 
     Matrix4 m;
@@ -191,18 +191,18 @@ TEST_F(InkySolverTest, SetLinkWeightStoresTheMagnitudeAndRenormalises) {
 // place, the end within reach of the goal (the solver's tolerance unless
 // given).
 void ExpectSolvedArm(const InkyChain& chain, const Vec3& goal, const std::vector<float>& lengths,
-                     float reach = kTolerance * 1.001f) {
-    EXPECT_NEAR(Distance(chain.Link(0)->worldOrigin, Vec3{}), 0.0f, 1e-5f);
+                     float reach = kInkyTolerance * 1.001f) {
+    EXPECT_NEAR(PointDistance(chain.Link(0)->worldOrigin, Vec3{}), 0.0f, 1e-5f);
     for (int32_t i = 0; i < chain.LinkCount(); ++i) {
         const InkyLink* link = chain.Link(i);
-        EXPECT_NEAR(Distance(link->worldOrigin, link->worldEndPoint), lengths[static_cast<size_t>(i)], 1e-3f);
+        EXPECT_NEAR(PointDistance(link->worldOrigin, link->worldEndPoint), lengths[static_cast<size_t>(i)], 1e-3f);
         EXPECT_NEAR(link->worldEndPoint.z, 0.0f, 1e-4f);  // stays in its plane
         if (i > 0) {
-            EXPECT_NEAR(Distance(link->worldOrigin, chain.Link(i - 1)->worldEndPoint), 0.0f, 1e-5f);
+            EXPECT_NEAR(PointDistance(link->worldOrigin, chain.Link(i - 1)->worldEndPoint), 0.0f, 1e-5f);
         }
     }
     const Vec3 end = chain.Link(chain.LinkCount() - 1)->worldEndPoint;
-    EXPECT_LE(Distance(end, goal), reach);
+    EXPECT_LE(PointDistance(end, goal), reach);
     EXPECT_NEAR(chain.goalError.x, goal.x - end.x, 1e-6f);
     EXPECT_NEAR(chain.goalError.y, goal.y - end.y, 1e-6f);
 }
@@ -218,7 +218,7 @@ TEST_F(InkySolverTest, PlanarTwoLinkArmReachesAPoint) {
             chain.SetLinkHinge(1, Vec3{1, 0, 1});
         }
         AimAt(chain, goal);
-        chain.Solve(0, kTolerance, kReachLimit);
+        chain.Solve(0, kInkyTolerance, kInkyReachLimit);
         EXPECT_FLOAT_EQ(chain.chainLength, 2.0f);
         if (kind == kInkyBallJoint) {
             ExpectSolvedArm(chain, goal, {1.0f, 1.0f});
@@ -231,7 +231,7 @@ TEST_F(InkySolverTest, PlanarTwoLinkArmReachesAPoint) {
         }
         // Two lengths of 1 reach (1, 1) with the elbow at (1, 0) or (0, 1).
         const Vec3 elbow = chain.Link(0)->worldEndPoint;
-        EXPECT_LT(std::fmin(Distance(elbow, Vec3{1, 0, 0}), Distance(elbow, Vec3{0, 1, 0})), 0.01f);
+        EXPECT_LT(std::fmin(PointDistance(elbow, Vec3{1, 0, 0}), PointDistance(elbow, Vec3{0, 1, 0})), 0.01f);
     }
 }
 
@@ -241,11 +241,11 @@ TEST_F(InkySolverTest, EndAlreadyAtTheGoalRunsNoSweep) {
     AimAt(chain, Vec3{2, 0, 0});
     chain.flags |= kInkyOutOfReach;
     chain.ClearRecords();
-    chain.Solve(0, kTolerance, kReachLimit);
+    chain.Solve(0, kInkyTolerance, kInkyReachLimit);
     EXPECT_EQ(chain.SweepsRun(), 0);
     EXPECT_EQ(chain.refreshes, 3);  // pinning and joining only
     EXPECT_EQ(chain.flags & kInkyOutOfReach, 0u);  // only the length test
-    EXPECT_EQ(Distance(chain.goalError, Vec3{}), 0.0f);
+    EXPECT_EQ(PointDistance(chain.goalError, Vec3{}), 0.0f);
 
     // A root frame set after the preparation pins the first joint there.
     Matrix4 raised;
@@ -253,10 +253,10 @@ TEST_F(InkySolverTest, EndAlreadyAtTheGoalRunsNoSweep) {
     AimAt(chain, Vec3{2, 0, 1});
     chain.SetRootFrame(raised);
     chain.ClearRecords();
-    chain.Solve(0, kTolerance, kReachLimit);
+    chain.Solve(0, kInkyTolerance, kInkyReachLimit);
     EXPECT_EQ(chain.SweepsRun(), 0);
-    EXPECT_NEAR(Distance(chain.Link(0)->worldOrigin, Vec3{0, 0, 1}), 0.0f, 1e-6f);
-    EXPECT_NEAR(Distance(chain.Link(1)->worldOrigin, Vec3{1, 0, 1}), 0.0f, 1e-6f);
+    EXPECT_NEAR(PointDistance(chain.Link(0)->worldOrigin, Vec3{0, 0, 1}), 0.0f, 1e-6f);
+    EXPECT_NEAR(PointDistance(chain.Link(1)->worldOrigin, Vec3{1, 0, 1}), 0.0f, 1e-6f);
 }
 
 TEST_F(InkySolverTest, UnreachableGoalRunsTheWholeBudget) {
@@ -277,7 +277,7 @@ TEST_F(InkySolverTest, UnreachableGoalRunsTheWholeBudget) {
         chain.SetMaxIterations(c.maxIterations);
         AimAt(chain, Vec3{3, 4, 0});
         chain.ClearRecords();
-        chain.Solve(0, kTolerance, kReachLimit);
+        chain.Solve(0, kInkyTolerance, kInkyReachLimit);
         EXPECT_EQ(chain.SweepsRun(), c.sweeps);
         ASSERT_GT(chain.flagsSeen.size(), 2u);
         // Set by the length test before the first sweep, and kept.
@@ -303,7 +303,7 @@ TEST_F(InkySolverTest, DistanceLeftWhenTheBudgetRunsOut) {
         BuildStraightChain(chain, {1.0f}, 2);
         AimAt(chain, Vec3{1.0f - c.gap, 0, 0});
         chain.ClearRecords();
-        chain.Solve(0, kTolerance, kReachLimit);
+        chain.Solve(0, kInkyTolerance, kInkyReachLimit);
         EXPECT_EQ(chain.SweepsRun(), 101);
         EXPECT_EQ((chain.flags & kInkyOutOfReach) != 0, c.outOfReach);
         EXPECT_NEAR(chain.goalError.x, -c.gap, 1e-6f);
@@ -317,11 +317,11 @@ TEST_F(InkySolverTest, ZeroWeightsTurnNothingOnTheFirstSweep) {
     chain.SetLinkWeight(1, 0.0f);
     AimAt(chain, Vec3{1, 1, 0});
     chain.ClearRecords();
-    chain.Solve(0, kTolerance, kReachLimit);
+    chain.Solve(0, kInkyTolerance, kInkyReachLimit);
     // Ends noted: two while pinning, then two per sweep.
     ASSERT_GT(chain.ends.size(), 5u);
-    EXPECT_EQ(Distance(chain.ends[3], chain.ends[1]), 0.0f);
-    EXPECT_GT(Distance(chain.ends[5], chain.ends[1]), 0.01f);
+    EXPECT_EQ(PointDistance(chain.ends[3], chain.ends[1]), 0.0f);
+    EXPECT_GT(PointDistance(chain.ends[5], chain.ends[1]), 0.01f);
     ExpectSolvedArm(chain, Vec3{1, 1, 0}, {1.0f, 1.0f});
     EXPECT_EQ(chain.flags & kInkyOutOfReach, 0u);
 }
@@ -331,14 +331,14 @@ TEST_F(InkySolverTest, LinkThatNeverTurnsStaysJoined) {
     BuildStraightChain(chain, {1.0f, 1.0f}, kInkyBallJoint);
     chain.SetLinkJointKind(0, 2);
     AimAt(chain, Vec3{1.5f, 0.8f, 0});
-    chain.Solve(0, kTolerance, kReachLimit);
+    chain.Solve(0, kInkyTolerance, kInkyReachLimit);
     EXPECT_TRUE(MatricesNear(chain.Link(0)->matrix, kInkyIdentity, 0.0f));
-    EXPECT_NEAR(Distance(chain.Link(1)->worldOrigin, Vec3{1, 0, 0}), 0.0f, 1e-6f);
+    EXPECT_NEAR(PointDistance(chain.Link(1)->worldOrigin, Vec3{1, 0, 0}), 0.0f, 1e-6f);
     // The free link alone reaches what lies at its length from the elbow.
     const Vec3 goal{1.6f, 0.8f, 0.0f};
     AimAt(chain, goal);
-    chain.Solve(0, kTolerance, kReachLimit);
-    EXPECT_LE(Distance(chain.Link(1)->worldEndPoint, goal), kTolerance * 1.001f);
+    chain.Solve(0, kInkyTolerance, kInkyReachLimit);
+    EXPECT_LE(PointDistance(chain.Link(1)->worldEndPoint, goal), kInkyTolerance * 1.001f);
     EXPECT_TRUE(MatricesNear(chain.Link(0)->matrix, kInkyIdentity, 0.0f));
 }
 
@@ -348,7 +348,7 @@ TEST_F(InkySolverTest, HingeLimitsHoldDuringASolve) {
     chain.SetLinkHinge(0, Vec3{0, 0, 1});
     chain.SetLinkLimits(0, -10.0f, 10.0f);
     AimAt(chain, Direction(60.0f));
-    chain.Solve(0, kTolerance, kReachLimit);
+    chain.Solve(0, kInkyTolerance, kInkyReachLimit);
     EXPECT_EQ(chain.Link(0)->hingeAngle, 10.0f);
     EXPECT_NEAR(AngleBetweenDeg(chain.Link(0)->worldEndPoint, Direction(10.0f)), 0.0f, 0.05f);
     EXPECT_NE(chain.flags & kInkyOutOfReach, 0u);

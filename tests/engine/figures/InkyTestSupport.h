@@ -48,7 +48,7 @@ public:
     std::vector<uint32_t> flagsSeen;
 };
 
-inline float Distance(const Vec3& a, const Vec3& b) {
+inline float PointDistance(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
@@ -75,5 +75,5 @@ inline void AimAt(InkyChain& chain, const Vec3& point) {
 }
 
 // The solver's tolerance and reach limit as the figure passes them.
-inline constexpr float kTolerance = 0.001f;
-inline constexpr float kReachLimit = 0.0035f;
+inline constexpr float kInkyTolerance = 0.001f;
+inline constexpr float kInkyReachLimit = 0.0035f;
