@@ -44,7 +44,7 @@ TEST_F(ChannelTest, InitSetsOwnerNamesAndOneKey) {
     EXPECT_STREQ(c->internalName, "xtran");
     EXPECT_STREQ(c->displayName, "xtran");
     EXPECT_EQ(c->kind, 3);
-    EXPECT_EQ(c->initArgument, 1);
+    EXPECT_EQ(c->tag, 1);
     ASSERT_NE(c->keyTrack, nullptr);
     ASSERT_EQ(c->keyTrack->KeyCount(), 1);
     EXPECT_EQ(c->keyTrack->KeyAt(0)->frame, 0);
@@ -66,7 +66,7 @@ TEST_F(ChannelTest, LimitsClampOnlyWhenForced) {
     c->SetMax(2.0f);
     c->SetValue(5.0f);
     EXPECT_EQ(c->value, 5.0f);
-    c->forceLimits = 1;
+    c->SetForceLimits(true);
     c->SetValue(5.0f);
     EXPECT_EQ(c->value, 2.0f);
     c->SetValue(-3.0f);
@@ -110,7 +110,7 @@ TEST_F(ChannelTest, SetValueAtAllKeysAndStoreKey) {
 
     scene_->movieInfo->SetCurrentFrame(15.0f, 0, false);
     actor_->ClearChangeFlags();
-    c->StoreKeyAtCurrentFrame();
+    c->KeyCurrentFrame();
     EXPECT_EQ(c->keyTrack->KeyCount(), 4);
     EXPECT_EQ(c->keyTrack->FindKey(15), 2);
     EXPECT_TRUE(actor_->CommitChanges());
@@ -120,8 +120,8 @@ TEST_F(ChannelTest, SetValueAtAllKeysAndStoreKey) {
 TEST_F(ChannelTest, ValueOperationsCombineAndRefuseDuplicates) {
     Channel* target = NewChannel("xtran");
     Channel* source = NewChannel("ytran");
-    source->value = 3.0f;
-    target->value = 10.0f;
+    source->SetValue(3.0f);
+    target->SetValue(10.0f);
 
     auto* plus = static_cast<ValueOperation*>(CreateObjectByType(kValueOpPlusCode, scene_.get(), nullptr));
     plus->SetSource(source);
@@ -168,7 +168,7 @@ TEST_F(ChannelTest, ValueOperationGoesWithItsSource) {
     EXPECT_EQ(target->valueOperations->Count(), 0);
     EXPECT_EQ(target->References()->Count(), 0);
     float v = -1;
-    target->value = 4.0f;
+    target->SetValue(4.0f);
     target->GetValue(&v);
     EXPECT_EQ(v, 4.0f);
 }
@@ -189,8 +189,8 @@ TEST_F(ChannelTest, ValueOperationSourceCanBeReplaced) {
 TEST_F(ChannelTest, OperationsSourcedFromEachOtherDoNotRecurse) {
     Channel* a = NewChannel("a");
     Channel* b = NewChannel("b");
-    a->value = 1.0f;
-    b->value = 2.0f;
+    a->SetValue(1.0f);
+    b->SetValue(2.0f);
     auto* ab = static_cast<ValueOperation*>(CreateObjectByType(kValueOpPlusCode, scene_.get(), nullptr));
     ab->SetSource(b);
     a->AddValueOperation(ab);
@@ -214,7 +214,7 @@ TEST_F(ChannelTest, DivisionsKeepTheValueOnZero) {
 TEST_F(ChannelTest, BaseChannelDeformsNothingAndUsesNoActor) {
     Channel* c = NewChannel("xtran");
     Vec3 v[2] = {{1, 2, 3}, {4, 5, 6}};
-    c->DeformVertices(v, 2, nullptr);
+    c->Deform(v, 2, nullptr);
     EXPECT_EQ(v[1].z, 6.0f);
     EXPECT_FALSE(c->UsesActor(actor_));
 }

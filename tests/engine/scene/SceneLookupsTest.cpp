@@ -187,7 +187,7 @@ TEST_F(SceneLookupsTest, SetUseLimitsClampsEveryChannelAndKeepsTheCopy) {
     channel->minValue = -1.0f;
     channel->maxValue = 1.0f;
     channel->SetValueAtAllKeys(5.0f);
-    channel->forceLimits = 1;
+    channel->SetForceLimits(true);
     scene.SetUseLimits(0);
     EXPECT_FALSE(prop->flags & kActorChanged);  // off: nothing clamped
     scene.SetUseLimits(1);
