@@ -557,6 +557,8 @@ TEST_F(ChannelTest, ResetValueFollowsBonesModeOnBodyParts) {
 }
 
 TEST_F(ChannelTest, SaveAndRestoreState) {
+    // Without swap across a change of the frame count (which refreshes the
+    // channel values from their keys); with swap at the same frame count.
     for (bool swap : {false, true}) {
         SCOPED_TRACE(swap ? "swap" : "plain");
         scene_->movieInfo->SetFrameCount(30, 0, false);
@@ -565,15 +567,24 @@ TEST_F(ChannelTest, SaveAndRestoreState) {
         c->value = 2.0f;
         c->SaveState();
         c->SetValueAtFrame(5.0f, 20);
-        ASSERT_EQ(scene_->movieInfo->SetFrameCount(40, 0, false), 0);
+        if (!swap) {
+            ASSERT_EQ(scene_->movieInfo->SetFrameCount(40, 0, false), 0);
+        }
         c->value = 5.0f;
         actor_->flags = 0;
         c->RestoreState(swap);
         EXPECT_EQ(KeyFrames(c), (std::vector<int32_t>{0, 10}));
         EXPECT_EQ(scene_->movieInfo->GetFrameCount(), 30);
-        EXPECT_EQ(c->savedFrameCount, 40);
+        EXPECT_EQ(c->savedFrameCount, swap ? 30 : 40);
         EXPECT_EQ(c->value, 2.0f);
-        EXPECT_EQ(c->savedValue, swap ? 5.0f : 2.0f);
+        if (swap) {
+            EXPECT_EQ(c->savedValue, 5.0f);
+            c->RestoreState(true);  // and back
+            EXPECT_EQ(KeyFrames(c), (std::vector<int32_t>{0, 10, 20}));
+            EXPECT_EQ(c->value, 5.0f);
+        } else {
+            EXPECT_EQ(c->savedValue, 2.0f);
+        }
         EXPECT_TRUE(actor_->IsDirty());
         actor_->RemoveChannel(c);
         delete c;
