@@ -32,6 +32,7 @@ inline constexpr uint32_t kActorQuaternionKeys = 0x4;
 inline constexpr uint32_t kActorCustomMaterial = 0x20;
 inline constexpr uint32_t kActorDirty = 0x80;
 inline constexpr uint32_t kActorChanged = 0x100;
+inline constexpr uint32_t kActorCurrentChannelMark = 0x200;
 inline constexpr uint32_t kActorOrientation = 0x800;
 inline constexpr uint32_t kActorUpdateMarkA = 0x2000;
 inline constexpr uint32_t kActorUpdateMarkB = 0x4000;
@@ -133,7 +134,8 @@ public:
     // with the actor's geometry work.
     virtual void SwitchGeometry(int32_t index);
     int32_t AlternateGeomCount() const { return alternateGeoms ? alternateGeoms->Count() : 0; }
-    void ClearChangeFlags() { flags &= ~kActorChanged; }
+    // Clears the dirty, changed and current-channel marks together.
+    void ClearChangeFlags() { flags &= ~(kActorDirty | kActorChanged | kActorCurrentChannelMark); }
     uint8_t SetSelected(uint8_t selectedByte) { return selected = selectedByte; }
     virtual bool ReservedSlot4(int32_t, int32_t, int32_t, int32_t) { return false; }
     virtual bool ReservedSlot5(int32_t) { return false; }

@@ -329,8 +329,6 @@ void Channel::ClampKeysToLimits() {
             const float clamped = ClampToLimits(key->value);
             if (clamped != key->value) keyTrack->SetValueAtFrame(key->frame, clamped);
         }
-        // The scene's limit switch reports the clamp as a change of keys.
-        if (ownerActor) ownerActor->MarkChanged();
     }
     if (ownerActor) ownerActor->MarkDirty();
 }

@@ -209,7 +209,7 @@ public:
     int32_t tag = 0;
     int32_t kind = 0;
     int32_t savedFrameCount = 0;
-    uint8_t legacyFlag = 0;
+    uint8_t legacyFlag = 1;
     uint8_t clampMin = 1;
     uint8_t clampMax = 1;
     int32_t resampleWindow = 0;

@@ -110,7 +110,7 @@ TEST_F(ChannelTest, LimitsClampOnlyWhenForced) {
     actor_->ClearChangeFlags();
     c->ClampKeysToLimits();
     EXPECT_EQ(c->keyTrack->KeyAt(1)->value, 2.0f);
-    EXPECT_TRUE(actor_->CommitChanges());
+    EXPECT_TRUE(actor_->IsDirty());
 }
 
 TEST_F(ChannelTest, ValuesFromKeysAndStaticValues) {
