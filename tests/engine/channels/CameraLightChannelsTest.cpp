@@ -9,6 +9,7 @@
 
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ChannelState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/Props.h"
 #include "engine/math/MatrixRotation.h"
@@ -45,6 +46,7 @@ public:
         return v;
     }
 
+    MathStateScope mathState_;  // the sine table of the rotations
     ChannelStateScope channelState_;
     std::unique_ptr<Scene> scene_;
     Camera* camera_ = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ChannelState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/figures/Props.h"
@@ -66,6 +67,7 @@ public:
         for (int32_t i = 0; i < c->keyTrack->KeyCount(); ++i) frames.push_back(c->keyTrack->KeyAt(i)->frame);
         return frames;
     }
+    MathStateScope mathState_;  // the sine table of the rotations
     ChannelStateScope channelState_;
     std::unique_ptr<Scene> scene_;
     Actor* actor_ = nullptr;

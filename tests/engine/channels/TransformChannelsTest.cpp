@@ -8,6 +8,7 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/ChannelState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/channels/ValueOperation.h"
 #include "engine/fileio/FileStream.h"
@@ -56,6 +57,7 @@ protected:
         return m;
     }
 
+    MathStateScope mathState_;  // the sine table of the rotations
     ChannelStateScope channelState_;
     std::unique_ptr<Scene> scene_;
     Actor* actor_ = nullptr;
