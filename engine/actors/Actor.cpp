@@ -9,6 +9,7 @@
 #include "engine/figures/Figure.h"
 #include "engine/math/BoundingBox.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/MatrixRotation.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/FixedText.h"
@@ -37,6 +38,10 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
     MatIdentity(worldTransform);
     MatIdentity(worldMatrix);
     MatIdentity(inverseWorldMatrix);
+    MatIdentity(localMatrix);
+    MatIdentity(geometryMatrix);
+    MatIdentity(orientationMatrix);
+    MatIdentity(inverseOrientationMatrix);
     if (owningScene && owningScene->rootActor && owningScene->rootActor != this)
         SetParent(owningScene->rootActor, 0, 0, 0, nullptr, 0, 0);
 }
@@ -319,4 +324,62 @@ int32_t Actor::EmitPosedMesh() {
     return sink->AddPosedMesh(internalName, displayName, parentInternal, parentDisplay,
                               figure ? figure->displayName : nullptr, geometry, geometry->vertices,
                               geometry->polygonNormals);
+}
+
+void Actor::ApplyChannelTransforms() {
+    MatIdentity(localMatrix);
+    MatIdentity(geometryMatrix);
+    if (!channels) return;
+    ++channelWalkDepth;
+    for (int32_t i = 1; i <= channels->Count(); ++i)
+        if (Channel* c = ChannelAt(channels, i)) c->Apply(1.0f);
+    --channelWalkDepth;
+    if (channelWalkDepth > 0) return;
+    // Channels that asked to go during the walk.
+    for (int32_t i = channels->Count(); i >= 1; --i) {
+        Channel* c = ChannelAt(channels, i);
+        if (c && c->removeAfterWalk) {
+            channels->RemoveAt(i);
+            delete c;
+        }
+    }
+}
+
+void Actor::BuildOrientationMatrices() {
+    if (!(flags & kActorOrientation)) return;
+    const Vec3& o = origin;
+    Matrix4 toOrigin;
+    Matrix4 back;
+    Matrix4 r;
+    MatTranslate(-o.x, -o.y, -o.z, toOrigin);
+    MatTranslate(o.x, o.y, o.z, back);
+    constexpr double kRadians = 0.017453292519943295;
+    const double ax = orientation.x * kRadians;
+    const double ay = orientation.y * kRadians;
+    const double az = orientation.z * kRadians;
+    // T(-o) x Rz(-az) x Ry(-ay) x Rx(-ax) x T(o)
+    Matrix4& m = orientationMatrix;
+    m = toOrigin;
+    MatMultiply(m, MatRotateAxis('z', -az, r), m);
+    MatMultiply(m, MatRotateAxis('y', -ay, r), m);
+    MatMultiply(m, MatRotateAxis('x', -ax, r), m);
+    MatMultiply(m, back, m);
+    // T(-o) x Rx(ax) x Ry(ay) x Rz(az) x T(o)
+    Matrix4& n = inverseOrientationMatrix;
+    n = toOrigin;
+    MatMultiply(n, MatRotateAxis('x', ax, r), n);
+    MatMultiply(n, MatRotateAxis('y', ay, r), n);
+    MatMultiply(n, MatRotateAxis('z', az, r), n);
+    MatMultiply(n, back, n);
+}
+
+void Actor::TransformJointSetup(const Matrix4& m, int32_t, int32_t) {
+    MatTransformPoints(&origin, &origin, 1, m);
+    MatTransformPoints(&endPoint, &endPoint, 1, m);
+}
+
+void Actor::SwitchGeometry(int32_t index) {
+    if (index == currentAlternate) return;
+    if (index > AlternateGeomCount()) return;
+    currentAlternate = index < 0 ? 0 : index;
 }

@@ -19,6 +19,7 @@
 struct BoundingBox;
 class Channel;
 class Figure;
+class InkyChain;
 class KeyTrack;
 struct Geometry;
 struct GeometryWorkingCopy;
@@ -27,10 +28,15 @@ struct MaterialRecord;
 // Actor flag bits.
 inline constexpr uint32_t kActorOff = 0x1;
 inline constexpr uint32_t kActorHidden = 0x2;
+inline constexpr uint32_t kActorQuaternionKeys = 0x4;
 inline constexpr uint32_t kActorCustomMaterial = 0x20;
+inline constexpr uint32_t kActorDirty = 0x80;
 inline constexpr uint32_t kActorChanged = 0x100;
+inline constexpr uint32_t kActorCurrentChannelMark = 0x200;
+inline constexpr uint32_t kActorOrientation = 0x800;
 inline constexpr uint32_t kActorUpdateMarkA = 0x2000;
 inline constexpr uint32_t kActorUpdateMarkB = 0x4000;
+inline constexpr uint32_t kActorLocked = 0x8000;
 inline constexpr uint32_t kActorIncluded = 0x20000;
 inline constexpr uint32_t kActorBoneMesh = 0x40000;
 inline constexpr uint32_t kActorGeometryChanged = 0x80000;
@@ -110,7 +116,29 @@ public:
     // flags 0x100 and the scene's change bit 0x01.
     void MarkChanged();
     uint32_t CommitChanges() const { return flags & kActorChanged; }
-    void ClearChangeFlags() { flags &= ~kActorChanged; }
+    void MarkDirty() { flags |= kActorDirty; }
+    bool IsDirty() const { return (flags & kActorDirty) != 0; }
+    void SetLocked(bool on) { flags = on ? flags | kActorLocked : flags & ~kActorLocked; }
+    bool IsLocked() const { return (flags & kActorLocked) != 0; }
+
+    // Channel transforms: localMatrix and geometryMatrix to identity, then
+    // Apply(1.0) on every channel in list order. A channel that asks to go
+    // after its apply leaves the list, and is destroyed, once the walk is
+    // over.
+    void ApplyChannelTransforms();
+    // While flag 0x800 is set: the orientation matrices about the origin.
+    void BuildOrientationMatrices();
+    // Moves the joint set-up by m (the bones-mode follow-up of channels).
+    // First form: the origin and the end point; the zone spheres follow
+    // with the joint set-up work.
+    virtual void TransformJointSetup(const Matrix4& m, int32_t moveOrigin, int32_t moveZones);
+    // Shows alternate geometry index (0: the actor's own). First form:
+    // records the index for an index that exists; loading the geometry comes
+    // with the actor's geometry work.
+    virtual void SwitchGeometry(int32_t index);
+    int32_t AlternateGeomCount() const { return alternateGeoms ? alternateGeoms->Count() : 0; }
+    // Clears the dirty, changed and current-channel marks together.
+    void ClearChangeFlags() { flags &= ~(kActorDirty | kActorChanged | kActorCurrentChannelMark); }
     uint8_t SetSelected(uint8_t selectedByte) { return selected = selectedByte; }
     virtual bool ReservedSlot4(int32_t, int32_t, int32_t, int32_t) { return false; }
     virtual bool ReservedSlot5(int32_t) { return false; }
@@ -186,7 +214,7 @@ public:
     Geometry* trackingBox = nullptr;   // not owned in this form
     GeometryWorkingCopy* meshCopy = nullptr;
     GeometryWorkingCopy* boxCopy = nullptr;
-    GeometryWorkingCopy* originCopy = nullptr;
+    GeometryWorkingCopy* originIndicatorCopy = nullptr;
     Matrix4 worldTransform;
     Matrix4 worldMatrix;
     Matrix4 inverseWorldMatrix;
@@ -212,6 +240,20 @@ public:
     int32_t displayMode = 0;
     int32_t channelRefA[2] = {};
     int32_t channelRefB[2] = {};
+
+    // Transforms built by the channels.
+    Matrix4 localMatrix;     // identity
+    Matrix4 geometryMatrix;  // identity
+    Matrix4 orientationMatrix;         // identity
+    Matrix4 inverseOrientationMatrix;  // identity
+    Vec3 translation;
+    float lastEulerAngles[3] = {};
+    Vec3 originCopy;
+    InkyChain* ikChain2 = nullptr;  // not owned
+    uint32_t chainFlags = 0;        // bit 0: inverse-kinematics mode
+    ObjList* alternateGeoms = nullptr;  // records owned by the geometry work
+    int32_t currentAlternate = 0;
+    int32_t channelWalkDepth = 0;  // ApplyChannelTransforms under way
 
 private:
     bool EnsureList(ObjList*& list);

@@ -1,50 +1,50 @@
-// The concrete channel classes that the object factory makes, one class per
-// type code. Classes that carry nothing of their own yet are instances of
-// PlainChannel; later work gives them their behaviour.
+// The channel classes outside the transform, camera and light families
+// (those are in TransformChannels.h and CameraLightChannels.h, included
+// here): waves, light cones, the auto-focal channel, morph targets, hand
+// poses, deformer-prop, value, point-at, run-time link and material
+// channels. Each type code has its class; the class table
+// (ChannelClassTable.cpp) makes them. Classes without behaviour of their own
+// yet have the base behaviour.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/channels/CameraLightChannels.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/TransformChannels.h"
 #include "engine/scene/TypeCode.h"
 
 class DeformerProp;
 struct Geometry;
 struct MaterialRecord;
 
-// A channel class known by its code alone. DisplayScale: 100 for
-// "kdIntensity" and "propagatingScaleX/Y/Z", 10 for "taperX/Y/Z".
-template <TypeCode Code>
-class PlainChannel : public Channel {
+// A class of its family made for one type code.
+template <class Family, TypeCode Code>
+class CodedChannel : public Family {
 public:
-    PlainChannel() : Channel(Code, nullptr) {}
     static constexpr TypeCode kCode = Code;
-    float DisplayScale() const override {
-        if constexpr (Code == 0x80017 || (Code >= 0x80021 && Code <= 0x80023)) return 100.0f;
-        if constexpr (Code >= 0x8001A && Code <= 0x8001C) return 10.0f;
-        return 1.0f;
-    }
+    CodedChannel() : Family(Code, nullptr) {}
 };
 
-// Channels with a constructor of their own, each giving its code.
-#define VORIZ_CODED_CHANNEL(Name, Code)            \
-    class Name : public Channel {                  \
-    public:                                        \
-        static constexpr TypeCode kCode = Code;    \
-        Name() : Channel(Code, nullptr) {}         \
-    };
-VORIZ_CODED_CHANNEL(PropagatingScaleChannel, kPropagatingScaleChannelCode)
-VORIZ_CODED_CHANNEL(ScaleChannel, kScaleChannelCode)
-VORIZ_CODED_CHANNEL(RotateXChannel, kRotateXChannelCode)
-VORIZ_CODED_CHANNEL(RotateYChannel, kRotateYChannelCode)
-VORIZ_CODED_CHANNEL(RotateZChannel, kRotateZChannelCode)
-VORIZ_CODED_CHANNEL(ScaleXChannel, kScaleXChannelCode)
-VORIZ_CODED_CHANNEL(ScaleYChannel, kScaleYChannelCode)
-VORIZ_CODED_CHANNEL(ScaleZChannel, kScaleZChannelCode)
-VORIZ_CODED_CHANNEL(TranslateXChannel, kTranslateXChannelCode)
-VORIZ_CODED_CHANNEL(TranslateYChannel, kTranslateYChannelCode)
-VORIZ_CODED_CHANNEL(TranslateZChannel, kTranslateZChannelCode)
-#undef VORIZ_CODED_CHANNEL
+// "waveLength" and the other wave parameters: values a wave deformer reads.
+class WaveChannel : public Channel {
+public:
+    using Channel::Channel;
+};
+
+// "liteFalloffStart", "liteFalloffEnd", "liteAttenStart", "liteAttenEnd":
+// the cone and distance falloff of a spot light.
+class LightConeChannel : public Channel {
+public:
+    using Channel::Channel;
+};
+
+// "camAutoFocal": the focal length that frames a spot light's cone.
+class AutoFocalChannel : public Channel {
+public:
+    static constexpr TypeCode kCode = 0x80049;
+    AutoFocalChannel() : Channel(kCode, nullptr) {}
+};
 
 // "targetGeom": a morph target. First form: holds its target geometry and
 // deltas; deforming comes with the morph-target work.
@@ -77,11 +77,13 @@ public:
     DeformerProp* deformer = nullptr;
 };
 
-// "valueParm": a parameter that only drives value operations.
+// "valueParm": a parameter that only drives value operations; it reads its
+// value when it applies.
 class ValueParmChannel : public Channel {
 public:
     static constexpr TypeCode kCode = kValueParmChannelCode;
     ValueParmChannel() : Channel(kCode, nullptr) {}
+    void Apply(float weight) override;
 };
 
 // "pointAtParm": turns the owner toward a target actor.
@@ -104,7 +106,7 @@ public:
 // The material channels (0x280061 to 0x280075): a material record's value.
 class MaterialChannel : public Channel {
 public:
-    explicit MaterialChannel(TypeCode code) : Channel(code, nullptr) {}
+    MaterialChannel(TypeCode code, EngineOwner* engineOwner) : Channel(code, engineOwner) {}
     char materialName[kObjectNameBytes] = {};
     MaterialRecord* material = nullptr;
 };
@@ -113,5 +115,5 @@ template <TypeCode Code>
 class MaterialChannelOf : public MaterialChannel {
 public:
     static constexpr TypeCode kCode = Code;
-    MaterialChannelOf() : MaterialChannel(Code) {}
+    MaterialChannelOf() : MaterialChannel(Code, nullptr) {}
 };

@@ -163,6 +163,8 @@ public:
     virtual void SetOn(uint8_t on);
     // False for a chain without links.
     virtual bool IsOn() const;
+    // A goal is set and the on flag is set (links or not).
+    bool IsEngaged() const { return goal != nullptr && (flags & kInkyOn) != 0; }
     // Index of the first link with that actor (null finds the first link
     // without one); kInkyNoLink when none.
     virtual int32_t FindLinkByActor(const Actor* actor) const;

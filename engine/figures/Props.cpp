@@ -62,3 +62,8 @@ void Light::InitDefaults() {
     color[0] = color[1] = color[2] = 1.0f;
     depthMapSize = kDefaultDepthMapSize;
 }
+
+bool Camera::IsLightDepthCamera() const {
+    if (model != kCameraModelDepth || !parent || parent->typeCode != kLightCode) return false;
+    return static_cast<const Light*>(parent)->lightKind == 0;
+}

@@ -95,14 +95,24 @@ inline constexpr int32_t kCameraModelDepth = 3;
 class Camera : public Actor {
 public:
     static constexpr TypeCode kCode = kCameraCode;
-    Camera(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) {}
+    Camera(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) { MatIdentity(parentRotationInverse); }
     void RemoveDependant(ListOwnerBase* object) override;
     void SetModel(int32_t cameraModel) { model = cameraModel; }
+    bool IsVorizModel() const { return model == kCameraModelVoriz; }
+    // Model 3 with an infinite light (light type 0) as parent.
+    bool IsLightDepthCamera() const;
     void SetViewRect(float left, float right, float bottom, float top);
     Matrix4* WorldMatrix() { return &worldMatrix; }
     Actor* attachActor = nullptr;
     int32_t model = 0;
     float viewRect[4] = {};  // left, right, bottom, top (normalised)
+    // Lens fields, written by the camera's channels.
+    float aspect = 1.0f;
+    float focalInches = 1.0f;  // 0: parallel projection
+    float aperture = 1.0f;
+    float hither = 0.0156f;
+    float yon = 10.0f;
+    Matrix4 parentRotationInverse;  // identity
 };
 
 inline constexpr int32_t kDefaultDepthMapSize = 256;
@@ -119,8 +129,10 @@ public:
     int32_t lightKind = 0;  // 1: placed at the light's position
     uint8_t doShadow = 0;
     Camera* depthCamera = nullptr;
-    float color[3] = {};
+    float color[3] = {};  // red, green, blue (diffuse)
     int32_t depthMapSize = 0;
+    float intensity = 1.0f;
+    float shadowStrength = 1.0f;
 };
 
 // The mirror actor: made without the owner argument.

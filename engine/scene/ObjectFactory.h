@@ -22,5 +22,6 @@ inline constexpr int32_t kAcceptedTypeCodes = 105;
 // (SceneState) is asked first; a null answer falls through to the table.
 SceneObject* CreateObjectByType(TypeCode code, Scene* scene, EngineOwner* owner);
 
-// The table: one row per accepted code.
+// The rows of the codes that are no channel; the 85 channel codes are made
+// through the channel class table (engine/channels/ChannelClassTable.h).
 std::span<const ObjectFactoryRow> ObjectFactoryTable();

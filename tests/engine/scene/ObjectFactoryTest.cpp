@@ -7,6 +7,7 @@
 #include <set>
 #include <typeinfo>
 
+#include "engine/channels/ChannelClassTable.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ValueOperation.h"
 #include "engine/channels/ZoneChannel.h"
@@ -100,7 +101,7 @@ TEST_F(ObjectFactoryTest, EveryAcceptedCodeConstructsItsClassWithDefaults) {
     Scene scene(nullptr, &owner);
     const std::vector<CodeCase> cases = AllCodes();
     ASSERT_EQ(cases.size(), static_cast<size_t>(kAcceptedTypeCodes));
-    ASSERT_EQ(ObjectFactoryTable().size(), static_cast<size_t>(kAcceptedTypeCodes));
+    ASSERT_EQ(ObjectFactoryTable().size() + ChannelClassTable().size(), static_cast<size_t>(kAcceptedTypeCodes));
 
     std::set<std::string> classes;
     for (const CodeCase& c : cases) {

@@ -187,11 +187,12 @@ TEST_F(SceneLookupsTest, SetUseLimitsClampsEveryChannelAndKeepsTheCopy) {
     channel->minValue = -1.0f;
     channel->maxValue = 1.0f;
     channel->SetValueAtAllKeys(5.0f);
-    channel->forceLimits = 1;
+    channel->SetForceLimits(true);
+    prop->ClearChangeFlags();
     scene.SetUseLimits(0);
-    EXPECT_FALSE(prop->flags & kActorChanged);  // off: nothing clamped
+    EXPECT_FALSE(prop->flags & kActorDirty);  // off: nothing clamped, nothing marked
     scene.SetUseLimits(1);
-    EXPECT_TRUE(prop->flags & kActorChanged);
+    EXPECT_TRUE(prop->flags & kActorDirty);
     EXPECT_EQ(GetSceneState().UseLimits, 1);
     EXPECT_EQ(scene.display.useLimits, 1);
     float value = 0.0f;

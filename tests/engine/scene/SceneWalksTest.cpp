@@ -51,7 +51,7 @@ Channel* AddChannel(Actor* actor, const char* name, int32_t kind, float lo, floa
     return channel;
 }
 
-float ValueOf(const Channel* channel) {
+float ValueOf(Channel* channel) {
     float v = 0.0f;
     channel->GetValue(&v);
     return v;

@@ -1,0 +1,173 @@
+#include "engine/channels/ChannelClassTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/channels/ChannelClasses.h"
+#include "engine/channels/ZoneChannel.h"
+#include "engine/port/DynArray.h"
+
+namespace {
+
+constexpr uint32_t kDefault = 0xFFFFFFFFu;
+constexpr float kStepDefault = 0.01f;
+constexpr float kStepRotate = 0.15f;
+constexpr float kStepTranslate = 0.0001f;
+constexpr float kStepScale = 0.001f;
+
+// Joint channels start with the angles 270, 180, 90 and 0 and the factors
+// 1.0 and 0.1.
+constexpr float kJointFactorA = 1.0f;
+constexpr float kJointFactorB = 0.1f;
+
+// Channels are made with no owner and no scene.
+template <class T>
+SceneObject* MakeChannel(TypeCode, Scene*, EngineOwner*) {
+    SceneObject* object = new (std::nothrow) T;
+    if (!object) OutOfMemoryFlag() = 1;
+    return object;
+}
+
+SceneObject* MakeJointChannel(TypeCode, Scene*, EngineOwner*) {
+    auto* joint = new (std::nothrow) JointChannel;
+    if (!joint) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    joint->jointFactorA = kJointFactorA;
+    joint->jointFactorB = kJointFactorB;
+    joint->SetAngles(270.0f, 180.0f, 90.0f, 0.0f);
+    return joint;
+}
+
+// One row per channel class, in type-code order (FindChannelClass searches
+// it by halves).
+constexpr ChannelClassInfo kChannelClasses[] = {
+    {0x80008, "ApertureChannel", ChannelFamily::CameraLens, kLensAperture, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<ApertureChannel>},
+    {0x80009, "AspectChannel", ChannelFamily::CameraLens, kLensAspect, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<AspectChannel>},
+    {0x8000A, "CamAutoCenterXChannel", ChannelFamily::ShadowFraming, kFrameCenterX, 1, {{"camAutoCenterX", 37}}, kDefault, kStepDefault, 1.0f, MakeChannel<CamAutoCenterXChannel>},
+    {0x8000B, "CamAutoCenterYChannel", ChannelFamily::ShadowFraming, kFrameCenterY, 1, {{"camAutoCenterY", 38}}, kDefault, kStepDefault, 1.0f, MakeChannel<CamAutoCenterYChannel>},
+    {0x8000C, "CamAutoScaleChannel", ChannelFamily::ShadowFraming, kFrameScale, 1, {{"camAutoScale", 39}}, kDefault, kStepDefault, 1.0f, MakeChannel<CamAutoScaleChannel>},
+    {0x8000D, "PlainValueChannel", ChannelFamily::Plain, 0, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<PlainValueChannel>},
+    {0x8000E, "DepthMapSizeChannel", ChannelFamily::LightShadow, kShadowDepthMapSize, 1, {{"depthMapSize", 40}}, kDefault, kStepDefault, 1.0f, MakeChannel<DepthMapSizeChannel>},
+    {0x8000F, "DepthMapStrengthChannel", ChannelFamily::LightShadow, kShadowStrength, 1, {{"depthMapStrength", 41}}, kDefault, kStepDefault, 1.0f, MakeChannel<DepthMapStrengthChannel>},
+    {0x80010, "FocalChannel", ChannelFamily::Focal, 0, 1, {{"focal", 12}}, kDefault, kStepDefault, 1.0f, MakeChannel<FocalChannel>},
+    {0x80011, "GeomSwitchChannel", ChannelFamily::GeomSwitch, 0, 1, {{"geomChan", 43}}, kDefault, kStepDefault, 1.0f, MakeChannel<GeomSwitchChannel>},
+    {0x80012, "HitherChannel", ChannelFamily::CameraLens, kLensHither, 1, {{"hither", 14}}, kDefault, kStepDefault, 1.0f, MakeChannel<HitherChannel>},
+    {0x80013, "YonChannel", ChannelFamily::CameraLens, kLensYon, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<YonChannel>},
+    {0x80014, "KdBlueChannel", ChannelFamily::LightColour, kLightBlue, 1, {{"kdBlue", 25}}, kDefault, kStepDefault, 1.0f, MakeChannel<KdBlueChannel>},
+    {0x80015, "KdGreenChannel", ChannelFamily::LightColour, kLightGreen, 1, {{"kdGreen", 24}}, kDefault, kStepDefault, 1.0f, MakeChannel<KdGreenChannel>},
+    {0x80016, "KdRedChannel", ChannelFamily::LightColour, kLightRed, 1, {{"kdRed", 23}}, kDefault, kStepDefault, 1.0f, MakeChannel<KdRedChannel>},
+    {0x80017, "KdIntensityChannel", ChannelFamily::LightColour, kLightIntensity, 1, {{"kdIntensity", 29}}, kDefault, kStepDefault, 100.0f, MakeChannel<KdIntensityChannel>},
+    {0x80018, "PropagatingScaleChannel", ChannelFamily::PropagatingScale, kAxisUniform, 1, {{"propagatingScale", 10}}, 0xFFA0FFA0u, kStepScale, 100.0f, MakeChannel<PropagatingScaleChannel>},
+    {0x80019, "ScaleChannel", ChannelFamily::Scale, kAxisUniform, 1, {{"scale", 10}}, 0xFFA0FFA0u, kStepScale, 100.0f, MakeChannel<ScaleChannel>},
+    {0x8001A, "TaperXChannel", ChannelFamily::Taper, 0, 1, {{"taperX", 26}}, kDefault, kStepDefault, 10.0f, MakeChannel<TaperXChannel>},
+    {0x8001B, "TaperYChannel", ChannelFamily::Taper, 1, 1, {{"taperY", 27}}, kDefault, kStepDefault, 10.0f, MakeChannel<TaperYChannel>},
+    {0x8001C, "TaperZChannel", ChannelFamily::Taper, 2, 1, {{"taperZ", 28}}, kDefault, kStepDefault, 10.0f, MakeChannel<TaperZChannel>},
+    {0x8001D, "TargetGeomChannel", ChannelFamily::MorphTarget, 0, 1, {{"targetGeom", 0}}, kDefault, kStepDefault, 1.0f, MakeChannel<TargetGeomChannel>},
+    {0x8001E, "XOffsetChannel", ChannelFamily::OriginOffset, 0, 2, {{"xOffsetA", 17}, {"xOffsetB", 18}}, kDefault, kStepDefault, 1.0f, MakeChannel<XOffsetChannel>},
+    {0x8001F, "YOffsetChannel", ChannelFamily::OriginOffset, 1, 2, {{"yOffsetA", 19}, {"yOffsetB", 20}}, kDefault, kStepDefault, 1.0f, MakeChannel<YOffsetChannel>},
+    {0x80020, "ZOffsetChannel", ChannelFamily::OriginOffset, 2, 2, {{"zOffsetA", 21}, {"zOffsetB", 22}}, kDefault, kStepDefault, 1.0f, MakeChannel<ZOffsetChannel>},
+    {0x80021, "PropagatingScaleXChannel", ChannelFamily::PropagatingScale, 0, 1, {{"propagatingScaleX", 7}}, kDefault, kStepScale, 100.0f, MakeChannel<PropagatingScaleXChannel>},
+    {0x80022, "PropagatingScaleYChannel", ChannelFamily::PropagatingScale, 1, 1, {{"propagatingScaleY", 8}}, kDefault, kStepScale, 100.0f, MakeChannel<PropagatingScaleYChannel>},
+    {0x80023, "PropagatingScaleZChannel", ChannelFamily::PropagatingScale, 2, 1, {{"propagatingScaleZ", 9}}, kDefault, kStepScale, 100.0f, MakeChannel<PropagatingScaleZChannel>},
+    {0x80024, "RotateXChannel", ChannelFamily::Rotate, 0, 1, {{"rotateX", 1}}, 0xFFFFFF90u, kStepRotate, 1.0f, MakeChannel<RotateXChannel>},
+    {0x80025, "RotateYChannel", ChannelFamily::Rotate, 1, 1, {{"rotateY", 2}}, 0xFFFFFF90u, kStepRotate, 1.0f, MakeChannel<RotateYChannel>},
+    {0x80026, "RotateZChannel", ChannelFamily::Rotate, 2, 1, {{"rotateZ", 3}}, 0xFFFFFF90u, kStepRotate, 1.0f, MakeChannel<RotateZChannel>},
+    {0x80027, "ScaleXChannel", ChannelFamily::Scale, 0, 1, {{"scaleX", 7}}, 0xFFA0FFA0u, kStepScale, 100.0f, MakeChannel<ScaleXChannel>},
+    {0x80028, "ScaleYChannel", ChannelFamily::Scale, 1, 1, {{"scaleY", 8}}, 0xFFA0FFA0u, kStepScale, 100.0f, MakeChannel<ScaleYChannel>},
+    {0x80029, "ScaleZChannel", ChannelFamily::Scale, 2, 1, {{"scaleZ", 9}}, 0xFFA0FFA0u, kStepScale, 100.0f, MakeChannel<ScaleZChannel>},
+    {0x8002A, "TranslateXChannel", ChannelFamily::Translate, 0, 1, {{"translateX", 4}}, 0xFFFFC07Fu, kStepTranslate, 1.0f, MakeChannel<TranslateXChannel>},
+    {0x8002B, "TranslateYChannel", ChannelFamily::Translate, 1, 1, {{"translateY", 5}}, 0xFFFFC07Fu, kStepTranslate, 1.0f, MakeChannel<TranslateYChannel>},
+    {0x8002C, "TranslateZChannel", ChannelFamily::Translate, 2, 1, {{"translateZ", 6}}, 0xFFFFC07Fu, kStepTranslate, 1.0f, MakeChannel<TranslateZChannel>},
+    {0x80038, "HandPoseChannel", ChannelFamily::HandPose, 0, 1, {{"handGrasp", 46}}, kDefault, kStepDefault, 1.0f, MakeChannel<HandPoseChannel<0x80038>>},
+    {0x80039, "HandPoseChannel", ChannelFamily::HandPose, 1, 1, {{"thumbGrasp", 47}}, kDefault, kStepDefault, 1.0f, MakeChannel<HandPoseChannel<0x80039>>},
+    {0x8003A, "HandPoseChannel", ChannelFamily::HandPose, 2, 1, {{"handSpread", 48}}, kDefault, kStepDefault, 1.0f, MakeChannel<HandPoseChannel<0x8003A>>},
+    {0x8003F, "DeformerPropChannel", ChannelFamily::DeformerProp, 0, 1, {{"deformerPropChan", 49}}, kDefault, kStepDefault, 1.0f, MakeChannel<DeformerPropChannel>},
+    {0x80040, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveLength", 52}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80040>>},
+    {0x80041, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveAmplitudeNoise", 63}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80041>>},
+    {0x80042, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveStretch", 53}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80042>>},
+    {0x80044, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveFrequency", 51}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80044>>},
+    {0x80045, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveSinusoidal", 54}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80045>>},
+    {0x80046, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveRectangular", 55}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80046>>},
+    {0x80047, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveTriangular", 56}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80047>>},
+    {0x80048, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveTurbulence", 57}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x80048>>},
+    {0x80049, "AutoFocalChannel", ChannelFamily::AutoFocal, 0, 1, {{"camAutoFocal", 58}}, kDefault, kStepDefault, 1.0f, MakeChannel<AutoFocalChannel>},
+    {0x8004A, "LightConeChannel", ChannelFamily::LightCone, 0, 1, {{"liteFalloffStart", 59}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<LightConeChannel, 0x8004A>>},
+    {0x8004B, "LightConeChannel", ChannelFamily::LightCone, 0, 1, {{"liteFalloffEnd", 60}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<LightConeChannel, 0x8004B>>},
+    {0x8004C, "LightConeChannel", ChannelFamily::LightCone, 0, 2, {{"liteAttenStart", 61}, {"liteAttenuation", 61}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<LightConeChannel, 0x8004C>>},
+    {0x8004D, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"wavePhase", 62}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x8004D>>},
+    {0x8004E, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveAmplitude", 50}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x8004E>>},
+    {0x8004F, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveOffset", 64}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x8004F>>},
+    {0x80055, "ValueParmChannel", ChannelFamily::ValueParm, 0, 1, {{"valueParm", 65}}, kDefault, kStepDefault, 1.0f, MakeChannel<ValueParmChannel>},
+    {0x8005B, "PointAtChannel", ChannelFamily::PointAt, 0, 1, {{"pointAtParm", 66}}, kDefault, kStepDefault, 1.0f, MakeChannel<PointAtChannel>},
+    {0x8005C, "LightConeChannel", ChannelFamily::LightCone, 0, 1, {{"liteAttenEnd", 67}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<LightConeChannel, 0x8005C>>},
+    {0x80060, "RuntimeLinkChannel", ChannelFamily::RuntimeLink, 0, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<RuntimeLinkChannel>},
+    {0x280061, "MaterialChannel", ChannelFamily::Material, 0, 1, {{"mtlKdRed", 69}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280061>>},
+    {0x280062, "MaterialChannel", ChannelFamily::Material, 1, 1, {{"mtlKdGreen", 70}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280062>>},
+    {0x280063, "MaterialChannel", ChannelFamily::Material, 2, 1, {{"mtlKdBlue", 71}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280063>>},
+    {0x280064, "MaterialChannel", ChannelFamily::Material, 3, 1, {{"mtlKsRed", 72}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280064>>},
+    {0x280065, "MaterialChannel", ChannelFamily::Material, 4, 1, {{"mtlKsGreen", 73}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280065>>},
+    {0x280066, "MaterialChannel", ChannelFamily::Material, 5, 1, {{"mtlKsBlue", 74}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280066>>},
+    {0x280067, "MaterialChannel", ChannelFamily::Material, 6, 1, {{"mtlKaRed", 75}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280067>>},
+    {0x280068, "MaterialChannel", ChannelFamily::Material, 7, 1, {{"mtlKaGreen", 76}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280068>>},
+    {0x280069, "MaterialChannel", ChannelFamily::Material, 8, 1, {{"mtlKaBlue", 77}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280069>>},
+    {0x28006A, "MaterialChannel", ChannelFamily::Material, 9, 1, {{"mtlTexRed", 78}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x28006A>>},
+    {0x28006B, "MaterialChannel", ChannelFamily::Material, 10, 1, {{"mtlTexGreen", 79}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x28006B>>},
+    {0x28006C, "MaterialChannel", ChannelFamily::Material, 11, 1, {{"mtlTexBlue", 80}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x28006C>>},
+    {0x28006D, "MaterialChannel", ChannelFamily::Material, 12, 1, {{"mtlRflRed", 81}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x28006D>>},
+    {0x28006E, "MaterialChannel", ChannelFamily::Material, 13, 1, {{"mtlRflGreen", 82}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x28006E>>},
+    {0x28006F, "MaterialChannel", ChannelFamily::Material, 14, 1, {{"mtlRflBlue", 83}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x28006F>>},
+    {0x280070, "MaterialChannel", ChannelFamily::Material, 15, 1, {{"mtlNs", 84}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280070>>},
+    {0x280071, "MaterialChannel", ChannelFamily::Material, 16, 1, {{"mtlBumpStrength", 85}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280071>>},
+    {0x280072, "MaterialChannel", ChannelFamily::Material, 17, 1, {{"mtlRflStrength", 86}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280072>>},
+    {0x280073, "MaterialChannel", ChannelFamily::Material, 18, 1, {{"mtlTMin", 87}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280073>>},
+    {0x280074, "MaterialChannel", ChannelFamily::Material, 19, 1, {{"mtlTMax", 88}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280074>>},
+    {0x280075, "MaterialChannel", ChannelFamily::Material, 20, 1, {{"mtlTExpo", 89}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280075>>},
+    {0x38002D, "SmoothScaleChannel", ChannelFamily::SmoothScale, 0, 3, {{"smoothScaleX", 36}, {"smoothScaleY", 36}, {"smoothScaleZ", 36}}, kDefault, kStepDefault, 1.0f, MakeChannel<SmoothScaleChannel>},
+    {0x58002F, "JointChannel", ChannelFamily::Joint, 0, 6, {{"jointX", 30}, {"jointY", 31}, {"jointZ", 32}, {"twistX", 33}, {"twistY", 34}, {"twistZ", 35}}, kDefault, kStepDefault, 1.0f, MakeJointChannel},
+    {0x1180033, "UnnamedZoneChannel", ChannelFamily::Zone, 0, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<UnnamedZoneChannel>},
+    {0x2180035, "CurveChannel", ChannelFamily::Curve, 0, 1, {{"curve", 45}}, kDefault, kStepDefault, 1.0f, MakeChannel<CurveChannel>},
+};
+
+static_assert(std::size(kChannelClasses) == kChannelClassCount);
+
+constexpr bool RowsInCodeOrder() {
+    for (size_t i = 1; i < std::size(kChannelClasses); ++i)
+        if (kChannelClasses[i - 1].code >= kChannelClasses[i].code) return false;
+    return true;
+}
+static_assert(RowsInCodeOrder());
+
+}  // namespace
+
+std::span<const ChannelClassInfo> ChannelClassTable() { return kChannelClasses; }
+
+const ChannelClassInfo* FindChannelClass(TypeCode code) {
+    const auto* end = std::end(kChannelClasses);
+    const auto* at = std::lower_bound(std::begin(kChannelClasses), end, code,
+                                      [](const ChannelClassInfo& row, TypeCode c) { return row.code < c; });
+    return at != end && at->code == code ? at : nullptr;
+}
+
+const ChannelClassInfo* FindChannelClassByKeyword(const char* keyword, int32_t* kind) {
+    if (kind) *kind = -1;
+    if (!keyword) return nullptr;
+    for (const ChannelClassInfo& row : kChannelClasses) {
+        for (int32_t i = 0; i < row.keywordCount; ++i) {
+            if (std::strcmp(row.keywords[i].text, keyword) == 0) {
+                if (kind) *kind = row.keywords[i].kind;
+                return &row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const char* ChannelKeywordForKind(const ChannelClassInfo& row, int32_t kind) {
+    if (row.keywordCount == 0) return nullptr;
+    for (int32_t i = 0; i < row.keywordCount; ++i)
+        if (row.keywords[i].kind == kind) return row.keywords[i].text;
+    return row.keywords[0].text;
+}

@@ -1,0 +1,92 @@
+// The channel class table: one row for each of the 85 channel type codes.
+// A row gives the class, the keyword(s) that name its block in the scene text
+// with the kind each keyword stands for, the display colour of its dial, the
+// family and the parameter that selects the behaviour within the family
+// (axis, owner field), the dial step, the display scale and the maker that
+// CreateObjectByType calls. Channels find their row by type code
+// (Channel::classInfo); the scene-file reader and writer take keywords and
+// kinds from it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/scene/ObjectFactory.h"
+#include "engine/scene/TypeCode.h"
+
+enum class ChannelFamily : uint8_t {
+    Plain,             // base behaviour only (the plain class 0x8000D)
+    Rotate,            // parameter: axis 0 x, 1 y, 2 z
+    Translate,         // axis
+    Scale,             // axis, kAxisUniform for "scale"
+    PropagatingScale,  // axis, kAxisUniform for "propagatingScale"
+    Taper,             // axis
+    OriginOffset,      // axis
+    CameraLens,        // CameraLensField
+    Focal,
+    ShadowFraming,     // ShadowFramingMode
+    LightColour,       // LightColourField
+    LightShadow,       // LightShadowField
+    GeomSwitch,
+    ValueParm,
+    AutoFocal,
+    LightCone,
+    Wave,
+    HandPose,
+    DeformerProp,
+    MorphTarget,
+    PointAt,
+    RuntimeLink,
+    Material,          // parameter: field 0 (mtlKdRed) to 20 (mtlTExpo)
+    Zone,
+    Joint,
+    SmoothScale,
+    Curve,
+};
+
+inline constexpr int32_t kAxisUniform = 3;
+
+enum CameraLensField : int32_t { kLensAspect, kLensAperture, kLensHither, kLensYon };
+enum ShadowFramingMode : int32_t { kFrameCenterX, kFrameCenterY, kFrameScale };
+enum LightColourField : int32_t { kLightRed, kLightGreen, kLightBlue, kLightIntensity };
+enum LightShadowField : int32_t { kShadowDepthMapSize, kShadowStrength };
+
+inline constexpr int32_t kMaxChannelKeywords = 6;
+inline constexpr int32_t kChannelClassCount = 85;
+inline constexpr int32_t kChannelKeywordCount = 90;
+
+struct ChannelKeyword {
+    const char* text = nullptr;
+    int32_t kind = 0;  // the kind the keyword reads as (0 for "targetGeom")
+};
+
+struct ChannelClassInfo {
+    TypeCode code = 0;
+    const char* className = nullptr;
+    ChannelFamily family = ChannelFamily::Plain;
+    int32_t parameter = 0;
+    int32_t keywordCount = 0;
+    ChannelKeyword keywords[kMaxChannelKeywords] = {};
+    uint32_t displayColour = 0xFFFFFFFF;
+    float stepSize = 0.01f;
+    float displayScale = 1.0f;
+    ObjectMaker make = nullptr;
+};
+
+// The rows, in type-code order.
+std::span<const ChannelClassInfo> ChannelClassTable();
+// The row of code; null for a code that is no channel class.
+const ChannelClassInfo* FindChannelClass(TypeCode code);
+// The row whose keyword equals keyword exactly (case-sensitive), with the
+// keyword's kind in *kind; null (and *kind -1) when none.
+const ChannelClassInfo* FindChannelClassByKeyword(const char* keyword, int32_t* kind);
+// The keyword a channel of this row and kind is written under: the one with
+// that kind, else the first; null for a row without keywords.
+const char* ChannelKeywordForKind(const ChannelClassInfo& row, int32_t kind);
+
+// Exactly the material channel codes (0x280061 to 0x280075). IsKindOf(code,
+// 0x280000) is also true for the smooth-scale class 0x38002D, whose code
+// holds every bit of the material family; material tests use this one.
+constexpr bool IsMaterialChannelCode(TypeCode code) {
+    return code >= kFirstMaterialChannelCode && code <= kLastMaterialChannelCode;
+}
