@@ -98,6 +98,12 @@ public:
     Camera(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) {}
     void RemoveDependant(ListOwnerBase* object) override;
     void SetModel(int32_t cameraModel) { model = cameraModel; }
+    // Defaults, channels and geometry of a new camera. First form: nothing
+    // yet (the camera work fills it in).
+    void SetUp(int32_t orderState, int32_t valueState) {
+        static_cast<void>(orderState);
+        static_cast<void>(valueState);
+    }
     void SetViewRect(float left, float right, float bottom, float top);
     Matrix4* WorldMatrix() { return &worldMatrix; }
     Actor* attachActor = nullptr;
@@ -116,11 +122,17 @@ public:
     void InitDefaults() override;
     void SetDoShadow(uint8_t flag) { doShadow = flag; }
     void SetDepthCamera(Camera* camera) { depthCamera = camera; }
+    // Adds the light channels of that type that are still missing and the
+    // light's geometry. First form: stores the type (the light work adds
+    // the channels).
+    using Actor::CreateDefaultChannels;
+    void CreateDefaultChannels(int32_t type) { lightType = type; }
     int32_t lightKind = 0;  // 1: placed at the light's position
     uint8_t doShadow = 0;
     Camera* depthCamera = nullptr;
     float color[3] = {};
     int32_t depthMapSize = 0;
+    int32_t lightType = 0;
 };
 
 // The mirror actor: made without the owner argument.

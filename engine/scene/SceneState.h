@@ -9,6 +9,7 @@
 
 #include "base/ProcessState.h"
 #include "engine/math/BoundingBox.h"
+#include "engine/port/ShortRect.h"
 #include "engine/scene/TypeCode.h"
 
 class EngineOwner;
@@ -63,6 +64,14 @@ struct SceneState {
     int32_t ChainStepStage = 0;
     Actor* DraggedChainActor = nullptr;
     uint8_t UseLimits = 0;  // the copy of the scene's "useLimits" that channels read
+
+    // Render-window sizes (FitRenderSizeToAspect) and the view regions'
+    // reference aspect, kept here until the render settings take them.
+    int32_t RenderWindowWidth = 640;
+    int32_t RenderWindowHeight = 480;
+    int32_t RenderBaseWidth = 640;
+    float ReferenceAspect = 640.0f / 480.0f;
+    ShortRect FittedRect;  // FitRectToReferenceAspect: top, left, bottom, right
 };
 
 // The record in use (a default record exists from load).
