@@ -405,15 +405,14 @@ ObjList* SceneTreeBuilder::BuildFigureNodes(const ObjList* figures, ObjList* nod
             delete figureNode;
             continue;
         }
-        if (options_ & kTreeFigureChildren) {
-            // The figure node owns what is built below it; without a top
-            // node nothing is placed under the scene's root.
-            registry_ = figureNode;
-            scene_ = figure->scene;
-            lastFigureNode_ = figureNode;
-            lastUniverseNode_ = lastFigureActorNode_ = lastFreeNode_ = lastParentNode_ = nullptr;
-            figureNode->children = BuildChildren(figure->actors, nullptr);
-        }
+        // The figure node owns what is built below it; without a top node
+        // nothing is placed under the scene's root.
+        registry_ = figureNode;
+        scene_ = figure->scene;
+        lastFigureNode_ = figureNode;
+        lastUniverseNode_ = lastFigureActorNode_ = lastFreeNode_ = lastParentNode_ = nullptr;
+        if (figure->rootActor) figureNode->firstLink = NodeBelowFigure(figureNode, figure->rootActor);
+        if (options_ & kTreeFigureChildren) figureNode->children = BuildChildren(figure->actors, nullptr);
     }
     lastFigureNode_ = lastUniverseNode_ = lastFigureActorNode_ = lastFreeNode_ = lastParentNode_ = nullptr;
     scene_ = nullptr;
