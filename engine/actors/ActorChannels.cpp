@@ -36,7 +36,7 @@ Channel* AddRecipeChannel(Actor* owner, const ChannelRecipe& recipe) {
     if (!owner) return nullptr;
     SceneObject* made = CreateObjectByType(recipe.code, nullptr, nullptr);
     if (!made) return nullptr;
-    if (!made->IsKind(kChannelFamily)) {
+    if (!IsChannelCode(made->GetTypeCode())) {
         delete made;
         return nullptr;
     }

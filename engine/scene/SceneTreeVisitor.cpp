@@ -132,7 +132,7 @@ int32_t SceneTreeVisitor::ApplyActorSelection(SceneTreeNode* node) {
 
 int32_t SceneTreeVisitor::ApplyChannelSelection(SceneTreeNode* node) {
     SceneObject* source = node ? node->source : nullptr;
-    if (!source || !source->IsKind(kChannelFamily)) return 0;
+    if (!source || !IsChannelCode(source->GetTypeCode())) return 0;
     auto* channel = static_cast<Channel*>(source);
     if (node->nodeFlags & kNodeIncluded)
         channel->flags |= kChannelTagged;
