@@ -73,11 +73,14 @@ void SetOffset(Camera* camera, const char* name, float value, bool keysFirst) {
 }
 
 // Attaches camera to target with the offsets; without target, re-parents
-// it to fallback (none: no parent) and detaches it.
-void Attach(Camera* camera, Actor* target, const Offsets& offsets, Actor* fallback) {
+// it to the actor named fallback (none: no parent) and detaches it.
+void Attach(Camera* camera, Actor* target, const Offsets& offsets, const char* fallback) {
     if (!camera) return;
     if (!target) {
-        camera->SetParent(fallback, 0, 0, 0, nullptr, 0, 0);
+        if (fallback)
+            camera->SetParentByName(fallback);
+        else
+            camera->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0);
         SetAttachment(camera, nullptr);
         return;
     }
@@ -119,7 +122,7 @@ float RandomFloat(double a, double b) { return static_cast<float>(RandomInRange(
 
 void Scene::AttachFaceCamera() {
     Attach(CameraNamed(*this, "FACE_CAMERA"), FindActorByName("head"), {0.0f, 0.028f, 0.0f, false},
-           FindActorByName(kUniverseActorName));
+           kUniverseActorName);
 }
 
 void Scene::AttachLeftHandCamera() {
@@ -137,7 +140,7 @@ void Scene::AttachPosingCamera() {
         target = FindActorByName("hip");
         if (!target) target = currentFigure->rootActor;
     }
-    Attach(cameras[kPosingCamera], target, {0.0f, -0.088f, 0.0f, false}, FindActorByName(kUniverseActorName));
+    Attach(cameras[kPosingCamera], target, {0.0f, -0.088f, 0.0f, false}, kUniverseActorName);
 }
 
 int32_t Scene::CurrentCameraCode() const {
