@@ -51,6 +51,8 @@ TEST_F(SceneViewRegionsTest, LayoutRectangles) {
         EXPECT_EQ(r.bottom, expected[i].bottom);
         EXPECT_EQ(r.camera, nullptr);
     }
+    // Shared edges are inside both regions: the centre is in all four ports.
+    for (int32_t i = 0; i < 4; ++i) EXPECT_TRUE(scene.layoutRegions[i].Contains(0.5f, 0.5f)) << i;
     EXPECT_EQ(scene.savedRegionActive[0], 1);
     EXPECT_EQ(scene.singleViewNesting, 0);
 }
