@@ -8,6 +8,7 @@ set(VORIZ_UNITY_EXCLUDED
     engine/math/GeometryNormals.cpp    # kDefaultNormal
     engine/math/MatrixRotation.cpp     # kPi, Dot
     engine/math/WorkingCopy.cpp        # Usable
+    engine/scene/SceneLookups.cpp      # ActorAt, IsLight (also SceneEvaluation.cpp)
     engine/port/CompressedTwin.cpp     # kLengthPrefixedChars (also FileSpec.cpp)
     engine/port/FileSpec.cpp
     engine/port/MemoryManager.cpp      # a class with fields of file-local types

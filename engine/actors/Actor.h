@@ -82,6 +82,10 @@ public:
     virtual int32_t SetParent(Actor* parent, int32_t keepWorldPose, int32_t relinkFlag, int32_t reorderFlag,
                               void* callback, int32_t propFlag, int32_t dependantsFlag);
     virtual void SetFigure(Figure* owningFigure) { figure = owningFigure; }
+    // SetParent (the actor the scene finds by that internal name, instance
+    // suffix ignored, 0, 0, 0, none, 0, 0); a missing parent leaves the
+    // parent as it is.
+    virtual void SetParentByName(const char* name);
     // True when ancestor is this actor's parent, grandparent, ...
     bool HasAncestor(const Actor* ancestor) const;
 
@@ -96,6 +100,11 @@ public:
     bool HasGeomSwitchChannel() const { return FindChannelByKind(kGeomSwitchKind) != nullptr; }
     virtual void SetChannelRefA(int32_t refKind, int32_t refValue);
     virtual void SetChannelRefB(int32_t refKind, int32_t refValue);
+    // The rotation channels in the order of axisOrder ('x', 'y', 'z'; any
+    // other character makes none at its place) with the three display
+    // names, then, except on a light, the scale channels (ActorChannels.cpp).
+    virtual void CreateDefaultChannels(const char* axisOrder, const char* scaleName, const char* rotName0,
+                                       const char* rotName1, const char* rotName2);
 
     // Every channel from its keys at the current frame; with flag, AfterLoad.
     void EvaluateChannels(bool flag);

@@ -127,6 +127,8 @@ public:
     virtual int32_t ReadLegacyValues(FileStream* stream);
     // initValue = the track's value at the current frame (value when static).
     virtual void CaptureInitValue();
+    // Called after a value edit (the scene's genitals switch); empty here.
+    virtual void ValueEditedHook() {}
     virtual void Hook1() {}
     virtual void Hook2() {}
     virtual void Hook3() {}

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "engine/figures/InkyChain.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 
@@ -57,7 +59,17 @@ public:
 
     void PostReadHook() {}
     void UpdateInkyGoalChannels() {}
-    int32_t InkyChainCount() const { return 0; }
+    int32_t InkyChainCount() const { return inkyChains.Count(); }
+    // The chain at index (from 0), or none.
+    InkyChain* GetInkyChain(int32_t index) const { return inkyChains.At(index); }
+    // Appends a new empty chain and answers its index; the count (and no
+    // chain) when it cannot be made.
+    int32_t AddInkyChain() {
+        const int32_t index = inkyChains.Count();
+        auto* chain = new (std::nothrow) InkyChain;
+        if (chain && !inkyChains.Add(chain)) delete chain;
+        return index;
+    }
 
     Actor* rootActor = nullptr;
     ObjList* actors = nullptr;  // owned with the actors
@@ -70,4 +82,5 @@ public:
     Actor* defaultPick = nullptr;
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
+    InkyChainList inkyChains;  // owned
 };

@@ -18,6 +18,7 @@
 
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
+#include "engine/port/ObjList.h"
 
 class Actor;
 
@@ -211,4 +212,30 @@ private:
     // Applies the turn m (about the link's joint) to links k .. n - 1 and
     // joins them again; pin holds link 0's joint in place when k is 0.
     void TurnFrom(int32_t k, const Matrix4* m, const Vec3& pin);
+};
+
+// The chains of a figure, owned: destroyed with the list.
+class InkyChainList {
+public:
+    InkyChainList() = default;
+    InkyChainList(const InkyChainList&) = delete;
+    InkyChainList& operator=(const InkyChainList&) = delete;
+    ~InkyChainList() {
+        while (chains_.Count() > 0) delete static_cast<InkyChain*>(chains_.PopBack());
+    }
+
+    int32_t Count() const { return chains_.Count(); }
+    // The chain at index (from 0), or none.
+    InkyChain* At(int32_t index) const {
+        return index >= 0 && index < chains_.Count() ? static_cast<InkyChain*>(chains_.GetAt(index + 1)) : nullptr;
+    }
+    // Takes the chain; false (and the chain is not taken) when the list
+    // cannot grow.
+    bool Add(InkyChain* chain) {
+        const int32_t before = chains_.Count();
+        return chain && chains_.Append(chain) > before;
+    }
+
+private:
+    ObjList chains_;
 };

@@ -65,5 +65,5 @@ void Light::InitDefaults() {
 
 bool Camera::IsLightDepthCamera() const {
     if (model != kCameraModelDepth || !parent || parent->typeCode != kLightCode) return false;
-    return static_cast<const Light*>(parent)->lightKind == 0;
+    return static_cast<const Light*>(parent)->lightType == 0;
 }

@@ -101,6 +101,12 @@ public:
     bool IsVorizModel() const { return model == kCameraModelVoriz; }
     // Model 3 with an infinite light (light type 0) as parent.
     bool IsLightDepthCamera() const;
+    // Defaults, channels and geometry of a new camera. First form: nothing
+    // yet (the camera work fills it in).
+    void SetUp(int32_t orderState, int32_t valueState) {
+        static_cast<void>(orderState);
+        static_cast<void>(valueState);
+    }
     void SetViewRect(float left, float right, float bottom, float top);
     Matrix4* WorldMatrix() { return &worldMatrix; }
     Actor* attachActor = nullptr;
@@ -126,7 +132,12 @@ public:
     void InitDefaults() override;
     void SetDoShadow(uint8_t flag) { doShadow = flag; }
     void SetDepthCamera(Camera* camera) { depthCamera = camera; }
-    int32_t lightKind = 0;  // 1: placed at the light's position
+    // Adds the light channels of that type that are still missing and the
+    // light's geometry. First form: stores the type (the light work adds
+    // the channels).
+    using Actor::CreateDefaultChannels;
+    void CreateDefaultChannels(int32_t type) { lightType = type; }
+    int32_t lightType = 0;  // 0 infinite, 1 spot (placed at the light's position)
     uint8_t doShadow = 0;
     Camera* depthCamera = nullptr;
     float color[3] = {};  // red, green, blue (diffuse)

@@ -17,4 +17,6 @@ public:
     // none.
     virtual bool LockPixels(uint32_t** base, int32_t* rowBytes) = 0;
     virtual void UnlockPixels() = 0;
+    // Width and height in pixels.
+    virtual void GetPixelSize(int32_t* width, int32_t* height) const = 0;
 };

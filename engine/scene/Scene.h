@@ -18,6 +18,7 @@
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SketchSettings.h"
+#include "engine/scene/ViewRegion.h"
 
 class Actor;
 class AnimSet;
@@ -127,6 +128,42 @@ void ForEachActorClampKeys(const ObjList* actors);
 enum SceneCameraSlot : int32_t {
     kFrontCamera, kTopCamera, kMainCamera, kAuxCamera, kRightCamera, kLeftCamera,
     kDollyCamera, kPosingCamera, kFaceCamera, kRightHandCamera, kLeftHandCamera,
+};
+
+// String lists of camera names and channel names.
+inline constexpr int16_t kCameraNameList = 1025;
+inline constexpr int16_t kChannelNameList = 1028;
+
+// View regions: the full-window region and the 20 layout regions.
+inline constexpr int32_t kLayoutRegionCount = 20;
+inline constexpr int32_t kViewRegionCount = kLayoutRegionCount + 1;
+
+// Codes of Scene::CurrentCameraCode.
+inline constexpr int32_t kMainCameraCode = 1024;
+inline constexpr int32_t kRightCameraCode = 1029;
+inline constexpr int32_t kLeftCameraCode = 1374;
+inline constexpr int32_t kDollyCameraCode = 1375;
+inline constexpr int32_t kPosingCameraCode = 1376;
+inline constexpr int32_t kTopCameraCode = 1028;
+inline constexpr int32_t kFrontCameraCode = 1027;
+inline constexpr int32_t kFaceCameraCode = 1398;
+inline constexpr int32_t kLeftHandCameraCode = 1396;
+inline constexpr int32_t kRightHandCameraCode = 1397;
+inline constexpr int32_t kAuxCameraCode = 1480;
+inline constexpr int32_t kBackCameraCode = 1482;
+inline constexpr int32_t kBottomCameraCode = 1481;
+
+inline constexpr int32_t kStartupScriptTextBytes = 32;
+inline constexpr int32_t kStartupScriptPathBytes = 256;  // at most 255 characters and a terminator
+
+// The startup-script reference of the document block.
+struct StartupScript {
+    int32_t wordA = 0;
+    int32_t wordB = 0;
+    char text[kStartupScriptTextBytes] = {};
+    char path[kStartupScriptPathBytes] = {};
+    int16_t volume = 0;
+    int32_t directory = 0;
 };
 
 // The document display options, one byte each, in their order.
@@ -271,6 +308,46 @@ public:
     void ComputeBounds();
     void ComputeDepthRange(const Matrix4* view);
 
+    // View regions and layouts (SceneViewRegions.cpp).
+    // Sets the 21 rectangles and gives every region without camera its
+    // default camera.
+    void SetupViewRegionLayouts();
+    // The current camera becomes camera, turned on; with assignToRegion the
+    // current region (when there is one) shows it.
+    void SetCurrentCamera(Camera* camera, bool assignToRegion);
+    // The current region becomes region; its camera (possibly none) becomes
+    // the current camera, not turned on.
+    void SetCurrentViewRegion(ViewRegion* region);
+    void DeactivateViewRegions();
+    // Switch to the full-window view and back; nested pairs are counted and
+    // only the outermost pair switches.
+    void PushSingleViewRegion();
+    void PopViewRegions();
+
+    // Standard and attached cameras, the spot light (SceneCameras.cpp).
+    void AttachFaceCamera();
+    void AttachLeftHandCamera();
+    void AttachRightHandCamera();
+    void AttachPosingCamera();
+    int32_t CurrentCameraCode() const;
+    // A new spot light "spotLight 1" with its shadow camera "SHADOW_CAM_LITE
+    // 4"; the fixed names are not made unique here.
+    void CreateSpotLight();
+
+    // Operations of the scene reader and writer (SceneReadOperations.cpp).
+    // Stores the byte; when set, hides the genitals at once.
+    void SetDisableGenitals(uint8_t flag);
+    // For every figure: the geometry channel (kind 43) of its "hip" gets 0.0
+    // (show) or 1.0 (hide) at every key and as initial value, and its
+    // "genital" is switched on or off (left alone when "hip" exists without
+    // that channel). Sends 1072.
+    void ApplyDisableGenitals(bool show);
+    // Stores the two words, the text (none: empty), volume and directory;
+    // the path (its first 255 characters) only when present, not empty and
+    // not exactly two double quotes, else the stored path is emptied.
+    void SetStartupScript(int32_t wordA, int32_t wordB, const char* text, int16_t volume, int32_t directory,
+                          const char* path);
+
     // Animation sets.
     AnimSet* CurrentAnimSet() const;
     // Index of the first set whose stored name equals name (cut to 127
@@ -320,6 +397,18 @@ public:
     uint8_t customDisplay = 0;
     MeshSink* meshSink = nullptr;  // not owned; set by the host around an emitting pass
     void* collisionScenes[3] = {};  // in use, box, mesh (the collision work fills them)
+
+    // View regions: the full window, the current one (one of the 21 or
+    // none) and the layout regions in table order; the single-view nesting
+    // counter and the saved active bytes (full window first).
+    ViewRegion fullRegion;
+    ViewRegion* currentRegion = nullptr;
+    ViewRegion layoutRegions[kLayoutRegionCount];
+    int32_t singleViewNesting = 0;
+    uint8_t savedRegionActive[kViewRegionCount] = {1};
+
+    uint8_t disableGenitals = 0;
+    StartupScript startupScript;
 
 private:
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets

@@ -9,6 +9,7 @@
 
 #include "base/ProcessState.h"
 #include "engine/math/BoundingBox.h"
+#include "engine/port/ShortRect.h"
 #include "engine/scene/TypeCode.h"
 
 class EngineOwner;
@@ -66,6 +67,14 @@ struct SceneState {
     // While non-zero, frame changes through the movie settings do not update
     // the whole scene.
     uint8_t SceneUpdateHold = 0;
+
+    // Render-window sizes (FitRenderSizeToAspect) and the view regions'
+    // reference aspect, kept here until the render settings take them.
+    int32_t RenderWindowWidth = 640;
+    int32_t RenderWindowHeight = 480;
+    int32_t RenderBaseWidth = 640;
+    float ReferenceAspect = 640.0f / 480.0f;
+    ShortRect FittedRect;  // FitRectToReferenceAspect: top, left, bottom, right
 };
 
 // The record in use (a default record exists from load).

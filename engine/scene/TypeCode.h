@@ -75,3 +75,9 @@ inline constexpr TypeCode kValueOpDeltaAddCode = 0x4000056;
 constexpr bool IsKindOf(TypeCode code, TypeCode family) {
     return code == family || static_cast<uint32_t>((code ^ family) + (family & 0xFFFF0000u)) == code;
 }
+
+// True for a channel class. The family test alone is not enough: the prop
+// family 0xC0000 holds every bit of the channel family 0x80000.
+constexpr bool IsChannelCode(TypeCode code) {
+    return IsKindOf(code, kChannelFamily) && !IsKindOf(code, kActorFamily);
+}

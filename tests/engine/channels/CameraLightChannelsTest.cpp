@@ -262,7 +262,7 @@ public:
         CameraLightChannelsTest::SetUp();
         camera_->SetModel(kCameraModelDepth);
         camera_->SetParent(light_, 0, 0, 0, nullptr, 0, 0);
-        light_->lightKind = 0;
+        light_->lightType = 0;
         BoundingBox& box = GetSceneState().SceneBounds;
         box = {-1.0f, 0.0f, -2.0f, 3.0f, 1.0f, 2.0f};
     }
@@ -309,7 +309,7 @@ TEST_F(FramingTest, NothingWithoutADepthCameraOrABox) {
     };
     const Case cases[] = {
         {"not a depth camera", [](FramingTest& t) { t.camera_->SetModel(kCameraModelVoriz); }, 0x8000C},
-        {"parent is a spot light", [](FramingTest& t) { t.light_->lightKind = 1; }, 0x8000A},
+        {"parent is a spot light", [](FramingTest& t) { t.light_->lightType = 1; }, 0x8000A},
         {"empty box on x", [](FramingTest&) { InitBox(GetSceneState().SceneBounds); }, 0x8000A},
         {"empty box on y", [](FramingTest&) { GetSceneState().SceneBounds.maxY = -5.0f; }, 0x8000B},
     };

@@ -101,6 +101,7 @@ public:
     void RestorePort() override { g_deleted.push_back(std::string(name_) + " restored"); }
     bool LockPixels(uint32_t**, int32_t*) override { return false; }
     void UnlockPixels() override {}
+    void GetPixelSize(int32_t* width, int32_t* height) const override { *width = *height = 0; }
 
 private:
     const char* name_;

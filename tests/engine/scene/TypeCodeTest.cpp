@@ -39,4 +39,24 @@ TEST(TypeCodeTest, IsKindOf) {
     for (const KindCase& c : cases) EXPECT_EQ(IsKindOf(c.code, c.family), c.expected) << c.label;
 }
 
+TEST(TypeCodeTest, IsChannelCode) {
+    struct Case {
+        const char* label;
+        TypeCode code;
+        bool channel;
+    };
+    const Case cases[] = {
+        {"scale channel", kScaleChannelCode, true},
+        {"smooth scale", kSmoothScaleChannelCode, true},
+        {"curve channel", kCurveChannelCode, true},
+        {"material channel", kFirstMaterialChannelCode, true},
+        {"prop: its family holds the channel bits", kPropCode, false},
+        {"magnet deformer", kMagnetDeformerPropCode, false},
+        {"body part", kBodyPartCode, false},
+        {"value operation", kValueOpPlusCode, false},
+        {"scene tree node", 0x8000059, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsChannelCode(c.code), c.channel) << c.label;
+}
+
 }  // namespace
