@@ -46,8 +46,9 @@ KeywordReader::KeywordReader() { entries = DynArray::CreateWithGrowStepOf<Keywor
 KeywordReader::~KeywordReader() {
     ClearCache(kVertexKeyword);
     ClearCache(kMatrixKeyword);
-    for (int32_t i = 0; i < entryCount; ++i) DynArray::Free(entries[i].cache);
-    DynArray::Free(entries);
+    for (int32_t i = 0; i < entryCount; ++i)
+        if (entries[i].cache) DynArray::Free(entries[i].cache);
+    if (entries) DynArray::Free(entries);
     entries = nullptr;
     entryCount = 0;
 }
@@ -65,7 +66,7 @@ int16_t KeywordReader::AddKeyword(const char* keyword, BlockHandler handler, uin
     int16_t failed = 0;
     KeywordEntry* grown = DynArray::AppendOf(entries, &entry, 1, &failed);
     if (failed || !grown) {
-        DynArray::Free(entry.cache);
+        if (entry.cache) DynArray::Free(entry.cache);
         return 0;
     }
     entries = grown;
@@ -112,7 +113,7 @@ void KeywordReader::ClearCache(const char* keyword) {
     KeywordEntry* entry = FindKeyword(keyword);
     if (!entry || !entry->cache) return;
     for (int32_t i = 0; i < entry->cacheCount; ++i) {
-        DynArray::Free(entry->cache[i].object);
+        if (entry->cache[i].object) DynArray::Free(entry->cache[i].object);
         entry->cache[i].object = nullptr;
     }
 }
@@ -125,6 +126,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
         ShowListMessage(kReaderMessageList, kNoOpeningBraceMessage, nullptr);
         return;
     }
+    ++blocksOpened;
     const uint8_t before = reading;
     savedReading = reading;
     reading = 1;

@@ -101,6 +101,7 @@ public:
     int32_t entryCount = 0;
     uint8_t reading = 0;              // 1 while ReadBlock runs
     uint8_t savedReading = 0;
+    int32_t blocksOpened = 0;         // blocks whose "{" ReadBlock found
 
 private:
     void ReadInclude(FileStream* stream);

@@ -126,7 +126,7 @@ Scene::~Scene() {
 
 int32_t Scene::NotifyOwner(int32_t message, int32_t) { return owner ? owner->SceneNotify(this, message) : 0; }
 
-int32_t Scene::ReadFile(int16_t listIndex, FileSpec* file) {
+int32_t Scene::ReadFile(int16_t listIndex, DualPathSpec* file) {
     FileIoState& io = GetFileIoState();
     io.SceneFileOptions = kReaderOptionsSceneRead;
     char path[kIndexedStringBytes] = {};

@@ -22,9 +22,10 @@
 class Actor;
 class AnimSet;
 class Camera;
-class FileSpec;
+struct DualPathSpec;
 class FileStream;
 class Figure;
+class KeywordReader;
 class MeshSink;
 class MovieInfo;
 class OffscreenBuffer;
@@ -165,7 +166,7 @@ public:
     // Reads a scene file through ReadSceneFile: the given file, or without
     // one the path text of entry listIndex of string list 2032. Returns the
     // reader's status (-1 while no reader is installed).
-    virtual int32_t ReadFile(int16_t listIndex, FileSpec* file);
+    virtual int32_t ReadFile(int16_t listIndex, DualPathSpec* file);
     // Reads the universe file (entry 44 of list 2032 when path is null).
     virtual int32_t ReadUniverseFile(const char* path);
     virtual void ReservedSlot31() {}
@@ -214,6 +215,9 @@ public:
     void SetScreenPlace(int32_t x, int32_t y) { screenPlace[0] = x; screenPlace[1] = y; }
     void GetScreenPlace(int32_t* x, int32_t* y) const { *x = screenPlace[0]; *y = screenPlace[1]; }
     void SetUseLimits(uint8_t flag);
+    // Stores the "disableGenitals" byte of a file.
+    // FIXME: hiding the parts when it is set comes with the scene editing work.
+    void SetDisableGenitals(uint8_t flag) { disableGenitals = flag; }
     virtual int32_t EvaluateHook() { return 0; }
 
     // Unique names, new figures and the current figure.
@@ -320,6 +324,13 @@ public:
     uint8_t customDisplay = 0;
     MeshSink* meshSink = nullptr;  // not owned; set by the host around an emitting pass
     void* collisionScenes[3] = {};  // in use, box, mesh (the collision work fills them)
+    // Scene-file reading: the top-level reader of the file being read (made
+    // and destroyed by the read), the frames "clearFigureKeys" clears
+    // (0, 0 outside a read) and the "disableGenitals" byte.
+    KeywordReader* keywordReader = nullptr;
+    int32_t keyClearFirst = 0;
+    int32_t keyClearLast = 0;
+    uint8_t disableGenitals = 0;
 
 private:
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets

@@ -428,7 +428,7 @@ TEST_F(MovieInfoTest, UniverseFileComesFromTheStringList) {
     PortResourceFileScope resources;
     ASSERT_TRUE(resources.Opened());
     static std::string seen;
-    GetSceneState().ReadSceneFileHandler = [](Scene*, const char* path, uint8_t, FileSpec*, int32_t) -> int32_t {
+    GetSceneState().ReadSceneFileHandler = [](Scene*, const char* path, uint8_t, DualPathSpec*, int32_t) -> int32_t {
         seen = path ? path : "<none>";
         return 0;
     };

@@ -289,7 +289,7 @@ struct ReadCall {
     std::string path;
     bool hasPath;
     uint8_t flag;
-    FileSpec* file;
+    DualPathSpec* file;
     int32_t extra;
     uint32_t options;
     uint8_t universe;
@@ -297,7 +297,7 @@ struct ReadCall {
 std::vector<ReadCall> g_reads;
 int32_t g_readStatus = 0;
 
-int32_t RecordingReader(Scene* scene, const char* path, uint8_t flag, FileSpec* file, int32_t extra) {
+int32_t RecordingReader(Scene* scene, const char* path, uint8_t flag, DualPathSpec* file, int32_t extra) {
     g_reads.push_back({scene, path ? path : "", path != nullptr, flag, file, extra, GetFileIoState().SceneFileOptions,
                        GetFileIoState().UniverseReadingFlag});
     return g_readStatus;
@@ -317,7 +317,7 @@ TEST_F(SceneTest, ReadFileGoesThroughTheReaderSeam) {
     Scene scene(nullptr, nullptr);
     auto* figure = new Figure(&scene, nullptr);
     scene.figures->Append(figure);
-    auto* fileRef = reinterpret_cast<FileSpec*>(&scene);  // an opaque reference the reader receives
+    auto* fileRef = reinterpret_cast<DualPathSpec*>(&scene);  // an opaque reference the reader receives
 
     EXPECT_EQ(scene.ReadFile(0, fileRef), -7);
     ASSERT_EQ(g_reads.size(), 1u);
