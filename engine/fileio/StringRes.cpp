@@ -82,7 +82,9 @@ int32_t FindStringResIndex(const char* text, int32_t table) {
     unsigned char entry[kStringResBytes];
     char value[kStringResBytes];
     for (int32_t index = 1; index <= INT16_MAX; ++index) {
-        if (LoadStringRes(entry, table, index) != 0) return -1;
+        ToolboxGetListString(entry, StringResList(table), static_cast<int16_t>(index));
+        if (ToolboxResourceError() != 0) return -1;  // the end of the list
+        if (entry[0] == 0) continue;                  // a placeholder of our lists
         ToolboxLengthPrefixedToC(entry, value);
         if (StringsEqualNoCase(value, text)) return index;
     }

@@ -24,7 +24,8 @@ int16_t LoadStringRes(unsigned char* buffer, int32_t table, int32_t index);
 // to a missing entry is left unchanged.
 void ExpandStringRes(char* text, size_t capacity);
 // The 1-based index of the first string of table equal to text ignoring
-// case; -1 when none is, at the first missing or empty entry, or for null.
+// case; -1 when none is, or for null. Empty entries (placeholders of our
+// lists) are passed over; the search ends with the list.
 int32_t FindStringResIndex(const char* text, int32_t table);
 // True when index lies beyond the last string of its list (1024: 20,
 // 1025: 11, 1026: 8, 1027: 3, 1028: 41, 1029: 15, 1032: 52, 1037: 20); any

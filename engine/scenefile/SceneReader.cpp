@@ -178,9 +178,11 @@ void UseResourceFileLine(FileStream* stream, bool figureMode) {
     if (StringResText(kOldPathTable, kUniverseFileEntry, universe) && std::strcmp(path, universe) == 0) return;
     if (io.SceneFileVersion < kResourcePathVersion) RemapOldResourcePath(path, sizeof path);
 
+    // The Windows form, relative paths taken in the engine current folder.
     char windows[kWindowsPathBytes];
     int16_t reference = kNoResourceFileRef;
-    const bool converted = MacPathToWinPath(path, windows, sizeof windows) == 0 && std::strlen(windows) <= 255;
+    const bool converted = SceneStreamWindowsPath(path, false, windows, sizeof windows) &&
+                           std::strlen(windows) <= static_cast<size_t>(kListMessageChars);
     if (converted) {
         unsigned char text[kListMessageChars + 1];
         ToolboxCToLengthPrefixed(windows, text);

@@ -75,7 +75,8 @@ TEST_F(StringResTest, FindsIndicesIgnoringCase) {
     EXPECT_EQ(FindStringResIndex("BEND", 1028), 4);
     EXPECT_EQ(FindStringResIndex("male muscle bump", 1029), 2);
     EXPECT_EQ(FindStringResIndex("nothing", 1028), -1);
-    EXPECT_EQ(FindStringResIndex("Old Path", 1032), -1);  // the search stops at the empty entry 1
+    EXPECT_EQ(FindStringResIndex("old path", 1032), 2);  // past the empty entry 1
+    EXPECT_EQ(FindStringResIndex("runtime\\X", 1032), 4);
     EXPECT_EQ(FindStringResIndex("g1", 4000), -1);
     EXPECT_EQ(FindStringResIndex(nullptr, 1028), -1);
 }
