@@ -1,6 +1,7 @@
 #include "engine/fileio/KeywordReader.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/FixedField.h"
@@ -74,14 +75,36 @@ int16_t KeywordReader::AddKeyword(const char* keyword, BlockHandler handler, uin
     return 1;
 }
 
+std::string KeywordReader::IndexKey(int32_t entry, const char* cacheName) {
+    std::string key(reinterpret_cast<const char*>(&entry), sizeof entry);
+    key += cacheName;
+    return key;
+}
+
 int16_t KeywordReader::AddCacheEntry(KeywordEntry* entry, const char* cacheName, void* object) {
     if (!entry || !entry->named || !entry->cache) return 0;
     CacheEntry record{};
     CopyToField(record.name, cacheName);
     record.object = object;
+    const int32_t position = entry->cacheCount;
+    bool indexed = false;
+    std::string key;
+    try {
+        key = IndexKey(static_cast<int32_t>(entry - entries), record.name);
+        indexed = cacheIndex_.try_emplace(key, position).second;
+    } catch (const std::bad_alloc&) {
+        OutOfMemoryFlag() = 1;
+        return 0;
+    }
+    // The cache grows by at least its own size, so a file of many
+    // declarations costs no more than linear copying.
+    if (entry->cacheCount > kCacheGrowStep) DynArray::SetGrowStep(entry->cache, entry->cacheCount);
     int16_t failed = 0;
     CacheEntry* grown = DynArray::AppendOf(entry->cache, &record, 1, &failed);
-    if (failed || !grown) return 0;
+    if (failed || !grown) {
+        if (indexed) cacheIndex_.erase(key);
+        return 0;
+    }
     entry->cache = grown;
     ++entry->cacheCount;
     return 1;
@@ -93,9 +116,13 @@ void* KeywordReader::LookupCache(const char* keyword, const char* cacheName) {
     // Names are stored cut to their field: compare the stored form.
     char stored[kCacheNameBytes];
     CopyToField(stored, cacheName);
-    for (int32_t i = 0; i < entry->cacheCount; ++i)
-        if (std::strcmp(entry->cache[i].name, stored) == 0) return entry->cache[i].object;
-    return nullptr;
+    try {
+        const auto found = cacheIndex_.find(IndexKey(static_cast<int32_t>(entry - entries), stored));
+        return found == cacheIndex_.end() ? nullptr : entry->cache[found->second].object;
+    } catch (const std::bad_alloc&) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
 }
 
 KeywordEntry* KeywordReader::FindKeyword(const char* keyword) {

@@ -11,6 +11,9 @@
 // gets that object back (the format declares every actor early in a file
 // and fills it in later).
 //
+// Keyword lookups scan the table (a few dozen keywords); cache lookups go
+// through a hash index beside the cache arrays.
+//
 // Inside a block: "#" or "//" at the start of a token begins a comment to the
 // end of the line; an unregistered keyword is ignored, and a block following
 // it is skipped whole; "readScript" followed by a path reads that file
@@ -22,6 +25,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class FileStream;
 class KeywordReader;
@@ -104,6 +109,11 @@ public:
     int32_t blocksOpened = 0;         // blocks whose "{" ReadBlock found
 
 private:
+    // The first cache record of each (entry, name): lookups stay flat however
+    // many objects a file declares.
+    std::unordered_map<std::string, int32_t> cacheIndex_;
+    static std::string IndexKey(int32_t entry, const char* name);
+
     void ReadInclude(FileStream* stream);
 };
 
