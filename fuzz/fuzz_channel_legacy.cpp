@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SceneStateScope sceneState;
     FileIoStateScope fileState;
     ChannelStateScope channelState;
-    fileState.State().fileVersion = (header & 4) ? 1.0f : 4.2f;
+    fileState.State().SceneFileVersion = (header & 4) ? 1.0f : 4.2f;
     Scene scene(nullptr, nullptr);
     const int32_t frames = 1 + 4 * (header >> 3);
     Check(frames == scene.movieInfo->GetFrameCount() || scene.movieInfo->SetFrameCount(frames, 0, false) == 0);

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PortStateScope portState;
     SceneStateScope sceneState;
     FileIoStateScope fileState;
-    fileState.State().fileVersion = (header & 2) ? 4.2f : 1.3f;
+    fileState.State().SceneFileVersion = (header & 2) ? 4.2f : 1.3f;
     Scene scene(nullptr, nullptr);
     scene.display.loopInterpolation = (header & 4) ? 1 : 0;
     const int32_t frames = 1 + 8 * (header >> 3);
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             out->Close();
         }
         Check(fileState.State().writerErrorFlag == 0);
-        fileState.State().fileVersion = 4.2f;
+        fileState.State().SceneFileVersion = 4.2f;
         std::unique_ptr<FileStream> in(OpenStream("T:\\out.pz3", kStreamRead, 0));
         Check(in != nullptr);
         char word[16] = {};

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SceneStateScope sceneState;
     FileIoStateScope fileState;
-    fileState.State().MergeLoadFlag = (header & 2) ? 1 : 0;
-    fileState.State().fileVersion = (header & 4) ? 2.0f : 1.0f;
+    fileState.State().KeepSceneSettings = (header & 2) ? 1 : 0;
+    fileState.State().SceneFileVersion = (header & 4) ? 2.0f : 1.0f;
 
     Scene scene(nullptr, nullptr);
     MovieInfo* movie = scene.movieInfo;

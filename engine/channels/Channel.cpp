@@ -28,8 +28,8 @@ constexpr uint32_t kSceneNamesChanged = 0x100;
 
 }  // namespace
 
-uint32_t ChannelReaderOptions() { return GetFileIoState().ReaderOptionWord; }
-double ChannelReadingFileVersion() { return GetFileIoState().fileVersion; }
+uint32_t ChannelReaderOptions() { return GetFileIoState().SceneFileOptions; }
+double ChannelReadingFileVersion() { return GetFileIoState().SceneFileVersion; }
 
 float CurrentMovieFrame() {
     const MovieInfo* movie = CurrentMovieInfo();

@@ -698,7 +698,7 @@ int32_t KeyTrack::ReadInterpInfo(FileStream* stream) {
         if (!stream->ReadLong(&keyFlags)) return fail();
         read[i].flags = static_cast<uint32_t>(keyFlags);
     }
-    if (GetFileIoState().fileVersion > kSlVersion) {
+    if (GetFileIoState().SceneFileVersion > kSlVersion) {
         for (int32_t i = 0; i < n; ++i)
             if (!stream->ReadFloat(&read[i].sl)) return fail();
     }

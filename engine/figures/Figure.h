@@ -21,6 +21,9 @@ inline constexpr int32_t kNewFigureSetting = 1136;
 // Sent to the scene when an actor leaves the figure.
 inline constexpr int32_t kMessageFigureEdited = 1094;
 
+// Figure flag bits.
+inline constexpr uint32_t kFigureConforming = 0x2;
+
 class Figure : public SceneObject {
 public:
     Figure(Scene* scene, EngineOwner* owner);
@@ -83,4 +86,6 @@ public:
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
     InkyChainList inkyChains;  // owned
+    uint32_t figureFlags = 0;
+    Figure* conformFigure = nullptr;  // the figure this one conforms to (not owned)
 };

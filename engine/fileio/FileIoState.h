@@ -1,6 +1,8 @@
 // Process-wide state of the file reader and writer subsystem, kept in one
 // record: the compressed-output flag, the vertex offset of the 'ACTR'
-// decoder and the allocation budget of an OBJ read. The engine universe
+// decoder, the allocation budget of an OBJ read, and the words the scene
+// reader and writer share with the model (options, version, resource files,
+// include chain). The engine universe
 // switches the record as a whole (SetFileIoState); tests get a fresh one
 // through FileIoStateTesting.h.
 #pragma once
@@ -18,6 +20,29 @@ inline constexpr float kGeometryDecodeOffsetY = 0.3487f;
 // figure or prop, far below what a small hostile file could ask for.
 inline constexpr int64_t kObjReadBudgetBytes = int64_t{1} << 30;
 
+class GeometryCache;
+
+inline constexpr int32_t kResourceFilePathBytes = 256;  // at most 255 characters
+inline constexpr int32_t kSoundFolderPathBytes = 1024;
+inline constexpr int16_t kNoResourceFileRef = -1;
+// SceneFileOptions bits the readers test.
+inline constexpr uint32_t kOptionLibraryFile = 0x4;
+inline constexpr uint32_t kOptionAppend = 0x400000;       // two top-level blocks; no sound
+inline constexpr uint32_t kOptionNoResourceFiles = 0x10000000;
+
+// A resource file the reader names: its reference (-1 none) and path.
+struct ResourceFileName {
+    int16_t reference = kNoResourceFileRef;
+    char path[kResourceFilePathBytes] = "none";
+};
+
+// One file of the include chain: the host path of a file being read and the
+// file that included it.
+struct IncludeLink {
+    const char* hostPath = nullptr;
+    const IncludeLink* outer = nullptr;
+};
+
 struct FileIoState {
     // 1: files written through OpenStream's callers are gzip-compressed. No
     // component sets it, so files are written plain unless a caller asks.
@@ -29,12 +54,37 @@ struct FileIoState {
     // The most bytes an OBJ read may allocate (ObjReader.h).
     int64_t objReadBudget = kObjReadBudgetBytes;
 
+    // The vertex offset above is also the scene format's geometry-handler
+    // offset ("setGeomHandlerOffset" sets it); there is no second copy.
+
     // Reader words set by the scene code around a read.
-    uint32_t ReaderOptionWord = 0;   // the scene constructor sets 0x21
-    uint8_t UniverseReadingFlag = 0; // 1 while a universe file is read
-    uint8_t MergeLoadFlag = 0;       // reading into a scene that keeps its settings
-    float fileVersion = 0.0f;        // version of the file being read
-    uint8_t writerErrorFlag = 0;     // set by the writers on a failed write
+    uint32_t SceneFileOptions = 0;    // the scene constructor sets 0x21
+    uint8_t UniverseReadingFlag = 0;  // 1 while a universe file is read
+    uint8_t KeepSceneSettings = 0;    // settings blocks leave the scene's settings alone
+    float SceneFileVersion = 0.0f;    // version of the file being read (0 at the start of each read)
+    uint8_t writerErrorFlag = 0;      // set by the writers on a failed write
+
+    // The file being read ("readScript" saves and restores it around an
+    // include) and the resource file "useResFile" made current.
+    ResourceFileName CurrentResourceFile;
+    // Set by "figureResFile"; every figure block copies it.
+    ResourceFileName FigureResourceFile;
+    uint8_t ChannelWarningFlag = 0;  // "setChannelWarning", or a channel a library file names but the actor lacks
+    uint8_t ResFileRemapped = 0;     // "useResFile" replaced an old path by a library path
+    uint8_t SceneLoadingFlag = 0;    // 1 while the top-level blocks of a file are read
+    // Where a sound file not found where the file says is looked for.
+    char SoundFolderPath[kSoundFolderPathBytes] = {};
+    // Lowest and highest key frame read since the library readers last reset them.
+    int32_t ReadFrameLow = 0;
+    int32_t ReadFrameHigh = 0;
+
+    // Include chain of the read in progress: the files up the chain (the
+    // running file excluded) and their count.
+    const IncludeLink* includeChain = nullptr;
+    int32_t includeDepth = 0;
+
+    // The universe's geometry cache (purged after each scene read), or none.
+    GeometryCache* geometryCache = nullptr;
 };
 
 // The record in use (a default record exists from load).

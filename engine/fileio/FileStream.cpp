@@ -118,10 +118,11 @@ bool FileStream::ReadDouble(double* out) {
         } else if ((c == 'e' || c == 'E') && !exponent) {
             exponent = true;
             scratch[n++] = static_cast<char>(c);
-            // A sign directly after the exponent mark belongs to it; '+' does not.
+            // A sign directly after the exponent mark belongs to it ("%g"
+            // writes "1e+06").
             c = Getc();
-            if (c == '-' && n < kNumberChars) {
-                scratch[n++] = '-';
+            if ((c == '-' || c == '+') && n < kNumberChars) {
+                scratch[n++] = static_cast<char>(c);
             } else {
                 continue;  // read c again as an ordinary character
             }

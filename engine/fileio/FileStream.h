@@ -80,9 +80,9 @@ public:
     bool ReadLong(int32_t* out);
     bool ReadInt(int32_t* out) { return ReadLong(out); }
     // Skips blanks, then collects digits, one '.', a '-' as the first
-    // character, and one 'e' or 'E' (with a '-' directly after it); any other
-    // character ends the number and is held back. So "2.5e-3" is read whole,
-    // while "2e+05" ends before the '+'. True (and *out set) when at least one
+    // character, and one 'e' or 'E' (with a '-' or '+' directly after it);
+    // any other character ends the number and is held back. So "2.5e-3" and
+    // "1e+06" are read whole, while "+5" is not a number. True (and *out set) when at least one
     // character was collected; "-" or "." alone read as 0. A number stops
     // after 2,047 characters. *out keeps its value on failure.
     bool ReadDouble(double* out);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/math/GeometryExtract.h"
 #include "engine/port/CompanionResourceFile.h"
@@ -22,23 +23,6 @@ namespace {
 constexpr size_t kPathBytes = 512;
 constexpr size_t kLengthPrefixedChars = 255;
 
-
-// The text of a string-list entry with its first "%s" replaced by argument
-// (the entry is a format; it is never handed to printf, so other '%'
-// sequences stay as they are), shown through the message sink.
-void ShowFormattedMessage(int16_t list, int16_t index, const char* argument) {
-    char format[kIndexedStringBytes];
-    GetIndexedString(format, list, index);
-    std::string text = format;
-    if (argument) {
-        const size_t at = text.find("%s");
-        if (at != std::string::npos) text.replace(at, 2, argument);
-    }
-    if (text.size() > kLengthPrefixedChars) text.resize(kLengthPrefixedChars);
-    unsigned char message[kLengthPrefixedChars + 1];
-    ToolboxCToLengthPrefixed(text.c_str(), message);
-    ShowPStrMessage(message);
-}
 
 // The Windows form of an engine or Windows path; false when it does not fit.
 bool ToWindowsPath(const char* fileName, char* out, size_t capacity) {
@@ -111,7 +95,7 @@ int32_t WriteGeometryResourceCache(const Geometry* geometry, const char* sourceN
             names.push_back(group);
         }
         if (meshes.empty()) {
-            ShowFormattedMessage(kCacheWriteMessageList, kCacheNoGroupMessageIndex, nullptr);
+            ShowListMessage(kCacheWriteMessageList, kCacheNoGroupMessageIndex, nullptr);
             return kGeometryResourceNoGroups;
         }
     } else {
@@ -135,7 +119,7 @@ int32_t WriteGeometryResourceCache(const Geometry* geometry, const char* sourceN
         file = OpenCompanionResourceFile(sourceText);
     }
     if (file == kToolboxNoResourceFile || ToolboxResourceError() != 0) {
-        ShowFormattedMessage(kCacheWriteMessageList, kCacheCreateMessageIndex, sourceName);
+        ShowListMessage(kCacheWriteMessageList, kCacheCreateMessageIndex, sourceName);
         FreeMeshes(extracted);
         return kGeometryResourceFileError;
     }
@@ -260,7 +244,7 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
     CacheObjGeometry(path, path, kGeometryResourceId, false, volume, folder, nullptr, &built);
     file = OpenCompanionResourceFile(pathText);
     if (file == kToolboxNoResourceFile) {
-        ShowFormattedMessage(kCacheOpenMessageList, kCacheOpenMessageIndex, path);
+        ShowListMessage(kCacheOpenMessageList, kCacheOpenMessageIndex, path);
         if (*status == kGeometryResourceOk) *status = built != kGeometryResourceOk ? built : kGeometryResourceFileError;
         // The bad companion could not be replaced: the OBJ file still serves.
         return untrusted && built != kGeometryResourceNoSource ? LoadObjGeometry(path) : nullptr;

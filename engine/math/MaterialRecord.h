@@ -16,6 +16,9 @@ inline constexpr int32_t kMaterialNameBytes = 32;  // at most 31 characters and 
 inline constexpr uint32_t kMaterialKsIgnoreTexture = 0x1;
 inline constexpr uint32_t kMaterialReflectThruLights = 0x2;
 inline constexpr uint32_t kMaterialReflectThruKd = 0x4;
+// The material has its settings (from a material block, or it existed before
+// a file was read); the "Preview" fill after a read passes it over.
+inline constexpr uint32_t kMaterialSettled = 0x8;
 
 // An owned text buffer (a map file name) and the two words that follow it.
 struct MaterialBuffer {

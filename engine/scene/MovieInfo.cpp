@@ -132,13 +132,13 @@ void MovieInfo::GoToLoopStart() { GoToFrame(loopStart); }
 void MovieInfo::GoToLastFrame() { GoToFrame(frameCount - 1); }
 
 int32_t MovieInfo::ReadOldMovieData(FileStream* stream) {
-    if (!stream || !(GetFileIoState().fileVersion < kOldMovieDataVersion)) return 0;
+    if (!stream || !(GetFileIoState().SceneFileVersion < kOldMovieDataVersion)) return 0;
     char word[kOldMovieWordBytes];
     while (stream->ReadToken(word, sizeof word)) {
         int32_t number = 0;
         if (std::strcmp(word, "FRAMES") == 0) {
             if (!stream->ReadLong(&number)) return kOldMovieDataBadNumber;
-            if (!GetFileIoState().MergeLoadFlag || number > frameCount) SetFrameCount(number, 0, false);
+            if (!GetFileIoState().KeepSceneSettings || number > frameCount) SetFrameCount(number, 0, false);
         } else if (std::strcmp(word, "LOOP_START") == 0 || std::strcmp(word, "LOOP_END") == 0 ||
                    std::strcmp(word, "CURRENT_FRAME") == 0 || std::strcmp(word, "END_FRAME") == 0) {
             if (!stream->ReadLong(&number)) return kOldMovieDataBadNumber;

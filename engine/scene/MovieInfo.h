@@ -52,6 +52,7 @@ inline constexpr int16_t kMovieNameEntry = 8;
 
 inline constexpr int32_t kFrameCountMemoryCheckBytes = 100000;
 inline constexpr int32_t kMovieFileNameBytes = 131;  // at most 130 characters
+inline constexpr int32_t kSoundFileNameBytes = 1024;  // at most 1023 characters
 
 // ReadOldMovieData results.
 inline constexpr int32_t kOldMovieDataBadNumber = -1;
@@ -155,6 +156,9 @@ public:
     uint32_t changeWord = 0;
     uint8_t realTime = 1;
     SoundTrack* soundTrack = nullptr;  // owned (the sound-track work)
+    // The sound file a scene named, found where it says or in SoundFolderPath
+    // (the sound-track work opens it).
+    char soundFile[kSoundFileNameBytes] = {};
     int32_t soundStartFrame = 0;
     uint8_t antiAlias = 0;
     uint8_t motionBlur = 0;

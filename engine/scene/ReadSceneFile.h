@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-class FileSpec;
+struct DualPathSpec;
 class Scene;
 
 inline constexpr int32_t kNoSceneFileReader = -1;
 
-int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t flag, FileSpec* file, int32_t extra);
+int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t flag, DualPathSpec* file, int32_t extra);

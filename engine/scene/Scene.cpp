@@ -74,7 +74,7 @@ Scene::Scene(OffscreenBuffer* buffer, EngineOwner* engineOwner) : SceneObject(kS
 
     engine.backgroundPicture = 0;
     engine.currentFigureId = kNewFigureId;
-    GetFileIoState().ReaderOptionWord = kReaderOptionsIdle;
+    GetFileIoState().SceneFileOptions = kReaderOptionsIdle;
     drawingBuffer = buffer;
 
     // No saved main-window rectangle exists in this module, so the default
@@ -126,13 +126,13 @@ Scene::~Scene() {
 
 int32_t Scene::NotifyOwner(int32_t message, int32_t) { return owner ? owner->SceneNotify(this, message) : 0; }
 
-int32_t Scene::ReadFile(int16_t listIndex, FileSpec* file) {
+int32_t Scene::ReadFile(int16_t listIndex, DualPathSpec* file) {
     FileIoState& io = GetFileIoState();
-    io.ReaderOptionWord = kReaderOptionsSceneRead;
+    io.SceneFileOptions = kReaderOptionsSceneRead;
     char path[kIndexedStringBytes] = {};
     if (!file) GetIndexedString(path, kScenePathList, listIndex);
     const int32_t status = ReadSceneFile(this, file ? nullptr : path, 0, file, 1);
-    io.ReaderOptionWord = kReaderOptionsIdle;
+    io.SceneFileOptions = kReaderOptionsIdle;
     ReservedSlot31();
 
     Figure* const previous = currentFigure;
@@ -153,7 +153,7 @@ int32_t Scene::ReadUniverseFile(const char* path) {
     FileIoState& io = GetFileIoState();
     const uint8_t wasReading = io.UniverseReadingFlag;
     io.UniverseReadingFlag = 1;
-    io.ReaderOptionWord |= kReaderOptionUniverse;
+    io.SceneFileOptions |= kReaderOptionUniverse;
     char listPath[kIndexedStringBytes] = {};
     if (!path) {
         GetIndexedString(listPath, kScenePathList, kUniverseFileEntry);

@@ -23,9 +23,10 @@
 class Actor;
 class AnimSet;
 class Camera;
-class FileSpec;
+struct DualPathSpec;
 class FileStream;
 class Figure;
+class KeywordReader;
 class MeshSink;
 class MovieInfo;
 class OffscreenBuffer;
@@ -202,7 +203,7 @@ public:
     // Reads a scene file through ReadSceneFile: the given file, or without
     // one the path text of entry listIndex of string list 2032. Returns the
     // reader's status (-1 while no reader is installed).
-    virtual int32_t ReadFile(int16_t listIndex, FileSpec* file);
+    virtual int32_t ReadFile(int16_t listIndex, DualPathSpec* file);
     // Reads the universe file (entry 44 of list 2032 when path is null).
     virtual int32_t ReadUniverseFile(const char* path);
     virtual void ReservedSlot31() {}
@@ -397,6 +398,12 @@ public:
     uint8_t customDisplay = 0;
     MeshSink* meshSink = nullptr;  // not owned; set by the host around an emitting pass
     void* collisionScenes[3] = {};  // in use, box, mesh (the collision work fills them)
+    // Scene-file reading: the top-level reader of the file being read (made
+    // and destroyed by the read), the frames "clearFigureKeys" clears
+    // (0, 0 outside a read).
+    KeywordReader* keywordReader = nullptr;
+    int32_t keyClearFirst = 0;
+    int32_t keyClearLast = 0;
 
     // View regions: the full window, the current one (one of the 21 or
     // none) and the layout regions in table order; the single-view nesting

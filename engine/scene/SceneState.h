@@ -13,7 +13,7 @@
 #include "engine/scene/TypeCode.h"
 
 class EngineOwner;
-class FileSpec;
+struct DualPathSpec;
 class MovieInfo;
 class Scene;
 class Actor;
@@ -23,10 +23,11 @@ class SceneObject;
 // through to the table.
 using ObjectFactoryHookFn = SceneObject* (*)(TypeCode code, Scene* scene, EngineOwner* owner);
 
-// The scene-file reader: (scene, path text or none, flag byte, file or none,
-// extra) -> 0 on success, non-zero on failure. Installed by the scene-file
+// The scene-file reader: (scene, engine path or none, warn byte, file whose
+// Windows path is read instead, or none, report) -> 0 on success, non-zero on
+// failure. Installed by the scene-file
 // library; without it a read fails with -1.
-using ReadSceneFileFn = int32_t (*)(Scene* scene, const char* path, uint8_t flag, FileSpec* file, int32_t extra);
+using ReadSceneFileFn = int32_t (*)(Scene* scene, const char* path, uint8_t flag, DualPathSpec* file, int32_t extra);
 
 // Engine-wide copies of the document display options; a new scene copies
 // them (Scene::Scene) and the document reader writes both.

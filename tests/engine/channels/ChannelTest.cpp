@@ -435,7 +435,7 @@ TEST_F(ChannelTest, BonesModeMovesTheJointSetup) {
     move->SetValue(1.0f);
     EXPECT_FLOAT_EQ(actor_->origin.y, 1.5f);
     actor_->flags |= kActorBoneMesh;
-    GetFileIoState().ReaderOptionWord = kReaderOptionNoGeometry;
+    GetFileIoState().SceneFileOptions = kReaderOptionNoGeometry;
     move->SetValue(2.0f);
     EXPECT_FLOAT_EQ(actor_->origin.y, 1.5f);
 }
@@ -762,7 +762,7 @@ TEST_F(ChannelLegacyTest, ReadLegacyValues) {
             SCOPED_TRACE(testing::Message() << k.label << (compressed ? " (gzip)" : " (plain)"));
             scene_->movieInfo->SetFrameCount(4, 0, false);
             ASSERT_EQ(scene_->movieInfo->GetFrameCount(), 4);
-            GetFileIoState().fileVersion = k.version;
+            GetFileIoState().SceneFileVersion = k.version;
             Channel* c = Make(kTranslateXChannelCode, "xtran", 4);
             c->keyTrack->SetKey(2, 0.0f);
             actor_->flags = 0;

@@ -401,7 +401,7 @@ protected:
     // Reads from text standing after the keyword; the status.
     int32_t Read(const std::string& text, float version) {
         folder_.MakeFile("in.txt", text);
-        GetFileIoState().fileVersion = version;
+        GetFileIoState().SceneFileVersion = version;
         std::unique_ptr<FileStream> in(OpenStream(folder_.Win("in.txt").c_str(), kStreamRead, 0));
         EXPECT_NE(in, nullptr);
         const int32_t status = track_->ReadInterpInfo(in.get());
@@ -423,7 +423,7 @@ TEST_F(InterpInfoTest, RoundTripPlainAndCompressed) {
         const std::string text = Write(*track_, compress);
         KeyTrack* copy = KeyTrack::Create();
         folder_.MakeFile("in.txt", text);
-        GetFileIoState().fileVersion = 4.2f;
+        GetFileIoState().SceneFileVersion = 4.2f;
         std::unique_ptr<FileStream> in(OpenStream(folder_.Win("in.txt").c_str(), kStreamRead, 0));
         char word[16] = {};
         ASSERT_TRUE(in->ReadToken(word, sizeof word));

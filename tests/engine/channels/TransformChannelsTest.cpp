@@ -355,7 +355,7 @@ TEST_F(TransformChannelsTest, OriginOffsetLegacyRecordIsConsumed) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        GetFileIoState().fileVersion = k.version;
+        GetFileIoState().SceneFileVersion = k.version;
         folder.MakeFile("Record.txt", k.text);
         std::unique_ptr<FileStream> in(OpenStream("T:\\RECORD.TXT", kStreamRead, 0));
         ASSERT_NE(in, nullptr);

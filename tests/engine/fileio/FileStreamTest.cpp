@@ -112,7 +112,9 @@ TEST_P(StreamReadTest, ReadDouble) {
     };
     const Case cases[] = {
         {"1.5e-2,", true, 0.015, ","},
-        {"3e+2", true, 3.0, "+2"},
+        {"3e+2", true, 300.0, ""},
+        {"1e+06 2", true, 1e6, " 2"},   // as "%g" writes a million
+        {"4e++1", true, 4.0, "+1"},     // one sign only
         {"1.2.3", true, 1.2, ".3"},
         {"2.5e-3", true, 0.0025, ""},
         {"-0.5 1", true, -0.5, " 1"},

@@ -14,11 +14,12 @@
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "tests/engine/names/NamesTestSupport.h"
+#include "tests/platform/toolbox/PortListsFile.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
 
-using Lists = std::map<int16_t, std::vector<std::string>>;
+using Lists = PortLists;
 
 // Every loaded entry (list, index) with text textOf(list, index); the lists
 // run to their highest loaded index.
@@ -42,25 +43,7 @@ protected:
     void TearDown() override { ToolboxSetPortResourceFileAtHostPath(nullptr); }
 
     // Writes lists as the port resource file and opens it.
-    void UsePortFile(const Lists& lists, const std::string& fileName) {
-        ResourceFork fork;
-        for (const auto& [id, texts] : lists) {
-            ResourceEntry entry;
-            entry.type = MakeFourCharCode("STR#");
-            entry.id = id;
-            entry.data = {static_cast<uint8_t>(texts.size() >> 8), static_cast<uint8_t>(texts.size())};
-            for (const std::string& text : texts) {
-                entry.data.push_back(static_cast<uint8_t>(text.size()));
-                entry.data.insert(entry.data.end(), text.begin(), text.end());
-            }
-            fork.entries.push_back(entry);
-        }
-        std::vector<uint8_t> bytes;
-        ASSERT_EQ(SerializeResourceFork(fork, bytes), ResourceForkStatus::Ok);
-        std::ofstream(folder_.Host(fileName), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_GE(ToolboxSetPortResourceFileAtHostPath(folder_.Host(fileName).c_str()), 0);
-    }
+    void UsePortFile(const Lists& lists, const std::string& fileName) { UsePortLists(lists, folder_.Host(fileName)); }
 
     Win32TestFolder folder_;
     NamesStateScope state_;

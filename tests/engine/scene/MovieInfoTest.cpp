@@ -389,7 +389,7 @@ TEST_F(MovieFilesTest, ReadOldMovieDataVersionAndMerge) {
     Scene scene(nullptr, nullptr);
     MovieInfo* movie = MovieOf(scene, 10);
 
-    GetFileIoState().fileVersion = 2.0f;  // newer files have no such block
+    GetFileIoState().SceneFileVersion = 2.0f;  // newer files have no such block
     std::unique_ptr<FileStream> in(OpenStream(path.c_str(), kStreamRead, 0));
     EXPECT_EQ(movie->ReadOldMovieData(in.get()), 0);
     EXPECT_EQ(movie->GetFrameCount(), 10);
@@ -398,8 +398,8 @@ TEST_F(MovieFilesTest, ReadOldMovieDataVersionAndMerge) {
     EXPECT_STREQ(word, "FRAMES");
     in->Close();
 
-    GetFileIoState().fileVersion = 1.5f;
-    GetFileIoState().MergeLoadFlag = 1;  // a merge only grows the count
+    GetFileIoState().SceneFileVersion = 1.5f;
+    GetFileIoState().KeepSceneSettings = 1;  // a merge only grows the count
     in.reset(OpenStream(path.c_str(), kStreamRead, 0));
     EXPECT_EQ(movie->ReadOldMovieData(in.get()), 0);
     EXPECT_EQ(movie->GetFrameCount(), 30);
@@ -428,7 +428,7 @@ TEST_F(MovieInfoTest, UniverseFileComesFromTheStringList) {
     PortResourceFileScope resources;
     ASSERT_TRUE(resources.Opened());
     static std::string seen;
-    GetSceneState().ReadSceneFileHandler = [](Scene*, const char* path, uint8_t, FileSpec*, int32_t) -> int32_t {
+    GetSceneState().ReadSceneFileHandler = [](Scene*, const char* path, uint8_t, DualPathSpec*, int32_t) -> int32_t {
         seen = path ? path : "<none>";
         return 0;
     };

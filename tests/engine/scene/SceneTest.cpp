@@ -52,7 +52,7 @@ TEST_F(SceneTest, NewSceneDefaults) {
     EXPECT_EQ(scene.movieInfo->GetFrameCount(), 1);
     EXPECT_EQ(scene.movieInfo->frameMessage, 1072);
     EXPECT_EQ(scene.movieInfo->viewWidth, 350);
-    EXPECT_EQ(GetFileIoState().ReaderOptionWord, 0x21u);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, 0x21u);
     EXPECT_EQ(GetSceneState().options.currentFigureId, 1136);
 }
 
@@ -290,7 +290,7 @@ struct ReadCall {
     std::string path;
     bool hasPath;
     uint8_t flag;
-    FileSpec* file;
+    DualPathSpec* file;
     int32_t extra;
     uint32_t options;
     uint8_t universe;
@@ -298,8 +298,8 @@ struct ReadCall {
 std::vector<ReadCall> g_reads;
 int32_t g_readStatus = 0;
 
-int32_t RecordingReader(Scene* scene, const char* path, uint8_t flag, FileSpec* file, int32_t extra) {
-    g_reads.push_back({scene, path ? path : "", path != nullptr, flag, file, extra, GetFileIoState().ReaderOptionWord,
+int32_t RecordingReader(Scene* scene, const char* path, uint8_t flag, DualPathSpec* file, int32_t extra) {
+    g_reads.push_back({scene, path ? path : "", path != nullptr, flag, file, extra, GetFileIoState().SceneFileOptions,
                        GetFileIoState().UniverseReadingFlag});
     return g_readStatus;
 }
@@ -308,7 +308,7 @@ TEST_F(SceneTest, ReadFileWithoutAReaderFails) {
     Scene scene(nullptr, nullptr);
     EXPECT_EQ(scene.ReadFile(0, nullptr), -1);
     EXPECT_EQ(scene.ReadUniverseFile("T:\\u.pz3"), -1);
-    EXPECT_EQ(GetFileIoState().ReaderOptionWord, 0x21u);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, 0x21u);
 }
 
 TEST_F(SceneTest, ReadFileGoesThroughTheReaderSeam) {
@@ -318,7 +318,7 @@ TEST_F(SceneTest, ReadFileGoesThroughTheReaderSeam) {
     Scene scene(nullptr, nullptr);
     auto* figure = new Figure(&scene, nullptr);
     scene.figures->Append(figure);
-    auto* fileRef = reinterpret_cast<FileSpec*>(&scene);  // an opaque reference the reader receives
+    auto* fileRef = reinterpret_cast<DualPathSpec*>(&scene);  // an opaque reference the reader receives
 
     EXPECT_EQ(scene.ReadFile(0, fileRef), -7);
     ASSERT_EQ(g_reads.size(), 1u);
@@ -328,7 +328,7 @@ TEST_F(SceneTest, ReadFileGoesThroughTheReaderSeam) {
     EXPECT_EQ(g_reads[0].flag, 0);
     EXPECT_EQ(g_reads[0].extra, 1);
     EXPECT_EQ(g_reads[0].options, 0x20u);
-    EXPECT_EQ(GetFileIoState().ReaderOptionWord, 0x21u);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, 0x21u);
     EXPECT_EQ(scene.currentFigure, nullptr);  // the previous current figure is back
 
     g_readStatus = 0;

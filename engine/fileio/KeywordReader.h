@@ -1,0 +1,124 @@
+// KeywordReader: reads one block of the scene text format. A block is a pair
+// of braces holding keywords; each keyword takes its arguments from the rest
+// of its line or the tokens after it, and may open a block of its own.
+//
+// A block reader makes a KeywordReader, registers the keywords it
+// understands with a handler each, reads one block from a stream and
+// destroys the reader. Handlers of keywords that open blocks make readers of
+// their own, so readers nest like blocks. A keyword registered as named is
+// followed by a name on its line; the object its handler returns is cached
+// under (keyword, name), and a later block with the same keyword and name
+// gets that object back (the format declares every actor early in a file
+// and fills it in later).
+//
+// Keyword lookups scan the table (a few dozen keywords); cache lookups go
+// through a hash index beside the cache arrays.
+//
+// Inside a block: "#" or "//" at the start of a token begins a comment to the
+// end of the line; an unregistered keyword is ignored, and a block following
+// it is skipped whole; "readScript" followed by a path reads that file
+// (one block in braces) with the same reader. Includes of a file already
+// being read up the chain are refused, and includes nest at most
+// kMaxIncludeDepth deep. The end of the input ends every open block. After a
+// handler that set the engine's sticky failure flag (OutOfMemoryFlag) the
+// read unwinds at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class FileStream;
+class KeywordReader;
+class Scene;
+
+// (stream, reader, keyword as read, name of a named keyword or null, object
+// cached under (keyword, name) or null) -> the object built or changed, or
+// null.
+using BlockHandler = void* (*)(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                               void* cached);
+
+inline constexpr int32_t kKeywordBytes = 64;      // at most 63 characters
+inline constexpr int32_t kReaderNameBytes = 128;  // at most 127 characters
+inline constexpr int32_t kCacheNameBytes = 128;   // at most 127 characters
+inline constexpr int32_t kRestOfLineBytes = 256;  // names, paths and comment lines
+inline constexpr int32_t kSkipTokenBytes = 256;   // tokens of SkipBlock
+inline constexpr int32_t kUnregisteredTokenBytes = 32;
+inline constexpr int32_t kMaxIncludeDepth = 16;
+inline constexpr int32_t kEntryGrowStep = 5;
+inline constexpr int32_t kCacheGrowStep = 2;
+
+inline constexpr char kIncludeKeyword[] = "readScript";
+// Messages of list 1031.
+inline constexpr int16_t kIncludeNotOpenedMessage = 38;  // "%s": the path
+inline constexpr int16_t kNoOpeningBraceMessage = 39;
+
+struct CacheEntry {
+    char name[kCacheNameBytes];
+    void* object;
+};
+
+struct KeywordEntry {
+    char keyword[kKeywordBytes];
+    BlockHandler handler;
+    uint8_t named;
+    CacheEntry* cache;  // DynArray, named entries only
+    int32_t cacheCount;
+};
+
+class KeywordReader {
+public:
+    // An empty reader; IsValid is false when its entry array could not be made.
+    KeywordReader();
+    // Frees the "vertex" and "matrix" objects, then the caches and entries.
+    virtual ~KeywordReader();
+    KeywordReader(const KeywordReader&) = delete;
+    KeywordReader& operator=(const KeywordReader&) = delete;
+
+    // Registers a keyword (cut to 63 characters). 1, or 0 when storage
+    // failed (the reader is then unchanged).
+    virtual int16_t AddKeyword(const char* keyword, BlockHandler handler, uint8_t named);
+    // Appends (name cut to 127 characters, object) to a named entry's cache.
+    // 1, or 0 for an absent or unnamed entry or failed storage.
+    virtual int16_t AddCacheEntry(KeywordEntry* entry, const char* name, void* object);
+    // The first object cached under the keyword and exactly that name (as
+    // stored: cut to 127 characters), or null.
+    virtual void* LookupCache(const char* keyword, const char* name);
+    // Reads one block: "{", keywords, "}" (or the end of the input). A first
+    // token other than "{" is reported (message 39) and nothing is read.
+    virtual void ReadBlock(FileStream* stream);
+    // The first entry registered with exactly that keyword, or null.
+    virtual KeywordEntry* FindKeyword(const char* keyword);
+    // Copies text (cut to 127 characters) into name.
+    virtual void SetName(const char* text);
+    virtual void SetCurrentObject(void* object);
+    // Frees every object cached under the keyword's first entry as a
+    // DynArray and clears its slots; the cache itself stays.
+    virtual void ClearCache(const char* keyword);
+
+    bool IsValid() const { return entries != nullptr; }
+    KeywordEntry* EntryAt(int32_t index) const { return entries + index; }
+
+    KeywordEntry* entries = nullptr;  // DynArray, grow step 5
+    Scene* scene = nullptr;           // the scene read into; nested readers copy it
+    char name[kReaderNameBytes] = {};
+    void* currentObject = nullptr;    // the object the block fills
+    int32_t entryCount = 0;
+    uint8_t reading = 0;              // 1 while ReadBlock runs
+    uint8_t savedReading = 0;
+    int32_t blocksOpened = 0;         // blocks whose "{" ReadBlock found
+
+private:
+    // The first cache record of each (entry, name): lookups stay flat however
+    // many objects a file declares.
+    std::unordered_map<std::string, int32_t> cacheIndex_;
+    static std::string IndexKey(int32_t entry, const char* name);
+
+    void ReadInclude(FileStream* stream);
+};
+
+// Reads tokens up to a "{", then to its matching "}"; stops at the end of
+// the input.
+void SkipBlock(FileStream* stream);
+// The same when the "{" has been read already.
+void SkipToBlockEnd(FileStream* stream);

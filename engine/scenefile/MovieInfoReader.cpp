@@ -1,0 +1,319 @@
+#include "engine/scenefile/MovieInfoReader.h"
+
+#include <cstring>
+
+#include "base/FixedField.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileStream.h"
+#include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/ListMessage.h"
+#include "engine/port/FileSpec.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/SceneState.h"
+#include "platform/crt/SplitPath.h"
+#include "platform/toolbox/ToolboxCatalog.h"
+#include "platform/toolbox/ToolboxText.h"
+
+namespace {
+
+constexpr int32_t kMovieNameBytes = 256;
+constexpr char kTrueWord[] = "true";
+
+// The movie settings the block may change, or null.
+MovieInfo* SettableMovie() { return GetFileIoState().KeepSceneSettings ? nullptr : CurrentMovieInfo(); }
+
+// A file reference's volume and folder: 0 stands for the engine's default.
+void DefaultVolumeAndFolder(int32_t* volume, int32_t* folder) {
+    int16_t defaultVolume = 0;
+    int32_t defaultFolder = 0;
+    GetEngineCurrentFolder(&defaultVolume, &defaultFolder);
+    if (*volume == 0) *volume = defaultVolume;
+    if (*folder == 0) *folder = defaultFolder;
+}
+
+// True when (volume, folder, name) names an existing file.
+bool FileExists(int32_t volume, int32_t folder, const char* name) {
+    if (std::strlen(name) > kListMessageChars) return false;  // no length-prefixed name holds it
+    unsigned char text[kListMessageChars + 1];
+    ToolboxCToLengthPrefixed(name, text);
+    ToolboxFileSpec spec;
+    return ToolboxMakeFileSpec(static_cast<int16_t>(volume), folder, text, &spec) == 0;
+}
+
+using IntField = int32_t MovieInfo::*;
+
+struct MovieSetting {
+    const char* keyword;
+    IntField field;  // null: the keyword has its own effect
+};
+
+constexpr MovieSetting kMovieSettings[] = {
+    {"framesPerSec", &MovieInfo::framesPerSecond},
+    {"outputWidth", &MovieInfo::outputWidth},
+    {"outputHeight", &MovieInfo::outputHeight},
+    {"outputFramesPerSec", &MovieInfo::outputFramesPerSecond},
+    {"outputStartFrame", &MovieInfo::outputStartFrame},
+    {"outputEndFrame", &MovieInfo::outputEndFrame},
+    {"renderStyle", &MovieInfo::renderStyle},
+    {"outputType", &MovieInfo::outputType},
+};
+
+struct Registration {
+    const char* keyword;
+    BlockHandler handler;
+};
+
+constexpr Registration kMovieKeywords[] = {
+    {"numFrames", ReadMovieSetting},
+    {"endFrame", ReadMovieSetting},
+    {"loopStart", ReadMovieSetting},
+    {"loopEnd", ReadMovieSetting},
+    {"currentFrame", ReadMovieSetting},
+    {"framesPerSec", ReadMovieSetting},
+    {"outputWidth", ReadMovieSetting},
+    {"outputHeight", ReadMovieSetting},
+    {"outputFramesPerSec", ReadMovieSetting},
+    {"outputStartFrame", ReadMovieSetting},
+    {"outputEndFrame", ReadMovieSetting},
+    {"useCustomFramesPerSec", ReadMovieSetting},
+    {"renderStyle", ReadMovieSetting},
+    {"res", ReadMovieRes},
+    {"movieName", ReadMovieName},
+    {"outputType", ReadMovieSetting},
+    {"movieFile", ReadMovieFile},
+    {"bgMovieOn", ReadBgMovieOn},
+    {"soundFile", ReadSoundFile},
+    {"soundMute", ReadSoundMute},
+    {"soundStartEnd", ReadSoundStartEnd},
+    {"antiAlias", ReadMovieSwitch},
+    {"motionBlur", ReadMovieSwitch},
+    {"flashInfo", ReadFlashInfo},
+    {"mBlurAmount", ReadBlurAmount},
+};
+
+constexpr Registration kFlashKeywords[] = {
+    {"numColors", ReadFlashNumber},     {"quantOptions", ReadQuantOptions}, {"quantFrame", ReadFlashNumber},
+    {"overlapColors", ReadFlashSwitch}, {"outerLines", ReadFlashSwitch},    {"innerLines", ReadFlashSwitch},
+    {"lineWidth", ReadFlashLineWidth},  {"autoPlay", ReadFlashSwitch},
+};
+
+// A nested reader for the block: the enclosing reader's scene, the given
+// object, the keywords; reads the block and goes.
+template <size_t N>
+void ReadNestedBlock(FileStream* stream, KeywordReader* outer, void* object, const Registration (&keywords)[N]) {
+    auto* reader = new (std::nothrow) KeywordReader;
+    if (!reader) return;
+    if (reader->IsValid()) {
+        reader->scene = outer ? outer->scene : nullptr;
+        if (outer) reader->SetName(outer->name);
+        reader->SetCurrentObject(object);
+        for (const Registration& r : keywords) reader->AddKeyword(r.keyword, r.handler, 0);
+        reader->ReadBlock(stream);
+    }
+    delete reader;
+}
+
+bool IsTrueWord(FileStream* stream, bool* isTrue) {
+    char word[kMovieWordBytes];
+    if (!stream->ReadToken(word, sizeof word)) return false;
+    *isTrue = std::strcmp(word, kTrueWord) == 0;
+    return true;
+}
+
+}  // namespace
+
+void* ReadMovieInfo(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    ReadNestedBlock(stream, reader, nullptr, kMovieKeywords);
+    return nullptr;
+}
+
+void* ReadFlashInfo(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    MovieInfo* movie = CurrentMovieInfo();
+    if (!movie) return nullptr;
+    ReadNestedBlock(stream, reader, movie->GetFlashInfo(nullptr), kFlashKeywords);
+    return nullptr;
+}
+
+void* ReadMovieSetting(FileStream* stream, KeywordReader*, const char* keyword, const char*, void*) {
+    int32_t n = 0;
+    if (!stream->ReadLong(&n)) return nullptr;
+    MovieInfo* movie = CurrentMovieInfo();
+    if (!movie) return nullptr;
+    if (std::strcmp(keyword, "numFrames") == 0) {
+        // A merge keeps the scene's frames: the count only grows.
+        if (!GetFileIoState().KeepSceneSettings || n > movie->GetFrameCount()) movie->SetFrameCount(n, 0, false);
+        return nullptr;
+    }
+    if (GetFileIoState().KeepSceneSettings) return nullptr;
+    if (std::strcmp(keyword, "loopStart") == 0) {
+        movie->SetLoopStart(n);
+    } else if (std::strcmp(keyword, "loopEnd") == 0) {
+        movie->SetLoopEnd(n);
+    } else if (std::strcmp(keyword, "currentFrame") == 0) {
+        movie->SetCurrentFrame(static_cast<float>(n), 0, false);
+    } else if (std::strcmp(keyword, "useCustomFramesPerSec") == 0) {
+        movie->useCustomRate = static_cast<uint8_t>(n);
+    } else {
+        for (const MovieSetting& setting : kMovieSettings)
+            if (std::strcmp(keyword, setting.keyword) == 0) movie->*setting.field = n;
+    }
+    return nullptr;  // "endFrame" is read and ignored
+}
+
+void* ReadMovieRes(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    float value = 0.0f;
+    if (!stream->ReadFloat(&value)) return nullptr;
+    if (MovieInfo* movie = SettableMovie()) movie->resolution = value;
+    return nullptr;
+}
+
+void* ReadMovieName(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    char text[kMovieNameBytes];
+    stream->ReadRestOfLine(text, sizeof text);
+    if (MovieInfo* movie = SettableMovie()) ToolboxCToLengthPrefixed(text, movie->movieName);
+    return nullptr;
+}
+
+void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    char file[kRestOfLineBytes];
+    stream->ReadRestOfLine(file, sizeof file);
+    int32_t volume = 0, folder = 0;
+    if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
+    MovieInfo* movie = SettableMovie();
+    if (!movie) return nullptr;
+    DefaultVolumeAndFolder(&volume, &folder);
+    if (!FileExists(volume, folder, file)) {
+        ShowListMessage(kReaderMessageList, kMovieFileMissingMessage, nullptr);
+        return nullptr;
+    }
+    // FIXME: the background-movie work opens the file; its name is kept.
+    CopyToField(movie->movieFile, file);
+    movie->movieVolume = volume;
+    movie->movieFolder = folder;
+    return nullptr;
+}
+
+void* ReadBgMovieOn(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    int32_t n = 0;
+    if (!stream->ReadLong(&n)) return nullptr;
+    if (MovieInfo* movie = SettableMovie()) movie->bgMovieOn = n == 1 ? 1 : 0;
+    return nullptr;
+}
+
+void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    char text[kSoundFileNameBytes];
+    stream->ReadRestOfLine(text, sizeof text);
+    int32_t volume = 0, folder = 0;
+    if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
+    MovieInfo* movie = SettableMovie();
+    if (!movie) return nullptr;
+    DefaultVolumeAndFolder(&volume, &folder);
+    if (GetFileIoState().SceneFileOptions & kOptionAppend) return nullptr;
+
+    char found[kSoundFileNameBytes];
+    if (FileExists(volume, folder, text)) {
+        CopyToField(found, text);
+    } else {
+        // Look for the file's name and extension in the sound folder; a
+        // join that does not fit names no file.
+        char name[kCrtMaxFname], extension[kCrtMaxExt];
+        CrtSplitPath(text, nullptr, nullptr, name, extension);
+        const char* soundFolder = GetFileIoState().SoundFolderPath;
+        const size_t folderLength = std::strlen(soundFolder);
+        const size_t total = folderLength + std::strlen(name) + std::strlen(extension);
+        if (total >= sizeof found) {
+            ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, nullptr);
+            return nullptr;
+        }
+        std::memcpy(found, soundFolder, folderLength);
+        std::memcpy(found + folderLength, name, std::strlen(name));
+        std::memcpy(found + folderLength + std::strlen(name), extension, std::strlen(extension) + 1);
+        if (!FileExists(volume, folder, found)) {
+            ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, nullptr);
+            return nullptr;
+        }
+    }
+    // FIXME: the sound-track work opens the file as the movie's track; its
+    // path is kept.
+    CopyToField(movie->soundFile, found);
+    return nullptr;
+}
+
+void* ReadSoundMute(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    int32_t mute = 0;
+    if (!stream->ReadLong(&mute)) return nullptr;
+    // FIXME: stored into the sound track once the sound-track work makes one.
+    return nullptr;
+}
+
+void* ReadSoundStartEnd(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    int32_t start = 0, end = 0;
+    if (!stream->ReadLong(&start) || !stream->ReadLong(&end)) return nullptr;
+    // FIXME: applied to the sound track once the sound-track work makes one.
+    return nullptr;
+}
+
+void* ReadMovieSwitch(FileStream* stream, KeywordReader*, const char* keyword, const char*, void*) {
+    bool on = false;
+    if (!IsTrueWord(stream, &on)) return nullptr;
+    MovieInfo* movie = CurrentMovieInfo();
+    if (!movie) return nullptr;
+    if (std::strcmp(keyword, "antiAlias") == 0) {
+        movie->antiAlias = on ? 1 : 0;
+    } else {
+        movie->motionBlur = on ? 1 : 0;
+    }
+    return nullptr;
+}
+
+void* ReadBlurAmount(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    float amount = 0.0f;
+    if (!stream->ReadFloat(&amount)) return nullptr;
+    if (MovieInfo* movie = CurrentMovieInfo()) movie->motionBlurAmount = amount;
+    return nullptr;
+}
+
+void* ReadFlashNumber(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    int32_t n = 0;
+    if (!stream->ReadInt(&n)) return nullptr;
+    auto* flash = static_cast<FlashInfo*>(reader->currentObject);
+    if (!flash) return nullptr;
+    if (std::strcmp(keyword, "numColors") == 0) {
+        flash->numColors = n;
+    } else {
+        flash->quantFrame = n;
+    }
+    return nullptr;
+}
+
+void* ReadQuantOptions(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char word[kMovieWordBytes];
+    if (!stream->ReadToken(word, sizeof word)) return nullptr;
+    if (auto* flash = static_cast<FlashInfo*>(reader->currentObject)) flash->quantOptions = std::strcmp(word, "all") == 0 ? 2 : 1;
+    return nullptr;
+}
+
+void* ReadFlashSwitch(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    bool on = false;
+    if (!IsTrueWord(stream, &on)) return nullptr;
+    auto* flash = static_cast<FlashInfo*>(reader->currentObject);
+    if (!flash) return nullptr;
+    const uint8_t value = on ? 1 : 0;
+    if (std::strcmp(keyword, "overlapColors") == 0) {
+        flash->overlapColors = value;
+    } else if (std::strcmp(keyword, "outerLines") == 0) {
+        flash->outerLines = value;
+    } else if (std::strcmp(keyword, "innerLines") == 0) {
+        flash->innerLines = value;
+    } else {
+        flash->autoPlay = value;
+    }
+    return nullptr;
+}
+
+void* ReadFlashLineWidth(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    float width = 0.0f;
+    if (!stream->ReadFloat(&width)) return nullptr;
+    if (auto* flash = static_cast<FlashInfo*>(reader->currentObject)) flash->lineWidth = width;
+    return nullptr;
+}

@@ -1,0 +1,248 @@
+#include "engine/fileio/KeywordReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/FixedField.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/OpenSceneStream.h"
+#include "engine/port/DynArray.h"
+#include "tests/engine/fileio/SceneTextTestSupport.h"
+
+namespace {
+
+// What the handlers saw, in order.
+std::string g_log;
+
+// "a": one token argument.
+void* ReadA(FileStream* stream, KeywordReader*, const char* keyword, const char*, void*) {
+    char token[64] = {};
+    stream->ReadToken(token, sizeof token);
+    g_log += std::string(keyword) + "(" + token + ")";
+    return nullptr;
+}
+
+// "n": named; makes an object the first time, logs whether it got one back.
+int g_made = 0;
+void* ReadNamed(FileStream* stream, KeywordReader*, const char*, const char* name, void* cached) {
+    SkipBlock(stream);
+    g_log += std::string("n[") + name + (cached ? "]=cached" : "]=new");
+    if (cached) return cached;
+    return reinterpret_cast<void*>(static_cast<intptr_t>(++g_made));
+}
+
+// "oom": sets the engine's failure flag.
+void* ReadOom(FileStream*, KeywordReader*, const char*, const char*, void*) {
+    g_log += "oom";
+    OutOfMemoryFlag() = 1;
+    return nullptr;
+}
+
+// "vertex": named; returns a DynArray that the reader's cache owns.
+void* ReadVertexArray(FileStream*, KeywordReader*, const char*, const char*, void*) {
+    return DynArray::Create(4, 12, 0);
+}
+
+class KeywordReaderTest : public SceneTextTest {
+protected:
+    void SetUp() override {
+        SceneTextTest::SetUp();
+        g_log.clear();
+        g_made = 0;
+        reader_ = std::make_unique<KeywordReader>();
+        ASSERT_TRUE(reader_->IsValid());
+        reader_->AddKeyword("a", ReadA, 0);
+        reader_->AddKeyword("n", ReadNamed, 1);
+        reader_->AddKeyword("oom", ReadOom, 0);
+        reader_->AddKeyword("vertex", ReadVertexArray, 1);
+    }
+    void TearDown() override {
+        reader_.reset();  // before the port state goes
+        OutOfMemoryFlag() = 0;
+        SceneTextTest::TearDown();
+    }
+    // Reads one block of text; returns the log.
+    std::string Read(const std::string& text) {
+        g_log.clear();
+        StreamPtr s = Over(text);
+        reader_->ReadBlock(s.get());
+        return g_log;
+    }
+    std::unique_ptr<KeywordReader> reader_;
+};
+
+TEST_F(KeywordReaderTest, BlockGrammar) {
+    struct Case {
+        const char* label;
+        const char* text;
+        const char* log;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"plain keyword", "{ a 1 }", "a(1)", 0},
+        {"hash comment", "{\n# a 1\na 2\n}", "a(2)", 0},
+        {"hash glued", "{\n#a 1\na 2\n}", "a(2)", 0},
+        {"slashes comment", "{\n// a 1\na 2\n}", "a(2)", 0},
+        {"slashes with text", "{\n//x a 1\na 2\n}", "a(2)", 0},
+        {"lone slash is a keyword", "{\n/ a 1\n}", "a(1)", 0},
+        {"unregistered with arguments", "{ zzz 5 6 a 1 }", "a(1)", 0},
+        {"unregistered nested block", "{ zzz\n{ a 1 { a 2 } }\na 3 }", "a(3)", 0},
+        {"ends inside the block", "{ a 1 a", "a(1)a()", 0},
+        {"ends inside a skipped block", "{ zzz { a 1 { a 2", "", 0},
+        {"only the first block", "{ a 1 } { a 2 }", "a(1)", 0},
+        {"no opening brace", "a 1 }", "", 1},
+        {"braces must stand alone", "{a 1 }", "", 1},
+        {"empty input", "", "", 0},
+        {"keywords are case-sensitive", "{ A 1 a 2 }", "a(2)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sink_.texts.clear();
+        EXPECT_EQ(Read(c.text), c.log);
+        ASSERT_EQ(sink_.texts.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(sink_.texts[0], "m39");
+        }
+        EXPECT_EQ(reader_->reading, 0);
+    }
+}
+
+TEST_F(KeywordReaderTest, NamedBlocksMeetTheirCachedObject) {
+    const std::string longName(200, 'x');
+    const std::string text = "{\nn lHand\n{ }\nn rHand\n{ }\nn lHand\n{ }\nn " + longName + "\n{ }\nn " + longName +
+                             "\n{ }\nn \"lHand\"\n{ }\n}";
+    const std::string cut(kCacheNameBytes - 1, 'x');
+    EXPECT_EQ(Read(text), "n[lHand]=newn[rHand]=newn[lHand]=cachedn[" + cut + "]=newn[" + cut +
+                              "]=cachedn[lHand]=cached");
+    EXPECT_EQ(reader_->LookupCache("n", "lHand"), reinterpret_cast<void*>(1));
+    EXPECT_EQ(reader_->LookupCache("n", longName.c_str()), reinterpret_cast<void*>(3));
+    EXPECT_EQ(reader_->LookupCache("n", "LHAND"), nullptr);
+    EXPECT_EQ(reader_->LookupCache("a", "lHand"), nullptr);
+    EXPECT_EQ(reader_->FindKeyword("n")->cacheCount, 3);
+}
+
+TEST_F(KeywordReaderTest, RegistrationAndNames) {
+    const std::string longKeyword(100, 'k');
+    ASSERT_EQ(reader_->AddKeyword(longKeyword.c_str(), ReadA, 0), 1);
+    EXPECT_NE(reader_->FindKeyword(std::string(63, 'k').c_str()), nullptr);
+    EXPECT_EQ(reader_->FindKeyword(longKeyword.c_str()), nullptr);
+    // The first registration of a keyword wins.
+    ASSERT_EQ(reader_->AddKeyword("a", ReadOom, 0), 1);
+    EXPECT_EQ(Read("{ a 1 }"), "a(1)");
+    EXPECT_EQ(reader_->AddCacheEntry(reader_->FindKeyword("a"), "x", this), 0);  // not named
+    EXPECT_EQ(reader_->AddCacheEntry(nullptr, "x", this), 0);
+    reader_->SetName(std::string(300, 'b').c_str());
+    EXPECT_EQ(std::strlen(reader_->name), static_cast<size_t>(kReaderNameBytes - 1));
+}
+
+TEST_F(KeywordReaderTest, VertexObjectsBelongToTheCache) {
+    EXPECT_EQ(Read("{ vertex v1\nvertex v2\n}"), "");
+    EXPECT_TRUE(DynArray::IsValid(reader_->LookupCache("vertex", "v2")));
+    reader_->ClearCache("vertex");
+    EXPECT_EQ(reader_->LookupCache("vertex", "v2"), nullptr);
+    EXPECT_EQ(Read("{ vertex v3\n}"), "");  // freed with the reader (the sanitizer pass checks)
+}
+
+TEST_F(KeywordReaderTest, FailureFlagUnwindsTheRead) {
+    EXPECT_EQ(Read("{ a 1 oom a 2 }"), "a(1)oom");
+    EXPECT_EQ(reader_->reading, 1);  // left as it was when the flag stopped the read
+    OutOfMemoryFlag() = 0;
+    // Inside an include the enclosing block stops too.
+    PutVoriz("inner.txt", "{ oom a 3 }");
+    reader_->reading = 0;
+    EXPECT_EQ(Read("{ readScript :inner.txt\na 4 }"), "oom");
+}
+
+TEST_F(KeywordReaderTest, IncludesReadWithTheSameReader) {
+    PutVoriz("Scripts/inner.txt", "{\na 2\nreadScript :Scripts:deepest.txt\nn shared\n{ }\na 3\n}");
+    PutVoriz("Scripts/deepest.txt", "{ a deep }");
+    GetFileIoState().CurrentResourceFile.reference = 7;
+    StreamPtr s = Over("{\nn shared\n{ }\na 1\nreadScript :Scripts:inner.txt\na 4\n}");
+    CopyToField(GetFileIoState().CurrentResourceFile.path, "outer");
+    g_log.clear();
+    reader_->ReadBlock(s.get());
+    EXPECT_EQ(g_log, "n[shared]=newa(1)a(2)a(deep)n[shared]=cacheda(3)a(4)");
+    EXPECT_STREQ(GetFileIoState().CurrentResourceFile.path, "outer");
+    EXPECT_EQ(GetFileIoState().CurrentResourceFile.reference, 7);
+    EXPECT_EQ(GetFileIoState().includeDepth, 0);
+    EXPECT_EQ(GetFileIoState().includeChain, nullptr);
+    EXPECT_TRUE(sink_.texts.empty());
+}
+
+TEST_F(KeywordReaderTest, IncludesThatWouldNeverEndAreRefused) {
+    struct Case {
+        const char* label;
+        const char* start;  // the file read first
+        const char* log;
+    };
+    PutVoriz("self.txt", "{ a s readScript :SELF.TXT\na t }");
+    PutVoriz("ping.txt", "{ a ping readScript :pong.txt\n}");
+    PutVoriz("pong.txt", "{ a pong readScript :ping.txt\n}");
+    const Case cases[] = {
+        {"itself, in other case", "self.txt", "a(s)a(t)"},
+        {"one up the chain", "ping.txt", "a(ping)a(pong)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sink_.texts.clear();
+        g_log.clear();
+        StreamPtr s(OpenSceneStream((std::string(":") + c.start).c_str(), 0, nullptr, 1));
+        ASSERT_TRUE(s);
+        reader_->ReadBlock(s.get());
+        EXPECT_EQ(g_log, c.log);
+        ASSERT_EQ(sink_.texts.size(), 1u);
+        EXPECT_EQ(sink_.texts[0].rfind("m38 T:\\Voriz\\", 0), 0u) << sink_.texts[0];
+        EXPECT_NE(sink_.texts[0].find(" %d"), std::string::npos);
+    }
+    // A chain of distinct files ends at the depth limit.
+    for (int i = 0; i < 40; ++i)
+        PutVoriz("chain" + std::to_string(i) + ".txt",
+                 "{ a " + std::to_string(i) + " readScript :chain" + std::to_string(i + 1) + ".txt\n}");
+    sink_.texts.clear();
+    g_log.clear();
+    StreamPtr s(OpenSceneStream(":chain0.txt", 0, nullptr, 1));
+    reader_->ReadBlock(s.get());
+    std::string expected;
+    for (int i = 0; i <= kMaxIncludeDepth; ++i) expected += "a(" + std::to_string(i) + ")";
+    EXPECT_EQ(g_log, expected);
+    EXPECT_EQ(sink_.texts.size(), 1u);
+}
+
+TEST_F(KeywordReaderTest, MissingIncludeIsReportedAndReadingGoesOn) {
+    EXPECT_EQ(Read("{ a 1 readScript :nowhere:missing.txt\na 2 }"), "a(1)a(2)");
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0], "m38 T:\\Voriz\\nowhere\\missing.txt %d");
+}
+
+TEST_F(KeywordReaderTest, SkipBlockStopsAtTheMatchingBrace) {
+    struct Case {
+        const char* label;
+        const char* text;
+        bool opened;  // SkipToBlockEnd: the "{" was read already
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"words before the block", "presetMaterial x { a { b } c } next", false, " next"},
+        {"ends inside", "x { a { b", false, ""},
+        {"no block at all", "a b c", false, ""},
+        {"opened already", "a { b } } next", true, " next"},
+        {"opened, ends inside", "a { b", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StreamPtr s = Over(c.text);
+        if (c.opened) {
+            SkipToBlockEnd(s.get());
+        } else {
+            SkipBlock(s.get());
+        }
+        char line[64] = {};
+        s->ReadLine(line, sizeof line);
+        EXPECT_STREQ(line, c.rest);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "engine/scenefile/MovieInfoReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/FixedField.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/scene/MovieInfo.h"
+#include "tests/engine/scenefile/SceneFileTestSupport.h"
+
+namespace {
+
+class MovieInfoReaderTest : public SceneFileTest {
+protected:
+    MovieInfo& Movie() { return *scene_->movieInfo; }
+    int32_t ReadMovie(const std::string& body) { return ReadText("{\nmovieInfo\n\t{\n" + body + "\n\t}\n}\n"); }
+};
+
+TEST_F(MovieInfoReaderTest, EachKeyword) {
+    ASSERT_EQ(ReadMovie("numFrames 60\nendFrame 99\nloopStart 3\nloopEnd 40\ncurrentFrame 12\nframesPerSec 24\n"
+                        "outputWidth 800\noutputHeight 600\noutputFramesPerSec 15\noutputStartFrame 2\n"
+                        "outputEndFrame 50\nuseCustomFramesPerSec 257\nrenderStyle 2\nres 72.5\n"
+                        "movieName  My \"Movie\"  \noutputType 3\nbgMovieOn 1\nantiAlias true\nmotionBlur false\n"
+                        "mBlurAmount 0.25\nsoundMute 1\nsoundStartEnd 10 1000\n"),
+              0);
+    const MovieInfo& m = Movie();
+    EXPECT_EQ(m.GetFrameCount(), 60);
+    EXPECT_EQ(m.loopStart, 3);
+    EXPECT_EQ(m.loopEnd, 40);
+    EXPECT_EQ(m.GetCurrentFrame(), 12.0f);
+    EXPECT_EQ(m.framesPerSecond, 24);
+    EXPECT_EQ(m.outputWidth, 800);
+    EXPECT_EQ(m.outputHeight, 600);
+    EXPECT_EQ(m.outputFramesPerSecond, 15);
+    EXPECT_EQ(m.outputStartFrame, 2);
+    EXPECT_EQ(m.outputEndFrame, 50);
+    EXPECT_EQ(m.useCustomRate, 1);  // the low byte
+    EXPECT_EQ(m.renderStyle, 2);
+    EXPECT_EQ(m.resolution, 72.5f);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.movieName + 1), m.movieName[0]), "My \"Movie\"");
+    EXPECT_EQ(m.outputType, 3);
+    EXPECT_EQ(m.bgMovieOn, 1);
+    EXPECT_EQ(m.antiAlias, 1);
+    EXPECT_EQ(m.motionBlur, 0);
+    EXPECT_EQ(m.motionBlurAmount, 0.25f);
+    EXPECT_TRUE(sink_.texts.empty());
+}
+
+TEST_F(MovieInfoReaderTest, SwitchesReadTheirWordsExactly) {
+    struct Case {
+        const char* line;
+        uint8_t MovieInfo::*field;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"bgMovieOn 1", &MovieInfo::bgMovieOn, 1},       {"bgMovieOn 2", &MovieInfo::bgMovieOn, 0},
+        {"antiAlias true", &MovieInfo::antiAlias, 1},    {"antiAlias True", &MovieInfo::antiAlias, 0},
+        {"motionBlur true", &MovieInfo::motionBlur, 1},  {"motionBlur TRUE", &MovieInfo::motionBlur, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Movie().*c.field = 7;
+        ASSERT_EQ(ReadMovie(c.line), 0);
+        EXPECT_EQ(Movie().*c.field, c.value);
+    }
+}
+
+TEST_F(MovieInfoReaderTest, KeepSceneSettingsLeavesTheSceneAlone) {
+    Movie().SetFrameCount(60, 0, false);
+    Movie().SetFramesPerSecond(30);
+    GetFileIoState().KeepSceneSettings = 1;
+    ASSERT_EQ(ReadMovie("numFrames 30\nframesPerSec 12\nres 9\nbgMovieOn 1\nmovieName other\n"
+                        "antiAlias true\nmotionBlur true\nmBlurAmount 0.75"),
+              0);
+    EXPECT_EQ(Movie().GetFrameCount(), 60);
+    EXPECT_EQ(Movie().framesPerSecond, 30);
+    EXPECT_EQ(Movie().resolution, 1.0f);
+    EXPECT_EQ(Movie().bgMovieOn, 0);
+    EXPECT_EQ(Movie().antiAlias, 1);
+    EXPECT_EQ(Movie().motionBlur, 1);
+    EXPECT_EQ(Movie().motionBlurAmount, 0.75f);
+    ASSERT_EQ(ReadMovie("numFrames 90"), 0);
+    EXPECT_EQ(Movie().GetFrameCount(), 90);
+}
+
+TEST_F(MovieInfoReaderTest, UnreadableArgumentsChangeNothing) {
+    Movie().SetFrameCount(20, 0, false);
+    ASSERT_EQ(ReadMovie("numFrames many\nloopStart\nres x\noutputWidth 320"), 0);
+    EXPECT_EQ(Movie().GetFrameCount(), 20);
+    EXPECT_EQ(Movie().resolution, 1.0f);
+    EXPECT_EQ(Movie().outputWidth, 320);  // reading went on
+}
+
+TEST_F(MovieInfoReaderTest, FlashInfoBlock) {
+    ASSERT_EQ(ReadMovie("flashInfo\n{\nnumColors 16\nquantOptions all\nquantFrame 4\noverlapColors false\n"
+                        "outerLines false\ninnerLines true\nlineWidth 2.5\nautoPlay false\n}\nres 3"),
+              0);
+    const FlashInfo& f = Movie().flash;
+    EXPECT_EQ(f.numColors, 16);
+    EXPECT_EQ(f.quantOptions, 2);
+    EXPECT_EQ(f.quantFrame, 4);
+    EXPECT_EQ(f.overlapColors, 0);
+    EXPECT_EQ(f.outerLines, 0);
+    EXPECT_EQ(f.innerLines, 1);
+    EXPECT_EQ(f.lineWidth, 2.5f);
+    EXPECT_EQ(f.autoPlay, 0);
+    EXPECT_EQ(Movie().resolution, 3.0f);
+    ASSERT_EQ(ReadMovie("flashInfo { quantOptions one }"), 0);
+    EXPECT_EQ(Movie().flash.quantOptions, 1);
+    ASSERT_EQ(ReadMovie("flashInfo { quantOptions ALL }"), 0);
+    EXPECT_EQ(Movie().flash.quantOptions, 1);
+}
+
+TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
+    PutVoriz("Movies/bg.avi", "avi");
+    PutVoriz("Sounds/voice.wav", "wav");
+    PutVoriz("Elsewhere/found.wav", "wav");
+    ASSERT_EQ(ReadMovie("movieFile Movies\\bg.avi\n0 0\nsoundFile Elsewhere\\found.wav\n0 0"), 0);
+    EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
+    EXPECT_STREQ(Movie().soundFile, "Elsewhere\\found.wav");
+    EXPECT_TRUE(sink_.texts.empty());
+
+    // Found again in the sound folder, by name and extension.
+    CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
+    ASSERT_EQ(ReadMovie("soundFile C:\\Old Machine\\voice.wav\n0 0"), 0);
+    EXPECT_STREQ(Movie().soundFile, "Sounds\\voice.wav");
+
+    // Missing files keep what was there and are reported.
+    ASSERT_EQ(ReadMovie("movieFile gone.avi\n0 0\nsoundFile gone.wav\n0 0"), 0);
+    EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
+    EXPECT_STREQ(Movie().soundFile, "Sounds\\voice.wav");
+    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"m26", "m42"}));
+
+    // A sound folder and name that together overflow the path name nothing.
+    sink_.texts.clear();
+    std::string longFolder(kSoundFolderPathBytes - 1, 'f');
+    CopyToField(GetFileIoState().SoundFolderPath, longFolder.c_str());
+    ASSERT_EQ(ReadMovie("soundFile " + std::string(200, 'n') + ".wav\n0 0"), 0);
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m42"});
+
+    // Appending skips the sound keywords; a missing number stops the line.
+    sink_.texts.clear();
+    GetFileIoState().SceneFileOptions |= kOptionAppend;
+    ASSERT_EQ(ReadMovie("soundFile gone.wav\n0 0"), 0);
+    GetFileIoState().SceneFileOptions &= ~kOptionAppend;
+    ASSERT_EQ(ReadMovie("soundFile gone.wav\n0\nmovieFile gone.avi\nx"), 0);
+    EXPECT_TRUE(sink_.texts.empty());
+}
+
+}  // namespace

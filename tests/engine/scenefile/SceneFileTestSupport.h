@@ -1,0 +1,58 @@
+// Fixture of the scene-file library tests: the scene-text fixture (T:\Voriz
+// as the engine current and writable folder, controlled string lists, a
+// recording message sink) with fresh scene-model state, the scene-file
+// reader installed and a scene with a recording owner.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/actors/ActorState.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+#include "engine/scenefile/SceneReader.h"
+#include "tests/engine/fileio/SceneTextTestSupport.h"
+#include "tests/engine/scene/SceneBuilders.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+// Lists the scene reader names: old resource paths (2032) and their library
+// paths (2052), the universe file (2032 entry 44).
+inline PortLists SceneReaderLists() {
+    std::vector<std::string> oldPaths(44);
+    oldPaths[3] = "Runtime\\Old\\fig";
+    oldPaths[4] = "Runtime\\Figures\\man";
+    oldPaths[43] = ":Runtime:Universe.pz3";
+    std::vector<std::string> libraryPaths(9);
+    libraryPaths[3] = ":Runtime:Libraries:fig";
+    libraryPaths[4] = "x";
+    libraryPaths[8] = ":Runtime:Libraries:default";
+    return {{2032, oldPaths}, {2052, libraryPaths}};
+}
+
+class SceneFileTest : public SceneTextTest {
+protected:
+    void SetUp() override {
+        SceneTextTest::SetUp();
+        UseLists(SceneReaderLists());
+        InstallSceneFileReader();
+        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+    }
+    void TearDown() override {
+        scene_.reset();
+        OutOfMemoryFlag() = 0;
+        SceneTextTest::TearDown();
+    }
+    // Reads text (written as Voriz/name) into the scene; the result.
+    int32_t ReadText(const std::string& text, const std::string& name = "scene.pz3") {
+        PutVoriz(name, text);
+        return ReadSceneFile(scene_.get(), (":" + name).c_str(), 0, nullptr, 1);
+    }
+
+    SceneStateScope sceneState_;
+    ActorStateScope actorState_;
+    RecordingOwner owner_;
+    std::unique_ptr<Scene> scene_;
+};
