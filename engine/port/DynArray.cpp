@@ -236,7 +236,9 @@ void Clear(void* array) {
     header->used = 0;
 }
 
-void Free(void* array) { Arrays().allocator.Free(BlockOf(array)); }
+void Free(void* array) {
+    if (array) Arrays().allocator.Free(BlockOf(array));
+}
 
 int32_t Count(const void* array) { return HeaderOf(array)->used; }
 

@@ -102,6 +102,7 @@ TEST_F(DynArrayTest, NullHandleQueries) {
     EXPECT_FALSE(DynArray::IsValid(nullptr));
     EXPECT_EQ(DynArray::GrowStep(nullptr), 0);
     DynArray::Clear(nullptr);  // ignored
+    DynArray::Free(nullptr);   // ignored
 }
 
 TEST_F(DynArrayTest, IsValidReadsTheMagicWord) {
