@@ -24,20 +24,20 @@ void VertexKeyTrack::prepare() { keys_.clear(); }
 
 int VertexKeyTrack::insert_first_key(long frame) {
     if (frame < 0) return 0;
-    keys_.clear();
-    return Store(frame);
+    return Store(frame, true);
 }
 
 int VertexKeyTrack::insert_key(long frame) {
     if (keys_.empty() || frame <= keys_.back().frame) return 0;
-    return Store(frame);
+    return Store(frame, false);
 }
 
-int VertexKeyTrack::Store(long frame) {
+int VertexKeyTrack::Store(long frame, bool first) {
     if (TheQuillonState().failNextKey) {
         TheQuillonState().failNextKey = false;
         return 0;
     }
+    if (first) keys_.clear();
     Key key;
     key.frame = frame;
     if (mesh_.vertices) key.vertices.assign(mesh_.vertices, mesh_.vertices + mesh_.vertexCount);

@@ -9,7 +9,8 @@
 //   insert_key(F)        stores a further key at frame F.
 // Both key operations answer non-zero on success; a key is refused (0) at a
 // negative frame, and a further key without a first one or at a frame not
-// above the last key's. Frames are 0-based. A key holds copies of the
+// above the last key's; a refused key leaves the track as it was. Frames are
+// 0-based. A key holds copies of the
 // vertices and normals.
 //
 // go_to_frame shows the key at or before the frame (the first key before
@@ -47,7 +48,7 @@ public:
     const Key* key_at(long frame) const;
 
 private:
-    int Store(long frame);
+    int Store(long frame, bool first);
 
     VorizMesh& mesh_;
     std::vector<Key> keys_;
