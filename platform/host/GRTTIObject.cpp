@@ -1,8 +1,10 @@
 #include "platform/host/GRTTIObject.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "platform/host/HostModule.h"
 #include "platform/host/HostState.h"
 
 // The root of the class system: no factory, no base, the host's instance.
@@ -26,8 +28,10 @@ bool GRTTIObject::isKindOf(const GMetaClass* metaclass) const {
 HINSTANCE GRTTIObject::hinstance() const { return getMetaClass()->hinstance(); }
 
 bool GRTTIObject::load_string(GString& text, uint32_t id) const {
-    text = GString(hinstance(), id);
-    return !text.empty();
+    std::string value;
+    const bool found = HostLoadString(hinstance(), id, &value);
+    text = value.c_str();
+    return found;
 }
 
 GMetaClass::GMetaClass(HINSTANCE* instance, const type_info& type, const char* className, Factory factory,

@@ -5,25 +5,25 @@
 #include <string>
 
 #include "platform/host/HostModule.h"
+#include "platform/host/HostTextCopy.h"
 
-namespace {
-
-char* CopyText(const char* text, size_t length) {
+char* CopyHostText(const char* text, size_t length) {
     char* copy = new char[length + 1];
     if (length) std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
 }
 
-}  // namespace
+char* CopyHostText(const char* text) { return text ? CopyHostText(text, std::strlen(text)) : CopyHostText("", 0); }
 
-GString::GString() : str(CopyText("", 0)) {}
 
-GString::GString(const GString& other) : str(CopyText(other.str, std::strlen(other.str))) {}
+GString::GString() : str(CopyHostText("", 0)) {}
 
-GString::GString(const char* text) : str(text ? CopyText(text, std::strlen(text)) : CopyText("", 0)) {}
+GString::GString(const GString& other) : str(CopyHostText(other.str, std::strlen(other.str))) {}
 
-GString::GString(HINSTANCE instance, uint32_t id) : str(CopyText("", 0)) {
+GString::GString(const char* text) : str(CopyHostText(text)) {}
+
+GString::GString(HINSTANCE instance, uint32_t id) : str(CopyHostText("", 0)) {
     std::string text;
     if (HostLoadString(instance, id, &text)) Assign(text.data(), text.size());
 }
@@ -51,7 +51,7 @@ bool GString::operator==(const char* text) const { return std::strcmp(str, text 
 size_t GString::length() const { return std::strlen(str); }
 
 void GString::Assign(const char* text, size_t length) {
-    char* copy = CopyText(text, length);  // text may lie inside str
+    char* copy = CopyHostText(text, length);  // text may lie inside str
     delete[] str;
     str = copy;
 }

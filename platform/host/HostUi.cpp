@@ -18,6 +18,7 @@ int32_t HostUi::MessageBox(uint32_t, const char* text) {
 
 void HostUi::PutInfo(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
 
+// Without a user interface nobody chooses a file or a ratio: cancelled.
 bool HostUi::FileBox(const char*, const char*, GString&) { return false; }
 
 bool HostUi::ImportExportRatio(double&) { return false; }
@@ -25,6 +26,7 @@ bool HostUi::ImportExportRatio(double&) { return false; }
 // Without a screen there is no cursor to change.
 void HostUi::WaitCursor(bool) {}
 
+// Without a user interface nobody answers: the dialog is cancelled.
 void HostUi::RunDialog(CDialog&) {}
 
 HostUi* HostInstallUi(HostUi* ui) {

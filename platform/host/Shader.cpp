@@ -1,6 +1,6 @@
 #include "platform/host/Shader.h"
 
-#include <cstring>
+#include "platform/host/HostTextCopy.h"
 
 namespace {
 
@@ -9,25 +9,17 @@ constexpr long kShaderItemDelta = 4;
 constexpr long kEntryLimit = 16;
 constexpr long kEntryDelta = 16;
 
-char* CopyLabel(const char* text) {
-    const size_t length = text ? std::strlen(text) : 0;
-    char* copy = new char[length + 1];
-    if (length) std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
-
 }  // namespace
 
 G_RTTI_DEFINE(Shader, "Shader", nullptr, GRTTIObject)
 
 Shader::Shader(Kind shaderKind, const char* labelText)
-    : label(CopyLabel(labelText)), kind(shaderKind), items(kShaderItemLimit, kShaderItemDelta, 1) {}
+    : label(CopyHostText(labelText)), kind(shaderKind), items(kShaderItemLimit, kShaderItemDelta, 1) {}
 
 Shader::~Shader() { delete[] label; }
 
 void Shader::set_label(const char* text) {
-    char* copy = CopyLabel(text);  // text may be the current label
+    char* copy = CopyHostText(text);  // text may be the current label
     delete[] label;
     label = copy;
 }
