@@ -82,6 +82,27 @@ TEST_F(HostModuleTest, RefusesWhatIsNoModule) {
     EXPECT_FALSE(UnloadModule(nullptr));
 }
 
+TEST_F(HostModuleTest, ABrokenModuleIsClosedAgainAndLeavesNothingRegistered) {
+    struct Case {
+        const char* label;
+        const char* path;
+        const char* error;
+        int32_t attached;
+    };
+    const Case cases[] = {
+        {"entry refuses", HOST_TEST_MODULE_REFUSING, "the module's entry refused to attach", 1},
+        {"table of another version", HOST_TEST_MODULE_BAD_TABLE, "malformed resource table", 0},
+    };
+    for (const Case& c : cases) {
+        HostResetStateForTesting();
+        EXPECT_EQ(LoadModule(c.path), nullptr) << c.label;
+        EXPECT_EQ(HostModuleError(), c.error) << c.label;
+        EXPECT_EQ(EntryCalls("Attached"), c.attached) << c.label;
+        EXPECT_EQ(EntryCalls("Detached"), 0) << c.label;
+        EXPECT_EQ(GMetaClass::Find("TestModule::Importer"), nullptr) << c.label;
+    }
+}
+
 TEST_F(HostModuleTest, TheNullInstanceReadsTheHostsOwnTexts) {
     EXPECT_STREQ(GString(nullptr, kHostTextProgress).str, "%s#%d");
     GString progress;

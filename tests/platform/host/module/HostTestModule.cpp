@@ -1,6 +1,8 @@
 // A module for the host library's tests: an entry that records its calls in
 // the host's profile (section "TestModule"), one registered class, a string
-// table with captions and two dialog templates.
+// table with captions and two dialog templates. Built also with an entry
+// that refuses to attach (HOST_TEST_MODULE_REFUSES) and with a table of
+// another version (HOST_TEST_MODULE_BAD_TABLE).
 #include "platform/host/CWinApp.h"
 #include "platform/host/G3D_Importer.h"
 #include "platform/host/HostResources.h"
@@ -44,13 +46,22 @@ constexpr HostDialogResource kDialogs[] = {
 
 }  // namespace
 
-extern "C" HOST_EXPORT const HostResourceTable HostModuleResources = {kHostResourceVersion, kStrings, 3, kDialogs, 2};
+#ifdef HOST_TEST_MODULE_BAD_TABLE
+constexpr uint32_t kTableVersion = kHostResourceVersion + 1;
+#else
+constexpr uint32_t kTableVersion = kHostResourceVersion;
+#endif
+
+extern "C" HOST_EXPORT const HostResourceTable HostModuleResources = {kTableVersion, kStrings, 3, kDialogs, 2};
 
 extern "C" HOST_EXPORT int32_t DllMain(HINSTANCE instance, uint32_t reason, void*) {
     CWinApp* app = AfxGetApp();
     if (reason == DLL_PROCESS_ATTACH) {
         gModuleInstance = instance;
         app->WriteProfileInt("TestModule", "Attached", static_cast<int32_t>(app->GetProfileInt("TestModule", "Attached", 0)) + 1);
+#ifdef HOST_TEST_MODULE_REFUSES
+        return 0;
+#endif
     } else if (reason == DLL_PROCESS_DETACH) {
         app->WriteProfileInt("TestModule", "Detached", static_cast<int32_t>(app->GetProfileInt("TestModule", "Detached", 0)) + 1);
     }
