@@ -10,6 +10,10 @@ option(VORIZ_STRICT_WARNINGS "Add -Wshadow -Wconversion -Wsign-conversion -Wold-
 option(VORIZ_UNITY "Build libraries and test programs in unity batches" ON)
 option(VORIZ_PCH "Precompiled headers: GoogleTest and heavy standard headers for test programs, the forbidden-call header for engine libraries" ON)
 
+# The static libraries are linked into shared ones (the host libraries, the
+# module), so all code is position-independent.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
 set(VORIZ_WARNINGS -Wall -Wextra)
 if(VORIZ_STRICT_WARNINGS)
   list(APPEND VORIZ_WARNINGS -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
@@ -69,12 +73,16 @@ function(voriz_restrict_engine target sources)
   endforeach()
 endfunction()
 
-# voriz_library(<name> [FOLDERS <folders>...] [DEPS <targets>...])
+# voriz_library(<name> [SHARED [OUTPUT_NAME <file name>]] [FOLDERS <folders>...] [DEPS <targets>...])
 # Builds every .cpp of the calling folder (and of the FOLDERS named, paths
 # from the repository root) into the static library <name>. Headers are
 # included by their path from the repository root.
+# SHARED builds a shared library instead: its symbols are hidden except those
+# its export macro marks, the static libraries it links stay inside it (their
+# symbols are not exported), and its DEPS are private (a program that calls
+# a dependency itself links it too).
 function(voriz_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "OUTPUT_NAME" "FOLDERS;DEPS" ${ARGN})
   file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(folders ${here} ${ARG_FOLDERS})
   set(sources "")
@@ -91,7 +99,19 @@ function(voriz_library name)
     endif()
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${sources})
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+    if(ARG_OUTPUT_NAME)
+      set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+    endif()
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    set(link_scope PRIVATE)
+  else()
+    add_library(${name} STATIC ${sources})
+    set(link_scope PUBLIC)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS})
   voriz_unity(${name} "${sources}")
@@ -101,7 +121,7 @@ function(voriz_library name)
     voriz_restrict_engine(${name} "${sources}")
   endif()
   if(ARG_DEPS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${name} ${link_scope} ${ARG_DEPS})
   endif()
 endfunction()
 

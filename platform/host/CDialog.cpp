@@ -1,0 +1,199 @@
+#include "platform/host/CDialog.h"
+
+#include "base/LocaleFreeNumbers.h"
+#include "platform/host/GString.h"
+#include "platform/host/HostModule.h"
+#include "platform/host/HostModuleInternal.h"
+#include "platform/host/HostUi.h"
+
+CUserException::~CUserException() = default;
+
+void CDataExchange::Fail() { throw CUserException(); }
+
+CDialog::CDialog(HINSTANCE instance, UINT templateId, CWnd* parent)
+    : instance_(instance), templateId_(templateId), parent_(parent) {}
+
+CDialog::~CDialog() = default;
+
+void CDialog::BuildControls() {
+    for (CWnd* window : attached_) window->AttachControl(nullptr);
+    attached_.clear();
+    controls_.clear();
+    caption_.clear();
+    const HostDialogCopy* dialog = FindDialogTemplate(instance_, templateId_);
+    if (!dialog) return;
+    caption_ = dialog->caption;
+    for (const HostControlCopy& resource : dialog->controls) {
+        auto control = std::make_unique<HostControl>();
+        control->kind = resource.kind;
+        control->id = resource.id;
+        control->text = resource.text;
+        control->style = resource.style;
+        if (resource.kind == HostControlKind::TreeView) control->tree = std::make_unique<HostTreeView>();
+        controls_.push_back(std::move(control));
+    }
+}
+
+int32_t CDialog::DoModal() {
+    if (!FindDialogTemplate(instance_, templateId_)) return -1;
+    BuildControls();
+    open_ = true;
+    result_ = IDCANCEL;
+    OnInitDialog();
+    if (open_) TheHostUi().RunDialog(*this);
+    if (open_) OnCancel();
+    if (open_) EndDialog(IDCANCEL);
+    return result_;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::OnCommand(WPARAM first, LPARAM) {
+    const auto id = static_cast<int32_t>(first & 0xFFFF);
+    if (id == IDOK) {
+        OnOK();
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(TRUE)) EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    try {
+        DoDataExchange(&exchange);
+    } catch (const CUserException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CDialog::EndDialog(int32_t result) {
+    result_ = result;
+    open_ = false;
+}
+
+HostControl* CDialog::FindControl(uint32_t id) const {
+    for (const auto& control : controls_)
+        if (control->id == id) return control.get();
+    return nullptr;
+}
+
+bool CDialog::PressButton(uint32_t id) {
+    const HostControl* control = FindControl(id);
+    if (!open_ || !control ||
+        (control->kind != HostControlKind::PushButton && control->kind != HostControlKind::DefaultPushButton))
+        return false;
+    OnCommand(id, 0);
+    return true;
+}
+
+bool CDialog::GetDlgItemText(uint32_t id, CString& text) const {
+    const HostControl* control = FindControl(id);
+    text = control ? control->text.c_str() : "";
+    return control != nullptr;
+}
+
+bool CDialog::SetDlgItemText(uint32_t id, const char* text) {
+    HostControl* control = FindControl(id);
+    if (!control) return false;
+    control->text = text ? text : "";
+    return true;
+}
+
+UINT CDialog::IsDlgButtonChecked(uint32_t id) const {
+    const HostControl* control = FindControl(id);
+    return control ? static_cast<UINT>(control->check) : 0;
+}
+
+bool CDialog::CheckDlgButton(uint32_t id, UINT check) {
+    HostControl* control = FindControl(id);
+    if (!control) return false;
+    control->check = check ? 1 : 0;
+    return true;
+}
+
+GDialog::GDialog(HINSTANCE instance, UINT templateId, CWnd* parent) : CDialog(instance, templateId, parent) {}
+
+GDialog::~GDialog() = default;
+
+namespace {
+
+HostControl* ExchangeControl(CDataExchange* exchange, int32_t id) {
+    if (!exchange || !exchange->m_pDlgWnd || id < 0) return nullptr;
+    return exchange->m_pDlgWnd->FindControl(static_cast<uint32_t>(id));
+}
+
+// Shows the class library's message (host text id, formatted) and fails.
+[[noreturn]] void Refuse(CDataExchange* exchange, uint32_t id, long first = 0, long second = 0) {
+    GString text;
+    text.format(nullptr, id, first, second);
+    GMessageBox(kHostStyleExclamation, text.str);
+    exchange->Fail();
+}
+
+}  // namespace
+
+void DDX_Control(CDataExchange* exchange, int32_t id, CWnd& control) {
+    HostControl* record = ExchangeControl(exchange, id);
+    if (!record || control.Control() == record) return;
+    control.AttachControl(record);
+    exchange->m_pDlgWnd->attached_.push_back(&control);
+}
+
+void DDX_Check(CDataExchange* exchange, int32_t id, int32_t& value) {
+    HostControl* control = ExchangeControl(exchange, id);
+    if (!control) return;
+    if (exchange->m_bSaveAndValidate) {
+        value = control->check;
+    } else {
+        control->check = value ? 1 : 0;
+    }
+}
+
+void DDX_Text(CDataExchange* exchange, int32_t id, CString& value) {
+    HostControl* control = ExchangeControl(exchange, id);
+    if (!control) return;
+    if (exchange->m_bSaveAndValidate) {
+        value = control->text.c_str();
+    } else {
+        control->text = static_cast<const char*>(value);
+    }
+}
+
+void DDX_Text(CDataExchange* exchange, int32_t id, long& value) {
+    HostControl* control = ExchangeControl(exchange, id);
+    if (!control) return;
+    if (!exchange->m_bSaveAndValidate) {
+        char text[32];
+        FormatText(text, sizeof text, "%ld", value);
+        control->text = text;
+        return;
+    }
+    const char* first = control->text.c_str();
+    const char* last = first + control->text.size();
+    int64_t number = 0;
+    const char* end = ParseInteger(first, last, number);
+    while (end && end < last && (*end == ' ' || *end == '\t')) ++end;
+    if (!end || end != last) Refuse(exchange, kHostTextNotInteger);
+    value = static_cast<long>(number);
+}
+
+void DDV_MinMaxLong(CDataExchange* exchange, long value, long minimum, long maximum) {
+    if (!exchange || !exchange->m_bSaveAndValidate) return;
+    if (value < minimum || value > maximum) Refuse(exchange, kHostTextIntegerRange, minimum, maximum);
+}

@@ -1,0 +1,58 @@
+#include "platform/host/GFile.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/win32/Win32File.h"
+
+namespace {
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Length of the drive prefix "X:" (0 when there is none).
+size_t DriveLength(std::string_view path) {
+    const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+// Position just after the last separator, or after the drive.
+size_t NameStart(std::string_view path) {
+    for (size_t i = path.size(); i > 0; --i)
+        if (IsPathSeparator(path[i - 1])) return i;
+    return DriveLength(path);
+}
+
+}  // namespace
+
+GFile::GFile() = default;
+
+GFile::GFile(const char* path) : GString(path) {}
+
+GFile::GFile(const GString& path) : GString(path) {}
+
+GFile& GFile::operator=(const char* path) {
+    GString::operator=(path);
+    return *this;
+}
+
+bool GFile::exists() const {
+    if (empty()) return false;
+    const uint32_t attributes = GetFileAttributesA(str);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+GString GFile::get_name() const {
+    const std::string_view path(str);
+    return GString(std::string(path.substr(NameStart(path))).c_str());
+}
+
+GString GFile::get_directory() const {
+    const std::string_view path(str);
+    const size_t start = NameStart(path);
+    const size_t drive = DriveLength(path);
+    size_t end = start;
+    // Drop the separators before the name, but not the root's.
+    while (end > drive + 1 && IsPathSeparator(path[end - 1])) --end;
+    return GString(std::string(path.substr(0, end)).c_str());
+}

@@ -1,0 +1,48 @@
+// The controls of a headless dialog.
+//
+// DoModal builds one HostControl per control of the dialog's template; the
+// data exchange, the attached control objects (CWnd.h) and the user
+// interface read and change them. An edit control keeps its text, a check
+// box its check (0 or 1), a tree view its items. A tree item's handle
+// (HTREEITEM) is the address of its record; handles given to a tree view
+// are checked against its items before use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/host/HostExport.h"
+#include "platform/host/HostResources.h"
+#include "platform/host/HostTypes.h"
+
+struct HostTreeItem {
+    HostTreeItem* parent = nullptr;
+    std::string text;
+    LPARAM param = 0;
+    uint32_t state = 0;  // TVIS_* bits (CTreeCtrl.h)
+    std::vector<HostTreeItem*> children;
+};
+
+struct HostTreeView {
+    std::vector<std::unique_ptr<HostTreeItem>> items;  // in insertion order
+    std::vector<HostTreeItem*> roots;
+    std::unordered_set<const HostTreeItem*> handles;  // the valid handles
+    HostTreeItem* firstVisible = nullptr;
+    HostTreeItem* caret = nullptr;
+    bool allowMark = false;         // the user may tick items
+    bool unmarkAllOnClick = false;  // a click unticks the others first
+
+    bool IsItem(const HostTreeItem* item) const { return item && handles.count(item) != 0; }
+};
+
+struct HostControl {
+    HostControlKind kind = HostControlKind::Static;
+    uint32_t id = 0;
+    std::string text;
+    int32_t check = 0;
+    uint32_t style = 0;
+    std::unique_ptr<HostTreeView> tree;  // tree views only
+};

@@ -1,0 +1,63 @@
+// The process-wide state of the host library (private to it).
+//
+// HostState holds what a host program sets and a test resets: the installed
+// user interface, the profile, the input scale, the movie controller's frame
+// and the wait-cursor depth. HostRegistry holds what static objects and
+// loaded modules put in place (registered classes, module instances); it is
+// kept across state resets.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ProcessState.h"
+#include "platform/host/HostResources.h"
+#include "platform/host/HostTypes.h"
+
+class GMetaClass;
+class HostUi;
+
+// Copies of one dialog template of a module's resource table.
+struct HostControlCopy {
+    HostControlKind kind = HostControlKind::Static;
+    uint32_t id = 0;
+    std::string text;
+    uint32_t style = 0;
+};
+
+struct HostDialogCopy {
+    std::string caption;
+    std::vector<HostControlCopy> controls;
+};
+
+// What a module instance handle stands for.
+struct ModuleInstance {
+    std::string path;
+    void* handle = nullptr;  // the opened shared library; null for the host
+    int32_t loads = 0;       // LoadModule calls not yet undone
+    std::map<uint32_t, std::string> strings;
+    std::map<uint32_t, HostDialogCopy> dialogs;
+};
+
+struct HostState {
+    HostUi* ui = nullptr;
+    // Section, then key, both lower-case: the profile's names ignore case.
+    std::map<std::string, std::map<std::string, std::string>> profile;
+    double inputScale = 1.0;
+    long movieFrame = 0;
+    int32_t waitCursorDepth = 0;
+    std::string moduleError;  // why the last LoadModule failed
+};
+
+struct HostRegistry {
+    static constexpr bool kKeptByStateReset = true;
+    std::map<std::string, GMetaClass*, std::less<>> classes;
+    std::map<HINSTANCE, std::unique_ptr<ModuleInstance>> modules;
+    std::unique_ptr<ModuleInstance> host;  // the host's own texts (null instance)
+};
+
+inline HostState& TheHostState() { return ProcessState<HostState>::Current(); }
+inline HostRegistry& TheHostRegistry() { return ProcessState<HostRegistry>::Current(); }

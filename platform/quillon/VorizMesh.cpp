@@ -1,0 +1,76 @@
+#include "platform/quillon/VorizMesh.h"
+
+#include <algorithm>
+
+#include "base/ProcessState.h"
+#include "platform/quillon/VorizMeshTesting.h"
+
+namespace {
+
+struct QuillonState {
+    bool failNextKey = false;
+};
+
+QuillonState& TheQuillonState() { return ProcessState<QuillonState>::Current(); }
+
+// The sibling module keeps no resources of its own.
+HINSTANCE* const kQuillonInstance = nullptr;
+
+}  // namespace
+
+namespace Voriz {
+
+void VertexKeyTrack::prepare() { keys_.clear(); }
+
+int VertexKeyTrack::insert_first_key(long frame) {
+    if (frame < 0) return 0;
+    return Store(frame, true);
+}
+
+int VertexKeyTrack::insert_key(long frame) {
+    if (keys_.empty() || frame <= keys_.back().frame) return 0;
+    return Store(frame, false);
+}
+
+int VertexKeyTrack::Store(long frame, bool first) {
+    if (TheQuillonState().failNextKey) {
+        TheQuillonState().failNextKey = false;
+        return 0;
+    }
+    if (first) keys_.clear();
+    Key key;
+    key.frame = frame;
+    if (mesh_.vertices) key.vertices.assign(mesh_.vertices, mesh_.vertices + mesh_.vertexCount);
+    if (mesh_.normals) key.normals.assign(mesh_.normals, mesh_.normals + mesh_.normalsCount);
+    keys_.push_back(std::move(key));
+    return 1;
+}
+
+const VertexKeyTrack::Key* VertexKeyTrack::key_at(long frame) const {
+    if (keys_.empty()) return nullptr;
+    // The last key whose frame is not above frame; the first key before it.
+    const auto after = std::upper_bound(keys_.begin(), keys_.end(), frame,
+                                        [](long f, const Key& key) { return f < key.frame; });
+    return after == keys_.begin() ? &keys_.front() : &*(after - 1);
+}
+
+G_RTTI_DEFINE(VorizMesh, "Voriz::VorizMesh", kQuillonInstance, Emulated3DSMesh)
+
+VorizMesh::VorizMesh() : track_(*this) {}
+
+VorizMesh::~VorizMesh() = default;
+
+void VorizMesh::go_to_frame(long frame, GAnimationTrack::Field) {
+    const VertexKeyTrack::Key* key = track_.key_at(frame);
+    if (!key) return;
+    if (static_cast<long>(key->vertices.size()) != vertexCount || static_cast<long>(key->normals.size()) != normalsCount)
+        return;
+    std::copy(key->vertices.begin(), key->vertices.end(), vertices);
+    std::copy(key->normals.begin(), key->normals.end(), normals);
+}
+
+}  // namespace Voriz
+
+void QuillonFailNextKey() { TheQuillonState().failNextKey = true; }
+
+void QuillonResetStateForTesting() { ResetAllProcessState(); }
