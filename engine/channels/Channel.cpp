@@ -588,6 +588,7 @@ bool Channel::AddValueOperation(ValueOperation* op) {
             return false;
         }
     }
+    if (valueOperations->Contains(op)) return false;
     for (int32_t i = 1; i <= valueOperations->Count(); ++i) {
         auto* other = static_cast<ValueOperation*>(valueOperations->GetAt(i));
         if (!other) continue;
@@ -600,7 +601,7 @@ bool Channel::AddValueOperation(ValueOperation* op) {
     const int32_t before = valueOperations->Count();
     if (valueOperations->Append(op) == before) return false;
     op->targetChannel = this;
-    AddReference(op);
+    op->AddReference(this);
     return true;
 }
 
