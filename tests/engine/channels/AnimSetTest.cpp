@@ -38,26 +38,6 @@ public:
     Actor* actor_ = nullptr;
 };
 
-// The array allocator fails every allocation while one of these lives.
-struct FailingArrays {
-    static void* FailAlloc(size_t) { return nullptr; }
-    static void* FailCalloc(size_t, size_t) { return nullptr; }
-    static void* FailRealloc(void*, size_t) { return nullptr; }
-    FailingArrays() {
-        SetArrayAllocator(nullptr, &saved);
-        ArrayAllocator failing = saved;
-        failing.Alloc = FailAlloc;
-        failing.Calloc = FailCalloc;
-        failing.Realloc = FailRealloc;
-        SetArrayAllocator(&failing, nullptr);
-    }
-    ~FailingArrays() {
-        SetArrayAllocator(&saved, nullptr);
-        OutOfMemoryFlag() = 0;
-    }
-    ArrayAllocator saved;
-};
-
 TEST_F(AnimSetTest, EntriesFollowTheirTargets) {
     auto* target = new SceneObject(0x20002, nullptr, nullptr);
     SceneObject kept(0x20002, nullptr, nullptr);
@@ -121,7 +101,7 @@ TEST_F(AnimSetTest, FailedGrowthKeepsTheLists) {
     for (int i = 0; i < 5; ++i) channels[i] = NewChannel(("c" + std::to_string(i)).c_str());
     for (int i = 0; i < 4; ++i) ASSERT_EQ(set.AddObjectRange(channels[i], i, i), 0);
     {
-        FailingArrays failing;
+        RefusingArrays refuse;
         EXPECT_EQ(set.SetAttribute("a9", "v"), -1);
         EXPECT_EQ(set.AddObjectRange(channels[4], 0, 0), -1);
     }
