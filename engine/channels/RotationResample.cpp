@@ -21,6 +21,8 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr float kTurnsPerDegree = 1.0f / 360.0f;
+// Quaternions closer than this (1 - |dot|) interpolate linearly.
+constexpr float kSameRotationTolerance = 1e-6f;
 
 // The three working tracks, released on every way out.
 struct WorkingTracks {
@@ -78,7 +80,13 @@ struct Segment {
     Quaternion a, b;            // linear
     float delta[3] = {};        // angle change by axis over the segment
     float step = 0.0f;          // t per frame
+    bool sameEnds = false;      // both ends the same rotation
 };
+
+bool SameRotation(const Quaternion& a, const Quaternion& b) {
+    const float dot = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+    return std::fabs(dot) >= 1.0f - kSameRotationTolerance;
+}
 
 class Resampler {
 public:
@@ -127,6 +135,7 @@ public:
                 s.q2 = KeyQuaternion(i + 1);
                 s.q3 = i + 2 < KeyCount() ? KeyQuaternion(i + 2) : Extend(s.q1, s.q2);
             }
+            s.sameEnds = SameRotation(s.q1, s.q2);
             if (i > 0) {
                 s.q0 = KeyQuaternion(i - 1);
             } else {
@@ -139,6 +148,7 @@ public:
         } else if (s.flags & kKeyLinear) {
             s.a = KeyQuaternion(i);
             s.b = isLast ? (wraps ? KeyQuaternion(0) : s.a) : KeyQuaternion(i + 1);
+            s.sameEnds = SameRotation(s.a, s.b);
         }
     }
 
@@ -154,6 +164,14 @@ public:
         for (int32_t axis = 1; axis < 3; ++axis)
             if (std::fabs(s.delta[axis]) > std::fabs(largest)) largest = s.delta[axis];
         const auto spins = static_cast<int32_t>(largest * kTurnsPerDegree);
+        const float reference[3] = {Angle(0, i) + s.delta[0] * t, Angle(1, i) + s.delta[1] * t,
+                                    Angle(2, i) + s.delta[2] * t};
+        if (spins != 0 && s.sameEnds) {
+            // Whole turns between equal rotations: the quaternions keep no
+            // axis to spin about, so the frame follows the angles.
+            for (int32_t axis = 0; axis < 3; ++axis) out[axis] = reference[axis];
+            return;
+        }
         Quaternion q;
         if (s.flags & kKeySpline) {
             q.CatmullRom(s.q0, s.q1, s.q2, s.q3, t, spins);
@@ -164,8 +182,7 @@ public:
         Matrix4 m;
         q.ToMatrix(m);
         float byOrder[3] = {};
-        MatToEulerOrder(m, byOrder, order_, Angle(0, i) + s.delta[0] * t, Angle(1, i) + s.delta[1] * t,
-                        Angle(2, i) + s.delta[2] * t);
+        MatToEulerOrder(m, byOrder, order_, reference[0], reference[1], reference[2]);
         for (int32_t k = 0; k < 3; ++k) out[order_[k]] = byOrder[k];
     }
 
