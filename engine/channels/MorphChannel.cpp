@@ -150,13 +150,18 @@ void TargetGeomChannel::Deform(Vec3* vertices, int32_t count, void*) {
     float w = 0.0f;
     GetValue(&w);
     if (w == 0.0f) return;
+    const auto limit = static_cast<uint32_t>(count);
+    const int32_t* indices = deltaIndices;
+    const Vec3* offsets = deltas;
     for (int32_t k = 0; k < deltaCount; ++k) {
-        const int32_t i = deltaIndices[k];
-        // Indices come from files: one outside the mesh is skipped.
-        if (i < 0 || i >= count) continue;
-        vertices[i].x += w * deltas[k].x;
-        vertices[i].y += w * deltas[k].y;
-        vertices[i].z += w * deltas[k].z;
+        // Indices come from files: one outside the mesh (negative ones wrap
+        // past the limit) is skipped.
+        const auto i = static_cast<uint32_t>(indices[k]);
+        if (i >= limit) continue;
+        Vec3& p = vertices[i];
+        p.x += w * offsets[k].x;
+        p.y += w * offsets[k].y;
+        p.z += w * offsets[k].z;
     }
 }
 

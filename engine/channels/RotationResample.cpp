@@ -69,6 +69,9 @@ bool EnsureCache(Channel& channel, int32_t window) {
     if (channel.resampleCache) DynArray::Free(channel.resampleCache);
     channel.resampleCache = cache;
     channel.resampleWindow = window;
+    // The new cache holds no frame until it is filled.
+    channel.resampleFirst = -1;
+    channel.resampleLast = -1;
     return true;
 }
 
