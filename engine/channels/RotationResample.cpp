@@ -84,6 +84,7 @@ struct Segment {
     float delta[3] = {};        // angle change by axis over the segment
     float step = 0.0f;          // t per frame
     bool sameEnds = false;      // both ends the same rotation
+    bool holds = false;         // the last key without a loop back to the first
 };
 
 bool SameRotation(const Quaternion& a, const Quaternion& b) {
@@ -121,6 +122,7 @@ public:
         s.flags = tracks_[0]->KeyFlags(i);
         const bool isLast = i == KeyCount() - 1;
         const bool wraps = isLast && loop_;
+        s.holds = isLast && !loop_ && (s.flags & (kKeySpline | kKeyLinear));
         for (int32_t axis = 0; axis < 3; ++axis) {
             if (!isLast)
                 s.delta[axis] = Angle(axis, i + 1) - Angle(axis, i);
@@ -158,7 +160,9 @@ public:
     // The three angles (by axis) of frame f in segment s.
     void Compute(const Segment& s, int32_t f, float out[3]) const {
         const int32_t i = s.index;
-        if (!(s.flags & (kKeySpline | kKeyLinear)) && (s.flags & kKeyConstant)) {
+        // Constant keys, and the last key without "loopInterpolation", hold
+        // (a spline tail would swing past the last key and back).
+        if (s.holds || (!(s.flags & (kKeySpline | kKeyLinear)) && (s.flags & kKeyConstant))) {
             for (int32_t axis = 0; axis < 3; ++axis) out[axis] = Angle(axis, i);
             return;
         }

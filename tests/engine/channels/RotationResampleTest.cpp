@@ -200,6 +200,37 @@ TEST_F(RotationResampleTest, CommonKeyFramesAndConstantKeys) {
     EXPECT_EQ(Cached(0, 10), 80.0f);
 }
 
+// After the last key the segment holds, or with "loopInterpolation" runs
+// back to the first key at the movie's last frame.
+TEST_F(RotationResampleTest, LastSegmentHoldsOrLoops) {
+    struct Case {
+        const char* label;
+        bool loop;
+        uint32_t flags;
+        float at20, at29;
+    };
+    const Case cases[] = {
+        {"linear, held", false, kKeyLinear, 40, 40},
+        {"linear, looping", true, kKeyLinear, 40.0f - 40.0f * 10.0f / 19.0f, 0},
+        {"spline, held", false, kKeySpline, 40, 40},
+        {"spline, looping ends at the first key", true, kKeySpline, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        scene_->display.loopInterpolation = c.loop ? 1 : 0;
+        MakeRotations();
+        for (int32_t axis = 0; axis < 3; ++axis) rot_[axis]->keyTrack->SetKeyInterp(0, c.flags);
+        Key(0, 10, 40, c.flags);
+        ASSERT_TRUE(ResampleRotationKeys(actor_, 0, 100));
+        if (c.at20 >= 0) {
+            EXPECT_NEAR(Cached(0, 20), c.at20, 1e-2);
+        }
+        EXPECT_NEAR(Cached(0, 29), c.at29, 1e-2);
+        TearDown();
+    }
+}
+
 TEST_F(RotationResampleTest, WindowsAndFailures) {
     struct Case {
         int32_t start, window, first, last;
