@@ -122,7 +122,8 @@ public:
         s.flags = tracks_[0]->KeyFlags(i);
         const bool isLast = i == KeyCount() - 1;
         const bool wraps = isLast && loop_;
-        s.holds = isLast && !loop_ && (s.flags & (kKeySpline | kKeyLinear));
+        s.holds = isLast && !loop_ && (s.flags & (kKeySpline | kKeyLinear)) != 0;
+        s.sameEnds = false;
         for (int32_t axis = 0; axis < 3; ++axis) {
             if (!isLast)
                 s.delta[axis] = Angle(axis, i + 1) - Angle(axis, i);
