@@ -97,6 +97,10 @@ public:
     virtual Channel* FindChannelByName(const char* name) const;
     virtual Channel* FindChannelByDisplayName(const char* name) const;
     virtual Channel* FindChannelByKind(int32_t kindNumber) const;
+    // The rotation order (axes 0 x, 1 y, 2 z by ascending list position of
+    // the rotation channels of kinds 1 to 3, z before y before x among equal
+    // positions) and those channels (null when missing).
+    virtual void GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const;
     bool HasGeomSwitchChannel() const { return FindChannelByKind(kGeomSwitchKind) != nullptr; }
     virtual void SetChannelRefA(int32_t refKind, int32_t refValue);
     virtual void SetChannelRefB(int32_t refKind, int32_t refValue);

@@ -11,6 +11,7 @@
 #include "engine/math/BoundingBox.h"
 #include "engine/math/Matrix4.h"
 #include "engine/names/LocalizedNames.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr float kFocalFromZero = 0.001f;
 
 // Display names of the camera channels that follow "focal": list 1028 entry 5
 // ("scale") and entries 25 to 27 ("dollyX", "dollyY", "dollyZ").
-constexpr int16_t kChannelNameList = 1028;
 constexpr int16_t kScaleNameEntry = 5;
 constexpr int16_t kDollyNameEntries[3] = {25, 26, 27};
 constexpr const char* kDollyCanonical[3] = {"dollyX", "dollyY", "dollyZ"};

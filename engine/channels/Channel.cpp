@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
 // Files of this version and later carry the initial value in a legacy record.
 constexpr double kLegacyInitValueVersion = 1.1;
 constexpr uint32_t kSceneNamesChanged = 0x100;
@@ -211,7 +210,7 @@ void Channel::FollowBonesMode(float previous, float x) {
     if (kind <= kKindRotateZ) {
         if (d == 0.0f) return;
         static constexpr char kAxes[3] = {'x', 'y', 'z'};
-        MatRotateAxis(kAxes[kind - kKindRotateX], d * kDegreesToRadians, m);
+        MatRotateAxis(kAxes[kind - kKindRotateX], d * kDegToRad, m);
     } else if (kind <= kKindTranslateZ) {
         if (d == 0.0f) return;
         const int32_t axis = kind - kKindTranslateX;
@@ -588,6 +587,7 @@ bool Channel::AddValueOperation(ValueOperation* op) {
             return false;
         }
     }
+    if (valueOperations->Contains(op)) return false;
     for (int32_t i = 1; i <= valueOperations->Count(); ++i) {
         auto* other = static_cast<ValueOperation*>(valueOperations->GetAt(i));
         if (!other) continue;
@@ -600,7 +600,7 @@ bool Channel::AddValueOperation(ValueOperation* op) {
     const int32_t before = valueOperations->Count();
     if (valueOperations->Append(op) == before) return false;
     op->targetChannel = this;
-    AddReference(op);
+    op->AddReference(this);
     return true;
 }
 

@@ -188,12 +188,17 @@ public:
     void CacheCurrentValue();
     void SetCacheFlag(uint8_t flag) { useCache = flag; }
 
-    // Value operations. AddValueOperation appends op unless one with the same
-    // source, or the same three source names, is there; links both ways.
+    // Value operations. AddValueOperation appends op unless it is there
+    // already or one with the same source, or the same three source names,
+    // is; the operation then refers to this channel. True when it was added
+    // (the caller keeps a refused operation).
     bool AddValueOperation(ValueOperation* op);
     // Unlinks op from the list (called by an operation that goes).
     void DetachValueOperation(ValueOperation* op);
     void ApplyValueOperations(float* value);
+    // True while this channel's operations run (a source met again here
+    // closes a ring).
+    bool IsApplyingValueOperations() const { return applyingOperations != 0; }
 
     // value = the track's value at the current frame (staticValue while the
     // track is static); the actor's after-load passes call these.

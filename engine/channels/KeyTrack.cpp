@@ -99,7 +99,7 @@ bool KeyTrack::InsertKeyAt(int32_t index, const KeyFrame& key) {
     std::memmove(keys + index + 1, keys + index, sizeof(KeyFrame) * static_cast<size_t>(count - index));
     keys[index] = key;
     ++count;
-    changed = 1;
+    NoteEdit();
     return true;
 }
 
@@ -107,7 +107,7 @@ void KeyTrack::RemoveKeyAt(int32_t index) {
     std::memmove(keys + index, keys + index + 1, sizeof(KeyFrame) * static_cast<size_t>(count - index - 1));
     --count;
     ResizeKeys(count);  // shrinking keeps the block
-    changed = 1;
+    NoteEdit();
 }
 
 bool KeyTrack::EnsureDefaultKey() {
@@ -201,7 +201,7 @@ int32_t KeyTrack::SetOrAddKey(int32_t frame, float value, int32_t* created) {
     const int32_t existing = IndexOfFrame(frame);
     if (existing >= 0) {
         keys[existing].value = value;
-        changed = 1;
+        NoteEdit();
         return existing;
     }
     const int32_t at = IndexAtOrBefore(frame) + 1;
@@ -260,7 +260,7 @@ void KeyTrack::KeepFirstKeyOnly() {
     if (IsLocked() || count == 1) return;
     count = 1;
     ResizeKeys(1);
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::FitToFrameCount(int32_t n) {
@@ -273,7 +273,7 @@ void KeyTrack::FitToFrameCount(int32_t n) {
     for (int32_t k = count - 1; k > 0 && keys[k].frame >= n; --k) {
         if (keys[k - 1].frame < n - 1) {
             keys[k].frame = n - 1;
-            changed = 1;
+            NoteEdit();
             break;
         }
         RemoveKeyAt(k);
@@ -285,7 +285,7 @@ void KeyTrack::SetValueAtFrame(int32_t frame, float value) {
     const int32_t at = IndexOfFrame(frame);
     if (at < 0) return;
     keys[at].value = value;
-    changed = 1;
+    NoteEdit();
 }
 
 // Interpolation and breaks.
@@ -293,19 +293,19 @@ void KeyTrack::SetValueAtFrame(int32_t frame, float value) {
 void KeyTrack::ClearKeyFlags(int32_t index) {
     if (IsLocked() || index < 0 || index >= count) return;
     keys[index].flags = 0;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::ClearKeyInterp(int32_t index) {
     if (IsLocked() || index < 0 || index >= count) return;
     keys[index].flags &= ~kKeyInterpolationMask;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::SetKeyInterp(int32_t index, uint32_t bits) {
     if (IsLocked() || index < 0 || index >= count) return;
     keys[index].flags = (keys[index].flags & ~kKeyInterpolationMask) | bits;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::SetInterpAtFrame(int32_t frame, uint32_t bits) { SetKeyInterp(IndexOfFrame(frame), bits); }
@@ -319,7 +319,7 @@ void KeyTrack::SetRange(int32_t first, int32_t last, uint32_t bits) {
     if (!(flags & kTrackInterpStyleLocked))
         for (int32_t k = i; k <= j; ++k) SetKeyInterp(k, bits);
     for (int32_t k = i + 1; k <= j; ++k) keys[k].flags &= ~kKeyBreak;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::SetRangeSpline(int32_t first, int32_t last) { SetRange(first, last, kKeySpline); }
@@ -338,13 +338,13 @@ void KeyTrack::SetRangeInterp(int32_t first, int32_t last, int32_t kind) {
 void KeyTrack::SetBreak(int32_t index) {
     if (IsLocked() || index < 0 || index >= count || !(keys[index].flags & kKeySpline)) return;
     keys[index].flags |= kKeyBreak;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::ClearBreak(int32_t index) {
     if (IsLocked() || index < 0 || index >= count || !(keys[index].flags & kKeySpline)) return;
     keys[index].flags &= ~kKeyBreak;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::SetBreakAtFrame(int32_t frame) { SetBreak(IndexOfFrame(frame)); }
@@ -360,7 +360,7 @@ void KeyTrack::ToggleBreakAtFrame(int32_t frame) {
 void KeyTrack::SetKeySl(int32_t index, float sl) {
     if (IsLocked() || index < 0 || index >= count) return;
     keys[index].sl = sl;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::SetSlAtFrame(int32_t frame, float sl) { SetKeySl(IndexOfFrame(frame), sl); }
@@ -552,7 +552,7 @@ void KeyTrack::RestoreKeys(bool swap) {
         keys = copy;
         count = savedCount;
     }
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::CopyKeyFrom(int32_t frame) {
@@ -565,7 +565,7 @@ void KeyTrack::CopyKeyFrom(int32_t frame) {
     const int32_t keptFrame = keys[to].frame;
     keys[to] = keys[from];
     keys[to].frame = keptFrame;
-    changed = 1;
+    NoteEdit();
 }
 
 void KeyTrack::CopyKeysFrom(KeyTrack* other, bool withAttributes) {
@@ -582,7 +582,7 @@ void KeyTrack::CopyKeysFrom(KeyTrack* other, bool withAttributes) {
         if (index >= 0 && withAttributes) {
             keys[index].flags = other->FlagsAtFrame(next);
             keys[index].sl = other->SlAt(next);
-            changed = 1;
+            NoteEdit();
         }
         f = next;
     }
@@ -626,7 +626,7 @@ void KeyTrack::RetimeKeys(int32_t a, int32_t b, int32_t c, int32_t d) {
         if (index < 0) continue;
         keys[index] = before[k];
         keys[index].frame = target[k];
-        changed = 1;
+        NoteEdit();
     }
     // Keys that stood in c..d and received no record; both lists rise.
     int32_t m = 0;
@@ -705,6 +705,6 @@ int32_t KeyTrack::ReadInterpInfo(FileStream* stream) {
     if (keys) DynArray::Free(keys);
     keys = read;
     count = n;
-    changed = 1;
+    NoteEdit();
     return 0;
 }

@@ -180,6 +180,12 @@ public:
     bool IsLocked() const { return (flags & kTrackLocked) != 0; }
     void SetLocked(bool on);
     const KeySpline* FirstSpline() const { return splines; }
+    // Every edit of the keys sets `changed` and advances editSerial, which
+    // caches built from the keys compare against.
+    void NoteEdit() {
+        changed = 1;
+        ++editSerial;
+    }
 
     int32_t count = 0;
     KeyFrame* keys = nullptr;  // DynArray of exactly count records
@@ -190,6 +196,7 @@ public:
     int32_t tableFrameCount = 1;
     KeySpline* splines = nullptr;
     uint8_t changed = 0;
+    uint32_t editSerial = 0;
 
 private:
     // Grows or shrinks keys to n records; false (keys unchanged) on failure.

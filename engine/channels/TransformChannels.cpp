@@ -9,10 +9,11 @@
 #include "engine/figures/InkyChain.h"
 #include "engine/math/MathTables.h"
 #include "engine/math/Matrix4.h"
+#include "engine/math/MatrixRotation.h"
+#include "engine/port/DynArray.h"
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr float kSmallestScale = 0.001f;
 constexpr double kLegacyInitValueVersion = 1.1;
 // Kinds of the "A" origin-offset channels.
@@ -35,7 +36,7 @@ void RotateChannel::Apply(float weight) {
     const int32_t axis = Axis();
     ownerActor->lastEulerAngles[axis] = a;
     if (a == 0.0f) return;
-    const double r = a * kDegreesToRadians;
+    const double r = a * kDegToRad;
     const float c = TableCos(r);
     const float s = TableSin(r);
     // The two columns the rotation mixes: X turns y toward z, Y turns z
@@ -54,10 +55,35 @@ void RotateChannel::Apply(float weight) {
     Channel::Apply(weight);
 }
 
+bool RotateChannel::CacheHolds(int32_t f) {
+    if (!resampleCache || f < resampleFirst || f > resampleLast) return false;
+    if (!ownerActor) return true;
+    Channel* rot[3] = {};
+    ownerActor->GetRotationOrder(nullptr, &rot[0], &rot[1], &rot[2]);
+    bool current = true;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const KeyTrack* track = rot[axis] ? rot[axis]->keyTrack : nullptr;
+        if (track != resampleTracks[axis] || (track && track->editSerial != resampleSerials[axis])) current = false;
+    }
+    if (current) return true;
+    // A key of one of the three changed: every cache of the three is stale.
+    FreeResampleCache();
+    resampleFirst = -1;
+    resampleLast = -1;
+    for (Channel* channel : rot) {
+        if (!channel || !channel->resampleCache) continue;
+        DynArray::Free(channel->resampleCache);
+        channel->resampleCache = nullptr;
+        channel->resampleFirst = -1;
+        channel->resampleLast = -1;
+    }
+    return false;
+}
+
 float RotateChannel::TrackValue(float frame) {
     if (keyTrack->IsStatic()) return value;
     const auto f = static_cast<int32_t>(frame);
-    if (resampleCache && f >= resampleFirst && f <= resampleLast) return resampleCache[f - resampleFirst];
+    if (CacheHolds(f)) return resampleCache[f - resampleFirst];
     if (!(keyTrack->flags & kTrackQuaternion)) return keyTrack->ValueAt(frame);
     if (ResampleRotationKeys(ownerActor, f, resampleWindow) && resampleCache && f >= resampleFirst &&
         f <= resampleLast)
@@ -71,8 +97,7 @@ void RotateChannel::GetValue(float* out) {
     if (!useCache && keyTrack && !keyTrack->IsStatic() && (keyTrack->flags & kTrackQuaternion) &&
         keyTrack->KeyCount() < 2) {
         const auto f = static_cast<int32_t>(CurrentMovieFrame());
-        const bool cached = resampleCache && f >= resampleFirst && f <= resampleLast;
-        if (!cached) {
+        if (!CacheHolds(f)) {
             *out = keyTrack->KeyCount() > 0 ? keyTrack->KeyAt(0)->value : 0.0f;
             return;
         }
@@ -84,11 +109,6 @@ void RotateChannel::MarkKeysChanged() {
     if (keyTrack && (keyTrack->flags & kTrackQuaternion)) return;
     Channel::MarkKeysChanged();
 }
-
-// FIXME: quaternion resampling of rotation keys comes with its own work;
-// until then no window can be filled and quaternion tracks of two keys or
-// more read 0.
-bool ResampleRotationKeys(Actor*, int32_t, int32_t) { return false; }
 
 // Translation.
 

@@ -29,8 +29,19 @@ public:
     // Skipped while the track is in quaternion mode.
     void MarkKeysChanged() override;
 
+    // The key tracks of the actor's three rotation channels (by axis) and
+    // their edit serials when ResampleRotationKeys filled the cache.
+    const KeyTrack* resampleTracks[3] = {};
+    uint32_t resampleSerials[3] = {};
+
 protected:
     float TrackValue(float frame) override;
+
+private:
+    // True when the cache holds frame and no key of the three rotation
+    // channels was edited since it was filled; a stale cache is dropped from
+    // all three channels.
+    bool CacheHolds(int32_t frame);
 };
 
 // "translateX/Y/Z": localMatrix := localMatrix x T(value x weight).

@@ -144,6 +144,12 @@ public:
     int32_t depthMapSize = 0;
     float intensity = 1.0f;
     float shadowStrength = 1.0f;
+    // Spot cone (cosines of the half angles) and distance falloff, written
+    // by the light-cone channels.
+    float cosInnerAngle = 1.0f;          // cos 0
+    float cosOuterAngle = 0.8660254f;    // cos 30 degrees
+    float distStart = 0.0f;
+    float distEnd = 0.0f;
 };
 
 // The mirror actor: made without the owner argument.

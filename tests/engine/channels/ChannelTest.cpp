@@ -163,7 +163,7 @@ TEST_F(ChannelTest, ValueOperationsCombineAndRefuseDuplicates) {
     plus->SetSource(source);
     EXPECT_STREQ(plus->sourceParmName, "ytran");
     EXPECT_STREQ(plus->sourceActorName, "lForeArm");
-    EXPECT_EQ(plus->sourceActor, actor_);
+    EXPECT_EQ(plus->sourceActor, nullptr);  // only ever given by the caller
     EXPECT_TRUE(source->RefersTo(plus));
     ASSERT_TRUE(target->AddValueOperation(plus));
     float v = 0;
@@ -202,7 +202,7 @@ TEST_F(ChannelTest, ValueOperationGoesWithItsSource) {
     actor_->RemoveChannel(source);
     delete source;  // the operation hears it and deletes itself
     EXPECT_EQ(target->valueOperations->Count(), 0);
-    EXPECT_EQ(target->References()->Count(), 0);
+    EXPECT_EQ(target->Dependants()->Count(), 0);
     float v = -1;
     target->SetValue(4.0f);
     target->GetValue(&v);
@@ -233,9 +233,10 @@ TEST_F(ChannelTest, OperationsSourcedFromEachOtherDoNotRecurse) {
     auto* ba = static_cast<ValueOperation*>(CreateObjectByType(kValueOpPlusCode, scene_.get(), nullptr));
     ba->SetSource(a);
     b->AddValueOperation(ba);
+    // b's operation meets a, which is under evaluation: b passes its own 2.
     float v = 0;
     a->GetValue(&v);
-    EXPECT_EQ(v, 1.0f + (2.0f + 1.0f));
+    EXPECT_EQ(v, 1.0f + 2.0f);
 }
 
 TEST_F(ChannelTest, DivisionsKeepTheValueOnZero) {

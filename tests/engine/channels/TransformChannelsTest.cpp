@@ -335,6 +335,9 @@ TEST_F(TransformChannelsTest, QuaternionTracks) {
     rot->resampleFirst = 4;
     rot->resampleLast = 6;
     scene_->movieInfo->SetCurrentFrame(5.0f, 0, false);
+    // Stamped with the track as it stands (the actor has no other rotation).
+    static_cast<RotateChannel*>(rot)->resampleTracks[1] = rot->keyTrack;
+    static_cast<RotateChannel*>(rot)->resampleSerials[1] = rot->keyTrack->editSerial;
     rot->GetValue(&v);
     EXPECT_EQ(v, 12.5f);
 }

@@ -59,19 +59,21 @@ TEST_F(LinksTest, DestroyingTheTargetLeavesEveryReferrerClean) {
 }
 
 TEST_F(LinksTest, EngineObjectMarkerTellsSceneObjectsFromOtherLinkHolders) {
-    SceneObject target(0x80008, nullptr, nullptr);
-    SceneObject referrer(0x80009, nullptr, nullptr);
-    referrer.AddReference(&target);
+    // The object of an animation-set entry refers to the entry.
+    SceneObject target(0x20002, nullptr, nullptr);
+    SceneObject referred(0x80009, nullptr, nullptr);
+    target.AddReference(&referred);
     AnimSet set(nullptr);
-    AnimSetEntry* entry = set.AddEntry(&target);
+    ASSERT_EQ(set.AddObjectRange(&target, 0, 0), 0);
+    AnimSetEntry* entry = set.GetEntryAt(1);
     ASSERT_NE(entry, nullptr);
 
     EXPECT_TRUE(target.IsEngineObject());
     EXPECT_FALSE(entry->IsEngineObject());
-    ObjList* dependants = target.Dependants();
-    ASSERT_EQ(dependants->Count(), 2);
-    EXPECT_EQ(AsSceneObject(dependants->GetAt(1)), &referrer);
-    EXPECT_EQ(AsSceneObject(dependants->GetAt(2)), nullptr);
+    ObjList* references = target.References();
+    ASSERT_EQ(references->Count(), 2);
+    EXPECT_EQ(AsSceneObject(references->GetAt(1)), &referred);
+    EXPECT_EQ(AsSceneObject(references->GetAt(2)), nullptr);
     EXPECT_EQ(AsSceneObject(nullptr), nullptr);
 }
 

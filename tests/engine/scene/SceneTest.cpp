@@ -280,7 +280,7 @@ TEST_F(SceneTest, WriteAnimSets) {
     char text[256] = {};
     std::string all;
     while (in->ReadRawLine(text, sizeof text)) all += text;
-    EXPECT_EQ(all, "\n\tanimSets\n\t\t{\n\t\t}\n");
+    EXPECT_EQ(all, "\n\tanimSets\n\t\t{\n\t\tanimSet walk\n\t\t\t{\n\t\t\tattrib Clamp\n\t\t\t\t0\n\t\t\t}\n\t\t}\n");
     in->Close();
     std::filesystem::remove_all(dir);
 }
