@@ -29,6 +29,7 @@ struct MaterialRecord;
 inline constexpr uint32_t kActorOff = 0x1;
 inline constexpr uint32_t kActorHidden = 0x2;
 inline constexpr uint32_t kActorQuaternionKeys = 0x4;
+inline constexpr uint32_t kActorBend = 0x10;
 inline constexpr uint32_t kActorCustomMaterial = 0x20;
 inline constexpr uint32_t kActorDirty = 0x80;
 inline constexpr uint32_t kActorChanged = 0x100;
@@ -254,6 +255,21 @@ public:
     ObjList* alternateGeoms = nullptr;  // records owned by the geometry work
     int32_t currentAlternate = 0;
     int32_t channelWalkDepth = 0;  // ApplyChannelTransforms under way
+
+    // Joint bending (the zone channels read these).
+    // True when the document's "bendBodies" is on, the bend flag 0x10 is set,
+    // the figure allows bending, the actor is no camera and not a bone mesh
+    // in bones mode.
+    bool Bends() const;
+    bool UsesOrientation() const { return (flags & kActorOrientation) != 0; }
+    // The axes (0 x, 1 y, 2 z) in the order the rotation channels (kinds 1,
+    // 2, 3) stand in the channel list, and the three channels (null when
+    // missing). Missing channels come first; among equal positions z comes
+    // before y before x.
+    virtual void GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const;
+    Matrix4 vertexWorldMatrix;         // geometryMatrix x worldMatrix; identity
+    Matrix4 inverseVertexWorldMatrix;  // identity
+    Actor* nonInkyParent = nullptr;    // the parent off inverse-kinematics chains
 
 private:
     bool EnsureList(ObjList*& list);

@@ -70,4 +70,9 @@ public:
     Actor* defaultPick = nullptr;
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
+
+    // Figure flag 0x1: the figure's actors may bend at their joints.
+    static constexpr uint32_t kAllowsBending = 0x1;
+    bool AllowsBending() const { return (flags & kAllowsBending) != 0; }
+    uint32_t flags = kAllowsBending;
 };

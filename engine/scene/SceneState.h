@@ -66,6 +66,9 @@ struct SceneState {
     // While non-zero, frame changes through the movie settings do not update
     // the whole scene.
     uint8_t SceneUpdateHold = 0;
+    // The document's "bendBodies": when off, no joint, twist, smooth-scale or
+    // curve channel moves a vertex.
+    uint8_t BendBodies = 1;
 };
 
 // The record in use (a default record exists from load).
