@@ -41,9 +41,10 @@ inline constexpr float kInnerSphereRadius = 0.15f;
 inline constexpr float kOuterSphereRadius = 0.2f;
 inline constexpr float kNullSphereRadius = 0.1f;
 
-// Where the line through a and b meets the unit sphere about the origin: the
-// first crossing at or after a along a -> b, else the one behind. False when
-// the line misses (or a = b while a is not on the sphere).
+// Where the line through a and b meets the unit sphere about the origin.
+// With d = b - a and the roots t1 = q / A, t2 = C / q of the stable
+// quadratic: a + t1 d when t1 >= 0, else a + t2 d when t2 >= 0. False when
+// neither is (or the line misses).
 bool IntersectUnitSphere(const Vec3& a, const Vec3& b, Vec3* out);
 
 // a brought into [0, 360]: 720 gives 360, 360 stays 360, -30 gives 330.

@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "engine/port/PortMemory.h"
 
 struct Vec3d {
     double x = 0.0;
@@ -29,30 +32,33 @@ struct CurveSample {
 // out = a * (1 - s) + b * s.
 void Vec3dLerp(const Vec3d& a, const Vec3d& b, double s, Vec3d* out);
 
-// Growable array of plain values: step 4, storage for 8 at the start. An
-// append past the capacity grows it by step + 1; when that storage cannot be
-// had the array is emptied (no storage, capacity 0) and the append fails.
+// Growable array of plain values in port memory blocks: step 4, storage for
+// 8 at the start. An append past the capacity grows it by step + 1; when that
+// storage cannot be had the array is emptied (no storage, capacity 0) and the
+// append fails.
 template <class T>
 class StepArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
 public:
-    StepArray() : storage(new (std::nothrow) T[kInitialCapacity]) { capacity = storage ? kInitialCapacity : 0; }
-    ~StepArray() { delete[] storage; }
+    StepArray() : storage(NewStorage(kInitialCapacity)) { capacity = storage ? kInitialCapacity : 0; }
+    ~StepArray() { PortDisposeBlock(storage); }
     StepArray(const StepArray&) = delete;
     StepArray& operator=(const StepArray&) = delete;
 
     bool Append(const T& element) {
         if (count + 1 > capacity) {
             const int32_t grown = capacity + step + 1;
-            T* moved = new (std::nothrow) T[static_cast<size_t>(grown)];
+            T* moved = NewStorage(grown);
             if (!moved) {
-                delete[] storage;
+                PortDisposeBlock(storage);
                 storage = nullptr;
                 capacity = 0;
                 count = 0;
                 return false;
             }
             for (int32_t i = 0; i < count; ++i) moved[i] = storage[i];
-            delete[] storage;
+            PortDisposeBlock(storage);
             storage = moved;
             capacity = grown;
         }
@@ -67,6 +73,11 @@ public:
     int32_t capacity = 0;
     int32_t count = 0;
     T* storage = nullptr;
+
+private:
+    static T* NewStorage(int32_t n) {
+        return static_cast<T*>(PortNewBlock(n * static_cast<int32_t>(sizeof(T)), 0));
+    }
 };
 
 // How a set-up treats the ends of the given points.
