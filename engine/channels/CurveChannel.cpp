@@ -82,14 +82,44 @@ void CurveChannel::InitCurve(Actor* other, const char* name, int32_t tagValue, i
     OnGeometryChanged(geometry);
 }
 
+namespace {
+
+struct CurveLinks {
+    Actor* parent = nullptr;
+    Actor* grandparent = nullptr;
+    Actor* child = nullptr;
+    Actor* grandchild = nullptr;
+};
+
+// The links as the hierarchy stands: the parent unless it is its figure's
+// root or has no parent of its own, its parent, the first child and its
+// first child.
+CurveLinks CurrentLinks(const Actor* owner) {
+    CurveLinks links;
+    links.parent = owner ? owner->parent : nullptr;
+    if (links.parent && links.parent->figure && links.parent->figure->rootActor == links.parent)
+        links.parent = nullptr;
+    links.grandparent = links.parent ? links.parent->parent : nullptr;
+    if (!links.grandparent) links.parent = nullptr;
+    links.child = FirstChild(owner);
+    links.grandchild = FirstChild(links.child);
+    return links;
+}
+
+}  // namespace
+
 void CurveChannel::FindLinks() {
-    const Actor* self = zoneActor;
-    parentLink = self ? self->parent : nullptr;
-    if (parentLink && parentLink->figure && parentLink->figure->rootActor == parentLink) parentLink = nullptr;
-    grandparentLink = parentLink ? parentLink->parent : nullptr;
-    if (!grandparentLink) parentLink = nullptr;
-    childLink = FirstChild(self);
-    grandchildLink = FirstChild(childLink);
+    const CurveLinks links = CurrentLinks(zoneActor);
+    parentLink = links.parent;
+    grandparentLink = links.grandparent;
+    childLink = links.child;
+    grandchildLink = links.grandchild;
+}
+
+bool CurveChannel::LinksCurrent() const {
+    const CurveLinks links = CurrentLinks(zoneActor);
+    return links.parent == parentLink && links.grandparent == grandparentLink && links.child == childLink &&
+           links.grandchild == grandchildLink;
 }
 
 void CurveChannel::ComputeControlPoints() {
@@ -166,6 +196,12 @@ void CurveChannel::Deform(Vec3* vertices, int32_t count, void*) {
     float v = 0.0f;
     GetValue(&v);
     if (!(v > 0.0f)) return;
+    // A link actor that went or moved in the hierarchy since the last
+    // rebuild: rebuild first rather than read through the old links.
+    if (!LinksCurrent()) {
+        RecomputeWeights();
+        if (count != vertexCount || !segmentParams || !segments || !LinksCurrent()) return;
+    }
 
     // The control points in world space, each through the actor it came from.
     const Actor* from[6] = {grandparentLink ? grandparentLink : parentLink ? parentLink : self,

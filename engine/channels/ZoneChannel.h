@@ -301,6 +301,9 @@ public:
 
     // The parent, grandparent, first child and first grandchild links.
     void FindLinks();
+    // The links still stand as the hierarchy does (no link actor has gone or
+    // moved since FindLinks).
+    bool LinksCurrent() const;
     void ComputeControlPoints();
 
     Actor* parentLink = nullptr;

@@ -241,6 +241,22 @@ TEST_F(CurveChannelTest, ACurveWithoutItsSevenPointsDeformsNothing) {
     ExpectNear(v[1], rest[1], 0.0f);
 }
 
+TEST_F(CurveChannelTest, ALinkActorThatGoesIsNotReadAgain) {
+    BuildChain();
+    const std::vector<Vec3> rest = {{0.6f, 1.4f, 0}, {1.5f, 2.1f, 0}, {0.2f, 0.5f, 0}};
+    CurveChannel* c = Curve(owner_, rest, 1.0f);
+    ASSERT_EQ(c->childLink, child_);
+    std::erase(actors_, child_);
+    delete child_;
+    const std::vector<Vec3> v = Deformed(c, rest);
+    EXPECT_EQ(c->childLink, nullptr);
+    EXPECT_EQ(c->grandchildLink, nullptr);
+    // As a channel made on the chain as it now stands.
+    CurveChannel* fresh = Curve(owner_, rest, 1.0f);
+    const std::vector<Vec3> want = Deformed(fresh, rest);
+    for (size_t i = 0; i < rest.size(); ++i) ExpectNear(v[i], want[i], 0.0f);
+}
+
 TEST_F(CurveChannelTest, CopiesAndClones) {
     BuildChain();
     CurveChannel* c = Curve(owner_, {{0.5f, 1.5f, 0}}, 0.7f);
