@@ -164,6 +164,17 @@ TEST_F(CurveChannelTest, StraightChainsStayStraight) {
     }
 }
 
+TEST_F(CurveChannelTest, AZeroLengthPartIsNotTurned) {
+    // Origin and end point together: every control point is the same, the
+    // straight direction and the tangent are zero, and no turn (in particular
+    // no half turn) is made.
+    Actor* part = Link(nullptr, {0, 1, 0}, {0, 1, 0});
+    const std::vector<Vec3> rest = {{0.3f, 1.2f, -0.1f}, {-0.2f, 0.8f, 0.4f}};
+    CurveChannel* c = Curve(part, rest, 1.0f);
+    const std::vector<Vec3> v = Deformed(c, rest);
+    for (size_t i = 0; i < rest.size(); ++i) ExpectNear(v[i], rest[i], 0.0f);
+}
+
 // The channel's segment k uses the curve's segment k - 1: the owner's own
 // segment (2) runs on the curve's segment 1, from P2' to P3'. A vertex on
 // the owner's bone at t goes to that piece's point at t.
