@@ -19,6 +19,9 @@ inline constexpr int32_t kNewFigureSetting = 1136;
 // Sent to the scene when an actor leaves the figure.
 inline constexpr int32_t kMessageFigureEdited = 1094;
 
+// Figure flag bits.
+inline constexpr uint32_t kFigureAllowsBending = 0x1;  // set at creation
+
 class Figure : public SceneObject {
 public:
     Figure(Scene* scene, EngineOwner* owner);
@@ -71,8 +74,7 @@ public:
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
 
-    // Figure flag 0x1: the figure's actors may bend at their joints.
-    static constexpr uint32_t kAllowsBending = 0x1;
-    bool AllowsBending() const { return (flags & kAllowsBending) != 0; }
-    uint32_t flags = kAllowsBending;
+    // The figure's actors may bend at their joints.
+    bool AllowsBending() const { return (figureFlags & kFigureAllowsBending) != 0; }
+    uint32_t figureFlags = kFigureAllowsBending;
 };

@@ -43,13 +43,13 @@ TEST_F(ActorBendingTest, Bends) {
         ASSERT_NE(a, nullptr);
         a->flags = k.actorFlags;
         a->figure = k.hasFigure ? &figure : nullptr;
-        figure.flags = k.figureFlags;
+        figure.figureFlags = k.figureFlags;
         GetSceneState().BendBodies = k.bendBodies;
         scene.flags = k.sceneFlags;
         EXPECT_EQ(a->Bends(), k.bends) << k.label;
         a->figure = nullptr;
     }
-    EXPECT_EQ(Figure(nullptr, nullptr).flags, Figure::kAllowsBending) << "a new figure allows bending";
+    EXPECT_EQ(Figure(nullptr, nullptr).figureFlags, kFigureAllowsBending) << "a new figure allows bending";
 }
 
 TEST_F(ActorBendingTest, RotationOrderFromTheChannelList) {

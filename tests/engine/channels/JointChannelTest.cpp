@@ -241,7 +241,7 @@ TEST_F(JointChannelTest, NothingMovesWithoutBending) {
     const Case cases[] = {
         {"bendBodies off", [](Figure&, Actor*) { GetSceneState().BendBodies = 0; }},
         {"no bend flag", [](Figure&, Actor* a) { a->flags &= ~kActorBend; }},
-        {"figure forbids bending", [](Figure& f, Actor*) { f.flags = 0; }},
+        {"figure forbids bending", [](Figure& f, Actor*) { f.figureFlags = 0; }},
         {"no figure", [](Figure&, Actor* a) { a->figure = nullptr; }},
     };
     for (const Case& k : cases) {
@@ -255,7 +255,7 @@ TEST_F(JointChannelTest, NothingMovesWithoutBending) {
         }
         GetSceneState().BendBodies = 1;
         lower->flags |= kActorBend;
-        figure_.flags = Figure::kAllowsBending;
+        figure_.figureFlags = kFigureAllowsBending;
         lower->figure = &figure_;
     }
     // And a count that is not the weights' count.
