@@ -42,6 +42,8 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
     MatIdentity(geometryMatrix);
     MatIdentity(orientationMatrix);
     MatIdentity(inverseOrientationMatrix);
+    MatIdentity(vertexWorldMatrix);
+    MatIdentity(inverseVertexWorldMatrix);
     if (owningScene && owningScene->rootActor && owningScene->rootActor != this)
         SetParent(owningScene->rootActor, 0, 0, 0, nullptr, 0, 0);
 }

@@ -29,6 +29,7 @@ struct MaterialRecord;
 inline constexpr uint32_t kActorOff = 0x1;
 inline constexpr uint32_t kActorHidden = 0x2;
 inline constexpr uint32_t kActorQuaternionKeys = 0x4;
+inline constexpr uint32_t kActorBend = 0x10;
 inline constexpr uint32_t kActorCustomMaterial = 0x20;
 inline constexpr uint32_t kActorDirty = 0x80;
 inline constexpr uint32_t kActorChanged = 0x100;
@@ -267,6 +268,16 @@ public:
     ObjList* alternateGeoms = nullptr;  // records owned by the geometry work
     int32_t currentAlternate = 0;
     int32_t channelWalkDepth = 0;  // ApplyChannelTransforms under way
+
+    // Joint bending (the zone channels read these).
+    // True when the document's "bendBodies" is on, the bend flag 0x10 is set,
+    // the figure allows bending, the actor is no camera and not a bone mesh
+    // in bones mode.
+    bool Bends() const;
+    bool UsesOrientation() const { return (flags & kActorOrientation) != 0; }
+    Matrix4 vertexWorldMatrix;         // geometryMatrix x worldMatrix; identity
+    Matrix4 inverseVertexWorldMatrix;  // identity
+    Actor* nonInkyParent = nullptr;    // the parent off inverse-kinematics chains
 
 private:
     bool EnsureList(ObjList*& list);

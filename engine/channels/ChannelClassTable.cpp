@@ -16,10 +16,10 @@ constexpr float kStepRotate = 0.15f;
 constexpr float kStepTranslate = 0.0001f;
 constexpr float kStepScale = 0.001f;
 
-// Joint channels start with the angles 270, 180, 90 and 0 and the factors
-// 1.0 and 0.1.
-constexpr float kJointFactorA = 1.0f;
-constexpr float kJointFactorB = 0.1f;
+// Joint channels start with the angles 270, 180, 90 and 0, jointMult 1.0
+// and twistEnd 0.1.
+constexpr float kJointMultDefault = 1.0f;
+constexpr float kTwistEndDefault = 0.1f;
 
 // Channels are made with no owner and no scene.
 template <class T>
@@ -35,8 +35,8 @@ SceneObject* MakeJointChannel(TypeCode, Scene*, EngineOwner*) {
         OutOfMemoryFlag() = 1;
         return nullptr;
     }
-    joint->jointFactorA = kJointFactorA;
-    joint->jointFactorB = kJointFactorB;
+    joint->jointMult = kJointMultDefault;
+    joint->twistEnd = kTwistEndDefault;
     joint->SetAngles(270.0f, 180.0f, 90.0f, 0.0f);
     return joint;
 }
@@ -127,7 +127,7 @@ constexpr ChannelClassInfo kChannelClasses[] = {
     {0x280075, "MaterialChannel", ChannelFamily::Material, 20, 1, {{"mtlTExpo", 89}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280075>>},
     {0x38002D, "SmoothScaleChannel", ChannelFamily::SmoothScale, 0, 3, {{"smoothScaleX", 36}, {"smoothScaleY", 36}, {"smoothScaleZ", 36}}, kDefault, kStepDefault, 1.0f, MakeChannel<SmoothScaleChannel>},
     {0x58002F, "JointChannel", ChannelFamily::Joint, 0, 6, {{"jointX", 30}, {"jointY", 31}, {"jointZ", 32}, {"twistX", 33}, {"twistY", 34}, {"twistZ", 35}}, kDefault, kStepDefault, 1.0f, MakeJointChannel},
-    {0x1180033, "UnnamedZoneChannel", ChannelFamily::Zone, 0, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<UnnamedZoneChannel>},
+    {0x1180033, "ZoneOriginChannel", ChannelFamily::Zone, 0, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<ZoneOriginChannel>},
     {0x2180035, "CurveChannel", ChannelFamily::Curve, 0, 1, {{"curve", 45}}, kDefault, kStepDefault, 1.0f, MakeChannel<CurveChannel>},
 };
 

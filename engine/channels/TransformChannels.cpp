@@ -19,7 +19,6 @@ constexpr double kLegacyInitValueVersion = 1.1;
 // Kinds of the "A" origin-offset channels.
 constexpr int32_t kOffsetAKinds[3] = {17, 19, 21};
 
-float& Component(Vec3& v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 float ComponentOf(const Vec3& v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 }  // namespace
@@ -126,7 +125,7 @@ void TranslateChannel::Apply(float weight) {
     GetValue(&v);
     v *= weight;
     const int32_t axis = Axis();
-    Component(ownerActor->translation, axis) = v;
+    Vec3Component(ownerActor->translation, axis) = v;
     if (v == 0.0f) return;
     // With an orientation the actor adds its translation itself.
     if (ownerActor->flags & kActorOrientation) return;
@@ -180,7 +179,7 @@ void TaperChannel::Deform(Vec3* vertices, int32_t count, void*) {
         const float f = spread * d + 1.0f;
         for (int32_t other = 0; other < 3; ++other) {
             if (other == axis) continue;
-            float& q = Component(v, other);
+            float& q = Vec3Component(v, other);
             const float p = ComponentOf(pivot, other);
             q = t > 0.0f ? (q - p) / f + p : (q - p) * f + p;
         }
@@ -232,7 +231,7 @@ void OriginOffsetChannel::Apply(float weight) {
     if (IsFirstOfPair()) {
         float o = 0.0f;
         GetValue(&o);
-        Component(ownerActor->origin, axis) = o;
+        Vec3Component(ownerActor->origin, axis) = o;
         ownerActor->BuildOrientationMatrices();
         d = -o;
     } else {

@@ -22,6 +22,7 @@ inline constexpr int32_t kNewFigureSetting = 1136;
 inline constexpr int32_t kMessageFigureEdited = 1094;
 
 // Figure flag bits.
+inline constexpr uint32_t kFigureAllowsBending = 0x1;  // set at creation
 inline constexpr uint32_t kFigureConforming = 0x2;
 
 class Figure : public SceneObject {
@@ -86,6 +87,9 @@ public:
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
     InkyChainList inkyChains;  // owned
-    uint32_t figureFlags = 0;
     Figure* conformFigure = nullptr;  // the figure this one conforms to (not owned)
+
+    // The figure's actors may bend at their joints.
+    bool AllowsBending() const { return (figureFlags & kFigureAllowsBending) != 0; }
+    uint32_t figureFlags = kFigureAllowsBending;
 };

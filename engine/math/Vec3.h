@@ -2,6 +2,8 @@
 // floats). Point arrays are plain Vec3 arrays, often DynArrays.
 #pragma once
 
+#include <cstdint>
+
 struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
@@ -27,3 +29,7 @@ float Vec3Length(const Vec3& v);
 // v times InvSqrt of its single-precision squared length: a zero vector (or
 // one whose squared length underflows to 0) stays the zero vector.
 Vec3 Vec3Normalized(const Vec3& v);
+
+// Component by axis: 0 x, 1 y, anything else z.
+inline float& Vec3Component(Vec3& v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+inline float Vec3Component(const Vec3& v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }

@@ -76,6 +76,9 @@ struct SceneState {
     int32_t RenderBaseWidth = 640;
     float ReferenceAspect = 640.0f / 480.0f;
     ShortRect FittedRect;  // FitRectToReferenceAspect: top, left, bottom, right
+    // The document's "bendBodies": when off, no joint, twist, smooth-scale or
+    // curve channel moves a vertex.
+    uint8_t BendBodies = 1;
 };
 
 // The record in use (a default record exists from load).

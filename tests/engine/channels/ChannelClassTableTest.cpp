@@ -161,8 +161,8 @@ TEST_F(ChannelClassTableTest, JointChannelsStartWithTheirAnglesAndFactors) {
     std::unique_ptr<SceneObject> made(CreateObjectByType(kJointChannelCode, nullptr, nullptr));
     auto* joint = dynamic_cast<JointChannel*>(made.get());
     ASSERT_NE(joint, nullptr);
-    EXPECT_EQ(joint->jointFactorA, 1.0f);
-    EXPECT_EQ(joint->jointFactorB, 0.1f);
+    EXPECT_EQ(joint->jointMult, 1.0f);
+    EXPECT_EQ(joint->twistEnd, 0.1f);
     float a = 0, b = 0, c = 0, d = 0;
     joint->GetAngles(&a, &b, &c, &d);
     EXPECT_EQ(a, 270.0f);

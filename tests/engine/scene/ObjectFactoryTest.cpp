@@ -77,7 +77,7 @@ std::vector<CodeCase> AllCodes() {
         {kRuntimeLinkChannelCode, kRuntimeLinkChannelCode, Family::Channel, Exactly<RuntimeLinkChannel>},
         {kSmoothScaleChannelCode, kSmoothScaleChannelCode, Family::Channel, Exactly<SmoothScaleChannel>},
         {kJointChannelCode, kJointChannelCode, Family::Channel, Exactly<JointChannel>},
-        {kUnnamedZoneChannelCode, kUnnamedZoneChannelCode, Family::Channel, Exactly<UnnamedZoneChannel>},
+        {kUnnamedZoneChannelCode, kUnnamedZoneChannelCode, Family::Channel, Exactly<ZoneOriginChannel>},
         {kCurveChannelCode, kCurveChannelCode, Family::Channel, Exactly<CurveChannel>},
         {kValueOpPlusCode, kValueOpPlusCode, Family::ValueOp, Exactly<ValueOpPlus>},
         {kValueOpMinusCode, kValueOpMinusCode, Family::ValueOp, Exactly<ValueOpMinus>},
@@ -206,8 +206,8 @@ TEST_F(ObjectFactoryTest, HookIsAskedFirstAndANullAnswerFallsThrough) {
 TEST_F(ObjectFactoryTest, SetUpSteps) {
     std::unique_ptr<SceneObject> o(CreateObjectByType(kJointChannelCode, nullptr, nullptr));
     auto* joint = static_cast<JointChannel*>(o.get());
-    EXPECT_EQ(joint->jointFactorA, 1.0f);
-    EXPECT_EQ(joint->jointFactorB, 0.1f);
+    EXPECT_EQ(joint->jointMult, 1.0f);
+    EXPECT_EQ(joint->twistEnd, 0.1f);
     float a, b, c, d;
     joint->GetAngles(&a, &b, &c, &d);
     EXPECT_EQ(a, 270.0f);
