@@ -28,6 +28,7 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
+#include "tests/engine/fileio/FileIoTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
@@ -726,19 +727,6 @@ TEST_F(ChannelTest, DriverEditsAndHooks) {
 // Reading the old per-frame channel record, plain and gzip-compressed.
 class ChannelLegacyTest : public ChannelTest {
 protected:
-    static std::string Gzip(const std::string& text) {
-        std::string out(compressBound(static_cast<uLong>(text.size())) + 32, '\0');
-        z_stream z{};
-        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        z.avail_in = static_cast<uInt>(text.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
-    }
     Win32TestFolder folder_;
 };
 

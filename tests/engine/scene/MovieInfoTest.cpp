@@ -16,6 +16,7 @@
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/ReadSceneFile.h"
 #include "engine/scene/Scene.h"
+#include "tests/engine/fileio/FileIoTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 namespace {
@@ -303,20 +304,6 @@ protected:
     std::string Write(const char* name, const std::string& bytes) {
         std::ofstream(Path(name), std::ios::binary) << bytes;
         return Path(name);
-    }
-    static std::string Gzip(const std::string& text) {
-        uLongf size = compressBound(static_cast<uLong>(text.size())) + 32;
-        std::string out(size, '\0');
-        z_stream z{};
-        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        z.avail_in = static_cast<uInt>(text.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
     }
     std::filesystem::path dir_;
 };
