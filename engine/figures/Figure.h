@@ -70,4 +70,7 @@ public:
     Actor* defaultPick = nullptr;
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
+    uint8_t chainsStale = 0;      // an actor's world transform changed since the chains were set
+    uint8_t bendingAllowed = 1;   // the figure lets its actors bend
+    bool AllowsBending() const { return bendingAllowed != 0; }
 };

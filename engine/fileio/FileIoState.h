@@ -10,6 +10,8 @@
 #include "base/ProcessState.h"
 #include "engine/math/Vec3.h"
 
+class GeometryCache;
+
 // The offset a GeometryCache sets when it is made: (0, 0.3487, 0), the
 // nearest single-precision value of 0.3487.
 inline constexpr float kGeometryDecodeOffsetY = 0.3487f;
@@ -35,12 +37,18 @@ struct FileIoState {
     uint8_t MergeLoadFlag = 0;       // reading into a scene that keeps its settings
     float fileVersion = 0.0f;        // version of the file being read
     uint8_t writerErrorFlag = 0;     // set by the writers on a failed write
+    // The universe's geometry cache, installed by the universe (or a test);
+    // none until then: actors then free their own meshes and alternate
+    // geometries do not load.
+    GeometryCache* currentGeometryCache = nullptr;
 };
 
 // The record in use (a default record exists from load).
 inline FileIoState& GetFileIoState() { return ProcessState<FileIoState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
 inline FileIoState* SetFileIoState(FileIoState* state) { return ProcessState<FileIoState>::SetCurrent(state); }
+
+inline GeometryCache* CurrentGeometryCache() { return GetFileIoState().currentGeometryCache; }
 
 // The compressed-output flag of the record in use.
 inline uint8_t GetCompressOutput() { return GetFileIoState().compressOutput; }

@@ -45,6 +45,9 @@ struct EngineDocumentOptions {
     uint8_t optionByteA = 0;  // copied into the document without a keyword
     uint8_t optionByteB = 0;  // likewise
     int32_t currentFigureId = 0;
+    uint8_t quatInterpolation = 0;  // "quatInterpolation": rotation keys resampled as quaternions
+    uint8_t bendBodies = 1;         // "bendBodies": joint channels bend the meshes
+    uint16_t defaultColor[3] = {};  // the document's foreground colour of new actors
 };
 
 struct SceneState {

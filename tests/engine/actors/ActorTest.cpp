@@ -126,7 +126,7 @@ TEST_F(ActorTest, ChannelListAndLookups) {
     auto* g = static_cast<Channel*>(CreateObjectByType(0x80011, nullptr, nullptr));
     x->Init("xrot", 1, 1, a, 0);
     y->Init("yrot", 1, 2, a, 0);
-    g->Init("geomSwitch", 1, 42, a, 0);
+    g->Init("geomSwitch", 1, 43, a, 0);
     y->SetName("Bend");
     EXPECT_FALSE(a->HasGeomSwitchChannel());
     a->AddChannel(x, 0);
@@ -229,11 +229,11 @@ TEST_F(ActorTest, DropsItsPointersToObjectsThatGo) {
     Actor* a = NewActor("a");
     auto* target = static_cast<Actor*>(CreateObjectByType(kPropCode, scene_.get(), nullptr));
     a->conformTarget = target;
-    a->storedParent = target;
+    a->nonInkyParent = target;
     target->AddReference(a);
     delete target;
     EXPECT_EQ(a->conformTarget, nullptr);
-    EXPECT_EQ(a->storedParent, nullptr);
+    EXPECT_EQ(a->nonInkyParent, nullptr);
 }
 
 TEST_F(ActorTest, BoundsAndMaterials) {
