@@ -75,8 +75,11 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
     flags = kActorNewFlags;
     if (document.quatInterpolation) flags |= kActorQuaternionKeys;
     if (owningScene) {
-        Actor* universe = owningScene->FindActorByName(kUniverseActorName);
-        if (!universe) universe = owningScene->rootActor;
+        // The root actor is "UNIVERSE" in every scene that has one; the
+        // lookup covers scenes whose root is not set yet.
+        Actor* universe = owningScene->rootActor;
+        if (!universe || std::strcmp(universe->internalName, kUniverseActorName) != 0)
+            universe = owningScene->FindActorByName(kUniverseActorName);
         if (universe && universe != this) SetParent(universe, 0, 0, 0, nullptr, 0, 0);
     }
     flags |= kActorCastsShadow;

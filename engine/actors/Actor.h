@@ -405,6 +405,7 @@ public:
     void RefreshMaterialChannels(MaterialRecord* material);
     Channel* CreateMorphFromGeometry(Geometry* target, const char* name);
     void CreateMorphFromDeformers(const char* name);
+    Channel* LoadMorphTarget(const char* path, const char* name, int16_t volume, int32_t directory);
     bool BakeConstantMorphs();
 
     static constexpr int32_t kGeomSwitchKind = 43;

@@ -312,8 +312,9 @@ int32_t Actor::CreateMaterialChannels(MaterialRecord* material, bool show) {
         c->Init(name, 1, 69 + k, this, 0);
         CopyFixedText(c->materialName, material->name);
         AddChannel(c, 0);
-        // Resolving the record and loading its value come with the material
-        // channels; until then the channel starts at its initial value.
+        // FIXME: loading the record's value into the channel and keying it
+        // from frame 0 to the current frame come with the material channels'
+        // own operations; until then the channel starts at its initial value.
         FindMaterial(c->materialName, &c->material);
         c->SetValueAtAllKeys(c->initValue);
         c->SetTrackingScale(kMaterialTracking);
@@ -327,14 +328,19 @@ void Actor::RefreshMaterialChannels(MaterialRecord* material) {
     MarkChanged();
 }
 
-Channel* Actor::CreateMorphFromGeometry(Geometry* target, const char* name) {
+// The morphs made from geometry need the morph channel's offsets, which come
+// with the morph-target channel.
+Channel* Actor::CreateMorphFromGeometry(Geometry*, const char*) {
     ReportUnbuiltActorOperation("CreateMorphFromGeometry");
-    (void)target;
-    (void)name;
     return nullptr;
 }
 
 void Actor::CreateMorphFromDeformers(const char*) { ReportUnbuiltActorOperation("CreateMorphFromDeformers"); }
+
+Channel* Actor::LoadMorphTarget(const char*, const char*, int16_t, int32_t) {
+    ReportUnbuiltActorOperation("LoadMorphTarget");
+    return nullptr;
+}
 
 bool Actor::BakeConstantMorphs() {
     if (!channels || !geometry || !geometry->vertices) return false;

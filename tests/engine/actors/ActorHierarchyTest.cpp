@@ -306,6 +306,58 @@ TEST_F(ActorHierarchyTest, DropZoneChannelsRemovesAPropsZoneChannels) {
     EXPECT_EQ(prop->FindChannelByKind(4), prop->channels->GetAt(1));
 }
 
+TEST_F(ActorHierarchyTest, BendsOnlyWhenEverythingAllows) {
+    Figure* figure = AddFigure(*scene_, "Figure 1");
+    BodyPartActor* part = AddPart(figure, "lShin");
+    Actor* loose = NewActor("loose");
+    Camera* camera = AddUniverseActor<Camera>(*scene_, "cam");
+    camera->SetFigure(figure);
+    const struct {
+        const char* label;
+        Actor* actor;
+        uint8_t bendBodies;
+        bool bendFlag;
+        bool allowed;
+        bool bonesWithBoneMesh;
+        bool bends;
+    } cases[] = {
+        {"all", part, 1, true, true, false, true},
+        {"document off", part, 0, true, true, false, false},
+        {"no bend flag", part, 1, false, true, false, false},
+        {"figure forbids", part, 1, true, false, false, false},
+        {"bone mesh in bones mode", part, 1, true, true, true, false},
+        {"no figure", loose, 1, true, true, false, false},
+        {"camera", camera, 1, true, true, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        GetSceneState().options.bendBodies = k.bendBodies;
+        k.actor->flags = k.bendFlag ? kActorBend : 0u;
+        figure->bendingAllowed = k.allowed ? 1 : 0;
+        scene_->flags = k.bonesWithBoneMesh ? kSceneBonesShown : 0u;
+        if (k.bonesWithBoneMesh) k.actor->flags |= kActorBoneMesh;
+        EXPECT_EQ(k.actor->Bends(), k.bends);
+    }
+    GetSceneState().options.bendBodies = 1;
+    scene_->flags = 0;
+}
+
+TEST_F(ActorHierarchyTest, BonesModeKeepsPartsAndPropsAtIdentity) {
+    Actor* part = NewActor("hip");
+    Actor* prop = NewActor("ball", kPropCode);
+    AddChannelTo(part, kTranslateXChannelCode, "xtran", 4, 1.0f);
+    AddChannelTo(prop, kTranslateXChannelCode, "xtran", 4, 1.0f);
+    scene_->flags |= kSceneBonesShown;
+    scene_->setupActor = prop;
+    part->UpdateTransform();
+    prop->UpdateTransform();
+    EXPECT_EQ(part->localMatrix[12], 0.0f);
+    EXPECT_EQ(prop->localMatrix[12], 1.0f);  // the set-up actor keeps its channels
+    scene_->flags &= ~kSceneBonesShown;
+    part->UpdateTransform();
+    EXPECT_EQ(part->localMatrix[12], 1.0f);
+}
+
 class RehomeTest : public ActorHierarchyTest {
 protected:
     void SetUp() override {
