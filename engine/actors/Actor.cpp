@@ -65,7 +65,8 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
 
     EnsureList(channels);
     EnsureList(children);
-    EnsureList(alternateGeoms);
+    // The alternate-geometry list is made by the geometry work when it adds
+    // the first record.
 
     ComputeBounds();
     worldCentre = centre;

@@ -485,7 +485,7 @@ public:
     int32_t geometrySourceKind = 1;
     Vec3 storageOffset;
     float lastEulerAngles[3] = {};
-    ObjList* alternateGeoms = nullptr;  // records owned by the geometry work
+    ObjList* alternateGeoms = nullptr;  // made on demand; records owned by the geometry work
     int32_t currentAlternate = 0;
     Geometry* savedMesh = nullptr;  // owned
     float bounds[6] = {};           // minimum x, y, z, maximum x, y, z

@@ -340,6 +340,7 @@ TEST_F(ActorHierarchyTest, BendsOnlyWhenEverythingAllows) {
     }
     GetSceneState().options.bendBodies = 1;
     scene_->flags = 0;
+    camera->SetFigure(nullptr);  // it is not in the figure's list
 }
 
 TEST_F(ActorHierarchyTest, BonesModeKeepsPartsAndPropsAtIdentity) {
