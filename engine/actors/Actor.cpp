@@ -1,63 +1,122 @@
+// Actor object and lifetime: construction, destruction, the plain accessors,
+// the state flags, the after-load passes, bounds, posed-mesh emission and the
+// operations whose behaviour comes with later work.
 #include "engine/actors/Actor.h"
 
 #include <cstring>
 #include <new>
 
+#include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/Figure.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/math/BoundingBox.h"
 #include "engine/math/Geometry.h"
-#include "engine/math/MatrixRotation.h"
+#include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/math/MatrixRotation.h"
+#include "engine/math/WorkingCopy.h"
 #include "engine/port/DynArray.h"
-#include "engine/scene/FixedText.h"
+#include "engine/port/MessageSink.h"
+#include "base/LocaleFreeNumbers.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 
 namespace {
 
-bool SameTextIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
 
-Channel* ChannelAt(const ObjList* list, int32_t position) { return static_cast<Channel*>(list->GetAt(position)); }
+void FreeDynArray(void* array) {
+    if (array) DynArray::Free(array);
+}
 
 }  // namespace
 
+bool ReportUnbuiltActorOperation(const char* operation) {
+    if (!operation) return false;
+    ActorState& state = GetActorState();
+    for (int32_t i = 0; i < state.reportedUnbuiltCount; ++i)
+        if (std::strcmp(state.reportedUnbuilt[i], operation) == 0) return false;
+    // A full record stops remembering: later reports repeat rather than
+    // growing the record.
+    if (state.reportedUnbuiltCount < kMaxReportedUnbuilt)
+        state.reportedUnbuilt[state.reportedUnbuiltCount++] = operation;
+    char text[128];
+    FormatText(text, sizeof text, "Actor::%s is not built yet\n", operation);
+    SinkShowText(text);
+    return true;
+}
+
 Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : SceneObject(code, owningScene, engineOwner) {
-    MatIdentity(worldTransform);
-    MatIdentity(worldMatrix);
-    MatIdentity(inverseWorldMatrix);
     MatIdentity(localMatrix);
     MatIdentity(geometryMatrix);
+    MatIdentity(worldMatrix);
+    MatIdentity(vertexWorldMatrix);
+    MatIdentity(motionMatrix);
+    MatIdentity(inverseVertexWorldMatrix);
     MatIdentity(orientationMatrix);
     MatIdentity(inverseOrientationMatrix);
-    MatIdentity(vertexWorldMatrix);
-    MatIdentity(inverseVertexWorldMatrix);
-    if (owningScene && owningScene->rootActor && owningScene->rootActor != this)
-        SetParent(owningScene->rootActor, 0, 0, 0, nullptr, 0, 0);
+    const EngineDocumentOptions& document = GetSceneState().options;
+    for (int k = 0; k < 3; ++k) color[k] = document.defaultColor[k];
+    storageOffset = GetFileIoState().decodeOffset;
+
+    EnsureList(channels);
+    EnsureList(children);
+    // The alternate-geometry list is made by the geometry work when it adds
+    // the first record.
+
+    ComputeBounds();
+    worldCentre = centre;
+    boneAxis = endPoint;
+    keyTrack = KeyTrack::Create();
+
+    flags = kActorNewFlags;
+    if (document.quatInterpolation) flags |= kActorQuaternionKeys;
+    if (owningScene) {
+        // The root actor is "UNIVERSE" in every scene that has one; the
+        // lookup covers scenes whose root is not set yet.
+        Actor* universe = owningScene->rootActor;
+        if (!universe || std::strcmp(universe->internalName, kUniverseActorName) != 0)
+            universe = owningScene->FindActorByName(kUniverseActorName);
+        if (universe && universe != this) SetParent(universe, 0, 0, 0, nullptr, 0, 0);
+    }
+    flags |= kActorCastsShadow;
 }
 
 Actor::~Actor() {
+    conformTarget = nullptr;
+    if (scene) scene->MarkStructureChanged();
     if (GetActorState().CurrentActor == this) GetActorState().CurrentActor = nullptr;
     if (scene && scene->rootActor == this) scene->rootActor = nullptr;
+
+    FreeGeometryWorkingCopy(meshCopy);
+    FreeGeometryWorkingCopy(boxCopy);
+    FreeGeometryWorkingCopy(originIndicatorCopy);
+    FreeGeometryWorkingCopy(endPointIndicatorCopy);
+    meshCopy = boxCopy = originIndicatorCopy = endPointIndicatorCopy = nullptr;
+    for (int32_t i = 0; i < kMaxWelds; ++i) {
+        FreeDynArray(weldMaps[i]);
+        weldMaps[i] = nullptr;
+    }
+    // A mesh the current geometry cache holds belongs to the cache.
+    GeometryCache* cache = CurrentGeometryCache();
+    if (geometry && !(cache && cache->HoldsGeometry(geometry))) FreeGeometry(geometry);
+    geometry = nullptr;
+    if (savedMesh && !(cache && cache->HoldsGeometry(savedMesh))) FreeGeometry(savedMesh);
+    savedMesh = nullptr;
+    FreeGeometry(trackingBox);
+    trackingBox = nullptr;
+
     if (channels) {
         while (channels->Count() > 0) DeleteObjectCallback(channels->PopBack());
         delete channels;
         channels = nullptr;
     }
-    if (keyTrack) keyTrack->Release();
-    keyTrack = nullptr;
+    currentChannel = nullptr;
+    pointAtChannel = nullptr;
     if (children) {
         while (children->Count() > 0) {
             if (auto* child = static_cast<Actor*>(children->PopBack())) child->parent = nullptr;
@@ -65,6 +124,24 @@ Actor::~Actor() {
         delete children;
         children = nullptr;
     }
+    // The records belong to the geometry work; without it the list is empty.
+    delete alternateGeoms;
+    alternateGeoms = nullptr;
+
+    if (keyTrack) keyTrack->Release();
+    keyTrack = nullptr;
+    FreeGeometry(originIndicator);
+    originIndicator = nullptr;
+    FreeDynArray(vertexNormals);
+    vertexNormals = nullptr;
+    FreeDynArray(vertexTangents);
+    vertexTangents = nullptr;
+    while (materials) {
+        MaterialRecord* next = materials->next;
+        DestroyMaterialRecord(materials);
+        materials = next;
+    }
+
     if (parent && parent->children) {
         if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
     }
@@ -73,10 +150,6 @@ Actor::~Actor() {
         if (const int32_t at = figure->actors->IndexOf(this)) figure->actors->RemoveAt(at);
     }
     figure = nullptr;
-    for (int32_t i = 0; i < kMaxWelds; ++i) {
-        if (weldMaps[i]) DynArray::Free(weldMaps[i]);
-        weldMaps[i] = nullptr;
-    }
 }
 
 bool Actor::EnsureList(ObjList*& list) {
@@ -87,90 +160,24 @@ bool Actor::EnsureList(ObjList*& list) {
     return list != nullptr;
 }
 
-void Actor::SetDisplayName(const char* name, int32_t) { CopyFixedText(displayName, name); }
-
-void Actor::SetInternalName(const char* name, int32_t) { CopyFixedText(internalName, name); }
-
 void Actor::RemoveDependant(ListOwnerBase* object) {
     ListOwnerBase::RemoveDependant(object);
     if (!object) return;
     if (object == static_cast<ListOwnerBase*>(conformTarget)) conformTarget = nullptr;
-    if (object == static_cast<ListOwnerBase*>(storedParent)) storedParent = nullptr;
-    if (object == static_cast<ListOwnerBase*>(storedIkParent)) storedIkParent = nullptr;
+    if (object == static_cast<ListOwnerBase*>(nonInkyParent)) nonInkyParent = nullptr;
+    if (object == static_cast<ListOwnerBase*>(inkyParent)) inkyParent = nullptr;
+    if (object == static_cast<ListOwnerBase*>(pointAtChannel)) pointAtChannel = nullptr;
 }
 
-bool Actor::HasAncestor(const Actor* ancestor) const {
-    if (!ancestor) return false;
-    // A walk bounded by the tree: SetParent never closes a cycle.
-    for (const Actor* a = parent; a; a = a->parent)
-        if (a == ancestor) return true;
-    return false;
-}
+int32_t Actor::NotifyOwner(int32_t message, int32_t argument) { return SceneObject::NotifyOwner(message, argument); }
 
-int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t, int32_t, void*, int32_t, int32_t) {
-    if (std::strcmp(internalName, kUniverseActorName) == 0) return kParentRefused;
-    if (newParent == this) return kParentRefused;
-    // A descendant as parent would close a loop that every hierarchy walk
-    // would follow forever.
-    if (newParent && newParent->HasAncestor(this)) return kParentRefused;
-    if (newParent == parent) return 0;
-    if (newParent && !EnsureList(newParent->children)) return kParentRefused;
+bool Actor::IsCurrentActor() const { return GetActorState().CurrentActor == this; }
 
-    if (keepWorldPose && scene) scene->NotifyOwner(kMessageStructureEdit, 0);
-    if (parent && parent->children) {
-        if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
-    }
-    parent = nullptr;
-    if (newParent) {
-        const int32_t before = newParent->children->Count();
-        if (newParent->children->Append(this) == before) return kParentRefused;
-        parent = newParent;
-    }
-    if (keepWorldPose && scene) scene->NotifyOwner(kMessageRedraw, 0);
-    return 0;
-}
-
-bool Actor::AddChannel(Channel* channel, int32_t) {
-    if (!channel || !EnsureList(channels)) return false;
-    const int32_t before = channels->Count();
-    return channels->Append(channel) > before;
-}
-
-bool Actor::AddChannelFirst(Channel* channel) {
-    if (!channel || !EnsureList(channels)) return false;
-    return channels->InsertAt(channel, 1);
-}
-
-void Actor::RemoveChannel(Channel* channel) {
-    if (!channels) return;
-    if (const int32_t at = channels->IndexOf(channel)) channels->RemoveAt(at);
-}
-
-Channel* Actor::FindChannelByName(const char* name) const {
-    if (!channels || !name) return nullptr;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelAt(channels, i);
-        if (c && SameTextIgnoringCase(c->internalName, name)) return c;
-    }
-    return nullptr;
-}
-
-Channel* Actor::FindChannelByDisplayName(const char* name) const {
-    if (!channels || !name) return nullptr;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelAt(channels, i);
-        if (c && SameTextIgnoringCase(c->displayName, name)) return c;
-    }
-    return nullptr;
-}
-
-Channel* Actor::FindChannelByKind(int32_t kindNumber) const {
-    if (!channels) return nullptr;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelAt(channels, i);
-        if (c && c->kind == kindNumber) return c;
-    }
-    return nullptr;
+void Actor::SetColor(uint16_t red, uint16_t green, uint16_t blue) {
+    color[0] = red;
+    color[1] = green;
+    color[2] = blue;
+    colorSet = 1;
 }
 
 void Actor::SetChannelRefA(int32_t refKind, int32_t refValue) {
@@ -183,10 +190,22 @@ void Actor::SetChannelRefB(int32_t refKind, int32_t refValue) {
     channelRefB[1] = refValue;
 }
 
+void Actor::GetChannelRefA(int32_t* refKind, int32_t* refValue) const {
+    if (refKind) *refKind = channelRefA[0];
+    if (refValue) *refValue = channelRefA[1];
+}
+
+void Actor::GetChannelRefB(int32_t* refKind, int32_t* refValue) const {
+    if (refKind) *refKind = channelRefB[0];
+    if (refValue) *refValue = channelRefB[1];
+}
+
+int32_t Actor::NotifyScene1032() { return scene ? scene->NotifyOwner(1032, 0) : 0; }
+
 void Actor::EvaluateChannels(bool flag) {
     if (channels) {
         for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (Channel* c = ChannelAt(channels, i)) c->UpdateValueFromKeys();
+            if (Channel* c = ChannelInList(channels, i)) c->UpdateValueFromKeys();
     }
     if (flag) AfterLoad();
 }
@@ -198,13 +217,13 @@ void Actor::NotifyMovieInfo() {
 void Actor::AfterLoad() {
     if (!channels) return;
     for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelAt(channels, i)) c->AfterLoadRefresh();
+        if (Channel* c = ChannelInList(channels, i)) c->AfterLoadRefresh();
 }
 
 void Actor::AfterLoad2() {
     if (!channels) return;
     for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelAt(channels, i)) c->AfterLoadRefresh2();
+        if (Channel* c = ChannelInList(channels, i)) c->AfterLoadRefresh2();
 }
 
 void Actor::SetKeyTracksFlag0(bool on) {
@@ -212,17 +231,17 @@ void Actor::SetKeyTracksFlag0(bool on) {
     if (on) {
         bool anyStatic = false;
         for (int32_t i = 1; i <= n; ++i) {
-            Channel* c = ChannelAt(channels, i);
+            Channel* c = ChannelInList(channels, i);
             if (c && c->keyTrack && c->keyTrack->GetFlag0()) anyStatic = true;
         }
         if (!anyStatic) {
             for (int32_t i = 1; i <= n; ++i)
-                if (Channel* c = ChannelAt(channels, i)) c->staticValue = c->value;
+                if (Channel* c = ChannelInList(channels, i)) c->staticValue = c->value;
         }
     }
     if (keyTrack) keyTrack->SetFlag0(on);
     for (int32_t i = 1; i <= n; ++i) {
-        Channel* c = ChannelAt(channels, i);
+        Channel* c = ChannelInList(channels, i);
         if (c && c->keyTrack) c->keyTrack->SetFlag0(on);
     }
 }
@@ -248,19 +267,6 @@ void Actor::SetIncluded(bool included) {
     }
 }
 
-void Actor::SetUpdatePending(uint8_t pending) {
-    const bool becomesSet = pending && !updatePending;
-    updatePending = pending;
-    if (!becomesSet) return;
-    ObjList* list = Dependants();
-    if (!list) return;
-    // Spreads only on a change from clear to set, so loops end.
-    for (int32_t i = 1; i <= list->Count(); ++i) {
-        SceneObject* object = AsSceneObject(list->GetAt(i));
-        if (object && object->IsKind(kActorFamily)) static_cast<Actor*>(object)->SetUpdatePending(1);
-    }
-}
-
 void Actor::MarkChanged() {
     flags |= kActorChanged;
     if (scene) scene->SetChangeFlag01();
@@ -276,6 +282,21 @@ bool Actor::FindMaterial(const char* name, MaterialRecord** out) const {
         }
     }
     return false;
+}
+
+void Actor::ComputeBounds() {
+    const Geometry* source = trackingBox ? trackingBox : geometry;
+    if (!source || source->vertexCount < 1 || !source->vertices) {
+        for (int k = 0; k < 3; ++k) {
+            bounds[k] = kEmptyActorBoundsMin;
+            bounds[3 + k] = kEmptyActorBoundsMax;
+        }
+    } else {
+        float c[3];
+        GetGeometryBounds(source, &bounds[0], &bounds[1], &bounds[2], &bounds[3], &bounds[4], &bounds[5], &c[0],
+                          &c[1], &c[2]);
+    }
+    centre = Vec3{(bounds[0] + bounds[3]) * 0.5f, (bounds[1] + bounds[4]) * 0.5f, (bounds[2] + bounds[5]) * 0.5f};
 }
 
 void Actor::GetBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ, float* centerX,
@@ -311,6 +332,26 @@ void Actor::GetWorldBounds(BoundingBox* box) const {
               &center[2]);
 }
 
+void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const {
+    Channel* rotation[3] = {FindChannelByKind(1), FindChannelByKind(2), FindChannelByKind(3)};
+    int32_t position[3];
+    for (int k = 0; k < 3; ++k) position[k] = rotation[k] && channels ? channels->IndexOf(rotation[k]) : 0;
+    if (rotX) *rotX = rotation[0];
+    if (rotY) *rotY = rotation[1];
+    if (rotZ) *rotZ = rotation[2];
+    if (!order) return;
+    // Ascending position; among equal positions z before y before x.
+    int32_t sorted[3] = {2, 1, 0};
+    for (int i = 1; i < 3; ++i) {
+        for (int j = i; j > 0 && position[sorted[j]] < position[sorted[j - 1]]; --j) {
+            const int32_t t = sorted[j];
+            sorted[j] = sorted[j - 1];
+            sorted[j - 1] = t;
+        }
+    }
+    for (int k = 0; k < 3; ++k) order[k] = sorted[k];
+}
+
 int32_t Actor::PrepareDraw(const Matrix4*, bool, bool collect, float*, float*) {
     return collect ? EmitPosedMesh() : 0;
 }
@@ -328,51 +369,10 @@ int32_t Actor::EmitPosedMesh() {
                               geometry->polygonNormals);
 }
 
-void Actor::ApplyChannelTransforms() {
-    MatIdentity(localMatrix);
-    MatIdentity(geometryMatrix);
-    if (!channels) return;
-    ++channelWalkDepth;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelAt(channels, i)) c->Apply(1.0f);
-    --channelWalkDepth;
-    if (channelWalkDepth > 0) return;
-    // Channels that asked to go during the walk.
-    for (int32_t i = channels->Count(); i >= 1; --i) {
-        Channel* c = ChannelAt(channels, i);
-        if (c && c->removeAfterWalk) {
-            channels->RemoveAt(i);
-            delete c;
-        }
-    }
-}
-
-void Actor::BuildOrientationMatrices() {
-    if (!(flags & kActorOrientation)) return;
-    const Vec3& o = origin;
-    Matrix4 toOrigin;
-    Matrix4 back;
-    Matrix4 r;
-    MatTranslate(-o.x, -o.y, -o.z, toOrigin);
-    MatTranslate(o.x, o.y, o.z, back);
-    constexpr double kRadians = 0.017453292519943295;
-    const double ax = orientation.x * kRadians;
-    const double ay = orientation.y * kRadians;
-    const double az = orientation.z * kRadians;
-    // T(-o) x Rz(-az) x Ry(-ay) x Rx(-ax) x T(o)
-    Matrix4& m = orientationMatrix;
-    m = toOrigin;
-    MatMultiply(m, MatRotateAxis('z', -az, r), m);
-    MatMultiply(m, MatRotateAxis('y', -ay, r), m);
-    MatMultiply(m, MatRotateAxis('x', -ax, r), m);
-    MatMultiply(m, back, m);
-    // T(-o) x Rx(ax) x Ry(ay) x Rz(az) x T(o)
-    Matrix4& n = inverseOrientationMatrix;
-    n = toOrigin;
-    MatMultiply(n, MatRotateAxis('x', ax, r), n);
-    MatMultiply(n, MatRotateAxis('y', ay, r), n);
-    MatMultiply(n, MatRotateAxis('z', az, r), n);
-    MatMultiply(n, back, n);
+void Actor::SwitchGeometry(int32_t index) {
+    if (index == currentAlternate) return;
+    if (index > AlternateGeomCount()) return;
+    currentAlternate = index < 0 ? 0 : index;
 }
 
 void Actor::TransformJointSetup(const Matrix4& m, int32_t, int32_t) {
@@ -380,8 +380,95 @@ void Actor::TransformJointSetup(const Matrix4& m, int32_t, int32_t) {
     MatTransformPoints(&endPoint, &endPoint, 1, m);
 }
 
-void Actor::SwitchGeometry(int32_t index) {
-    if (index == currentAlternate) return;
-    if (index > AlternateGeomCount()) return;
-    currentAlternate = index < 0 ? 0 : index;
+bool Actor::HasConformingLink() const { return conformTarget != nullptr || conformUseCount > 0; }
+
+// Operations of later work. Each reports itself once and returns its
+// neutral result; the out-parameters are set first.
+#define VORIZ_UNBUILT(Signature, Name, Result) \
+    Signature {                                \
+        ReportUnbuiltActorOperation(Name);     \
+        Result;                                \
+    }
+
+VORIZ_UNBUILT(void Actor::BuildBoxGeometry(float, float, float, float, float, float), "BuildBoxGeometry", return)
+VORIZ_UNBUILT(void Actor::DeformForDraw(const Matrix4*), "DeformForDraw", return)
+VORIZ_UNBUILT(void Actor::DeformBoxForDraw(const Matrix4*), "DeformBoxForDraw", return)
+VORIZ_UNBUILT(void Actor::SetGeometry(Geometry*), "SetGeometry", return)
+VORIZ_UNBUILT(void Actor::NormalizeMeshSize(), "NormalizeMeshSize", return)
+VORIZ_UNBUILT(void Actor::MakeWorkingCopies(), "MakeWorkingCopies", return)
+VORIZ_UNBUILT(void Actor::FreeWorkingCopies(), "FreeWorkingCopies", return)
+VORIZ_UNBUILT(void Actor::CreateStandardChannels(), "CreateStandardChannels", return)
+VORIZ_UNBUILT(int32_t Actor::Write(FileStream*), "Write", return -1)
+VORIZ_UNBUILT(int32_t Actor::WriteGeometry(FileStream*), "WriteGeometry", return -1)
+VORIZ_UNBUILT(int32_t Actor::WriteBody(FileStream*), "WriteBody", return -1)
+VORIZ_UNBUILT(int32_t Actor::WriteChannels(FileStream*), "WriteChannels", return -1)
+VORIZ_UNBUILT(int32_t Actor::WriteRib(FileStream*), "WriteRib", return -1)
+VORIZ_UNBUILT(int32_t Actor::WriteDefaultGeomName(FileStream*), "WriteDefaultGeomName", return -1)
+VORIZ_UNBUILT(int32_t Actor::ReadParameterList(void*), "ReadParameterList", return -1)
+VORIZ_UNBUILT(void Actor::FlagEdgesByTable(), "FlagEdgesByTable", return)
+VORIZ_UNBUILT(void Actor::FlagEdgesByNeighbour(), "FlagEdgesByNeighbour", return)
+VORIZ_UNBUILT(void Actor::FlagEdgesByFacing(), "FlagEdgesByFacing", return)
+VORIZ_UNBUILT(void Actor::ClearEdgeFlags(), "ClearEdgeFlags", return)
+VORIZ_UNBUILT(void Actor::DragDynamicsGoal(const Vec3*), "DragDynamicsGoal", return)
+VORIZ_UNBUILT(void Actor::RotateByDrag(float, float), "RotateByDrag", return)
+VORIZ_UNBUILT(void Actor::UpdateEndPointFromChild(), "UpdateEndPointFromChild", return)
+VORIZ_UNBUILT(bool Actor::LoadGeometryResource(), "LoadGeometryResource", return false)
+VORIZ_UNBUILT(void Actor::SetGeometrySource(int32_t), "SetGeometrySource", return)
+VORIZ_UNBUILT(void Actor::SetDisplayOrigin(uint8_t), "SetDisplayOrigin", return)
+VORIZ_UNBUILT(void Actor::TransformOriginIndicator(const Matrix4*), "TransformOriginIndicator", return)
+VORIZ_UNBUILT(void Actor::DrawPreview(), "DrawPreview", return)
+VORIZ_UNBUILT(void Actor::BuildOriginIndicator(), "BuildOriginIndicator", return)
+VORIZ_UNBUILT(void Actor::SetTransformFromMatrix(const Matrix4&, const Matrix4&, int32_t), "SetTransformFromMatrix",
+              return)
+VORIZ_UNBUILT(int32_t Actor::FindAlternateGeom(const char*), "FindAlternateGeom", return -1)
+VORIZ_UNBUILT(int32_t Actor::AddAlternateGeom(const char*, const char*), "AddAlternateGeom", return -1)
+VORIZ_UNBUILT(bool Actor::UseResourceFile(), "UseResourceFile", return false)
+VORIZ_UNBUILT(bool Actor::UsesTextures(), "UsesTextures", return false)
+VORIZ_UNBUILT(ObjList* Actor::GetMaterialList(), "GetMaterialList", return nullptr)
+VORIZ_UNBUILT(int32_t Actor::GetDisplayMode(), "GetDisplayMode", return displayMode)
+VORIZ_UNBUILT(void Actor::MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*), "MoveToPoints", return)
+VORIZ_UNBUILT(void Actor::ApplyPointAt(bool), "ApplyPointAt", return)
+VORIZ_UNBUILT(void Actor::PropagateChange(), "PropagateChange", return)
+VORIZ_UNBUILT(void Actor::SaveChannelValues(), "SaveChannelValues", return)
+VORIZ_UNBUILT(void Actor::SaveState(), "SaveState", return)
+VORIZ_UNBUILT(void Actor::RestoreState(), "RestoreState", return)
+VORIZ_UNBUILT(void Actor::ChannelsHook29(), "ChannelsHook29", return)
+VORIZ_UNBUILT(void Actor::ChannelsHook30(), "ChannelsHook30", return)
+VORIZ_UNBUILT(void Actor::ChannelsHook32(), "ChannelsHook32", return)
+VORIZ_UNBUILT(void Actor::ChannelsHook34(), "ChannelsHook34", return)
+VORIZ_UNBUILT(void Actor::ChannelsHook35(), "ChannelsHook35", return)
+VORIZ_UNBUILT(void Actor::ChannelsHook36(), "ChannelsHook36", return)
+VORIZ_UNBUILT(void Actor::EndPointFromFirstChild(), "EndPointFromFirstChild", return)
+VORIZ_UNBUILT(void Actor::RebuildWeldMaps(), "RebuildWeldMaps", return)
+VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
+VORIZ_UNBUILT(void Actor::BuildBoneGeometry(), "BuildBoneGeometry", return)
+VORIZ_UNBUILT(void Actor::SaveJointPoints(), "SaveJointPoints", return)
+VORIZ_UNBUILT(void Actor::ComputeJointUpPoint(), "ComputeJointUpPoint", return)
+VORIZ_UNBUILT(void Actor::UpdateLinkedChannels(bool, int32_t), "UpdateLinkedChannels", return)
+VORIZ_UNBUILT(void Actor::ResetEndPointCopy(), "ResetEndPointCopy", return)
+VORIZ_UNBUILT(void Actor::SetOriginCopy(const Vec3& point, bool), "SetOriginCopy", origin = point)
+VORIZ_UNBUILT(bool Actor::CanTranslate(), "CanTranslate", return true)
+VORIZ_UNBUILT(void Actor::BeginChainStep(), "BeginChainStep", return)
+VORIZ_UNBUILT(void Actor::SetChainAnchors(), "SetChainAnchors", return)
+VORIZ_UNBUILT(void Actor::ComputeChainDerivative(), "ComputeChainDerivative", return)
+VORIZ_UNBUILT(void Actor::ApplyChainDerivative(), "ApplyChainDerivative", return)
+VORIZ_UNBUILT(void Actor::Rk4Accumulate(), "Rk4Accumulate", return)
+VORIZ_UNBUILT(void Actor::TakeChainState(), "TakeChainState", return)
+VORIZ_UNBUILT(void Actor::UpdateChainPoints(), "UpdateChainPoints", return)
+VORIZ_UNBUILT(void Actor::IsLockedCurrent(bool), "IsLockedCurrent", return)
+VORIZ_UNBUILT(void Actor::CommitChainMotion(), "CommitChainMotion", return)
+VORIZ_UNBUILT(void Actor::LinkDynamicsChain(), "LinkDynamicsChain", return)
+#undef VORIZ_UNBUILT
+
+void Actor::GetDepthRange(float* nearest, float* farthest) {
+    if (nearest) *nearest = kNoBoundsMin;
+    if (farthest) *farthest = kNoBoundsMax;
+    ReportUnbuiltActorOperation("GetDepthRange");
+}
+
+void Actor::GetWorldJointPoints(Vec3* o, Vec3* e, Vec3* u) {
+    if (o) *o = worldOrigin;
+    if (e) *e = worldEndPoint;
+    if (u) *u = worldUpPoint;
+    ReportUnbuiltActorOperation("GetWorldJointPoints");
 }

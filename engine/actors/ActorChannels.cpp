@@ -1,106 +1,360 @@
-#include "engine/actors/ActorChannels.h"
+// Actor channel list: adding and removing channels in their order, finding
+// them, the by-name value operations, the current channel and the standard
+// groups of channels (origin offsets, transforms, materials, morphs).
+#include <cstring>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorKinds.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/ChannelClasses.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/GeometryTransform.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNames.h"
+#include "engine/names/NameTranslation.h"
+#include "base/LocaleFreeNumbers.h"
+#include "engine/scene/FixedText.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
 
 namespace {
 
+constexpr int16_t kChannelNameList = 1028;
+constexpr float kOriginTracking = 0.004f;
+constexpr float kRotationTracking = 1.0f;
+constexpr float kScaleTracking = 0.004f;
+constexpr float kTranslationTracking = 0.002f;
 constexpr float kScaleMinimum = 0.001f;
-constexpr float kScaleStep = 0.004f;
+constexpr float kMorphTracking = 0.01f;
+constexpr float kMaterialTracking = 0.01f;
+constexpr int32_t kMaterialPrefixLength = 5;
 
-struct RotationAxis {
-    char letter;
-    TypeCode code;
-    const char* internalName;
-    int32_t kind;
-};
 
-constexpr RotationAxis kRotationAxes[] = {
-    {'x', kRotateXChannelCode, "xrot", 1},
-    {'y', kRotateYChannelCode, "yrot", 2},
-    {'z', kRotateZChannelCode, "zrot", 3},
-};
-
-const RotationAxis* AxisFor(char letter) {
-    for (const RotationAxis& axis : kRotationAxes)
-        if (axis.letter == letter) return &axis;
-    return nullptr;
+bool SameTextIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
 }
+
+// Entry of string list 1028 as the name tables hold it; the file form when
+// the entry is not loaded.
+const char* ChannelListName(int16_t index, const char* fileForm) {
+    const char* text = LocalizedName(kChannelNameList, index);
+    return text && text[0] ? text : fileForm;
+}
+
+bool IsSelectable(const Channel* c) { return c && !c->IsHidden() && !c->IsDriver(); }
+
+struct ChannelSpec {
+    TypeCode code;
+    int32_t kind;
+    int16_t nameEntry;  // entry of list 1028, 0 for a literal
+    const char* name;   // the literal, or the file form of the entry
+};
 
 }  // namespace
 
-Channel* AddRecipeChannel(Actor* owner, const ChannelRecipe& recipe) {
-    if (!owner) return nullptr;
-    SceneObject* made = CreateObjectByType(recipe.code, nullptr, nullptr);
-    if (!made) return nullptr;
-    if (!IsChannelCode(made->GetTypeCode())) {
-        delete made;
-        return nullptr;
+bool Actor::AddChannel(Channel* channel, int32_t plain) {
+    if (!channel || !EnsureList(channels)) return false;
+    // The smooth-scale channel's primary byte comes with its class.
+    if (IsOfFamily(channel, kSmoothScaleFamily)) hasSmoothScale = 1;
+    if (!plain) {
+        if (IsExactType(channel, kTargetGeomChannelCode)) {
+            Channel* anchor = nullptr;
+            for (int32_t i = channels->Count(); i >= 1 && !anchor; --i)
+                if (IsExactType(ChannelInList(channels, i), kDeformerPropChannelCode)) anchor = ChannelInList(channels, i);
+            if (!anchor) return AddChannelFirst(channel);
+            return channels->InsertAfter(channel, anchor);
+        }
+        if (IsExactType(channel, kDeformerPropChannelCode)) return AddChannelFirst(channel);
     }
-    auto* channel = static_cast<Channel*>(made);
-    channel->Init(recipe.internalName, 1, recipe.kind, owner, recipe.initialFlags);
-    channel->SetValueAtAllKeys(recipe.value);
-    channel->SetInitValue(recipe.initValue);
-    if (recipe.setMinimum) channel->SetMin(recipe.minimum);
-    channel->SetTrackingScale(recipe.trackingScale);
-    channel->SetSecondScale(recipe.secondScale);
-    if (recipe.displayName) channel->SetName(recipe.displayName);
-    if (!owner->AddChannel(channel, 0)) {
-        delete channel;
-        return nullptr;
-    }
-    return channel;
+    const int32_t before = channels->Count();
+    if (channels->Append(channel) == before) return false;
+    if (scene) scene->flags |= kSceneChannelAddedBit;
+    return true;
 }
 
-void Actor::SetParentByName(const char* name) {
-    Actor* found = scene ? scene->FindActorByName(name) : nullptr;
-    // A missing parent leaves the parent as it is (the message that reports
-    // it has no reader in the module).
-    if (found) SetParent(found, 0, 0, 0, nullptr, 0, 0);
+bool Actor::AddChannelFirst(Channel* channel) {
+    if (!channel || !EnsureList(channels)) return false;
+    if (IsOfFamily(channel, kSmoothScaleFamily)) hasSmoothScale = 1;
+    if (!channels->InsertAt(channel, 1)) return false;
+    if (scene) scene->flags |= kSceneChannelAddedBit;
+    return true;
 }
 
-void Actor::CreateDefaultChannels(const char* axisOrder, const char* scaleName, const char* rotName0,
-                                  const char* rotName1, const char* rotName2) {
-    const char* const rotationNames[3] = {rotName0, rotName1, rotName2};
-    for (int i = 0; i < 3 && axisOrder && axisOrder[i] != '\0'; ++i) {
-        const RotationAxis* axis = AxisFor(axisOrder[i]);
-        if (!axis) continue;
-        ChannelRecipe rotation;
-        rotation.code = axis->code;
-        rotation.internalName = axis->internalName;
-        rotation.kind = axis->kind;
-        rotation.displayName = rotationNames[i];
-        AddRecipeChannel(this, rotation);
+void Actor::RemoveChannel(Channel* channel) {
+    if (!channel || !channels) return;
+    if (currentChannel == channel) {
+        currentChannel = nullptr;
+        for (int32_t i = 1; i <= channels->Count() && !currentChannel; ++i) {
+            Channel* c = ChannelInList(channels, i);
+            if (c != channel && IsSelectable(c)) currentChannel = c;
+        }
     }
-    if (GetTypeCode() == kLightCode) return;
+    if (pointAtChannel == channel) pointAtChannel = nullptr;
+    if (const int32_t at = channels->IndexOf(channel)) channels->RemoveAt(at);
+    if (scene) scene->flags |= kSceneDirtyBit8 | kSceneChannelRemovedBit;
+}
 
-    struct ScaleRow {
-        TypeCode code;
-        const char* internalName;
-        int32_t kind;
-        const char* displayName;
-    };
-    const ScaleRow scales[] = {
-        {kScaleChannelCode, "scale", 10, scaleName},
-        {kScaleXChannelCode, "xScale", 7, LocalizedName(kChannelNameList, 6)},
-        {kScaleYChannelCode, "yScale", 8, LocalizedName(kChannelNameList, 7)},
-        {kScaleZChannelCode, "zScale", 9, LocalizedName(kChannelNameList, 8)},
-    };
-    for (const ScaleRow& row : scales) {
-        ChannelRecipe scale;
-        scale.code = row.code;
-        scale.internalName = row.internalName;
-        scale.kind = row.kind;
-        scale.value = 1.0f;
-        scale.initValue = 1.0f;
-        scale.trackingScale = kScaleStep;
-        scale.secondScale = kScaleStep;
-        scale.displayName = row.displayName;
-        scale.setMinimum = true;
-        scale.minimum = kScaleMinimum;
-        AddRecipeChannel(this, scale);
+Channel* Actor::FindChannelByName(const char* name) const {
+    if (!channels || !name) return nullptr;
+    for (int32_t i = 1; i <= channels->Count(); ++i) {
+        Channel* c = ChannelInList(channels, i);
+        if (c && SameTextIgnoringCase(c->internalName, name)) return c;
     }
+    // Again with the file form, translated in a copy of our own: the
+    // caller's text stays as it is.
+    char fileForm[kObjectNameBytes * 3];
+    LocalToCanonicalPartName(name, fileForm, sizeof fileForm);
+    if (std::strcmp(fileForm, name) == 0) return nullptr;
+    for (int32_t i = 1; i <= channels->Count(); ++i) {
+        Channel* c = ChannelInList(channels, i);
+        if (c && SameTextIgnoringCase(c->internalName, fileForm)) return c;
+    }
+    return nullptr;
+}
+
+Channel* Actor::FindChannelByDisplayName(const char* name) const {
+    if (!channels || !name) return nullptr;
+    for (int32_t i = 1; i <= channels->Count(); ++i) {
+        Channel* c = ChannelInList(channels, i);
+        if (c && SameTextIgnoringCase(c->displayName, name)) return c;
+    }
+    return nullptr;
+}
+
+Channel* Actor::FindChannelByKind(int32_t kindNumber) const {
+    if (!channels) return nullptr;
+    for (int32_t i = 1; i <= channels->Count(); ++i) {
+        Channel* c = ChannelInList(channels, i);
+        if (c && c->kind == kindNumber) return c;
+    }
+    return nullptr;
+}
+
+void Actor::SetChannelValueByName(const char* name, float v) {
+    if (Channel* c = FindChannelByName(name)) c->SetValue(v);
+}
+
+void Actor::SetChannelInitValueByName(const char* name, float v) {
+    if (Channel* c = FindChannelByName(name)) c->SetInitValue(v);
+}
+
+void Actor::SetChannelMinByName(const char* name, float minimum, uint8_t clamp) {
+    if (Channel* c = FindChannelByName(name)) {
+        c->SetMin(minimum);
+        c->SetClampMin(clamp);
+    }
+}
+
+void Actor::SetChannelMaxByName(const char* name, float maximum, uint8_t clamp) {
+    if (Channel* c = FindChannelByName(name)) {
+        c->SetMax(maximum);
+        c->SetClampMax(clamp);
+    }
+}
+
+int32_t Actor::GetChannelValueByName(const char* name, float* v) const {
+    Channel* c = FindChannelByName(name);
+    if (!c) return -1;
+    c->GetValue(v);
+    return 0;
+}
+
+void Actor::ResetChannelValues() {
+    if (channels) {
+        for (int32_t i = 1; i <= channels->Count(); ++i)
+            if (Channel* c = ChannelInList(channels, i)) c->ResetValue();
+    }
+    NotifyMovieInfo();
+    if (scene && (scene->flags & kSceneBonesShown) && (flags & kActorBoneMesh)) {
+        originCopy = origin = fileOrigin;
+        endPointCopy = endPoint = fileEndPoint;
+    }
+}
+
+void Actor::Select() {
+    SetSelected(1);
+    if (!currentChannel) ChooseCurrentChannel();
+}
+
+void Actor::SetCurrentChannel(Channel* channel) {
+    if (channel == currentChannel) return;
+    if (channel && channel->ownerActor != this) return;
+    currentChannel = channel;
+    flags |= kActorCurrentChannelMark;
+    if (scene) scene->SetChangeFlag02();
+}
+
+void Actor::ChooseCurrentChannel() {
+    if (!channels) return;
+    for (int32_t i = 1; i <= channels->Count(); ++i) {
+        Channel* c = ChannelInList(channels, i);
+        if (IsSelectable(c)) {
+            SetCurrentChannel(c);
+            return;
+        }
+    }
+}
+
+void Actor::CreateOriginChannels(const Vec3& p) {
+    auto make = [&](TypeCode code, int32_t kindNumber, const char* name, float v) -> Channel* {
+        auto* c = static_cast<Channel*>(CreateObjectByType(code, scene, nullptr));
+        if (!c) return nullptr;
+        c->Init(name, 1, kindNumber, this, 0);
+        c->SetValueAtAllKeys(v);
+        c->SetInitValue(v);
+        c->SetTrackingScale(kOriginTracking);
+        c->SetSecondScale(kOriginTracking);
+        return c;
+    };
+    const ChannelSpec first[3] = {{0x80020, 21, 46, "zOffsetA"}, {0x8001F, 19, 45, "yOffsetA"},
+                                  {0x8001E, 17, 44, "xOffsetA"}};
+    const float firstValues[3] = {p.z, p.y, p.x};
+    for (int k = 0; k < 3; ++k) {
+        if (Channel* c = make(first[k].code, first[k].kind, ChannelListName(first[k].nameEntry, first[k].name),
+                              firstValues[k]))
+            AddChannelFirst(c);
+    }
+    const ChannelSpec second[3] = {{0x8001E, 18, 0, "xOffB"}, {0x8001F, 20, 0, "yOffB"}, {0x80020, 22, 0, "zOffB"}};
+    const float secondValues[3] = {-p.x, -p.y, -p.z};
+    for (int k = 0; k < 3; ++k)
+        if (Channel* c = make(second[k].code, second[k].kind, second[k].name, secondValues[k])) AddChannel(c, 0);
+    origin = originCopy = fileOrigin = p;
+}
+
+void Actor::CreateOriginFromBounds() {
+    if (!geometry) return;
+    float lo[3], hi[3], c[3];
+    GetGeometryBounds(geometry, &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2], &c[0], &c[1], &c[2]);
+    CreateOriginChannels(Vec3{c[0], c[1], c[2]});
+    Vec3 e{c[0], hi[1], c[2]};
+    if (hi[1] == lo[1]) {
+        if (hi[0] - lo[0] > hi[2] - lo[2])
+            e.x = hi[0];
+        else
+            e.z = hi[2];
+    }
+    SetEndPoint(e);
+}
+
+void Actor::CreateTransformChannels(const char* order) {
+    auto make = [&](const ChannelSpec& spec, float v, float tracking) -> Channel* {
+        auto* c = static_cast<Channel*>(CreateObjectByType(spec.code, scene, nullptr));
+        if (!c) return nullptr;
+        c->Init(ChannelListName(spec.nameEntry, spec.name), 1, spec.kind, this, 0);
+        c->SetValue(v);
+        c->SetInitValue(v);
+        c->SetTrackingScale(tracking);
+        c->SetSecondScale(tracking);
+        AddChannel(c, 0);
+        return c;
+    };
+    const ChannelSpec rotations[3] = {{kRotateXChannelCode, 1, 9, "xrot"},
+                                      {kRotateYChannelCode, 2, 10, "yrot"},
+                                      {kRotateZChannelCode, 3, 11, "zrot"}};
+    if (order) {
+        for (int k = 0; k < 3 && order[k]; ++k) {
+            const char a = order[k];
+            if (a >= 'x' && a <= 'z') make(rotations[a - 'x'], 0.0f, kRotationTracking);
+        }
+    } else {
+        for (const ChannelSpec& spec : rotations) make(spec, 0.0f, kRotationTracking);
+    }
+    const ChannelSpec scales[4] = {{kScaleChannelCode, 10, 5, "scale"},
+                                   {kScaleXChannelCode, 7, 6, "xScale"},
+                                   {kScaleYChannelCode, 8, 7, "yScale"},
+                                   {kScaleZChannelCode, 9, 8, "zScale"}};
+    for (const ChannelSpec& spec : scales) {
+        if (Channel* c = make(spec, 1.0f, kScaleTracking)) c->SetMin(kScaleMinimum);
+    }
+    const ChannelSpec translations[3] = {{kTranslateXChannelCode, 4, 12, "xtran"},
+                                         {kTranslateYChannelCode, 5, 13, "ytran"},
+                                         {kTranslateZChannelCode, 6, 14, "ztran"}};
+    for (const ChannelSpec& spec : translations) make(spec, 0.0f, kTranslationTracking);
+}
+
+int32_t Actor::CreateMaterialChannels(MaterialRecord* material, bool show) {
+    if (!material) return 0;
+    bool existed = false;
+    if (channels) {
+        for (int32_t i = 1; i <= channels->Count(); ++i) {
+            auto* c = dynamic_cast<MaterialChannel*>(ChannelInList(channels, i));
+            if (!c || !IsOfFamily(c, kMaterialChannelFamily) || std::strcmp(c->materialName, material->name) != 0)
+                continue;
+            existed = true;
+            if (show)
+                c->flags &= ~kChannelSuppressApply;
+            else
+                c->flags |= kChannelSuppressApply;
+            c->SetHidden(!show);
+        }
+    }
+    if (!show || existed) return 0;
+    static constexpr const char* kSuffixes[21] = {"KdR",  "KdG",  "KdB",  "KsR",  "KsG",    "KsB",    "KaR",
+                                                  "KaG",  "KaB",  "TexR", "TexG", "TexB",   "RflR",   "RflG",
+                                                  "RflB", "Ns",   "BmpStr", "RflStr", "TMin", "TMax", "TExpo"};
+    char prefix[kMaterialPrefixLength + 1];
+    CopyFixedText(prefix, material->name);
+    for (int32_t k = 0; k < 21; ++k) {
+        const TypeCode code = kFirstMaterialChannelCode + static_cast<TypeCode>(k);
+        auto* c = dynamic_cast<MaterialChannel*>(static_cast<Channel*>(CreateObjectByType(code, scene, nullptr)));
+        if (!c) continue;
+        char name[kObjectNameBytes];
+        FormatText(name, sizeof name, "%s_%s", prefix, kSuffixes[k]);
+        c->Init(name, 1, 69 + k, this, 0);
+        CopyFixedText(c->materialName, material->name);
+        AddChannel(c, 0);
+        // FIXME: loading the record's value into the channel and keying it
+        // from frame 0 to the current frame come with the material channels'
+        // own operations; until then the channel starts at its initial value.
+        FindMaterial(c->materialName, &c->material);
+        c->SetValueAtAllKeys(c->initValue);
+        c->SetTrackingScale(kMaterialTracking);
+    }
+    return 0;
+}
+
+void Actor::RefreshMaterialChannels(MaterialRecord* material) {
+    if (!material) return;
+    ReportUnbuiltActorOperation("RefreshMaterialChannels");
+    MarkChanged();
+}
+
+// The morphs made from geometry need the morph channel's offsets, which come
+// with the morph-target channel.
+Channel* Actor::CreateMorphFromGeometry(Geometry*, const char*) {
+    ReportUnbuiltActorOperation("CreateMorphFromGeometry");
+    return nullptr;
+}
+
+void Actor::CreateMorphFromDeformers(const char*) { ReportUnbuiltActorOperation("CreateMorphFromDeformers"); }
+
+Channel* Actor::LoadMorphTarget(const char*, const char*, int16_t, int32_t) {
+    ReportUnbuiltActorOperation("LoadMorphTarget");
+    return nullptr;
+}
+
+bool Actor::BakeConstantMorphs() {
+    if (!channels || !geometry || !geometry->vertices) return false;
+    bool applied = false;
+    Vec3 pivot;
+    GetPivot(&pivot);
+    for (int32_t i = 1; i <= channels->Count(); ++i) {
+        Channel* c = ChannelInList(channels, i);
+        if (!c || c->kind != kMorphTargetKind) continue;
+        float v = 0.0f;
+        c->GetValue(&v);
+        if (c->AllKeysEqual(0.0f) || !c->AllKeysEqual(v)) continue;
+        c->Deform(geometry->vertices, geometry->vertexCount, &pivot);
+        applied = true;
+    }
+    return applied;
 }

@@ -1,17 +1,30 @@
 // Process-wide state of the actor subsystem, kept in one record: the
-// selected actor. Tests get a fresh record through ActorStateScope.
+// selected actor and the unbuilt operations already reported. Tests get a
+// fresh record through ActorStateScope.
 #pragma once
+
+#include <cstdint>
 
 #include "base/ProcessState.h"
 
 class Actor;
 
+inline constexpr int32_t kMaxReportedUnbuilt = 128;
+
 struct ActorState {
     Actor* CurrentActor = nullptr;  // the selected actor, none when nothing is selected
+    // Names of the unbuilt operations reported so far (each once).
+    const char* reportedUnbuilt[kMaxReportedUnbuilt] = {};
+    int32_t reportedUnbuiltCount = 0;
 };
 
 inline ActorState& GetActorState() { return ProcessState<ActorState>::Current(); }
 inline ActorState* SetActorState(ActorState* state) { return ProcessState<ActorState>::SetCurrent(state); }
 inline Actor* CurrentActor() { return GetActorState().CurrentActor; }
+
+// Reports an operation whose behaviour is not built yet through the message
+// sink, once per operation name (compared as text); later calls are quiet.
+// True when this call reported it.
+bool ReportUnbuiltActorOperation(const char* operation);
 
 using ActorStateScope = ScopedState<ActorState>;

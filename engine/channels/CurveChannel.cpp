@@ -188,7 +188,7 @@ void CurveChannel::RecomputeWeights() {
 }
 
 void CurveChannel::Deform(Vec3* vertices, int32_t count, void*) {
-    if (!GetSceneState().BendBodies) return;
+    if (!GetSceneState().options.bendBodies) return;
     if (!vertices || count != vertexCount || !segmentParams || !segments) return;
     if (DynArray::Count(segmentParams) < count || DynArray::Count(segments) < count) return;
     Actor* const self = zoneActor;

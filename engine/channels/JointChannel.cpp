@@ -269,7 +269,7 @@ void JointChannel::RecomputeWeights() {
 }
 
 void JointChannel::Deform(Vec3* vertices, int32_t count, void*) {
-    if (!GetSceneState().BendBodies) return;
+    if (!GetSceneState().options.bendBodies) return;
     if (!vertices || count != vertexCount || !weights || DynArray::Count(weights) < count) return;
     Actor* const self = zoneActor;
     const int32_t axis = Axis();

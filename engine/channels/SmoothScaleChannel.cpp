@@ -170,7 +170,7 @@ void SmoothScaleChannel::RecomputeWeights() {
 }
 
 void SmoothScaleChannel::Deform(Vec3* vertices, int32_t count, void*) {
-    if (!GetSceneState().BendBodies) return;
+    if (!GetSceneState().options.bendBodies) return;
     if (!vertices || count != vertexCount || !weights) return;
     Actor* const self = zoneActor;
     if (!self || !self->Bends() || !otherActor) return;

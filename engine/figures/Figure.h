@@ -87,6 +87,7 @@ public:
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
     InkyChainList inkyChains;  // owned
+    uint8_t chainsStale = 0;   // an actor's world transform changed since the chains were set
     Figure* conformFigure = nullptr;  // the figure this one conforms to (not owned)
 
     // The figure's actors may bend at their joints.

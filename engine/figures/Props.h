@@ -10,13 +10,8 @@
 #include <cstdint>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/BodyPartActor.h"
 #include "engine/port/ObjList.h"
-
-class BodyPartActor : public Actor {
-public:
-    static constexpr TypeCode kCode = kBodyPartCode;
-    BodyPartActor(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) {}
-};
 
 class Prop : public Actor {
 public:

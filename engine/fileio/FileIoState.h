@@ -12,6 +12,8 @@
 #include "base/ProcessState.h"
 #include "engine/math/Vec3.h"
 
+class GeometryCache;
+
 // The offset a GeometryCache sets when it is made: (0, 0.3487, 0), the
 // nearest single-precision value of 0.3487.
 inline constexpr float kGeometryDecodeOffsetY = 0.3487f;
@@ -83,7 +85,9 @@ struct FileIoState {
     const IncludeLink* includeChain = nullptr;
     int32_t includeDepth = 0;
 
-    // The universe's geometry cache (purged after each scene read), or none.
+    // The universe's geometry cache, installed by the universe (or a test),
+    // purged after each scene read; none until then: actors then free their
+    // own meshes and alternate geometries do not load.
     GeometryCache* geometryCache = nullptr;
 };
 
@@ -91,6 +95,8 @@ struct FileIoState {
 inline FileIoState& GetFileIoState() { return ProcessState<FileIoState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
 inline FileIoState* SetFileIoState(FileIoState* state) { return ProcessState<FileIoState>::SetCurrent(state); }
+
+inline GeometryCache* CurrentGeometryCache() { return GetFileIoState().geometryCache; }
 
 // The compressed-output flag of the record in use.
 inline uint8_t GetCompressOutput() { return GetFileIoState().compressOutput; }

@@ -61,6 +61,8 @@ public:
 
     bool HasResource(int32_t resourceId, int16_t resourceFile) const;
     bool HasFile(uint32_t volume, uint32_t folder, const char* path) const;
+    // Some entry owns exactly this mesh.
+    bool HoldsGeometry(const Geometry* geometry) const { return geometry && FindByGeometry(geometry); }
 
     // False when no entry holds the mesh; else one reference less, and at 0
     // or below the entry and its mesh are freed.

@@ -60,6 +60,14 @@ void NormalizeGroupName(const char* source, char* target) {
     NormalizeGroupNameForCodePage(source, target, SingleByteCodePage);
 }
 
+char* CompactName(char* name) {
+    if (!name) return name;
+    char squeezed[kMaxGroupNameLength + 1];
+    NormalizeGroupName(name, squeezed);
+    std::memcpy(name, squeezed, std::strlen(squeezed) + 1);
+    return name;
+}
+
 void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity) {
     if (!geometry || capacity <= geometry->groupCapacity) return;
     Geometry* g = geometry;

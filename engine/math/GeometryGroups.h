@@ -18,6 +18,10 @@ void NormalizeGroupName(const char* source, char* target);
 // isLeadByte.
 void NormalizeGroupNameForCodePage(const char* source, char* target, bool (*isLeadByte)(uint8_t));
 
+// Squeezes a name (buffer of at least 16 bytes) in place: NormalizeGroupName
+// drops the white space and keeps at most 15 bytes. Returns name.
+char* CompactName(char* name);
+
 // Finds the group of the normalised name or adds it (in the first free slot,
 // else in a new slot after growing the capacity by 32). Returns the bit mask
 // 1 << (slot mod 32) and stores slot / 32 in *word; 0 (word 0) for a null

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct Matrix4;
+
 struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
@@ -24,6 +26,15 @@ Vec3& Vec3Divide(Vec3& out, const Vec3& v, const float& s);
 inline Vec3 Vec3Add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 Vec3Sub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline float Vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// out = a + b and out = a - b, computed in double precision and stored as
+// floats; all three components are computed before out is written, so out
+// may be a or b. Return out.
+Vec3& Vec3Add(Vec3& out, const Vec3& a, const Vec3& b);
+Vec3& Vec3Sub(Vec3& out, const Vec3& a, const Vec3& b);
+// For each point p: (p.x m[0] + p.y m[4] + p.z m[8] + m[12], ... m[13],
+// ... m[14]) in double precision; the fourth column is not used. dst may be
+// src.
+void TransformPointsAffine(const Vec3* src, Vec3* dst, int32_t count, const Matrix4& m);
 // Length as the single-precision square root of Vec3Dot(v, v).
 float Vec3Length(const Vec3& v);
 // v times InvSqrt of its single-precision squared length: a zero vector (or

@@ -376,6 +376,7 @@ public:
     Figure* currentFigure = nullptr;
     int32_t figureCounter = 0;
     Actor* rootActor = nullptr;
+    Actor* setupActor = nullptr;  // the prop being set up (not owned)
     Camera* cameras[kSceneCameraSlots] = {};
     Camera* currentCamera = nullptr;
     MovieInfo* movieInfo = nullptr;  // owned

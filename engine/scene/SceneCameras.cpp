@@ -2,13 +2,14 @@
 // their body parts, the code of the current camera, and a new spot light
 // with its shadow camera.
 #include "engine/actors/Actor.h"
-#include "engine/actors/ActorChannels.h"
+#include "engine/actors/ActorRecipes.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/Props.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/port/IndexedString.h"
+#include "engine/scene/FixedText.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
 #include "platform/toolbox/ToolboxResources.h"
@@ -186,12 +187,13 @@ void Scene::CreateSpotLight() {
     InsertActor(light, 0);
 
     light->dynamicsLock = 1;
-    // Fixed names: a second spot light has the same internal name.
-    light->SetInternalName("spotLight 1", 0);
-    light->SetDisplayName(LocalizedName(kLightNameList, kLightNameEntry), 0);
+    // Fixed names, stored as they are: a second spot light has the same
+    // internal name (the naming operations would make it unique).
+    CopyFixedText(light->internalName, "spotLight 1");
+    CopyFixedText(light->displayName, LocalizedName(kLightNameList, kLightNameEntry));
     light->SetEndPoint(Vec3{0.0f, 0.0f, 0.07f});
     light->SetOn(true);
-    light->inDepthCue = 1;
+    light->includeInDepthCue = 1;
 
     char shadowStrengthName[kIndexedStringBytes];
     char depthMapSizeName[kIndexedStringBytes];
@@ -246,17 +248,17 @@ void Scene::CreateSpotLight() {
         auto* camera = static_cast<Camera*>(madeCamera);
         camera->SetUp(2, 2);
         camera->dynamicsLock = 1;
-        camera->SetInternalName("SHADOW_CAM_LITE 4", 0);
+        CopyFixedText(camera->internalName, "SHADOW_CAM_LITE 4");
         unsigned char listText[kIndexedStringBytes] = {};
         ToolboxGetListString(listText, kCameraNameList, kShadowCameraNameEntry);
         if (ToolboxResourceError() == 0) {
             char name[kIndexedStringBytes];
             ToolboxLengthPrefixedToC(listText, name);
-            camera->SetDisplayName(name, 0);
+            CopyFixedText(camera->displayName, name);
         }
         camera->SetEndPoint(Vec3{0.0f, 1.0f, 0.0f});
         camera->SetOn(false);
-        camera->inDepthCue = 0;
+        camera->includeInDepthCue = 0;
         camera->SetParent(light, 0, 0, 0, nullptr, 1, 0);
         camera->SetViewRect(0.0f, 1.0f, 0.0f, 1.0f);
         camera->flags |= kActorHidden;

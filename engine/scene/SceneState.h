@@ -47,6 +47,9 @@ struct EngineDocumentOptions {
     uint8_t optionByteA = 0;  // copied into the document without a keyword
     uint8_t optionByteB = 0;  // likewise
     int32_t currentFigureId = 0;
+    uint8_t quatInterpolation = 0;  // "quatInterpolation": rotation keys resampled as quaternions
+    uint8_t bendBodies = 1;         // "bendBodies": joint channels bend the meshes
+    uint16_t defaultColor[3] = {};  // the document's foreground colour of new actors
 };
 
 struct SceneState {
@@ -76,9 +79,6 @@ struct SceneState {
     int32_t RenderBaseWidth = 640;
     float ReferenceAspect = 640.0f / 480.0f;
     ShortRect FittedRect;  // FitRectToReferenceAspect: top, left, bottom, right
-    // The document's "bendBodies": when off, no joint, twist, smooth-scale or
-    // curve channel moves a vertex.
-    uint8_t BendBodies = 1;
 };
 
 // The record in use (a default record exists from load).

@@ -44,7 +44,7 @@ TEST_F(ActorBendingTest, Bends) {
         a->flags = k.actorFlags;
         a->figure = k.hasFigure ? &figure : nullptr;
         figure.figureFlags = k.figureFlags;
-        GetSceneState().BendBodies = k.bendBodies;
+        GetSceneState().options.bendBodies = k.bendBodies;
         scene.flags = k.sceneFlags;
         EXPECT_EQ(a->Bends(), k.bends) << k.label;
         a->figure = nullptr;

@@ -1,109 +1,249 @@
-#include "engine/actors/ActorChannels.h"
-
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/actors/Actor.h"
-#include "engine/channels/Channel.h"
+#include "engine/channels/ChannelClasses.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/names/NamesState.h"
-#include "engine/scene/ObjectFactory.h"
-#include "engine/scene/Scene.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 
 namespace {
 
-class ActorChannelsTest : public ModelTest {
+class ActorChannelsTest : public ActorModelTest {
 protected:
-    Actor* NewActor(const char* name, TypeCode code) {
-        auto* a = static_cast<Actor*>(CreateObjectByType(code, scene_.get(), nullptr));
-        a->SetInternalName(name, 0);
-        scene_->actors->Append(a);
-        return a;
+    Actor* actor_ = nullptr;
+    void SetUp() override {
+        ActorModelTest::SetUp();
+        actor_ = NewActor("lForeArm");
     }
-    NamesStateScope names_;
-    std::unique_ptr<Scene> scene_ = std::make_unique<Scene>(nullptr, nullptr);
+    Channel* Make(TypeCode code, const char* name, int32_t kind) {
+        auto* c = static_cast<Channel*>(CreateObjectByType(code, scene_.get(), nullptr));
+        c->Init(name, 1, kind, actor_, 0);
+        return c;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> out;
+        for (int32_t i = 1; i <= actor_->channels->Count(); ++i)
+            out.emplace_back(static_cast<Channel*>(actor_->channels->GetAt(i))->internalName);
+        return out;
+    }
+    float Value(const char* name) {
+        float v = -999.0f;
+        actor_->GetChannelValueByName(name, &v);
+        return v;
+    }
 };
 
-std::string Describe(const Actor* actor) {
-    std::string out;
-    for (int32_t i = 1; actor->channels && i <= actor->channels->Count(); ++i) {
-        const auto* c = static_cast<const Channel*>(actor->channels->GetAt(i));
-        if (i > 1) out += " ";
-        out += c->internalName + std::string("/") + c->displayName + "/" + std::to_string(c->kind);
+TEST_F(ActorChannelsTest, DeformersAndMorphsGoFirstNewestFirst) {
+    scene_->flags = 0;
+    actor_->AddChannel(Make(kDeformerPropChannelCode, "D1", 0), 0);
+    actor_->AddChannel(Make(kTargetGeomChannelCode, "M1", 42), 0);
+    actor_->AddChannel(Make(kRotateXChannelCode, "R", 1), 0);
+    actor_->AddChannel(Make(kTargetGeomChannelCode, "M2", 42), 0);
+    actor_->AddChannel(Make(kDeformerPropChannelCode, "D2", 0), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"D2", "D1", "M2", "M1", "R"}));
+    EXPECT_TRUE(scene_->flags & kSceneChannelAddedBit);
+    // plain appends a morph like any channel.
+    actor_->AddChannel(Make(kTargetGeomChannelCode, "M3", 42), 1);
+    EXPECT_EQ(Names().back(), "M3");
+    EXPECT_TRUE(actor_->HasMorphTargetChannel());
+    // A morph without deformer-prop channels goes first.
+    Actor* other = NewActor("rForeArm");
+    other->AddChannel(Make(kRotateXChannelCode, "R", 1), 0);
+    Channel* m = Make(kTargetGeomChannelCode, "M", 42);
+    other->AddChannel(m, 0);
+    EXPECT_EQ(other->channels->GetAt(1), m);
+}
+
+TEST_F(ActorChannelsTest, FindingByNamesAndKind) {
+    NamesStateScope names;
+    Channel* x = Make(kRotateXChannelCode, "xrot", 1);
+    Channel* y = Make(kRotateYChannelCode, "yrot", 2);
+    actor_->AddChannel(x, 0);
+    actor_->AddChannel(y, 0);
+    y->SetName("Bend");
+    EXPECT_EQ(actor_->FindChannelByName("XROT"), x);
+    EXPECT_EQ(actor_->FindChannelByName("Bend"), nullptr);
+    EXPECT_EQ(actor_->FindChannelByDisplayName("bend"), y);
+    EXPECT_EQ(actor_->FindChannelByKind(2), y);
+    EXPECT_EQ(actor_->FindChannelByKind(3), nullptr);
+    // A localised name finds the channel named with its file form; the
+    // caller's text is not translated in place.
+    SetLocalizedNameForTesting(1028, 9, "xDrehung");
+    char asked[] = "xDrehung";
+    EXPECT_EQ(actor_->FindChannelByName(asked), x);
+    EXPECT_STREQ(asked, "xDrehung");
+    EXPECT_EQ(actor_->FindChannelByName("zDrehung"), nullptr);
+}
+
+TEST_F(ActorChannelsTest, ByNameOperations) {
+    actor_->CreateTransformChannels(nullptr);
+    actor_->SetChannelValueByName("xrot", 12.0f);
+    EXPECT_EQ(Value("xrot"), 12.0f);
+    actor_->SetChannelInitValueByName("xrot", 3.0f);
+    actor_->SetChannelMinByName("xtran", -1.0f, 0);
+    actor_->SetChannelMaxByName("xtran", 2.0f, 0);
+    Channel* t = actor_->FindChannelByName("xtran");
+    EXPECT_EQ(t->minValue, -1.0f);
+    EXPECT_EQ(t->maxValue, 2.0f);
+    EXPECT_EQ(t->clampMin, 0);
+    EXPECT_EQ(t->clampMax, 0);
+    float v = 5.0f;
+    EXPECT_EQ(actor_->GetChannelValueByName("nothing", &v), -1);
+    EXPECT_EQ(v, 5.0f);
+    actor_->SetChannelValueByName("nothing", 1.0f);  // nothing happens
+    actor_->ResetChannelValues();
+    EXPECT_EQ(Value("xrot"), 3.0f);
+}
+
+TEST_F(ActorChannelsTest, RemovingTheCurrentChannelChoosesAnotherSelectable) {
+    Channel* hidden = Make(kRotateXChannelCode, "hidden", 1);
+    Channel* a = Make(kRotateYChannelCode, "a", 2);
+    Channel* b = Make(kRotateZChannelCode, "b", 3);
+    hidden->SetHidden(true);
+    actor_->AddChannel(hidden, 0);
+    actor_->AddChannel(a, 0);
+    actor_->AddChannel(b, 0);
+    actor_->Select();
+    EXPECT_EQ(actor_->selected, 1);
+    EXPECT_EQ(actor_->GetCurrentChannel(), a);
+    EXPECT_TRUE(actor_->flags & kActorCurrentChannelMark);
+    scene_->flags = 0;
+    actor_->RemoveChannel(a);
+    delete a;
+    EXPECT_EQ(actor_->GetCurrentChannel(), b);
+    EXPECT_TRUE(scene_->flags & kSceneChannelRemovedBit);
+    // A channel of another actor is not taken.
+    Actor* other = NewActor("other");
+    auto* foreign = static_cast<Channel*>(CreateObjectByType(kRotateXChannelCode, scene_.get(), nullptr));
+    foreign->Init("f", 1, 1, other, 0);
+    other->AddChannel(foreign, 0);
+    actor_->SetCurrentChannel(foreign);
+    EXPECT_EQ(actor_->GetCurrentChannel(), b);
+}
+
+TEST_F(ActorChannelsTest, TransformChannelsFollowTheOrderString) {
+    const struct {
+        const char* order;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"zxy", {"zrot", "xrot", "yrot", "scale", "xScale", "yScale", "zScale", "xtran", "ytran", "ztran"}},
+        {"zq", {"zrot", "scale", "xScale", "yScale", "zScale", "xtran", "ytran", "ztran"}},
+        {nullptr, {"xrot", "yrot", "zrot", "scale", "xScale", "yScale", "zScale", "xtran", "ytran", "ztran"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.order ? k.order : "none");
+        Actor* a = NewActor("part");
+        actor_ = a;
+        a->CreateTransformChannels(k.order);
+        EXPECT_EQ(Names(), k.names);
     }
-    return out;
+    Channel* s = actor_->FindChannelByName("yScale");
+    EXPECT_EQ(s->kind, 8);
+    EXPECT_EQ(s->minValue, 0.001f);
+    EXPECT_EQ(Value("yScale"), 1.0f);
+    EXPECT_EQ(s->trackingScale, 0.004f);
+    EXPECT_EQ(actor_->FindChannelByName("ztran")->trackingScale, 0.002f);
+    int32_t order[3];
+    actor_->GetRotationOrder(order, nullptr, nullptr, nullptr);
+    EXPECT_EQ(order[0], 0);
 }
 
-TEST_F(ActorChannelsTest, RecipeChannel) {
-    Actor* prop = NewActor("ball", kPropCode);
-    ChannelRecipe recipe;
-    recipe.code = kScaleChannelCode;
-    recipe.internalName = "scale";
-    recipe.kind = 10;
-    recipe.initialFlags = 0x1;
-    recipe.value = 2.0f;
-    recipe.initValue = 1.5f;
-    recipe.trackingScale = 0.004f;
-    recipe.secondScale = 0.003f;
-    recipe.displayName = "Size";
-    recipe.setMinimum = true;
-    recipe.minimum = 0.001f;
-    Channel* channel = AddRecipeChannel(prop, recipe);
-    ASSERT_NE(channel, nullptr);
-    EXPECT_EQ(channel->GetTypeCode(), kScaleChannelCode);
-    EXPECT_EQ(channel->ownerActor, prop);
-    EXPECT_TRUE(channel->IsHidden());
-    EXPECT_FLOAT_EQ(channel->value, 2.0f);
-    EXPECT_FLOAT_EQ(channel->initValue, 1.5f);
-    EXPECT_FLOAT_EQ(channel->minValue, 0.001f);
-    EXPECT_FLOAT_EQ(channel->trackingScale, 0.004f);
-    EXPECT_FLOAT_EQ(channel->secondScale, 0.003f);
-    EXPECT_STREQ(channel->displayName, "Size");
-    EXPECT_EQ(prop->channels->Last(), channel);
-
-    // A code the factory does not make, or one that makes no channel, adds
-    // nothing.
-    recipe.code = 0x12345;
-    EXPECT_EQ(AddRecipeChannel(prop, recipe), nullptr);
-    recipe.code = kPropCode;
-    EXPECT_EQ(AddRecipeChannel(prop, recipe), nullptr);
-    EXPECT_EQ(prop->channels->Count(), 1);
+TEST_F(ActorChannelsTest, OriginChannelsAroundTheList) {
+    actor_->AddChannel(Make(kRotateXChannelCode, "xrot", 1), 0);
+    actor_->CreateOriginChannels(Vec3{1, 2, 3});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"xOffsetA", "yOffsetA", "zOffsetA", "xrot", "xOffB", "yOffB", "zOffB"}));
+    EXPECT_EQ(actor_->FindChannelByKind(19)->value, 2.0f);
+    EXPECT_EQ(actor_->FindChannelByKind(22)->value, -3.0f);
+    EXPECT_EQ(actor_->FindChannelByKind(17)->trackingScale, 0.004f);
+    EXPECT_EQ(actor_->origin.z, 3.0f);
+    EXPECT_EQ(actor_->originCopy.x, 1.0f);
+    EXPECT_EQ(actor_->fileOrigin.y, 2.0f);
 }
 
-TEST_F(ActorChannelsTest, DefaultChannels) {
-    SetLocalizedNameForTesting(1028, 6, "Scale X");
-    SetLocalizedNameForTesting(1028, 7, "Scale Y");
-    SetLocalizedNameForTesting(1028, 8, "Scale Z");
-    Actor* prop = NewActor("ball", kPropCode);
-    prop->CreateDefaultChannels("zyx", "Size", "Rz", "Ry", "Rx");
-    EXPECT_EQ(Describe(prop), "zrot/Rz/3 yrot/Ry/2 xrot/Rx/1 scale/Size/10 xScale/Scale X/7 yScale/Scale Y/8 "
-                              "zScale/Scale Z/9");
-    const auto* xScale = prop->FindChannelByName("xScale");
-    EXPECT_FLOAT_EQ(xScale->value, 1.0f);
-    EXPECT_FLOAT_EQ(xScale->minValue, 0.001f);
-    EXPECT_FLOAT_EQ(prop->FindChannelByName("zrot")->trackingScale, 1.0f);
-
-    // A light gets the rotations alone; another letter makes no channel.
-    Actor* light = NewActor("lamp", kLightCode);
-    light->CreateDefaultChannels("x?z", "Size", "A", "B", "C");
-    EXPECT_EQ(Describe(light), "xrot/A/1 zrot/C/3");
+TEST_F(ActorChannelsTest, OriginFromTheBoundsOfAFlatMesh) {
+    const struct {
+        const char* label;
+        Vec3 corners[4];
+        Vec3 endPoint;
+    } cases[] = {
+        {"wide in x", {{0, 0, 0}, {4, 0, 0}, {4, 0, 1}, {0, 0, 1}}, {4, 0, 0.5f}},
+        {"deep in z", {{0, 0, 0}, {1, 0, 0}, {1, 0, 4}, {0, 0, 4}}, {0.5f, 0, 4}},
+        {"standing", {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}, {1, 3, 0}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        Actor* a = NewActor("plane", kPropCode);
+        a->CreateOriginFromBounds();  // no mesh: nothing
+        EXPECT_EQ(a->channels->Count(), 0);
+        a->geometry = NewGeometry(32);
+        AddPolygonWithVertices(a->geometry, k.corners, 0, 4, kPolygonFace, nullptr);
+        a->CreateOriginFromBounds();
+        EXPECT_EQ(a->channels->Count(), 6);
+        EXPECT_EQ(a->endPoint.x, k.endPoint.x);
+        EXPECT_EQ(a->endPoint.y, k.endPoint.y);
+        EXPECT_EQ(a->endPoint.z, k.endPoint.z);
+    }
 }
 
-TEST_F(ActorChannelsTest, SetParentByName) {
-    Actor* root = NewActor("UNIVERSE", kPropCode);
-    scene_->rootActor = root;
-    Actor* hip = NewActor("hip:1", kBodyPartCode);
-    Actor* hat = NewActor("hat", kPropCode);
-    hat->SetParentByName("hip");  // the instance suffix is ignored
-    EXPECT_EQ(hat->parent, hip);
-    hat->SetParentByName("nowhere");
-    EXPECT_EQ(hat->parent, hip);
-    hat->SetParentByName(kUniverseActorName);
-    EXPECT_EQ(hat->parent, root);
+TEST_F(ActorChannelsTest, MaterialChannelsAreNamedFromTheMaterial) {
+    MaterialRecord* shirt = CreateMaterialRecord();
+    std::strcpy(shirt->name, "Shirtfront");
+    actor_->materials = shirt;
+    EXPECT_EQ(actor_->CreateMaterialChannels(shirt, true), 0);
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 21u);
+    EXPECT_EQ(names.front(), "Shirt_KdR");
+    EXPECT_EQ(names[15], "Shirt_Ns");
+    EXPECT_EQ(names.back(), "Shirt_TExpo");
+    auto* first = static_cast<MaterialChannel*>(actor_->channels->GetAt(1));
+    EXPECT_EQ(first->kind, 69);
+    EXPECT_EQ(first->GetTypeCode(), kFirstMaterialChannelCode);
+    EXPECT_STREQ(first->materialName, "Shirtfront");
+    EXPECT_EQ(first->material, shirt);
+    EXPECT_EQ(first->trackingScale, 0.01f);
+    // Hiding keeps the channels; showing again makes no new ones.
+    EXPECT_EQ(actor_->CreateMaterialChannels(shirt, false), 0);
+    EXPECT_TRUE(first->IsHidden());
+    actor_->CreateMaterialChannels(shirt, true);
+    EXPECT_FALSE(first->IsHidden());
+    EXPECT_EQ(actor_->channels->Count(), 21);
+}
+
+// A morph that adds its value along y.
+class LiftMorph : public TargetGeomChannel {
+public:
+    void Deform(Vec3* vertices, int32_t count, void*) override {
+        for (int32_t i = 0; i < count; ++i) vertices[i].y += value;
+    }
+};
+
+TEST_F(ActorChannelsTest, ConstantMorphsBakeIntoTheMesh) {
+    const Vec3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    actor_->geometry = NewGeometry(32);
+    AddPolygonWithVertices(actor_->geometry, corners, 0, 3, kPolygonFace, nullptr);
+    EXPECT_FALSE(actor_->BakeConstantMorphs());
+    auto add = [&](const char* name) {
+        auto* m = new LiftMorph;
+        m->Init(name, 1, 42, actor_, 0);
+        actor_->AddChannel(m, 1);
+        return m;
+    };
+    add("zero");  // all keys 0: left alone
+    LiftMorph* varying = add("varying");
+    varying->SetValueAtFrame(1.0f, 0);
+    varying->SetValueAtFrame(2.0f, 5);
+    EXPECT_FALSE(actor_->BakeConstantMorphs());
+    LiftMorph* constant = add("constant");
+    constant->SetValue(0.5f);
+    EXPECT_TRUE(actor_->BakeConstantMorphs());
+    EXPECT_EQ(actor_->geometry->vertices[1].y, 0.5f);
 }
 
 }  // namespace

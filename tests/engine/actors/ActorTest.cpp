@@ -14,6 +14,9 @@
 #include "engine/scene/SceneState.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 namespace {
@@ -126,7 +129,7 @@ TEST_F(ActorTest, ChannelListAndLookups) {
     auto* g = static_cast<Channel*>(CreateObjectByType(0x80011, nullptr, nullptr));
     x->Init("xrot", 1, 1, a, 0);
     y->Init("yrot", 1, 2, a, 0);
-    g->Init("geomSwitch", 1, 42, a, 0);
+    g->Init("geomSwitch", 1, 43, a, 0);
     y->SetName("Bend");
     EXPECT_FALSE(a->HasGeomSwitchChannel());
     a->AddChannel(x, 0);
@@ -229,11 +232,11 @@ TEST_F(ActorTest, DropsItsPointersToObjectsThatGo) {
     Actor* a = NewActor("a");
     auto* target = static_cast<Actor*>(CreateObjectByType(kPropCode, scene_.get(), nullptr));
     a->conformTarget = target;
-    a->storedParent = target;
+    a->nonInkyParent = target;
     target->AddReference(a);
     delete target;
     EXPECT_EQ(a->conformTarget, nullptr);
-    EXPECT_EQ(a->storedParent, nullptr);
+    EXPECT_EQ(a->nonInkyParent, nullptr);
 }
 
 TEST_F(ActorTest, BoundsAndMaterials) {
@@ -254,6 +257,153 @@ TEST_F(ActorTest, BoundsAndMaterials) {
     EXPECT_FALSE(a->FindMaterial("Cloth", &found));
     EXPECT_EQ(found, nullptr);
     a->materials = nullptr;
+}
+
+TEST_F(ActorTest, ConstructionDefaults) {
+    struct Case {
+        const char* label;
+        uint8_t quaternions;
+        bool universeFirst;
+        const char* name;
+        uint32_t flags;
+        bool hasParent;
+    };
+    const Case cases[] = {
+        {"plain", 0, false, "ball", 0x12010, false},
+        {"quatInterpolation", 1, false, "ball", 0x12014, false},
+        {"under UNIVERSE", 0, true, "ball", 0x12010, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        Scene scene(nullptr, nullptr);
+        GetSceneState().options.quatInterpolation = k.quaternions;
+        Actor* universe = nullptr;
+        if (k.universeFirst) {
+            universe = static_cast<Actor*>(CreateObjectByType(kPropCode, &scene, nullptr));
+            std::strcpy(universe->internalName, "UNIVERSE");
+            scene.actors->Append(universe);
+        }
+        auto* a = static_cast<Actor*>(CreateObjectByType(kPropCode, &scene, nullptr));
+        scene.actors->Append(a);
+        GetSceneState().options.quatInterpolation = 0;
+        EXPECT_EQ(a->flags, k.flags);
+        EXPECT_EQ(a->parent, k.hasParent ? universe : nullptr);
+        if (universe) {
+            EXPECT_EQ(universe->parent, nullptr);
+        }
+        EXPECT_EQ(a->displayMode, 9);
+        EXPECT_EQ(a->endPoint.z, -0.1f);
+        EXPECT_EQ(a->upPoint.y, 0.1f);
+        EXPECT_EQ(a->upPoint.z, -0.1f);
+        EXPECT_EQ(a->endPointCopy.z, -0.1f);
+        EXPECT_EQ(a->boneAxis.z, -0.1f);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(a->bounds[i], 0.0f);
+            EXPECT_EQ(a->bounds[3 + i], 0.2f);
+        }
+        EXPECT_EQ(a->centre.x, 0.1f);
+        EXPECT_EQ(a->includeInDepthCue, 1);
+        EXPECT_EQ(a->updatePending, 1);
+        EXPECT_EQ(a->intSetting, 10);
+        EXPECT_EQ(a->optionByte, 1);
+        EXPECT_EQ(a->resourceFile, -1);
+        EXPECT_EQ(a->geometrySourceKind, 1);
+        EXPECT_EQ(a->screenRect[1], 1.0f);
+        EXPECT_NE(a->keyTrack, nullptr);
+        EXPECT_NE(a->channels, nullptr);
+        EXPECT_EQ(a->vertexWorldMatrix[15], 1.0f);
+        EXPECT_EQ(a->inverseVertexWorldMatrix[0], 1.0f);
+    }
+}
+
+Geometry* Triangle() {
+    Geometry* g = NewGeometry(32);
+    const Vec3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    AddPolygonWithVertices(g, corners, 0, 3, kPolygonFace, nullptr);
+    return g;
+}
+
+TEST_F(ActorTest, DestroyingLeavesTheCachesMeshAndFreesItsOwn) {
+    GeometryCache cache;
+    Geometry* shared = Triangle();
+    ASSERT_TRUE(cache.AddFileEntry(shared, "tri", 0, 0, "C:\\tri.obj"));
+    // Without a current cache the actor frees its mesh (the sanitizer pass
+    // sees a leak otherwise).
+    Actor* own = NewActor("own", kPropCode);
+    own->geometry = Triangle();
+    scene_->actors->Remove(own);
+    delete own;
+
+    GetFileIoState().geometryCache = &cache;
+    Actor* user = NewActor("user", kPropCode);
+    user->geometry = shared;
+    Actor* other = NewActor("other", kPropCode);
+    other->geometry = Triangle();  // not the cache's: freed
+    scene_->actors->Remove(user);
+    delete user;
+    scene_->actors->Remove(other);
+    delete other;
+    EXPECT_EQ(cache.EntryAt(1)->geometry, shared);
+    EXPECT_EQ(shared->vertexCount, 3);
+    GetFileIoState().geometryCache = nullptr;
+}
+
+TEST_F(ActorTest, RotationOrderFollowsTheListPositions) {
+    const struct {
+        const char* label;
+        std::vector<int32_t> kinds;  // channel kinds in list order
+        int32_t order[3];
+    } cases[] = {
+        {"x y z", {1, 2, 3}, {0, 1, 2}},
+        {"z x y", {3, 1, 2}, {2, 0, 1}},
+        {"y only", {4, 2}, {2, 0, 1}},  // missing z and x tie at 0: z first
+        {"none", {}, {2, 1, 0}},
+    };
+    const TypeCode codes[4] = {0, kRotateXChannelCode, kRotateYChannelCode, kRotateZChannelCode};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        Actor* a = NewActor("part");
+        for (int32_t kind : k.kinds) {
+            auto* c = static_cast<Channel*>(
+                CreateObjectByType(kind <= 3 ? codes[kind] : kTranslateXChannelCode, nullptr, nullptr));
+            c->Init("c", 1, kind, a, 0);
+            a->AddChannel(c, 0);
+        }
+        int32_t order[3] = {-1, -1, -1};
+        Channel* rotation[3] = {};
+        a->GetRotationOrder(order, &rotation[0], &rotation[1], &rotation[2]);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(order[i], k.order[i]) << i;
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(rotation[axis], a->FindChannelByKind(axis + 1));
+    }
+}
+
+TEST_F(ActorTest, JointPointAccessors) {
+    Actor* a = NewActor("part");
+    a->SetOrigin(Vec3{1, 2, 3});
+    Vec3 v;
+    a->GetOrigin(&v);
+    EXPECT_EQ(v.y, 2.0f);
+    a->GetPivot(&v);
+    EXPECT_EQ(v.z, 3.0f);
+    EXPECT_EQ(a->originCopy.x, 0.0f);  // the origin only
+    a->GetEndPoint(&v);
+    EXPECT_EQ(v.z, -0.1f);
+}
+
+TEST_F(ActorTest, UnbuiltOperationsReportOnceAndGiveTheirNeutralValue) {
+    TextSink sink;
+    SetMessageSink(&sink);
+    Actor* a = NewActor("part");
+    EXPECT_EQ(a->WriteRib(nullptr), -1);
+    EXPECT_EQ(a->WriteRib(nullptr), -1);
+    EXPECT_FALSE(a->UsesTextures());
+    float nearest = 0.0f, farthest = 0.0f;
+    a->GetDepthRange(&nearest, &farthest);
+    EXPECT_EQ(nearest, 100000.0f);
+    EXPECT_EQ(farthest, -100000.0f);
+    EXPECT_EQ(sink.texts, (std::vector<std::string>{"Actor::WriteRib is not built yet\n",
+                                                    "Actor::UsesTextures is not built yet\n",
+                                                    "Actor::GetDepthRange is not built yet\n"}));
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(CurveChannelTest, TheValueBlends) {
         for (size_t i = 0; i < rest.size(); ++i) ExpectNear(none[i], rest[i], 0.0f);
     }
     c->SetValue(1.0f);
-    GetSceneState().BendBodies = 0;
+    GetSceneState().options.bendBodies = 0;
     const std::vector<Vec3> off = Deformed(c, rest);
     for (size_t i = 0; i < rest.size(); ++i) ExpectNear(off[i], rest[i], 0.0f);
 }

@@ -239,7 +239,7 @@ TEST_F(JointChannelTest, NothingMovesWithoutBending) {
         void (*set)(Figure&, Actor*);
     };
     const Case cases[] = {
-        {"bendBodies off", [](Figure&, Actor*) { GetSceneState().BendBodies = 0; }},
+        {"bendBodies off", [](Figure&, Actor*) { GetSceneState().options.bendBodies = 0; }},
         {"no bend flag", [](Figure&, Actor* a) { a->flags &= ~kActorBend; }},
         {"figure forbids bending", [](Figure& f, Actor*) { f.figureFlags = 0; }},
         {"no figure", [](Figure&, Actor* a) { a->figure = nullptr; }},
@@ -253,7 +253,7 @@ TEST_F(JointChannelTest, NothingMovesWithoutBending) {
             ExpectNear(v[0], rest[0]);
             ExpectNear(v[1], rest[1]);
         }
-        GetSceneState().BendBodies = 1;
+        GetSceneState().options.bendBodies = 1;
         lower->flags |= kActorBend;
         figure_.figureFlags = kFigureAllowsBending;
         lower->figure = &figure_;
@@ -377,7 +377,7 @@ TEST_F(JointChannelTest, GeometryChangesStateAndClones) {
     j->SetNegBulgeRight(0.7f);
     j->center = Vec3{0.5f, 0, 0};
     Actor* twin = Part();
-    twin->geometry = large;
+    twin->geometry = Mesh({{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}});  // its own copy: each actor frees its mesh
     auto* copy = static_cast<JointChannel*>(j->Clone(twin));
     ASSERT_NE(copy, nullptr);
     twin->AddChannel(copy, 0);

@@ -161,7 +161,7 @@ TEST_F(SmoothScaleChannelTest, ShiftTowardAParentAbove) {
     ExpectNear(v[0], Vec3{1.0f, 3.0f, 0}, 1e-5f);
 
     // Nothing without bending.
-    GetSceneState().BendBodies = 0;
+    GetSceneState().options.bendBodies = 0;
     v = rest;
     c->Deform(v.data(), 2, nullptr);
     ExpectNear(v[0], rest[0], 0.0f);

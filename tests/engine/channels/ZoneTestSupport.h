@@ -3,6 +3,8 @@
 // lists, and the sine table of the rotations.
 #pragma once
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,8 +26,12 @@
 class ZoneTest : public ModelTest {
 protected:
     void TearDown() override {
+        // An actor frees the mesh it holds; the others are freed here.
+        std::vector<Geometry*> held;
+        for (Actor* a : actors_) held.push_back(a->geometry);
         for (Actor* a : actors_) delete a;
-        for (Geometry* g : meshes_) FreeGeometry(g);
+        for (Geometry* g : meshes_)
+            if (std::find(held.begin(), held.end(), g) == held.end()) FreeGeometry(g);
         ModelTest::TearDown();
     }
 

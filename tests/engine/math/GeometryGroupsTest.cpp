@@ -49,6 +49,25 @@ TEST(NormalizeGroupName, DropsBlanksAndCutsAt15Bytes) {
     EXPECT_STREQ(target, "");
 }
 
+TEST(CompactName, SqueezesInPlace) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"left Foot", "leftFoot"},
+        {"abcdefghijklmnopqrst", "abcdefghijklmno"},
+        {" a\tb c ", "abc"},
+        {"", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.in);
+        char buffer[32];
+        std::strcpy(buffer, k.in);
+        EXPECT_EQ(CompactName(buffer), buffer);
+        EXPECT_STREQ(buffer, k.out);
+    }
+}
+
 TEST(NormalizeGroupName, DoubleByteCharactersStayWhole) {
     struct Case {
         const char* label;

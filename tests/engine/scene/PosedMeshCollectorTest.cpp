@@ -54,7 +54,15 @@ struct Quad {
         AddPolygonWithVertices(mesh, corners, 0, 4, kPolygonFaceOutline, nullptr);
         mesh->flags |= 1u;
     }
-    ~Quad() { FreeGeometry(mesh); }
+    ~Quad() {
+        if (owned) FreeGeometry(mesh);
+    }
+    // The actor owns its mesh from here on.
+    void GiveTo(Actor* actor) {
+        actor->geometry = mesh;
+        owned = false;
+    }
+    bool owned = true;
     Quad(const Quad&) = delete;
     Quad& operator=(const Quad&) = delete;
 };
@@ -144,9 +152,9 @@ TEST_F(PosedMeshCollectorTest, PropUnderPropMergesIntoTheUpperOne) {
     Prop* ball = AddUniverseActor(s.scene, "ball", "Ball");
     Prop* hat = AddUniverseActor(s.scene, "hat", "Hat");
     Prop* box = AddUniverseActor(s.scene, "box", "Box");
-    ball->geometry = ballMesh.mesh;
-    hat->geometry = hatMesh.mesh;
-    box->geometry = boxMesh.mesh;
+    ballMesh.GiveTo(ball);
+    hatMesh.GiveTo(hat);
+    boxMesh.GiveTo(box);
     hat->SetParent(ball, 0, 0, 0, nullptr, 0, 0);
     HostMeshCounts counts{6, 3};
     PosedMeshCollector collector(&counts, &s.scene, &callback_, kCollectGroup | kCollectTriangulate, 3);
@@ -206,7 +214,7 @@ TEST_F(PosedMeshCollectorTest, FailuresDropTheGroupAndLaterGroupsGoOn) {
     TwoFigures s;
     Quad ballMesh(0);
     Prop* ball = AddUniverseActor(s.scene, "ball");
-    ball->geometry = ballMesh.mesh;
+    ballMesh.GiveTo(ball);
     HostMeshCounts counts{2, 1};
     PosedMeshCollector collector(&counts, &s.scene, &callback_, kCollectGroup, 3);
     Quad a(0), b(1), c(2);
@@ -289,8 +297,8 @@ TEST_F(PosedMeshCollectorTest, SceneBuiltInCodeIsEvaluatedAtTwoFramesAndCollecte
     scene.AddActor(ball, 1, false);
     scene.AddActor(hat, 1, false);
     hat->SetParent(ball, 0, 0, 0, nullptr, 0, 0);
-    ball->geometry = ballMesh.mesh;
-    hat->geometry = hatMesh.mesh;
+    ballMesh.GiveTo(ball);
+    hatMesh.GiveTo(hat);
     ASSERT_EQ(scene.NewFigure(), 1);
     Figure* figure = scene.currentFigure;
     Actor* hip = make(kBodyPartCode, "hip");
@@ -299,8 +307,8 @@ TEST_F(PosedMeshCollectorTest, SceneBuiltInCodeIsEvaluatedAtTwoFramesAndCollecte
     figure->AddActor(chest);
     figure->rootActor = hip;
     chest->SetParent(hip, 0, 0, 0, nullptr, 0, 0);
-    hip->geometry = hipMesh.mesh;
-    chest->geometry = chestMesh.mesh;
+    hipMesh.GiveTo(hip);
+    chestMesh.GiveTo(chest);
     scene.MakeAllActorNamesUnique();
 
     HostMeshCounts counts{2, 2};

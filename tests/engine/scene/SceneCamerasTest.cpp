@@ -231,7 +231,7 @@ TEST_F(SpotLightTest, LightAndShadowCamera) {
     EXPECT_STREQ(light->internalName, "spotLight 1");
     EXPECT_STREQ(light->displayName, "Light 1");
     EXPECT_EQ(light->dynamicsLock, 1);
-    EXPECT_EQ(light->inDepthCue, 1);
+    EXPECT_EQ(light->includeInDepthCue, 1);
     EXPECT_TRUE(light->IsOn());
     EXPECT_FLOAT_EQ(light->endPoint.z, 0.07f);
     EXPECT_EQ(light->parent, scene_.rootActor);
@@ -268,7 +268,7 @@ TEST_F(SpotLightTest, LightAndShadowCamera) {
     EXPECT_EQ(camera->parent, light);
     EXPECT_FALSE(camera->IsOn());
     EXPECT_NE(camera->flags & kActorHidden, 0u);
-    EXPECT_EQ(camera->inDepthCue, 0);
+    EXPECT_EQ(camera->includeInDepthCue, 0);
     EXPECT_EQ(camera->model, kCameraModelDepth);
     EXPECT_FLOAT_EQ(camera->endPoint.y, 1.0f);
     EXPECT_EQ(std::vector<float>(camera->viewRect, camera->viewRect + 4), (std::vector<float>{0, 1, 0, 1}));

@@ -67,6 +67,7 @@ TEST_F(ScenePropagationTest, OnlyTheChangedActorAndWhatDependsOnItParentsFirst) 
     PropagationScene s;
     PlainLink plain;
     s.chest->AddReference(&plain);  // skipped: not an engine object
+    s.hip->flags &= ~kActorUpdateMarkA;  // new actors carry the mark
     s.scene.MarkActorChanged(s.chest);
     const std::vector<std::string> updated = Updated();
     std::vector<std::string> sorted = updated;

@@ -31,7 +31,7 @@ TEST_F(SceneTreeBuilderTest, HostOptionsTree) {
     // camera, light, hidden prop under the root, magnet or base prop.
     EXPECT_EQ(Outline(top->firstLink),
               "UNIVERSE[ball{xrot,scale},"
-              "hip{xrot,scale,morph}[chest~{xrot,scale}[head{xrot,scale}[hat{xrot,scale}]]],"
+              "hip{morph,xrot,scale}[chest~{xrot,scale}[head{xrot,scale}[hat{xrot,scale}]]],"
               "hip2{xrot,scale}[chest2{xrot,scale}[hand2{xrot,scale}]]]");
     EXPECT_EQ(NodeNames(top->attached), "Figure A,Figure B");
     EXPECT_EQ(NodeNames(top->children), "ball");
@@ -54,7 +54,7 @@ TEST_F(SceneTreeBuilderTest, HostOptionsTree) {
 }
 
 TEST_F(SceneTreeBuilderTest, OptionSets) {
-    const std::string figureA = "hip{xrot,scale,morph}[chest~{xrot,scale}[head{xrot,scale}[hat{xrot,scale}]]]";
+    const std::string figureA = "hip{morph,xrot,scale}[chest~{xrot,scale}[head{xrot,scale}[hat{xrot,scale}]]]";
     const std::string figureB = "hip2{xrot,scale}[chest2{xrot,scale}[hand2{xrot,scale}]]";
     struct Case {
         const char* label;
@@ -77,10 +77,10 @@ TEST_F(SceneTreeBuilderTest, OptionSets) {
         {"no body parts", kTreeProps | kTreeUnderRoot | kTreeAllChildren | kTreeAllChannels | kTreeFigures,
          "UNIVERSE[ball{xrot,scale}]", "ball"},
         {"only the first level", kHostTreeOptions & ~kTreeAllChildren,
-         "UNIVERSE[ball{xrot,scale},hip{xrot,scale,morph},hip2{xrot,scale}]", "ball"},
+         "UNIVERSE[ball{xrot,scale},hip{morph,xrot,scale},hip2{xrot,scale}]", "ball"},
         {"no figure roots", kHostTreeOptions & ~kTreeFigures, "UNIVERSE[ball{xrot,scale}]", "ball"},
         {"transform channels only", (kHostTreeOptions & ~kTreeAllChannels) | kTreeTransformChannels,
-         "UNIVERSE[ball{xrot},hip{xrot,morph}[chest~{xrot}[head{xrot}[hat{xrot}]]],hip2{xrot}[chest2{xrot}[hand2{xrot}]]]",
+         "UNIVERSE[ball{xrot},hip{morph,xrot}[chest~{xrot}[head{xrot}[hat{xrot}]]],hip2{xrot}[chest2{xrot}[hand2{xrot}]]]",
          "ball"},
         {"no channels", kHostTreeOptions & ~kTreeAllChannels,
          "UNIVERSE[ball,hip[chest~[head[hat]]],hip2[chest2[hand2]]]", "ball"},
@@ -108,7 +108,7 @@ TEST_F(SceneTreeBuilderTest, RejectedActorsDescendedIntoOnlyWith0x1000) {
         TreeScene s;
         SceneTreeBuilder builder(base | (descend ? kTreeDescendRejected : 0u), 0);
         SceneTreeNode* top = builder.Build(&s.scene, nullptr);
-        EXPECT_EQ(Outline(top->firstLink), "UNIVERSE[hip{xrot,scale,morph}[chest~{xrot,scale}[head{xrot,scale}]],"
+        EXPECT_EQ(Outline(top->firstLink), "UNIVERSE[hip{morph,xrot,scale}[chest~{xrot,scale}[head{xrot,scale}]],"
                                            "hip2{xrot,scale}[chest2{xrot,scale}[hand2{xrot,scale}]],cam{xrot,scale}]");
         const auto* ball = top->children && top->children->Count() > 0
                                ? static_cast<const SceneTreeNode*>(top->children->GetAt(1))
@@ -169,7 +169,7 @@ TEST_F(SceneTreeBuilderTest, RebuildIntoExistingTopKeepsOldChildren) {
     // keeps its old children.
     EXPECT_EQ(Outline(top->firstLink),
               "UNIVERSE[ball{xrot,scale},"
-              "hip{xrot,scale,morph}[chest~{xrot,scale}[head{xrot,scale}[hat{xrot,scale}]]],"
+              "hip{morph,xrot,scale}[chest~{xrot,scale}[head{xrot,scale}[hat{xrot,scale}]]],"
               "hip2{xrot,scale}[chest2{xrot,scale}[hand2{xrot,scale}]],box{xrot,scale}]");
     EXPECT_EQ(static_cast<SceneTreeNode*>(top->children->GetAt(1)), ballNode);
     EXPECT_EQ(NodeNames(top->attached), "Figure A,Figure B");

@@ -1,0 +1,509 @@
+// Actor hierarchy and transforms: parents and children, update marks and
+// dependants, the local, world and vertex transforms, the orientation
+// matrices and setting a transform from a matrix.
+#include <cstring>
+
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorKinds.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/figures/Figure.h"
+#include "engine/figures/Props.h"
+#include "engine/scene/FixedText.h"
+#include "engine/math/EulerAngles.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/GeometryTransform.h"
+#include "engine/math/MatrixRotation.h"
+#include "engine/port/DynArray.h"
+#include "engine/port/MessageSink.h"
+#include "base/LocaleFreeNumbers.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr char kAxisLetters[3] = {'x', 'y', 'z'};
+// Messages to the scene's owner around a re-parenting.
+constexpr int32_t kMessageReparentStart = 1094;
+constexpr int32_t kMessageReparentDone = 1072;
+// Below this a decomposed angle counts as 0.
+constexpr float kAngleSnap = 1e-5f;
+
+
+bool InBonesMode(const Scene* scene) { return scene && (scene->flags & kSceneBonesShown) != 0; }
+
+// m := m x T(t).
+void AppendTranslation(Matrix4& m, const Vec3& t) { MatPostTranslate(m, t.x, t.y, t.z, m); }
+
+// m := T(t) x m.
+void PrependTranslation(Matrix4& m, const Vec3& t) {
+    Matrix4 shift;
+    MatTranslate(t.x, t.y, t.z, shift);
+    MatMultiply(shift, m, m);
+}
+
+bool IsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+// Hierarchy.
+
+bool Actor::HasAncestor(const Actor* ancestor) const {
+    if (!ancestor) return false;
+    // A walk bounded by the tree: SetParent never closes a cycle.
+    for (const Actor* a = parent; a; a = a->parent)
+        if (a == ancestor) return true;
+    return false;
+}
+
+int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIntoParent, int32_t rehome,
+                         ActorRenameCallback renameCallback, int32_t dropZoneChannels, int32_t relinkDeformers) {
+    if (newParent && std::strcmp(internalName, kUniverseActorName) == 0) return kParentRefused;
+    if (newParent == this) return kParentRefused;
+    // A descendant as parent would close a loop that every hierarchy walk
+    // (UpdateSubtree, the figure-list reordering below) would follow forever.
+    if (newParent && newParent->HasAncestor(this)) return kParentRefused;
+    if (newParent && !EnsureList(newParent->children)) return kParentRefused;
+    if (keepWorldPose) ReportUnbuiltActorOperation("SetParent keepWorldPose");
+    if (bakeIntoParent) ReportUnbuiltActorOperation("SetParent bakeIntoParent");
+    if (relinkDeformers) ReportUnbuiltActorOperation("SetParent relinkDeformers");
+
+    if (scene) scene->NotifyOwner(kMessageReparentStart, 0);
+    if ((chainFlags & 1u) && newParent != nonInkyParent) inkyParent = newParent;
+
+    if (dropZoneChannels && IsOfFamily(this, kPropFamily) && channels) {
+        for (int32_t i = channels->Count(); i >= 1; --i) {
+            Channel* c = ChannelInList(channels, i);
+            if (!IsOfFamily(c, kZoneChannelFamily)) continue;
+            RemoveChannel(c);
+            delete c;
+        }
+    }
+
+    const bool wasFigureRoot = figure && figure->rootActor == this;
+    if (parent && parent->children) {
+        if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
+    }
+    parent = nullptr;
+    if (newParent) {
+        const int32_t before = newParent->children->Count();
+        if (newParent->children->Append(this) == before) return kParentRefused;
+        parent = newParent;
+    }
+
+    if (rehome) {
+        RehomeInFigure(renameCallback);
+        if (wasFigureRoot && newParent && newParent->figure && newParent->figure != figure && scene &&
+            scene->figures) {
+            ObjList* list = scene->figures;
+            // Every figure after the one its root hangs from. Each move puts a
+            // figure before its parent's figure; a bound on the walks keeps a
+            // hanging loop between figures (through actors that lie outside
+            // their figure's root subtree) from cycling for ever.
+            const int32_t count = list->Count();
+            int32_t walks = count * count + 1;
+            for (bool moved = true; moved && walks > 0; --walks) {
+                moved = false;
+                for (int32_t i = 1; i <= list->Count() && !moved; ++i) {
+                    auto* f = static_cast<Figure*>(list->GetAt(i));
+                    Actor* root = f ? f->rootActor : nullptr;
+                    Figure* g = root && root->parent ? root->parent->figure : nullptr;
+                    if (!g || g == f) continue;
+                    const int32_t at = list->IndexOf(g);
+                    if (at > i) {
+                        list->MoveTo(f, at);
+                        moved = true;
+                    }
+                }
+            }
+        }
+        if (scene) scene->flags |= kSceneNamesOrHierarchyChanged;
+    }
+    if (keepWorldPose && scene) scene->NotifyOwner(kMessageReparentDone, 0);
+    return 0;
+}
+
+void Actor::RehomeInFigure(ActorRenameCallback renameCallback) {
+    if (chainFlags & 1u) return;
+    if (figure && figure->rootActor == this) return;
+    Figure* oldFigure = figure;
+    if (figure) {
+        figure->RemoveActor(this);
+    } else if (parent && parent->figure && scene && scene->actors) {
+        if (const int32_t at = scene->actors->IndexOf(this)) scene->actors->RemoveAt(at);
+    }
+    Figure* newFigure = parent ? parent->figure : nullptr;
+    if (newFigure) {
+        newFigure->AddActor(this);
+    } else {
+        figure = nullptr;
+        if ((oldFigure || !parent) && scene) scene->AddActorLast(this, 1, false);
+    }
+
+    // The candidate: the internal name up to its first ':', with the
+    // figure's instance number.
+    char base[kObjectNameBytes];
+    CopyFixedText(base, internalName);
+    if (char* colon = std::strchr(base, ':')) *colon = '\0';
+    char candidate[kObjectNameBytes];
+    if (figure)
+        FormatText(candidate, sizeof candidate, "%s:%ld", base, static_cast<long>(figure->instanceNumber));
+    else
+        CopyFixedText(candidate, base);
+
+    auto clashes = [&](const char* name) {
+        const ObjList* list = figure ? figure->actors : (scene ? scene->actors : nullptr);
+        if (!list) return false;
+        for (int32_t i = 1; i <= list->Count(); ++i) {
+            const Actor* other = ActorInList(list, i);
+            if (other && other != this && std::strcmp(other->internalName, name) == 0) return true;
+        }
+        return false;
+    };
+    // Each round changes the candidate; a callback that leaves it alone
+    // gets no further rounds than there are actors to clash with.
+    for (int32_t rounds = 0; clashes(candidate) && rounds < 100000; ++rounds) {
+        if (!renameCallback) {
+            CopyFixedText(internalName, candidate);
+            if (scene) scene->MakeActorNameUnique(this, false);
+            CopyFixedText(candidate, internalName);
+            if (!scene) break;
+        } else {
+            char before[kObjectNameBytes];
+            CopyFixedText(before, candidate);
+            renameCallback(this, candidate);
+            candidate[kObjectNameBytes - 1] = '\0';
+            if (std::strcmp(before, candidate) == 0) break;
+        }
+    }
+    SetInternalName(candidate, 0);
+    if (scene && scene->actors) {
+        if (figure) {
+            if (const int32_t at = scene->actors->IndexOf(this)) scene->actors->RemoveAt(at);
+        } else if (!scene->actors->Contains(this)) {
+            scene->actors->Append(this);
+        }
+    }
+    if (children) {
+        for (int32_t i = 1; i <= children->Count(); ++i)
+            if (Actor* child = ActorInList(children, i)) child->RehomeInFigure(renameCallback);
+    }
+}
+
+void Actor::SetParentByName(const char* name) {
+    Actor* found = scene && name ? scene->FindActorByName(name) : nullptr;
+    if (found) {
+        SetParent(found, 0, 0, 0, nullptr, 0, 0);
+        return;
+    }
+    char text[96];
+    FormatText(text, sizeof text, "Parent Actor < %s > not found\n", name ? name : "");
+    SinkShowText(text);
+}
+
+// Update marks.
+
+void Actor::SetUpdatePending(uint8_t pending) {
+    const bool becomesSet = pending && !updatePending;
+    updatePending = pending;
+    if (!becomesSet) return;
+    ObjList* list = Dependants();
+    if (!list) return;
+    // Spreads only on a change from clear to set, so loops end.
+    for (int32_t i = 1; i <= list->Count(); ++i) {
+        SceneObject* object = AsSceneObject(list->GetAt(i));
+        if (IsOfFamily(object, kActorFamily)) static_cast<Actor*>(object)->SetUpdatePending(1);
+    }
+}
+
+void Actor::AddDependant(ListOwnerBase* object) {
+    if (!object || object == this) return;
+    // Once, at the end of the list.
+    if (HasDependant(object)) object->UnlinkReference(this);
+    object->AddReference(this);
+}
+
+void Actor::RemoveDependantFromList(ListOwnerBase* object) {
+    if (object && HasDependant(object)) object->UnlinkReference(this);
+}
+
+// Transforms.
+
+void Actor::ApplyChannelTransforms() {
+    MatIdentity(localMatrix);
+    MatIdentity(geometryMatrix);
+    if (!channels) return;
+    ++channelWalkDepth;
+    for (int32_t i = 1; i <= channels->Count(); ++i)
+        if (Channel* c = ChannelInList(channels, i)) c->Apply(1.0f);
+    --channelWalkDepth;
+    if (channelWalkDepth > 0) return;
+    // Channels that asked to go during the walk.
+    for (int32_t i = channels->Count(); i >= 1; --i) {
+        Channel* c = ChannelInList(channels, i);
+        if (c && c->removeAfterWalk) {
+            channels->RemoveAt(i);
+            delete c;
+        }
+    }
+}
+
+void Actor::UpdateTransform() {
+    MatIdentity(localMatrix);
+    MatIdentity(geometryMatrix);
+    if (InBonesMode(scene) && (IsExactType(this, kBodyPartCode) || IsOfFamily(this, kPropFamily)) &&
+        scene->setupActor != this)
+        return;
+    ApplyChannelTransforms();
+    if (!(flags & kActorOrientation)) return;
+    MatMultiply(orientationMatrix, localMatrix, localMatrix);
+    MatMultiply(localMatrix, inverseOrientationMatrix, localMatrix);
+    // Each of the first three columns gains the fourth times the translation.
+    const float t[3] = {translation.x, translation.y, translation.z};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col) localMatrix[row * 4 + col] += localMatrix[row * 4 + 3] * t[col];
+    MatMultiply(orientationMatrix, geometryMatrix, geometryMatrix);
+    MatMultiply(geometryMatrix, inverseOrientationMatrix, geometryMatrix);
+}
+
+Vec3 Actor::JointDisplacement() const {
+    if (!parent) return Vec3{};
+    const Vec3 joint{translation.x + origin.x, translation.y + origin.y, translation.z + origin.z};
+    Vec3 moved = joint;
+    Vec3 pivot;
+    parent->GetPivot(&pivot);
+    if (parent->channels) {
+        for (int32_t i = 1; i <= parent->channels->Count(); ++i)
+            if (Channel* c = ChannelInList(parent->channels, i)) c->Deform(&moved, 1, &pivot);
+    }
+    MatTransformPoints(&moved, &moved, 1, parent->geometryMatrix);
+    return Vec3{moved.x - joint.x, moved.y - joint.y, moved.z - joint.z};
+}
+
+void Actor::UpdateWorldTransform() {
+    if (!parent) {
+        worldMatrix = localMatrix;
+    } else {
+        Matrix4 local = localMatrix;
+        const Vec3 d = JointDisplacement();
+        if (!IsZero(d)) AppendTranslation(local, d);
+        MatMultiply(local, parent->worldMatrix, worldMatrix);
+    }
+    MatMultiply(geometryMatrix, worldMatrix, vertexWorldMatrix);
+    if (figure) figure->chainsStale = 1;
+}
+
+void Actor::UpdateInverseWorldMatrix() { MatInvert(4, vertexWorldMatrix.m, inverseVertexWorldMatrix.m); }
+
+void Actor::UpdateSubtree(Actor* actor) {
+    if (!IsOfFamily(actor, kActorFamily)) return;
+    actor->SetUpdatePending(1);
+    if (IsExactType(actor, kCameraCode) && actor->parent && actor->scene &&
+        static_cast<Actor*>(actor->scene->currentCamera) == actor)
+        actor->scene->MarkAllActorsChanged();
+    actor->UpdateTransform();
+    actor->UpdateWorldTransform();
+    actor->UpdateInverseWorldMatrix();
+    if (!actor->children) return;
+    for (int32_t i = 1; i <= actor->children->Count(); ++i) UpdateSubtree(ActorInList(actor->children, i));
+}
+
+void Actor::UpdateHierarchy() {
+    if (figure) figure->chainsStale = 1;
+    UpdateSubtree(this);
+}
+
+void Actor::SetWorldMatrix(const Matrix4& m, bool constrain) {
+    if (!constrain) {
+        worldMatrix = m;
+        MatMultiply(geometryMatrix, worldMatrix, vertexWorldMatrix);
+        return;
+    }
+    Matrix4 r = m;
+    if (parent) MatMultiply(m, parent->inverseVertexWorldMatrix, r);
+    if (flags & kActorOrientation) {
+        MatMultiply(inverseOrientationMatrix, r, r);
+        MatMultiply(r, orientationMatrix, r);
+    }
+    PrependTranslation(r, origin);
+    AppendTranslation(r, Vec3{-origin.x, -origin.y, -origin.z});
+
+    int32_t order[3];
+    Channel* rotation[3];
+    GetRotationOrder(order, &rotation[0], &rotation[1], &rotation[2]);
+    float angles[3] = {};
+    MatToEulerOrder(r, angles, order, lastEulerAngles[0], lastEulerAngles[1], lastEulerAngles[2]);
+
+    Matrix4 local;
+    MatIdentity(local);
+    Matrix4 turn;
+    for (int k = 0; k < 3; ++k) {
+        const int32_t axis = order[k];
+        float angle = angles[k];
+        if (const Channel* c = rotation[axis]) angle = Clamp(angle, c->minValue, c->maxValue);
+        MatMultiply(local, MatRotateAxis(kAxisLetters[axis], angle * kDegreesToRadians, turn), local);
+    }
+    AppendTranslation(local, translation);
+    PrependTranslation(local, Vec3{-origin.x, -origin.y, -origin.z});
+    AppendTranslation(local, origin);
+    if (flags & kActorOrientation) {
+        MatMultiply(orientationMatrix, local, local);
+        MatMultiply(local, inverseOrientationMatrix, local);
+    }
+    if (parent) {
+        const Vec3 d = JointDisplacement();
+        if (!IsZero(d)) AppendTranslation(local, d);
+        MatMultiply(local, parent->worldMatrix, worldMatrix);
+    } else {
+        worldMatrix = local;
+    }
+    MatMultiply(geometryMatrix, worldMatrix, vertexWorldMatrix);
+}
+
+// Orientation.
+
+void Actor::BuildOrientationMatrices() {
+    if (!(flags & kActorOrientation)) return;
+    const Vec3& o = origin;
+    Matrix4 toOrigin;
+    Matrix4 back;
+    Matrix4 r;
+    MatTranslate(-o.x, -o.y, -o.z, toOrigin);
+    MatTranslate(o.x, o.y, o.z, back);
+    const double ax = orientation.x * kDegreesToRadians;
+    const double ay = orientation.y * kDegreesToRadians;
+    const double az = orientation.z * kDegreesToRadians;
+    // T(-o) x Rz(-az) x Ry(-ay) x Rx(-ax) x T(o)
+    Matrix4& m = orientationMatrix;
+    m = toOrigin;
+    MatMultiply(m, MatRotateAxis('z', -az, r), m);
+    MatMultiply(m, MatRotateAxis('y', -ay, r), m);
+    MatMultiply(m, MatRotateAxis('x', -ax, r), m);
+    MatMultiply(m, back, m);
+    // T(-o) x Rx(ax) x Ry(ay) x Rz(az) x T(o)
+    Matrix4& n = inverseOrientationMatrix;
+    n = toOrigin;
+    MatMultiply(n, MatRotateAxis('x', ax, r), n);
+    MatMultiply(n, MatRotateAxis('y', ay, r), n);
+    MatMultiply(n, MatRotateAxis('z', az, r), n);
+    MatMultiply(n, back, n);
+}
+
+void Actor::SetOrientation(float x, float y, float z, bool forceBox) {
+    orientation = Vec3{x, y, z};
+    const bool none = x == 0.0f && y == 0.0f && z == 0.0f;
+    if (none) {
+        flags &= ~kActorOrientation;
+        MatIdentity(orientationMatrix);
+        MatIdentity(inverseOrientationMatrix);
+    } else {
+        flags |= kActorOrientation;
+        BuildOrientationMatrices();
+    }
+    RefreshZoneChannels();
+    if (!forceBox && (!geometry || none)) return;
+    if (!geometry || geometry->vertexCount < 1 || !geometry->vertices) return;
+    // The tracking box of the oriented shape, turned back.
+    Geometry turned{};
+    turned.vertexCount = geometry->vertexCount;
+    turned.vertices = static_cast<Vec3*>(DynArray::Create(geometry->vertexCount, sizeof(Vec3), 0));
+    if (!turned.vertices) return;
+    MatTransformPoints(geometry->vertices, turned.vertices, geometry->vertexCount, orientationMatrix);
+    float b[6];
+    float c[3];
+    GetGeometryBounds(&turned, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &c[0], &c[1], &c[2]);
+    DynArray::Free(turned.vertices);
+    turned.vertices = nullptr;
+    BuildBoxGeometry(b[3] - b[0], b[4] - b[1], b[5] - b[2], c[0], c[1], c[2]);
+    if (trackingBox && trackingBox->vertices)
+        MatTransformPoints(trackingBox->vertices, trackingBox->vertices, trackingBox->vertexCount,
+                           inverseOrientationMatrix);
+}
+
+void Actor::RefreshZoneChannels() {
+    if (!figure || !figure->actors) {
+        ApplyToZoneChannels();
+        return;
+    }
+    ReportUnbuiltActorOperation("RefreshZoneChannels");
+}
+
+void Actor::ApplyToZoneChannels() {
+    if (!channels) return;
+    bool any = false;
+    for (int32_t i = 1; i <= channels->Count(); ++i) any = any || IsOfFamily(ChannelInList(channels, i), kZoneChannelFamily);
+    // The zone operation comes with the zone channels.
+    if (any) ReportUnbuiltActorOperation("ApplyToZoneChannels");
+}
+
+void Actor::OrientAlongBone() {
+    Vec3 d;
+    if (children && children->Count() == 1 && ActorInList(children, 1)) {
+        const Actor* child = ActorInList(children, 1);
+        d = Vec3{child->origin.x - origin.x, child->origin.y - origin.y, child->origin.z - origin.z};
+    } else {
+        d = Vec3{endPoint.x - origin.x, endPoint.y - origin.y, endPoint.z - origin.z};
+    }
+    int32_t order[3];
+    GetRotationOrder(order, nullptr, nullptr, nullptr);
+    Vec3 r{order[0] == 0 ? 1.0f : 0.0f, order[0] == 1 ? 1.0f : 0.0f, order[0] == 2 ? 1.0f : 0.0f};
+    if (Vec3Dot(d, r) < 0.0f) r = Vec3{-r.x, -r.y, -r.z};
+    Matrix4 turn;
+    MatRotateVectorToVector(r, d, turn);
+    static constexpr int32_t kXyz[3] = {0, 1, 2};
+    float angles[3];
+    MatToEulerAngles(turn, angles, kXyz);
+    SetOrientation(angles[0], angles[1], angles[2], false);
+}
+
+void Actor::ApplyRotationMatrix(const Matrix4& m, bool addKeys, bool skipFirstAxis) {
+    int32_t order[3];
+    Channel* rotation[3];
+    GetRotationOrder(order, &rotation[0], &rotation[1], &rotation[2]);
+    float built[3] = {};  // by order position
+    Matrix4 r;
+    MatIdentity(r);
+    Matrix4 turn;
+    for (int k = 0; k < 3; ++k) {
+        if (Channel* c = rotation[order[k]]) c->GetValue(&built[k]);
+        MatMultiply(r, MatRotateAxis(kAxisLetters[order[k]], built[k] * kDegreesToRadians, turn), r);
+    }
+    Matrix4 n;
+    if (flags & kActorOrientation) {
+        Matrix4 oriented;
+        MatMultiply(inverseOrientationMatrix, m, oriented);
+        MatMultiply(oriented, orientationMatrix, oriented);
+        MatMultiply(r, oriented, n);
+    } else {
+        MatMultiply(r, m, n);
+    }
+    float angles[3] = {};
+    MatToEulerOrder(n, angles, order, lastEulerAngles[0], lastEulerAngles[1], lastEulerAngles[2]);
+    for (float& a : angles)
+        if (a > -kAngleSnap && a < kAngleSnap) a = 0.0f;
+    for (int k = skipFirstAxis ? 1 : 0; k < 3; ++k) {
+        Channel* c = rotation[order[k]];
+        if (!c) continue;
+        float current = 0.0f;
+        uint8_t kept = 0;
+        if (scene) {
+            kept = scene->readingValues;
+            scene->readingValues = 1;
+        }
+        c->GetValue(&current);
+        if (scene) scene->readingValues = kept;
+        c->SetValue(current + angles[k] - built[k]);
+        if (addKeys && c->keyTrack) c->keyTrack->AddKey(static_cast<int32_t>(CurrentMovieFrame()));
+    }
+}
+
+bool Actor::Bends() const {
+    if (!GetSceneState().options.bendBodies) return false;
+    if (InBonesMode(scene) && (flags & kActorBoneMesh)) return false;
+    if (!(flags & kActorBend)) return false;
+    if (!figure || !figure->AllowsBending()) return false;
+    return !IsExactType(this, kCameraCode);
+}
