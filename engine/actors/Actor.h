@@ -383,8 +383,8 @@ public:
     // other channel is appended (scene change bit 0x80).
     virtual bool AddChannel(Channel* channel, int32_t plain);
     virtual bool AddChannelFirst(Channel* channel);
-    // Takes the channel out (the caller deletes it); the current channel
-    // moves on to another selectable one.
+    // Takes the channel out and deletes it; the current channel moves on to
+    // another selectable one.
     virtual void RemoveChannel(Channel* channel);
     // Lookups compare names without regard to case; by name also tries the
     // file form of a localised name.

@@ -8,6 +8,9 @@
 #include "engine/channels/Channel.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/KeyTrack.h"
+#include "engine/channels/MaterialChannels.h"
+#include "engine/channels/MorphChannel.h"
+#include "engine/fileio/ListMessage.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
@@ -29,6 +32,9 @@ constexpr float kTranslationTracking = 0.002f;
 constexpr float kScaleMinimum = 0.001f;
 constexpr float kMorphTracking = 0.01f;
 constexpr float kMaterialTracking = 0.01f;
+// Message of a morph target that could not be built from its geometry.
+constexpr int16_t kMorphMessageList = 1031;
+constexpr int16_t kMorphFailedMessage = 61;
 constexpr int32_t kMaterialPrefixLength = 5;
 
 
@@ -101,6 +107,7 @@ void Actor::RemoveChannel(Channel* channel) {
     if (pointAtChannel == channel) pointAtChannel = nullptr;
     if (const int32_t at = channels->IndexOf(channel)) channels->RemoveAt(at);
     if (scene) scene->flags |= kSceneDirtyBit8 | kSceneChannelRemovedBit;
+    delete channel;
 }
 
 Channel* Actor::FindChannelByName(const char* name) const {
@@ -312,11 +319,14 @@ int32_t Actor::CreateMaterialChannels(MaterialRecord* material, bool show) {
         c->Init(name, 1, 69 + k, this, 0);
         CopyFixedText(c->materialName, material->name);
         AddChannel(c, 0);
-        // FIXME: loading the record's value into the channel and keying it
-        // from frame 0 to the current frame come with the material channels'
-        // own operations; until then the channel starts at its initial value.
-        FindMaterial(c->materialName, &c->material);
-        c->SetValueAtAllKeys(c->initValue);
+        // The material's current value at every key and as initial value,
+        // linear from frame 0 to the current frame.
+        c->FindMaterial();
+        c->LoadFromMaterial();
+        const float v = c->value;
+        c->SetValueAtAllKeys(v);
+        c->SetInitValue(v);
+        if (c->keyTrack) c->keyTrack->SetRangeLinear(0, static_cast<int32_t>(CurrentMovieFrame()));
         c->SetTrackingScale(kMaterialTracking);
     }
     return 0;
@@ -324,15 +334,35 @@ int32_t Actor::CreateMaterialChannels(MaterialRecord* material, bool show) {
 
 void Actor::RefreshMaterialChannels(MaterialRecord* material) {
     if (!material) return;
-    ReportUnbuiltActorOperation("RefreshMaterialChannels");
+    if (channels) {
+        for (int32_t i = 1; i <= channels->Count(); ++i) {
+            auto* c = dynamic_cast<MaterialChannel*>(ChannelInList(channels, i));
+            if (!c || !IsOfFamily(c, kMaterialChannelFamily) || std::strcmp(c->materialName, material->name) != 0)
+                continue;
+            c->LoadFromMaterial();  // SetValue keys it at the current frame
+        }
+    }
     MarkChanged();
 }
 
-// The morphs made from geometry need the morph channel's offsets, which come
-// with the morph-target channel.
-Channel* Actor::CreateMorphFromGeometry(Geometry*, const char*) {
-    ReportUnbuiltActorOperation("CreateMorphFromGeometry");
-    return nullptr;
+Channel* Actor::CreateMorphFromGeometry(Geometry* target, const char* name) {
+    auto* morph = dynamic_cast<TargetGeomChannel*>(
+        static_cast<Channel*>(CreateObjectByType(kTargetGeomChannelCode, scene, nullptr)));
+    if (!morph) return nullptr;
+    morph->Init(name ? name : "", 1, kMorphTargetKind, this, 0);
+    if (morph->SetDeltasFromGeometry(target) != 0) {
+        ShowListMessage(kMorphMessageList, kMorphFailedMessage, nullptr);
+        delete morph;
+        return nullptr;
+    }
+    morph->SetInternalName(name ? name : "");
+    morph->SetTrackingScale(kMorphTracking);
+    morph->SetSecondScale(kMorphTracking);
+    if (!AddChannel(morph, 0)) {
+        delete morph;
+        return nullptr;
+    }
+    return morph;
 }
 
 void Actor::CreateMorphFromDeformers(const char*) { ReportUnbuiltActorOperation("CreateMorphFromDeformers"); }

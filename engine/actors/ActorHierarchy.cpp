@@ -79,7 +79,6 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
             Channel* c = ChannelInList(channels, i);
             if (!IsOfFamily(c, kZoneChannelFamily)) continue;
             RemoveChannel(c);
-            delete c;
         }
     }
 

@@ -136,7 +136,6 @@ void Channel::Apply(float) {
         return;
     }
     ownerActor->RemoveChannel(this);
-    delete this;
 }
 
 void Channel::Deform(Vec3*, int32_t, void*) {}

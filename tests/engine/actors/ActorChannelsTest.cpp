@@ -8,6 +8,7 @@
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/math/Geometry.h"
+#include "engine/channels/MorphChannel.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/names/NamesState.h"
@@ -116,7 +117,6 @@ TEST_F(ActorChannelsTest, RemovingTheCurrentChannelChoosesAnotherSelectable) {
     EXPECT_TRUE(actor_->flags & kActorCurrentChannelMark);
     scene_->flags = 0;
     actor_->RemoveChannel(a);
-    delete a;
     EXPECT_EQ(actor_->GetCurrentChannel(), b);
     EXPECT_TRUE(scene_->flags & kSceneChannelRemovedBit);
     // A channel of another actor is not taken.
@@ -195,7 +195,12 @@ TEST_F(ActorChannelsTest, OriginFromTheBoundsOfAFlatMesh) {
 TEST_F(ActorChannelsTest, MaterialChannelsAreNamedFromTheMaterial) {
     MaterialRecord* shirt = CreateMaterialRecord();
     std::strcpy(shirt->name, "Shirtfront");
+    shirt->KdColor[0] = 0.5f;
+    shirt->KdColor[3] = 0.8f;  // multiplier
+    shirt->NsExponent = 12.0f;
     actor_->materials = shirt;
+    actor_->flags |= kActorCustomMaterial;
+    scene_->movieInfo->SetCurrentFrame(6.0f, 0, false);
     EXPECT_EQ(actor_->CreateMaterialChannels(shirt, true), 0);
     const std::vector<std::string> names = Names();
     ASSERT_EQ(names.size(), 21u);
@@ -208,6 +213,19 @@ TEST_F(ActorChannelsTest, MaterialChannelsAreNamedFromTheMaterial) {
     EXPECT_STREQ(first->materialName, "Shirtfront");
     EXPECT_EQ(first->material, shirt);
     EXPECT_EQ(first->trackingScale, 0.01f);
+    // The material's value (colour x multiplier) at every key and as initial
+    // value, linear from frame 0 to the current frame.
+    EXPECT_FLOAT_EQ(first->value, 0.4f);
+    EXPECT_FLOAT_EQ(first->initValue, 0.4f);
+    EXPECT_TRUE(first->keyTrack->IsLinearAt(3));
+    auto* ns = static_cast<MaterialChannel*>(actor_->channels->GetAt(16));
+    EXPECT_FLOAT_EQ(ns->initValue, 12.0f);
+    // A refresh reloads the value from the record.
+    shirt->NsExponent = 20.0f;
+    actor_->RefreshMaterialChannels(shirt);
+    float v = 0.0f;
+    ns->GetValue(&v);
+    EXPECT_FLOAT_EQ(v, 20.0f);
     // Hiding keeps the channels; showing again makes no new ones.
     EXPECT_EQ(actor_->CreateMaterialChannels(shirt, false), 0);
     EXPECT_TRUE(first->IsHidden());
@@ -223,6 +241,29 @@ public:
         for (int32_t i = 0; i < count; ++i) vertices[i].y += value;
     }
 };
+
+TEST_F(ActorChannelsTest, MorphFromGeometry) {
+    const Vec3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    actor_->geometry = NewGeometry(32);
+    AddPolygonWithVertices(actor_->geometry, corners, 0, 3, kPolygonFace, nullptr);
+    Geometry* target = NewGeometry(32);
+    const Vec3 moved[3] = {{0, 0, 0}, {1, 0.25f, 0}, {0, 0, 1}};
+    AddPolygonWithVertices(target, moved, 0, 3, kPolygonFace, nullptr);
+
+    Channel* morph = actor_->CreateMorphFromGeometry(target, "Smile");
+    ASSERT_NE(morph, nullptr);
+    EXPECT_STREQ(morph->internalName, "Smile");
+    EXPECT_EQ(morph->kind, 42);
+    EXPECT_EQ(morph->trackingScale, 0.01f);
+    EXPECT_EQ(morph->secondScale, 0.01f);
+    EXPECT_EQ(actor_->FindChannelByName("Smile"), morph);
+    EXPECT_EQ(static_cast<TargetGeomChannel*>(morph)->deltaCount, 1);
+
+    // No target: nothing is added.
+    EXPECT_EQ(actor_->CreateMorphFromGeometry(nullptr, "Frown"), nullptr);
+    EXPECT_EQ(actor_->FindChannelByName("Frown"), nullptr);
+    FreeGeometry(target);
+}
 
 TEST_F(ActorChannelsTest, ConstantMorphsBakeIntoTheMesh) {
     const Vec3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};

@@ -143,7 +143,6 @@ TEST_F(ActorTest, ChannelListAndLookups) {
     EXPECT_EQ(a->FindChannelByKind(7), nullptr);
     EXPECT_TRUE(a->HasGeomSwitchChannel());
     a->RemoveChannel(g);
-    delete g;
     EXPECT_FALSE(a->HasGeomSwitchChannel());
 }
 

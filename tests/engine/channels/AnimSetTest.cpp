@@ -190,7 +190,6 @@ TEST_F(AnimSetTest, UnbindingAndRebindingByName) {
     Channel* x = NewChannel("xtran:2");
     ASSERT_EQ(set.AddObject(x, 10, 20), 0);
     actor_->RemoveChannel(x);
-    delete x;
     ASSERT_EQ(set.EntryCount(), 1);
     EXPECT_EQ(set.GetEntryAt(1)->object, nullptr);
     std::strcpy(set.name, "walk");

@@ -286,7 +286,6 @@ TEST_F(FramingTest, ChannelsFitTheSceneBox) {
         EXPECT_FLOAT_EQ(Value(c), k.value);
         EXPECT_FLOAT_EQ(camera_->localMatrix[k.element], k.shown);
         camera_->RemoveChannel(c);
-        delete c;
     }
 
     // The box is taken in the light's frame: a quarter turn about z swaps

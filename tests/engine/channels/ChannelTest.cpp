@@ -201,7 +201,6 @@ TEST_F(ChannelTest, ValueOperationGoesWithItsSource) {
     ASSERT_EQ(target->valueOperations->Count(), 1);
 
     actor_->RemoveChannel(source);
-    delete source;  // the operation hears it and deletes itself
     EXPECT_EQ(target->valueOperations->Count(), 0);
     EXPECT_EQ(target->Dependants()->Count(), 0);
     float v = -1;
@@ -331,7 +330,6 @@ TEST_F(ChannelTest, GetValueByItsSource) {
         GoTo(k.frame);
         EXPECT_EQ(Value(c), k.expected);
         actor_->RemoveChannel(c);
-        delete c;
     }
 }
 
@@ -399,7 +397,6 @@ TEST_F(ChannelTest, LinkedChannelsPushOnce) {
     a->SetLinkedChannel(c);
     EXPECT_TRUE(c->RefersTo(a));
     actor_->RemoveChannel(c);
-    delete c;
     EXPECT_EQ(a->linkedChannel, nullptr);
 }
 
@@ -524,7 +521,6 @@ TEST_F(ChannelTest, RekeyAndShiftKeys) {
         EXPECT_EQ(values, k.values);
         EXPECT_EQ(CurrentMovieFrame(), 1.0f);
         actor_->RemoveChannel(s);
-        delete s;
     }
 }
 
@@ -556,7 +552,6 @@ TEST_F(ChannelTest, ResetValueFollowsBonesModeOnBodyParts) {
         EXPECT_EQ(c->value, k.expected);
         EXPECT_EQ(c->resetValue, k.expected);
         owner->RemoveChannel(c);
-        delete c;
     }
 }
 
@@ -591,7 +586,6 @@ TEST_F(ChannelTest, SaveAndRestoreState) {
         }
         EXPECT_TRUE(actor_->IsDirty());
         actor_->RemoveChannel(c);
-        delete c;
     }
 }
 
@@ -645,7 +639,6 @@ TEST_F(ChannelTest, SettingTheSameTrackAgainKeepsIt) {
     other->SetKeyTrack(track);
     EXPECT_EQ(track->refCount, 2);
     actor_->RemoveChannel(c);
-    delete c;
     EXPECT_EQ(track->refCount, 1);
 }
 
@@ -690,7 +683,6 @@ TEST_F(ChannelTest, DestroyingAChannelDeletesEveryValueOperation) {
     ASSERT_TRUE(c->AddValueOperation(sourced));
     g_deletedOperations = 0;
     actor_->RemoveChannel(c);
-    delete c;
     EXPECT_EQ(g_deletedOperations, 6);
     EXPECT_TRUE(source->References() == nullptr || source->References()->Count() == 0);
 }
@@ -768,7 +760,6 @@ TEST_F(ChannelLegacyTest, ReadLegacyValues) {
             EXPECT_EQ(actor_->IsDirty(), k.status == 0);
             in->Close();
             actor_->RemoveChannel(c);
-            delete c;
         }
     }
 }

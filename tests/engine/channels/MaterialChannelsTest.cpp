@@ -122,7 +122,6 @@ TEST_F(MaterialChannelsTest, EachChannelWritesItsValue) {
             for (int i = 0; i < 3; ++i) changed += was[set][i] != now[set][i] ? 1 : 0;
         EXPECT_EQ(changed, c.multiplier(*skin_) ? 1 : 0);
         actor_->RemoveChannel(channel);
-        delete channel;
         CopyMaterialRecord(skin_, &before);
     }
 }

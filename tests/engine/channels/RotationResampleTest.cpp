@@ -250,7 +250,6 @@ TEST_F(RotationResampleTest, WindowsAndFailures) {
     EXPECT_FALSE(ResampleRotationKeys(nullptr, 0, 10));
     EXPECT_FALSE(ResampleRotationKeys(actor_, 0, 0));
     actor_->RemoveChannel(rot_[1]);
-    delete rot_[1];
     EXPECT_FALSE(ResampleRotationKeys(actor_, 0, 10));
 }
 

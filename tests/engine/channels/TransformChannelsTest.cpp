@@ -122,7 +122,6 @@ TEST_F(TransformChannelsTest, WeightsAndWhatEachFamilyWrites) {
         ExpectNear(k.local ? actor_->localMatrix : actor_->geometryMatrix, k.expected);
         ExpectNear(k.local ? actor_->geometryMatrix : actor_->localMatrix, Identity());
         actor_->RemoveChannel(c);
-        delete c;
     }
     EXPECT_EQ(actor_->translation.z, 1.5f);
 }
@@ -137,7 +136,6 @@ TEST_F(TransformChannelsTest, ScaleAppliesToTheMeshAndPropagatingScaleToTheChild
     EXPECT_EQ(actor_->geometryMatrix[0], 0.5f);
     ExpectNear(actor_->localMatrix, Identity());
     actor_->RemoveChannel(scale);
-    delete scale;
     Add(kPropagatingScaleChannelCode, 10, 0.5f);
     actor_->ApplyChannelTransforms();
     EXPECT_EQ(actor_->localMatrix[0], 0.5f);
@@ -166,7 +164,6 @@ TEST_F(TransformChannelsTest, ScaleValuesAtOrBelowZero) {
         c->SetValue(-1.0f);
         EXPECT_EQ(c->keyTrack->KeyAt(0)->value, 0.001f);
         actor_->RemoveChannel(c);
-        delete c;
     }
 }
 
@@ -188,7 +185,6 @@ TEST_F(TransformChannelsTest, NeutralValuesLeaveTheMatricesAndSkipTheBase) {
         ExpectNear(actor_->geometryMatrix, Identity());
         EXPECT_EQ(actor_->channels->Count(), 1);  // not removed: the base did not run
         actor_->RemoveChannel(c);
-        delete c;
     }
     // Still written, as 0.
     EXPECT_EQ(actor_->lastEulerAngles[0], 0.0f);

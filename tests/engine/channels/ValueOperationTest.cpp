@@ -183,7 +183,6 @@ TEST_F(ValueOperationTest, DestroyedSourceTakesTheOperationAlong) {
     ASSERT_TRUE(target->AddValueOperation(NewOp(kValueOpPlusCode, source)));
     EXPECT_EQ(Value(target), 10.0f);
     actor_->RemoveChannel(source);
-    delete source;
     EXPECT_EQ(target->valueOperations->Count(), 0);
     EXPECT_EQ(Value(target), 4.0f);
 }

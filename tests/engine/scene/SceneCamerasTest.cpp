@@ -45,7 +45,6 @@ bool SetValueKeysCurrentFrame(Actor* owner) {
     probe->SetValue(5.0f);
     const bool keyed = probe->keyTrack->ValueAt(CurrentMovieFrame()) == 5.0f;
     owner->RemoveChannel(probe);
-    delete probe;
     return keyed;
 }
 
