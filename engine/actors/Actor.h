@@ -383,6 +383,9 @@ public:
     // other channel is appended (scene change bit 0x80).
     virtual bool AddChannel(Channel* channel, int32_t plain);
     virtual bool AddChannelFirst(Channel* channel);
+    // A smooth-scale channel marks the actor and is primary when it is the
+    // actor's first (no kind-36 channel yet).
+    void NoteSmoothScale(Channel* channel);
     // Takes the channel out and deletes it; the current channel moves on to
     // another selectable one.
     virtual void RemoveChannel(Channel* channel);

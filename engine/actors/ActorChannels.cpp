@@ -10,6 +10,7 @@
 #include "engine/channels/KeyTrack.h"
 #include "engine/channels/MaterialChannels.h"
 #include "engine/channels/MorphChannel.h"
+#include "engine/channels/ZoneChannel.h"
 #include "engine/fileio/ListMessage.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
@@ -36,6 +37,7 @@ constexpr float kMaterialTracking = 0.01f;
 constexpr int16_t kMorphMessageList = 1031;
 constexpr int16_t kMorphFailedMessage = 61;
 constexpr int32_t kMaterialPrefixLength = 5;
+constexpr int32_t kSmoothScaleKind = 36;
 
 
 bool SameTextIgnoringCase(const char* a, const char* b) {
@@ -67,10 +69,17 @@ struct ChannelSpec {
 
 }  // namespace
 
+void Actor::NoteSmoothScale(Channel* channel) {
+    if (!IsOfFamily(channel, kSmoothScaleFamily)) return;
+    hasSmoothScale = 1;
+    // The first smooth-scale channel of the actor is the primary one.
+    if (auto* smooth = dynamic_cast<SmoothScaleChannel*>(channel))
+        smooth->isPrimary = FindChannelByKind(kSmoothScaleKind) ? 0 : 1;
+}
+
 bool Actor::AddChannel(Channel* channel, int32_t plain) {
     if (!channel || !EnsureList(channels)) return false;
-    // The smooth-scale channel's primary byte comes with its class.
-    if (IsOfFamily(channel, kSmoothScaleFamily)) hasSmoothScale = 1;
+    NoteSmoothScale(channel);
     if (!plain) {
         if (IsExactType(channel, kTargetGeomChannelCode)) {
             Channel* anchor = nullptr;
@@ -89,7 +98,7 @@ bool Actor::AddChannel(Channel* channel, int32_t plain) {
 
 bool Actor::AddChannelFirst(Channel* channel) {
     if (!channel || !EnsureList(channels)) return false;
-    if (IsOfFamily(channel, kSmoothScaleFamily)) hasSmoothScale = 1;
+    NoteSmoothScale(channel);
     if (!channels->InsertAt(channel, 1)) return false;
     if (scene) scene->flags |= kSceneChannelAddedBit;
     return true;

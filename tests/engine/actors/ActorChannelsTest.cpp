@@ -9,6 +9,7 @@
 #include "engine/channels/KeyTrack.h"
 #include "engine/math/Geometry.h"
 #include "engine/channels/MorphChannel.h"
+#include "engine/channels/ZoneChannel.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/names/NamesState.h"
@@ -241,6 +242,17 @@ public:
         for (int32_t i = 0; i < count; ++i) vertices[i].y += value;
     }
 };
+
+TEST_F(ActorChannelsTest, TheFirstSmoothScaleChannelIsPrimary) {
+    auto* first = static_cast<SmoothScaleChannel*>(Make(kSmoothScaleChannelCode, "smoothScaleX", 36));
+    auto* second = static_cast<SmoothScaleChannel*>(Make(kSmoothScaleChannelCode, "smoothScaleY", 36));
+    EXPECT_EQ(actor_->hasSmoothScale, 0);
+    ASSERT_TRUE(actor_->AddChannel(first, 0));
+    ASSERT_TRUE(actor_->AddChannelFirst(second));
+    EXPECT_EQ(actor_->hasSmoothScale, 1);
+    EXPECT_EQ(first->isPrimary, 1);
+    EXPECT_EQ(second->isPrimary, 0);
+}
 
 TEST_F(ActorChannelsTest, MorphFromGeometry) {
     const Vec3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
