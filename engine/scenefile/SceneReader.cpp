@@ -27,6 +27,7 @@
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/MovieInfoReader.h"
 #include "platform/toolbox/ToolboxResources.h"
+#include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxText.h"
 
 namespace {
@@ -295,9 +296,7 @@ int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t warn, const char* 
     stream->Close();
     delete stream;
     if (warn && GetFileIoState().ChannelWarningFlag) {
-        // FIXME: the platform's modal alert comes with the dialog work; the
-        // alert is placed but not shown.
-        CenterAlertResource(kChannelWarningAlert);
+        ToolboxRunAlert(CenterAlertResource(kChannelWarningAlert), nullptr);
     }
     return result;
 }

@@ -41,7 +41,7 @@ inline constexpr char kPreviewMaterialName[] = "Preview";
 // (truncated or corrupt gzip), after the fix-ups; kSceneReadNoMemory when
 // the engine's failure flag is set; kSceneReadNoReader when the reader
 // cannot be made. With warn, the channel warning is cleared first and alert
-// 169 is placed when the file set it; with report, a file that does not
+// 169 is run when the file set it; with report, a file that does not
 // open is reported.
 int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t warn, const char* nativePath, uint8_t report);
 // Reads an open stream into scene and runs the fix-ups; results as above

@@ -77,6 +77,12 @@ void ToolboxCurrentPoint(ToolboxPoint* point) {
 
 int16_t ToolboxScreenTopMargin() { return Screen().topMargin; }
 
+int16_t ToolboxRunAlert(int16_t id, void*) {
+    Screen().lastAlert = id;
+    ++Screen().alertCount;
+    return 1;
+}
+
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
     Screen().devices.clear();
     Screen().custom = devices && count > 0;
@@ -92,3 +98,5 @@ void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
 void ToolboxSetCurrentPoint(ToolboxPoint point) { Screen().currentPoint = point; }
 
 void ToolboxSetScreenTopMargin(int16_t margin) { Screen().topMargin = margin; }
+int16_t ToolboxLastAlert() { return Screen().lastAlert; }
+int32_t ToolboxAlertCount() { return Screen().alertCount; }

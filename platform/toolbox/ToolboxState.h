@@ -59,6 +59,8 @@ struct ToolboxScreenState {
     bool custom = false;
     ToolboxPoint currentPoint;
     int16_t topMargin = 0;
+    int16_t lastAlert = 0;   // the last alert run (0: none yet)
+    int32_t alertCount = 0;  // alerts run so far
 };
 
 struct ToolboxInstalledHandler {

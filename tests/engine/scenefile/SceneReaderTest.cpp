@@ -13,6 +13,7 @@
 #include "engine/port/DualPathSpec.h"
 #include "engine/scene/MovieInfo.h"
 #include "platform/toolbox/ResourceFork.h"
+#include "platform/toolbox/ToolboxScreenTesting.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
 namespace {
@@ -36,6 +37,19 @@ TEST_F(SceneReaderTest, VersionBlocks) {
     EXPECT_EQ(ReadText("{\nversion { number 4.3 }\nsetChannelWarning 5\n}\n"), 0);
     EXPECT_EQ(sink_.texts, std::vector<std::string>{"m41"});
     EXPECT_EQ(GetFileIoState().ChannelWarningFlag, 5);  // read on after the message
+}
+
+TEST_F(SceneReaderTest, ChannelWarningAlertOnlyWhenAsked) {
+    PutVoriz("warned.pz3", "{ setChannelWarning 1 }");
+    const int32_t before = ToolboxAlertCount();
+    EXPECT_EQ(ReadSceneFile(scene_.get(), ":warned.pz3", 0, nullptr, 1), 0);
+    EXPECT_EQ(ToolboxAlertCount(), before);  // not asked to warn
+    EXPECT_EQ(ReadSceneFile(scene_.get(), ":warned.pz3", 1, nullptr, 1), 0);
+    EXPECT_EQ(ToolboxAlertCount(), before + 1);
+    EXPECT_EQ(ToolboxLastAlert(), 169);
+    PutVoriz("quiet.pz3", "{ }");
+    EXPECT_EQ(ReadSceneFile(scene_.get(), ":quiet.pz3", 1, nullptr, 1), 0);
+    EXPECT_EQ(ToolboxAlertCount(), before + 1);  // the flag was cleared first
 }
 
 TEST_F(SceneReaderTest, AppendedFilesHoldTwoBlocks) {
