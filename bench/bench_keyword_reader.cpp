@@ -18,18 +18,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/BenchTextFiles.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/OpenStream.h"
-#include "platform/win32/Win32Path.h"
 
 namespace {
-
-struct BenchFile {
-    std::string hostPlain, hostPacked, winPlain, winPacked;
-    int64_t textBytes = 0;
-};
 
 // Each declaration: a named block, a second named block of the same name,
 // an unregistered keyword with a nested block, a comment and an
@@ -55,38 +50,13 @@ std::string MakeScene(int declarations) {
 
 class BenchFiles {
 public:
-    ~BenchFiles() {
-        std::error_code ec;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-    }
     const BenchFile& Get(int declarations) {
-        auto it = files_.find(declarations);
-        if (it != files_.end()) return it->second;
-        if (folder_.empty()) {
-            folder_ = std::filesystem::temp_directory_path() / ("voriz-bench-blocks-" + std::to_string(getpid()));
-            std::filesystem::create_directories(folder_);
-        }
-        BenchFile file;
-        file.hostPlain = (folder_ / ("scene" + std::to_string(declarations) + ".pz3")).string();
-        file.hostPacked = (folder_ / ("scene" + std::to_string(declarations) + "z.pz3")).string();
-        const std::string text = MakeScene(declarations);
-        file.textBytes = static_cast<int64_t>(text.size());
-        Write(file.hostPlain, text, false);
-        Write(file.hostPacked, text, true);
-        Win32HostToWinPath(file.hostPlain, &file.winPlain);
-        Win32HostToWinPath(file.hostPacked, &file.winPacked);
-        return files_.emplace(declarations, file).first->second;
+        const std::string stem = "scene" + std::to_string(declarations);
+        return files_.Get(stem, stem + ".pz3", stem + "z.pz3", [declarations] { return MakeScene(declarations); });
     }
 
 private:
-    static void Write(const std::string& path, const std::string& text, bool packed) {
-        gzFile gz = gzopen(path.c_str(), packed ? "wb6" : "wbT");
-        if (!gz || gzwrite(gz, text.data(), static_cast<unsigned>(text.size())) != static_cast<int>(text.size()))
-            std::abort();
-        gzclose(gz);
-    }
-    std::filesystem::path folder_;
-    std::map<int, BenchFile> files_;
+    BenchTextFiles files_{"voriz-bench-blocks-"};
 };
 
 BenchFiles& Files() {

@@ -28,9 +28,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/BenchTextFiles.h"
 #include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/ObjReader.h"
-#include "platform/win32/Win32Path.h"
 
 #ifdef VORIZ_HAVE_TINYOBJLOADER
 #include <tiny_obj_loader.h>
@@ -42,38 +42,17 @@
 
 namespace {
 
-struct BenchFile {
-    std::string hostPlain;  // host paths, for the references
-    std::string hostPacked;
-    std::string winPlain;  // Windows paths, for the engine
-    std::string winPacked;
-    int64_t textBytes = 0;
-};
-
+// The grids, plain and compressed, and the name files, plain only.
 class BenchFiles {
 public:
-    ~BenchFiles() {
-        std::error_code ec;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-    }
-    // The files of a mesh of about `vertices` vertices, made on first use.
     const BenchFile& Get(int vertices) {
-        auto it = files_.find(vertices);
-        if (it != files_.end()) return it->second;
-        if (folder_.empty()) {
-            folder_ = std::filesystem::temp_directory_path() / ("voriz-bench-obj-" + std::to_string(getpid()));
-            std::filesystem::create_directories(folder_);
-        }
-        BenchFile file;
-        file.hostPlain = (folder_ / ("grid" + std::to_string(vertices) + ".obj")).string();
-        file.hostPacked = (folder_ / ("grid" + std::to_string(vertices) + ".obz")).string();
-        const std::string text = MakeGrid(vertices);
-        file.textBytes = static_cast<int64_t>(text.size());
-        WriteFile(file.hostPlain, text);
-        WriteGzip(file.hostPacked, text);
-        Win32HostToWinPath(file.hostPlain, &file.winPlain);
-        Win32HostToWinPath(file.hostPacked, &file.winPacked);
-        return files_.emplace(vertices, file).first->second;
+        const std::string stem = "grid" + std::to_string(vertices);
+        return files_.Get(stem, stem + ".obj", stem + ".obz", [vertices] { return MakeGrid(vertices); });
+    }
+    // A file made once from make(count) under name (host and Windows paths).
+    const BenchFile& Named(const std::string& name, std::string (*make)(int), int count) {
+        const std::string key = name + std::to_string(count);
+        return files_.Get("named " + key, key + ".obj", "", [make, count] { return make(count); });
     }
 
 private:
@@ -111,46 +90,8 @@ private:
             }
         return text;
     }
-    static void WriteFile(const std::string& path, const std::string& text) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) std::abort();
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    static void WriteGzip(const std::string& path, const std::string& text) {
-        gzFile gz = gzopen(path.c_str(), "wb6");
-        if (!gz) std::abort();
-        for (size_t at = 0; at < text.size();) {
-            const unsigned n = static_cast<unsigned>(std::min<size_t>(text.size() - at, 1u << 20));
-            gzwrite(gz, text.data() + at, n);
-            at += n;
-        }
-        gzclose(gz);
-    }
 
-public:
-    // A file made once from text under name (host and Windows paths).
-    const BenchFile& Named(const std::string& name, std::string (*make)(int), int count) {
-        const std::string key = name + std::to_string(count);
-        auto it = named_.find(key);
-        if (it != named_.end()) return it->second;
-        if (folder_.empty()) {
-            folder_ = std::filesystem::temp_directory_path() / ("voriz-bench-obj-" + std::to_string(getpid()));
-            std::filesystem::create_directories(folder_);
-        }
-        BenchFile file;
-        file.hostPlain = (folder_ / (key + ".obj")).string();
-        const std::string text = make(count);
-        file.textBytes = static_cast<int64_t>(text.size());
-        WriteFile(file.hostPlain, text);
-        Win32HostToWinPath(file.hostPlain, &file.winPlain);
-        return named_.emplace(key, file).first->second;
-    }
-
-private:
-    std::filesystem::path folder_;
-    std::map<int, BenchFile> files_;
-    std::map<std::string, BenchFile> named_;
+    BenchTextFiles files_{"voriz-bench-obj-"};
 };
 
 BenchFiles& Files() {
