@@ -17,6 +17,7 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/names/NameTranslation.h"
+#include "engine/port/PortStrings.h"
 #include "base/LocaleFreeNumbers.h"
 #include "engine/scene/FixedText.h"
 #include "engine/scene/ObjectFactory.h"
@@ -39,17 +40,6 @@ constexpr int16_t kMorphFailedMessage = 61;
 constexpr int32_t kMaterialPrefixLength = 5;
 constexpr int32_t kSmoothScaleKind = 36;
 
-
-bool SameTextIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
 
 // Entry of string list 1028 as the name tables hold it; the file form when
 // the entry is not loaded.
@@ -123,7 +113,7 @@ Channel* Actor::FindChannelByName(const char* name) const {
     if (!channels || !name) return nullptr;
     for (int32_t i = 1; i <= channels->Count(); ++i) {
         Channel* c = ChannelInList(channels, i);
-        if (c && SameTextIgnoringCase(c->internalName, name)) return c;
+        if (c && StringsEqualNoCase(c->internalName, name)) return c;
     }
     // Again with the file form, translated in a copy of our own: the
     // caller's text stays as it is.
@@ -132,7 +122,7 @@ Channel* Actor::FindChannelByName(const char* name) const {
     if (std::strcmp(fileForm, name) == 0) return nullptr;
     for (int32_t i = 1; i <= channels->Count(); ++i) {
         Channel* c = ChannelInList(channels, i);
-        if (c && SameTextIgnoringCase(c->internalName, fileForm)) return c;
+        if (c && StringsEqualNoCase(c->internalName, fileForm)) return c;
     }
     return nullptr;
 }
@@ -141,7 +131,7 @@ Channel* Actor::FindChannelByDisplayName(const char* name) const {
     if (!channels || !name) return nullptr;
     for (int32_t i = 1; i <= channels->Count(); ++i) {
         Channel* c = ChannelInList(channels, i);
-        if (c && SameTextIgnoringCase(c->displayName, name)) return c;
+        if (c && StringsEqualNoCase(c->displayName, name)) return c;
     }
     return nullptr;
 }

@@ -275,7 +275,7 @@ TEST_F(ActorHierarchyTest, TwoParentLinesNamingEachOtherLeaveATree) {
 }
 
 TEST_F(ActorHierarchyTest, SetParentByNameReportsAMissingParentToTheSink) {
-    TextSink sink;
+    RecordingTextSink sink;
     SetMessageSink(&sink);
     Actor* a = NewActor("a");
     a->SetParentByName("nobody");
@@ -285,7 +285,7 @@ TEST_F(ActorHierarchyTest, SetParentByNameReportsAMissingParentToTheSink) {
 }
 
 TEST_F(ActorHierarchyTest, LaterOptionsAreReportedOnce) {
-    TextSink sink;
+    RecordingTextSink sink;
     SetMessageSink(&sink);
     Actor* a = NewActor("a");
     Actor* b = NewActor("b");

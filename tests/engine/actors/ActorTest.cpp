@@ -390,7 +390,7 @@ TEST_F(ActorTest, JointPointAccessors) {
 }
 
 TEST_F(ActorTest, UnbuiltOperationsReportOnceAndGiveTheirNeutralValue) {
-    TextSink sink;
+    RecordingTextSink sink;
     SetMessageSink(&sink);
     Actor* a = NewActor("part");
     EXPECT_EQ(a->WriteRib(nullptr), -1);

@@ -22,7 +22,7 @@
 #include "tests/engine/scene/SceneTestSupport.h"
 
 // Records the texts it is shown.
-class TextSink : public MessageSink {
+class RecordingTextSink : public MessageSink {
 public:
     int32_t Alert(int16_t, int16_t, int16_t, int16_t) override { return 0; }
     int32_t AlertText(int16_t, int16_t, const char* text) override {

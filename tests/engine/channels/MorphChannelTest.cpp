@@ -11,7 +11,7 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 
 namespace {
 
@@ -25,20 +25,16 @@ struct Mesh {
     Geometry geometry;
 };
 
-class MorphChannelTest : public ModelTest {
+class MorphChannelTest : public ActorModelTest {
 public:
     void SetUp() override {
-        ModelTest::SetUp();
-        scene_ = std::make_unique<Scene>(nullptr, nullptr);
-        scene_->movieInfo->SetFrameCount(30, 0, false);
-        actor_ = static_cast<Actor*>(CreateObjectByType(kBodyPartCode, scene_.get(), nullptr));
-        actor_->SetInternalName("head", 0);
-        scene_->actors->Append(actor_);
+        ActorModelTest::SetUp();
+        actor_ = NewActor("head");
         actor_->geometry = &base_.geometry;
     }
     void TearDown() override {
         actor_->geometry = nullptr;
-        ModelTest::TearDown();
+        ActorModelTest::TearDown();
     }
     TargetGeomChannel* NewMorph(const Geometry* target) {
         auto* m = static_cast<TargetGeomChannel*>(CreateObjectByType(kTargetGeomChannelCode, nullptr, nullptr));
@@ -51,7 +47,6 @@ public:
     }
     ChannelStateScope channelState_;
     Mesh base_{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
-    std::unique_ptr<Scene> scene_;
     Actor* actor_ = nullptr;
 };
 

@@ -16,21 +16,17 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 
 namespace {
 
 constexpr double kResampleRadians = 0.017453292519943295;
 
-class RotationResampleTest : public ModelTest {
+class RotationResampleTest : public ActorModelTest {
 public:
     void SetUp() override {
-        ModelTest::SetUp();
-        scene_ = std::make_unique<Scene>(nullptr, nullptr);
-        scene_->movieInfo->SetFrameCount(30, 0, false);
-        actor_ = static_cast<Actor*>(CreateObjectByType(kBodyPartCode, scene_.get(), nullptr));
-        actor_->SetInternalName("lShldr", 0);
-        scene_->actors->Append(actor_);
+        ActorModelTest::SetUp();
+        actor_ = NewActor("lShldr");
     }
     // Rotation channels in list order of axes; each track in quaternion mode
     // with its first key at 0 holding value.
@@ -75,7 +71,6 @@ public:
     }
     MathStateScope mathState_;
     ChannelStateScope channelState_;
-    std::unique_ptr<Scene> scene_;
     Actor* actor_ = nullptr;
     Channel* rot_[3] = {};
 };
