@@ -1,4 +1,4 @@
-#include "engine/figures/Props.h"
+#include "engine/figures/DeformerProps.h"
 
 #include <new>
 
@@ -39,31 +39,4 @@ bool DeformerProp::AddZone(Actor* zone) {
     // The zone refers to the deformer, so the deformer hears when it goes.
     zone->AddReference(this);
     return true;
-}
-
-void Camera::RemoveDependant(ListOwnerBase* object) {
-    Actor::RemoveDependant(object);
-    if (object && object == static_cast<ListOwnerBase*>(attachActor)) attachActor = nullptr;
-}
-
-void Camera::SetViewRect(float left, float right, float bottom, float top) {
-    viewRect[0] = left;
-    viewRect[1] = right;
-    viewRect[2] = bottom;
-    viewRect[3] = top;
-}
-
-void Light::RemoveDependant(ListOwnerBase* object) {
-    Actor::RemoveDependant(object);
-    if (object && object == static_cast<ListOwnerBase*>(depthCamera)) depthCamera = nullptr;
-}
-
-void Light::InitDefaults() {
-    color[0] = color[1] = color[2] = 1.0f;
-    depthMapSize = kDefaultDepthMapSize;
-}
-
-bool Camera::IsLightDepthCamera() const {
-    if (model != kCameraModelDepth || !parent || parent->typeCode != kLightCode) return false;
-    return static_cast<const Light*>(parent)->lightType == 0;
 }
