@@ -1,6 +1,6 @@
 // Actor object and lifetime: construction, destruction, the plain accessors,
-// the state flags, the after-load passes, bounds, posed-mesh emission and the
-// operations whose behaviour comes with later work.
+// the state flags, bounds, posed-mesh emission and the operations whose
+// behaviour comes with later work.
 #include "engine/actors/Actor.h"
 
 #include <cstring>
@@ -180,71 +180,7 @@ void Actor::SetColor(uint16_t red, uint16_t green, uint16_t blue) {
     colorSet = 1;
 }
 
-void Actor::SetChannelRefA(int32_t refKind, int32_t refValue) {
-    channelRefA[0] = refKind;
-    channelRefA[1] = refValue;
-}
-
-void Actor::SetChannelRefB(int32_t refKind, int32_t refValue) {
-    channelRefB[0] = refKind;
-    channelRefB[1] = refValue;
-}
-
-void Actor::GetChannelRefA(int32_t* refKind, int32_t* refValue) const {
-    if (refKind) *refKind = channelRefA[0];
-    if (refValue) *refValue = channelRefA[1];
-}
-
-void Actor::GetChannelRefB(int32_t* refKind, int32_t* refValue) const {
-    if (refKind) *refKind = channelRefB[0];
-    if (refValue) *refValue = channelRefB[1];
-}
-
 int32_t Actor::NotifyScene1032() { return scene ? scene->NotifyOwner(1032, 0) : 0; }
-
-void Actor::EvaluateChannels(bool flag) {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (Channel* c = ChannelInList(channels, i)) c->UpdateValueFromKeys();
-    }
-    if (flag) AfterLoad();
-}
-
-void Actor::NotifyMovieInfo() {
-    if (CurrentMovieInfo()) EvaluateChannels(false);
-}
-
-void Actor::AfterLoad() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->AfterLoadRefresh();
-}
-
-void Actor::AfterLoad2() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->AfterLoadRefresh2();
-}
-
-void Actor::SetKeyTracksFlag0(bool on) {
-    const int32_t n = channels ? channels->Count() : 0;
-    if (on) {
-        bool anyStatic = false;
-        for (int32_t i = 1; i <= n; ++i) {
-            Channel* c = ChannelInList(channels, i);
-            if (c && c->keyTrack && c->keyTrack->GetFlag0()) anyStatic = true;
-        }
-        if (!anyStatic) {
-            for (int32_t i = 1; i <= n; ++i)
-                if (Channel* c = ChannelInList(channels, i)) c->staticValue = c->value;
-        }
-    }
-    if (keyTrack) keyTrack->SetFlag0(on);
-    for (int32_t i = 1; i <= n; ++i) {
-        Channel* c = ChannelInList(channels, i);
-        if (c && c->keyTrack) c->keyTrack->SetFlag0(on);
-    }
-}
 
 void Actor::SetOn(bool on) {
     if (on)
@@ -265,11 +201,6 @@ void Actor::SetIncluded(bool included) {
         else
             geometry->flags &= ~1u;
     }
-}
-
-void Actor::MarkChanged() {
-    flags |= kActorChanged;
-    if (scene) scene->SetChangeFlag01();
 }
 
 bool Actor::FindMaterial(const char* name, MaterialRecord** out) const {
@@ -397,14 +328,12 @@ VORIZ_UNBUILT(void Actor::SetGeometry(Geometry*), "SetGeometry", return)
 VORIZ_UNBUILT(void Actor::NormalizeMeshSize(), "NormalizeMeshSize", return)
 VORIZ_UNBUILT(void Actor::MakeWorkingCopies(), "MakeWorkingCopies", return)
 VORIZ_UNBUILT(void Actor::FreeWorkingCopies(), "FreeWorkingCopies", return)
-VORIZ_UNBUILT(void Actor::CreateStandardChannels(), "CreateStandardChannels", return)
 VORIZ_UNBUILT(int32_t Actor::Write(FileStream*), "Write", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteGeometry(FileStream*), "WriteGeometry", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteBody(FileStream*), "WriteBody", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteChannels(FileStream*), "WriteChannels", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteRib(FileStream*), "WriteRib", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteDefaultGeomName(FileStream*), "WriteDefaultGeomName", return -1)
-VORIZ_UNBUILT(int32_t Actor::ReadParameterList(void*), "ReadParameterList", return -1)
 VORIZ_UNBUILT(void Actor::FlagEdgesByTable(), "FlagEdgesByTable", return)
 VORIZ_UNBUILT(void Actor::FlagEdgesByNeighbour(), "FlagEdgesByNeighbour", return)
 VORIZ_UNBUILT(void Actor::FlagEdgesByFacing(), "FlagEdgesByFacing", return)
@@ -429,15 +358,8 @@ VORIZ_UNBUILT(int32_t Actor::GetDisplayMode(), "GetDisplayMode", return displayM
 VORIZ_UNBUILT(void Actor::MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*), "MoveToPoints", return)
 VORIZ_UNBUILT(void Actor::ApplyPointAt(bool), "ApplyPointAt", return)
 VORIZ_UNBUILT(void Actor::PropagateChange(), "PropagateChange", return)
-VORIZ_UNBUILT(void Actor::SaveChannelValues(), "SaveChannelValues", return)
 VORIZ_UNBUILT(void Actor::SaveState(), "SaveState", return)
 VORIZ_UNBUILT(void Actor::RestoreState(), "RestoreState", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook29(), "ChannelsHook29", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook30(), "ChannelsHook30", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook32(), "ChannelsHook32", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook34(), "ChannelsHook34", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook35(), "ChannelsHook35", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook36(), "ChannelsHook36", return)
 VORIZ_UNBUILT(void Actor::EndPointFromFirstChild(), "EndPointFromFirstChild", return)
 VORIZ_UNBUILT(void Actor::RebuildWeldMaps(), "RebuildWeldMaps", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)

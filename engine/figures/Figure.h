@@ -24,6 +24,8 @@ inline constexpr int32_t kMessageFigureEdited = 1094;
 // Figure flag bits.
 inline constexpr uint32_t kFigureAllowsBending = 0x1;  // set at creation
 inline constexpr uint32_t kFigureConforming = 0x2;
+inline constexpr uint32_t kFigureKeysChanged = 0x4;
+inline constexpr uint32_t kFigureLocked = 0x8;
 
 class Figure : public SceneObject {
 public:
@@ -74,6 +76,16 @@ public:
         if (chain && !inkyChains.Add(chain)) delete chain;
         return index;
     }
+
+    // --- Quaternion rotations and what the actor key work reads
+    // (FigureQuaternion.cpp). IsLocked and MarkKeysChanged are first forms
+    // until the figure key work takes them over.
+
+    // Actor::SetQuaternionInterpolation(on) on every actor, in list order.
+    void SetQuaternionInterpolation(uint8_t on);
+    bool IsLocked() const { return (figureFlags & kFigureLocked) != 0; }
+    // Flag 0x4 and the scene's change bit 0x01.
+    void MarkKeysChanged();
 
     Actor* rootActor = nullptr;
     ObjList* actors = nullptr;  // owned with the actors
