@@ -194,12 +194,8 @@ void Actor::ResetTransformChannels(bool allKeys) {
 
 // Channel hooks.
 
-#define VORIZ_CHANNEL_HOOK(Number)                                                      \
-    void Actor::RunChannelHook##Number() {                                              \
-        if (!channels) return;                                                          \
-        for (int32_t i = 1; i <= channels->Count(); ++i)                                \
-            if (Channel* c = ChannelInList(channels, i)) c->Hook##Number();             \
-    }
+#define VORIZ_CHANNEL_HOOK(Number) \
+    void Actor::RunChannelHook##Number() { ForEachChannelIn(channels, [](Channel* c) { c->Hook##Number(); }); }
 VORIZ_CHANNEL_HOOK(1)
 VORIZ_CHANNEL_HOOK(2)
 VORIZ_CHANNEL_HOOK(3)
@@ -210,12 +206,9 @@ VORIZ_CHANNEL_HOOK(8)
 #undef VORIZ_CHANNEL_HOOK
 
 bool Actor::RunChannelHook4() {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i) {
-            if (OutOfMemoryFlag()) break;
-            if (Channel* c = ChannelInList(channels, i)) c->Hook4();
-        }
-    }
+    ForEachChannelIn(channels, [](Channel* c) {
+        if (!OutOfMemoryFlag()) c->Hook4();
+    });
     if (keyTrack) {
         if (const MovieInfo* movie = CurrentMovieInfo()) keyTrack->FitToFrameCount(movie->GetFrameCount());
     }
@@ -236,29 +229,23 @@ void Actor::ShowTranslationChannels() {
 }
 
 bool Actor::AnyKeyTrackStatic() const {
-    if (!channels) return false;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        const Channel* c = ChannelInList(channels, i);
-        if (c && c->keyTrack && c->keyTrack->IsStatic()) return true;
-    }
-    return false;
+    bool any = false;
+    ForEachChannelIn(channels, [&any](const Channel* c) { any = any || (c->keyTrack && c->keyTrack->IsStatic()); });
+    return any;
 }
 
 void Actor::SetKeyTracksStatic(bool on) {
-    const int32_t n = channels ? channels->Count() : 0;
     if (on && !AnyKeyTrackStatic()) {
         // A static track answers the channel's value field: it takes the
         // current value without the value operations.
         if (scene) scene->readingValues = 1;
-        for (int32_t i = 1; i <= n; ++i)
-            if (Channel* c = ChannelInList(channels, i)) c->GetValue(&c->value);
+        ForEachChannelIn(channels, [](Channel* c) { c->GetValue(&c->value); });
         if (scene) scene->readingValues = 0;
     }
     if (keyTrack) keyTrack->SetStatic(on);
-    for (int32_t i = 1; i <= n; ++i) {
-        Channel* c = ChannelInList(channels, i);
-        if (c && c->keyTrack) c->keyTrack->SetStatic(on);
-    }
+    ForEachChannelIn(channels, [on](Channel* c) {
+        if (c->keyTrack) c->keyTrack->SetStatic(on);
+    });
 }
 
 // Channel pairs.

@@ -30,8 +30,13 @@ bool IsTransformKeyChannel(const Channel* c) {
     return false;
 }
 
-// The track of a channel, or none.
-KeyTrack* TrackOf(const Channel* c) { return c ? c->keyTrack : nullptr; }
+// fn(track) for the track of every channel that has one.
+template <class Fn>
+void ForEachTrackIn(const ObjList* channels, Fn&& fn) {
+    ForEachChannelIn(channels, [&](Channel* c) {
+        if (c->keyTrack) fn(c->keyTrack);
+    });
+}
 
 // The thinning rule on one track; step is the channel's step size.
 void ReduceTrack(KeyTrack* track, float step, int32_t first, int32_t last) {
@@ -115,20 +120,14 @@ void Actor::SetLocked(bool on) {
     else
         flags &= ~kActorLocked;
     if (keyTrack) keyTrack->SetLocked(on);
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (KeyTrack* track = TrackOf(ChannelInList(channels, i))) track->SetLocked(on);
-    }
+    ForEachTrackIn(channels, [on](KeyTrack* track) { track->SetLocked(on); });
     if (scene) scene->flags |= kSceneDirtyBit8;
 }
 
 // Keying at the current frame.
 
 void Actor::KeyChannelsAtCurrentFrame(bool runAfterLoad) {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (Channel* c = ChannelInList(channels, i)) c->KeyCurrentFrame();
-    }
+    ForEachChannelIn(channels, [](Channel* c) { c->KeyCurrentFrame(); });
     MarkChanged();
     if (runAfterLoad) AfterLoad();
 }
@@ -138,12 +137,9 @@ void Actor::NotifyMovieInfo() {
 }
 
 void Actor::KeyTransformChannelsAtCurrentFrame() {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i) {
-            Channel* c = ChannelInList(channels, i);
-            if (IsTransformKeyChannel(c)) c->KeyCurrentFrame();
-        }
-    }
+    ForEachChannelIn(channels, [](Channel* c) {
+        if (IsTransformKeyChannel(c)) c->KeyCurrentFrame();
+    });
     MarkChanged();
 }
 
@@ -155,10 +151,7 @@ void Actor::KeyActorAndChainAtCurrentFrame() {
 
 void Actor::DeleteKeysAtCurrentFrame(bool runAfterLoad) {
     const auto frame = static_cast<int32_t>(CurrentMovieFrame());
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (KeyTrack* track = TrackOf(ChannelInList(channels, i))) track->DeleteKeyAtFrame(frame);
-    }
+    ForEachTrackIn(channels, [frame](KeyTrack* track) { track->DeleteKeyAtFrame(frame); });
     MarkChanged();
     if (runAfterLoad) AfterLoad();
 }
@@ -167,27 +160,21 @@ void Actor::DeleteKeysAtCurrentFrame(bool runAfterLoad) {
 
 void Actor::AfterLoad() {
     if (flags & kActorQuaternionKeys) PrepareQuaternionKeys();
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->KeysHook();
+    ForEachChannelIn(channels, [](Channel* c) { c->KeysHook(); });
 }
 
 void Actor::AfterLoad2() {
     if (flags & kActorQuaternionKeys) PrepareQuaternionKeys();
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->MarkKeysChanged();
+    ForEachChannelIn(channels, [](Channel* c) { c->MarkKeysChanged(); });
 }
 
 void Actor::RefreshKeyCaches() {
     if (!keyTrack) return;
     keyTrack->AddKey(0);
     keyTrack->KeepFirstKeyOnly();
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelInList(channels, i);
-        KeyTrack* track = TrackOf(c);
-        if (!track || c->IsHidden() || c->IsDriver()) continue;
+    ForEachChannelIn(channels, [this](Channel* c) {
+        KeyTrack* track = c->keyTrack;
+        if (!track || c->IsHidden() || c->IsDriver()) return;
         const bool copyStyle = !(track->flags & kTrackInterpStyleLocked);
         if (copyStyle) {
             keyTrack->SetKeyInterp(0, track->KeyFlags(0) & kKeyInterpolationMask);
@@ -205,81 +192,59 @@ void Actor::RefreshKeyCaches() {
                 keyTrack->SetKeySl(summaryAt, track->SlAt(frame));
             }
         }
-    }
+    });
 }
 
 // Frame ranges.
 
 void Actor::SetKeysLinearInRange(int32_t first, int32_t last) {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (KeyTrack* track = TrackOf(ChannelInList(channels, i))) track->SetRangeLinear(first, last);
-    }
+    ForEachTrackIn(channels, [=](KeyTrack* track) { track->SetRangeLinear(first, last); });
     MarkChanged();
     AfterLoad();
 }
 
 void Actor::SetKeysSplineInRange(int32_t first, int32_t last) {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (KeyTrack* track = TrackOf(ChannelInList(channels, i))) track->SetRangeSpline(first, last);
-    }
+    ForEachTrackIn(channels, [=](KeyTrack* track) { track->SetRangeSpline(first, last); });
     MarkChanged();
     AfterLoad();
 }
 
 void Actor::SetKeysConstantInRange(int32_t first, int32_t last) {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (KeyTrack* track = TrackOf(ChannelInList(channels, i))) track->SetRangeConstant(first, last);
-    }
+    ForEachTrackIn(channels, [=](KeyTrack* track) { track->SetRangeConstant(first, last); });
     MarkChanged();
     AfterLoad();
 }
 
 void Actor::SetBreakAtFrame(int32_t frame, bool on) {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i) {
-            KeyTrack* track = TrackOf(ChannelInList(channels, i));
-            if (track && track->IsBreakAt(frame) != on) track->ToggleBreakAtFrame(frame);
-        }
-    }
+    ForEachTrackIn(channels, [=](KeyTrack* track) {
+        if (track->IsBreakAt(frame) != on) track->ToggleBreakAtFrame(frame);
+    });
     MarkChanged();
     AfterLoad();
 }
 
 void Actor::ReduceKeysInRange(int32_t first, int32_t last) {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelInList(channels, i);
-        if (KeyTrack* track = TrackOf(c)) ReduceTrack(track, c->StepSize(), first, last);
-    }
+    ForEachChannelIn(channels, [=](Channel* c) {
+        if (c->keyTrack) ReduceTrack(c->keyTrack, c->StepSize(), first, last);
+    });
 }
 
 void Actor::ResampleKeysInRange(int32_t first, int32_t last, int32_t step) {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->RekeyEveryNthFrame(first, last, step);
+    ForEachChannelIn(channels, [=](Channel* c) { c->RekeyEveryNthFrame(first, last, step); });
 }
 
 // Frame caches.
 
 void Actor::CacheChannelValues() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->CacheCurrentValue();
+    ForEachChannelIn(channels, [](Channel* c) { c->CacheCurrentValue(); });
 }
 
 void Actor::SetChannelCacheFlags() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->SetCacheFlag(1);
+    ForEachChannelIn(channels, [](Channel* c) { c->SetCacheFlag(1); });
 }
 
 void Actor::ClearChannelCacheFlags() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->SetCacheFlag(0);
+    ForEachChannelIn(channels, [](Channel* c) { c->SetCacheFlag(0); });
 }
 
 bool Actor::AllocFrameCaches() {
@@ -292,20 +257,19 @@ bool Actor::AllocFrameCaches() {
 }
 
 void Actor::FreeFrameCaches() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->FreeFrameCache();
+    ForEachChannelIn(channels, [](Channel* c) { c->FreeFrameCache(); });
 }
 
 bool Actor::IsAnimated() const {
     if (!channels) return false;
     // A static track answers its stored value: the actor does not move.
     for (int32_t i = 1; i <= channels->Count(); ++i) {
-        const KeyTrack* track = TrackOf(ChannelInList(channels, i));
-        if (track && track->IsStatic()) return false;
+        const Channel* c = ChannelInList(channels, i);
+        if (c && c->keyTrack && c->keyTrack->IsStatic()) return false;
     }
     for (int32_t i = 1; i <= channels->Count(); ++i) {
-        const KeyTrack* track = TrackOf(ChannelInList(channels, i));
+        const Channel* c = ChannelInList(channels, i);
+        const KeyTrack* track = c ? c->keyTrack : nullptr;
         if (!track || track->KeyCount() < 2) continue;
         const float firstValue = track->KeyAt(0)->value;
         for (int32_t k = 1; k < track->KeyCount(); ++k)

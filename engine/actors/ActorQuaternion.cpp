@@ -41,14 +41,11 @@ void Actor::PrepareQuaternionKeys() {
     const MovieInfo* movie = CurrentMovieInfo();
     const int32_t frames = movie ? movie->GetFrameCount() : 0;
     if (frames <= 1 || !(flags & kActorQuaternionKeys)) return;
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i) {
-            Channel* c = ChannelInList(channels, i);
-            if (!c || !c->keyTrack) continue;
-            c->keyTrack->FitToFrameCount(frames);
-            c->keyTrack->tableFrameCount = frames;
-        }
-    }
+    ForEachChannelIn(channels, [frames](Channel* c) {
+        if (!c->keyTrack) return;
+        c->keyTrack->FitToFrameCount(frames);
+        c->keyTrack->tableFrameCount = frames;
+    });
     Channel* rotX = nullptr;
     Channel* rotY = nullptr;
     Channel* rotZ = nullptr;
