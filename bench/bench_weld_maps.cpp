@@ -1,14 +1,19 @@
 // Actor::BuildWeldMap between two meshes of N vertices each (Arg), in
 // milliseconds per map, for two shapes:
-// - seam: two tubes of 400 vertices per ring that share their end ring, so
-//   vertices spread along x and only the seam matches;
+// - seam: two tubes of 400 vertices per ring, widening ring by ring, that
+//   share their end ring, so vertices spread along x and only the seam
+//   matches;
 // - flat: two grids in the y-z plane (every x equal) that share one row, so
 //   the x sort separates nothing.
 // References measured in the same run: the walk over the x-sorted records
 // (FindCoincidentVertex from the last match, as the map builder would do
-// without its grid), on the same shapes, and std::sort of the (x, index)
-// records alone, the floor of any sort-based search. The walk on the flat
-// shape is quadratic, so it runs on smaller meshes only.
+// without its grid), on the same shapes; the callback sort alone, as the
+// builder runs it; and std::sort of the (x, index) records, the floor of any
+// sort-based search. The walk is quadratic on both shapes: on the flat one
+// every record shares the x run, and on the seam one the walk starts from
+// the last match's vertex index taken as a sorted position, which lies
+// anywhere in the array, so each search crosses a large part of it. The
+// flat walk therefore runs on smaller meshes only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,9 +47,11 @@ std::vector<Vec3> Points(Shape shape, int32_t n, bool lower) {
         const int32_t column = i % kRing;
         const float along = side * 0.01f * static_cast<float>(row);
         if (shape == kSeam) {
-            const double angle = 6.283185307179586 * column / kRing;
-            points.push_back(Vec3{static_cast<float>(0.1 * std::cos(angle)), along,
-                                  static_cast<float>(0.1 * std::sin(angle))});
+            // The radius changes from ring to ring, as along a limb.
+            const double angle = 6.283185307179586 * (column + 0.25) / kRing;
+            const double radius = 0.1 + 0.0001 * row;
+            points.push_back(Vec3{static_cast<float>(radius * std::cos(angle)), along,
+                                  static_cast<float>(radius * std::sin(angle))});
         } else {
             points.push_back(Vec3{0.0f, along, 0.001f * static_cast<float>(column)});
         }
@@ -111,6 +118,19 @@ void BM_SortedWalkReference(benchmark::State& state) {
     }
 }
 
+// The sort alone, as the map builder runs it.
+void BM_CallbackSortReference(benchmark::State& state) {
+    const auto shape = static_cast<Shape>(state.range(0));
+    const auto n = static_cast<int32_t>(state.range(1));
+    const std::vector<Vec3> theirs = Points(shape, n, true);
+    std::vector<WeldKey> keys(static_cast<size_t>(n));
+    for (auto _ : state) {
+        for (int32_t j = 0; j < n; ++j) keys[static_cast<size_t>(j)] = WeldKey{theirs[static_cast<size_t>(j)].x, j};
+        SortWithCallbacks(static_cast<uint32_t>(n), CompareWeldKeys, SwapWeldKeys, keys.data());
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+
 void BM_StdSortReference(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));
     const auto n = static_cast<int32_t>(state.range(1));
@@ -132,4 +152,5 @@ BENCHMARK(BM_SortedWalkReference)
     ->Args({kFlat, 10000})
     ->Args({kFlat, 20000})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallbackSortReference)->Args({kSeam, 100000})->Args({kFlat, 100000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortReference)->Args({kSeam, 100000})->Args({kFlat, 100000})->Unit(benchmark::kMillisecond);

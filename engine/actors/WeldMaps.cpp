@@ -11,7 +11,6 @@
 // grid cannot be allocated.
 #include "engine/actors/WeldMaps.h"
 
-#include <bit>
 #include <cmath>
 
 #include "engine/actors/Actor.h"
@@ -36,10 +35,11 @@ bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 // sorted order. A vertex within the tolerance of p lies strictly within
 // 2 * tolerance of p even after rounding, so its cell is among the cells of
 // p - 2 * tolerance .. p + 2 * tolerance on each axis (rounding and floor
-// are monotonic): two cells per axis, rarely three. Positions that occur
-// more than once are entered once, for their first record: later ones can
-// never be the first match.
-constexpr double kCellSize = 4.0 * kWeldTolerance;
+// are monotonic): mostly one cell per axis, at most two, as the cells are
+// much wider than that range. Positions that occur more than once are
+// entered once, for their first record: later ones can never be the first
+// match, and a pile of equal vertices stays one entry.
+constexpr double kCellSize = 32.0 * kWeldTolerance;
 constexpr double kCellClamp = 1152921504606846976.0;  // 2^60: keeps the cell numbers in int64_t
 // More cells than this along an axis means the coordinate is so large that
 // floats there lie far more than the tolerance apart: only an equal
@@ -84,10 +84,8 @@ public:
     }
     // The slot of key: its entry, or the free slot where it goes.
     Slot& Find(const Key3& key) const {
-        uint64_t h = static_cast<uint64_t>(key.a) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(key.b) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(key.c) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        h ^= h >> 29;
+        const uint64_t h = Mix(Mix(Mix(static_cast<uint64_t>(key.a)) ^ static_cast<uint64_t>(key.b)) ^
+                               static_cast<uint64_t>(key.c));
         for (uint32_t i = static_cast<uint32_t>(h) & mask_;; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (slot.first == 0 || slot.key == key) return slot;
@@ -95,6 +93,15 @@ public:
     }
 
 private:
+    // A 64-bit finaliser: every input bit reaches the low bits of the slot.
+    static uint64_t Mix(uint64_t x) {
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+
     Slot* slots_ = nullptr;
     uint32_t mask_ = 0;
 };
@@ -115,29 +122,23 @@ public:
     bool Build(const WeldKey* keys, const Vec3* vertices, int32_t count) {
         keys_ = keys;
         vertices_ = vertices;
-        Key3Table positions;
-        if (!positions.Init(count) || !cells_.Init(count)) return false;
+        if (!cells_.Init(count)) return false;
         entries_ = DynArray::CreateOf<CellEntry>(count, 0);
         if (!entries_) return false;
         int32_t used = 0;
         for (int32_t q = 0; q < count; ++q) {
             const Vec3& v = vertices[keys[q].index];
             if (!Finite(v)) continue;  // matches nothing
-            // +0.0f folds -0 into 0: equal values, equal answers.
-            const Key3 exact{std::bit_cast<uint32_t>(v.x + 0.0f), std::bit_cast<uint32_t>(v.y + 0.0f),
-                             std::bit_cast<uint32_t>(v.z + 0.0f)};
-            Key3Table::Slot& seen = positions.Find(exact);
-            if (seen.first != 0) continue;
-            seen.key = exact;
-            seen.first = 1;
-            entries_[used] = CellEntry{q, -1};
-            Key3Table::Slot& cell = cells_.Find(Key3{CellOf(v.x), CellOf(v.y), CellOf(v.z)});
+            const Key3 key{CellOf(v.x), CellOf(v.y), CellOf(v.z)};
+            Key3Table::Slot& cell = cells_.Find(key);
             if (cell.first == 0) {
-                cell.key = Key3{CellOf(v.x), CellOf(v.y), CellOf(v.z)};
+                cell.key = key;
                 cell.first = used + 1;
             } else {
+                if (Holds(cell.first - 1, v)) continue;
                 entries_[cell.second].next = used;  // append: the chain stays in sorted order
             }
+            entries_[used] = CellEntry{q, -1};
             cell.second = used;
             ++used;
         }
@@ -172,6 +173,15 @@ public:
     }
 
 private:
+    // The chain from entry e holds a vertex equal to v.
+    bool Holds(int32_t e, const Vec3& v) const {
+        for (; e >= 0; e = entries_[e].next) {
+            const Vec3& w = vertices_[keys_[entries_[e].position].index];
+            if (w.x == v.x && w.y == v.y && w.z == v.z) return true;
+        }
+        return false;
+    }
+
     const WeldKey* keys_ = nullptr;
     const Vec3* vertices_ = nullptr;
     Key3Table cells_;
