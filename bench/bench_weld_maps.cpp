@@ -67,6 +67,11 @@ Geometry* Mesh(const std::vector<Vec3>& points) {
     return g;
 }
 
+// The (x, index) records of the partner's vertices, unsorted.
+void FillKeys(std::vector<WeldKey>& keys, const std::vector<Vec3>& theirs) {
+    for (size_t j = 0; j < theirs.size(); ++j) keys[j] = WeldKey{theirs[j].x, static_cast<int32_t>(j)};
+}
+
 struct Pair {
     SceneStateScope sceneState;
     ActorStateScope actorState;
@@ -106,7 +111,7 @@ void BM_SortedWalkReference(benchmark::State& state) {
     std::vector<WeldKey> keys(static_cast<size_t>(n));
     std::vector<int32_t> map(static_cast<size_t>(n));
     for (auto _ : state) {
-        for (int32_t j = 0; j < n; ++j) keys[static_cast<size_t>(j)] = WeldKey{theirs[static_cast<size_t>(j)].x, j};
+        FillKeys(keys, theirs);
         SortWithCallbacks(static_cast<uint32_t>(n), CompareWeldKeys, SwapWeldKeys, keys.data());
         int32_t start = 0;
         for (int32_t i = 0; i < n; ++i) {
@@ -125,7 +130,7 @@ void BM_CallbackSortReference(benchmark::State& state) {
     const std::vector<Vec3> theirs = Points(shape, n, true);
     std::vector<WeldKey> keys(static_cast<size_t>(n));
     for (auto _ : state) {
-        for (int32_t j = 0; j < n; ++j) keys[static_cast<size_t>(j)] = WeldKey{theirs[static_cast<size_t>(j)].x, j};
+        FillKeys(keys, theirs);
         SortWithCallbacks(static_cast<uint32_t>(n), CompareWeldKeys, SwapWeldKeys, keys.data());
         benchmark::DoNotOptimize(keys.data());
     }
@@ -137,7 +142,7 @@ void BM_StdSortReference(benchmark::State& state) {
     const std::vector<Vec3> theirs = Points(shape, n, true);
     std::vector<WeldKey> keys(static_cast<size_t>(n));
     for (auto _ : state) {
-        for (int32_t j = 0; j < n; ++j) keys[static_cast<size_t>(j)] = WeldKey{theirs[static_cast<size_t>(j)].x, j};
+        FillKeys(keys, theirs);
         std::sort(keys.begin(), keys.end(), [](const WeldKey& a, const WeldKey& b) { return a.x < b.x; });
         benchmark::DoNotOptimize(keys.data());
     }
