@@ -97,6 +97,7 @@ Actor::~Actor() {
     FreeGeometryWorkingCopy(originIndicatorCopy);
     FreeGeometryWorkingCopy(endPointIndicatorCopy);
     meshCopy = boxCopy = originIndicatorCopy = endPointIndicatorCopy = nullptr;
+    DropFromWeldLists();
     for (int32_t i = 0; i < kMaxWelds; ++i) {
         FreeDynArray(weldMaps[i]);
         weldMaps[i] = nullptr;
@@ -138,7 +139,7 @@ Actor::~Actor() {
     vertexTangents = nullptr;
     while (materials) {
         MaterialRecord* next = materials->next;
-        DestroyMaterialRecord(materials);
+        FreeMaterialRecord(materials);
         materials = next;
     }
 
@@ -168,8 +169,6 @@ void Actor::RemoveDependant(ListOwnerBase* object) {
     if (object == static_cast<ListOwnerBase*>(inkyParent)) inkyParent = nullptr;
     if (object == static_cast<ListOwnerBase*>(pointAtChannel)) pointAtChannel = nullptr;
 }
-
-int32_t Actor::NotifyOwner(int32_t message, int32_t argument) { return SceneObject::NotifyOwner(message, argument); }
 
 bool Actor::IsCurrentActor() const { return GetActorState().CurrentActor == this; }
 
@@ -361,7 +360,6 @@ VORIZ_UNBUILT(void Actor::PropagateChange(), "PropagateChange", return)
 VORIZ_UNBUILT(void Actor::SaveState(), "SaveState", return)
 VORIZ_UNBUILT(void Actor::RestoreState(), "RestoreState", return)
 VORIZ_UNBUILT(void Actor::EndPointFromFirstChild(), "EndPointFromFirstChild", return)
-VORIZ_UNBUILT(void Actor::RebuildWeldMaps(), "RebuildWeldMaps", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 VORIZ_UNBUILT(void Actor::BuildBoneGeometry(), "BuildBoneGeometry", return)
 VORIZ_UNBUILT(void Actor::SaveJointPoints(), "SaveJointPoints", return)

@@ -29,6 +29,7 @@ class Figure;
 class InkyChain;
 class KeyTrack;
 struct Geometry;
+struct GeometryMaterialEntry;
 struct GeometryWorkingCopy;
 struct MaterialRecord;
 
@@ -109,7 +110,8 @@ public:
 
     // Drops the actor's own pointers to the object that goes.
     void RemoveDependant(ListOwnerBase* object) override;
-    // The owner's notification with (this, value); 0 without owner.
+    // The owner's object notification with (this, message, 0): the
+    // argument is not passed on. 0 without owner (ActorMaterials.cpp).
     int32_t NotifyOwner(int32_t message, int32_t argument) override;
     virtual bool ReservedQueryA(int32_t, int32_t, int32_t, int32_t) { return false; }
     virtual bool ReservedQueryB(int32_t) { return false; }
@@ -214,7 +216,6 @@ public:
     virtual void SaveState();
     virtual void RestoreState();
     virtual void EndPointFromFirstChild();
-    virtual void RebuildWeldMaps();
     virtual void FreeNormals();
     virtual void BuildBoneGeometry();
     virtual void SaveJointPoints();
@@ -379,6 +380,41 @@ public:
     void CreateMorphFromDeformers(const char* name);
     Channel* LoadMorphTarget(const char* path, const char* name, int16_t volume, int32_t directory);
     bool BakeConstantMorphs();
+
+    // --- Weld maps (WeldMaps.cpp) ----------------------------------------
+
+    // The partner's index in the weld list, appending it (and making this
+    // actor its dependant) when absent; -1 for null or a full list.
+    int32_t AddWeldActor(Actor* partner);
+    // Adds the partner and builds its map: for every vertex of the mesh the
+    // partner vertex within the weld tolerance on all three axes, or -1;
+    // all -1 when the partner has no vertices. The map is null when it
+    // cannot be sized. Nothing for null or a full list.
+    void BuildWeldMap(Actor* partner);
+    // BuildWeldMap again for every partner still there, in list order.
+    virtual void RebuildWeldMaps();
+    // Along the seam with partner weldIndex: every edge of the mesh copy's
+    // edge table whose two ends are welded to the two ends of an edge of the
+    // partner's table adds one to the use count of both edges. Map entries
+    // outside either mesh are skipped.
+    void CountEdgeUse(int32_t weldIndex);
+    // Clears this actor from the weld lists of the actors welded to it (its
+    // dependants); the destructor calls it so no list keeps a dangling
+    // partner.
+    void DropFromWeldLists();
+
+    // --- Own materials and small operations (ActorMaterials.cpp) ---------
+
+    // A new record with random colours named after the entry, appended to
+    // the own chain and bound to the entry. No check for an existing name
+    // (callers look it up first). Without memory the entry keeps no record.
+    void AddMaterial(GeometryMaterialEntry* entry);
+    // True when ancestor is actor itself or reached from it through parent
+    // links; false when either is null.
+    static bool IsDescendantOf(const Actor* actor, const Actor* ancestor);
+    // The nearest ancestor (not the actor itself) named "rHand" or "lHand",
+    // an instance suffix after the last ':' ignored; null when none.
+    Actor* FindHandAncestor() const;
 
     static constexpr int32_t kGeomSwitchKind = 43;
     static constexpr int32_t kMorphTargetKind = 42;
