@@ -9,6 +9,8 @@
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ZoneChannel.h"
 #include "engine/figures/DeformerProps.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/math/EulerAngles.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Matrix4.h"
@@ -322,6 +324,14 @@ void Actor::DropToHeight(float height) {
 
 int32_t Actor::BakeIntoParent(Actor* newParent) {
     if (!IsOfFamily(this, kPropFamily) || !geometry || !newParent) return -1;
+    // A mesh the geometry cache holds is shared with its other users: the
+    // prop bakes a copy of its own.
+    GeometryCache* cache = CurrentGeometryCache();
+    if (cache && cache->HoldsGeometry(geometry)) {
+        Geometry* own = CopyGeometry(geometry, kCopyGeometryFlags | kCopyGeometryRecords);
+        if (!own) return -1;
+        geometry = own;
+    }
     Matrix4 p;
     MatMultiply(vertexWorldMatrix, Inverse(newParent->vertexWorldMatrix), p);
     if (geometry->vertices && geometry->vertexCount > 0)

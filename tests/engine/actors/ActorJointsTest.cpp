@@ -636,4 +636,45 @@ TEST_F(JointSetupTest, DescendantInActiveChain) {
     hand->ikChain = nullptr;
 }
 
+TEST_F(JointSetupTest, SaveJointPointsAndResetEndPointCopy) {
+    Actor* a = Part("limb", "xyz", {0, 0, 0}, {0, 1, 0});
+    Channel* rx = a->FindChannelByKind(1);
+    rx->SetValue(12.0f);
+    a->originCopy = Vec3{1, 2, 3};
+    a->endPointCopy = Vec3{4, 5, 6};
+    a->SaveJointPoints();
+    EXPECT_EQ(rx->initValue, 12.0f);
+    EXPECT_EQ(a->fileOrigin.y, 2.0f);
+    EXPECT_EQ(a->fileEndPoint.z, 6.0f);
+    a->ResetEndPointCopy();
+    EXPECT_EQ(a->endPoint.x, 4.0f);
+    EXPECT_EQ(a->origin.z, 3.0f);
+}
+
+// The whole subtree takes its world joint points; with onlyChains only an
+// actor whose chain is being switched does.
+TEST_F(JointSetupTest, UpdateLinkedChannelsWalksTheSubtree) {
+    Actor* chest = Part("chest", "xyz", {0, 0, 0}, {0, 1, 0});
+    Actor* neck = Part("neck", "xyz", {0, 1, 0}, {0, 2, 0}, chest);
+    chest->FindChannelByKind(4)->SetValue(3.0f);
+    chest->UpdateHierarchy();
+    const Vec3 marker{-7, -7, -7};
+    for (Actor* a : {chest, neck}) a->worldOrigin = marker;
+
+    chest->UpdateLinkedChannels(true, 0);
+    EXPECT_EQ(neck->worldOrigin.x, marker.x);
+    InkyChain chain;
+    chain.flags = kInkyRunningFrames;
+    neck->ikChain2 = &chain;
+    chest->UpdateLinkedChannels(true, 0);
+    EXPECT_EQ(chest->worldOrigin.x, marker.x);
+    EXPECT_EQ(neck->worldOrigin.x, 0.0f);  // in the chest's space after the move
+    neck->ikChain2 = nullptr;
+
+    chest->UpdateLinkedChannels(false, 0);
+    EXPECT_EQ(chest->worldOrigin.x, 3.0f);
+    EXPECT_NEAR(neck->FindChannelByKind(1)->value, 0.0f, 1e-4f);
+    EXPECT_TRUE(neck->IsUpdatePending());
+}
+
 }  // namespace

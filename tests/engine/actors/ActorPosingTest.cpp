@@ -6,6 +6,8 @@
 #include "engine/actors/ActorState.h"
 #include "engine/channels/ZoneChannel.h"
 #include "engine/figures/Props.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MatrixRotation.h"
 #include "tests/engine/actors/ActorTestSupport.h"
@@ -273,6 +275,26 @@ TEST_F(PosingTest, BakeIntoParentRefusals) {
         EXPECT_EQ(c.actor->channels->Count(), before);
     }
     EXPECT_EQ(prop->geometry->vertices[6].x, 1.0f);
+}
+
+// A mesh the geometry cache holds stays as it is for its other users; the
+// prop bakes its own copy.
+TEST_F(PosingTest, BakeIntoParentLeavesTheCachedMeshAlone) {
+    GeometryCache cache;
+    Geometry* shared = NewCube();
+    ASSERT_TRUE(cache.AddFileEntry(shared, "cube", 0, 0, "C:\\cube.obj"));
+    GetFileIoState().geometryCache = &cache;
+    Actor* parent = Posable("chest");
+    Actor* prop = Posable("box", kPropCode);
+    prop->geometry = shared;
+    prop->vertexWorldMatrix = Translation(0, 3, 0);
+    ASSERT_EQ(prop->BakeIntoParent(parent), 0);
+    EXPECT_NE(prop->geometry, shared);
+    EXPECT_EQ(shared->vertices[6].y, 1.0f);
+    EXPECT_EQ(prop->geometry->vertices[6].y, 4.0f);
+    scene_->actors->Remove(prop);
+    delete prop;  // frees its own copy, leaves the cache's
+    GetFileIoState().geometryCache = nullptr;
 }
 
 }  // namespace
