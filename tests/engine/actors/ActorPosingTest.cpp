@@ -4,7 +4,9 @@
 
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
+#include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ZoneChannel.h"
+#include "engine/figures/DeformerProps.h"
 #include "engine/figures/Props.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
@@ -295,6 +297,29 @@ TEST_F(PosingTest, BakeIntoParentLeavesTheCachedMeshAlone) {
     scene_->actors->Remove(prop);
     delete prop;  // frees its own copy, leaves the cache's
     GetFileIoState().geometryCache = nullptr;
+}
+
+// Needs the deformer work's DeformerProp::DeformActor and the geometry
+// work's SetGeometrySource: enable after those merge.
+TEST_F(PosingTest, DISABLED_BakeIntoParentSharesTheParentsDeformers) {
+    Actor* parent = Posable("chest");
+    auto* magnet = static_cast<DeformerProp*>(CreateObjectByType(kMagnetDeformerPropCode, scene_.get(), nullptr));
+    scene_->actors->Append(magnet);
+    auto* channel = static_cast<DeformerPropChannel*>(CreateObjectByType(kDeformerPropChannelCode, scene_.get(), nullptr));
+    channel->Init("magnet", 1, 0, parent, 0);
+    channel->deformer = magnet;
+    parent->AddChannel(channel, 0);
+    Actor* prop = Posable("shirt", kPropCode);
+    prop->geometry = NewCube();
+    ASSERT_EQ(prop->BakeIntoParent(parent), 0);
+    EXPECT_EQ(prop->geometrySourceKind, 5);
+    bool deformed = false;
+    for (int32_t i = 1; i <= prop->channels->Count(); ++i) {
+        Channel* c = ChannelInList(prop->channels, i);
+        if (IsExactType(c, kDeformerPropChannelCode) && static_cast<DeformerPropChannel*>(c)->deformer == magnet)
+            deformed = true;
+    }
+    EXPECT_TRUE(deformed);
 }
 
 }  // namespace
