@@ -305,13 +305,6 @@ void Actor::SwitchGeometry(int32_t index) {
     currentAlternate = index < 0 ? 0 : index;
 }
 
-void Actor::TransformJointSetup(const Matrix4& m, int32_t, int32_t) {
-    MatTransformPoints(&origin, &origin, 1, m);
-    MatTransformPoints(&endPoint, &endPoint, 1, m);
-}
-
-bool Actor::HasConformingLink() const { return conformTarget != nullptr || conformUseCount > 0; }
-
 // Operations of later work. Each reports itself once and returns its
 // neutral result; the out-parameters are set first.
 #define VORIZ_UNBUILT(Signature, Name, Result) \
@@ -338,7 +331,6 @@ VORIZ_UNBUILT(void Actor::FlagEdgesByNeighbour(), "FlagEdgesByNeighbour", return
 VORIZ_UNBUILT(void Actor::FlagEdgesByFacing(), "FlagEdgesByFacing", return)
 VORIZ_UNBUILT(void Actor::ClearEdgeFlags(), "ClearEdgeFlags", return)
 VORIZ_UNBUILT(void Actor::DragDynamicsGoal(const Vec3*), "DragDynamicsGoal", return)
-VORIZ_UNBUILT(void Actor::RotateByDrag(float, float), "RotateByDrag", return)
 VORIZ_UNBUILT(void Actor::UpdateEndPointFromChild(), "UpdateEndPointFromChild", return)
 VORIZ_UNBUILT(bool Actor::LoadGeometryResource(), "LoadGeometryResource", return false)
 VORIZ_UNBUILT(void Actor::SetGeometrySource(int32_t), "SetGeometrySource", return)
@@ -346,28 +338,15 @@ VORIZ_UNBUILT(void Actor::SetDisplayOrigin(uint8_t), "SetDisplayOrigin", return)
 VORIZ_UNBUILT(void Actor::TransformOriginIndicator(const Matrix4*), "TransformOriginIndicator", return)
 VORIZ_UNBUILT(void Actor::DrawPreview(), "DrawPreview", return)
 VORIZ_UNBUILT(void Actor::BuildOriginIndicator(), "BuildOriginIndicator", return)
-VORIZ_UNBUILT(void Actor::SetTransformFromMatrix(const Matrix4&, const Matrix4&, int32_t), "SetTransformFromMatrix",
-              return)
 VORIZ_UNBUILT(int32_t Actor::FindAlternateGeom(const char*), "FindAlternateGeom", return -1)
 VORIZ_UNBUILT(int32_t Actor::AddAlternateGeom(const char*, const char*), "AddAlternateGeom", return -1)
 VORIZ_UNBUILT(bool Actor::UseResourceFile(), "UseResourceFile", return false)
 VORIZ_UNBUILT(bool Actor::UsesTextures(), "UsesTextures", return false)
 VORIZ_UNBUILT(ObjList* Actor::GetMaterialList(), "GetMaterialList", return nullptr)
 VORIZ_UNBUILT(int32_t Actor::GetDisplayMode(), "GetDisplayMode", return displayMode)
-VORIZ_UNBUILT(void Actor::MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*), "MoveToPoints", return)
 VORIZ_UNBUILT(void Actor::ApplyPointAt(bool), "ApplyPointAt", return)
-VORIZ_UNBUILT(void Actor::PropagateChange(), "PropagateChange", return)
-VORIZ_UNBUILT(void Actor::SaveState(), "SaveState", return)
-VORIZ_UNBUILT(void Actor::RestoreState(), "RestoreState", return)
-VORIZ_UNBUILT(void Actor::EndPointFromFirstChild(), "EndPointFromFirstChild", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 VORIZ_UNBUILT(void Actor::BuildBoneGeometry(), "BuildBoneGeometry", return)
-VORIZ_UNBUILT(void Actor::SaveJointPoints(), "SaveJointPoints", return)
-VORIZ_UNBUILT(void Actor::ComputeJointUpPoint(), "ComputeJointUpPoint", return)
-VORIZ_UNBUILT(void Actor::UpdateLinkedChannels(bool, int32_t), "UpdateLinkedChannels", return)
-VORIZ_UNBUILT(void Actor::ResetEndPointCopy(), "ResetEndPointCopy", return)
-VORIZ_UNBUILT(void Actor::SetOriginCopy(const Vec3& point, bool), "SetOriginCopy", origin = point)
-VORIZ_UNBUILT(bool Actor::CanTranslate(), "CanTranslate", return true)
 VORIZ_UNBUILT(void Actor::BeginChainStep(), "BeginChainStep", return)
 VORIZ_UNBUILT(void Actor::SetChainAnchors(), "SetChainAnchors", return)
 VORIZ_UNBUILT(void Actor::ComputeChainDerivative(), "ComputeChainDerivative", return)
@@ -386,9 +365,3 @@ void Actor::GetDepthRange(float* nearest, float* farthest) {
     ReportUnbuiltActorOperation("GetDepthRange");
 }
 
-void Actor::GetWorldJointPoints(Vec3* o, Vec3* e, Vec3* u) {
-    if (o) *o = worldOrigin;
-    if (e) *e = worldEndPoint;
-    if (u) *u = worldUpPoint;
-    ReportUnbuiltActorOperation("GetWorldJointPoints");
-}

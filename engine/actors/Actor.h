@@ -152,7 +152,6 @@ public:
     virtual void GetOrigin(Vec3* out) const { *out = origin; }
     virtual void SetOrigin(const Vec3& point) { origin = point; }
     virtual void GetEndPoint(Vec3* out) const { *out = endPoint; }
-    virtual void SetEndPoint(const Vec3& point) { endPoint = point; }
     // The pivot of the deforming channels: the origin.
     virtual void GetPivot(Vec3* out) const { *out = origin; }
     Vec3 GetPivot() const { return origin; }
@@ -195,7 +194,6 @@ public:
     virtual void FlagEdgesByFacing();
     virtual void ClearEdgeFlags();
     virtual void DragDynamicsGoal(const Vec3*);
-    virtual void RotateByDrag(float, float);
     virtual void UpdateEndPointFromChild();
     virtual bool LoadGeometryResource();
     virtual void SetGeometrySource(int32_t);
@@ -203,33 +201,15 @@ public:
     virtual void TransformOriginIndicator(const Matrix4*);
     virtual void DrawPreview();
     virtual void BuildOriginIndicator();
-    virtual void SetTransformFromMatrix(const Matrix4&, const Matrix4&, int32_t);
     virtual int32_t FindAlternateGeom(const char*);
     virtual int32_t AddAlternateGeom(const char*, const char*);
     virtual bool UseResourceFile();
     virtual bool UsesTextures();
     virtual ObjList* GetMaterialList();
     virtual int32_t GetDisplayMode();
-    virtual void MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*);
     virtual void ApplyPointAt(bool);
-    virtual void PropagateChange();
-    virtual void SaveState();
-    virtual void RestoreState();
-    virtual void EndPointFromFirstChild();
     virtual void FreeNormals();
     virtual void BuildBoneGeometry();
-    virtual void SaveJointPoints();
-    virtual void ComputeJointUpPoint();
-    virtual void GetWorldJointPoints(Vec3*, Vec3*, Vec3*);
-    virtual void UpdateLinkedChannels(bool, int32_t);
-    virtual void ResetEndPointCopy();
-    virtual void SetOriginCopy(const Vec3& point, bool alsoCopy);
-    virtual bool CanTranslate();
-    virtual bool HasConformingLink() const;
-    // Moves the joint set-up by m (the bones-mode follow-up of channels).
-    // First form: the origin and the end point; the zone spheres follow
-    // with the joint set-up work.
-    virtual void TransformJointSetup(const Matrix4& m, int32_t moveOrigin, int32_t moveZones);
 
     // Chain dynamics, one step in Runge-Kutta stages.
     virtual void BeginChainStep();
@@ -248,6 +228,82 @@ public:
         CommitChainMotion();
         SetEndPoint(endPointCopy);
     }
+
+    // --- Joint set-up (ActorJoints.cpp) ---------------------------------
+
+    // Reorders the rotation channels to order (axes 0 x, 1 y, 2 z; the first
+    // is the twist axis) and the joint, twist, smooth-scale and curve
+    // channels with them; with create, missing pairs are made and renamed in
+    // place; with useCurve, the bend pairs give way to a "curve" channel.
+    // 2: nothing changed; 3: a rotation channel is missing; else 1 when the
+    // twist axis changed, 0 when it did not.
+    int32_t SetRotationOrder(const int32_t order[3], bool create, bool useCurve);
+    int32_t SetRotationOrderAxes(int32_t a, int32_t b, int32_t c, bool create, bool useCurve);
+    // The rotation order from the bone's longest extent, the joint channels
+    // set up for it, then the file joint points.
+    void RefreshJointZones();
+    // Zone centres, the twist range and the bend channels' four angles for
+    // the rotation order and the bone's direction; partners follow.
+    void SetJointAngles(bool orientAlongBone);
+    // The own (not partner) zone channel of that kind with its table name.
+    Channel* FindOwnJointChannel(int32_t kindNumber) const;
+    // A joint pair with the parent (none without a parent, or one named
+    // "BODY" or "UNIVERSE"); returns the channel made in this actor.
+    Channel* CreateTwistChannelPair(int32_t axis);
+    Channel* CreateJointChannelPair(int32_t axis);
+    Channel* CreateSmoothScalePair(int32_t axis);
+    Channel* CreateCurveChannel();
+
+    // Joint points.
+    // endPoint and its copy; in bones mode a bone mesh is rebuilt.
+    virtual void SetEndPoint(const Vec3& point);
+    // origin (and with alsoCopy originCopy and the own zone centres) and
+    // the six origin-offset channels at every key.
+    virtual void SetOriginCopy(const Vec3& point, bool alsoCopy);
+    virtual void ResetEndPointCopy();
+    virtual void EndPointFromFirstChild();
+    // upPoint: beside the bone's midpoint, 0.15 across the bone.
+    virtual void ComputeJointUpPoint();
+    // The joint points carried to the world by vertexWorldMatrix (the end
+    // point first taken from a body-part child, or below the hip).
+    virtual void GetWorldJointPoints(Vec3* o, Vec3* e, Vec3* u);
+    virtual void SaveJointPoints();
+    virtual void SaveState();
+    // Exchanges the joint points and channel states with their saved copies:
+    // a second call undoes the first.
+    virtual void RestoreState();
+    // Re-fits this actor and its subtree to their world joint points.
+    virtual void UpdateLinkedChannels(bool onlyChains, int32_t moveOption);
+    // Moves the joint set-up (origin, end point, zone spheres and centres)
+    // of a body part of a figure by m, with its subtree. flag is not read.
+    virtual void TransformJointSetup(const Matrix4& m, int32_t flag, int32_t adjustParent);
+    // The zone centres of the channels that serve this actor's joint, across
+    // the figure, re-applied / this actor's own, not re-applied.
+    void UpdateZoneCentres(const Vec3& point);
+    void SetZoneChannelCentres(const Vec3& point);
+    // Marks and recomputes the actors below the parent (or the root).
+    virtual void PropagateChange();
+    virtual bool CanTranslate();
+    virtual bool HasConformingLink() const;
+    bool HasDescendantInActiveChain() const;
+
+    // --- Posing (ActorPosing.cpp) -----------------------------------------
+
+    // Turns (and with allowTranslate moves) the actor so that its joint
+    // points land on worldOrigin / worldEndPoint / worldUpPoint, or on the
+    // given world points, which are rewritten in the parent's space. With
+    // applyToMatrices only worldMatrix and vertexWorldMatrix change.
+    virtual void MoveToPoints(bool allowTranslate, bool applyToMatrices, Vec3* newOrigin, Vec3* newEndPoint);
+    // Rotation, scale and translation channels from worldMatrix relative to
+    // a new parent, keeping the origin's place in the world.
+    virtual void SetTransformFromMatrix(const Matrix4& parentWorld, const Matrix4& parentGeometry, int32_t withScale);
+    // Bends or twists the part toward a pointer moved by (dx, dy, dz).
+    virtual void RotateByDrag(float dx, float dy, float dz, float twist);
+    // translateY moved so that the lowest world point rests at height.
+    void DropToHeight(float height);
+    // A prop's mesh carried into the parent's space with the parent's joint
+    // set-up and zone channels; -1 for a non-prop, no mesh or no parent.
+    int32_t BakeIntoParent(Actor* newParent);
 
     // --- Hierarchy and transforms (ActorHierarchy.cpp) --------------------
 
@@ -290,13 +346,20 @@ public:
     // parent's figure, renaming with ":n" (renameCallback, when given,
     // resolves clashes) and reordering the scene's figure list so that every
     // figure follows the one it hangs from. dropZoneChannels removes a
-    // prop's zone channels. keepWorldPose, bakeIntoParent and
-    // relinkDeformers come with the joint set-up work (reported once).
+    // prop's zone channels. keepWorldPose keys the world pose of every frame
+    // under the new parent; bakeIntoParent bakes a prop into it;
+    // relinkDeformers moves the joint set-up to it.
     virtual int32_t SetParent(Actor* parent, int32_t keepWorldPose, int32_t bakeIntoParent, int32_t rehome,
                               ActorRenameCallback renameCallback, int32_t dropZoneChannels, int32_t relinkDeformers);
     // SetParent with every option off to the actor found by name; else
     // "Parent Actor < name > not found" to the message sink.
     virtual void SetParentByName(const char* name);
+    // keepWorldPose: at every frame, the channels keyed with the transform
+    // that keeps the world pose under newParent.
+    void KeyWorldPoseUnder(Actor* newParent);
+    // relinkDeformers: the channels across the old joint go, the weld map
+    // and the joint set-up are rebuilt with the new parent.
+    void RelinkJointTo(Actor* oldParent);
     // Moves this actor and its subtree into the parent's figure (or the
     // universe list) with figure-unique internal names.
     void RehomeInFigure(ActorRenameCallback renameCallback);
@@ -665,3 +728,12 @@ public:
 private:
     bool EnsureList(ObjList*& list);
 };
+
+// The partner of channel in actor: same kind, the two actors crossed.
+Channel* FindPartnerZoneChannel(const Actor* actor, const Channel* channel);
+// List callbacks that copy a joint's settings from source onto its partner
+// channel c (nothing when c is not the partner).
+void CopyJointChannelToPartner(Channel* c, Channel* source);
+void CopyTwistChannelToPartner(Channel* c, Channel* source);
+void CopySmoothScaleToPartner(Channel* c, Channel* source);
+

@@ -8,6 +8,7 @@
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
+#include "engine/channels/ZoneChannel.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/Props.h"
 #include "engine/scene/FixedText.h"
@@ -18,6 +19,7 @@
 #include "engine/port/DynArray.h"
 #include "engine/port/MessageSink.h"
 #include "base/LocaleFreeNumbers.h"
+#include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 
@@ -32,7 +34,6 @@ constexpr int32_t kMessageReparentDone = 1072;
 constexpr float kAngleSnap = 1e-5f;
 
 
-bool InBonesMode(const Scene* scene) { return scene && (scene->flags & kSceneBonesShown) != 0; }
 
 // m := m x T(t).
 void AppendTranslation(Matrix4& m, const Vec3& t) { MatPostTranslate(m, t.x, t.y, t.z, m); }
@@ -68,10 +69,10 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
     // (UpdateSubtree, the figure-list reordering below) would follow forever.
     if (newParent && newParent->HasAncestor(this)) return kParentRefused;
     if (newParent && !EnsureList(newParent->children)) return kParentRefused;
-    if (keepWorldPose) ReportUnbuiltActorOperation("SetParent keepWorldPose");
-    if (bakeIntoParent) ReportUnbuiltActorOperation("SetParent bakeIntoParent");
-    if (relinkDeformers) ReportUnbuiltActorOperation("SetParent relinkDeformers");
 
+    uint8_t& guard = GetActorState().ReparentGuard;
+    const uint8_t keptGuard = guard;
+    guard = 1;
     if (scene) scene->NotifyOwner(kMessageReparentStart, 0);
     if ((chainFlags & 1u) && newParent != nonInkyParent) inkyParent = newParent;
 
@@ -83,6 +84,9 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
         }
     }
 
+    if (keepWorldPose) KeyWorldPoseUnder(newParent);
+
+    Actor* const oldParent = parent;
     const bool wasFigureRoot = figure && figure->rootActor == this;
     if (parent && parent->children) {
         if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
@@ -93,6 +97,7 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
         if (newParent->children->Append(this) == before) return kParentRefused;
         parent = newParent;
     }
+    if (keepWorldPose) (newParent ? newParent : this)->UpdateHierarchy();
 
     if (rehome) {
         RehomeInFigure(renameCallback);
@@ -122,8 +127,77 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
         }
         if (scene) scene->flags |= kSceneNamesOrHierarchyChanged;
     }
+    guard = keptGuard;
+    if (bakeIntoParent) BakeIntoParent(newParent);
+    if (relinkDeformers) RelinkJointTo(oldParent);
     if (keepWorldPose && scene) scene->NotifyOwner(kMessageReparentDone, 0);
     return 0;
+}
+
+void Actor::KeyWorldPoseUnder(Actor* newParent) {
+    MovieInfo* movie = CurrentMovieInfo();
+    if (!movie) return;
+    const float remembered = static_cast<float>(static_cast<int32_t>(movie->GetCurrentFrame()));
+    Matrix4 identity;
+    MatIdentity(identity);
+    // Frame 0 and every following one; a count below 1 still visits frame 0.
+    const int32_t frames = movie->GetFrameCount() > 0 ? movie->GetFrameCount() : 1;
+    auto toFrame = [movie](int32_t frame) {
+        movie->SetFrameHookFlag(0);
+        movie->SetCurrentFrame(static_cast<float>(frame), 0, false);
+        movie->SetFrameHookFlag(1);
+    };
+    // The world and local matrices of every frame are taken before any key
+    // is written: a key written at one frame changes the values the keys
+    // give between it and the next old key, so a frame read after that
+    // would show a pose the actor never had.
+    auto* kept = static_cast<Matrix4*>(DynArray::Create(frames * 2, sizeof(Matrix4), 0));
+    if (kept) {
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            toFrame(frame);
+            if (scene) scene->PropagateChanges(true, true, true);
+            kept[2 * frame] = worldMatrix;
+            kept[2 * frame + 1] = localMatrix;
+        }
+    }
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        toFrame(frame);
+        if (scene) scene->PropagateChanges(true, true, true);
+        if (kept) {
+            worldMatrix = kept[2 * frame];
+            localMatrix = kept[2 * frame + 1];
+        }
+        SetTransformFromMatrix(newParent ? newParent->worldMatrix : identity,
+                               newParent ? newParent->geometryMatrix : identity, 1);
+        NotifyMovieInfo();
+    }
+    if (kept) DynArray::Free(kept);
+    AfterLoad();
+    movie->SetCurrentFrame(remembered, 0, false);
+}
+
+void Actor::RelinkJointTo(Actor* oldParent) {
+    if (oldParent && oldParent->channels) {
+        for (int32_t i = oldParent->channels->Count(); i >= 1; --i) {
+            Channel* c = ChannelInList(oldParent->channels, i);
+            if (c && c->UsesActor(this)) oldParent->RemoveChannel(c);
+        }
+    }
+    if (oldParent && channels) {
+        for (int32_t i = channels->Count(); i >= 1; --i) {
+            Channel* c = ChannelInList(channels, i);
+            if (c && c->UsesActor(oldParent)) RemoveChannel(c);
+        }
+    }
+    BuildWeldMap(parent);
+    Matrix4 identity;
+    MatIdentity(identity);
+    for (Actor* a : {this, parent}) {
+        if (!a) continue;
+        a->RefreshJointZones();
+        a->SaveState();
+        a->TransformJointSetup(identity, 1, 0);
+    }
 }
 
 void Actor::RehomeInFigure(ActorRenameCallback renameCallback) {
@@ -428,15 +502,24 @@ void Actor::RefreshZoneChannels() {
         ApplyToZoneChannels();
         return;
     }
-    ReportUnbuiltActorOperation("RefreshZoneChannels");
+    for (int32_t i = 1; i <= figure->actors->Count(); ++i) {
+        Actor* a = ActorInList(figure->actors, i);
+        if (!a || !a->channels) continue;
+        for (int32_t j = 1; j <= a->channels->Count(); ++j) {
+            Channel* c = ChannelInList(a->channels, j);
+            if (!IsOfFamily(c, kZoneChannelFamily)) continue;
+            auto* zone = static_cast<ZoneChannel*>(c);
+            if (zone->zoneActor == this || zone->otherActor == this) zone->RecomputeWeights();
+        }
+    }
 }
 
 void Actor::ApplyToZoneChannels() {
     if (!channels) return;
-    bool any = false;
-    for (int32_t i = 1; i <= channels->Count(); ++i) any = any || IsOfFamily(ChannelInList(channels, i), kZoneChannelFamily);
-    // The zone operation comes with the zone channels.
-    if (any) ReportUnbuiltActorOperation("ApplyToZoneChannels");
+    for (int32_t i = 1; i <= channels->Count(); ++i) {
+        Channel* c = ChannelInList(channels, i);
+        if (IsOfFamily(c, kZoneChannelFamily)) static_cast<ZoneChannel*>(c)->RecomputeWeights();
+    }
 }
 
 void Actor::OrientAlongBone() {

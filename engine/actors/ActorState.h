@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/ProcessState.h"
+#include "engine/math/Vec3.h"
 
 class Actor;
 
@@ -16,6 +17,10 @@ struct ActorState {
     // Names of the unbuilt operations reported so far (each once).
     const char* reportedUnbuilt[kMaxReportedUnbuilt] = {};
     int32_t reportedUnbuiltCount = 0;
+    // The twist axis of the last twisting drag (RotateByDrag).
+    Vec3 LastTwistAxis;
+    // Set while SetParent moves an actor between parents.
+    uint8_t ReparentGuard = 0;
 };
 
 inline ActorState& GetActorState() { return ProcessState<ActorState>::Current(); }

@@ -25,6 +25,9 @@ public:
     void RemoveDependant(ListOwnerBase* object) override;
     // Adds a zone when absent; false when the list cannot grow.
     bool AddZone(Actor* zone);
+    // Stand-in until the deformer work: letting the deformer act on the
+    // actor is not built yet.
+    void DeformActor(Actor*) {}
     void EmptyStep() {}
     BaseProp* partner = nullptr;
     ObjList* zones = nullptr;  // not owned; made on demand

@@ -14,6 +14,8 @@ public:
     uint8_t imported = 0;
 };
 
+class ZoneChannel;
+
 class CurveProp : public Prop {
 public:
     static constexpr TypeCode kCode = kCurvePropCode;
@@ -25,4 +27,8 @@ class MirrorActor : public Actor {
 public:
     static constexpr TypeCode kCode = kMirrorActorCode;
     explicit MirrorActor(Scene* inScene) : Actor(kCode, inScene, nullptr) {}
+    // Stand-in until the mirror actor is built: records the source matrix.
+    virtual void SetFromMatrix(const Matrix4& matrix) { sourceMatrix = &matrix; }
+    ZoneChannel* followedChannel = nullptr;  // not owned
+    const Matrix4* sourceMatrix = nullptr;   // a sphere matrix of the followed channel
 };

@@ -425,3 +425,6 @@ private:
     int32_t animSetCount = 0;
     int32_t currentAnimSet = -1;
 };
+
+// The scene shows bones instead of meshes (null: no).
+inline bool InBonesMode(const Scene* scene) { return scene && (scene->flags & kSceneBonesShown) != 0; }

@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorKinds.h"
 #include "engine/actors/BodyPartActor.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
+#include "engine/channels/ZoneChannel.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/Props.h"
 #include "engine/math/MatrixRotation.h"
 #include "tests/engine/actors/ActorTestSupport.h"
+#include "tests/engine/math/GeometryTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
 
 namespace {
@@ -284,15 +287,18 @@ TEST_F(ActorHierarchyTest, SetParentByNameReportsAMissingParentToTheSink) {
     EXPECT_EQ(a->parent, nullptr);
 }
 
-TEST_F(ActorHierarchyTest, LaterOptionsAreReportedOnce) {
+// Baking applies to props with a mesh only: a body part moves between
+// parents and nothing else happens.
+TEST_F(ActorHierarchyTest, BakeIntoParentLeavesANonPropAlone) {
     RecordingTextSink sink;
     SetMessageSink(&sink);
     Actor* a = NewActor("a");
     Actor* b = NewActor("b");
-    a->SetParent(b, 0, 1, 0, nullptr, 0, 0);
-    a->SetParent(nullptr, 0, 1, 0, nullptr, 0, 0);
-    ASSERT_EQ(sink.texts.size(), 1u);
-    EXPECT_NE(sink.texts[0].find("bakeIntoParent"), std::string::npos);
+    EXPECT_EQ(a->SetParent(b, 0, 1, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(a->parent, b);
+    EXPECT_EQ(a->SetParent(nullptr, 0, 1, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(a->parent, nullptr);
+    EXPECT_TRUE(sink.texts.empty());
 }
 
 TEST_F(ActorHierarchyTest, DropZoneChannelsRemovesAPropsZoneChannels) {
@@ -436,6 +442,105 @@ TEST_F(RehomeTest, FiguresHangingFromEachOtherEndTheReordering) {
     ASSERT_EQ(hip2->SetParent(loose1, 0, 0, 0, nullptr, 0, 0), 0);
     ASSERT_EQ(hip1->SetParent(loose2, 0, 0, 1, nullptr, 0, 0), 0);  // returns
     EXPECT_EQ(scene_->figures->Count(), 2);
+}
+
+// SetParent's keepWorldPose, bakeIntoParent and relinkDeformers.
+class ReparentOptionsTest : public ActorHierarchyTest {
+protected:
+    // An actor with rotations in the order of axes and the translations.
+    Actor* Posable(const char* name, const char* axes = "xyz") {
+        static constexpr TypeCode kRotation[3] = {kRotateXChannelCode, kRotateYChannelCode, kRotateZChannelCode};
+        Actor* a = NewActor(name);
+        for (const char* c = axes; *c; ++c) AddChannelTo(a, kRotation[*c - 'x'], "r", 1 + (*c - 'x'), 0.0f);
+        for (int32_t k = 0; k < 3; ++k)
+            AddChannelTo(a, kTranslateXChannelCode + static_cast<uint32_t>(k), "t", 4 + k, 0.0f);
+        return a;
+    }
+    static void KeyAt(Actor* a, int32_t kindNumber, float value, int32_t frame) {
+        a->FindChannelByKind(kindNumber)->SetValueAtFrame(value, frame);
+    }
+    void Evaluate(int32_t frame) {
+        SetCurrentMovieFrame(static_cast<float>(frame));
+        scene_->PropagateChanges(true, true, true);
+    }
+};
+
+TEST_F(ReparentOptionsTest, KeepWorldPoseKeepsEveryKeyedFrame) {
+    constexpr int32_t kFrames = 4;
+    scene_->movieInfo->SetFrameCount(kFrames, 0, false);
+    Actor* universe = NewActor("UNIVERSE");
+    scene_->rootActor = universe;
+    Actor* oldParent = Posable("chest");
+    Actor* newParent = Posable("table");
+    Actor* child = Posable("cup");
+    ASSERT_EQ(child->SetParent(oldParent, 0, 0, 0, nullptr, 0, 0), 0);
+    KeyAt(oldParent, 4, 0.0f, 0);
+    KeyAt(oldParent, 4, 3.0f, 3);
+    KeyAt(oldParent, 2, 30.0f, 2);
+    KeyAt(newParent, 3, 0.0f, 0);
+    KeyAt(newParent, 3, 90.0f, 3);
+    KeyAt(newParent, 5, 1.0f, 0);
+    KeyAt(child, 1, 0.0f, 0);
+    KeyAt(child, 1, 45.0f, 2);
+    KeyAt(child, 6, 0.5f, 1);
+    std::vector<Matrix4> before;
+    for (int32_t f = 0; f < kFrames; ++f) {
+        Evaluate(f);
+        before.push_back(child->worldMatrix);
+    }
+    SetCurrentMovieFrame(2.0f);
+
+    ASSERT_EQ(child->SetParent(newParent, 1, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(child->parent, newParent);
+    EXPECT_EQ(CurrentMovieFrame(), 2.0f);
+    for (int32_t f = 0; f < kFrames; ++f) {
+        SCOPED_TRACE(f);
+        Evaluate(f);
+        // The rotations go through the sine table twice: a few 1e-4.
+        EXPECT_TRUE(MatricesNear(child->worldMatrix, before[static_cast<size_t>(f)], 1e-3f));
+    }
+}
+
+TEST_F(ReparentOptionsTest, RelinkDeformersMovesTheJointSetUp) {
+    Actor* oldParent = Posable("chest", "yzx");
+    Actor* newParent = Posable("collar", "yzx");
+    Actor* neck = Posable("neck", "yzx");
+    neck->SetParent(oldParent, 0, 0, 0, nullptr, 0, 0);
+    neck->origin = Vec3{0, 1, 0};
+    neck->endPoint = Vec3{0, 2, 0};
+    const int32_t yzx[3] = {1, 2, 0};
+    neck->SetRotationOrder(yzx, true, false);
+    ASSERT_NE(neck->FindOwnJointChannel(34), nullptr);
+
+    ASSERT_EQ(neck->SetParent(newParent, 0, 0, 0, nullptr, 0, 1), 0);
+    auto usesActor = [](const Actor* a, const Actor* other) {
+        for (int32_t i = 1; i <= a->channels->Count(); ++i)
+            if (ChannelInList(a->channels, i)->UsesActor(other)) return true;
+        return false;
+    };
+    EXPECT_FALSE(usesActor(oldParent, neck));
+    EXPECT_FALSE(usesActor(neck, oldParent));
+    auto* twist = static_cast<ZoneChannel*>(neck->FindOwnJointChannel(34));
+    ASSERT_NE(twist, nullptr);
+    EXPECT_EQ(twist->otherActor, newParent);
+    EXPECT_NE(FindPartnerZoneChannel(newParent, twist), nullptr);
+    EXPECT_NE(neck->FindChannelByName("collar_smooY"), nullptr);
+    EXPECT_EQ(neck->savedOrigin.y, neck->originCopy.y);
+}
+
+TEST_F(ReparentOptionsTest, BakeIntoParentThroughSetParent) {
+    Actor* chest = Posable("chest");
+    auto* zone = static_cast<JointChannel*>(CreateObjectByType(kJointChannelCode, scene_.get(), nullptr));
+    zone->InitJoint(nullptr, "jointx", 1, 30, chest, 1, nullptr, nullptr, 270, 180, 90, 0, 0, 0.1f);
+    chest->AddChannel(zone, 1);
+    auto* shirt = static_cast<Actor*>(CreateObjectByType(kPropCode, scene_.get(), nullptr));
+    shirt->SetInternalName("shirt", 0);
+    scene_->actors->Append(shirt);
+    shirt->geometry = NewCube();
+    shirt->vertexWorldMatrix = Translation(0, 0, 1);
+    ASSERT_EQ(shirt->SetParent(chest, 0, 1, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(shirt->geometry->vertices[6].z, 2.0f);
+    EXPECT_NE(shirt->FindChannelByName("jointx"), nullptr);
 }
 
 }  // namespace

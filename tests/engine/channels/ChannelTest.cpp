@@ -408,6 +408,9 @@ TEST_F(ChannelTest, BonesModeMovesTheJointSetup) {
     actor_->endPoint = {0.0f, 1.0f, 1.0f};
     scene_->flags |= kSceneBonesMode;
     actor_->flags |= kActorBoneMesh;
+    // The joint set-up moves for body parts of a figure.
+    Figure figure(scene_.get(), nullptr);
+    actor_->SetFigure(&figure);
 
     rot->SetValue(10.0f);
     const Vec3 before = actor_->endPoint;
@@ -437,6 +440,7 @@ TEST_F(ChannelTest, BonesModeMovesTheJointSetup) {
     GetFileIoState().SceneFileOptions = kReaderOptionNoGeometry;
     move->SetValue(2.0f);
     EXPECT_FLOAT_EQ(actor_->origin.y, 1.5f);
+    actor_->SetFigure(nullptr);
 }
 
 TEST_F(ChannelTest, ValueAtFrameRestoresTheFrame) {
