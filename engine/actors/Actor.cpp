@@ -87,7 +87,7 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
 }
 
 Actor::~Actor() {
-    conformTarget = nullptr;
+    if (conformTarget) SetConformingTarget(nullptr, false);
     if (scene) scene->MarkStructureChanged();
     if (GetActorState().CurrentActor == this) GetActorState().CurrentActor = nullptr;
     if (scene && scene->rootActor == this) scene->rootActor = nullptr;
@@ -163,7 +163,7 @@ bool Actor::EnsureList(ObjList*& list) {
 void Actor::RemoveDependant(ListOwnerBase* object) {
     ListOwnerBase::RemoveDependant(object);
     if (!object) return;
-    if (object == static_cast<ListOwnerBase*>(conformTarget)) conformTarget = nullptr;
+    if (object == static_cast<ListOwnerBase*>(conformTarget)) DropGoneConformingTarget();
     if (object == static_cast<ListOwnerBase*>(nonInkyParent)) nonInkyParent = nullptr;
     if (object == static_cast<ListOwnerBase*>(inkyParent)) inkyParent = nullptr;
     if (object == static_cast<ListOwnerBase*>(pointAtChannel)) pointAtChannel = nullptr;
@@ -427,7 +427,6 @@ VORIZ_UNBUILT(bool Actor::UsesTextures(), "UsesTextures", return false)
 VORIZ_UNBUILT(ObjList* Actor::GetMaterialList(), "GetMaterialList", return nullptr)
 VORIZ_UNBUILT(int32_t Actor::GetDisplayMode(), "GetDisplayMode", return displayMode)
 VORIZ_UNBUILT(void Actor::MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*), "MoveToPoints", return)
-VORIZ_UNBUILT(void Actor::ApplyPointAt(bool), "ApplyPointAt", return)
 VORIZ_UNBUILT(void Actor::PropagateChange(), "PropagateChange", return)
 VORIZ_UNBUILT(void Actor::SaveChannelValues(), "SaveChannelValues", return)
 VORIZ_UNBUILT(void Actor::SaveState(), "SaveState", return)

@@ -239,7 +239,6 @@ public:
     virtual ObjList* GetMaterialList();
     virtual int32_t GetDisplayMode();
     virtual void MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*);
-    virtual void ApplyPointAt(bool);
     virtual void PropagateChange();
     virtual void SaveChannelValues();
     virtual void SaveState();
@@ -284,6 +283,43 @@ public:
         CommitChainMotion();
         SetEndPoint(endPointCopy);
     }
+
+    // --- Balance, conforming and pointAt (ActorConform.cpp) -------------
+
+    // mass = volume / density; 1.0 for density 0.
+    void SetMassFromDensity(double density);
+    // worldCentre = centre through vertexWorldMatrix.
+    void SetWorldPointFromLocal();
+    void GetWorldCentre(Vec3* out) const;
+    // "head" and "neck" only, not while current: the unit world bone axis.
+    void UpdateBoneAxis();
+    // The mass sums of the subtree (without the head and hands below it),
+    // added to the parent's.
+    void AccumulateMass();
+    bool CanBalance() const;
+    // From this actor down: moves the hip and turns the parts above it
+    // toward the figure's balance anchor.
+    void SolveBalance();
+    // The target refers to this actor and counts the use; with a target the
+    // figure is marked conforming; without one and clearFigureMark, cleared.
+    void SetConformingTarget(Actor* target, bool clearFigureMark);
+    void FollowConformingTarget();
+    // Makes the pointAt channel (first in the list) when needed and sets its
+    // target.
+    void SetPointAtTarget(Actor* target);
+    void SetPointAtChannel(Channel* channel);
+    // Turns the actor's axis toward the pointAt target by the channel's
+    // value; children follow.
+    virtual void ApplyPointAt(bool refresh);
+
+    // --- Stand-ins for operations of the key and channel-set work --------
+    // (ActorStandIns.cpp: loud, neutral until that work lands.)
+    virtual void HideTranslationChannels();
+    virtual void ShowTranslationChannels();
+    virtual void KeyTransformChannelsAtCurrentFrame();
+    virtual void KeyChannelsAtCurrentFrame(bool invalidateDeformers);
+    virtual void ReduceKeysInRange(int32_t fromFrame, int32_t toFrame);
+    virtual void ResampleKeysInRange(int32_t fromFrame, int32_t toFrame, int32_t step);
 
     // --- Hierarchy and transforms (ActorHierarchy.cpp) --------------------
 
@@ -531,4 +567,6 @@ public:
 
 private:
     bool EnsureList(ObjList*& list);
+    // The conforming target is being destroyed (ActorConform.cpp).
+    void DropGoneConformingTarget();
 };
