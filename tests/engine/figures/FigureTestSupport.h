@@ -73,6 +73,26 @@ protected:
     Actor* universe_ = nullptr;
 };
 
+// A figure root under "UNIVERSE", a hip below it and a chest below that,
+// each with its transform channels.
+class BalanceFixture : public FigureModelTest {
+protected:
+    void SetUp() override {
+        FigureModelTest::SetUp();
+        figure_ = NewFigure("Figure 1");
+        root_ = NewRoot(figure_);
+        hip_ = NewPart(figure_, "hip", root_);
+        chest_ = NewPart(figure_, "chest", hip_);
+        for (Actor* a : {hip_, chest_}) a->CreateTransformChannels(nullptr);
+    }
+    float Value(Actor* a, int32_t kind) { return a->FindChannelByKind(kind)->value; }
+
+    Figure* figure_ = nullptr;
+    Actor* root_ = nullptr;
+    Actor* hip_ = nullptr;
+    Actor* chest_ = nullptr;
+};
+
 // A mesh of the given vertices (no polygons).
 inline Geometry* PointMesh(std::initializer_list<Vec3> points) {
     Geometry* g = NewDefaultGeometry();
