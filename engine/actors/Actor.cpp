@@ -146,6 +146,7 @@ Actor::~Actor() {
         if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
     }
     parent = nullptr;
+    if (figure) figure->ForgetChainMember(this);
     if (figure && figure->actors) {
         if (const int32_t at = figure->actors->IndexOf(this)) figure->actors->RemoveAt(at);
     }

@@ -155,6 +155,9 @@ public:
     void AttachGoalsToNonInkyParents(InkyChain* chain, bool keepParents);
     void AttachGoalsToInkyParents(InkyChain* chain);
     static void SetGoalRotationClamping(Actor* actor, bool on);
+    // An actor that is being destroyed leaves every chain: its links go and
+    // a chain whose goal it is keeps none. Nothing else is moved.
+    void ForgetChainMember(const Actor* actor);
     // Goals of chains that are off are clamped to their limits.
     void UpdateInkyGoalChannels();
 

@@ -147,6 +147,16 @@ void Figure::RemoveActorFromInkyChain(InkyChain* chain, Actor* actor) {
     if (scene) scene->MarkStructureChanged();
 }
 
+void Figure::ForgetChainMember(const Actor* actor) {
+    for (int32_t i = 0; i < InkyChainCount(); ++i) {
+        InkyChain* chain = GetInkyChain(i);
+        if (!chain || !actor) continue;
+        for (int32_t link = chain->FindLinkByActor(actor); link != kInkyNoLink; link = chain->FindLinkByActor(actor))
+            if (chain->RemoveLink(link) != 0) break;
+        if (chain->Goal() == actor) chain->SetGoal(nullptr);
+    }
+}
+
 void Figure::AttachGoalsToNonInkyParents(InkyChain* only, bool keepParents) {
     if (keepParents) return;
     const int32_t count = only ? 1 : InkyChainCount();

@@ -170,4 +170,20 @@ TEST_F(FigureChainsTest, GoalsMoveBetweenTheirTwoParents) {
     EXPECT_EQ(foot_->parent, root_);
 }
 
+TEST_F(FigureChainsTest, ADeletedMemberLeavesItsChains) {
+    figure_->AddActorToInkyChain(chain_, thigh_, false);
+    figure_->AddActorToInkyChain(chain_, shin_, false);
+    chain_->SetOn(1);
+    figure_->AddActorToInkyChain(chain_, foot_, true);
+    delete foot_;
+    EXPECT_EQ(chain_->Goal(), nullptr);
+    shin_->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0);
+    delete shin_;
+    EXPECT_EQ(chain_->LinkCount(), 1);
+    EXPECT_EQ(chain_->FindLinkByActor(shin_), kInkyNoLink);
+    figure_->chainsStale = 1;
+    figure_->SolveInkyChains(nullptr);  // nothing left to reach for
+    EXPECT_EQ(figure_->chainsStale, 0);
+}
+
 }  // namespace
