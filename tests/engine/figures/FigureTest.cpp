@@ -161,7 +161,7 @@ TEST_F(FigureObjectTest, DisplayModeFallsBackToTheScene) {
 
 TEST_F(FigureObjectTest, AddActorTwiceKeepsOneEntryAndMarksBothTimes) {
     Figure* f = NewFigure("Figure 1");
-    Actor* hip = NewPart(nullptr, "hip", nullptr);
+    Actor* hip = NewPart(f, "hip", nullptr);
     for (int round = 0; round < 2; ++round) {
         scene_->flags = 0;
         EXPECT_TRUE(f->AddActor(hip));

@@ -49,8 +49,8 @@ protected:
         f->Init(name);
         return f;
     }
-    // A body part of the figure hung below parent (none: "UNIVERSE"), with
-    // both names set.
+    // A body part of the figure (none: of the scene's universe list) hung
+    // below parent (none: "UNIVERSE"), with both names set.
     template <class Part = JointPart>
     Part* NewPart(Figure* f, const char* name, Actor* parent, Vec3 origin = {}, Vec3 end = {0.0f, 0.0f, -0.1f}) {
         auto* a = new Part(scene_.get());
@@ -60,7 +60,10 @@ protected:
         a->SetParent(parent ? parent : universe_, 0, 0, 0, nullptr, 0, 0);
         a->origin = origin;
         a->endPoint = end;
-        if (f) f->AddActor(a);
+        if (f)
+            f->AddActor(a);
+        else
+            scene_->actors->Append(a);  // owned by the scene
         return a;
     }
     // A figure "BODY" root and a hip below it.
