@@ -87,7 +87,7 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
 }
 
 Actor::~Actor() {
-    conformTarget = nullptr;
+    if (conformTarget) SetConformingTarget(nullptr, false);
     if (scene) scene->MarkStructureChanged();
     if (GetActorState().CurrentActor == this) GetActorState().CurrentActor = nullptr;
     if (scene && scene->rootActor == this) scene->rootActor = nullptr;
@@ -147,6 +147,7 @@ Actor::~Actor() {
         if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
     }
     parent = nullptr;
+    if (figure) figure->ForgetChainMember(this);
     if (figure && figure->actors) {
         if (const int32_t at = figure->actors->IndexOf(this)) figure->actors->RemoveAt(at);
     }
@@ -164,7 +165,7 @@ bool Actor::EnsureList(ObjList*& list) {
 void Actor::RemoveDependant(ListOwnerBase* object) {
     ListOwnerBase::RemoveDependant(object);
     if (!object) return;
-    if (object == static_cast<ListOwnerBase*>(conformTarget)) conformTarget = nullptr;
+    if (object == static_cast<ListOwnerBase*>(conformTarget)) DropGoneConformingTarget();
     if (object == static_cast<ListOwnerBase*>(nonInkyParent)) nonInkyParent = nullptr;
     if (object == static_cast<ListOwnerBase*>(inkyParent)) inkyParent = nullptr;
     if (object == static_cast<ListOwnerBase*>(pointAtChannel)) pointAtChannel = nullptr;
@@ -344,7 +345,6 @@ VORIZ_UNBUILT(bool Actor::UseResourceFile(), "UseResourceFile", return false)
 VORIZ_UNBUILT(bool Actor::UsesTextures(), "UsesTextures", return false)
 VORIZ_UNBUILT(ObjList* Actor::GetMaterialList(), "GetMaterialList", return nullptr)
 VORIZ_UNBUILT(int32_t Actor::GetDisplayMode(), "GetDisplayMode", return displayMode)
-VORIZ_UNBUILT(void Actor::ApplyPointAt(bool), "ApplyPointAt", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 VORIZ_UNBUILT(void Actor::BuildBoneGeometry(), "BuildBoneGeometry", return)
 VORIZ_UNBUILT(void Actor::BeginChainStep(), "BeginChainStep", return)

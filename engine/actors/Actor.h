@@ -207,7 +207,6 @@ public:
     virtual bool UsesTextures();
     virtual ObjList* GetMaterialList();
     virtual int32_t GetDisplayMode();
-    virtual void ApplyPointAt(bool);
     virtual void FreeNormals();
     virtual void BuildBoneGeometry();
 
@@ -304,6 +303,34 @@ public:
     // A prop's mesh carried into the parent's space with the parent's joint
     // set-up and zone channels; -1 for a non-prop, no mesh or no parent.
     int32_t BakeIntoParent(Actor* newParent);
+
+    // --- Balance, conforming and pointAt (ActorConform.cpp) -------------
+
+    // mass = volume / density; 1.0 for density 0.
+    void SetMassFromDensity(double density);
+    // worldCentre = centre through vertexWorldMatrix.
+    void SetWorldPointFromLocal();
+    void GetWorldCentre(Vec3* out) const;
+    // "head" and "neck" only, not while current: the unit world bone axis.
+    void UpdateBoneAxis();
+    // The mass sums of the subtree (without the head and hands below it),
+    // added to the parent's.
+    void AccumulateMass();
+    bool CanBalance() const;
+    // From this actor down: moves the hip and turns the parts above it
+    // toward the figure's balance anchor.
+    void SolveBalance();
+    // The target refers to this actor and counts the use; with a target the
+    // figure is marked conforming; without one and clearFigureMark, cleared.
+    void SetConformingTarget(Actor* target, bool clearFigureMark);
+    void FollowConformingTarget();
+    // Makes the pointAt channel (first in the list) when needed and sets its
+    // target.
+    void SetPointAtTarget(Actor* target);
+    void SetPointAtChannel(Channel* channel);
+    // Turns the actor's axis toward the pointAt target by the channel's
+    // value; children follow.
+    virtual void ApplyPointAt(bool refresh);
 
     // --- Hierarchy and transforms (ActorHierarchy.cpp) --------------------
 
@@ -727,6 +754,8 @@ public:
 
 private:
     bool EnsureList(ObjList*& list);
+    // The conforming target is being destroyed (ActorConform.cpp).
+    void DropGoneConformingTarget();
 };
 
 // The partner of channel in actor: same kind, the two actors crossed.

@@ -9,6 +9,7 @@
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ZoneChannel.h"
 #include "engine/figures/DeformerProps.h"
+#include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/math/EulerAngles.h"
@@ -31,7 +32,6 @@ constexpr float kAlongBoneFull = 0.95f;
 constexpr float kBlendRate = 10.0f;
 constexpr float kTwistRate = 0.025f;
 constexpr float kMinDragHandle = 0.1f;
-constexpr float kNoLowestPoint = 100000.0f;
 constexpr int32_t kGeometrySourceCustom = 5;
 
 float Snap(float v) { return v > -kSnap && v < kSnap ? 0.0f : v; }

@@ -1,10 +1,11 @@
 // Figure: a set of body-part actors under one root, with its materials and
 // inverse-kinematics chains.
 //
-// First form: names and defaults, the actor list, the material records, the
-// display switch and the owner notification. Materials kept in step with
-// the actors' meshes, chains, transforms and set-up mode come with the
-// figure work.
+// The code is split by concern: Figure.cpp (object, names, actor list,
+// queries and conforming), FigureChains.cpp (chain membership and goals),
+// FigureIk.cpp (the solve pass and chain switching), FigureBalance.cpp,
+// FigureKeys.cpp (key operations and the key summary) and FigureGuides.cpp
+// (the preview guide meshes).
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,15 @@
 
 #include "engine/figures/InkyChain.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 
 class Actor;
+class Prop;
+struct Geometry;
 struct GeometryMaterialEntry;
+struct GeometryWorkingCopy;
 
 inline constexpr int32_t kNewFigureSetting = 1136;
 // Sent to the scene when an actor leaves the figure.
@@ -25,8 +30,28 @@ inline constexpr int32_t kMessageFigureEdited = 1094;
 // Figure flag bits.
 inline constexpr uint32_t kFigureAllowsBending = 0x1;  // set at creation
 inline constexpr uint32_t kFigureConforming = 0x2;
-inline constexpr uint32_t kFigureKeysChanged = 0x4;
+inline constexpr uint32_t kFigureKeysStale = 0x4;  // the key summary must be rebuilt
 inline constexpr uint32_t kFigureLocked = 0x8;
+
+// Defaults of a new figure.
+inline constexpr int32_t kDefaultOrigFigureType = 1078;
+inline constexpr int32_t kDefaultFigureIdA = 1236;
+inline constexpr int32_t kDefaultFigureIdB = 1241;
+inline constexpr float kDefaultCanonType = 8.0f;
+inline constexpr int32_t kFigureResFileBytes = 256;
+inline constexpr int32_t kStartupScriptBytes = 256;  // at most 255 characters and a terminator
+
+// Notifications of the chain and pose operations.
+inline constexpr int32_t kMessageBeforeChainSwitch = 1117;
+inline constexpr int32_t kMessageAfterChainSwitch = 1288;
+inline constexpr int32_t kMessageChainToggled = 1094;
+inline constexpr int32_t kMessageFigureRedraw = 1072;
+
+// Display mode USEPARENT: the scene's mode.
+inline constexpr int32_t kFigureDisplayUseParent = 9;
+
+// The running minimum of LowestPoint.
+inline constexpr float kNoLowestPoint = 100000.0f;
 
 // The figure's own material values. Texts that code puts in its two buffers
 // are freed with it.
@@ -42,24 +67,35 @@ struct FigureDefaultMaterial : MaterialRecord {
 class Figure : public SceneObject {
 public:
     Figure(Scene* scene, EngineOwner* owner);
-    // Deletes the figure's actors and material records.
+    // Frees the set-up parts, the material records, the actors, the guide
+    // meshes and their working copies, the chains and the key-summary prop.
     ~Figure() override;
 
-    // Both names and the defaults of a new figure.
+    // --- Object, names, actors and queries (Figure.cpp) -----------------
+
+    // Both names and the defaults of a new figure; the guide box and head
+    // guides; the key-summary prop.
     void Init(const char* name);
     void SetFigureType(int32_t type) { figureType = type; }
     // The owner's figure notification; 0 without owner.
     int32_t NotifyOwner(int32_t message, int32_t argument) override;
+    // A copy cut to 31 characters (the caller's text is never written),
+    // made unique in the scene; SetName also sets the scene's names bit.
+    void SetName(const char* name, bool reportRename);
+    void SetInternalName(const char* name, bool reportRename);
 
     bool IsDisplayOn() const { return displayOn != 0; }
     void SetDisplayOn(bool on) { displayOn = on ? 1 : 0; }
+    // The figure's mode; for USEPARENT the scene's, 1 without a scene.
+    int32_t DisplayMode() const;
 
     // Appends (or inserts first) an actor not yet in the list, makes this
-    // its figure and sets the scene's actor-added bit. False when the list
-    // cannot grow.
+    // its figure and sets the scene's actor-added bit (AddActor also when
+    // the actor was listed). False when the list cannot grow.
     bool AddActor(Actor* actor);
     bool AddActorFirst(Actor* actor);
-    // Takes the actor out of the list and notifies the scene.
+    // Takes the actor out of every chain and the list; the scene's
+    // structure is marked changed and told. The actor is not destroyed.
     void RemoveActor(Actor* actor);
 
     // Appends a new material record of that name (at most 31 characters);
@@ -97,39 +133,101 @@ public:
 
     FigureDefaultMaterial defaultMaterial;
 
-    // Figure-wide passes that the figure work fills in.
-    virtual void DrawGuides() {}
-    virtual void UpdateTransforms(bool) {}
-    virtual bool KeysChanged() const { return false; }
-    virtual void RebuildKeySummary() {}
-    virtual void Memorize() {}
-
+    void SetLocked(bool on);
+    bool IsLocked() const { return (figureFlags & kFigureLocked) != 0; }
+    void Memorize();
     void PostReadHook() {}
-    void UpdateInkyGoalChannels() {}
+    bool ReservedQuery(int32_t, int32_t) const { return true; }
+    // Solves the chains, then the lowest world y over the actors' bounds
+    // (kNoLowestPoint without actors).
+    void LowestPoint(float* y);
+    // bounds over every actor (-0.4 .. 0.4 without any), centre, size.
+    void UpdateBoundingBox();
+    bool DependsOn(const Figure* other) const;
+    bool ConformsTo(const Figure* other) const;
+    void SetConformTarget(Figure* target);
+    void UpdateConformingTransforms();
+    bool HasDeformerPropChannels() const;
+    void KeyChannelsAtCurrentFrame();
+    // Distance between the origins of the left thigh and shin; 0 when
+    // either is missing.
+    float ThighLength() const;
+    void SetStartupScript(int32_t number1, int32_t number2, bool keepFlag, int16_t volumeReference,
+                          int32_t folderId, const char* path);
+    void ZeroRotations(bool allKeys);
+    // The actors of that display name (exactly) / internal name (":n"
+    // ignored); none when missing.
+    Actor* FindActorByDisplayName(const char* name) const;
+    Actor* FindActorByInternalName(const char* name) const;
+
+    // --- Key operations (FigureKeys.cpp) --------------------------------
+
+    void ReduceKeys(int32_t fromFrame, int32_t toFrame);
+    void ResampleKeys(int32_t fromFrame, int32_t toFrame, int32_t step);
+    void MarkKeysChanged();
+    bool KeysChanged() const { return (figureFlags & kFigureKeysStale) != 0; }
+    // Frame 0 and every later frame at which an actor has a key.
+    void RebuildKeySummary();
+
+    // --- Guides (FigureGuides.cpp) --------------------------------------
+
+    // Each rebuilds its mesh and working copy: 1, or 0 with neither left.
+    int16_t BuildGuideBox();
+    int16_t BuildHeadGuides();
+    int16_t BuildHipMark();
+    int16_t BuildShoulderMark();
+    // Drawing comes with the preview work.
+    virtual void DrawGuides() {}
+
+    // --- Chain membership and goals (FigureChains.cpp) ------------------
+
     int32_t InkyChainCount() const { return inkyChains.Count(); }
     // The chain at index (from 0), or none.
     InkyChain* GetInkyChain(int32_t index) const { return inkyChains.At(index); }
     // Appends a new empty chain and answers its index; the count (and no
     // chain) when it cannot be made.
-    int32_t AddInkyChain() {
-        const int32_t index = inkyChains.Count();
-        auto* chain = new (std::nothrow) InkyChain;
-        if (chain && !inkyChains.Add(chain)) delete chain;
-        return index;
-    }
+    int32_t AddInkyChain();
+    void SetInkyChainGoal(int32_t index, Actor* actor);
+    // The first chain whose internal name equals name exactly.
+    virtual InkyChain* FindInkyChain(const char* name) const;
+    void AddActorToInkyChain(InkyChain* chain, Actor* actor, bool asGoal);
+    void RemoveActorFromInkyChain(InkyChain* chain, Actor* actor);
+    // A null chain treats every chain.
+    void AttachGoalsToNonInkyParents(InkyChain* chain, bool keepParents);
+    void AttachGoalsToInkyParents(InkyChain* chain);
+    static void SetGoalRotationClamping(Actor* actor, bool on);
+    // An actor that is being destroyed leaves every chain: its links go and
+    // a chain whose goal it is keeps none. Nothing else is moved.
+    void ForgetChainMember(const Actor* actor);
+    // Goals of chains that are off are clamped to their limits.
+    void UpdateInkyGoalChannels();
 
-    // --- Quaternion rotations and what the actor key work reads
-    // (FigureQuaternion.cpp). IsLocked and MarkKeysChanged are first forms
-    // until the figure key work takes them over.
+    // --- Solving and switching (FigureIk.cpp) ---------------------------
+
+    // The solve pass (only that chain when one is given); nothing unless
+    // chainsStale is set.
+    virtual void SolveInkyChains(InkyChain* chain);
+    void KeyInkyChainFrames(InkyChain* chain);
+    virtual void TurnInkyChainOff(InkyChain* chain, bool keepGoalParents, bool clampGoalRotation,
+                                  int32_t linkArgument);
+    virtual void TurnInkyChainOn(InkyChain* chain, bool keepGoalParents);
+    void ToggleInkyChain(int32_t index, int32_t fromFrame, int32_t toFrame);
+    virtual void TurnAllInkyChainsOff();
+
+    // --- Balance (FigureBalance.cpp) ------------------------------------
+
+    void PrepareBalance();
+    void ApplyBalance();
+
+    // --- Quaternion rotations (FigureQuaternion.cpp) --------------------
 
     // Actor::SetQuaternionInterpolation(on) on every actor, in list order.
     void SetQuaternionInterpolation(uint8_t on);
-    bool IsLocked() const { return (figureFlags & kFigureLocked) != 0; }
-    // Flag 0x4 and the scene's change bit 0x01.
-    void MarkKeysChanged();
 
     Actor* rootActor = nullptr;
     ObjList* actors = nullptr;  // owned with the actors
+    ObjList* setupParts = nullptr;  // the single-mesh set-up's; none until used
+    int32_t displayMode = kFigureDisplayUseParent;
     int32_t figureType = 0;
     int32_t origFigureType = 0;
     int32_t setting = 0;
@@ -137,13 +235,72 @@ public:
     int32_t instanceNumber = 0;
     int32_t visible = 1;
     Actor* defaultPick = nullptr;
+    Prop* keySummaryProp = nullptr;  // owned; its key track is the key summary
+    int32_t figureIdA = 0;
+    int32_t figureIdB = 0;
+    int32_t savedIdB = 0;
+    int32_t savedIdA = 0;
+    int32_t savedFigureType = 0;
+    float canonType = kDefaultCanonType;  // height in head heights
     MaterialRecord* materials = nullptr;  // owned chain
     uint8_t displayOn = 1;
+    Geometry* guideBoxGeometry = nullptr;  // owned, like the three below
+    Geometry* headGuideGeometry = nullptr;
+    Geometry* hipMarkGeometry = nullptr;
+    Geometry* shoulderMarkGeometry = nullptr;
+    GeometryWorkingCopy* guideBoxCopy = nullptr;  // owned, like the three below
+    GeometryWorkingCopy* headGuideCopy = nullptr;
+    GeometryWorkingCopy* hipMarkCopy = nullptr;
+    GeometryWorkingCopy* shoulderMarkCopy = nullptr;
+    char figureResFile[kFigureResFileBytes] = {};
+    int16_t figureResId = -1;
     InkyChainList inkyChains;  // owned
-    uint8_t chainsStale = 0;   // an actor's world transform changed since the chains were set
+    float bounds[6] = {};  // minimum x, y, z, maximum x, y, z
+    Vec3 centre;
+    Vec3 worldCentre;
+    float size = 0.0f;
+    Vec3 facingPoint{0.0f, 0.2f, 0.0f};
+    uint8_t chainsStale = 1;  // an actor's world transform changed since the chains were solved
     Figure* conformFigure = nullptr;  // the figure this one conforms to (not owned)
+    Vec3 centreOfMass;
+    Vec3 balanceAnchor;
+    Vec3 balanceAnchorSource;
+    float totalMass = 0.0f;
+    uint8_t balanceAnchorTaken = 0;  // per figure: balanceAnchorSource has been taken
+    // The start-up script reference.
+    int32_t startupNumber1 = 0;
+    int32_t startupNumber2 = 0;
+    uint8_t startupFlag = 0;
+    char startupScriptPath[kStartupScriptBytes] = {};
+    int16_t startupVolume = 0;
+    int32_t startupFolderId = 0;
 
     // The figure's actors may bend at their joints.
     bool AllowsBending() const { return (figureFlags & kFigureAllowsBending) != 0; }
     uint32_t figureFlags = kFigureAllowsBending;
+
+private:
+    // Walks for the balance pass (FigureBalance.cpp).
+    void ComputeCentreOfMass();
 };
+
+// The two list predicates of the figure's actor lookups.
+bool FigureActorDisplayNameIs(const Actor* actor, const char* name);
+bool FigureActorInternalNameMatches(const Actor* actor, const char* name);
+
+// Rotation resets of the conforming and set-up code: the rotation channels
+// (kinds 1 to 3) to their initial value / 0, at the current frame or every
+// key; props, cameras, lights, mirrors, deformer and zone props are skipped.
+void ResetActorRotations(Actor* actor, bool allKeys);
+void ZeroActorRotations(Actor* actor, bool allKeys);
+// The chain's link actors: clear the dynamics lock of an actor that is a
+// link of a chain that is on.
+void ClearDynamicsLockOnChainLinks(Actor* actor);
+// The index of the actor's link; a new link (weight 1, the actor's joint
+// points) when it has none; kInkyNoLink when the link cannot be added.
+int32_t AddLinkIfAbsent(InkyChain* chain, Actor* actor);
+// The actor is the link, one of its dependants, or the link hangs below it.
+bool IsChainRelatedActor(const Actor* actor, const Actor* link);
+// Goes to the next frame at which an actor tied to the chain has a key;
+// frame 0 when there is none (or without a figure).
+void StepToNextChainKey(const InkyChain* chain, const Figure* figure);

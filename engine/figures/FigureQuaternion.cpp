@@ -1,4 +1,4 @@
-// The figure-wide quaternion switch and the figure's key-change mark.
+// The figure-wide quaternion switch.
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/figures/Figure.h"
@@ -8,9 +8,4 @@ void Figure::SetQuaternionInterpolation(uint8_t on) {
     if (!actors) return;
     for (int32_t i = 1; i <= actors->Count(); ++i)
         if (Actor* actor = ActorInList(actors, i)) actor->SetQuaternionInterpolation(on);
-}
-
-void Figure::MarkKeysChanged() {
-    figureFlags |= kFigureKeysChanged;
-    if (scene) scene->SetChangeFlag01();
 }

@@ -193,7 +193,7 @@ void Scene::UpdateAll() {
     PropagateChanges(true, false, false);
     if (figures) {
         for (int32_t i = 1; i <= figures->Count(); ++i)
-            if (auto* figure = static_cast<Figure*>(figures->GetAt(i))) figure->UpdateTransforms(false);
+            if (auto* figure = static_cast<Figure*>(figures->GetAt(i))) figure->SolveInkyChains(nullptr);
     }
     if (rootActor) rootActor->ApplyPointAt(false);
 }

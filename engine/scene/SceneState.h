@@ -49,6 +49,7 @@ struct EngineDocumentOptions {
     int32_t currentFigureId = 0;
     uint8_t quatInterpolation = 0;  // "quatInterpolation": rotation keys resampled as quaternions
     uint8_t bendBodies = 1;         // "bendBodies": joint channels bend the meshes
+    uint8_t doBalance = 0;          // "doBalance": figures keep their centre of mass over their anchor
     uint16_t defaultColor[3] = {};  // the document's foreground colour of new actors
 };
 

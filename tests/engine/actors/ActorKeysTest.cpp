@@ -54,7 +54,7 @@ TEST_F(ActorKeysTest, ChangeMarksAndCommit) {
     EXPECT_EQ(actor_->CommitChanges(), 0u);
     EXPECT_EQ(actor_->keyTrack->KeyCount(), 1);
     EXPECT_EQ(scene_->flags, 0u);
-    EXPECT_EQ(figure->figureFlags & kFigureKeysChanged, 0u);
+    EXPECT_EQ(figure->figureFlags & kFigureKeysStale, 0u);
 
     actor_->MarkDirty();
     EXPECT_TRUE(actor_->IsDirty());
@@ -64,7 +64,7 @@ TEST_F(ActorKeysTest, ChangeMarksAndCommit) {
     EXPECT_EQ(actor_->CommitChanges(), kActorChanged);
     EXPECT_EQ(Frames(actor_->keyTrack), (std::vector<int32_t>{0, 12}));
     EXPECT_EQ(scene_->flags, kSceneChanged);
-    EXPECT_NE(figure->figureFlags & kFigureKeysChanged, 0u);
+    EXPECT_NE(figure->figureFlags & kFigureKeysStale, 0u);
     EXPECT_EQ(actor_->CommitChanges(), kActorChanged) << "the mark stays until cleared";
 
     EXPECT_EQ(actor_->HasCurrentChannelMark(), 1);  // a current channel was chosen

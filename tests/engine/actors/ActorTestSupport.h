@@ -19,6 +19,7 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
+#include "tests/engine/math/MathTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 // Records the texts it is shown.
@@ -123,11 +124,4 @@ Matrix4 Product(const Matrix4& a, const Matrix4& b, const Rest&... rest) {
     return Product(Product(a, b), rest...);
 }
 
-inline ::testing::AssertionResult MatricesNear(const Matrix4& actual, const Matrix4& expected, float tolerance = 1e-4f) {
-    for (int i = 0; i < 16; ++i) {
-        if (std::fabs(actual[i] - expected[i]) > tolerance)
-            return ::testing::AssertionFailure()
-                   << "element " << i << ": " << actual[i] << " against " << expected[i];
-    }
-    return ::testing::AssertionSuccess();
-}
+// MatricesNear: tests/engine/math/MathTestSupport.h.

@@ -54,7 +54,7 @@ TEST_F(FigureQuaternionTest, LockAndKeyMarks) {
     EXPECT_TRUE(figure.IsLocked());
     scene_->flags = 0;
     figure.MarkKeysChanged();
-    EXPECT_NE(figure.figureFlags & kFigureKeysChanged, 0u);
+    EXPECT_NE(figure.figureFlags & kFigureKeysStale, 0u);
     EXPECT_EQ(scene_->flags, kSceneChanged);
 }
 

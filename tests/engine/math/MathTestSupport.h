@@ -23,7 +23,7 @@ protected:
     CrtRandScope rand_;
 };
 
-inline ::testing::AssertionResult MatricesNear(const Matrix4& a, const Matrix4& b, float tolerance) {
+inline ::testing::AssertionResult MatricesNear(const Matrix4& a, const Matrix4& b, float tolerance = 1e-4f) {
     for (int i = 0; i < 16; ++i) {
         if (!(std::fabs(a[i] - b[i]) <= tolerance))
             return ::testing::AssertionFailure() << "element " << i << ": " << a[i] << " vs " << b[i];

@@ -71,7 +71,7 @@ class RecordingFigure : public Figure {
 public:
     RecordingFigure(Scene* inScene, EngineOwner* inOwner) : Figure(inScene, inOwner) {}
     void DrawGuides() override { PassLog().push_back(std::string(displayName) + ":guides"); }
-    void UpdateTransforms(bool) override { PassLog().push_back(std::string(displayName) + ":transforms"); }
+    void SolveInkyChains(InkyChain*) override { PassLog().push_back(std::string(displayName) + ":transforms"); }
 };
 
 using RecordingProp = Recording<Prop>;
