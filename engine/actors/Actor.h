@@ -21,6 +21,7 @@
 
 struct BoundingBox;
 class Actor;
+class Camera;
 class Channel;
 class FileStream;
 class Figure;
@@ -416,6 +417,14 @@ public:
     void CreateMorphFromDeformers(const char* name);
     Channel* LoadMorphTarget(const char* path, const char* name, int16_t volume, int32_t directory);
     bool BakeConstantMorphs();
+
+    // --- Texture projection (ActorProjectTexture.cpp) --------------------
+
+    // Texture coordinates for the polygons of group as the camera sees the
+    // posed mesh (x, 1 - y of the unit picture). 0, or -1 without camera,
+    // mesh or working copy, for a group the mesh has not got or when an
+    // array cannot be had.
+    int32_t ProjectTextureFromCamera(Camera* camera, const char* group);
 
     static constexpr int32_t kGeomSwitchKind = 43;
     static constexpr int32_t kMorphTargetKind = 42;
