@@ -39,6 +39,19 @@ TEST_F(CameraViewTest, PerspectiveProjectionAndFieldOfView) {
     EXPECT_NEAR(camera->FieldOfView(), 90.0f, 1e-4f);
 }
 
+// The scene's view matrix inverts world x geometry: with a translation of 1
+// along x and a doubling geometry matrix, x' = 2x + 2 (geometry x world
+// would give 2x + 1), so the world origin maps to -1 (not -0.5).
+TEST_F(CameraViewTest, ViewMatrixInvertsWorldTimesGeometry) {
+    Camera* camera = ViewingCamera(25.4f, 400, 400);
+    MatTranslate(1.0f, 0.0f, 0.0f, camera->localMatrix);
+    MatScale(2.0f, 2.0f, 2.0f, camera->geometryMatrix);
+    camera->UpdateWorldTransform();
+    camera->UpdateView();
+    EXPECT_VEC3_NEAR(CarriedBy(Vec3{}, scene_->matrices[0]), -1.0f, 0.0f, 0.0f, 1e-6f);
+    EXPECT_VEC3_NEAR(CarriedBy(Vec3{}, camera->ViewMatrix()), -1.0f, 0.0f, 0.0f, 1e-6f);
+}
+
 TEST_F(CameraViewTest, ParallelProjectionIgnoresDepth) {
     Camera* camera = ViewingCamera(0.0f, 400, 400);
     EXPECT_EQ(camera->focalInches, 0.0f);

@@ -433,6 +433,34 @@ TEST_F(LightTest, LampMaterialsFollowASpotsColour) {
     EXPECT_EQ((std::vector<float>{flaps->KsColor[0], flaps->KdColor[0]}), (std::vector<float>{0.2f, 0.0f}));
 }
 
+TEST_F(LightTest, InfiniteLightDrawsItsIndicatorWithDepthCueForcedOn) {
+    CountingSink sink;
+    scene_->meshSink = &sink;
+    Light* light = ColouredLight(1.0f, 1.0f, 1.0f, 1.0f);
+    GiveMesh(light);
+    light->displayMode = 5;
+    SceneState& state = GetSceneState();
+    state.options.depthCue = 0;
+    state.options.groundDisplay = 1;
+    state.SceneDepthNearest = 3.0f;
+    EXPECT_EQ(light->PrepareDraw(nullptr, false, true, nullptr, nullptr), 5);
+    EXPECT_EQ(light->displayMode, 2);
+    EXPECT_EQ(state.options.depthCue, 0);  // restored
+    EXPECT_EQ(state.options.groundDisplay, 1);
+    EXPECT_EQ(state.SceneDepthNearest, 3.0f);
+    state.options.customRenderedDisplay = 1;
+    EXPECT_EQ(light->PrepareDraw(nullptr, false, true, nullptr, nullptr), 0);
+    EXPECT_EQ(light->EmitPosedMesh(), 0);
+    EXPECT_EQ(sink.meshes, 1);
+    scene_->meshSink = nullptr;
+
+    // Its tracking box is a copy of the mesh.
+    light->BuildBoxGeometry(1, 1, 1, 0, 0, 0);
+    ASSERT_NE(light->trackingBox, nullptr);
+    EXPECT_NE(light->trackingBox, light->geometry);
+    EXPECT_EQ(light->trackingBox->vertexCount, 3);
+}
+
 TEST_F(LightTest, DestroyingALightFreesItsDepthMaps) {
     Light* light = NewLight("lamp");
     light->depthMap = DynArray::CreateOf<float>(257 * 257, 0);
