@@ -23,6 +23,7 @@
 
 struct BoundingBox;
 class Actor;
+class Camera;
 class Channel;
 class FileStream;
 class Figure;
@@ -505,6 +506,14 @@ public:
     // The nearest ancestor (not the actor itself) named "rHand" or "lHand",
     // an instance suffix after the last ':' ignored; null when none.
     Actor* FindHandAncestor() const;
+
+    // --- Texture projection (ActorProjectTexture.cpp) --------------------
+
+    // Texture coordinates for the polygons of group as the camera sees the
+    // posed mesh (x, 1 - y of the unit picture). 0, or -1 without camera,
+    // mesh or working copy, for a group the mesh has not got or when an
+    // array cannot be had.
+    int32_t ProjectTextureFromCamera(Camera* camera, const char* group);
 
     static constexpr int32_t kGeomSwitchKind = 43;
     static constexpr int32_t kMorphTargetKind = 42;

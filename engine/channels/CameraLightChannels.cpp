@@ -217,8 +217,12 @@ void LightColourChannel::Apply(float weight) {
         const int32_t field = Parameter(*this);
         if (field == kLightIntensity)
             light->intensity = v;
-        else if (field >= kLightRed && field <= kLightBlue)
-            light->color[field] = v;
+        else if (field == kLightRed)
+            light->red = v;
+        else if (field == kLightGreen)
+            light->green = v;
+        else if (field == kLightBlue)
+            light->blue = v;
     }
     Channel::Apply(weight);
 }

@@ -49,10 +49,10 @@ Camera* CameraNamed(const Scene& scene, const char* name) {
 // Points the camera's attachment at target (none: detached), linked so that
 // the camera hears when the target goes.
 void SetAttachment(Camera* camera, Actor* target) {
-    if (camera->attachActor == target) return;
-    if (camera->attachActor) camera->attachActor->UnlinkReference(camera);
-    camera->attachActor = nullptr;
-    if (target && target->AddReference(camera)) camera->attachActor = target;
+    if (camera->target == target) return;
+    if (camera->target) camera->target->UnlinkReference(camera);
+    camera->target = nullptr;
+    if (target && target->AddReference(camera)) camera->target = target;
 }
 
 struct Offsets {
@@ -241,7 +241,7 @@ void Scene::CreateSpotLight() {
         SetValueAndInit(zrot, 0.0f);
         light->UpdateHierarchy();
     }
-    light->SetDoShadow(1);
+    light->SetShadowsOn(1);
 
     SceneObject* madeCamera = CreateObjectByType(kCameraCode, this, owner);
     if (madeCamera) {
@@ -289,7 +289,7 @@ void Scene::CreateSpotLight() {
 
         camera->SetModel(kCameraModelDepth);
         AddActorLast(camera, 1, false);
-        light->SetDepthCamera(camera);
+        light->SetShadowCamera(camera);
         // Linked, so that the light hears when its shadow camera goes.
         camera->AddReference(light);
         light->CreateDefaultChannels(1);

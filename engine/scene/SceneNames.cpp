@@ -276,11 +276,11 @@ void Scene::SetCurrentFigure(Figure* figure) {
     Actor* part = FindActorByName(partName);
     if (currentFigure && part) {
         camera->SetParent(part, 0, 0, 0, nullptr, 1, 0);
-        camera->attachActor = part;
+        camera->target = part;
         camera->UpdateHierarchy();
         NotifyOwner(kFrameMessage, 0);
     } else {
         camera->SetParent(nullptr, 0, 0, 0, nullptr, 1, 0);
-        camera->attachActor = nullptr;
+        camera->target = nullptr;
     }
 }

@@ -83,6 +83,25 @@ int16_t ToolboxRunAlert(int16_t id, void*) {
     return 1;
 }
 
+void ToolboxClipRect(const ToolboxRect* rect) {
+    if (rect) Screen().portClip = *rect;
+}
+
+void ToolboxGetClip(ToolboxRect* rect) {
+    if (rect) *rect = Screen().portClip;
+}
+
+void ToolboxForeColor(uint16_t red, uint16_t green, uint16_t blue) {
+    uint16_t* c = Screen().portForeColor;
+    c[0] = red;
+    c[1] = green;
+    c[2] = blue;
+}
+
+void ToolboxGetForeColor(uint16_t rgb[3]) {
+    for (int32_t i = 0; i < 3; ++i) rgb[i] = Screen().portForeColor[i];
+}
+
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
     Screen().devices.clear();
     Screen().custom = devices && count > 0;

@@ -57,3 +57,11 @@ int16_t ToolboxScreenTopMargin();
 // no screen to show it on: the alert is recorded and ends at once with its
 // default item, 1.
 int16_t ToolboxRunAlert(int16_t id, void* filter);
+
+// The current drawing port. The library draws nothing; the port keeps what
+// is set on it: its clip rectangle (empty at start) and its foreground
+// colour (16-bit components, black at start).
+void ToolboxClipRect(const ToolboxRect* rect);
+void ToolboxGetClip(ToolboxRect* rect);
+void ToolboxForeColor(uint16_t red, uint16_t green, uint16_t blue);
+void ToolboxGetForeColor(uint16_t rgb[3]);

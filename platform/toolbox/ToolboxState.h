@@ -61,6 +61,8 @@ struct ToolboxScreenState {
     int16_t topMargin = 0;
     int16_t lastAlert = 0;   // the last alert run (0: none yet)
     int32_t alertCount = 0;  // alerts run so far
+    ToolboxRect portClip;    // the current port's clip rectangle
+    uint16_t portForeColor[3] = {0, 0, 0};
 };
 
 struct ToolboxInstalledHandler {

@@ -69,9 +69,9 @@ TEST_F(CameraLightChannelsTest, ApplyCopiesTheValueIntoItsOwnerField) {
         {"hither", true, 0x80012, 14, 0.25f, [](const Camera& c, const Light&) { return c.hither; }, 0.25f},
         {"yon", true, 0x80013, 15, 40.0f, [](const Camera& c, const Light&) { return c.yon; }, 40.0f},
         {"aspect writes nothing", true, 0x80009, 11, 3.0f, [](const Camera& c, const Light&) { return c.aspect; }, 1.0f},
-        {"kdRed", false, 0x80016, 23, 0.2f, [](const Camera&, const Light& l) { return l.color[0]; }, 0.2f},
-        {"kdGreen", false, 0x80015, 24, 0.3f, [](const Camera&, const Light& l) { return l.color[1]; }, 0.3f},
-        {"kdBlue", false, 0x80014, 25, 0.4f, [](const Camera&, const Light& l) { return l.color[2]; }, 0.4f},
+        {"kdRed", false, 0x80016, 23, 0.2f, [](const Camera&, const Light& l) { return l.red; }, 0.2f},
+        {"kdGreen", false, 0x80015, 24, 0.3f, [](const Camera&, const Light& l) { return l.green; }, 0.3f},
+        {"kdBlue", false, 0x80014, 25, 0.4f, [](const Camera&, const Light& l) { return l.blue; }, 0.4f},
         {"kdIntensity", false, 0x80017, 29, 1.5f, [](const Camera&, const Light& l) { return l.intensity; }, 1.5f},
         {"depthMapStrength", false, 0x8000F, 41, 0.6f, [](const Camera&, const Light& l) { return l.shadowStrength; }, 0.6f},
         {"depthMapSize truncates", false, 0x8000E, 40, 255.9f,
@@ -91,7 +91,7 @@ TEST_F(CameraLightChannelsTest, ApplyCopiesTheValueIntoItsOwnerField) {
     Channel* red = Add(camera_, 0x80016, "kdRed", 23);
     red->SetValue(0.9f);
     red->Apply(1.0f);
-    EXPECT_FLOAT_EQ(light_->color[0], 0.2f);
+    EXPECT_FLOAT_EQ(light_->red, 0.2f);
 }
 
 TEST_F(CameraLightChannelsTest, ColourChannelsClampBelowAndNotify) {

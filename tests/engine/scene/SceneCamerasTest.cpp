@@ -1,6 +1,9 @@
 // Attached cameras, the current camera code and the spot light.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -86,7 +89,7 @@ TEST_F(SceneCamerasTest, AttachWithOffsetsAndKeys) {
         Actor* part = std::string(c.part) == "hip:1" ? s.hip : AddPart(s.figure, c.part);
         (s.scene.*c.attach)();
         EXPECT_EQ(camera->parent, part);
-        EXPECT_EQ(camera->attachActor, part);
+        EXPECT_EQ(camera->target, part);
 
         const bool valuesKeyed = SetValueKeysCurrentFrame(camera);
         const float expected[3] = {c.offset.x, c.offset.y, c.offset.z};
@@ -102,7 +105,7 @@ TEST_F(SceneCamerasTest, AttachWithOffsetsAndKeys) {
         s.figure->RemoveActor(part);
         if (part == s.figure->rootActor) s.figure->rootActor = nullptr;
         delete part;
-        EXPECT_EQ(camera->attachActor, nullptr);
+        EXPECT_EQ(camera->target, nullptr);
     }
 }
 
@@ -121,7 +124,7 @@ TEST_F(SceneCamerasTest, AttachWithoutTarget) {
     EXPECT_EQ(face->parent, s.universe);
     EXPECT_EQ(left->parent, nullptr);
     EXPECT_EQ(right->parent, nullptr);
-    EXPECT_EQ(face->attachActor, nullptr);
+    EXPECT_EQ(face->target, nullptr);
 
     // Without "hip" the posing camera takes the current figure's root.
     std::strcpy(s.hip->internalName, "pelvis");
@@ -132,7 +135,7 @@ TEST_F(SceneCamerasTest, AttachWithoutTarget) {
     s.scene.currentFigure = nullptr;
     s.scene.AttachPosingCamera();
     EXPECT_EQ(posing->parent, s.universe);
-    EXPECT_EQ(posing->attachActor, nullptr);
+    EXPECT_EQ(posing->target, nullptr);
 
     // An actor of a camera's name that is no camera is left alone.
     Prop* impostor = AddUniverseActor(s.scene, "FACE_CAMERA");
@@ -239,20 +242,36 @@ TEST_F(SpotLightTest, LightAndShadowCamera) {
     EXPECT_EQ(light->doShadow, 1);
     EXPECT_NE(scene_.flags & kSceneActorAdded, 0u);
 
+    // The colour goes through 16-bit components once.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t i = 0; i < 3; ++i) {
+        const char* names[3] = {"KdRed", "KdGreen", "KdBlue"};
+        const Channel* c = light->FindChannelByName(names[i]);
+        EXPECT_FLOAT_EQ(c->initValue, r[i]);
+        EXPECT_FLOAT_EQ(c->value, std::trunc(r[i] * 65535.0f) / 65535.0f);
+    }
+    // Becoming a spot light puts the cone and distance channels in front and
+    // places the light along its axis, lifted by 0.3 (the scene has no
+    // bounds to scale by).
+    const Vec3 axis = light->direction;
     ExpectChannels(light, {
+                              {"Angle Start", "Angle Start", 59, false, 0.0f},
+                              {"Angle End", "Angle End", 60, false, 70.0f},
+                              {"Dist Start", "Dist Start", 61, false, 0.0f},
+                              {"Dist End", "Dist End", 67, false, 0.0f},
                               {"shadowStrength", "Shadow Strength", 41, false, 1.0f},
                               {"depthMapSize", "Depth Map Size", 40, false, 256.0f},
                               {"xrot", "X Rotate", 1, false, -42.0f},
                               {"yrot", "Y Rotate", 2, false, r[6]},
                               {"zrot", "Z Rotate", 3, false, 0.0f},
                               {"scale", "scale", 10, false, 1.0f},
-                              {"KdRed", "Red", 23, false, r[0]},
-                              {"KdGreen", "Green", 24, false, r[1]},
-                              {"KdBlue", "Blue", 25, false, r[2]},
+                              {"KdRed", "Red", 23, false, nan},
+                              {"KdGreen", "Green", 24, false, nan},
+                              {"KdBlue", "Blue", 25, false, nan},
                               {"KdIntensity", "Intensity", 29, false, 1.0f},
-                              {"xtran", "X Move", 4, true, r[3]},
-                              {"ytran", "Y Move", 5, true, r[4]},
-                              {"ztran", "Z Move", 6, true, r[5]},
+                              {"xtran", "X Move", 4, false, axis.x},
+                              {"ytran", "Y Move", 5, false, axis.y + 0.3f},
+                              {"ztran", "Z Move", 6, false, axis.z},
                           });
     const auto* scale = light->FindChannelByName("scale");
     EXPECT_FLOAT_EQ(scale->minValue, 0.001f);
@@ -260,32 +279,38 @@ TEST_F(SpotLightTest, LightAndShadowCamera) {
     EXPECT_FLOAT_EQ(light->FindChannelByName("shadowStrength")->secondScale, 0.01f);
     EXPECT_FLOAT_EQ(light->FindChannelByName("depthMapSize")->trackingScale, 1.0f);
 
-    Camera* camera = light->depthCamera;
+    Camera* camera = light->shadowCamera;
     ASSERT_NE(camera, nullptr);
     EXPECT_STREQ(camera->internalName, "SHADOW_CAM_LITE 4");
     EXPECT_STREQ(camera->displayName, "Shadow Cam");
     EXPECT_EQ(camera->parent, light);
     EXPECT_FALSE(camera->IsOn());
-    EXPECT_NE(camera->flags & kActorHidden, 0u);
+    EXPECT_EQ(camera->flags & kActorHidden, 0u);  // a spot's shadow camera is shown
     EXPECT_EQ(camera->includeInDepthCue, 0);
     EXPECT_EQ(camera->model, kCameraModelDepth);
     EXPECT_FLOAT_EQ(camera->endPoint.y, 1.0f);
-    EXPECT_EQ(std::vector<float>(camera->viewRect, camera->viewRect + 4), (std::vector<float>{0, 1, 0, 1}));
+    EXPECT_EQ((std::vector<float>{camera->screenLeft, camera->screenRight, camera->screenBottom, camera->screenTop}), (std::vector<float>{0, 1, 0, 1}));
     EXPECT_EQ(scene_.actors->Last(), camera);
     ExpectChannels(camera, {
+                               {"aspect", "aspect", 11, true, 1.0f},
+                               {"focal", "focal", 12, true, nan},  // framed by "AutoFocal"
+                               {"aperture", "aperture", 13, true, 1.0f},
+                               {"hither", "hither", 14, false, 0.0156f},
+                               {"yon", "yon", 15, true, 10.0f},
                                {"autoScale", "autoScale", 39, true, 1.0f},
                                {"scale", "scale", 10, false, 1.0f},
-                               {"ztran", "Z Move", 6, true, -100.0f},
+                               {"ztran", "Z Move", 6, true, 0.0f},
                                {"autoX", "autoX", 37, true, 0.0f},
                                {"autoY", "autoY", 38, true, 0.0f},
                                {"xtran", "X Move", 4, false, 0.0f},
                                {"ytran", "Y Move", 5, false, 0.0f},
+                               {"AutoFocal", "AutoFocal", 58, true, nan},
                            });
 
     // The light lets go of a shadow camera that goes.
     scene_.actors->RemoveAt(scene_.actors->IndexOf(camera));
     delete camera;
-    EXPECT_EQ(light->depthCamera, nullptr);
+    EXPECT_EQ(light->shadowCamera, nullptr);
 }
 
 TEST_F(SpotLightTest, TwoLightsKeepTheirFixedNamesAndDrawNewValues) {
@@ -302,7 +327,6 @@ TEST_F(SpotLightTest, TwoLightsKeepTheirFixedNamesAndDrawNewValues) {
         float lo, hi;
     };
     const Range ranges[] = {{"KdRed", 0.5f, 1.0f},   {"KdGreen", 0.5f, 1.0f}, {"KdBlue", 0.5f, 1.0f},
-                            {"xtran", -0.35f, -0.1f}, {"ytran", 0.2f, 0.5f},   {"ztran", -0.2f, 0.2f},
                             {"yrot", -120.0f, -60.0f}};
     bool anyDiffers = false;
     for (const Range& range : ranges) {
@@ -316,7 +340,7 @@ TEST_F(SpotLightTest, TwoLightsKeepTheirFixedNamesAndDrawNewValues) {
     EXPECT_TRUE(anyDiffers);
     EXPECT_FLOAT_EQ(b->FindChannelByName("xrot")->value, -42.0f);
     // Without the port resources the shadow camera keeps an empty display name.
-    EXPECT_STREQ(static_cast<const Light*>(a)->depthCamera->displayName, "");
+    EXPECT_STREQ(static_cast<const Light*>(a)->shadowCamera->displayName, "");
 }
 
 }  // namespace

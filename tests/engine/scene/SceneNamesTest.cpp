@@ -173,11 +173,11 @@ TEST_F(SceneNamesTest, SetCurrentFigureMovesTheAttachedCamera) {
     EXPECT_EQ(GetSceneState().CurrentFigureType, 3);
     scene.SetCurrentFigure(nullptr);  // no current figure: detached
     EXPECT_EQ(face->parent, nullptr);
-    EXPECT_EQ(face->attachActor, nullptr);
+    EXPECT_EQ(face->target, nullptr);
 
     scene.SetCurrentFigure(second);
     EXPECT_EQ(face->parent, head2);
-    EXPECT_EQ(face->attachActor, head2);
+    EXPECT_EQ(face->target, head2);
     const size_t messages = owner.sceneMessages.size();
     EXPECT_EQ(owner.SceneMessageNumbers().back(), 1072);
     scene.SetCurrentFigure(second);  // already current: nothing

@@ -127,7 +127,7 @@ TEST_F(SceneViewRegionsTest, RegionKeepsItsCameraAndNonCamerasAreSkipped) {
     EXPECT_EQ(s.scene.layoutRegions[1].left, 0.5f);
     Camera* probe = AddUniverseActor<Camera>(s.scene, "probe");
     s.scene.layoutRegions[1].SetCamera(probe);
-    const std::vector<float> rect(probe->viewRect, probe->viewRect + 4);
+    const std::vector<float> rect{probe->screenLeft, probe->screenRight, probe->screenBottom, probe->screenTop};
     EXPECT_EQ(rect, (std::vector<float>{0.5f, 1.0f, 0.5f, 0.0f}));
 }
 
@@ -222,7 +222,7 @@ TEST_F(SceneViewRegionsTest, ActivatingAttachedCamerasReattachesThem) {
     scene.layoutRegions[0].SetActive(true);
     EXPECT_TRUE(face->IsOn());
     EXPECT_EQ(face->parent, head);  // "head:1": the suffix is ignored
-    EXPECT_EQ(face->attachActor, head);
+    EXPECT_EQ(face->target, head);
     EXPECT_EQ(left->parent, scene.rootActor);  // not yet activated
     scene.layoutRegions[1].SetActive(true);
     EXPECT_EQ(left->parent, hand);

@@ -195,7 +195,7 @@ TEST_F(SceneWalksTest, CallbacksAndSmallMembers) {
     EXPECT_EQ(scene.CurrentCameraMatrix(), nullptr);
     auto* camera = AddUniverseActor<Camera>(scene, "cam");
     scene.currentCamera = camera;
-    EXPECT_EQ(scene.CurrentCameraMatrix(), &camera->worldMatrix);
+    EXPECT_EQ(scene.CurrentCameraMatrix(), &camera->vertexWorldMatrix);
 
     figure->SetDisplayOn(false);
     scene.figures->ForEach(ShowFigureCallback);

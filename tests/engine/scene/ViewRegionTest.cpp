@@ -13,7 +13,7 @@ namespace {
 
 class ViewRegionTest : public ModelTest {};
 
-std::vector<float> RectOf(const Camera* camera) { return {camera->viewRect, camera->viewRect + 4}; }
+std::vector<float> RectOf(const Camera* camera) { return {camera->screenLeft, camera->screenRight, camera->screenBottom, camera->screenTop}; }
 
 TEST_F(ViewRegionTest, NewRegionAndSetRect) {
     ViewRegion region;

@@ -86,3 +86,23 @@ TEST_F(ToolboxScreenTest, PointsAndRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolboxScreenTest, ThePortKeepsItsClipAndForegroundColour) {
+    ToolboxRect clip;
+    ToolboxGetClip(&clip);
+    EXPECT_EQ((std::vector<int16_t>{clip.top, clip.left, clip.bottom, clip.right}), (std::vector<int16_t>{0, 0, 0, 0}));
+    const ToolboxRect set{10, 20, 30, 40};
+    ToolboxClipRect(&set);
+    ToolboxClipRect(nullptr);  // ignored
+    ToolboxGetClip(&clip);
+    EXPECT_EQ((std::vector<int16_t>{clip.top, clip.left, clip.bottom, clip.right}),
+              (std::vector<int16_t>{10, 20, 30, 40}));
+    ToolboxForeColor(1, 2, 65535);
+    uint16_t rgb[3];
+    ToolboxGetForeColor(rgb);
+    EXPECT_EQ((std::vector<uint16_t>{rgb[0], rgb[1], rgb[2]}), (std::vector<uint16_t>{1, 2, 65535}));
+}
+
+}  // namespace
