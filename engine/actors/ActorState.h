@@ -8,6 +8,7 @@
 #include "base/ProcessState.h"
 
 class Actor;
+struct Vec3;
 
 inline constexpr int32_t kMaxReportedUnbuilt = 128;
 
@@ -16,6 +17,19 @@ struct ActorState {
     // Names of the unbuilt operations reported so far (each once).
     const char* reportedUnbuilt[kMaxReportedUnbuilt] = {};
     int32_t reportedUnbuiltCount = 0;
+
+    // The scratch vertex array the deformation passes of every actor share
+    // (a DynArray sized to the mesh at hand); it goes with the record.
+    Vec3* ScratchVertices = nullptr;
+    // Document state the mesh work reads: a shadow pass runs; textures are
+    // shown in the preview.
+    uint8_t ShadowPassActive = 0;
+    uint8_t TextureDisplay = 0;
+
+    ActorState() = default;
+    ActorState(const ActorState&) = delete;
+    ActorState& operator=(const ActorState&) = delete;
+    ~ActorState();  // frees the scratch array (ActorDeform.cpp)
 };
 
 inline ActorState& GetActorState() { return ProcessState<ActorState>::Current(); }
