@@ -88,6 +88,7 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
 }
 
 Actor::~Actor() {
+    EndWorldVertices();
     conformTarget = nullptr;
     if (scene) scene->MarkStructureChanged();
     if (GetActorState().CurrentActor == this) GetActorState().CurrentActor = nullptr;
