@@ -74,6 +74,7 @@ public:
 // A grid of quads, kRows x kColumns vertices, starting at height y.
 Geometry* Grid(float y) {
     Geometry* g = NewDefaultGeometry();
+    DynArray::Free(g->vertices);
     g->vertices = DynArray::CreateOf<Vec3>(kRows * kColumns, 0);
     g->vertexCount = kRows * kColumns;
     for (int32_t r = 0; r < kRows; ++r)

@@ -17,6 +17,7 @@
 inline Geometry* MakeMesh(const std::vector<Vec3>& vertices, const std::vector<std::vector<int32_t>>& polygons,
                           const char* material = nullptr) {
     Geometry* g = NewDefaultGeometry();
+    DynArray::Free(g->vertices);
     g->vertices = DynArray::CreateOf<Vec3>(static_cast<int32_t>(vertices.size()), 0);
     for (size_t i = 0; i < vertices.size(); ++i) g->vertices[i] = vertices[i];
     g->vertexCount = static_cast<int32_t>(vertices.size());
