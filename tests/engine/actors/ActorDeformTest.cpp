@@ -316,6 +316,33 @@ TEST_F(ActorDeformTest, BoundsOfAnActorWithoutMeshLeaveTheCentreAlone) {
     EXPECT_EQ(v[6], 7.0f);
 }
 
+TEST_F(ActorDeformTest, MorphFromDeformersTakesDeformersAndMorphsOnly) {
+    Actor* a = NewActor("card", kPropCode);
+    ASSERT_EQ(a->SetGeometry(MakeSquare(), nullptr, false), 0);
+    auto* lift = static_cast<TargetGeomChannel*>(
+        static_cast<Channel*>(CreateObjectByType(kTargetGeomChannelCode, scene_.get(), nullptr)));
+    lift->Init("lift", 1, Actor::kMorphTargetKind, a, 0);
+    lift->vertexCount = 4;
+    lift->AddDelta(1, Vec3{0, 0, 3});
+    a->AddChannel(lift, 0);
+    lift->SetValue(0.5f);
+    // A taper would move every vertex; it is left out.
+    Channel* taper = static_cast<Channel*>(CreateObjectByType(0x8001A, scene_.get(), nullptr));
+    ASSERT_NE(taper, nullptr);
+    taper->Init("taper", 1, 26, a, 0);
+    a->AddChannel(taper, 1);
+    taper->SetValue(0.9f);
+    scene_->flags = 0;
+    a->CreateMorphFromDeformers("baked");
+    auto* baked = static_cast<TargetGeomChannel*>(a->FindChannelByName("baked"));
+    ASSERT_NE(baked, nullptr);
+    ASSERT_EQ(baked->deltaCount, 1);
+    EXPECT_EQ(baked->deltaIndices[0], 1);
+    EXPECT_EQ(baked->deltas[0].z, 1.5f);
+    EXPECT_EQ(scene_->flags & kSceneDirtyBit8, kSceneDirtyBit8);
+    EXPECT_EQ(a->geometry->vertices[1].z, 0.0f);  // the mesh is untouched
+}
+
 // Two body parts of a bending figure: the chest's vertices 0 and 1 are
 // welded to the hip's vertices 3 and 2.
 class ActorSeamTest : public ActorDeformTest {

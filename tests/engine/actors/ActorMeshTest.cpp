@@ -7,7 +7,10 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/WorkingCopy.h"
+#include "engine/fileio/GeometryCache.h"
+#include "tests/engine/actors/ActorFilesTestSupport.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
+#include "tests/engine/fileio/GeometrySamples.h"
 #include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
 
@@ -254,6 +257,99 @@ TEST_F(ActorMeshTest, AlternateRecordsAndSwitchingWithoutACache) {
     EXPECT_EQ(a->currentAlternate, 0);
     EXPECT_EQ(a->savedMesh, nullptr);
     ASSERT_FALSE(sink.texts.empty());
+}
+
+
+using ActorMeshFilesTest = ActorFilesTest;
+
+std::vector<uint8_t> Block(const Geometry* mesh, int32_t format) {
+    const Geometry* meshes[] = {mesh, mesh};
+    const char* names[] = {"first", "second"};
+    std::vector<uint8_t> bytes(EncodeGeometryBlock(meshes, names, 2, format, nullptr, 0));
+    EncodeGeometryBlock(meshes, names, 2, format, bytes.data(), bytes.size());
+    return bytes;
+}
+
+
+TEST_F(ActorMeshFilesTest, ResourceMeshesOfEveryFormat) {
+    Geometry* sample = MakeSampleMesh(32, 2);
+    std::vector<std::pair<int16_t, std::vector<uint8_t>>> blocks;
+    for (int16_t format = 2; format <= 7; ++format) blocks.push_back({static_cast<int16_t>(100 + format), Block(sample, format)});
+    const int16_t file = ResourceFile("parts.rsr", blocks);
+    ToolboxUseResourceFile(kToolboxNoResourceFile);
+    const int16_t before = ToolboxCurrentResourceFile();
+    for (int16_t format = 2; format <= 7; ++format) {
+        SCOPED_TRACE(format);
+        Actor* a = NewProp("part");
+        a->resourceFile = file;
+        ASSERT_TRUE(a->LoadGeometryResource(100 + format));
+        ASSERT_NE(a->geometry, nullptr);
+        EXPECT_EQ(a->geometry->vertexCount, 6);
+        EXPECT_EQ(a->geometry->polygonCount, 3);
+        EXPECT_EQ(a->geometrySourceKind, kGeometrySourceResource);
+        EXPECT_EQ(a->geometrySourceId, 100 + format);
+        EXPECT_NE(a->trackingBox, nullptr);
+        EXPECT_NE(a->meshCopy, nullptr);
+        EXPECT_GE(a->geometry->materialCount, 1);  // "Preview" at least
+        EXPECT_EQ(ToolboxCurrentResourceFile(), before);
+    }
+    // A missing resource installs nothing and changes nothing.
+    Actor* a = NewProp("missing");
+    a->resourceFile = file;
+    EXPECT_FALSE(a->LoadGeometryResource(999));
+    EXPECT_EQ(a->geometry, nullptr);
+    EXPECT_EQ(a->geometrySourceKind, kGeometrySourceNone);
+    EXPECT_EQ(ToolboxCurrentResourceFile(), before);
+    // Without any resource file the actor finds none.
+    a->resourceFile = kNoResourceFile;
+    EXPECT_EQ(a->UseResourceFile(), -1);
+    ToolboxCloseResourceFile(file);
+    FreeGeometry(sample);
+}
+
+TEST_F(ActorMeshFilesTest, AlternatesSwitchThroughTheCacheAndBack) {
+    GeometryCache cache;
+    GetFileIoState().geometryCache = &cache;
+    const std::string tri = VorizFile("tri.obj", kTriangleObj);
+    Actor* a = NewProp("hat");
+    ASSERT_EQ(a->SetGeometry(MakeSquare(), nullptr, true), 0);
+    a->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, 2, 5, ":hats:square.obj");
+    a->storageOffset = Vec3{0, 0.25f, 0};
+    for (const char* path : {"T:\\Voriz\\missing.obj", tri.c_str()}) {
+        auto* record = new AlternateGeom;
+        std::strcpy(record->blockName, path == tri ? "tri" : "missing");
+        std::strcpy(record->path, path);
+        a->AddAlternateGeom(record);
+    }
+    Geometry* own = a->geometry;
+    a->SwitchGeometry(1);  // cannot load: the mesh and index stay, the file is reported
+    EXPECT_EQ(a->geometry, own);
+    EXPECT_EQ(a->currentAlternate, 0);
+    EXPECT_EQ(sink_.texts.size(), 1u);
+
+    a->SwitchGeometry(2);
+    EXPECT_EQ(a->currentAlternate, 2);
+    ASSERT_NE(a->geometry, nullptr);
+    EXPECT_EQ(a->geometry->vertexCount, 3);
+    EXPECT_TRUE(cache.HoldsGeometry(a->geometry));
+    ASSERT_NE(a->savedMesh, nullptr);
+    // The source fields are those of the first mesh.
+    EXPECT_EQ(a->geometrySourceKind, kGeometrySourceObjFile);
+    EXPECT_STREQ(a->geometrySourcePath, ":hats:square.obj");
+    EXPECT_EQ(a->storageOffset.y, 0.25f);
+
+    a->SwitchGeometry(0);
+    EXPECT_EQ(a->currentAlternate, 0);
+    EXPECT_EQ(a->savedMesh, nullptr);
+    ASSERT_NE(a->geometry, nullptr);
+    EXPECT_EQ(a->geometry->vertexCount, 4);
+    EXPECT_EQ(a->geometrySourceVolume, 2);
+    EXPECT_EQ(a->geometrySourceFolder, 5);
+    EXPECT_EQ(a->storageOffset.y, 0.25f);
+    EXPECT_EQ(a->trackingBox->vertexCount, 8);
+
+    scene_.reset();  // the actor goes before the cache
+    GetFileIoState().geometryCache = nullptr;
 }
 
 }  // namespace
