@@ -1,6 +1,6 @@
 // Actor object and lifetime: construction, destruction, the plain accessors,
-// the state flags, the after-load passes, bounds, posed-mesh emission and the
-// operations whose behaviour comes with later work.
+// the state flags, the after-load passes and the operations whose behaviour
+// comes with later work.
 #include "engine/actors/Actor.h"
 
 #include <cstring>
@@ -14,7 +14,6 @@
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
-#include "engine/math/BoundingBox.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
@@ -23,7 +22,6 @@
 #include "engine/port/DynArray.h"
 #include "engine/port/MessageSink.h"
 #include "base/LocaleFreeNumbers.h"
-#include "engine/scene/MeshSink.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 

@@ -5,7 +5,10 @@
 // The code is split by concern: Actor.cpp (object and lifetime, the plain
 // accessors and the operations that later work fills in), ActorHierarchy.cpp
 // (parents, update marks, transforms, orientation), ActorNames.cpp (display
-// and internal names) and ActorChannels.cpp (the channel list).
+// and internal names), ActorChannels.cpp (the channel list), ActorMesh.cpp
+// (mesh, tracking box, indicators, alternates), ActorDeform.cpp (the
+// per-frame deformation pass and posed meshes) and ActorGeometrySource.cpp
+// (where the mesh came from).
 //
 // Operations whose behaviour comes with later work (drawing, RIB output,
 // chain drags, writers) are loud: the first call of each reports it through
