@@ -97,6 +97,7 @@ Actor::~Actor() {
     FreeGeometryWorkingCopy(originIndicatorCopy);
     FreeGeometryWorkingCopy(endPointIndicatorCopy);
     meshCopy = boxCopy = originIndicatorCopy = endPointIndicatorCopy = nullptr;
+    DropFromWeldLists();
     for (int32_t i = 0; i < kMaxWelds; ++i) {
         FreeDynArray(weldMaps[i]);
         weldMaps[i] = nullptr;
@@ -140,7 +141,7 @@ Actor::~Actor() {
     vertexTangents = nullptr;
     while (materials) {
         MaterialRecord* next = materials->next;
-        DestroyMaterialRecord(materials);
+        FreeMaterialRecord(materials);
         materials = next;
     }
 
@@ -171,8 +172,6 @@ void Actor::RemoveDependant(ListOwnerBase* object) {
     if (object == static_cast<ListOwnerBase*>(pointAtChannel)) pointAtChannel = nullptr;
 }
 
-int32_t Actor::NotifyOwner(int32_t message, int32_t argument) { return SceneObject::NotifyOwner(message, argument); }
-
 bool Actor::IsCurrentActor() const { return GetActorState().CurrentActor == this; }
 
 void Actor::SetColor(uint16_t red, uint16_t green, uint16_t blue) {
@@ -182,71 +181,7 @@ void Actor::SetColor(uint16_t red, uint16_t green, uint16_t blue) {
     colorSet = 1;
 }
 
-void Actor::SetChannelRefA(int32_t refKind, int32_t refValue) {
-    channelRefA[0] = refKind;
-    channelRefA[1] = refValue;
-}
-
-void Actor::SetChannelRefB(int32_t refKind, int32_t refValue) {
-    channelRefB[0] = refKind;
-    channelRefB[1] = refValue;
-}
-
-void Actor::GetChannelRefA(int32_t* refKind, int32_t* refValue) const {
-    if (refKind) *refKind = channelRefA[0];
-    if (refValue) *refValue = channelRefA[1];
-}
-
-void Actor::GetChannelRefB(int32_t* refKind, int32_t* refValue) const {
-    if (refKind) *refKind = channelRefB[0];
-    if (refValue) *refValue = channelRefB[1];
-}
-
 int32_t Actor::NotifyScene1032() { return scene ? scene->NotifyOwner(1032, 0) : 0; }
-
-void Actor::EvaluateChannels(bool flag) {
-    if (channels) {
-        for (int32_t i = 1; i <= channels->Count(); ++i)
-            if (Channel* c = ChannelInList(channels, i)) c->UpdateValueFromKeys();
-    }
-    if (flag) AfterLoad();
-}
-
-void Actor::NotifyMovieInfo() {
-    if (CurrentMovieInfo()) EvaluateChannels(false);
-}
-
-void Actor::AfterLoad() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->AfterLoadRefresh();
-}
-
-void Actor::AfterLoad2() {
-    if (!channels) return;
-    for (int32_t i = 1; i <= channels->Count(); ++i)
-        if (Channel* c = ChannelInList(channels, i)) c->AfterLoadRefresh2();
-}
-
-void Actor::SetKeyTracksFlag0(bool on) {
-    const int32_t n = channels ? channels->Count() : 0;
-    if (on) {
-        bool anyStatic = false;
-        for (int32_t i = 1; i <= n; ++i) {
-            Channel* c = ChannelInList(channels, i);
-            if (c && c->keyTrack && c->keyTrack->GetFlag0()) anyStatic = true;
-        }
-        if (!anyStatic) {
-            for (int32_t i = 1; i <= n; ++i)
-                if (Channel* c = ChannelInList(channels, i)) c->staticValue = c->value;
-        }
-    }
-    if (keyTrack) keyTrack->SetFlag0(on);
-    for (int32_t i = 1; i <= n; ++i) {
-        Channel* c = ChannelInList(channels, i);
-        if (c && c->keyTrack) c->keyTrack->SetFlag0(on);
-    }
-}
 
 void Actor::SetOn(bool on) {
     if (on)
@@ -267,11 +202,6 @@ void Actor::SetIncluded(bool included) {
         else
             geometry->flags &= ~1u;
     }
-}
-
-void Actor::MarkChanged() {
-    flags |= kActorChanged;
-    if (scene) scene->SetChangeFlag01();
 }
 
 bool Actor::FindMaterial(const char* name, MaterialRecord** out) const {
@@ -321,14 +251,12 @@ bool Actor::HasConformingLink() const { return conformTarget != nullptr || confo
         Result;                                \
     }
 
-VORIZ_UNBUILT(void Actor::CreateStandardChannels(), "CreateStandardChannels", return)
 VORIZ_UNBUILT(int32_t Actor::Write(FileStream*), "Write", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteGeometry(FileStream*), "WriteGeometry", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteBody(FileStream*), "WriteBody", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteChannels(FileStream*), "WriteChannels", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteRib(FileStream*), "WriteRib", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteDefaultGeomName(FileStream*), "WriteDefaultGeomName", return -1)
-VORIZ_UNBUILT(int32_t Actor::ReadParameterList(void*), "ReadParameterList", return -1)
 VORIZ_UNBUILT(void Actor::FlagEdgesByTable(), "FlagEdgesByTable", return)
 VORIZ_UNBUILT(void Actor::FlagEdgesByNeighbour(), "FlagEdgesByNeighbour", return)
 VORIZ_UNBUILT(void Actor::FlagEdgesByFacing(), "FlagEdgesByFacing", return)
@@ -342,17 +270,9 @@ VORIZ_UNBUILT(void Actor::SetTransformFromMatrix(const Matrix4&, const Matrix4&,
 VORIZ_UNBUILT(void Actor::MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*), "MoveToPoints", return)
 VORIZ_UNBUILT(void Actor::ApplyPointAt(bool), "ApplyPointAt", return)
 VORIZ_UNBUILT(void Actor::PropagateChange(), "PropagateChange", return)
-VORIZ_UNBUILT(void Actor::SaveChannelValues(), "SaveChannelValues", return)
 VORIZ_UNBUILT(void Actor::SaveState(), "SaveState", return)
 VORIZ_UNBUILT(void Actor::RestoreState(), "RestoreState", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook29(), "ChannelsHook29", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook30(), "ChannelsHook30", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook32(), "ChannelsHook32", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook34(), "ChannelsHook34", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook35(), "ChannelsHook35", return)
-VORIZ_UNBUILT(void Actor::ChannelsHook36(), "ChannelsHook36", return)
 VORIZ_UNBUILT(void Actor::EndPointFromFirstChild(), "EndPointFromFirstChild", return)
-VORIZ_UNBUILT(void Actor::RebuildWeldMaps(), "RebuildWeldMaps", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 VORIZ_UNBUILT(void Actor::SaveJointPoints(), "SaveJointPoints", return)
 VORIZ_UNBUILT(void Actor::ComputeJointUpPoint(), "ComputeJointUpPoint", return)

@@ -5,10 +5,12 @@
 // The code is split by concern: Actor.cpp (object and lifetime, the plain
 // accessors and the operations that later work fills in), ActorHierarchy.cpp
 // (parents, update marks, transforms, orientation), ActorNames.cpp (display
-// and internal names), ActorChannels.cpp (the channel list), ActorMesh.cpp
-// (mesh, tracking box, indicators, alternates), ActorDeform.cpp (the
-// per-frame deformation pass and posed meshes) and ActorGeometrySource.cpp
-// (where the mesh came from).
+// and internal names), ActorChannels.cpp (the channel list), ActorKeys.cpp
+// (keys and change marks), ActorChannelSets.cpp (standard channel sets and
+// channel-wide operations), ActorQuaternion.cpp (quaternion rotations),
+// ActorMesh.cpp (mesh, tracking box, indicators, alternates),
+// ActorDeform.cpp (the per-frame deformation pass and posed meshes) and
+// ActorGeometrySource.cpp (where the mesh came from).
 //
 // Operations whose behaviour comes with later work (drawing, RIB output,
 // chain drags, writers) are loud: the first call of each reports it through
@@ -31,6 +33,7 @@ class Figure;
 class InkyChain;
 class KeyTrack;
 struct Geometry;
+struct GeometryMaterialEntry;
 struct GeometryWorkingCopy;
 struct MaterialRecord;
 
@@ -113,7 +116,8 @@ public:
 
     // Drops the actor's own pointers to the object that goes.
     void RemoveDependant(ListOwnerBase* object) override;
-    // The owner's notification with (this, value); 0 without owner.
+    // The owner's object notification with (this, message, 0): the
+    // argument is not passed on. 0 without owner (ActorMaterials.cpp).
     int32_t NotifyOwner(int32_t message, int32_t argument) override;
     virtual bool ReservedQueryA(int32_t, int32_t, int32_t, int32_t) { return false; }
     virtual bool ReservedQueryB(int32_t) { return false; }
@@ -130,11 +134,6 @@ public:
     virtual void SetIntSetting(int32_t value) { intSetting = value; }
     virtual void SetColor(uint16_t red, uint16_t green, uint16_t blue);
     virtual void SetIncludeInDepthCue(uint8_t on) { includeInDepthCue = on; }
-    virtual void SetChannelRefA(int32_t refKind, int32_t refValue);
-    virtual void SetChannelRefB(int32_t refKind, int32_t refValue);
-    virtual void GetChannelRefA(int32_t* refKind, int32_t* refValue) const;
-    virtual void GetChannelRefB(int32_t* refKind, int32_t* refValue) const;
-    virtual ObjList* GetChannels() const { return channels; }
     virtual uint8_t GetOptionByte() const { return optionByte; }
     // Sends message 1032 to the scene's owner; its answer (0 without scene).
     virtual int32_t NotifyScene1032();
@@ -143,26 +142,6 @@ public:
     // Sets or clears flag 0x1 and flags the actor for update.
     virtual void SetOn(bool on);
     void SetIncluded(bool included);
-    // flags 0x100 and the scene's change bit 0x01.
-    void MarkChanged();
-    uint32_t CommitChanges() const { return flags & kActorChanged; }
-    void MarkDirty() { flags |= kActorDirty; }
-    bool IsDirty() const { return (flags & kActorDirty) != 0; }
-    void SetLocked(bool on) { flags = on ? flags | kActorLocked : flags & ~kActorLocked; }
-    bool IsLocked() const { return (flags & kActorLocked) != 0; }
-    // Clears the dirty, changed and current-channel marks together.
-    void ClearChangeFlags() { flags &= ~(kActorDirty | kActorChanged | kActorCurrentChannelMark); }
-
-    // Every channel from its keys at the current frame; with flag, AfterLoad.
-    void EvaluateChannels(bool flag);
-    // Has the current movie settings re-evaluate the channels from their keys
-    // at the current frame; nothing without movie settings.
-    virtual void NotifyMovieInfo();
-    virtual void AfterLoad();
-    virtual void AfterLoad2();
-    // Turning on with no channel static yet keeps each channel's value as
-    // its static value; then sets or clears flag 0 of every track.
-    void SetKeyTracksFlag0(bool on);
 
     // Material record of exactly that name in the actor's own list.
     bool FindMaterial(const char* name, MaterialRecord** out) const;
@@ -184,19 +163,12 @@ public:
     virtual void GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const;
 
     // Operations of later work: loud, neutral results.
-    // The rotation channels in the order of axisOrder ('x', 'y', 'z'; any
-    // other character makes none at its place) with the three display
-    // names, then, except on a light, the scale channels (ActorRecipes.cpp).
-    virtual void CreateDefaultChannels(const char* axisOrder, const char* scaleName, const char* rotName0,
-                                       const char* rotName1, const char* rotName2);
-    virtual void CreateStandardChannels();
     virtual int32_t Write(FileStream*);
     virtual int32_t WriteGeometry(FileStream*);
     virtual int32_t WriteBody(FileStream*);
     virtual int32_t WriteChannels(FileStream*);
     virtual int32_t WriteRib(FileStream*);
     virtual int32_t WriteDefaultGeomName(FileStream*);
-    virtual int32_t ReadParameterList(void*);
     virtual void FlagEdgesByTable();
     virtual void FlagEdgesByNeighbour();
     virtual void FlagEdgesByFacing();
@@ -209,17 +181,9 @@ public:
     virtual void MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*);
     virtual void ApplyPointAt(bool);
     virtual void PropagateChange();
-    virtual void SaveChannelValues();
     virtual void SaveState();
     virtual void RestoreState();
-    virtual void ChannelsHook29();
-    virtual void ChannelsHook30();
-    virtual void ChannelsHook32();
-    virtual void ChannelsHook34();
-    virtual void ChannelsHook35();
-    virtual void ChannelsHook36();
     virtual void EndPointFromFirstChild();
-    virtual void RebuildWeldMaps();
     virtual void FreeNormals();
     virtual void SaveJointPoints();
     virtual void ComputeJointUpPoint();
@@ -384,6 +348,41 @@ public:
     Channel* LoadMorphTarget(const char* path, const char* name, int16_t volume, int32_t directory);
     bool BakeConstantMorphs();
 
+    // --- Weld maps (WeldMaps.cpp) ----------------------------------------
+
+    // The partner's index in the weld list, appending it (and making this
+    // actor its dependant) when absent; -1 for null or a full list.
+    int32_t AddWeldActor(Actor* partner);
+    // Adds the partner and builds its map: for every vertex of the mesh the
+    // partner vertex within the weld tolerance on all three axes, or -1;
+    // all -1 when the partner has no vertices. The map is null when it
+    // cannot be sized. Nothing for null or a full list.
+    void BuildWeldMap(Actor* partner);
+    // BuildWeldMap again for every partner still there, in list order.
+    virtual void RebuildWeldMaps();
+    // Along the seam with partner weldIndex: every edge of the mesh copy's
+    // edge table whose two ends are welded to the two ends of an edge of the
+    // partner's table adds one to the use count of both edges. Map entries
+    // outside either mesh are skipped.
+    void CountEdgeUse(int32_t weldIndex);
+    // Clears this actor from the weld lists of the actors welded to it (its
+    // dependants); the destructor calls it so no list keeps a dangling
+    // partner.
+    void DropFromWeldLists();
+
+    // --- Own materials and small operations (ActorMaterials.cpp) ---------
+
+    // A new record with random colours named after the entry, appended to
+    // the own chain and bound to the entry. No check for an existing name
+    // (callers look it up first). Without memory the entry keeps no record.
+    void AddMaterial(GeometryMaterialEntry* entry);
+    // True when ancestor is actor itself or reached from it through parent
+    // links; false when either is null.
+    static bool IsDescendantOf(const Actor* actor, const Actor* ancestor);
+    // The nearest ancestor (not the actor itself) named "rHand" or "lHand",
+    // an instance suffix after the last ':' ignored; null when none.
+    Actor* FindHandAncestor() const;
+
     static constexpr int32_t kGeomSwitchKind = 43;
     static constexpr int32_t kMorphTargetKind = 42;
 
@@ -501,6 +500,139 @@ public:
     bool ComputeVertexNormals();
     // The matrix that carries the working vertices into world space.
     const Matrix4& VertexMatrix() const;
+    // --- Keys and change marks (ActorKeys.cpp) ----------------------------
+
+    // Flag 0x80: the actor's values changed since the last change pass.
+    void MarkDirty() { flags |= kActorDirty; }
+    bool IsDirty() const { return (flags & kActorDirty) != 0; }
+    // Flag 0x100 and the scene's change bit 0x01.
+    void MarkChanged();
+    // With flag 0x100: the key summary rebuilt, the scene's change bit 0x01
+    // and the figure's keys marked changed. Answers the 0x100 bit, which
+    // stays until ClearChangeFlags.
+    uint32_t CommitChanges();
+    // Clears the dirty, changed and current-channel marks together.
+    void ClearChangeFlags() { flags &= ~(kActorDirty | kActorChanged | kActorCurrentChannelMark); }
+    // Chooses a current channel when there is none; then flag 0x200 as 0 or 1.
+    int32_t HasCurrentChannelMark();
+    // Flag 0x8000 and the locked bit of the key summary and of every
+    // channel's track; the scene's change bit 0x08. An actor of a locked
+    // figure cannot be unlocked.
+    void SetLocked(bool on);
+    bool IsLocked() const { return (flags & kActorLocked) != 0; }
+
+    // Every channel keys its current track value (initValue without keys)
+    // at the current frame; MarkChanged; with runAfterLoad, AfterLoad.
+    void KeyChannelsAtCurrentFrame(bool runAfterLoad);
+    // KeyChannelsAtCurrentFrame(false) while there are movie settings.
+    virtual void NotifyMovieInfo();
+    // The same for the rotate and translate channels (exact classes).
+    void KeyTransformChannelsAtCurrentFrame();
+    // Keys this actor, then every parent up to the first one with
+    // dynamicsLock whose inChain byte is 1.
+    void KeyActorAndChainAtCurrentFrame();
+    // Every track drops its key at the current frame (never frame 0 nor a
+    // track's only key); MarkChanged; with runAfterLoad, AfterLoad.
+    void DeleteKeysAtCurrentFrame(bool runAfterLoad);
+    // With flag 0x4 the rotation keys are prepared as quaternion keys; then
+    // every channel's KeysHook (AfterLoad) or MarkKeysChanged (AfterLoad2).
+    virtual void AfterLoad();
+    virtual void AfterLoad2();
+    // The key summary: one key at every frame where a channel that is
+    // neither hidden nor a driver has a key; interpolation bits and sl come
+    // from the channels (unless their track's style is locked), the last
+    // channel in list order winning.
+    void RefreshKeyCaches();
+
+    // Frame-range operations on every track, then MarkChanged and AfterLoad.
+    void SetKeysLinearInRange(int32_t first, int32_t last);
+    void SetKeysSplineInRange(int32_t first, int32_t last);
+    void SetKeysConstantInRange(int32_t first, int32_t last);
+    // Sets or clears the break of the key at frame.
+    void SetBreakAtFrame(int32_t frame, bool on);
+    // Thins the keys of first..last: a key whose neighbour lies within the
+    // channel's step size (compared with the squared distance) of the line
+    // through the two keys before it goes; then steep spline keys get a
+    // break.
+    void ReduceKeysInRange(int32_t first, int32_t last);
+    // Every channel keys every step-th frame of first..last and drops the
+    // keys between.
+    void ResampleKeysInRange(int32_t first, int32_t last, int32_t step);
+
+    // Frame caches of every channel.
+    void CacheChannelValues();
+    void SetChannelCacheFlags();
+    void ClearChannelCacheFlags();
+    // False at the first channel whose cache cannot be made.
+    bool AllocFrameCaches();
+    void FreeFrameCaches();
+    // False when a track is static; else true when a track has two keys or
+    // more and a key value differs from its first key's.
+    bool IsAnimated() const;
+
+    // --- Standard channel sets and channel-wide operations (ActorChannelSets.cpp)
+
+    // The rotation channels in the order of axisOrder ('x', 'y', 'z'; any
+    // other character makes none at its place) with the three display
+    // names, then, except on a light, the scale channels. A channel the
+    // factory cannot make is skipped.
+    virtual void CreateDefaultChannels(const char* axisOrder, const char* scaleName, const char* rotName0,
+                                       const char* rotName1, const char* rotName2);
+    // The ten channels of a figure's root: propagating scales, rotations in
+    // the order y, x, z, translations (names localised).
+    virtual void CreateStandardChannels();
+    // The translations ("xtran".. by name, else kinds 4..6) to 0, then kinds
+    // 7..10 to 1 and 1..3 to 0: at every key with allKeys, else at the
+    // current frame. Missing channels are skipped.
+    void ResetTransformChannels(bool allKeys);
+    void ResetTranslationChannels(bool allKeys);
+    // Channel::HookN over every channel in list order. RunChannelHook4 stops
+    // calling the channels once memory ran out, fits the key summary to the
+    // movie, marks the actor changed and answers false after a failure.
+    virtual void RunChannelHook1();
+    virtual void RunChannelHook2();
+    virtual void RunChannelHook3();
+    virtual bool RunChannelHook4();
+    virtual void RunChannelHook5();
+    virtual void RunChannelHook6();
+    virtual void RunChannelHook7();
+    virtual void RunChannelHook8();
+    // The per-actor pass of the scene's refresh walks: RunChannelHook3.
+    virtual void SaveChannelValues() { RunChannelHook3(); }
+    void HideTranslationChannels();
+    void ShowTranslationChannels();
+    // Turning on while no track is static yet first takes every channel's
+    // current value (without value operations) into its value field; then
+    // the key summary and every track become static, or stop being so.
+    void SetKeyTracksStatic(bool on);
+    bool AnyKeyTrackStatic() const;
+    // The channel kinds a two-axis control drives.
+    virtual void SetChannelRefA(int32_t kind1, int32_t kind2);
+    virtual void SetChannelRefB(int32_t kind1, int32_t kind2);
+    // The actor's channels of the stored kinds (null where there is none).
+    virtual void GetChannelRefA(Channel** channel1, Channel** channel2) const;
+    virtual void GetChannelRefB(Channel** channel1, Channel** channel2) const;
+    virtual ObjList* GetChannels() const { return channels; }
+    // The parameter list of the old scene layout: a count, then per entry a
+    // type and a name token; "PARM" entries carry one value per movie frame,
+    // the limits and (after version 1.1) the initial value for the channel
+    // of that name or kind, and are skipped when there is none. Rotations
+    // read in another order than the actor's are turned into its order.
+    // 0, or -1 when a token or a number cannot be read (values read so far
+    // stay).
+    virtual int32_t ReadParameterList(FileStream* stream);
+
+    // --- Quaternion rotations (ActorQuaternion.cpp) -----------------------
+
+    // Puts the rotations into (on) or out of quaternion interpolation: flag
+    // 0x4 and the quaternion bit of the three rotation tracks, the resampled
+    // values dropped. Without all three rotation channels flag 0x4 is
+    // cleared and no track changes.
+    void SetQuaternionInterpolation(uint8_t on);
+    // After a load, with flag 0x4 and a movie of more than one frame: every
+    // track fitted to the movie, then SetQuaternionInterpolation(1) unless
+    // the three rotation channels share one track.
+    void PrepareQuaternionKeys();
 
     // Channels and hierarchy.
     ObjList* channels = nullptr;  // owned with its channels; made by the constructor

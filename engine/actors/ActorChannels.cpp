@@ -5,6 +5,7 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
+#include "engine/actors/ActorRecipes.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/KeyTrack.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int16_t kChannelNameList = 1028;
 constexpr float kOriginTracking = 0.004f;
 constexpr float kRotationTracking = 1.0f;
 constexpr float kScaleTracking = 0.004f;
@@ -47,13 +47,6 @@ constexpr size_t kMorphPathBytes = 512;
 constexpr int32_t kMaterialPrefixLength = 5;
 constexpr int32_t kSmoothScaleKind = 36;
 
-
-// Entry of string list 1028 as the name tables hold it; the file form when
-// the entry is not loaded.
-const char* ChannelListName(int16_t index, const char* fileForm) {
-    const char* text = LocalizedName(kChannelNameList, index);
-    return text && text[0] ? text : fileForm;
-}
 
 bool IsSelectable(const Channel* c) { return c && !c->IsHidden() && !c->IsDriver(); }
 
@@ -232,7 +225,7 @@ void Actor::CreateOriginChannels(const Vec3& p) {
                                   {0x8001E, 17, 44, "xOffsetA"}};
     const float firstValues[3] = {p.z, p.y, p.x};
     for (int k = 0; k < 3; ++k) {
-        if (Channel* c = make(first[k].code, first[k].kind, ChannelListName(first[k].nameEntry, first[k].name),
+        if (Channel* c = make(first[k].code, first[k].kind, LocalizedChannelName(first[k].nameEntry, first[k].name),
                               firstValues[k]))
             AddChannelFirst(c);
     }
@@ -262,7 +255,7 @@ void Actor::CreateTransformChannels(const char* order) {
     auto make = [&](const ChannelSpec& spec, float v, float tracking) -> Channel* {
         auto* c = static_cast<Channel*>(CreateObjectByType(spec.code, scene, nullptr));
         if (!c) return nullptr;
-        c->Init(ChannelListName(spec.nameEntry, spec.name), 1, spec.kind, this, 0);
+        c->Init(LocalizedChannelName(spec.nameEntry, spec.name), 1, spec.kind, this, 0);
         c->SetValue(v);
         c->SetInitValue(v);
         c->SetTrackingScale(tracking);

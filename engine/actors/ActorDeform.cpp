@@ -447,6 +447,8 @@ void Actor::CloseSeams(int32_t mode) {
         Actor* partner = weldPartners[k];
         const int32_t* map = weldMaps[k];
         if (!partner || !partner->IsOn() || !partner->meshCopy || !map) continue;
+        // The first seam pass counts the welded edges in both edge tables.
+        if (!weldNormalsDone) CountEdgeUse(k);
         const GeometryWorkingCopy* theirs = partner->meshCopy;
         const auto* theirW = static_cast<const float*>(theirs->actorArrays[kCopyWValues]);
         const int32_t theirWCount = theirW ? DynArray::Count(theirW) : 0;

@@ -21,3 +21,11 @@ inline Channel* ChannelInList(const ObjList* list, int32_t position) {
     return static_cast<Channel*>(list->GetAt(position));
 }
 inline Actor* ActorInList(const ObjList* list, int32_t position) { return static_cast<Actor*>(list->GetAt(position)); }
+
+// fn(channel) for every channel of the list (none: nothing), in list order.
+template <class Fn>
+void ForEachChannelIn(const ObjList* list, Fn&& fn) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i)
+        if (Channel* c = ChannelInList(list, i)) fn(c);
+}

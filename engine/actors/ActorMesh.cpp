@@ -37,8 +37,8 @@
 
 namespace {
 
-constexpr char kGroundName[] = "GROUND";
-constexpr char kBodyName[] = "BODY";
+constexpr char kGroundActorName[] = "GROUND";
+constexpr char kBodyActorName[] = "BODY";
 constexpr float kBoxScaleOfParts = 0.75f;
 constexpr float kFlatExtent = 0.2f;
 constexpr float kIndicatorMinimum = 0.05f;
@@ -74,28 +74,22 @@ bool FinishHelperMesh(Geometry* g) {
     return !OutOfMemoryFlag();
 }
 
-// The record of that name in a chain headed by head, appended when missing.
-MaterialRecord* FindOrAppendOwnRecord(MaterialRecord*& head, const char* name) {
-    MaterialRecord** link = &head;
-    for (; *link; link = &(*link)->next)
-        if (std::strcmp((*link)->name, name) == 0) return *link;
-    MaterialRecord* record = CreateMaterialRecord();
-    if (!record) return nullptr;
-    CopyToField(record->name, name);
-    *link = record;
-    return record;
-}
-
-MaterialRecord* FindOrAddFigureRecord(Figure* figure, const char* name) {
+// Binds the entry to the actor's own record of its name, made when missing.
+void BindToOwnRecord(Actor& actor, GeometryMaterialEntry& entry) {
     MaterialRecord* record = nullptr;
-    if (figure->FindMaterial(name, &record)) return record;
-    return figure->AddMaterial(name);
+    if (actor.FindMaterial(entry.name, &record))
+        entry.record = record;
+    else
+        actor.AddMaterial(&entry);
 }
 
-void BindEntriesToOwn(Geometry* g, MaterialRecord*& head) {
-    if (!g) return;
-    for (int32_t i = 0; i < g->materialCount; ++i)
-        g->materials[i].record = FindOrAppendOwnRecord(head, g->materials[i].name);
+// Binds the entry to the figure's record of its name, made when missing.
+void BindToFigureRecord(Figure& figure, GeometryMaterialEntry& entry) {
+    MaterialRecord* record = nullptr;
+    if (figure.FindMaterial(entry.name, &record))
+        entry.record = record;
+    else
+        figure.CreateMaterial(&entry);
 }
 
 Channel* ChannelOfKind(const Actor* actor, int32_t kind) { return actor->FindChannelByKind(kind); }
@@ -131,11 +125,7 @@ int32_t Actor::SetGeometry(Geometry* mesh, const Vec3* offset, bool makeBox) {
     storageOffset = offset ? *offset : GetFileIoState().decodeOffset;
 
     if (figure && !IsProp(this) && !(flags & kActorCustomMaterial)) {
-        for (Geometry* g : {geometry, trackingBox, originIndicator}) {
-            if (!g) continue;
-            for (int32_t i = 0; i < g->materialCount; ++i)
-                g->materials[i].record = FindOrAddFigureRecord(figure, g->materials[i].name);
-        }
+        figure->SyncMaterials(this);
     } else {
         BindOwnMaterials();
     }
@@ -178,7 +168,7 @@ void Actor::BuildBoxGeometry(float sizeX, float sizeY, float sizeZ, float centre
     auto addFace = [box](const int32_t* face) {
         return AddGeometryPolygon(box, face, 4, nullptr, 0, kPolygonFaceOutline, nullptr, 0, nullptr, 0) != 0;
     };
-    if (ActorNameMatches(this, kGroundName)) {
+    if (ActorNameMatches(this, kGroundActorName)) {
         for (int32_t f : kGroundFaces) ok = ok && addFace(kBoxFaces[f]);
     } else {
         for (const auto& face : kBoxFaces) ok = ok && addFace(face);
@@ -357,7 +347,7 @@ bool Actor::LoadGeometryResource(int32_t id) {
 // --- Bone substitute --------------------------------------------------
 
 void Actor::BuildBoneGeometry() {
-    if (!InBonesMode(this) || NameMatchesIgnoringSuffix(internalName, kBodyName)) return;
+    if (!InBonesMode(this) || NameMatchesIgnoringSuffix(internalName, kBodyActorName)) return;
     auto coincide = [](const Vec3& a, const Vec3& b) {
         return std::fabs(a.x - b.x) <= 1e-5f && std::fabs(a.y - b.y) <= 1e-5f && std::fabs(a.z - b.z) <= 1e-5f;
     };
@@ -420,9 +410,10 @@ void Actor::BuildBoneGeometry() {
 // --- Materials and display queries -------------------------------------
 
 void Actor::BindOwnMaterials() {
-    BindEntriesToOwn(geometry, materials);
-    BindEntriesToOwn(trackingBox, materials);
-    BindEntriesToOwn(originIndicator, materials);
+    for (Geometry* g : {geometry, trackingBox, originIndicator}) {
+        if (!g) continue;
+        for (int32_t i = 0; i < g->materialCount; ++i) BindToOwnRecord(*this, g->materials[i]);
+    }
 }
 
 int32_t Actor::AddMaterialByName(const char* name) {
@@ -431,9 +422,9 @@ int32_t Actor::AddMaterialByName(const char* name) {
     if (index < 0) return -1;
     GeometryMaterialEntry& entry = geometry->materials[index];
     if ((flags & kActorCustomMaterial) || !figure)
-        entry.record = FindOrAppendOwnRecord(materials, entry.name);
+        BindToOwnRecord(*this, entry);
     else
-        entry.record = FindOrAddFigureRecord(figure, entry.name);
+        BindToFigureRecord(*figure, entry);
     SetGeometrySource(kGeometrySourceCustom);
     return index;
 }

@@ -24,6 +24,10 @@ struct ChannelRecipe {
     float minimum = 0.0f;
 };
 
+// Entry of the channel name list (1028) as the name tables hold it; the
+// file form while the entry is not loaded.
+const char* LocalizedChannelName(int16_t entry, const char* fileForm);
+
 // CreateObjectByType (code, none, none), Channel::Init (internal name, 1,
 // kind, owner, flags), the values (SetValueAtAllKeys, SetInitValue, the
 // minimum when asked, the two scales, the display name), then

@@ -9,6 +9,7 @@ public:
     static constexpr TypeCode kCode = kBodyPartCode;
     BodyPartActor(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) {}
     ~BodyPartActor() override;
-    // The owner's notification with (this, value); 0 without owner.
+    // The owner's first operation with (this, message): the argument is
+    // not passed on. 0 without owner (ActorMaterials.cpp).
     int32_t NotifyOwner(int32_t message, int32_t argument) override;
 };

@@ -621,6 +621,17 @@ void Channel::ApplyValueOperations(float* v) {
     applyingOperations = 0;
 }
 
+int32_t SkipLegacyValues(FileStream* stream) {
+    if (!stream) return kLegacyReadFailed;
+    int32_t numbers = CurrentMovieFrameCount() + 2;
+    if (ChannelReadingFileVersion() > kLegacyInitValueVersion) ++numbers;
+    for (int32_t i = 0; i < numbers; ++i) {
+        float dropped = 0.0f;
+        if (!stream->ReadFloat(&dropped)) return kLegacyReadFailed;
+    }
+    return 0;
+}
+
 double SquaredDistanceToLine(const Vec3& p, const Vec3& a, const Vec3& b) {
     const double dx = static_cast<double>(b.x) - a.x;
     const double dy = static_cast<double>(b.y) - a.y;

@@ -201,10 +201,10 @@ public:
     bool IsApplyingValueOperations() const { return applyingOperations != 0; }
 
     // value = the track's value at the current frame (staticValue while the
-    // track is static); the actor's after-load passes call these.
+    // track is static).
     void UpdateValueFromKeys();
-    virtual void AfterLoadRefresh() { UpdateValueFromKeys(); }
-    virtual void AfterLoadRefresh2() { UpdateValueFromKeys(); }
+    // Drops the resampled rotation values (first and last frame -1).
+    void FreeResampleCache();
 
     // True while limits apply: the document's "useLimits" or forceLimits.
     bool LimitsApply() const;
@@ -249,7 +249,6 @@ protected:
     virtual float TrackValue(float frame);
     // GetValue without the cache: track, operations, limits.
     void ComputeValue(float* out);
-    void FreeResampleCache();
     // The bones-mode change of the joint set-up after a set.
     void FollowBonesMode(float previous, float x);
 
@@ -266,6 +265,11 @@ void SetCurrentMovieFrame(float frame);
 // The scene reader's option word and the version of the file being read.
 uint32_t ChannelReaderOptions();
 double ChannelReadingFileVersion();
+
+// Reads and drops one old per-frame record (as many numbers as
+// ReadLegacyValues reads): 0, or kLegacyReadFailed at the first number that
+// cannot be read.
+int32_t SkipLegacyValues(FileStream* stream);
 
 // Per-channel callback of the key-all operations: KeyCurrentFrame.
 void KeyChannelAtCurrentFrame(void* channel);

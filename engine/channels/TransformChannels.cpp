@@ -15,7 +15,6 @@
 namespace {
 
 constexpr float kSmallestScale = 0.001f;
-constexpr double kLegacyInitValueVersion = 1.1;
 // Kinds of the "A" origin-offset channels.
 constexpr int32_t kOffsetAKinds[3] = {17, 19, 21};
 
@@ -244,12 +243,5 @@ void OriginOffsetChannel::Apply(float weight) {
 
 int32_t OriginOffsetChannel::ReadLegacyValues(FileStream* stream) {
     legacyFlag = 0;
-    if (!stream) return kLegacyReadFailed;
-    int32_t numbers = CurrentMovieFrameCount() + 2;
-    if (ChannelReadingFileVersion() > kLegacyInitValueVersion) ++numbers;
-    for (int32_t i = 0; i < numbers; ++i) {
-        float dropped = 0.0f;
-        if (!stream->ReadFloat(&dropped)) return kLegacyReadFailed;
-    }
-    return 0;
+    return SkipLegacyValues(stream);
 }

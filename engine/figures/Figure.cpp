@@ -29,7 +29,7 @@ Figure::~Figure() {
     rootActor = nullptr;
     while (materials) {
         MaterialRecord* next = materials->next;
-        DestroyMaterialRecord(materials);
+        FreeMaterialRecord(materials);
         materials = next;
     }
 }

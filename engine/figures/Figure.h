@@ -11,11 +11,12 @@
 #include <new>
 
 #include "engine/figures/InkyChain.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 
 class Actor;
-struct MaterialRecord;
+struct GeometryMaterialEntry;
 
 inline constexpr int32_t kNewFigureSetting = 1136;
 // Sent to the scene when an actor leaves the figure.
@@ -24,6 +25,19 @@ inline constexpr int32_t kMessageFigureEdited = 1094;
 // Figure flag bits.
 inline constexpr uint32_t kFigureAllowsBending = 0x1;  // set at creation
 inline constexpr uint32_t kFigureConforming = 0x2;
+inline constexpr uint32_t kFigureKeysChanged = 0x4;
+inline constexpr uint32_t kFigureLocked = 0x8;
+
+// The figure's own material values. Texts that code puts in its two buffers
+// are freed with it.
+struct FigureDefaultMaterial : MaterialRecord {
+    FigureDefaultMaterial() = default;
+    FigureDefaultMaterial(const FigureDefaultMaterial&) = delete;
+    FigureDefaultMaterial& operator=(const FigureDefaultMaterial&) = delete;
+    ~FigureDefaultMaterial() {
+        for (MaterialBuffer& buffer : buffers) FreeMaterialText(buffer.text);
+    }
+};
 
 class Figure : public SceneObject {
 public:
@@ -54,6 +68,35 @@ public:
     // The record of exactly that name; out is set to none first.
     bool FindMaterial(const char* name, MaterialRecord** out) const;
 
+    // --- Materials (FigureMaterials.cpp) --------------------------------
+
+    // A record with random colours named after the entry, appended to the
+    // chain and bound to the entry; without memory the entry keeps no record
+    // and the chain is unchanged.
+    void CreateMaterial(GeometryMaterialEntry* entry);
+    // Binds every material entry of the actor's mesh, then of its tracking
+    // box, to the figure's record of the entry's name, creating the records
+    // that are missing. Nothing for a null actor or one whose mesh has no
+    // material entries.
+    void SyncMaterials(Actor* actor);
+    // The default material: colours are set with a fourth component of 1 and
+    // read back multiplied by it.
+    void SetDefaultKdColor(float red, float green, float blue);
+    void SetDefaultKsColor(float red, float green, float blue);
+    void SetDefaultTextureColor(float red, float green, float blue);
+    void SetDefaultNsExponent(float value) { defaultMaterial.NsExponent = value; }
+    void SetDefaultBumpStrength(float value) { defaultMaterial.bumpStrength = value; }
+    void GetDefaultKdColor(float* red, float* green, float* blue) const;
+    void GetDefaultKsColor(float* red, float* green, float* blue) const;
+    void GetDefaultTextureColor(float* red, float* green, float* blue) const;
+    float GetDefaultNsExponent() const { return defaultMaterial.NsExponent; }
+    float GetDefaultBumpStrength() const { return defaultMaterial.bumpStrength; }
+    // Every field of the default material into out (its next is kept, the
+    // buffer texts are duplicated as CopyMaterialRecord does).
+    void CopyDefaultMaterial(MaterialRecord* out) const;
+
+    FigureDefaultMaterial defaultMaterial;
+
     // Figure-wide passes that the figure work fills in.
     virtual void DrawGuides() {}
     virtual void UpdateTransforms(bool) {}
@@ -74,6 +117,16 @@ public:
         if (chain && !inkyChains.Add(chain)) delete chain;
         return index;
     }
+
+    // --- Quaternion rotations and what the actor key work reads
+    // (FigureQuaternion.cpp). IsLocked and MarkKeysChanged are first forms
+    // until the figure key work takes them over.
+
+    // Actor::SetQuaternionInterpolation(on) on every actor, in list order.
+    void SetQuaternionInterpolation(uint8_t on);
+    bool IsLocked() const { return (figureFlags & kFigureLocked) != 0; }
+    // Flag 0x4 and the scene's change bit 0x01.
+    void MarkKeysChanged();
 
     Actor* rootActor = nullptr;
     ObjList* actors = nullptr;  // owned with the actors

@@ -79,7 +79,7 @@ MaterialRecord* CreateMaterialRecord() {
     return record;
 }
 
-void DestroyMaterialRecord(MaterialRecord* record) {
+void FreeMaterialRecord(MaterialRecord* record) {
     if (!record) return;
     for (MaterialBuffer& buffer : record->buffers) {
         FreeMaterialText(buffer.text);

@@ -77,4 +77,4 @@ void FreeMaterialRecordBlock(MaterialRecord* block);
 MaterialRecord* CreateMaterialRecord();
 // Frees the record's two texts (made by NewMaterialText) and the record (not the records after it).
 // Nothing for null.
-void DestroyMaterialRecord(MaterialRecord* record);
+void FreeMaterialRecord(MaterialRecord* record);

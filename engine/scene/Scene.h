@@ -115,6 +115,7 @@ bool DifferentObjects(const void* a, const void* b);
 void ForEachActorSaveState(const ObjList* actors);
 void ForEachActorRestoreState(const ObjList* actors);
 void ForEachActorAfterLoad(const ObjList* actors);
+// Actor::RunChannelHook1, 2, 4, 6, 7 and 8 on every actor (results ignored).
 void ForEachActorHook29(const ObjList* actors);
 void ForEachActorHook30(const ObjList* actors);
 void ForEachActorHook32(const ObjList* actors);

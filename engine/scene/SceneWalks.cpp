@@ -44,7 +44,7 @@ void Scene::ForEachActor(void (*fn)(Actor*, void*), void* arg) const {
 }
 
 void EvaluateChannelsCallback(void* actor) {
-    if (actor) static_cast<Actor*>(actor)->EvaluateChannels(false);
+    if (actor) static_cast<Actor*>(actor)->KeyChannelsAtCurrentFrame(false);
 }
 
 void RefreshActorCallback(void* object) {
@@ -213,12 +213,16 @@ bool IsLightActor(const Actor* actor) { return actor && actor->GetTypeCode() == 
 void ForEachActorSaveState(const ObjList* list) { ForEachIn(list, &Actor::SaveState); }
 void ForEachActorRestoreState(const ObjList* list) { ForEachIn(list, &Actor::RestoreState); }
 void ForEachActorAfterLoad(const ObjList* list) { ForEachIn(list, &Actor::AfterLoad); }
-void ForEachActorHook29(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook29); }
-void ForEachActorHook30(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook30); }
-void ForEachActorHook32(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook32); }
-void ForEachActorHook34(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook34); }
-void ForEachActorHook35(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook35); }
-void ForEachActorHook36(const ObjList* list) { ForEachIn(list, &Actor::ChannelsHook36); }
+void ForEachActorHook29(const ObjList* list) { ForEachIn(list, &Actor::RunChannelHook1); }
+void ForEachActorHook30(const ObjList* list) { ForEachIn(list, &Actor::RunChannelHook2); }
+void ForEachActorHook32(const ObjList* list) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i)
+        if (auto* actor = static_cast<Actor*>(list->GetAt(i))) actor->RunChannelHook4();
+}
+void ForEachActorHook34(const ObjList* list) { ForEachIn(list, &Actor::RunChannelHook6); }
+void ForEachActorHook35(const ObjList* list) { ForEachIn(list, &Actor::RunChannelHook7); }
+void ForEachActorHook36(const ObjList* list) { ForEachIn(list, &Actor::RunChannelHook8); }
 
 void ForEachStandardPartRefresh(const ObjList* list) {
     if (!list) return;

@@ -8,7 +8,6 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
-#include "engine/names/LocalizedNamesTesting.h"
 #include "engine/names/NamesState.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
@@ -27,16 +26,6 @@ protected:
     NamesStateScope names_;
     std::unique_ptr<Scene> scene_ = std::make_unique<Scene>(nullptr, nullptr);
 };
-
-std::string Describe(const Actor* actor) {
-    std::string out;
-    for (int32_t i = 1; actor->channels && i <= actor->channels->Count(); ++i) {
-        const auto* c = static_cast<const Channel*>(actor->channels->GetAt(i));
-        if (i > 1) out += " ";
-        out += c->internalName + std::string("/") + c->displayName + "/" + std::to_string(c->kind);
-    }
-    return out;
-}
 
 TEST_F(ActorRecipesTest, RecipeChannel) {
     Actor* prop = NewActor("ball", kPropCode);
@@ -72,25 +61,6 @@ TEST_F(ActorRecipesTest, RecipeChannel) {
     recipe.code = kPropCode;
     EXPECT_EQ(AddRecipeChannel(prop, recipe), nullptr);
     EXPECT_EQ(prop->channels->Count(), 1);
-}
-
-TEST_F(ActorRecipesTest, DefaultChannels) {
-    SetLocalizedNameForTesting(1028, 6, "Scale X");
-    SetLocalizedNameForTesting(1028, 7, "Scale Y");
-    SetLocalizedNameForTesting(1028, 8, "Scale Z");
-    Actor* prop = NewActor("ball", kPropCode);
-    prop->CreateDefaultChannels("zyx", "Size", "Rz", "Ry", "Rx");
-    EXPECT_EQ(Describe(prop), "zrot/Rz/3 yrot/Ry/2 xrot/Rx/1 scale/Size/10 xScale/Scale X/7 yScale/Scale Y/8 "
-                              "zScale/Scale Z/9");
-    const auto* xScale = prop->FindChannelByName("xScale");
-    EXPECT_FLOAT_EQ(xScale->value, 1.0f);
-    EXPECT_FLOAT_EQ(xScale->minValue, 0.001f);
-    EXPECT_FLOAT_EQ(prop->FindChannelByName("zrot")->trackingScale, 1.0f);
-
-    // A light gets the rotations alone; another letter makes no channel.
-    Actor* light = NewActor("lamp", kLightCode);
-    light->CreateDefaultChannels("x?z", "Size", "A", "B", "C");
-    EXPECT_EQ(Describe(light), "xrot/A/1 zrot/C/3");
 }
 
 TEST_F(ActorRecipesTest, SetParentByName) {

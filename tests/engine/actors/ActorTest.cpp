@@ -146,42 +146,44 @@ TEST_F(ActorTest, ChannelListAndLookups) {
     EXPECT_FALSE(a->HasGeomSwitchChannel());
 }
 
-TEST_F(ActorTest, AfterLoadPassesRefreshChannelsFromKeys) {
+TEST_F(ActorTest, KeyingPassesKeepChannelValuesAsKeys) {
+    scene_->movieInfo->SetFrameCount(30, 0, false);
     Actor* a = NewActor("hip");
     auto* c = static_cast<Channel*>(CreateObjectByType(kTranslateYChannelCode, nullptr, nullptr));
     c->Init("ytran", 1, 5, a, 0);
     a->AddChannel(c, 0);
     c->keyTrack->SetKey(0, 3.0f);
-    a->EvaluateChannels(false);
-    EXPECT_EQ(c->value, 3.0f);
-    c->keyTrack->SetKey(0, 4.0f);
+    c->keyTrack->SetKey(20, 5.0f);
+    scene_->movieInfo->SetCurrentFrame(10.0f, 0, false);
+    a->flags &= ~kActorChanged;
+    a->KeyChannelsAtCurrentFrame(false);
+    ASSERT_EQ(c->keyTrack->IndexOfFrame(10), 1);
+    EXPECT_EQ(c->keyTrack->KeyAt(1)->value, c->keyTrack->ValueAt(10.0f));
+    EXPECT_TRUE(a->flags & kActorChanged);
+    c->keyTrack->changed = 0;
     a->AfterLoad2();
-    EXPECT_EQ(c->value, 4.0f);
+    EXPECT_EQ(c->keyTrack->changed, 1);
 
     c->value = 8.0f;
-    a->SetKeyTracksFlag0(true);
-    EXPECT_EQ(c->staticValue, 8.0f);
-    EXPECT_TRUE(c->keyTrack->GetFlag0());
+    a->SetKeyTracksStatic(true);
+    EXPECT_FLOAT_EQ(c->value, c->keyTrack->ValueAt(10.0f));  // the value at the frame
+    EXPECT_TRUE(c->keyTrack->IsStatic());
     c->value = 9.0f;
-    a->SetKeyTracksFlag0(true);  // a track is static already: values stay
-    EXPECT_EQ(c->staticValue, 8.0f);
-    a->SetKeyTracksFlag0(false);
-    EXPECT_FALSE(c->keyTrack->GetFlag0());
+    a->SetKeyTracksStatic(true);  // a track is static already: values stay
+    EXPECT_EQ(c->value, 9.0f);
+    a->SetKeyTracksStatic(false);
+    EXPECT_FALSE(c->keyTrack->IsStatic());
 
-    // The movie settings' re-evaluation: only while there are settings.
-    c->value = 1.0f;
+    // The movie settings' keying: only while there are settings.
+    scene_->movieInfo->SetCurrentFrame(15.0f, 0, false);
     SceneState& state = GetSceneState();
     MovieInfo* kept = state.CurrentMovieInfo;
     state.CurrentMovieInfo = nullptr;
     a->NotifyMovieInfo();
-    EXPECT_EQ(c->value, 1.0f);
-    {
-        MovieInfo movie(nullptr);
-        movie.Init(10, 0);
-        a->NotifyMovieInfo();
-        EXPECT_EQ(c->value, 4.0f);
-    }
     state.CurrentMovieInfo = kept;
+    EXPECT_EQ(c->keyTrack->IndexOfFrame(15), -1);
+    a->NotifyMovieInfo();
+    EXPECT_EQ(c->keyTrack->IndexOfFrame(15), 2);
 }
 
 TEST_F(ActorTest, StateFlags) {

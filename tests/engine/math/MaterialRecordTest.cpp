@@ -21,8 +21,8 @@ TEST_F(MaterialRecordTest, CreateGivesDefaultsAndNoNextRecord) {
     EXPECT_EQ(record->tExpo, 0.6f);
     EXPECT_EQ(record->textureMap, 1);
     EXPECT_EQ(record->buffers[0].text, nullptr);
-    DestroyMaterialRecord(record);
-    DestroyMaterialRecord(nullptr);
+    FreeMaterialRecord(record);
+    FreeMaterialRecord(nullptr);
 }
 
 TEST_F(MaterialRecordTest, DestroyFreesCopiedTexts) {
@@ -34,7 +34,7 @@ TEST_F(MaterialRecordTest, DestroyFreesCopiedTexts) {
     ASSERT_TRUE(CopyMaterialRecord(record, &source));
     EXPECT_STREQ(record->buffers[0].text, "skin.tif");
     EXPECT_NE(record->buffers[0].text, text);
-    DestroyMaterialRecord(record);  // the sanitizer pass checks the text is freed
+    FreeMaterialRecord(record);  // the sanitizer pass checks the text is freed
 }
 
 TEST_F(MaterialRecordTest, CopyMaterialRecordDuplicatesTheTexts) {

@@ -198,7 +198,7 @@ TEST_F(MovieInfoTest, OutOfMemoryDuringAShrinkKeepsTheNewCount) {
     OutOfMemoryFlag() = 0;
 }
 
-TEST_F(MovieInfoTest, FrameCountChangeRefreshesEveryActorFromItsKeys) {
+TEST_F(MovieInfoTest, FrameCountChangeMarksEveryActorsKeysChanged) {
     Scene scene(nullptr, nullptr);
     MovieInfo* movie = MovieOf(scene, 10);
     auto* prop = static_cast<Actor*>(CreateObjectByType(kPropCode, &scene, nullptr));
@@ -207,10 +207,9 @@ TEST_F(MovieInfoTest, FrameCountChangeRefreshesEveryActorFromItsKeys) {
     ASSERT_TRUE(channel->Init("xtran", 1, 3, prop, 0));
     prop->AddChannel(channel, 0);
     channel->keyTrack->SetKey(0, 2.0f);
-    movie->SetCurrentFrame(0, 0, false);
-    EXPECT_EQ(channel->value, 0.0f);
+    channel->keyTrack->changed = 0;
     EXPECT_EQ(movie->SetFrameCount(20, 0, false), 0);
-    EXPECT_EQ(channel->value, 2.0f);
+    EXPECT_EQ(channel->keyTrack->changed, 1);
 }
 
 TEST_F(MovieInfoTest, SetCurrentFrameClamps) {
