@@ -74,22 +74,15 @@ bool FinishHelperMesh(Geometry* g) {
     return !OutOfMemoryFlag();
 }
 
-// Binds the entry to the actor's own record of its name, made when missing.
-void BindToOwnRecord(Actor& actor, GeometryMaterialEntry& entry) {
+// Binds the entry to the owner's (actor's or figure's) record of its name;
+// make adds one when it is missing.
+template <typename Owner>
+void BindToRecord(Owner& owner, GeometryMaterialEntry& entry, void (Owner::*make)(GeometryMaterialEntry*)) {
     MaterialRecord* record = nullptr;
-    if (actor.FindMaterial(entry.name, &record))
+    if (owner.FindMaterial(entry.name, &record))
         entry.record = record;
     else
-        actor.AddMaterial(&entry);
-}
-
-// Binds the entry to the figure's record of its name, made when missing.
-void BindToFigureRecord(Figure& figure, GeometryMaterialEntry& entry) {
-    MaterialRecord* record = nullptr;
-    if (figure.FindMaterial(entry.name, &record))
-        entry.record = record;
-    else
-        figure.CreateMaterial(&entry);
+        (owner.*make)(&entry);
 }
 
 Channel* ChannelOfKind(const Actor* actor, int32_t kind) { return actor->FindChannelByKind(kind); }
@@ -412,7 +405,7 @@ void Actor::BuildBoneGeometry() {
 void Actor::BindOwnMaterials() {
     for (Geometry* g : {geometry, trackingBox, originIndicator}) {
         if (!g) continue;
-        for (int32_t i = 0; i < g->materialCount; ++i) BindToOwnRecord(*this, g->materials[i]);
+        for (int32_t i = 0; i < g->materialCount; ++i) BindToRecord(*this, g->materials[i], &Actor::AddMaterial);
     }
 }
 
@@ -422,9 +415,9 @@ int32_t Actor::AddMaterialByName(const char* name) {
     if (index < 0) return -1;
     GeometryMaterialEntry& entry = geometry->materials[index];
     if ((flags & kActorCustomMaterial) || !figure)
-        BindToOwnRecord(*this, entry);
+        BindToRecord(*this, entry, &Actor::AddMaterial);
     else
-        BindToFigureRecord(*figure, entry);
+        BindToRecord(*figure, entry, &Figure::CreateMaterial);
     SetGeometrySource(kGeometrySourceCustom);
     return index;
 }
