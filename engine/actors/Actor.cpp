@@ -1,11 +1,12 @@
 // Actor object and lifetime: construction, destruction, the plain accessors,
-// the state flags, bounds, posed-mesh emission and the operations whose
-// behaviour comes with later work.
+// the state flags, the after-load passes and the operations whose behaviour
+// comes with later work.
 #include "engine/actors/Actor.h"
 
 #include <cstring>
 #include <new>
 
+#include "engine/actors/ActorGeometrySource.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
@@ -13,7 +14,6 @@
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
-#include "engine/math/BoundingBox.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
@@ -22,7 +22,6 @@
 #include "engine/port/DynArray.h"
 #include "engine/port/MessageSink.h"
 #include "base/LocaleFreeNumbers.h"
-#include "engine/scene/MeshSink.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 
@@ -87,6 +86,7 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
 }
 
 Actor::~Actor() {
+    EndWorldVertices();
     if (conformTarget) SetConformingTarget(nullptr, false);
     if (scene) scene->MarkStructureChanged();
     if (GetActorState().CurrentActor == this) GetActorState().CurrentActor = nullptr;
@@ -125,7 +125,9 @@ Actor::~Actor() {
         delete children;
         children = nullptr;
     }
-    // The records belong to the geometry work; without it the list is empty.
+    if (alternateGeoms) {
+        while (alternateGeoms->Count() > 0) delete static_cast<AlternateGeom*>(alternateGeoms->PopBack());
+    }
     delete alternateGeoms;
     alternateGeoms = nullptr;
 
@@ -215,54 +217,6 @@ bool Actor::FindMaterial(const char* name, MaterialRecord** out) const {
     return false;
 }
 
-void Actor::ComputeBounds() {
-    const Geometry* source = trackingBox ? trackingBox : geometry;
-    if (!source || source->vertexCount < 1 || !source->vertices) {
-        for (int k = 0; k < 3; ++k) {
-            bounds[k] = kEmptyActorBoundsMin;
-            bounds[3 + k] = kEmptyActorBoundsMax;
-        }
-    } else {
-        float c[3];
-        GetGeometryBounds(source, &bounds[0], &bounds[1], &bounds[2], &bounds[3], &bounds[4], &bounds[5], &c[0],
-                          &c[1], &c[2]);
-    }
-    centre = Vec3{(bounds[0] + bounds[3]) * 0.5f, (bounds[1] + bounds[4]) * 0.5f, (bounds[2] + bounds[5]) * 0.5f};
-}
-
-void Actor::GetBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ, float* centerX,
-                      float* centerY, float* centerZ) const {
-    float lo[3] = {kNoBoundsMin, kNoBoundsMin, kNoBoundsMin};
-    float hi[3] = {kNoBoundsMax, kNoBoundsMax, kNoBoundsMax};
-    if (geometry && geometry->vertices) {
-        for (int32_t i = 0; i < geometry->vertexCount; ++i) {
-            Vec3 p;
-            MatTransformPoints(&geometry->vertices[i], &p, 1, worldMatrix);
-            const float v[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k) {
-                if (v[k] < lo[k]) lo[k] = v[k];
-                if (v[k] > hi[k]) hi[k] = v[k];
-            }
-        }
-    }
-    *minX = lo[0];
-    *minY = lo[1];
-    *minZ = lo[2];
-    *maxX = hi[0];
-    *maxY = hi[1];
-    *maxZ = hi[2];
-    *centerX = (lo[0] + hi[0]) * 0.5f;
-    *centerY = (lo[1] + hi[1]) * 0.5f;
-    *centerZ = (lo[2] + hi[2]) * 0.5f;
-}
-
-void Actor::GetWorldBounds(BoundingBox* box) const {
-    if (!box) return;
-    float center[3];
-    GetBounds(&box->minX, &box->minY, &box->minZ, &box->maxX, &box->maxY, &box->maxZ, &center[0], &center[1],
-              &center[2]);
-}
-
 void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const {
     Channel* rotation[3] = {FindChannelByKind(1), FindChannelByKind(2), FindChannelByKind(3)};
     int32_t position[3];
@@ -283,28 +237,6 @@ void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, C
     for (int k = 0; k < 3; ++k) order[k] = sorted[k];
 }
 
-int32_t Actor::PrepareDraw(const Matrix4*, bool, bool collect, float*, float*) {
-    return collect ? EmitPosedMesh() : 0;
-}
-
-int32_t Actor::EmitPosedMesh() {
-    MeshSink* sink = scene ? scene->meshSink : nullptr;
-    if (!sink || !geometry) return 0;
-    // Bit 0 is the included mark (SetIncluded); an actor that is off is
-    // left out.
-    if (!IsOn()) geometry->flags &= ~1u;
-    const char* parentInternal = parent ? parent->internalName : "";
-    const char* parentDisplay = parent ? parent->displayName : "";
-    return sink->AddPosedMesh(internalName, displayName, parentInternal, parentDisplay,
-                              figure ? figure->displayName : nullptr, geometry, geometry->vertices,
-                              geometry->polygonNormals);
-}
-
-void Actor::SwitchGeometry(int32_t index) {
-    if (index == currentAlternate) return;
-    if (index > AlternateGeomCount()) return;
-    currentAlternate = index < 0 ? 0 : index;
-}
 
 // Operations of later work. Each reports itself once and returns its
 // neutral result; the out-parameters are set first.
@@ -314,13 +246,6 @@ void Actor::SwitchGeometry(int32_t index) {
         Result;                                \
     }
 
-VORIZ_UNBUILT(void Actor::BuildBoxGeometry(float, float, float, float, float, float), "BuildBoxGeometry", return)
-VORIZ_UNBUILT(void Actor::DeformForDraw(const Matrix4*), "DeformForDraw", return)
-VORIZ_UNBUILT(void Actor::DeformBoxForDraw(const Matrix4*), "DeformBoxForDraw", return)
-VORIZ_UNBUILT(void Actor::SetGeometry(Geometry*), "SetGeometry", return)
-VORIZ_UNBUILT(void Actor::NormalizeMeshSize(), "NormalizeMeshSize", return)
-VORIZ_UNBUILT(void Actor::MakeWorkingCopies(), "MakeWorkingCopies", return)
-VORIZ_UNBUILT(void Actor::FreeWorkingCopies(), "FreeWorkingCopies", return)
 VORIZ_UNBUILT(int32_t Actor::Write(FileStream*), "Write", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteGeometry(FileStream*), "WriteGeometry", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteBody(FileStream*), "WriteBody", return -1)
@@ -333,20 +258,8 @@ VORIZ_UNBUILT(void Actor::FlagEdgesByFacing(), "FlagEdgesByFacing", return)
 VORIZ_UNBUILT(void Actor::ClearEdgeFlags(), "ClearEdgeFlags", return)
 VORIZ_UNBUILT(void Actor::DragDynamicsGoal(const Vec3*), "DragDynamicsGoal", return)
 VORIZ_UNBUILT(void Actor::UpdateEndPointFromChild(), "UpdateEndPointFromChild", return)
-VORIZ_UNBUILT(bool Actor::LoadGeometryResource(), "LoadGeometryResource", return false)
-VORIZ_UNBUILT(void Actor::SetGeometrySource(int32_t), "SetGeometrySource", return)
-VORIZ_UNBUILT(void Actor::SetDisplayOrigin(uint8_t), "SetDisplayOrigin", return)
-VORIZ_UNBUILT(void Actor::TransformOriginIndicator(const Matrix4*), "TransformOriginIndicator", return)
 VORIZ_UNBUILT(void Actor::DrawPreview(), "DrawPreview", return)
-VORIZ_UNBUILT(void Actor::BuildOriginIndicator(), "BuildOriginIndicator", return)
-VORIZ_UNBUILT(int32_t Actor::FindAlternateGeom(const char*), "FindAlternateGeom", return -1)
-VORIZ_UNBUILT(int32_t Actor::AddAlternateGeom(const char*, const char*), "AddAlternateGeom", return -1)
-VORIZ_UNBUILT(bool Actor::UseResourceFile(), "UseResourceFile", return false)
-VORIZ_UNBUILT(bool Actor::UsesTextures(), "UsesTextures", return false)
-VORIZ_UNBUILT(ObjList* Actor::GetMaterialList(), "GetMaterialList", return nullptr)
-VORIZ_UNBUILT(int32_t Actor::GetDisplayMode(), "GetDisplayMode", return displayMode)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
-VORIZ_UNBUILT(void Actor::BuildBoneGeometry(), "BuildBoneGeometry", return)
 VORIZ_UNBUILT(void Actor::BeginChainStep(), "BeginChainStep", return)
 VORIZ_UNBUILT(void Actor::SetChainAnchors(), "SetChainAnchors", return)
 VORIZ_UNBUILT(void Actor::ComputeChainDerivative(), "ComputeChainDerivative", return)
@@ -358,10 +271,4 @@ VORIZ_UNBUILT(void Actor::IsLockedCurrent(bool), "IsLockedCurrent", return)
 VORIZ_UNBUILT(void Actor::CommitChainMotion(), "CommitChainMotion", return)
 VORIZ_UNBUILT(void Actor::LinkDynamicsChain(), "LinkDynamicsChain", return)
 #undef VORIZ_UNBUILT
-
-void Actor::GetDepthRange(float* nearest, float* farthest) {
-    if (nearest) *nearest = kNoBoundsMin;
-    if (farthest) *farthest = kNoBoundsMax;
-    ReportUnbuiltActorOperation("GetDepthRange");
-}
 

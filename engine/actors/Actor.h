@@ -7,7 +7,10 @@
 // (parents, update marks, transforms, orientation), ActorNames.cpp (display
 // and internal names), ActorChannels.cpp (the channel list), ActorKeys.cpp
 // (keys and change marks), ActorChannelSets.cpp (standard channel sets and
-// channel-wide operations) and ActorQuaternion.cpp (quaternion rotations).
+// channel-wide operations), ActorQuaternion.cpp (quaternion rotations),
+// ActorMesh.cpp (mesh, tracking box, indicators, alternates),
+// ActorDeform.cpp (the per-frame deformation pass and posed meshes) and
+// ActorGeometrySource.cpp (where the mesh came from).
 //
 // Operations whose behaviour comes with later work (drawing, RIB output,
 // chain drags, writers) are loud: the first call of each reports it through
@@ -21,6 +24,7 @@
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 
+struct AlternateGeom;
 struct BoundingBox;
 class Actor;
 class Camera;
@@ -53,6 +57,8 @@ inline constexpr uint32_t kActorBoneMesh = 0x40000;
 inline constexpr uint32_t kActorGeometryChanged = 0x80000;
 
 inline constexpr int32_t kMaxWelds = 8;
+inline constexpr int32_t kGeometrySourceNameBytes = 32;
+inline constexpr int32_t kGeometrySourcePathBytes = 128;
 inline constexpr char kUniverseActorName[] = "UNIVERSE";
 
 // Notifications around a re-parenting that keeps the world pose.
@@ -140,13 +146,8 @@ public:
 
     // Material record of exactly that name in the actor's own list.
     bool FindMaterial(const char* name, MaterialRecord** out) const;
-    // World-space bounds of the mesh; ±100000 (inverted) without a mesh.
-    virtual void GetBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ,
-                           float* centerX, float* centerY, float* centerZ) const;
-    // GetBounds as a box.
-    virtual void GetWorldBounds(BoundingBox* box) const;
     // bounds from the tracking box, else the mesh; 0 to 0.2 on each axis
-    // without either.
+    // without either (ActorMesh.cpp).
     void ComputeBounds();
 
     // Joint points.
@@ -161,29 +162,7 @@ public:
     // the three rotation channels (null when missing). Outputs may be null.
     virtual void GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const;
 
-    // Drawing and posing. PrepareDraw (view, depthOnly, collect, nearest,
-    // farthest) returns a status; with collect the posed mesh goes to the
-    // scene's mesh sink. The deformation work refines these.
-    virtual int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest);
-    // Hands the actor's mesh to the scene's mesh sink, clearing bit 0 of the
-    // mesh's flags first when the actor is off; the sink's status, 0 without
-    // sink or mesh.
-    virtual int32_t EmitPosedMesh();
-    // Shows alternate geometry index (0: the actor's own). First form:
-    // records the index for an index that exists; loading the geometry comes
-    // with the actor's geometry work.
-    virtual void SwitchGeometry(int32_t index);
-    int32_t AlternateGeomCount() const { return alternateGeoms ? alternateGeoms->Count() : 0; }
-
     // Operations of later work: loud, neutral results.
-    virtual void BuildBoxGeometry(float, float, float, float, float, float);
-    virtual void DeformForDraw(const Matrix4*);
-    virtual void DeformBoxForDraw(const Matrix4*);
-    virtual void SetGeometry(Geometry*);
-    virtual void NormalizeMeshSize();
-    virtual void MakeWorkingCopies();
-    virtual void FreeWorkingCopies();
-    virtual void GetDepthRange(float* nearest, float* farthest);
     virtual int32_t Write(FileStream*);
     virtual int32_t WriteGeometry(FileStream*);
     virtual int32_t WriteBody(FileStream*);
@@ -196,20 +175,8 @@ public:
     virtual void ClearEdgeFlags();
     virtual void DragDynamicsGoal(const Vec3*);
     virtual void UpdateEndPointFromChild();
-    virtual bool LoadGeometryResource();
-    virtual void SetGeometrySource(int32_t);
-    virtual void SetDisplayOrigin(uint8_t);
-    virtual void TransformOriginIndicator(const Matrix4*);
     virtual void DrawPreview();
-    virtual void BuildOriginIndicator();
-    virtual int32_t FindAlternateGeom(const char*);
-    virtual int32_t AddAlternateGeom(const char*, const char*);
-    virtual bool UseResourceFile();
-    virtual bool UsesTextures();
-    virtual ObjList* GetMaterialList();
-    virtual int32_t GetDisplayMode();
     virtual void FreeNormals();
-    virtual void BuildBoneGeometry();
 
     // Chain dynamics, one step in Runge-Kutta stages.
     virtual void BeginChainStep();
@@ -518,6 +485,120 @@ public:
     static constexpr int32_t kGeomSwitchKind = 43;
     static constexpr int32_t kMorphTargetKind = 42;
 
+    // --- Mesh, tracking box and alternate geometry (ActorMesh.cpp) ---------
+
+    // Installs mesh (the old one is freed unless the geometry cache holds
+    // it): normal arrays, centre, the tracking box (a box around the mesh
+    // with makeBox, else a full copy), bounds, the channels told of a
+    // replaced mesh, the storage offset (the given one, else the current
+    // one), materials and working copies. 0; 1 for a null mesh (after the
+    // old one was dropped) or when the working copies cannot be made.
+    virtual int32_t SetGeometry(Geometry* mesh, const Vec3* offset, bool makeBox);
+    // A new tracking box of the unit cube's faces ("GROUND": the two faces
+    // (2, 6, 7, 3) and (4, 5, 1, 0)) scaled by the sizes (0.75 of them for
+    // anything but a prop) and moved to the centre; none on failure.
+    virtual void BuildBoxGeometry(float sizeX, float sizeY, float sizeZ, float centreX, float centreY, float centreZ);
+    // A tracking box exists and "boxesAlways" is on, or the animation plays
+    // under "fastTracking".
+    bool UseBoxGeometry() const;
+    // The six-point cross of arms max(0.05, 0.4 x the largest extent of the
+    // bounds); an existing indicator is kept.
+    virtual void BuildOriginIndicator();
+    // On builds the indicator and its copy and shows the three origin
+    // channels; off with hideChannels hides them. The actor is flagged for
+    // update either way.
+    virtual void SetDisplayOrigin(uint8_t on, bool hideChannels);
+    void ShowEndPointIndicator(bool on);
+    // Rebuilds the four working copies; 0 when one cannot be made.
+    virtual int32_t MakeWorkingCopies();
+    virtual void FreeWorkingCopies();
+    void FreeProjectedPoints();
+    // Alternate geometries: the first record of exactly that block name;
+    // appending sets the maximum of the geometry-switch channel.
+    virtual AlternateGeom* FindAlternateGeom(const char* blockName) const;
+    virtual void AddAlternateGeom(AlternateGeom* record);
+    int32_t AlternateGeomCount() const { return alternateGeoms ? alternateGeoms->Count() : 0; }
+    // Shows alternate index (1-based; 0 or less: the actor's own mesh). The
+    // geometry source is left as it was. An alternate that cannot be loaded
+    // keeps the current mesh and index and is reported with its file.
+    virtual void SwitchGeometry(int32_t index);
+    // Makes the actor's resource file current (its own, its figure's or the
+    // document's default); the toolbox's status, -1 when none is set.
+    virtual int16_t UseResourceFile();
+    // Loads 'ACTR' resource id from the actor's resource file and installs
+    // it with a box; true when a mesh was installed. The current resource
+    // file is restored in every case.
+    virtual bool LoadGeometryResource(int32_t id);
+    // The bone substitute of bones mode (two crossed blades, plus lines to
+    // the body-part children when there are several).
+    virtual void BuildBoneGeometry();
+    // Points every material entry of the mesh, box and indicator at the
+    // actor's own record of that name, made when missing.
+    void BindOwnMaterials();
+    // Finds or adds the mesh material entry and binds it; its index, -1 on
+    // failure.
+    int32_t AddMaterialByName(const char* name);
+    // The own records with customMaterial, else the figure's; none without.
+    virtual MaterialRecord* GetMaterialList() const;
+    virtual bool UsesTextures() const;
+    // Bones mode with a bone mesh: 1; the own mode unless USEPARENT; then
+    // the document's (1 without a scene).
+    virtual int32_t GetDisplayMode(int32_t ignorePicking = 0) const;
+    virtual void NormalizeMeshSize();
+
+    // --- Geometry sources (ActorGeometrySource.cpp) ----------------------
+
+    // Records where the mesh came from (kind 1 none, 2 figure file group,
+    // 3 resource, 4 group of a named file, 5 custom, 6 whole OBJ file).
+    // Anything but a prop loses customMaterial unless the kind is 5. Name
+    // and path are cut to 31 and 127 characters; null leaves them empty.
+    virtual void SetGeometrySource(int32_t kind, int32_t id = 0, const char* name = nullptr, int32_t volume = 0,
+                                   int32_t folder = 0, const char* path = nullptr);
+
+    // --- Deformation pass (ActorDeform.cpp) ------------------------------
+
+    // The per-frame pass: depth only, emission of the posed mesh, or the
+    // deformation for view. 0; -1 when the failure flag is set.
+    virtual int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool emit, float* minDepth, float* maxDepth);
+    virtual void DeformForDraw(const Matrix4* view);
+    virtual void DeformBoxForDraw(const Matrix4* view);
+    virtual void TransformOriginIndicator(const Matrix4* view);
+    virtual void TransformEndPointIndicator(const Matrix4* view);
+    // z range of the deformed vertices in view; 100000 / -100000 when the
+    // actor is off or has nothing to measure.
+    virtual void GetDepthRange(const Matrix4* view, float* minDepth, float* maxDepth);
+    // Hands the posed mesh to the scene's collector: 0; -1 when the
+    // collector fails or the rest-pose copy cannot be made.
+    virtual int32_t EmitPosedMesh();
+    // World-space bounds of the undeformed mesh; ±100000 (inverted) without
+    // a mesh, the centre outputs then unwritten.
+    virtual void GetBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ,
+                           float* centreX, float* centreY, float* centreZ) const;
+    // Extends box by the deformed world-space vertices (never for "GROUND",
+    // cameras, lights, actors that are off or cast no shadow).
+    virtual void GetWorldBounds(BoundingBox* box) const;
+    // Deformed world-space vertices for collision tests, or null.
+    Vec3* RebuildDeformedGeometry();
+    Vec3* RebuildDeformedBoxGeometry();
+    // Puts deformed world-space vertices in place of the mesh's and back.
+    void BeginWorldVertices();
+    void EndWorldVertices();
+    // The list callback of every pass: the channel deforms the drawn
+    // working vertices about the actor's pivot.
+    static void DeformByChannel(Channel* channel, Actor* actor);
+    // Newell normals of the polygons over vertices (lines, points and
+    // polygons of fewer than 3 corners get (0, 0, 1)); backFacing (may be
+    // null) gets 1 where the normal points away from an eye at the origin.
+    // Corners outside [0, vertexCount) give a polygon the default too.
+    static void ComputeFaceNormals(const Geometry* geometry, const Vec3* vertices, int32_t vertexCount,
+                                   bool normalize, Vec3* out, uint8_t* backFacing);
+    // Unit polygon normals of the mesh copy's working vertices into the
+    // copy's polygon normals (the ones EmitPosedMesh hands over), then per
+    // vertex the normalised sum of the normals of the faces using it.
+    // False when an array cannot be had.
+    bool ComputeVertexNormals();
+    // The matrix that carries the working vertices into world space.
+    const Matrix4& VertexMatrix() const;
     // --- Keys and change marks (ActorKeys.cpp) ----------------------------
 
     // Flag 0x80: the actor's values changed since the last change pass.
@@ -761,10 +842,26 @@ public:
     Vec3 savedEndPointCopy;
     int32_t channelWalkDepth = 0;  // ApplyChannelTransforms under way
 
+    // Geometry source (besides geometrySourceKind), the alternate shown and
+    // the mesh work's own state.
+    int32_t geometrySourceId = 0;
+    char geometrySourceName[kGeometrySourceNameBytes] = {};
+    char geometrySourcePath[kGeometrySourcePathBytes] = {};
+    int32_t geometrySourceVolume = 0;
+    int32_t geometrySourceFolder = 0;
+    // Bit per working copy (1 mesh, 2 box): its vertex normals and polygon
+    // normals belong to its current working vertices.
+    uint8_t copyNormalsCurrent = 0;
+
 private:
     bool EnsureList(ObjList*& list);
     // The conforming target is being destroyed (ActorConform.cpp).
     void DropGoneConformingTarget();
+    // Steps of the deformation pass (ActorDeform.cpp).
+    void FinishDraw(const Matrix4* view, Geometry* drawn, GeometryWorkingCopy* copy, bool box);
+    bool PrepareLighting(Geometry* drawn, GeometryWorkingCopy* copy, Vec3* scratch, bool box);
+    void CloseSeams(int32_t mode);
+    void PlaceIndicator(GeometryWorkingCopy* copy, const Matrix4& m);
 };
 
 // The partner of channel in actor: same kind, the two actors crossed.

@@ -13,11 +13,14 @@
 #include "engine/channels/MorphChannel.h"
 #include "engine/channels/ZoneChannel.h"
 #include "engine/fileio/ListMessage.h"
+#include "engine/fileio/ObjReader.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/names/NameTranslation.h"
+#include "engine/port/FileSpec.h"
+#include "engine/port/MacPath.h"
 #include "engine/port/PortStrings.h"
 #include "base/LocaleFreeNumbers.h"
 #include "engine/scene/FixedText.h"
@@ -37,6 +40,10 @@ constexpr float kMaterialTracking = 0.01f;
 // Message of a morph target that could not be built from its geometry.
 constexpr int16_t kMorphMessageList = 1031;
 constexpr int16_t kMorphFailedMessage = 61;
+constexpr int16_t kMorphFileMessage = 60;  // the target's OBJ file cannot be read
+constexpr int32_t kMessageMorphLoading = 1117;
+constexpr int32_t kMessageMorphLoaded = 1119;
+constexpr size_t kMorphPathBytes = 512;
 constexpr int32_t kMaterialPrefixLength = 5;
 constexpr int32_t kSmoothScaleKind = 36;
 
@@ -357,11 +364,22 @@ Channel* Actor::CreateMorphFromGeometry(Geometry* target, const char* name) {
     return morph;
 }
 
-void Actor::CreateMorphFromDeformers(const char*) { ReportUnbuiltActorOperation("CreateMorphFromDeformers"); }
-
-Channel* Actor::LoadMorphTarget(const char*, const char*, int16_t, int32_t) {
-    ReportUnbuiltActorOperation("LoadMorphTarget");
-    return nullptr;
+Channel* Actor::LoadMorphTarget(const char* path, const char* name, int16_t fileVolume, int32_t directory) {
+    FileSpec spec;
+    if (fileVolume != 0 || directory != 0) spec.SetFolder(fileVolume, directory);
+    if (scene) scene->NotifyOwner(kMessageMorphLoading, 0);
+    char windowsPath[kMorphPathBytes];
+    Geometry* target = path && MacPathToWinPath(path, windowsPath, sizeof windowsPath) == 0
+                           ? LoadObjGeometry(windowsPath)
+                           : nullptr;
+    if (!target) {
+        ShowListMessage(kMorphMessageList, kMorphFileMessage, path);
+        return nullptr;
+    }
+    Channel* morph = CreateMorphFromGeometry(target, name);
+    if (morph && scene) scene->NotifyOwner(kMessageMorphLoaded, 0);
+    FreeGeometry(target);
+    return morph;
 }
 
 bool Actor::BakeConstantMorphs() {

@@ -21,6 +21,19 @@ struct ActorState {
     Vec3 LastTwistAxis;
     // Set while SetParent moves an actor between parents.
     uint8_t ReparentGuard = 0;
+
+    // The scratch vertex array the deformation passes of every actor share
+    // (a DynArray sized to the mesh at hand); it goes with the record.
+    Vec3* ScratchVertices = nullptr;
+    // Document state the mesh work reads: a shadow pass runs; textures are
+    // shown in the preview.
+    uint8_t ShadowPassActive = 0;
+    uint8_t TextureDisplay = 0;
+
+    ActorState() = default;
+    ActorState(const ActorState&) = delete;
+    ActorState& operator=(const ActorState&) = delete;
+    ~ActorState();  // frees the scratch array (ActorDeform.cpp)
 };
 
 inline ActorState& GetActorState() { return ProcessState<ActorState>::Current(); }

@@ -71,7 +71,7 @@ Geometry* LoadInstalledMesh(const char* relativePath) {
 
 void GiveActorMesh(Actor* actor, Geometry* mesh) {
     if (!mesh) return;
-    actor->SetGeometry(mesh);
+    actor->SetGeometry(mesh, nullptr, true);
     if (actor->geometry != mesh) FreeGeometry(mesh);
 }
 
@@ -135,7 +135,7 @@ void Camera::SetUp(int32_t orderState, int32_t valueState) {
     }
 
     GiveActorMesh(this, LoadInstalledMesh(kCameraMeshPath));
-    SetGeometrySource(kGeometrySourceInstalled);
+    SetGeometrySource(kGeometrySourceInstalled, 0, nullptr, 0, 0, kCameraMeshSource);
     displayMode = kWireframeDisplay;
     for (MaterialRecord* record = materials; record; record = record->next) RandomizeMaterialColours(record);
     SetIncludeInDepthCue(0);

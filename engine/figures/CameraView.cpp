@@ -330,10 +330,10 @@ void Camera::TrackballRotate(const Vec3& from, const Vec3& to) {
     UpdateHierarchy();
 }
 
-void AccumulateDepthRange(Actor* actor, const Matrix4*) {
+void AccumulateDepthRange(Actor* actor, const Matrix4* view) {
     float nearest = 0.0f;
     float farthest = 0.0f;
-    actor->GetDepthRange(&nearest, &farthest);
+    actor->GetDepthRange(view, &nearest, &farthest);
     FiguresState& state = GetFiguresState();
     state.depthNear = std::min(state.depthNear, nearest);
     state.depthFar = std::max(state.depthFar, farthest);

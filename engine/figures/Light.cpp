@@ -230,7 +230,7 @@ void Light::SetUpSpot(int32_t oldType) {
     UpdateDirection(MatIdentity(identity));
     Vec3 p = direction;
     GiveActorMesh(this, LoadInstalledMesh(kSpotMeshPath));
-    SetGeometrySource(kGeometrySourceInstalled);
+    SetGeometrySource(kGeometrySourceInstalled, 0, nullptr, 0, 0, kSpotMeshSource);
     const BoundingBox& b = GetSceneState().SceneBounds;
     if (scene && b.maxX > b.minX) {
         float largest = 0.0f;
@@ -288,7 +288,7 @@ void Light::SetUpInfinite() {
             focal->SetValueAtAllKeys(0.0f);
         }
     }
-    GiveActorMesh(this, DecodeResourceGeometry(kIndicatorResource));
+    LoadGeometryResource(kIndicatorResource);
 }
 
 void Light::UpdateDirection(const Matrix4& m) {
@@ -604,8 +604,8 @@ int32_t Light::EmitPosedMesh() {
     return result;
 }
 
-void Light::GetDepthRange(float* nearest, float* farthest) {
-    RefreshIndicator(scene ? &scene->matrices[0] : nullptr, nearest, farthest);
+void Light::GetDepthRange(const Matrix4* view, float* nearest, float* farthest) {
+    RefreshIndicator(view ? view : scene ? &scene->matrices[0] : nullptr, nearest, farthest);
 }
 
 void Light::RefreshIndicator(const Matrix4* view, float* nearest, float* farthest) {
@@ -622,7 +622,7 @@ void Light::RefreshIndicator(const Matrix4* view, float* nearest, float* farthes
                            : static_cast<uint16_t>(static_cast<uint32_t>(component) * 65535u / m);
     SetColor(c[0], c[1], c[2]);
     if (lightType != kLightInfinite) {
-        Actor::GetDepthRange(nearest, farthest);
+        Actor::GetDepthRange(view, nearest, farthest);
         return;
     }
     if (Camera* camera = SceneCamera(scene)) {

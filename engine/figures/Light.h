@@ -78,7 +78,7 @@ public:
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override;
     int32_t EmitPosedMesh() override;
     // Also refreshes the preview indicator (see RefreshIndicator).
-    void GetDepthRange(float* nearest, float* farthest) override;
+    void GetDepthRange(const Matrix4* view, float* nearest, float* farthest) override;
     // Lights add nothing to the scene bounds.
     void GetWorldBounds(BoundingBox*) const override {}
 

@@ -13,6 +13,8 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/names/NamesState.h"
+#include "tests/engine/actors/ActorFilesTestSupport.h"
+#include "tests/engine/actors/ActorMeshTestSupport.h"
 #include "tests/engine/actors/ActorTestSupport.h"
 
 namespace {
@@ -297,6 +299,34 @@ TEST_F(ActorChannelsTest, ConstantMorphsBakeIntoTheMesh) {
     constant->SetValue(0.5f);
     EXPECT_TRUE(actor_->BakeConstantMorphs());
     EXPECT_EQ(actor_->geometry->vertices[1].y, 0.5f);
+}
+
+
+using ActorMorphFilesTest = ActorFilesTest;
+
+TEST_F(ActorMorphFilesTest, MorphTargetsFromFiles) {
+    Actor* a = NewProp("card");
+    ASSERT_EQ(a->SetGeometry(MakeSquare(), nullptr, false), 0);
+    const std::string lifted = VorizFile("lifted.obj", kLiftedSquareObj);
+    owner_.sceneMessages.clear();
+    Channel* morph = a->LoadMorphTarget(lifted.c_str(), "lift", 0, 0);
+    ASSERT_NE(morph, nullptr);
+    EXPECT_EQ(morph->kind, Actor::kMorphTargetKind);
+    auto* target = static_cast<TargetGeomChannel*>(morph);
+    ASSERT_EQ(target->deltaCount, 1);
+    EXPECT_EQ(target->deltaIndices[0], 2);
+    EXPECT_EQ(target->deltas[0].z, 0.5f);
+    EXPECT_EQ(owner_.SceneMessageNumbers(), (std::vector<int32_t>{1117, 1119}));
+
+    owner_.sceneMessages.clear();
+    EXPECT_EQ(a->LoadMorphTarget("T:\\Voriz\\none.obj", "none", 0, 0), nullptr);
+    EXPECT_EQ(owner_.SceneMessageNumbers(), (std::vector<int32_t>{1117}));
+    EXPECT_EQ(sink_.texts.size(), 1u);
+    // A target of another vertex count makes no morph.
+    const std::string tri = VorizFile("tri.obj", kTriangleObj);
+    owner_.sceneMessages.clear();
+    EXPECT_EQ(a->LoadMorphTarget(tri.c_str(), "tri", 0, 0), nullptr);
+    EXPECT_EQ(owner_.SceneMessageNumbers(), (std::vector<int32_t>{1117}));
 }
 
 }  // namespace

@@ -397,14 +397,9 @@ TEST_F(ActorTest, UnbuiltOperationsReportOnceAndGiveTheirNeutralValue) {
     Actor* a = NewActor("part");
     EXPECT_EQ(a->WriteRib(nullptr), -1);
     EXPECT_EQ(a->WriteRib(nullptr), -1);
-    EXPECT_FALSE(a->UsesTextures());
-    float nearest = 0.0f, farthest = 0.0f;
-    a->GetDepthRange(&nearest, &farthest);
-    EXPECT_EQ(nearest, 100000.0f);
-    EXPECT_EQ(farthest, -100000.0f);
+    EXPECT_EQ(a->WriteBody(nullptr), -1);
     EXPECT_EQ(sink.texts, (std::vector<std::string>{"Actor::WriteRib is not built yet\n",
-                                                    "Actor::UsesTextures is not built yet\n",
-                                                    "Actor::GetDepthRange is not built yet\n"}));
+                                                    "Actor::WriteBody is not built yet\n"}));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 
+#include "engine/actors/ActorGeometrySource.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ChannelState.h"
 #include "engine/math/MathStateTesting.h"
@@ -161,21 +163,21 @@ TEST_F(CameraLightChannelsTest, GeomSwitchTakesItsLimitsFromTheAlternates) {
     EXPECT_TRUE(geom->ForcesLimits());
     EXPECT_EQ(light_->currentAlternate, 0);
 
-    ObjList alternates;
-    int records[2] = {1, 2};
-    alternates.Append(&records[0]);
-    alternates.Append(&records[1]);
-    light_->alternateGeoms = &alternates;
+    // Alternates whose files cannot be loaded: the switch keeps the own mesh.
+    for (const char* block : {"first", "second"}) {
+        auto* record = new AlternateGeom;
+        std::strcpy(record->blockName, block);
+        light_->AddAlternateGeom(record);
+    }
     geom->keyTrack->SetKey(0, 2.7f);
     geom->Apply(1.0f);
     EXPECT_EQ(geom->minValue, 0.0f);
     EXPECT_EQ(geom->maxValue, 2.0f);
     EXPECT_EQ(Value(geom), 2.0f);
-    EXPECT_EQ(light_->currentAlternate, 2);  // the second alternate
+    EXPECT_EQ(light_->currentAlternate, 0);
     geom->keyTrack->SetKey(0, std::nanf(""));
     geom->Apply(1.0f);
     EXPECT_EQ(light_->currentAlternate, 0);  // NaN selects the actor's own geometry
-    light_->alternateGeoms = nullptr;
 }
 
 class FocalTest : public CameraLightChannelsTest {

@@ -168,8 +168,8 @@ TEST_F(CameraTest, PrepareDrawSkipsParallelCamerasAndCustomRendering) {
     CountingSink sink;
     scene_->meshSink = &sink;
     Camera* camera = NewCamera("cam");
-    camera->geometry = NewDefaultGeometry();
-    EXPECT_EQ(camera->PrepareDraw(nullptr, false, true, nullptr, nullptr), 5);
+    camera->SetGeometry(NewCube(), nullptr, true);
+    EXPECT_EQ(camera->PrepareDraw(nullptr, false, true, nullptr, nullptr), 0);
     camera->focalInches = 0.0f;
     EXPECT_EQ(camera->PrepareDraw(nullptr, false, true, nullptr, nullptr), 0);
     camera->focalInches = 1.0f;

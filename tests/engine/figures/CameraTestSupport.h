@@ -14,6 +14,7 @@
 #include "engine/port/FileSpec.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/Scene.h"
+#include "tests/engine/math/GeometryTestSupport.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/ChannelState.h"
 #include "engine/math/MathStateTesting.h"
@@ -28,7 +29,7 @@ public:
     int32_t AddPosedMesh(const char*, const char*, const char*, const char*, const char*, Geometry*, const Vec3*,
                          const Vec3*) override {
         ++meshes;
-        return 5;
+        return 0;
     }
     int32_t Finish() override { return 0; }
     int32_t meshes = 0;

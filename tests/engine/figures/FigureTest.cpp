@@ -208,7 +208,7 @@ TEST_F(FigureObjectTest, BoundingBoxSpansTheMeshesAndSkipsActorsWithout) {
     Figure* f = NewFigure("Figure 1");
     Actor* root = NewRoot(f);  // no mesh
     Actor* hip = NewPart(f, "hip", root);
-    hip->geometry = PointMesh({{-0.1f, 0.5f, 0.0f}, {0.2f, 1.5f, 0.1f}});
+    hip->SetGeometry(PointMesh({{-0.1f, 0.5f, 0.0f}, {0.2f, 1.5f, 0.1f}}), nullptr, false);
     f->UpdateBoundingBox();
     const float expected[6] = {-0.1f, 0.5f, 0.0f, 0.2f, 1.5f, 0.1f};
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(f->bounds[k], expected[k]) << k;
@@ -223,8 +223,8 @@ TEST_F(FigureObjectTest, LowestPoint) {
     EXPECT_FLOAT_EQ(y, 100000.0f);
     Actor* root = NewRoot(f);
     Actor* foot = NewPart(f, "lFoot", root);
-    foot->geometry = PointMesh({{0.0f, 0.3f, 0.0f}, {0.0f, 0.9f, 0.0f}});
-    foot->worldMatrix = Translation(0.0f, -0.25f, 0.0f);
+    foot->SetGeometry(PointMesh({{0.0f, 0.3f, 0.0f}, {0.0f, 0.9f, 0.0f}}), nullptr, false);
+    foot->worldMatrix = foot->vertexWorldMatrix = Translation(0.0f, -0.25f, 0.0f);
     f->chainsStale = 0;
     f->LowestPoint(&y);
     EXPECT_FLOAT_EQ(y, 0.05f);

@@ -37,6 +37,7 @@ protected:
         int16_t failed = 0;
         g->vertices = static_cast<Vec3*>(DynArray::Append(g->vertices, v, 3, &failed));
         g->vertexCount = 3;
+        AddPolygon(g, {0, 1, 2});
         actor->geometry = g;
         actor->meshCopy = BuildGeometryWorkingCopy(g);
     }
@@ -48,7 +49,8 @@ protected:
         int16_t failed = 0;
         g->vertices = static_cast<Vec3*>(DynArray::Append(g->vertices, v, 3, &failed));
         g->vertexCount = 3;
-        box->geometry = g;
+        AddPolygon(g, {0, 1, 2});
+        box->SetGeometry(g, nullptr, false);
     }
     static std::vector<float> Values(Actor* actor, std::initializer_list<int32_t> kinds) {
         std::vector<float> out;
@@ -257,14 +259,14 @@ TEST_F(LightTest, PreviewColourOfTheIndicator) {
         light->lightType = kLightSpot;
         GiveMesh(light);
         float nearest = 0.0f, farthest = 0.0f;
-        light->GetDepthRange(&nearest, &farthest);
+        light->GetDepthRange(nullptr, &nearest, &farthest);
         EXPECT_EQ((std::vector<uint16_t>{light->color[0], light->color[1], light->color[2]}), c.colour);
     }
     // Without a mesh: an empty range and no colour change.
     Light* bare = ColouredLight(0.0f, 0.0f, 0.0f, 1.0f);
     bare->color[0] = 7;
     float nearest = 0.0f, farthest = 0.0f;
-    bare->GetDepthRange(&nearest, &farthest);
+    bare->GetDepthRange(nullptr, &nearest, &farthest);
     EXPECT_EQ(nearest, 100000.0f);
     EXPECT_EQ(farthest, -100000.0f);
     EXPECT_EQ(bare->color[0], 7);
@@ -279,7 +281,7 @@ TEST_F(LightTest, InfiniteIndicatorStaysInFrontOfTheCamera) {
     light->CreateTransformChannels("xyz");
     GiveMesh(light);
     float nearest = 0.0f, farthest = 0.0f;
-    light->GetDepthRange(&nearest, &farthest);
+    light->GetDepthRange(nullptr, &nearest, &farthest);
     EXPECT_EQ(Values(light, {4, 5, 6}), (std::vector<float>{1.0f, 2.0f, 3.0f - 1.1f}));
     scene_->currentCamera = nullptr;
 }
@@ -443,7 +445,7 @@ TEST_F(LightTest, InfiniteLightDrawsItsIndicatorWithDepthCueForcedOn) {
     state.options.depthCue = 0;
     state.options.groundDisplay = 1;
     state.SceneDepthNearest = 3.0f;
-    EXPECT_EQ(light->PrepareDraw(nullptr, false, true, nullptr, nullptr), 5);
+    EXPECT_EQ(light->PrepareDraw(nullptr, false, true, nullptr, nullptr), 0);
     EXPECT_EQ(light->displayMode, 2);
     EXPECT_EQ(state.options.depthCue, 0);  // restored
     EXPECT_EQ(state.options.groundDisplay, 1);

@@ -33,7 +33,10 @@ public:
             const GeometryPolygon* polygon = GeometryPolygonAt(mesh, p);
             if (!(polygon->flags & 1u) && polygon->cornerCount > 0) ++call.visiblePolygons;
         }
-        if (positions) call.positions.assign(positions, positions + mesh->vertexCount);
+        // The posed positions are the mesh's vertices; the per-vertex array
+        // beside them is the actor's business (its normals).
+        static_cast<void>(positions);
+        if (mesh->vertices) call.positions.assign(mesh->vertices, mesh->vertices + mesh->vertexCount);
         calls.push_back(call);
         return answers.empty() ? 0 : TakeAnswer();
     }
@@ -59,7 +62,7 @@ struct Quad {
     }
     // The actor owns its mesh from here on.
     void GiveTo(Actor* actor) {
-        actor->geometry = mesh;
+        actor->SetGeometry(mesh, nullptr, false);
         owned = false;
     }
     bool owned = true;

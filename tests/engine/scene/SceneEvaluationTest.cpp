@@ -142,15 +142,16 @@ TEST_F(SceneEvaluationTest, DepthRangeAndBounds) {
         EXPECT_EQ(GetSceneState().SceneBounds.maxX, -1e24f);
     }
     EvalScene s;
-    s.scene.ComputeBounds();  // actors without meshes report the inverted +-100000 box
-    EXPECT_EQ(GetSceneState().SceneBounds.minY, 100000.0f);
-    EXPECT_EQ(GetSceneState().SceneBounds.maxY, -100000.0f);
-    Geometry* mesh = NewGeometry(32);
+    s.scene.ComputeBounds();  // actors without meshes add nothing
+    EXPECT_EQ(GetSceneState().SceneBounds.minY, 1e24f);
+    EXPECT_EQ(GetSceneState().SceneBounds.maxY, -1e24f);
     const Vec3 corners[3] = {{0, 0, 0}, {1, 2, 0}, {0, 1, 3}};
-    AddPolygonWithVertices(mesh, corners, 0, 3, 0, nullptr);
-    s.hip2->geometry = mesh;
-    s.ball->geometry = mesh;
-    MatTranslate(10, 0, 0, s.ball->worldMatrix);
+    for (Actor* actor : {static_cast<Actor*>(s.hip2), static_cast<Actor*>(s.ball)}) {
+        Geometry* mesh = NewGeometry(32);
+        AddPolygonWithVertices(mesh, corners, 0, 3, 0, nullptr);
+        ASSERT_EQ(actor->SetGeometry(mesh, nullptr, false), 0);  // the actor owns it
+    }
+    MatTranslate(10, 0, 0, s.ball->vertexWorldMatrix);
     s.scene.ComputeBounds();
     EXPECT_EQ(GetSceneState().SceneBounds.minX, 0.0f);
     EXPECT_EQ(GetSceneState().SceneBounds.maxX, 11.0f);
@@ -159,9 +160,6 @@ TEST_F(SceneEvaluationTest, DepthRangeAndBounds) {
     s.scene.ComputeBounds();
     EXPECT_EQ(GetSceneState().SceneBounds.minX, 10.0f);
     s.second->SetDisplayOn(true);
-    s.hip2->geometry = nullptr;
-    s.ball->geometry = nullptr;
-    FreeGeometry(mesh);
 
     s.ball->depthNear = 4.0f;
     s.ball->depthFar = 9.0f;

@@ -1,0 +1,173 @@
+// The per-frame pass of a figure: Actor::PrepareDraw then the posed-mesh
+// emission (Actor::PrepareDraw with emit) over 80 body parts of 1,250
+// vertices each (100,000 vertices), every part welded to the one before it
+// along a seam of 25 vertices, shaded so that the normals are computed. The
+// collector only counts the meshes, so the figures are the actor's own.
+// Reported: time per frame and engine allocations per frame after the first
+// frame. The reference, measured in the same run, copies the same vertices
+// and transforms them by each part's matrix in a plain loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorState.h"
+#include "engine/figures/Figure.h"
+#include "engine/figures/Props.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Matrix4.h"
+#include "engine/port/DynArray.h"
+#include "engine/scene/MeshSink.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+
+namespace {
+
+constexpr int32_t kParts = 80;
+constexpr int32_t kColumns = 25;
+constexpr int32_t kRows = 50;  // 1,250 vertices a part, 100,000 in all
+constexpr float kStep = 0.01f;
+
+// Counts the engine's array allocations while installed.
+struct CountingArrays {
+    static inline ArrayAllocator saved;
+    static inline int64_t count = 0;
+    static void* Alloc(size_t bytes) {
+        ++count;
+        return saved.Alloc(bytes);
+    }
+    static void* Calloc(size_t n, size_t size) {
+        ++count;
+        return saved.Calloc(n, size);
+    }
+    static void* Realloc(void* block, size_t bytes) {
+        ++count;
+        return saved.Realloc(block, bytes);
+    }
+    CountingArrays() {
+        SetArrayAllocator(nullptr, &saved);
+        ArrayAllocator counting = saved;
+        counting.Alloc = Alloc;
+        counting.Calloc = Calloc;
+        counting.Realloc = Realloc;
+        SetArrayAllocator(&counting, nullptr);
+    }
+    ~CountingArrays() { SetArrayAllocator(&saved, nullptr); }
+};
+
+class CountingSink : public MeshSink {
+public:
+    int32_t AddPosedMesh(const char*, const char*, const char*, const char*, const char*, Geometry* mesh,
+                         const Vec3* vertexArray, const Vec3* polygonArray) override {
+        vertices += mesh->vertexCount;
+        benchmark::DoNotOptimize(vertexArray);
+        benchmark::DoNotOptimize(polygonArray);
+        return 0;
+    }
+    int32_t Finish() override { return 0; }
+    int64_t vertices = 0;
+};
+
+// A grid of quads, kRows x kColumns vertices, starting at height y.
+Geometry* Grid(float y) {
+    Geometry* g = NewDefaultGeometry();
+    DynArray::Free(g->vertices);
+    g->vertices = DynArray::CreateOf<Vec3>(kRows * kColumns, 0);
+    g->vertexCount = kRows * kColumns;
+    for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t c = 0; c < kColumns; ++c)
+            g->vertices[r * kColumns + c] = Vec3{static_cast<float>(c) * kStep, y + static_cast<float>(r) * kStep, 0};
+    for (int32_t r = 0; r + 1 < kRows; ++r)
+        for (int32_t c = 0; c + 1 < kColumns; ++c) {
+            const int32_t a = r * kColumns + c;
+            const int32_t corners[4] = {a, a + 1, a + kColumns + 1, a + kColumns};
+            AddGeometryPolygon(g, corners, 4, nullptr, 0, kPolygonFaceOutline, nullptr, 0, nullptr, 0);
+        }
+    return g;
+}
+
+struct WeldedFigure {
+    SceneStateScope sceneState;
+    ActorStateScope actorState;
+    Scene scene{nullptr, nullptr};
+    CountingSink sink;
+    std::vector<Actor*> parts;
+    Matrix4 view;
+
+    WeldedFigure() {
+        MatIdentity(view);
+        scene.movieInfo->SetFrameCount(30, 0, false);
+        auto* figure = new Figure(&scene, nullptr);
+        figure->Init("Figure 1");
+        scene.figures->Append(figure);
+        const float height = static_cast<float>(kRows - 1) * kStep;
+        for (int32_t i = 0; i < kParts; ++i) {
+            auto* part = new BodyPartActor(&scene, nullptr);
+            figure->AddActor(part);
+            if (!figure->rootActor) figure->rootActor = part;
+            part->SetGeometry(Grid(static_cast<float>(i) * height), nullptr, true);
+            part->displayMode = 5;  // SHADED
+            MatTranslate(0.0f, 0.0f, 0.001f * static_cast<float>(i), part->vertexWorldMatrix);
+            if (i > 0) {
+                // The first row lies on the previous part's last row.
+                auto* map = DynArray::CreateOf<int32_t>(kRows * kColumns, 0);
+                for (int32_t v = 0; v < kRows * kColumns; ++v) map[v] = v < kColumns ? (kRows - 1) * kColumns + v : -1;
+                part->weldPartners[0] = parts.back();
+                part->weldMaps[0] = map;
+                part->weldCount = 1;
+            }
+            parts.push_back(part);
+        }
+        scene.meshSink = &sink;
+    }
+    ~WeldedFigure() { scene.meshSink = nullptr; }
+
+    void Frame() {
+        for (Actor* part : parts) {
+            part->SetUpdatePending(1);
+            part->PrepareDraw(&view, false, false, nullptr, nullptr);
+        }
+        for (Actor* part : parts) part->PrepareDraw(nullptr, false, true, nullptr, nullptr);
+    }
+};
+
+void BM_PrepareDrawAndEmit(benchmark::State& state) {
+    WeldedFigure f;
+    f.Frame();  // the first frame sizes the arrays
+    CountingArrays counting;
+    CountingArrays::count = 0;
+    for (auto _ : state) f.Frame();
+    state.counters["vertices"] = static_cast<double>(kParts * kRows * kColumns);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(CountingArrays::count) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kParts * kRows * kColumns);
+}
+
+void BM_PlainCopyAndTransform(benchmark::State& state) {
+    std::vector<std::vector<Vec3>> sources(kParts), targets(kParts);
+    std::vector<Matrix4> matrices(kParts);
+    for (int32_t i = 0; i < kParts; ++i) {
+        Geometry* g = Grid(static_cast<float>(i));
+        sources[static_cast<size_t>(i)].assign(g->vertices, g->vertices + g->vertexCount);
+        targets[static_cast<size_t>(i)].resize(sources[static_cast<size_t>(i)].size());
+        MatTranslate(0.0f, 0.0f, 0.001f * static_cast<float>(i), matrices[static_cast<size_t>(i)]);
+        FreeGeometry(g);
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < static_cast<size_t>(kParts); ++i) {
+            std::memcpy(targets[i].data(), sources[i].data(), sizeof(Vec3) * sources[i].size());
+            MatTransformPoints(targets[i].data(), targets[i].data(), static_cast<int32_t>(targets[i].size()),
+                               matrices[i]);
+        }
+        benchmark::DoNotOptimize(targets.back().data());
+    }
+    state.SetItemsProcessed(state.iterations() * kParts * kRows * kColumns);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PrepareDrawAndEmit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopyAndTransform)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,70 @@
+// Helpers shared by the actor's mesh, deformation and geometry-source code:
+// DynArray sizing, the actor's slots in a working copy, the scoped vertex
+// array of a mesh, and the saved geometry-source fields.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/actors/Actor.h"
+#include "engine/math/Geometry.h"
+#include "engine/port/DynArray.h"
+
+// Slots of GeometryWorkingCopy::actorArrays the actor fills: one w value
+// per vertex (float) and the projected points (Vec3).
+inline constexpr int32_t kCopyWValues = 0;
+inline constexpr int32_t kCopyProjectedPoints = 1;
+
+// Makes array hold exactly count elements (made when null); false, leaving
+// array valid, when it cannot.
+template <typename T>
+bool SizeDynArray(T*& array, int32_t count) {
+    if (count < 0) return false;
+    if (!array) {
+        array = DynArray::CreateOf<T>(count, 0);
+        return array != nullptr;
+    }
+    void* resized = DynArray::Resize(array, count);
+    if (!resized) return false;
+    array = static_cast<T*>(resized);
+    return DynArray::Count(array) == count;
+}
+
+// Lends a mesh another vertex array for the scope; the mesh's own comes
+// back on every exit.
+class ScopedMeshVertices {
+public:
+    ScopedMeshVertices(Geometry* mesh, Vec3* vertices) : mesh_(mesh), own_(mesh ? mesh->vertices : nullptr) {
+        if (mesh_) mesh_->vertices = vertices;
+    }
+    ~ScopedMeshVertices() {
+        if (mesh_) mesh_->vertices = own_;
+    }
+    ScopedMeshVertices(const ScopedMeshVertices&) = delete;
+    ScopedMeshVertices& operator=(const ScopedMeshVertices&) = delete;
+
+private:
+    Geometry* mesh_;
+    Vec3* own_;
+};
+
+// Frees a mesh unless the current geometry cache holds it (it then loses
+// one reference).
+void ReleaseActorMesh(Geometry* mesh);
+// The animation of the current movie settings is playing.
+bool AnimationPlaying();
+// The mesh of an alternate's OBJ file (engine ':' path) through the current
+// geometry cache, with a reference taken; null without a cache or when the
+// file cannot be read.
+Geometry* LoadAlternateMesh(const char* path);
+
+struct GeometrySourceFields {
+    int32_t kind = 1;
+    int32_t id = 0;
+    char name[kGeometrySourceNameBytes] = {};
+    char path[kGeometrySourcePathBytes] = {};
+    int32_t volume = 0;
+    int32_t folder = 0;
+    Vec3 storageOffset;
+};
+GeometrySourceFields SaveGeometrySource(const Actor& actor);
+void RestoreGeometrySource(Actor& actor, const GeometrySourceFields& fields);

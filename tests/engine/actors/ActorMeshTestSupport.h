@@ -1,0 +1,68 @@
+// Helpers of the actor mesh and deformation tests: small meshes built in
+// code and a mesh sink that records what actors hand it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/math/Geometry.h"
+#include "engine/math/GeometryMaterials.h"
+#include "engine/math/Vec3.h"
+#include "engine/port/DynArray.h"
+#include "engine/scene/MeshSink.h"
+
+// A mesh of the given vertices and polygons (corner lists; kind 0 faces,
+// kind 1 for two-corner lists), with material "skin" when asked.
+inline Geometry* MakeMesh(const std::vector<Vec3>& vertices, const std::vector<std::vector<int32_t>>& polygons,
+                          const char* material = nullptr) {
+    Geometry* g = NewDefaultGeometry();
+    DynArray::Free(g->vertices);
+    g->vertices = DynArray::CreateOf<Vec3>(static_cast<int32_t>(vertices.size()), 0);
+    for (size_t i = 0; i < vertices.size(); ++i) g->vertices[i] = vertices[i];
+    g->vertexCount = static_cast<int32_t>(vertices.size());
+    for (const auto& corners : polygons) {
+        const int32_t kind = corners.size() == 2 ? kPolygonLine : kPolygonFaceOutline;
+        AddGeometryPolygon(g, corners.data(), static_cast<int32_t>(corners.size()), nullptr, 0, kind, nullptr, 0,
+                           nullptr, 0);
+    }
+    if (material) FindOrAddGeometryMaterial(g, material);
+    return g;
+}
+
+// A unit square in the z = 0 plane, facing +z, moved by (x, y, z).
+inline Geometry* MakeSquare(float x = 0.0f, float y = 0.0f, float z = 0.0f, const char* material = nullptr) {
+    return MakeMesh({{x, y, z}, {x + 1, y, z}, {x + 1, y + 1, z}, {x, y + 1, z}}, {{0, 1, 2, 3}}, material);
+}
+
+// Records each posed mesh: names, the mesh's vertices at the call, the
+// per-vertex and per-polygon arrays handed beside it.
+class RecordingMeshSink : public MeshSink {
+public:
+    struct Call {
+        std::string internal, display, parentInternal, figure;
+        bool hasParent = false, hasFigure = false;
+        uint32_t meshFlags = 0;
+        std::vector<Vec3> vertices, vertexNormals, polygonNormals;
+    };
+    int32_t AddPosedMesh(const char* internalName, const char* displayName, const char* parentInternalName,
+                         const char*, const char* figureName, Geometry* mesh, const Vec3* vertexArray,
+                         const Vec3* polygonArray) override {
+        Call call;
+        call.internal = internalName;
+        call.display = displayName;
+        call.hasParent = parentInternalName != nullptr;
+        call.parentInternal = parentInternalName ? parentInternalName : "";
+        call.hasFigure = figureName != nullptr;
+        call.figure = figureName ? figureName : "";
+        call.meshFlags = mesh->flags;
+        call.vertices.assign(mesh->vertices, mesh->vertices + mesh->vertexCount);
+        if (vertexArray) call.vertexNormals.assign(vertexArray, vertexArray + mesh->vertexCount);
+        if (polygonArray) call.polygonNormals.assign(polygonArray, polygonArray + mesh->polygonCount);
+        calls.push_back(call);
+        return answer;
+    }
+    int32_t Finish() override { return 0; }
+    std::vector<Call> calls;
+    int32_t answer = 0;
+};
