@@ -424,7 +424,7 @@ VORIZ_UNBUILT(int32_t Actor::FindAlternateGeom(const char*), "FindAlternateGeom"
 VORIZ_UNBUILT(int32_t Actor::AddAlternateGeom(const char*, const char*), "AddAlternateGeom", return -1)
 VORIZ_UNBUILT(bool Actor::UseResourceFile(), "UseResourceFile", return false)
 VORIZ_UNBUILT(bool Actor::UsesTextures(), "UsesTextures", return false)
-VORIZ_UNBUILT(ObjList* Actor::GetMaterialList(), "GetMaterialList", return nullptr)
+VORIZ_UNBUILT(MaterialRecord* Actor::GetMaterialList(), "GetMaterialList", return nullptr)
 VORIZ_UNBUILT(int32_t Actor::GetDisplayMode(), "GetDisplayMode", return displayMode)
 VORIZ_UNBUILT(void Actor::MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*), "MoveToPoints", return)
 VORIZ_UNBUILT(void Actor::ApplyPointAt(bool), "ApplyPointAt", return)

@@ -236,7 +236,7 @@ public:
     virtual int32_t AddAlternateGeom(const char*, const char*);
     virtual bool UseResourceFile();
     virtual bool UsesTextures();
-    virtual ObjList* GetMaterialList();
+    virtual MaterialRecord* GetMaterialList();
     virtual int32_t GetDisplayMode();
     virtual void MoveToPoints(int32_t, const Vec3*, const Vec3*, const Vec3*);
     virtual void ApplyPointAt(bool);
