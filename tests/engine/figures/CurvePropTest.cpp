@@ -76,12 +76,15 @@ TEST_F(CurvePropTest, CalcCurveBuildsLineAndPoints) {
     ASSERT_EQ(s, 300);
     ASSERT_EQ(g->vertexCount, s + 6);
     ASSERT_EQ(g->polygonCount, 2);
-    const GeometryPolygon* line = GeometryPolygonAt(g, 0);
-    const GeometryPolygon* points = GeometryPolygonAt(g, 1);
-    EXPECT_EQ(line->kind, kPolygonLine);
-    EXPECT_EQ(line->cornerCount, s);
-    EXPECT_EQ(points->kind, kPolygonPoints);
-    EXPECT_EQ(points->cornerCount, 6);
+    // Polygon records are packed: their fields are copied before checking.
+    const GeometryPolygon line = *GeometryPolygonAt(g, 0);
+    const GeometryPolygon points = *GeometryPolygonAt(g, 1);
+    const int32_t lineCorners = line.cornerCount, pointCorners = points.cornerCount;
+    const uint8_t lineKind = line.kind, pointKind = points.kind;
+    EXPECT_EQ(lineKind, kPolygonLine);
+    EXPECT_EQ(lineCorners, s);
+    EXPECT_EQ(pointKind, kPolygonPoints);
+    EXPECT_EQ(pointCorners, 6);
     for (int32_t i = 0; i < g->cornerCount; ++i) EXPECT_EQ(g->cornerVertexIndices[i], i);
     EXPECT_EQ(ValidateGeometry(prop->geometry), kGeometryValid);
     // Samples from (0, 0, 0) to (0, 0, 3), then the control points.
