@@ -39,6 +39,7 @@ inline constexpr uint32_t kSceneDirtyBit8 = 0x08;
 inline constexpr uint32_t kSceneDirtyBit16 = 0x10;
 inline constexpr uint32_t kSceneActorAdded = 0x40;
 inline constexpr uint32_t kSceneDeforming = 0x200;
+inline constexpr uint32_t kSceneGuidePropsHidden = 0x800;
 inline constexpr uint32_t kSceneAnimSetsChanged = 0x1000;
 inline constexpr uint32_t kSceneFigureSetup = 0x2000;
 // Bits that ClearChangeFlags clears (0x10 and the mode bits stay).
@@ -398,6 +399,7 @@ public:
     uint8_t collisionStop = 0;
     uint8_t collisionOn = 0;
     uint8_t customDisplay = 0;
+    uint8_t propHiding[2] = {};  // either set: helper props are not drawn
     MeshSink* meshSink = nullptr;  // not owned; set by the host around an emitting pass
     void* collisionScenes[3] = {};  // in use, box, mesh (the collision work fills them)
     // Scene-file reading: the top-level reader of the file being read (made

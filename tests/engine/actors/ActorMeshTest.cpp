@@ -132,7 +132,7 @@ TEST_F(ActorMeshTest, MaterialsBindToTheFigureOrTheActorsOwnRecords) {
     ASSERT_EQ(prop->SetGeometry(MakeBlock(), nullptr, false), 0);
     ASSERT_NE(prop->materials, nullptr);
     EXPECT_STREQ(prop->materials->name, "skin");
-    EXPECT_EQ(prop->GetMaterialList(), nullptr);  // no customMaterial, no figure
+    EXPECT_EQ(prop->GetMaterialList(), prop->materials);  // a prop answers its own records
 
     EXPECT_EQ(prop->AddMaterialByName("cloth"), 1);
     EXPECT_EQ(prop->geometrySourceKind, kGeometrySourceCustom);
