@@ -1,33 +1,91 @@
-// Deformer props with their base prop, and zone props.
+// Deformer props: props that bend the meshes of other actors (the magnet and
+// the wave), with the magnet's base prop. A deformer acts on each of its
+// targets through one DeformerPropChannel at the front of the target's
+// channel list; zone props attached to the deformer weight it per vertex.
+//
+// Links (A -> B: A refers to B, B hears when A goes):
+//   zone -> deformer, zone -> each channel, channel -> deformer,
+//   deformer -> each channel and each channel's actor (the targets),
+//   base prop -> magnet.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/figures/Prop.h"
+#include "engine/figures/ZoneProps.h"
+#include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
 
 class DeformerProp;
+class DeformerPropChannel;
 
-// The prop that a magnet deformer is attached to.
+// The prop that gives a magnet its rest position.
 class BaseProp : public Prop {
 public:
     static constexpr TypeCode kCode = kBasePropCode;
     BaseProp(Scene* inScene, EngineOwner* inOwner) : Prop(kCode, inScene, inOwner) {}
     void RemoveDependant(ListOwnerBase* object) override;
-    DeformerProp* magnet = nullptr;
+    DeformerProp* deformerProp = nullptr;  // the magnet; not owned
 };
 
-// Deformer props (family 0x4C0000): a partner base prop and zones.
+// Deformer props (family 0x4C0000).
 class DeformerProp : public Prop {
 public:
     DeformerProp(TypeCode code, Scene* inScene, EngineOwner* inOwner) : Prop(code, inScene, inOwner) {}
+    // Detaches the zones, unlinks the channels and deletes them from their
+    // actors (scene change bit 0x20 when there was one), frees the lists.
     ~DeformerProp() override;
+
+    // Drops a going channel, zone or base prop.
     void RemoveDependant(ListOwnerBase* object) override;
-    // Adds a zone when absent; false when the list cannot grow.
-    bool AddZone(Actor* zone);
-    void EmptyStep() {}
-    BaseProp* partner = nullptr;
-    ObjList* zones = nullptr;  // not owned; made on demand
+    // A change of a deformer spreads from the scene's root.
+    bool HasConformingLink() const override { return true; }
+
+    // Prop defaults, out of the depth cue, custom materials, dynamics
+    // locked, no base prop, empty zone and channel lists, no shadow.
+    virtual void InitDeformer();
+    // Moves the target's vertices (its own space, in place) by the channel's
+    // value, one weight per vertex; normals may be null. Nothing here.
+    virtual void Deform(Vec3* vertices, int32_t count, float value, const Vec3* pivot, const float* weights,
+                        Actor* target, const Vec3* normals);
+
+    // The target's channel of this deformer, made (value 1, at the front of
+    // the target's channels, one record per zone) when it has none. Null for
+    // an object that is no actor, for the deformer itself, or when the
+    // channel cannot be made.
+    DeformerPropChannel* DeformActor(SceneObject* target);
+    // Attaches a zone prop once (any other object is refused); each channel
+    // gets a record for it. False when refused or the list is missing.
+    bool AddZone(SceneObject* zone);
+    void RemoveZone(ZoneProp* zone);
+    void AddDeformerChannel(DeformerPropChannel* channel);
+    // Takes the channel out and unlinks it both ways; the channel stays in
+    // its actor's list.
+    void RemoveDeformerChannel(DeformerPropChannel* channel);
+    void AddZoneToChannels(ZoneProp* zone);
+    void AddZonesToChannel(DeformerPropChannel* channel);
+    void AddZonesToAllChannels();
+    // Sets the partner base prop (null clears it); any object that is no
+    // base prop is refused. The base prop refers to the deformer.
+    bool SetBaseProp(SceneObject* base);
+    // The current actor is the deformer, its base prop, one of its zones or
+    // one of its targets. False without a current actor.
+    bool DependsOnCurrentActor() const;
+    // The ten transform channels of a new magnet.
+    using Actor::CreateDefaultChannels;
+    void CreateDefaultChannels();
+
+    int32_t ZoneCount() const { return zones ? zones->Count() : 0; }
+    int32_t ChannelCount() const { return deformerChannels ? deformerChannels->Count() : 0; }
+    ZoneProp* ZoneAt(int32_t position) const { return zones ? static_cast<ZoneProp*>(zones->GetAt(position)) : nullptr; }
+    DeformerPropChannel* ChannelAt(int32_t position) const {
+        return deformerChannels ? static_cast<DeformerPropChannel*>(deformerChannels->GetAt(position)) : nullptr;
+    }
+
+    BaseProp* baseProp = nullptr;          // not owned
+    ObjList* zones = nullptr;              // owned list of ZoneProps (not owned)
+    ObjList* deformerChannels = nullptr;   // owned list; channels belong to their actors
+    Actor* lastTarget = nullptr;           // not owned
 };
 
 class MagnetDeformerProp : public DeformerProp {
@@ -40,22 +98,4 @@ class WaveDeformerProp : public DeformerProp {
 public:
     static constexpr TypeCode kCode = kWaveDeformerPropCode;
     WaveDeformerProp(Scene* inScene, EngineOwner* inOwner) : DeformerProp(kCode, inScene, inOwner) {}
-};
-
-// Zone props (family 0x8C0000).
-class ZoneProp : public Prop {
-public:
-    ZoneProp(TypeCode code, Scene* inScene, EngineOwner* inOwner) : Prop(code, inScene, inOwner) {}
-};
-
-class SphereZoneProp : public ZoneProp {
-public:
-    static constexpr TypeCode kCode = kSphereZonePropCode;
-    SphereZoneProp(Scene* inScene, EngineOwner* inOwner) : ZoneProp(kCode, inScene, inOwner) {}
-};
-
-class Spheres2ZoneProp : public ZoneProp {
-public:
-    static constexpr TypeCode kCode = kSpheres2ZonePropCode;
-    Spheres2ZoneProp(Scene* inScene, EngineOwner* inOwner) : ZoneProp(kCode, inScene, inOwner) {}
 };
