@@ -9,6 +9,8 @@
 #include "engine/channels/ChannelState.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/DeformerProps.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileStream.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryNormals.h"
 #include "engine/port/DynArray.h"
@@ -18,6 +20,13 @@
 namespace {
 
 constexpr float kDeformerTrackingScale = 0.005f;
+
+// Writer options of the deformer-prop block.
+constexpr uint32_t kWriteTaggedChannelsOnly = 0x200000;
+constexpr uint32_t kWriteSkipDeformersA = 0x2000;
+constexpr uint32_t kWriteSkipDeformersB = 0x10000;
+constexpr uint32_t kWriteSkipUnlessKept = 0x4;
+constexpr uint32_t kWriteKeepDeformers = 0x100000;
 
 int32_t MeshVertexCount(const Geometry* geometry) { return geometry ? geometry->vertexCount : 0; }
 
@@ -125,6 +134,22 @@ void DeformerPropChannel::RemoveZone(ZoneProp* zone) {
         delete record;
     }
     DropZoneWeights();
+}
+
+void DeformerPropChannel::WriteBlock(FileStream* stream) {
+    if (!stream) return;
+    const uint32_t options = GetFileIoState().SceneFileOptions;
+    if ((options & kWriteTaggedChannelsOnly) && !IsTagged()) return;
+    if (options & (kWriteSkipDeformersA | kWriteSkipDeformersB)) return;
+    if ((options & kWriteSkipUnlessKept) && !(options & kWriteKeepDeformers)) return;
+    stream->Printf("\t\tdeformerPropChan %s\n\t\t\t{\n", internalName);
+    WriteBody(stream);
+    for (int32_t i = 1; i <= ZoneRecordCount(); ++i) {
+        const DeformerZoneRecord* record = ZoneRecordAt(i);
+        if (record && record->zone) stream->Printf("\t\t\taddZone %d %s\n", record->zoneMode, record->zone->internalName);
+    }
+    if (deformerProp) stream->Printf("\t\t\tdeformerProp %s\n", deformerProp->internalName);
+    stream->Printf("\t\t\t}\n");
 }
 
 // Weights and normals.

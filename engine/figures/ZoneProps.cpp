@@ -110,6 +110,21 @@ void AddPropTransformChannels(Actor* prop) {
     }
 }
 
+void InitZoneLook(Prop* prop) {
+    if (!prop) return;
+    prop->Actor::InitDefaults();
+    prop->flags |= kActorCustomMaterial;
+    prop->kindWord = 0;
+    prop->imported = 0;
+    if (MaterialRecord* first = prop->materials) {
+        constexpr float kZoneLook[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+        std::copy(std::begin(kZoneLook), std::end(kZoneLook), first->KdColor);
+        std::copy(std::begin(kZoneLook), std::end(kZoneLook), first->KsColor);
+        std::copy(std::begin(kZoneLook), std::end(kZoneLook), first->KaColor);
+    }
+    prop->displayMode = kDisplayModeEdgesOnly;
+}
+
 // ZoneProp.
 
 ZoneProp::~ZoneProp() {

@@ -97,5 +97,10 @@ public:
     int32_t ReadParameterList(void*) override { return 0; }
 };
 
+// Gives a plain prop the look of a zone: custom materials, the prop's own
+// fields cleared, Kd, Ks and Ka of the first own material (0, 1, 1, 1),
+// edges-only display.
+void InitZoneLook(Prop* prop);
+
 // The ten transform channels of a new zone or magnet, appended to the prop.
 void AddPropTransformChannels(Actor* prop);

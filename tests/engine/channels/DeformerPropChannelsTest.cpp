@@ -8,7 +8,9 @@
 
 #include "engine/channels/ChannelState.h"
 #include "engine/channels/KeyTrack.h"
+#include "engine/fileio/FileIoState.h"
 #include "engine/math/GeometryGroups.h"
+#include "tests/engine/channels/TextCaptureStream.h"
 #include "tests/engine/figures/DeformerTestSupport.h"
 
 namespace {
@@ -200,6 +202,45 @@ TEST_F(DeformerPropChannelTest, KeepNormals) {
     EXPECT_EQ(channel_->vertexNormals, nullptr);
     DeformOnce();
     EXPECT_EQ(deformer_->calls[1].normals, nullptr);
+}
+
+TEST_F(DeformerPropChannelTest, WriteBlock) {
+    deformer_->AddZone(NewFixedZone("zoneA", {1}));
+    deformer_->AddZone(NewFixedZone("zoneB", {1}));
+    channel_->ZoneRecordAt(2)->zoneMode = 3;
+    const struct {
+        const char* label;
+        uint32_t options;
+        bool tagged;
+        bool written;
+    } cases[] = {
+        {"plain", 0, false, true},
+        {"tagged channels only, untagged", 0x200000, false, false},
+        {"tagged channels only, tagged", 0x200000, true, true},
+        {"option 0x2000", 0x2000, false, false},
+        {"option 0x10000", 0x10000, false, false},
+        {"option 0x4", 0x4, false, false},
+        {"option 0x4 with 0x100000", 0x100004, false, true},
+    };
+    for (const auto& c : cases) {
+        GetFileIoState().SceneFileOptions = c.options;
+        channel_->flags = c.tagged ? channel_->flags | kChannelTagged : channel_->flags & ~kChannelTagged;
+        TextCaptureStream out;
+        channel_->WriteBlock(&out);
+        if (!c.written) {
+            EXPECT_EQ(out.text, "") << c.label;
+            continue;
+        }
+        EXPECT_EQ(out.text, "\t\tdeformerPropChan deformer\n\t\t\t{\n"
+                            "\t\t\taddZone 1 zoneA\n\t\t\taddZone 3 zoneB\n"
+                            "\t\t\tdeformerProp deformer\n\t\t\t}\n")
+            << c.label;
+    }
+    deformer_->RemoveDeformerChannel(channel_);
+    GetFileIoState().SceneFileOptions = 0;
+    TextCaptureStream out;
+    channel_->WriteBlock(&out);
+    EXPECT_EQ(out.text.find("deformerProp "), std::string::npos) << "no deformer, no line";
 }
 
 // Hand poses: a hand whose children are finger parts with rotateX, Y and Z

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/FixedField.h"
 #include "engine/channels/SplineCurve.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/names/LocalizedNames.h"
@@ -224,6 +225,36 @@ TEST_F(ZonePropsTest, BuildSphereMakesAUnitBallAboutTheOrigin) {
     ASSERT_NE(second->geometry, nullptr);
     EXPECT_NEAR(second->geometry->vertices[1].y, 0.1f, 1e-6) << "the second kind keeps the stock ball";
     EXPECT_EQ(second->endPoint.y, 0.1f);
+}
+
+TEST_F(ZonePropsTest, BuildSphereColoursThePreviewMaterial) {
+    SetStockGeometryLoader(LoadBall);
+    SphereZoneProp* zone = NewSphereZone();
+    MaterialRecord* preview = CreateMaterialRecord();
+    ASSERT_NE(preview, nullptr);
+    CopyToField(preview->name, "Preview");
+    zone->materials = preview;
+    zone->BuildSphere();
+    EXPECT_EQ(preview->KdColor[1], 0.764965f);
+    EXPECT_EQ(preview->KsColor[0], 0.1f);
+    EXPECT_EQ(preview->KsColor[3], 1.0f);
+}
+
+TEST_F(ZonePropsTest, InitZoneLook) {
+    auto* prop = static_cast<Prop*>(NewActor("ball", kPropCode));
+    prop->kindWord = 13;
+    prop->imported = 1;
+    prop->materials = CreateMaterialRecord();
+    InitZoneLook(prop);
+    EXPECT_TRUE(prop->flags & kActorCustomMaterial);
+    EXPECT_EQ(prop->kindWord, 0);
+    EXPECT_EQ(prop->imported, 0);
+    EXPECT_EQ(prop->displayMode, kDisplayModeEdgesOnly);
+    for (const float* colour : {prop->materials->KdColor, prop->materials->KsColor, prop->materials->KaColor}) {
+        EXPECT_EQ(colour[0], 0.0f);
+        EXPECT_EQ(colour[1], 1.0f);
+        EXPECT_EQ(colour[3], 1.0f);
+    }
 }
 
 TEST_F(ZonePropsTest, NoBallMeansNoMeshAndNoDrawing) {
