@@ -27,13 +27,6 @@ void UnlinkBothWays(ListOwnerBase* a, ListOwnerBase* b) {
 
 }  // namespace
 
-// BaseProp.
-
-void BaseProp::RemoveDependant(ListOwnerBase* object) {
-    Prop::RemoveDependant(object);
-    if (object && object == static_cast<ListOwnerBase*>(deformerProp)) deformerProp = nullptr;
-}
-
 // DeformerProp: set-up.
 
 void DeformerProp::InitDeformer() {
@@ -50,7 +43,7 @@ void DeformerProp::InitDeformer() {
 
 void DeformerProp::Deform(Vec3*, int32_t, float, const Vec3*, const float*, Actor*, const Vec3*) {}
 
-void DeformerProp::CreateDefaultChannels() { AddPropTransformChannels(this); }
+void DeformerProp::CreateDefaultChannels() { AddPropTransformChannels(this, true); }
 
 // Targets and channels.
 
@@ -157,11 +150,14 @@ bool DeformerProp::SetBaseProp(SceneObject* object) {
     auto* base = static_cast<BaseProp*>(object);
     if (baseProp == base) return true;
     if (baseProp) {
-        if (baseProp->deformerProp == this) baseProp->deformerProp = nullptr;
+        if (baseProp->deformerProp == this) baseProp->SetDeformerProp(nullptr);
         UnlinkBothWays(this, baseProp);
     }
     baseProp = base;
-    if (base) base->AddReference(this);
+    if (base) {
+        base->AddReference(this);
+        base->SetDeformerProp(this);
+    }
     return true;
 }
 

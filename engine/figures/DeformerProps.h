@@ -6,27 +6,21 @@
 // Links (A -> B: A refers to B, B hears when A goes):
 //   zone -> deformer, zone -> each channel, channel -> deformer,
 //   deformer -> each channel and each channel's actor (the targets),
-//   base prop -> magnet.
+//   base prop -> magnet, magnet -> base prop.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/figures/Prop.h"
+#include "engine/figures/StockPropGeometry.h"
 #include "engine/figures/ZoneProps.h"
+#include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
 
+class BaseProp;
 class DeformerProp;
 class DeformerPropChannel;
-
-// The prop that gives a magnet its rest position.
-class BaseProp : public Prop {
-public:
-    static constexpr TypeCode kCode = kBasePropCode;
-    BaseProp(Scene* inScene, EngineOwner* inOwner) : Prop(kCode, inScene, inOwner) {}
-    void RemoveDependant(ListOwnerBase* object) override;
-    DeformerProp* deformerProp = nullptr;  // the magnet; not owned
-};
 
 // Deformer props (family 0x4C0000).
 class DeformerProp : public Prop {
@@ -88,10 +82,67 @@ public:
     Actor* lastTarget = nullptr;           // not owned
 };
 
+// The prop that gives a magnet its rest position (MagnetDeformer.cpp).
+class BaseProp : public Prop {
+public:
+    static constexpr TypeCode kCode = kBasePropCode;
+    BaseProp(Scene* inScene, EngineOwner* inOwner) : Prop(kCode, inScene, inOwner) {}
+    // Forgets a magnet that goes.
+    void RemoveDependant(ListOwnerBase* object) override;
+    bool HasConformingLink() const override { return true; }
+    void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
+    // Loads the mesh when missing; 0 without one or while props are not drawn.
+    int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override;
+    int32_t ReadParameterList(void*) override { return 0; }
+
+    // Prop defaults, out of the depth cue, dynamics locked, no magnet,
+    // custom materials, no shadow.
+    virtual void InitBaseProp();
+    // base.obj, the end point and the colours of the "base" material.
+    void LoadGeometry();
+    // The uniform scale, the rotations about y, x and z, the translations.
+    using Actor::CreateDefaultChannels;
+    void CreateDefaultChannels();
+    // Scale 1.6 x the largest extent of the parent's box; translation at
+    // the box centre in x and z and at its bottom in y.
+    void FitToParent();
+    // Names the magnet (null: none); any object that is no deformer prop is
+    // refused. The magnet refers to the base prop, so the pointer is cleared
+    // when the magnet goes.
+    bool SetDeformerProp(SceneObject* object);
+
+    DeformerProp* deformerProp = nullptr;  // the magnet; not owned
+};
+
+// Identity + t x (source - identity), element by element.
+void BlendMatrixWithIdentity(const Matrix4& source, Matrix4& destination, float t);
+
+// Pulls its targets' vertices along with its motion away from its base prop
+// (MagnetDeformer.cpp).
 class MagnetDeformerProp : public DeformerProp {
 public:
     static constexpr TypeCode kCode = kMagnetDeformerPropCode;
     MagnetDeformerProp(Scene* inScene, EngineOwner* inOwner) : DeformerProp(kCode, inScene, inOwner) {}
+    void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
+    int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override;
+    int32_t ReadParameterList(void*) override { return 0; }
+
+    // InitDeformer, out of the depth cue, dynamics locked, per-vertex mode.
+    virtual void InitMagnet();
+    // Whole mode: every vertex moves by its weight along the line to where
+    // the magnet's motion relative to its base prop takes it (the value only
+    // switches it on). Per-vertex mode: the motion is rebuilt from the
+    // channels at each vertex's weight and blended in by the value. Nothing
+    // without a base prop or for a value within 1e-5 of 0.
+    void Deform(Vec3* vertices, int32_t count, float value, const Vec3* pivot, const float* weights, Actor* target,
+                const Vec3* normals) override;
+    // localMatrix and geometryMatrix rebuilt with every channel applied at
+    // the weight.
+    void ApplyChannelsWeighted(float weight);
+    // magnet.obj, the end point and the colours of "magnet1" and "magnet2".
+    void LoadGeometry();
+
+    uint8_t transformPerVertex = 1;
 };
 
 class WaveDeformerProp : public DeformerProp {

@@ -2,6 +2,8 @@
 // the Voriz folder, loaded through the actor geometry work's loader.
 #pragma once
 
+#include <cstdint>
+
 #include "base/ProcessState.h"
 
 class Actor;
@@ -25,3 +27,11 @@ inline StockPropGeometryState& GetStockPropGeometryState() {
 bool LoadStockPropGeometry(Actor* prop, const char* path);
 // Frees the prop's mesh unless the current geometry cache holds it.
 void FreePropMesh(Actor* prop);
+// The tracking box becomes a copy of the mesh (none without a mesh).
+void CopyMeshToTrackingBox(Actor* prop);
+// True while stock props are not drawn: the custom-rendered display style
+// or the scene's no-prop-drawing change bit 0x800.
+bool StockPropDrawSuppressed(const Actor* prop);
+
+// Scene change bit while stock props are not drawn.
+inline constexpr uint32_t kSceneNoPropDraw = 0x800;

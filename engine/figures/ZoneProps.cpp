@@ -7,13 +7,10 @@
 
 #include "engine/actors/ActorRecipes.h"
 #include "engine/actors/ActorKinds.h"
-#include "engine/actors/ActorState.h"
 #include "engine/channels/DeformerPropChannels.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/SplineCurve.h"
 #include "engine/figures/DeformerProps.h"
-#include "engine/fileio/FileIoState.h"
-#include "engine/fileio/GeometryCache.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/Matrix4.h"
@@ -73,28 +70,11 @@ void SetZoneChannelValue(Channel* channel, float v) {
 
 }  // namespace
 
-// Stock meshes.
+// Channels.
 
-void FreePropMesh(Actor* prop) {
-    if (!prop || !prop->geometry) return;
-    GeometryCache* cache = CurrentGeometryCache();
-    if (!(cache && cache->HoldsGeometry(prop->geometry))) FreeGeometry(prop->geometry);
-    prop->geometry = nullptr;
-}
-
-bool LoadStockPropGeometry(Actor* prop, const char* path) {
-    if (!prop) return false;
-    FreePropMesh(prop);
-    const StockGeometryLoader loader = GetStockPropGeometryState().loader;
-    if (!loader) {
-        ReportUnbuiltActorOperation("LoadActorGeometry");
-        return false;
-    }
-    return loader(prop, path) && prop->geometry != nullptr;
-}
-
-void AddPropTransformChannels(Actor* prop) {
+void AddPropTransformChannels(Actor* prop, bool axisScales) {
     for (const PropTransformChannelRow& row : kPropTransformChannels) {
+        if (!axisScales && row.scale && row.kind != kKindScale) continue;
         ChannelRecipe recipe;
         recipe.code = row.code;
         recipe.internalName = LocalizedName(kPropChannelNameList, row.nameEntry);
@@ -181,7 +161,7 @@ float ZoneProp::FalloffAt(float distance) const {
     return static_cast<float>(falloffCurve->Evaluate(distance));
 }
 
-void ZoneProp::CreateDefaultChannels() { AddPropTransformChannels(this); }
+void ZoneProp::CreateDefaultChannels() { AddPropTransformChannels(this, true); }
 
 void ZoneProp::ComputeZoneWeights(const Vec3*, int32_t, float*, Actor*) {}
 
@@ -256,15 +236,9 @@ void ZoneProp::FitToParent() {
     AfterLoad();
 }
 
-void ZoneProp::CopyMeshToTrackingBox() {
-    FreeGeometry(trackingBox);
-    trackingBox = geometry ? CopyGeometry(geometry, 0) : nullptr;
-}
-
 int32_t ZoneProp::PrepareZoneDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) {
     if (!geometry) BuildSphere();
-    if (!geometry) return 0;
-    if (scene && (scene->display.customRenderedDisplay || (scene->flags & kSceneNoZoneDraw))) return 0;
+    if (!geometry || StockPropDrawSuppressed(this)) return 0;
     return Actor::PrepareDraw(view, depthOnly, collect, nearest, farthest);
 }
 

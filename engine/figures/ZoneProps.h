@@ -15,8 +15,6 @@ class SplineCurve;
 
 // Display mode of a zone: edges only.
 inline constexpr int32_t kDisplayModeEdgesOnly = 2;
-// Scene change bit while a zone must not be drawn.
-inline constexpr uint32_t kSceneNoZoneDraw = 0x800;
 
 inline constexpr char kZoneBallGeometryPath[] = ":Runtime:geometries:props:ball.obj";
 
@@ -65,8 +63,6 @@ protected:
     // The two concrete classes: build the sphere when missing, then the
     // drawing rules of zones before the actor's drawing.
     int32_t PrepareZoneDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest);
-    // The tracking box is a copy of the mesh (none without one).
-    void CopyMeshToTrackingBox();
 };
 
 class SphereZoneProp : public ZoneProp {
@@ -76,7 +72,7 @@ public:
     void InitDefaults() override;
     void BuildSphere() override;
     void ComputeZoneWeights(const Vec3* vertices, int32_t count, float* weights, Actor* actor) override;
-    void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(); }
+    void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override {
         return PrepareZoneDraw(view, depthOnly, collect, nearest, farthest);
     }
@@ -90,7 +86,7 @@ public:
     Spheres2ZoneProp(Scene* inScene, EngineOwner* inOwner) : ZoneProp(kCode, inScene, inOwner) {}
     void InitDefaults() override;
     void BuildSphere() override;
-    void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(); }
+    void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override {
         return PrepareZoneDraw(view, depthOnly, collect, nearest, farthest);
     }
@@ -102,5 +98,7 @@ public:
 // edges-only display.
 void InitZoneLook(Prop* prop);
 
-// The ten transform channels of a new zone or magnet, appended to the prop.
-void AddPropTransformChannels(Actor* prop);
+// The transform channels of a new zone, magnet or base prop, appended to the
+// prop: the uniform scale, with axisScales the three axis scales, the
+// rotations about y, x and z, the translations.
+void AddPropTransformChannels(Actor* prop, bool axisScales);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "engine/actors/ActorKinds.h"
@@ -34,6 +35,14 @@ inline Geometry* PointMesh(const std::vector<Vec3>& points) {
     for (int32_t i = 0; i < n; ++i) g->vertices[i] = points[static_cast<size_t>(i)];
     g->vertexCount = n;
     return g;
+}
+
+// Stock mesh loaders of the tests: the last path asked for, and a loader
+// that finds nothing.
+inline std::string loadedStockPath;
+inline bool LoadNoStockGeometry(Actor*, const char* path) {
+    loadedStockPath = path;
+    return false;
 }
 
 // A deformer of its own class code that records every Deform call and

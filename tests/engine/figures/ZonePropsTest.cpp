@@ -23,9 +23,8 @@ protected:
 };
 
 // The stock ball: 0.1 across, standing on the ground (centre (0, 0.05, 0)).
-std::string loadedPath;
 bool LoadBall(Actor* prop, const char* path) {
-    loadedPath = path;
+    loadedStockPath = path;
     prop->geometry = PointMesh({{0.0f, 0.0f, 0.0f},
                                 {0.0f, 0.1f, 0.0f},
                                 {0.05f, 0.05f, 0.0f},
@@ -34,7 +33,6 @@ bool LoadBall(Actor* prop, const char* path) {
                                 {0.0f, 0.05f, -0.05f}});
     return true;
 }
-bool LoadNothing(Actor*, const char*) { return false; }
 
 TEST_F(ZonePropsTest, Defaults) {
     SphereZoneProp* zone = NewSphereZone();
@@ -202,7 +200,7 @@ TEST_F(ZonePropsTest, BuildSphereMakesAUnitBallAboutTheOrigin) {
     SetStockGeometryLoader(LoadBall);
     SphereZoneProp* zone = NewSphereZone();
     zone->BuildSphere();
-    EXPECT_EQ(loadedPath, kZoneBallGeometryPath);
+    EXPECT_EQ(loadedStockPath, kZoneBallGeometryPath);
     ASSERT_NE(zone->geometry, nullptr);
     const Vec3 expected[] = {{0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int i = 0; i < 6; ++i) {
@@ -258,7 +256,7 @@ TEST_F(ZonePropsTest, InitZoneLook) {
 }
 
 TEST_F(ZonePropsTest, NoBallMeansNoMeshAndNoDrawing) {
-    SetStockGeometryLoader(LoadNothing);
+    SetStockGeometryLoader(LoadNoStockGeometry);
     SphereZoneProp* zone = NewSphereZone();
     zone->BuildSphere();
     EXPECT_EQ(zone->geometry, nullptr);
