@@ -17,6 +17,7 @@
 #include "engine/channels/MaterialChannels.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/channels/TransformChannels.h"
+#include "engine/channels/WaveChannels.h"
 #include "engine/scene/TypeCode.h"
 
 class DeformerProp;
@@ -29,12 +30,6 @@ class CodedChannel : public Family {
 public:
     static constexpr TypeCode kCode = Code;
     CodedChannel() : Family(Code, nullptr) {}
-};
-
-// "waveLength" and the other wave parameters: values a wave deformer reads.
-class WaveChannel : public Channel {
-public:
-    using Channel::Channel;
 };
 
 // "valueParm": a parameter that only drives value operations; it reads its

@@ -145,8 +145,58 @@ public:
     uint8_t transformPerVertex = 1;
 };
 
+// The wave's noise: a hash of n in 32-bit wrap-around arithmetic, in [0, 1).
+double WaveNoise(uint32_t n);
+// The three waveforms over cells of x (one unit each, odd cells mirrored),
+// bent by stretch (-1 to 1), with frequency and amplitude noise.
+double WaveSquare(double x, double stretch, double frequencyNoise, double amplitudeNoise);
+double WaveTriangle(double x, double stretch, double frequencyNoise, double amplitudeNoise);
+double WaveSmooth(double x, double stretch, double frequencyNoise, double amplitudeNoise);
+// Sum of noise terms at the frequencies f, f/2, ... down to 1 (0 for f < 1).
+float WaveTurbulence(const Vec3& point, float frequency);
+
+// Wave types: distance from the wave's origin, or along its x axis.
+inline constexpr int32_t kWaveRadial = 0;
+inline constexpr int32_t kWaveAlongX = 2;
+
+// Pushes its targets' vertices along its y axis by a wave running out from
+// its origin (WaveDeformer.cpp). Its channels copy their values into the
+// wave fields when they apply.
 class WaveDeformerProp : public DeformerProp {
 public:
     static constexpr TypeCode kCode = kWaveDeformerPropCode;
     WaveDeformerProp(Scene* inScene, EngineOwner* inOwner) : DeformerProp(kCode, inScene, inOwner) {}
+    void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
+    int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override;
+    int32_t ReadParameterList(void*) override { return 0; }
+
+    // InitDeformer, out of the depth cue, dynamics locked, the wave fields'
+    // start values.
+    void InitDefaults() override;
+    // The nineteen channels of a new wave.
+    void CreateParameters();
+    // Scale 1.25 x the largest extent of the parent's box, x just before
+    // the box, y and z at its centre.
+    void FitToParent();
+    // wave2Sided.obj, the end point and the colours of "waveTop" and
+    // "waveBottom".
+    void LoadGeometry();
+    // Moves each vertex along the wave's direction by the mix of waveforms
+    // at its distance, times 2 x its weight and the amplitude, blended by
+    // value. A wavelength of 0 or below displaces nothing.
+    void Deform(Vec3* vertices, int32_t count, float value, const Vec3* pivot, const float* weights, Actor* target,
+                const Vec3* normals) override;
+
+    int32_t waveType = kWaveRadial;
+    float phase = 0.0f;           // twice the phase channel's value
+    float frequencyNoise = 0.0f;
+    float amplitudeNoise = 0.0f;
+    float amplitude = 0.1f;
+    float stretch = 0.0f;
+    float wavelength = 0.1f;
+    float turbulence = 0.0f;
+    float offset = 0.5f;
+    float squareWeight = 0.0f;
+    float sinusoidalWeight = 0.0f;
+    float triangularWeight = 0.0f;
 };
