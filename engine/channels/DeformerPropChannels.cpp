@@ -80,9 +80,9 @@ void DeformerPropChannel::SetDeformerProp(DeformerProp* prop) {
 }
 
 void DeformerPropChannel::RemoveDependant(ListOwnerBase* object) {
+    // The object may be part-way through its destruction: compare only.
     if (object && object == static_cast<ListOwnerBase*>(deformerProp)) deformerProp = nullptr;
-    if (SceneObject* going = AsSceneObject(object); IsOfFamily(going, kZonePropFamily))
-        RemoveZone(static_cast<ZoneProp*>(going));
+    ForgetZone(object);
     Channel::RemoveDependant(object);
 }
 
@@ -120,11 +120,19 @@ void DeformerPropChannel::AddZone(ZoneProp* zone, int32_t mode) {
 
 void DeformerPropChannel::RemoveZone(ZoneProp* zone) {
     if (!zones || !zone) return;
+    ForgetZone(zone);
     zone->UnlinkReference(this);
     UnlinkReference(zone);
+    DropZoneWeights();
+}
+
+void DeformerPropChannel::ForgetZone(ListOwnerBase* zone) {
+    if (!zones || !zone) return;
+    bool held = false;
     for (int32_t i = zones->Count(); i >= 1; --i) {
         DeformerZoneRecord* record = ZoneRecordAt(i);
-        if (!record || record->zone != zone) continue;
+        if (!record || static_cast<ListOwnerBase*>(record->zone) != zone) continue;
+        held = true;
         zones->RemoveAt(i);
         if (weightsBorrowed && zoneWeights == record->weights) {
             zoneWeights = nullptr;
@@ -133,6 +141,9 @@ void DeformerPropChannel::RemoveZone(ZoneProp* zone) {
         DynArray::Free(record->weights);
         delete record;
     }
+    if (!held) return;
+    zone->UnlinkReference(this);
+    UnlinkReference(zone);
     DropZoneWeights();
 }
 

@@ -58,6 +58,9 @@ public:
     // zone; the zone refers to this channel.
     void AddZone(ZoneProp* zone, int32_t mode);
     void RemoveZone(ZoneProp* zone);
+    // RemoveZone for an object that may be part-way through its
+    // destruction: compared and unlinked only.
+    void ForgetZone(ListOwnerBase* zone);
     // Keeps per-vertex normals of the owner's mesh for the deformer.
     void SetKeepNormals(bool keep);
     // Every zone's weights from the mesh, then the combination: none gives

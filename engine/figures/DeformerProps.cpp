@@ -176,12 +176,23 @@ bool DeformerProp::DependsOnCurrentActor() const {
 // Removal and destruction.
 
 void DeformerProp::RemoveDependant(ListOwnerBase* object) {
-    if (SceneObject* going = AsSceneObject(object)) {
-        if (IsExactType(going, kDeformerPropChannelCode))
-            RemoveDeformerChannel(static_cast<DeformerPropChannel*>(going));
-        else if (IsOfFamily(going, kZonePropFamily))
-            RemoveZone(static_cast<ZoneProp*>(going));
-        if (going == baseProp) baseProp = nullptr;
+    // The object may be part-way through its destruction: it is only
+    // compared and unlinked, never asked anything. Channels and zones leave
+    // by themselves while they still can; this is the fallback.
+    if (object) {
+        for (int32_t i = ChannelCount(); i >= 1; --i) {
+            if (static_cast<ListOwnerBase*>(ChannelAt(i)) != object) continue;
+            deformerChannels->RemoveAt(i);
+            UnlinkBothWays(this, object);
+        }
+        for (int32_t i = ZoneCount(); i >= 1; --i) {
+            if (static_cast<ListOwnerBase*>(ZoneAt(i)) != object) continue;
+            zones->RemoveAt(i);
+            for (int32_t c = 1; c <= ChannelCount(); ++c)
+                if (DeformerPropChannel* channel = ChannelAt(c)) channel->ForgetZone(object);
+            UnlinkBothWays(this, object);
+        }
+        if (object == static_cast<ListOwnerBase*>(baseProp)) baseProp = nullptr;
     }
     Prop::RemoveDependant(object);
 }
