@@ -3,6 +3,7 @@
 # same target. A clash is a compile error in the unity build; the remedy is
 # to rename (or share) the name and drop the entry here.
 set(VORIZ_UNITY_EXCLUDED
+    engine/actors/ActorRecipes.cpp     # kScaleMinimum, kChannelNameList (also ActorChannels.cpp)
     engine/fileio/ObjReader.cpp        # kPathBytes
     engine/math/GeometryMerge.cpp      # kDefaultNormal, Usable, RangeInside
     engine/math/GeometryNormals.cpp    # kDefaultNormal

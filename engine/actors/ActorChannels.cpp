@@ -6,6 +6,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorRecipes.h"
+#include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/KeyTrack.h"

@@ -17,6 +17,7 @@
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
+#include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/math/Geometry.h"

@@ -32,7 +32,6 @@ constexpr float kAlongBoneFull = 0.95f;
 constexpr float kBlendRate = 10.0f;
 constexpr float kTwistRate = 0.025f;
 constexpr float kMinDragHandle = 0.1f;
-constexpr int32_t kGeometrySourceCustom = 5;
 
 float Snap(float v) { return v > -kSnap && v < kSnap ? 0.0f : v; }
 Vec3 SnapVec(const Vec3& v) { return Vec3{Snap(v.x), Snap(v.y), Snap(v.z)}; }
@@ -355,7 +354,7 @@ int32_t Actor::BakeIntoParent(Actor* newParent) {
         for (int32_t i = 1; i <= newParent->channels->Count(); ++i) {
             Channel* c = ChannelInList(newParent->channels, i);
             if (!IsExactType(c, kDeformerPropChannelCode)) continue;
-            if (DeformerProp* deformer = static_cast<DeformerPropChannel*>(c)->deformer) deformer->DeformActor(this);
+            if (DeformerProp* deformer = static_cast<DeformerPropChannel*>(c)->deformerProp) deformer->DeformActor(this);
         }
     }
     PropagateChange();

@@ -13,9 +13,11 @@
 
 #include "engine/channels/CameraLightChannels.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/DeformerPropChannels.h"
 #include "engine/channels/MaterialChannels.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/channels/TransformChannels.h"
+#include "engine/channels/WaveChannels.h"
 #include "engine/scene/TypeCode.h"
 
 class DeformerProp;
@@ -28,32 +30,6 @@ class CodedChannel : public Family {
 public:
     static constexpr TypeCode kCode = Code;
     CodedChannel() : Family(Code, nullptr) {}
-};
-
-// "waveLength" and the other wave parameters: values a wave deformer reads.
-class WaveChannel : public Channel {
-public:
-    using Channel::Channel;
-};
-
-// "handGrasp", "thumbGrasp", "handSpread": Init adds the driver bit 0x8.
-template <TypeCode Code>
-class HandPoseChannel : public Channel {
-public:
-    static constexpr TypeCode kCode = Code;
-    HandPoseChannel() : Channel(Code, nullptr) {}
-    bool Init(const char* name, int32_t one, int32_t kindNumber, Actor* actor, uint32_t initialFlags) override {
-        return Channel::Init(name, one, kindNumber, actor, initialFlags | kChannelHandPoseSetup);
-    }
-};
-
-// "deformerPropChan": makes a deformer prop act on the owner actor.
-class DeformerPropChannel : public Channel {
-public:
-    static constexpr TypeCode kCode = kDeformerPropChannelCode;
-    DeformerPropChannel() : Channel(kCode, nullptr) {}
-    void RemoveDependant(ListOwnerBase* object) override;
-    DeformerProp* deformer = nullptr;
 };
 
 // "valueParm": a parameter that only drives value operations; it reads its

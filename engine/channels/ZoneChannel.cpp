@@ -276,11 +276,6 @@ void ZoneOriginChannel::InitZoneOrigin(Actor* other, const char* name, int32_t t
     SetEndPointCopy(actor->endPointCopy.x, actor->endPointCopy.y, actor->endPointCopy.z);
 }
 
-void DeformerPropChannel::RemoveDependant(ListOwnerBase* object) {
-    Channel::RemoveDependant(object);
-    if (object && object == static_cast<ListOwnerBase*>(deformer)) deformer = nullptr;
-}
-
 void PointAtChannel::RemoveDependant(ListOwnerBase* object) {
     Channel::RemoveDependant(object);
     if (object && object == static_cast<ListOwnerBase*>(target)) target = nullptr;

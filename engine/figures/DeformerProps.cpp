@@ -2,41 +2,221 @@
 
 #include <new>
 
+#include "engine/actors/ActorKinds.h"
+#include "engine/actors/ActorState.h"
+#include "engine/channels/DeformerPropChannels.h"
 #include "engine/port/DynArray.h"
+#include "engine/scene/ObjectFactory.h"
+#include "engine/scene/Scene.h"
 
-void BaseProp::RemoveDependant(ListOwnerBase* object) {
+namespace {
+
+constexpr int32_t kDeformerChannelKind = 49;
+
+ObjList* NewDeformerList() {
+    auto* list = new (std::nothrow) ObjList;
+    if (!list) OutOfMemoryFlag() = 1;
+    return list;
+}
+
+// Both directions of the link between a and b go.
+void UnlinkBothWays(ListOwnerBase* a, ListOwnerBase* b) {
+    a->UnlinkReference(b);
+    b->UnlinkReference(a);
+}
+
+}  // namespace
+
+// DeformerProp: set-up.
+
+void DeformerProp::InitDeformer() {
+    Prop::InitDefaults();
+    SetIncludeInDepthCue(0);
+    flags |= kActorCustomMaterial;
+    dynamicsLock = 1;
+    baseProp = nullptr;
+    if (!zones) zones = NewDeformerList();
+    if (!deformerChannels) deformerChannels = NewDeformerList();
+    lastTarget = nullptr;
+    flags &= ~kActorCastsShadow;
+}
+
+void DeformerProp::Deform(Vec3*, int32_t, float, const Vec3*, const float*, Actor*, const Vec3*) {}
+
+void DeformerProp::CreateDefaultChannels() { AddPropTransformChannels(this, true); }
+
+// Targets and channels.
+
+DeformerPropChannel* DeformerProp::DeformActor(SceneObject* object) {
+    // Only actors can be deformed, and a deformer never deforms itself.
+    if (!IsOfFamily(object, kActorFamily) || object == this || !deformerChannels) return nullptr;
+    auto* target = static_cast<Actor*>(object);
+    for (int32_t i = 1; i <= deformerChannels->Count(); ++i) {
+        DeformerPropChannel* channel = ChannelAt(i);
+        if (channel && channel->ownerActor == target) return channel;
+    }
+    SceneObject* made = CreateObjectByType(kDeformerPropChannelCode, scene, nullptr);
+    if (!made) return nullptr;
+    if (!IsExactType(made, kDeformerPropChannelCode)) {
+        delete made;
+        return nullptr;
+    }
+    auto* channel = static_cast<DeformerPropChannel*>(made);
+    channel->Init(displayName, 1, kDeformerChannelKind, target, 0);
+    channel->SetInternalName(internalName);
+    channel->SetDeformerProp(this);
+    channel->SetValueAtAllKeys(1.0f);
+    channel->SetInitValue(1.0f);
+    if (!target->AddChannel(channel, 0)) {
+        delete channel;  // its destructor takes it out of our list again
+        return nullptr;
+    }
+    AddZonesToChannel(channel);
+    AddReference(target);
+    lastTarget = target;
+    return channel;
+}
+
+void DeformerProp::AddDeformerChannel(DeformerPropChannel* channel) {
+    if (!channel || !deformerChannels || deformerChannels->Contains(channel)) return;
+    const int32_t before = deformerChannels->Count();
+    if (deformerChannels->Append(channel) == before) return;
+    channel->AddReference(this);
+}
+
+void DeformerProp::RemoveDeformerChannel(DeformerPropChannel* channel) {
+    if (!channel) return;
+    if (deformerChannels) {
+        if (const int32_t at = deformerChannels->IndexOf(channel)) deformerChannels->RemoveAt(at);
+    }
+    UnlinkBothWays(this, channel);
+    channel->SetDeformerProp(nullptr);
+}
+
+// Zones.
+
+bool DeformerProp::AddZone(SceneObject* object) {
+    // Only zone props limit a deformer.
+    if (!IsOfFamily(object, kZonePropFamily) || !zones) return false;
+    auto* zone = static_cast<ZoneProp*>(object);
+    if (zones->Contains(zone)) return true;
+    const int32_t before = zones->Count();
+    if (zones->Append(zone) == before) return false;
+    zone->AddReference(this);
+    ++zone->useCount;
+    AddZoneToChannels(zone);
+    return true;
+}
+
+void DeformerProp::RemoveZone(ZoneProp* zone) {
+    if (!zones || !zone) return;
+    const int32_t at = zones->IndexOf(zone);
+    if (at) zones->RemoveAt(at);
+    for (int32_t i = 1; i <= ChannelCount(); ++i)
+        if (DeformerPropChannel* channel = ChannelAt(i)) channel->RemoveZone(zone);
+    UnlinkBothWays(this, zone);
+    // Counted out only when it was counted in.
+    if (at) --zone->useCount;
+}
+
+void DeformerProp::AddZoneToChannels(ZoneProp* zone) {
+    if (!zone) return;
+    for (int32_t i = 1; i <= ChannelCount(); ++i) {
+        DeformerPropChannel* channel = ChannelAt(i);
+        if (!channel) continue;
+        channel->AddZone(zone, 1);
+        zone->AddReference(channel);
+    }
+}
+
+void DeformerProp::AddZonesToChannel(DeformerPropChannel* channel) {
+    if (!channel) return;
+    for (int32_t i = 1; i <= ZoneCount(); ++i) {
+        ZoneProp* zone = ZoneAt(i);
+        if (!zone) continue;
+        channel->AddZone(zone, 1);
+        zone->AddReference(channel);
+    }
+}
+
+void DeformerProp::AddZonesToAllChannels() {
+    for (int32_t i = 1; i <= ChannelCount(); ++i) AddZonesToChannel(ChannelAt(i));
+}
+
+// Partners.
+
+bool DeformerProp::SetBaseProp(SceneObject* object) {
+    if (object && !IsExactType(object, kBasePropCode)) return false;
+    auto* base = static_cast<BaseProp*>(object);
+    if (baseProp == base) return true;
+    if (baseProp) {
+        if (baseProp->deformerProp == this) baseProp->SetDeformerProp(nullptr);
+        UnlinkBothWays(this, baseProp);
+    }
+    baseProp = base;
+    if (base) {
+        base->AddReference(this);
+        base->SetDeformerProp(this);
+    }
+    return true;
+}
+
+bool DeformerProp::DependsOnCurrentActor() const {
+    const Actor* current = CurrentActor();
+    if (!current) return false;
+    if (current == this || current == baseProp) return true;
+    if (zones && zones->Contains(current)) return true;
+    for (int32_t i = 1; i <= ChannelCount(); ++i) {
+        const DeformerPropChannel* channel = ChannelAt(i);
+        if (channel && channel->ownerActor == current) return true;
+    }
+    return false;
+}
+
+// Removal and destruction.
+
+void DeformerProp::RemoveDependant(ListOwnerBase* object) {
+    // The object may be part-way through its destruction: it is only
+    // compared and unlinked, never asked anything. Channels and zones leave
+    // by themselves while they still can; this is the fallback.
+    if (object) {
+        for (int32_t i = ChannelCount(); i >= 1; --i) {
+            if (static_cast<ListOwnerBase*>(ChannelAt(i)) != object) continue;
+            deformerChannels->RemoveAt(i);
+            UnlinkBothWays(this, object);
+        }
+        for (int32_t i = ZoneCount(); i >= 1; --i) {
+            if (static_cast<ListOwnerBase*>(ZoneAt(i)) != object) continue;
+            zones->RemoveAt(i);
+            for (int32_t c = 1; c <= ChannelCount(); ++c)
+                if (DeformerPropChannel* channel = ChannelAt(c)) channel->ForgetZone(object);
+            UnlinkBothWays(this, object);
+        }
+        if (object == static_cast<ListOwnerBase*>(baseProp)) baseProp = nullptr;
+    }
     Prop::RemoveDependant(object);
-    if (object && object == static_cast<ListOwnerBase*>(magnet)) magnet = nullptr;
 }
 
 DeformerProp::~DeformerProp() {
-    delete zones;
-    zones = nullptr;
-}
-
-void DeformerProp::RemoveDependant(ListOwnerBase* object) {
-    Prop::RemoveDependant(object);
-    if (!object) return;
-    if (object == static_cast<ListOwnerBase*>(partner)) partner = nullptr;
     if (zones) {
-        if (const int32_t at = zones->IndexOf(object)) zones->RemoveAt(at);
+        for (int32_t i = zones->Count(); i >= 1; --i)
+            if (ZoneProp* zone = ZoneAt(i)) RemoveZone(zone);
     }
-}
-
-bool DeformerProp::AddZone(Actor* zone) {
-    if (!zone) return false;
-    if (!zones) {
-        zones = new (std::nothrow) ObjList;
-        if (!zones) {
-            OutOfMemoryFlag() = 1;
-            return false;
+    if (deformerChannels) {
+        for (int32_t i = deformerChannels->Count(); i >= 1; --i) {
+            DeformerPropChannel* channel = ChannelAt(i);
+            if (!channel) continue;
+            RemoveDeformerChannel(channel);
+            Actor* target = channel->ownerActor;
+            if (target && target->channels && target->channels->Contains(channel)) {
+                target->RemoveChannel(channel);
+                if (scene) scene->flags |= kSceneChannelRemovedBit;
+            }
         }
     }
-    if (!zones->Contains(zone)) {
-        const int32_t before = zones->Count();
-        if (zones->Append(zone) == before) return false;
-    }
-    // The zone refers to the deformer, so the deformer hears when it goes.
-    zone->AddReference(this);
-    return true;
+    if (baseProp && baseProp->deformerProp == this) baseProp->deformerProp = nullptr;
+    delete zones;
+    zones = nullptr;
+    delete deformerChannels;
+    deformerChannels = nullptr;
 }

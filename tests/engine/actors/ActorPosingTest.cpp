@@ -300,15 +300,14 @@ TEST_F(PosingTest, BakeIntoParentLeavesTheCachedMeshAlone) {
     GetFileIoState().geometryCache = nullptr;
 }
 
-// Needs the deformer work's DeformerProp::DeformActor and the geometry
-// work's SetGeometrySource: enable after those merge.
-TEST_F(PosingTest, DISABLED_BakeIntoParentSharesTheParentsDeformers) {
+TEST_F(PosingTest, BakeIntoParentSharesTheParentsDeformers) {
     Actor* parent = Posable("chest");
     auto* magnet = static_cast<DeformerProp*>(CreateObjectByType(kMagnetDeformerPropCode, scene_.get(), nullptr));
+    magnet->InitDeformer();
     scene_->actors->Append(magnet);
     auto* channel = static_cast<DeformerPropChannel*>(CreateObjectByType(kDeformerPropChannelCode, scene_.get(), nullptr));
     channel->Init("magnet", 1, 0, parent, 0);
-    channel->deformer = magnet;
+    channel->SetDeformerProp(magnet);
     parent->AddChannel(channel, 0);
     Actor* prop = Posable("shirt", kPropCode);
     prop->geometry = NewCube();
@@ -317,7 +316,7 @@ TEST_F(PosingTest, DISABLED_BakeIntoParentSharesTheParentsDeformers) {
     bool deformed = false;
     for (int32_t i = 1; i <= prop->channels->Count(); ++i) {
         Channel* c = ChannelInList(prop->channels, i);
-        if (IsExactType(c, kDeformerPropChannelCode) && static_cast<DeformerPropChannel*>(c)->deformer == magnet)
+        if (IsExactType(c, kDeformerPropChannelCode) && static_cast<DeformerPropChannel*>(c)->deformerProp == magnet)
             deformed = true;
     }
     EXPECT_TRUE(deformed);

@@ -9,27 +9,6 @@ namespace {
 
 class PropsTest : public ModelTest {};
 
-TEST_F(PropsTest, DeformerForgetsZonesAndPartnersThatGo) {
-    MagnetDeformerProp magnet(nullptr, nullptr);
-    auto* zone = new SphereZoneProp(nullptr, nullptr);
-    auto* other = new SphereZoneProp(nullptr, nullptr);
-    EXPECT_TRUE(magnet.AddZone(zone));
-    EXPECT_TRUE(magnet.AddZone(zone));
-    EXPECT_TRUE(magnet.AddZone(other));
-    EXPECT_EQ(magnet.zones->Count(), 2);
-    delete zone;
-    EXPECT_EQ(magnet.zones->Count(), 1);
-    EXPECT_EQ(magnet.zones->GetAt(1), other);
-
-    auto* base = new BaseProp(nullptr, nullptr);
-    magnet.partner = base;
-    base->magnet = &magnet;
-    base->AddReference(&magnet);
-    delete base;
-    EXPECT_EQ(magnet.partner, nullptr);
-    delete other;
-}
-
 TEST_F(PropsTest, CameraAndLightDefaults) {
     Light light(nullptr, nullptr);
     light.InitDefaults();

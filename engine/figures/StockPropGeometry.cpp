@@ -1,0 +1,46 @@
+#include "engine/figures/StockPropGeometry.h"
+
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorGeometrySource.h"
+#include "engine/actors/ActorState.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
+#include "engine/math/Geometry.h"
+#include "engine/port/FileSpec.h"
+#include "engine/scene/Scene.h"
+#include "platform/toolbox/ToolboxResources.h"
+
+void FreePropMesh(Actor* prop) {
+    if (!prop || !prop->geometry) return;
+    GeometryCache* cache = CurrentGeometryCache();
+    if (!(cache && cache->HoldsGeometry(prop->geometry))) FreeGeometry(prop->geometry);
+    prop->geometry = nullptr;
+}
+
+bool LoadStockPropGeometry(Actor* prop, const char* path) {
+    if (!prop) return false;
+    FreePropMesh(prop);
+    if (const StockGeometryLoader loader = GetStockPropGeometryState().loader)
+        return loader(prop, path) && prop->geometry != nullptr;
+    // The engine's current folder is the Voriz folder.
+    int16_t volume = 0;
+    int32_t folder = 0;
+    GetEngineCurrentFolder(&volume, &folder);
+    const int16_t file = LoadActorGeometry(path, volume, folder);
+    prop->resourceFile = file;
+    prop->LoadGeometryResource(kStockGeometryResource);
+    if (file != kNoActorGeometryFile) ToolboxCloseResourceFile(file);
+    prop->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
+    return prop->geometry != nullptr;
+}
+
+void CopyMeshToTrackingBox(Actor* prop) {
+    if (!prop) return;
+    FreeGeometry(prop->trackingBox);
+    prop->trackingBox = prop->geometry ? CopyGeometry(prop->geometry, 0) : nullptr;
+}
+
+bool StockPropDrawSuppressed(const Actor* prop) {
+    const Scene* scene = prop ? prop->scene : nullptr;
+    return scene && (scene->display.customRenderedDisplay || (scene->flags & kSceneNoPropDraw));
+}

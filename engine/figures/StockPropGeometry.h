@@ -1,0 +1,41 @@
+// The stock meshes of props (zones, deformers, base props): OBJ files under
+// the Voriz folder, loaded through the actor geometry work's loader.
+#pragma once
+
+#include <cstdint>
+
+#include "base/ProcessState.h"
+
+class Actor;
+
+// Test loader: loads the mesh at path (a Mac-style path under the Voriz
+// folder) as the prop's mesh; true when the prop then has a mesh.
+using StockGeometryLoader = bool (*)(Actor* prop, const char* path);
+
+struct StockPropGeometryState {
+    StockGeometryLoader loader = nullptr;
+};
+
+inline StockPropGeometryState& GetStockPropGeometryState() {
+    return ProcessState<StockPropGeometryState>::Current();
+}
+
+// 'ACTR' resource of the companion file that holds an OBJ file's mesh.
+inline constexpr int32_t kStockGeometryResource = 13;
+
+// Frees the prop's mesh, then loads the stock mesh at path through the
+// installed loader (tests), else from the OBJ file's companion resource
+// file in the Voriz folder (the engine's current folder), which is closed
+// again; the source is recorded as that OBJ file. True when the prop has a
+// mesh afterwards.
+bool LoadStockPropGeometry(Actor* prop, const char* path);
+// Frees the prop's mesh unless the current geometry cache holds it.
+void FreePropMesh(Actor* prop);
+// The tracking box becomes a copy of the mesh (none without a mesh).
+void CopyMeshToTrackingBox(Actor* prop);
+// True while stock props are not drawn: the custom-rendered display style
+// or the scene's no-prop-drawing change bit 0x800.
+bool StockPropDrawSuppressed(const Actor* prop);
+
+// Scene change bit while stock props are not drawn.
+inline constexpr uint32_t kSceneNoPropDraw = 0x800;
