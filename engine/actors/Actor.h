@@ -855,6 +855,9 @@ public:
 
 private:
     bool EnsureList(ObjList*& list);
+    // The joint and twist pairs (ActorJoints.cpp).
+    Channel* CreateZonePair(int32_t axis, const char* const* names, const char* const* partnerPatterns,
+                            int32_t kindBase, bool partnerFirst);
     // The conforming target is being destroyed (ActorConform.cpp).
     void DropGoneConformingTarget();
     // Steps of the deformation pass (ActorDeform.cpp).

@@ -479,7 +479,10 @@ void Actor::SetJointAngles(bool orientAlongBone) {
         if (c) CopyToPartnersByKind(figure, c);
 }
 
-Channel* Actor::CreateTwistChannelPair(int32_t axis) {
+// A joint or twist pair with the parent: the own channel appended, the
+// partner, named by pattern after this actor, appended or put first.
+Channel* Actor::CreateZonePair(int32_t axis, const char* const* names, const char* const* partnerPatterns,
+                               int32_t kindBase, bool partnerFirst) {
     if (!IsAxis(axis) || JointlessParent(parent)) return nullptr;
     JointChannel* own = NewJointChannel(scene);
     JointChannel* partner = NewJointChannel(scene);
@@ -488,31 +491,24 @@ Channel* Actor::CreateTwistChannelPair(int32_t axis) {
         delete partner;
         return nullptr;
     }
-    SetUpJoint(own, parent, kTwistNames[axis], kKindTwistBase + axis, this, kOwnZoneFlags, geometry, origin);
+    SetUpJoint(own, parent, names[axis], kindBase + axis, this, kOwnZoneFlags, geometry, origin);
     AddChannel(own, 1);
     char name[kObjectNameBytes];
-    FormatText(name, sizeof name, kTwistPartnerPatterns[axis], displayName);
-    SetUpJoint(partner, this, name, kKindTwistBase + axis, parent, kPartnerZoneFlags, parent->geometry, origin);
-    parent->AddChannel(partner, 1);
+    FormatText(name, sizeof name, partnerPatterns[axis], displayName);
+    SetUpJoint(partner, this, name, kindBase + axis, parent, kPartnerZoneFlags, parent->geometry, origin);
+    if (partnerFirst)
+        parent->AddChannelFirst(partner);
+    else
+        parent->AddChannel(partner, 1);
     return own;
 }
 
+Channel* Actor::CreateTwistChannelPair(int32_t axis) {
+    return CreateZonePair(axis, kTwistNames, kTwistPartnerPatterns, kKindTwistBase, false);
+}
+
 Channel* Actor::CreateJointChannelPair(int32_t axis) {
-    if (!IsAxis(axis) || JointlessParent(parent)) return nullptr;
-    JointChannel* own = NewJointChannel(scene);
-    JointChannel* partner = NewJointChannel(scene);
-    if (!own || !partner) {
-        delete own;
-        delete partner;
-        return nullptr;
-    }
-    SetUpJoint(own, parent, kJointNames[axis], kKindJointBase + axis, this, kOwnZoneFlags, geometry, origin);
-    AddChannel(own, 1);
-    char name[kObjectNameBytes];
-    FormatText(name, sizeof name, kJointPartnerPatterns[axis], displayName);
-    SetUpJoint(partner, this, name, kKindJointBase + axis, parent, kPartnerZoneFlags, parent->geometry, origin);
-    parent->AddChannelFirst(partner);
-    return own;
+    return CreateZonePair(axis, kJointNames, kJointPartnerPatterns, kKindJointBase, true);
 }
 
 Channel* Actor::CreateCurveChannel() {

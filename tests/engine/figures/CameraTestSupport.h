@@ -20,7 +20,7 @@
 #include "engine/math/MathStateTesting.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 // Counts the meshes handed to it and answers 5 for each.
@@ -43,33 +43,11 @@ public:
         EXPECT_NEAR(v_.z, (ez), (tolerance));            \
     } while (0)
 
-class CameraLightTest : public ModelTest {
+class CameraLightTest : public ActorModelTest {
 protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        scene_ = std::make_unique<Scene>(nullptr, nullptr);
-        scene_->movieInfo->SetFrameCount(30, 0, false);
+        ActorModelTest::SetUp();
         scene_->SetViewRect(0, 0, 400, 400);
-    }
-    void TearDown() override {
-        scene_.reset();
-        ModelTest::TearDown();
-    }
-    // An actor of that class from the factory, in the scene's universe list.
-    Actor* NewActor(const char* name, TypeCode code = kBodyPartCode) {
-        auto* a = static_cast<Actor*>(CreateObjectByType(code, scene_.get(), nullptr));
-        a->SetInternalName(name, 0);
-        a->SetDisplayName(name, 0);
-        scene_->actors->Append(a);
-        return a;
-    }
-    // A channel of that class appended (plain) to the actor with its value.
-    Channel* AddChannelTo(Actor* actor, TypeCode code, const char* name, int32_t kind, float value) {
-        auto* c = static_cast<Channel*>(CreateObjectByType(code, scene_.get(), nullptr));
-        c->Init(name, 1, kind, actor, 0);
-        actor->AddChannel(c, 1);
-        c->SetValue(value);
-        return c;
     }
     // A set-up camera of the scene's universe list, of that model, with its
     // transforms brought up to date.
@@ -86,10 +64,7 @@ protected:
         return light;
     }
 
-    MathStateScope mathState_;  // the sine table of the rotations
-    ChannelStateScope channelState_;
     FiguresStateScope figuresState_;
-    std::unique_ptr<Scene> scene_;
 };
 
 // A Voriz folder "Voriz" in a test folder, made the engine current folder.

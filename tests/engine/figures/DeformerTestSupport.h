@@ -25,7 +25,7 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 
 // A mesh of the points (no polygons).
 inline Geometry* PointMesh(const std::vector<Vec3>& points) {
@@ -80,33 +80,11 @@ public:
     int32_t computeCount = 0;
 };
 
-class DeformerTest : public ModelTest {
+class DeformerTest : public ActorModelTest {
 protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        scene_ = std::make_unique<Scene>(nullptr, nullptr);
-        scene_->movieInfo->SetFrameCount(30, 0, false);
+        ActorModelTest::SetUp();
         scene_->flags = 0;
-    }
-    void TearDown() override {
-        scene_.reset();
-        ModelTest::TearDown();
-    }
-    // An actor of the scene's universe list, made by the factory.
-    Actor* NewActor(const char* name, TypeCode code = kBodyPartCode) {
-        auto* a = static_cast<Actor*>(CreateObjectByType(code, scene_.get(), nullptr));
-        a->SetInternalName(name, 0);
-        a->SetDisplayName(name, 0);
-        scene_->actors->Append(a);
-        return a;
-    }
-    // A channel of that class on the actor, appended (plain) with its value.
-    Channel* AddChannelTo(Actor* actor, TypeCode code, const char* name, int32_t kind, float value) {
-        auto* c = static_cast<Channel*>(CreateObjectByType(code, scene_.get(), nullptr));
-        c->Init(name, 1, kind, actor, 0);
-        actor->AddChannel(c, 1);
-        c->SetValue(value);
-        return c;
     }
     // Puts an object made here into the scene's actor list (which deletes
     // what it still holds at the end).
@@ -155,8 +133,5 @@ protected:
         return n;
     }
 
-    MathStateScope mathState_;
-    ChannelStateScope channelState_;
     StockPropGeometryStateScope stockGeometry_;
-    std::unique_ptr<Scene> scene_;
 };
