@@ -78,10 +78,9 @@ struct ChainFigure {
         for (int32_t e = 0; e < kExtraParts; ++e) NewPart(root, Vec3{0.0f, 1.2f, 0.0f}, Vec3{0.0f, 1.3f, 0.0f});
     }
 
-    // The next frame: channels from their keys, then the transforms.
+    // The next frame: the transforms from the channels' values there.
     void UpdateFrame(int32_t frame) {
         scene.movieInfo->SetCurrentFrame(static_cast<float>(frame), 0, false);
-        for (Actor* a : parts) a->EvaluateChannels(false);
         figure->rootActor->UpdateHierarchy();
     }
 };

@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -16,6 +18,21 @@ namespace fuzz_support {
 // A failed check is a finding: abort so libFuzzer keeps the input.
 inline void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+// A failed check names its line, then aborts.
+inline void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
+}
+
+// Writes the bytes as the whole file at path (a Windows path on a mapped
+// drive).
+inline void WriteMappedFile(const char* path, const std::string& bytes) {
+    std::string host;
+    Check(Win32MapPath(path, &host));
+    std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // Maps drive T: to a scratch folder of this process (in memory when

@@ -34,14 +34,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/win32/Win32Path.h"
 
-#define Check(condition) CheckAt((condition), __LINE__)
+#define Check(condition) fuzz_support::CheckAt((condition), __LINE__)
 
 namespace {
-
-void CheckAt(bool condition, int line) {
-    if (!condition) std::fprintf(stderr, "check failed at line %d\n", line);
-    if (!condition) std::abort();
-}
 
 struct Snapshot {
     std::vector<KeyFrame> keys;
@@ -62,12 +57,6 @@ Snapshot Take(const Channel& c) {
 }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-void WriteFile(const char* path, const std::string& bytes) {
-    std::string host;
-    Check(Win32MapPath(path, &host));
-    std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // One read of the record into channel; the status.
 int32_t ReadOnce(Channel* channel, bool offset, Actor* owner) {
@@ -107,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t keyMask = data[1];
     const uint8_t* text = data + 2;
     const size_t textLength = size - 2;
-    WriteFile("T:\\Legacy.pz3", (header & 1) ? fuzz_support::Gzip(text, textLength)
+    fuzz_support::WriteMappedFile("T:\\Legacy.pz3", (header & 1) ? fuzz_support::Gzip(text, textLength)
                                              : std::string(reinterpret_cast<const char*>(text), textLength));
 
     PortStateScope portState;

@@ -30,15 +30,10 @@
 #include "platform/win32/Win32Path.h"
 
 // A failed check names its line, then aborts so libFuzzer keeps the input.
-#define Check(condition) CheckAt((condition), __LINE__)
+#define Check(condition) fuzz_support::CheckAt((condition), __LINE__)
 
 
 namespace {
-
-void CheckAt(bool condition, int line) {
-    if (!condition) std::fprintf(stderr, "check failed at line %d\n", line);
-    if (!condition) std::abort();
-}
 
 constexpr int32_t kMaxBlocks = 4;
 
@@ -63,12 +58,6 @@ void CheckKeyInvariants(const KeyTrack& track) {
     for (int32_t i = 1; i < track.KeyCount(); ++i) Check(track.KeyAt(i)->frame > track.KeyAt(i - 1)->frame);
 }
 
-void WriteFile(const char* path, const std::string& bytes) {
-    std::string host;
-    Check(Win32MapPath(path, &host));
-    std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t header = data[0];
     const uint8_t* text = data + 1;
     const size_t textLength = size - 1;
-    WriteFile("T:\\keys.pz3", (header & 1) ? fuzz_support::Gzip(text, textLength)
+    fuzz_support::WriteMappedFile("T:\\keys.pz3", (header & 1) ? fuzz_support::Gzip(text, textLength)
                                           : std::string(reinterpret_cast<const char*>(text), textLength));
 
     PortStateScope portState;

@@ -25,22 +25,11 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/win32/Win32Path.h"
 
-#define Check(condition) CheckAt((condition), __LINE__)
+#define Check(condition) fuzz_support::CheckAt((condition), __LINE__)
 
 namespace {
 
-void CheckAt(bool condition, int line) {
-    if (!condition) std::fprintf(stderr, "check failed at line %d\n", line);
-    if (!condition) std::abort();
-}
-
 bool EndsWord(int32_t c) { return c == '\0' || c == '\n' || c == '\r' || c == ' '; }
-
-void WriteFile(const char* path, const std::string& bytes) {
-    std::string host;
-    Check(Win32MapPath(path, &host));
-    std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 }  // namespace
 
@@ -51,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t header = data[0];
     const uint8_t* text = data + 1;
     const size_t textLength = size - 1;
-    WriteFile("T:\\Params.txt", (header & 1) ? fuzz_support::Gzip(text, textLength)
+    fuzz_support::WriteMappedFile("T:\\Params.txt", (header & 1) ? fuzz_support::Gzip(text, textLength)
                                              : std::string(reinterpret_cast<const char*>(text), textLength));
 
     PortStateScope portState;
