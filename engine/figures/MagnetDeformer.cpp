@@ -100,7 +100,7 @@ void BaseProp::FitToParent() {
 
 int32_t BaseProp::PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) {
     if (!geometry) LoadGeometry();
-    if (!geometry || StockPropDrawSuppressed(this)) return 0;
+    if (!geometry || HelperPropsHidden(scene)) return 0;
     return Actor::PrepareDraw(view, depthOnly, collect, nearest, farthest);
 }
 
@@ -130,7 +130,7 @@ void MagnetDeformerProp::LoadGeometry() {
 int32_t MagnetDeformerProp::PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest,
                                         float* farthest) {
     if (!geometry) LoadGeometry();
-    if (!geometry || StockPropDrawSuppressed(this)) return 0;
+    if (!geometry || HelperPropsHidden(scene)) return 0;
     return Actor::PrepareDraw(view, depthOnly, collect, nearest, farthest);
 }
 

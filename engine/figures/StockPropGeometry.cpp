@@ -39,8 +39,3 @@ void CopyMeshToTrackingBox(Actor* prop) {
     FreeGeometry(prop->trackingBox);
     prop->trackingBox = prop->geometry ? CopyGeometry(prop->geometry, 0) : nullptr;
 }
-
-bool StockPropDrawSuppressed(const Actor* prop) {
-    const Scene* scene = prop ? prop->scene : nullptr;
-    return scene && (scene->display.customRenderedDisplay || (scene->flags & kSceneNoPropDraw));
-}

@@ -33,9 +33,3 @@ bool LoadStockPropGeometry(Actor* prop, const char* path);
 void FreePropMesh(Actor* prop);
 // The tracking box becomes a copy of the mesh (none without a mesh).
 void CopyMeshToTrackingBox(Actor* prop);
-// True while stock props are not drawn: the custom-rendered display style
-// or the scene's no-prop-drawing change bit 0x800.
-bool StockPropDrawSuppressed(const Actor* prop);
-
-// Scene change bit while stock props are not drawn.
-inline constexpr uint32_t kSceneNoPropDraw = 0x800;

@@ -261,7 +261,7 @@ void WaveDeformerProp::LoadGeometry() {
 int32_t WaveDeformerProp::PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest,
                                       float* farthest) {
     if (!geometry) LoadGeometry();
-    if (!geometry || StockPropDrawSuppressed(this)) return 0;
+    if (!geometry || HelperPropsHidden(scene)) return 0;
     return Actor::PrepareDraw(view, depthOnly, collect, nearest, farthest);
 }
 

@@ -238,7 +238,7 @@ void ZoneProp::FitToParent() {
 
 int32_t ZoneProp::PrepareZoneDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) {
     if (!geometry) BuildSphere();
-    if (!geometry || StockPropDrawSuppressed(this)) return 0;
+    if (!geometry || HelperPropsHidden(scene)) return 0;
     return Actor::PrepareDraw(view, depthOnly, collect, nearest, farthest);
 }
 
