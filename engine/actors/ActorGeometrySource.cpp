@@ -50,8 +50,10 @@ int16_t LoadActorGeometry(const char* path, int16_t volume, int32_t folder) {
     {
         FileSpec spec;
         if (volume != 0 || folder != 0) spec.SetFolder(volume, folder);
+        char relativePath[kStockPathBytes];
         char windowsPath[kStockPathBytes];
-        if (MacPathToWinPath(path, windowsPath, sizeof windowsPath) == 0) {
+        if (MacPathToWinPath(path, relativePath, sizeof relativePath) == 0 &&
+            FolderRelativeWinPath(volume, folder, relativePath, windowsPath, sizeof windowsPath)) {
             file = OpenCompanion(windowsPath);
             bool holdsGeometry = false;
             if (file != kToolboxNoResourceFile) {

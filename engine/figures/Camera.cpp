@@ -12,6 +12,7 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/port/FileSpec.h"
+#include "engine/port/MacPath.h"
 #include "engine/scene/EngineOwner.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
@@ -54,18 +55,8 @@ void ConvertKeys(Channel* channel, Convert convert) {
 }  // namespace
 
 Geometry* LoadInstalledMesh(const char* relativePath) {
-    int16_t volume = 0;
-    int32_t folder = 0;
-    GetEngineCurrentFolder(&volume, &folder);
-    if (volume == 0 && folder == 0) return nullptr;
     char path[kLongestPath];
-    if (!ToolboxFolderPath(volume, folder, path, sizeof path)) return nullptr;
-    size_t length = std::strlen(path);
-    const size_t tail = std::strlen(relativePath);
-    const bool needsSeparator = length > 0 && path[length - 1] != '\\';
-    if (length + (needsSeparator ? 1 : 0) + tail + 1 > sizeof path) return nullptr;
-    if (needsSeparator) path[length++] = '\\';
-    std::memcpy(path + length, relativePath, tail + 1);
+    if (!FolderRelativeWinPath(0, 0, relativePath, path, sizeof path)) return nullptr;
     return LoadObjGeometry(path);
 }
 

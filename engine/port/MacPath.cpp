@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/port/FileSpec.h"
+#include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxText.h"
 
 namespace {
@@ -72,4 +74,30 @@ int32_t IsValidMacFileName(const char* path) {
     const char* colon = std::strrchr(path, ':');
     const char* name = colon ? colon + 1 : path;
     return std::strlen(name) <= kMaxMacFileName ? 1 : 0;
+}
+
+bool FolderRelativeWinPath(int16_t volume, int32_t folderId, const char* path, char* out, size_t capacity) {
+    if (!path || !out || capacity == 0) return false;
+    out[0] = '\0';
+    const size_t tail = std::strlen(path);
+    const bool absolute = path[0] == '\\' || (tail >= 2 && path[1] == ':');
+    if (absolute) {
+        if (tail + 1 > capacity) return false;
+        std::memcpy(out, path, tail + 1);
+        return true;
+    }
+    if (volume == 0 && folderId == 0) GetEngineCurrentFolder(&volume, &folderId);
+    if ((volume == 0 && folderId == 0) || !ToolboxFolderPath(volume, folderId, out, capacity)) {
+        out[0] = '\0';
+        return false;
+    }
+    size_t length = std::strlen(out);
+    const bool needsSeparator = length > 0 && out[length - 1] != '\\';
+    if (length + (needsSeparator ? 1 : 0) + tail + 1 > capacity) {
+        out[0] = '\0';
+        return false;
+    }
+    if (needsSeparator) out[length++] = '\\';
+    std::memcpy(out + length, path, tail + 1);
+    return true;
 }

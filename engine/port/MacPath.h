@@ -31,3 +31,8 @@ int32_t WinPathToMacPath(const char* source, char* destination, size_t capacity)
 // 1 when the part after the last ':' (the whole text without one) is shorter
 // than 32 characters; a path ending in ':' is valid. 0 otherwise or for null.
 int32_t IsValidMacFileName(const char* path);
+// A Windows path that names no drive and does not start at a root taken
+// in (volume, folderId): that folder's path, '\', then the path; a path with
+// a drive or a leading '\' is copied unchanged. (0, 0) is the engine current
+// folder. False when the folder has no path or the result does not fit.
+bool FolderRelativeWinPath(int16_t volume, int32_t folderId, const char* path, char* out, size_t capacity);

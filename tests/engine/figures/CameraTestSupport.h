@@ -74,6 +74,7 @@ public:
         folder_.MakeFolder("Voriz");
         FileSpec spec;
         std::string path = folder_.Win("Voriz");
+        path_ = path;
         spec.SetFolderFromPath(path.data());
         SetEngineCurrentFolder(spec.volume, spec.folderId);
     }
@@ -82,7 +83,10 @@ public:
     void Add(const std::string& relative, const std::string& contents) const {
         folder_.MakeFile("Voriz/" + relative, contents);
     }
+    // The folder's Windows path.
+    const std::string& Win() const { return path_; }
 
 private:
     Win32TestFolder folder_;
+    std::string path_;
 };

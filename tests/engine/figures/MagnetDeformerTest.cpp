@@ -7,6 +7,10 @@
 #include "base/FixedField.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/port/ResourceByteOrder.h"
+#include "engine/port/WritableRoots.h"
+#include "platform/toolbox/ToolboxResources.h"
+#include "tests/engine/figures/CameraTestSupport.h"
 #include "tests/engine/figures/DeformerTestSupport.h"
 
 namespace {
@@ -92,6 +96,27 @@ TEST_F(BasePropTest, LoadGeometryWithAndWithoutItsMaterial) {
     EXPECT_NE(coloured->trackingBox, coloured->geometry);
     EXPECT_EQ(coloured->trackingBox->vertexCount, 3);
     EXPECT_EQ(coloured->trackingBox->vertices[1].x, 1.0f);
+}
+
+TEST_F(BasePropTest, StockMeshLoadsFromTheVorizFolder) {
+    {
+        VorizFolder voriz;
+        InstallResourceByteOrderCallback();
+        PortAddWritableRoot(voriz.Win().c_str());  // the companion file may be written there
+        voriz.Add("Runtime/geometries/deform/base.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl base\nf 1 2 3\n");
+        BaseProp* base = NewBase();
+        base->LoadGeometry();
+        ASSERT_NE(base->geometry, nullptr);
+        EXPECT_EQ(base->geometry->vertexCount, 3);
+        EXPECT_EQ(base->geometrySourceKind, 6);
+        EXPECT_STREQ(base->geometrySourcePath, ":Runtime:geometries:deform:base.obj");
+        EXPECT_EQ(ToolboxCurrentResourceFile(), kToolboxNoResourceFile);  // the companion is closed again
+    }
+    // A Voriz folder without the file leaves the prop without a mesh.
+    VorizFolder empty;
+    BaseProp* missing = NewBase();
+    missing->LoadGeometry();
+    EXPECT_EQ(missing->geometry, nullptr);
 }
 
 TEST_F(BasePropTest, DrawingWithoutGeometryAnswersZero) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/port/PortStateTesting.h"
+
 namespace {
 
 struct PathCase {
@@ -102,6 +104,28 @@ TEST(MacPathTest, FileNamesOfAtMost31Characters) {
         EXPECT_EQ(IsValidMacFileName(c.path.c_str()), c.valid);
     }
     EXPECT_EQ(IsValidMacFileName(nullptr), 0);
+}
+
+TEST(MacPathTest, FolderRelativePaths) {
+    PortStateScope port;  // no engine current folder
+    char out[32];
+    struct Case {
+        const char* path;
+        size_t capacity;
+        bool made;
+        const char* expected;
+    } const cases[] = {
+        {"C:\\dir\\a.obj", sizeof out, true, "C:\\dir\\a.obj"},
+        {"\\root\\a.obj", sizeof out, true, "\\root\\a.obj"},
+        {"C:\\dir\\a.obj", 5, false, ""},
+        {"Runtime\\a.obj", sizeof out, false, ""},  // relative without a current folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FolderRelativeWinPath(0, 0, c.path, out, c.capacity), c.made);
+        EXPECT_STREQ(out, c.expected);
+    }
+    EXPECT_FALSE(FolderRelativeWinPath(0, 0, nullptr, out, sizeof out));
 }
 
 }  // namespace
