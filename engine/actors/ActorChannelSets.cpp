@@ -27,20 +27,6 @@ constexpr float kSetScaleMinimum = 0.001f;
 constexpr float kSetScaleTracking = 0.004f;
 constexpr float kSetTranslationTracking = 0.002f;
 
-// Entries of the channel name list.
-enum ChannelNameEntry : int16_t {
-    kScaleEntry = 5,
-    kXScaleEntry = 6,
-    kYScaleEntry = 7,
-    kZScaleEntry = 8,
-    kXrotEntry = 9,
-    kYrotEntry = 10,
-    kZrotEntry = 11,
-    kXtranEntry = 12,
-    kYtranEntry = 13,
-    kZtranEntry = 14,
-};
-
 struct RotationAxis {
     char letter;
     TypeCode code;

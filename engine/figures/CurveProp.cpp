@@ -19,14 +19,6 @@ constexpr Vec3d kCurveDefaultPoints[] = {
     {-0.04, 0.0, -0.2}, {0.0, 0.0, 0.0}, {0.2, 0.0, 1.0}, {-0.2, 0.0, 2.0}, {0.0, 0.0, 3.0}, {0.04, 0.0, 3.2},
 };
 
-// Indices of the standard channel names in list 1028.
-constexpr int16_t kCurveScaleName = 5;
-constexpr int16_t kCurveScaleXName = 6;
-constexpr int16_t kCurveScaleZName = 8;
-constexpr int16_t kCurveRotateYName = 10;
-constexpr int16_t kCurveTranslateXName = 12;
-constexpr int16_t kCurveTranslateZName = 14;
-
 constexpr float kCurveScaleMinimum = 0.001f;
 constexpr float kCurveScaleStep = 0.004f;
 constexpr float kCurveTranslateStep = 0.002f;
@@ -70,12 +62,12 @@ void CurveProp::CreateDefaultChannels() {
         float step;
     };
     const Row rows[] = {
-        {kRotateYChannelCode, kCurveRotateYName, 2, 0.0f, false, 1.0f},
-        {kScaleChannelCode, kCurveScaleName, 10, 1.0f, true, kCurveScaleStep},
-        {kScaleXChannelCode, kCurveScaleXName, 7, 1.0f, true, kCurveScaleStep},
-        {kScaleZChannelCode, kCurveScaleZName, 9, 1.0f, true, kCurveScaleStep},
-        {kTranslateXChannelCode, kCurveTranslateXName, 4, 0.0f, false, kCurveTranslateStep},
-        {kTranslateZChannelCode, kCurveTranslateZName, 6, 0.0f, false, kCurveTranslateStep},
+        {kRotateYChannelCode, kYrotEntry, 2, 0.0f, false, 1.0f},
+        {kScaleChannelCode, kScaleEntry, 10, 1.0f, true, kCurveScaleStep},
+        {kScaleXChannelCode, kXScaleEntry, 7, 1.0f, true, kCurveScaleStep},
+        {kScaleZChannelCode, kZScaleEntry, 9, 1.0f, true, kCurveScaleStep},
+        {kTranslateXChannelCode, kXtranEntry, 4, 0.0f, false, kCurveTranslateStep},
+        {kTranslateZChannelCode, kZtranEntry, 6, 0.0f, false, kCurveTranslateStep},
     };
     for (const Row& row : rows) {
         ChannelRecipe recipe;

@@ -14,13 +14,13 @@
 #include "engine/names/LocalizedNames.h"
 #include "engine/port/IndexedString.h"
 #include "engine/scene/ObjectFactory.h"
+#include "engine/scene/Scene.h"
 
 namespace {
 
 constexpr char kWaveGeometryPath[] = ":Runtime:geometries:deform:wave2Sided.obj";
 constexpr Vec3 kWaveEndPoint{0.0f, 0.1f, 0.0f};
 constexpr int16_t kWaveNameList = 3019;
-constexpr int16_t kWaveChannelNameList = 1028;
 constexpr float kWaveFitScale = 1.25f;
 constexpr float kWaveFitLead = 0.2f;
 constexpr float kTurbulenceStart = 32.0f;
@@ -223,7 +223,7 @@ void WaveDeformerProp::CreateParameters() {
             channel->Init(name[0] ? name : row.internalName, 1, row.kind, this, 0);
             channel->SetInternalName(row.internalName);
         } else {
-            channel->Init(LocalizedName(kWaveChannelNameList, row.nameEntry), 1, row.kind, this, 0);
+            channel->Init(LocalizedName(kChannelNameList, row.nameEntry), 1, row.kind, this, 0);
         }
         if (row.hidden) channel->SetHidden(true);
         if (row.setMinimum) channel->SetMin(row.minimum);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int16_t kPropChannelNameList = 1028;
 constexpr float kPropScaleMinimum = 0.001f;
 constexpr float kPropScaleStep = 0.004f;
 constexpr float kPropTranslateStep = 0.002f;
@@ -77,7 +76,7 @@ void AddPropTransformChannels(Actor* prop, bool axisScales) {
         if (!axisScales && row.scale && row.kind != kKindScale) continue;
         ChannelRecipe recipe;
         recipe.code = row.code;
-        recipe.internalName = LocalizedName(kPropChannelNameList, row.nameEntry);
+        recipe.internalName = LocalizedName(kChannelNameList, row.nameEntry);
         recipe.kind = row.kind;
         recipe.value = row.value;
         recipe.initValue = row.value;

@@ -136,6 +136,19 @@ enum SceneCameraSlot : int32_t {
 // String lists of camera names and channel names.
 inline constexpr int16_t kCameraNameList = 1025;
 inline constexpr int16_t kChannelNameList = 1028;
+// Entries of the channel name list for the transform channels.
+enum ChannelNameEntry : int16_t {
+    kScaleEntry = 5,
+    kXScaleEntry = 6,
+    kYScaleEntry = 7,
+    kZScaleEntry = 8,
+    kXrotEntry = 9,
+    kYrotEntry = 10,
+    kZrotEntry = 11,
+    kXtranEntry = 12,
+    kYtranEntry = 13,
+    kZtranEntry = 14,
+};
 
 // View regions: the full-window region and the 20 layout regions.
 inline constexpr int32_t kLayoutRegionCount = 20;

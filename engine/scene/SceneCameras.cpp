@@ -22,13 +22,6 @@ constexpr int16_t kShadowCameraNameEntry = 18;
 constexpr int16_t kLightNameList = 1027;
 constexpr int16_t kLightNameEntry = 1;
 enum ChannelName : int16_t {
-    kScaleName = 5,
-    kXrotName = 9,
-    kYrotName = 10,
-    kZrotName = 11,
-    kXtranName = 12,
-    kYtranName = 13,
-    kZtranName = 14,
     kRedName = 19,
     kGreenName = 20,
     kBlueName = 21,
@@ -202,13 +195,13 @@ void Scene::CreateSpotLight() {
     AddRecipeChannel(light, Recipe(0x8000F, "shadowStrength", 41, 0, 1.0f, 0.01f, shadowStrengthName));
     AddRecipeChannel(light, Recipe(0x8000E, "depthMapSize", 40, 0, 256.0f, 1.0f, depthMapSizeName));
 
-    light->Actor::CreateDefaultChannels("xyz", LocalizedName(kChannelNameList, kScaleName),
-                                        LocalizedName(kChannelNameList, kXrotName),
-                                        LocalizedName(kChannelNameList, kYrotName),
-                                        LocalizedName(kChannelNameList, kZrotName));
+    light->Actor::CreateDefaultChannels("xyz", LocalizedName(kChannelNameList, kScaleEntry),
+                                        LocalizedName(kChannelNameList, kXrotEntry),
+                                        LocalizedName(kChannelNameList, kYrotEntry),
+                                        LocalizedName(kChannelNameList, kZrotEntry));
 
     ChannelRecipe scale = Recipe(kScaleChannelCode, "scale", 10, 0, 1.0f, kStep,
-                                 LocalizedName(kChannelNameList, kScaleName));
+                                 LocalizedName(kChannelNameList, kScaleEntry));
     scale.setMinimum = true;
     scale.minimum = 0.001f;
     AddRecipeChannel(light, scale);
@@ -228,16 +221,16 @@ void Scene::CreateSpotLight() {
         Recipe(0x80015, "KdGreen", 24, 0, green, kStep, LocalizedName(kChannelNameList, kGreenName)),
         Recipe(0x80014, "KdBlue", 25, 0, blue, kStep, LocalizedName(kChannelNameList, kBlueName)),
         Recipe(0x80017, "KdIntensity", 29, 0, 1.0f, kStep, LocalizedName(kChannelNameList, kIntensityName)),
-        Recipe(kTranslateXChannelCode, "xtran", 4, kCreateHidden, x, kStep, LocalizedName(kChannelNameList, kXtranName)),
-        Recipe(kTranslateYChannelCode, "ytran", 5, kCreateHidden, y, kStep, LocalizedName(kChannelNameList, kYtranName)),
-        Recipe(kTranslateZChannelCode, "ztran", 6, kCreateHidden, z, kStep, LocalizedName(kChannelNameList, kZtranName)),
+        Recipe(kTranslateXChannelCode, "xtran", 4, kCreateHidden, x, kStep, LocalizedName(kChannelNameList, kXtranEntry)),
+        Recipe(kTranslateYChannelCode, "ytran", 5, kCreateHidden, y, kStep, LocalizedName(kChannelNameList, kYtranEntry)),
+        Recipe(kTranslateZChannelCode, "ztran", 6, kCreateHidden, z, kStep, LocalizedName(kChannelNameList, kZtranEntry)),
     };
     for (const ChannelRecipe& recipe : colourAndPosition) AddRecipeChannel(light, recipe);
 
-    if (Channel* xrot = FindRotation(light, kXrotName, "xrot")) SetValueAndInit(xrot, -42.0f);
+    if (Channel* xrot = FindRotation(light, kXrotEntry, "xrot")) SetValueAndInit(xrot, -42.0f);
     const float yaw = RandomFloat(-60.0, -120.0);
-    if (Channel* yrot = FindRotation(light, kYrotName, "yrot")) SetValueAndInit(yrot, yaw);
-    if (Channel* zrot = FindRotation(light, kZrotName, "zrot")) {
+    if (Channel* yrot = FindRotation(light, kYrotEntry, "yrot")) SetValueAndInit(yrot, yaw);
+    if (Channel* zrot = FindRotation(light, kZrotEntry, "zrot")) {
         SetValueAndInit(zrot, 0.0f);
         light->UpdateHierarchy();
     }
@@ -270,18 +263,18 @@ void Scene::CreateSpotLight() {
         const CameraChannel cameraChannels[] = {
             {Recipe(0x8000C, "autoScale", 39, kCreateHidden, 1.0f, kStep, nullptr), true},
             {Recipe(kScaleChannelCode, "scale", 10, kCreateHidden, 1.0f, kStep,
-                    LocalizedName(kChannelNameList, kScaleName)),
+                    LocalizedName(kChannelNameList, kScaleEntry)),
              false},
             {Recipe(kTranslateZChannelCode, "ztran", 6, kCreateHidden, -100.0f, kStep,
-                    LocalizedName(kChannelNameList, kZtranName)),
+                    LocalizedName(kChannelNameList, kZtranEntry)),
              true},
             {Recipe(0x8000A, "autoX", 37, kCreateHidden, 0.0f, kStep, nullptr), true},
             {Recipe(0x8000B, "autoY", 38, kCreateHidden, 0.0f, kStep, nullptr), true},
             {Recipe(kTranslateXChannelCode, "xtran", 4, kCreateHidden, 0.0f, kStep,
-                    LocalizedName(kChannelNameList, kXtranName)),
+                    LocalizedName(kChannelNameList, kXtranEntry)),
              false},
             {Recipe(kTranslateYChannelCode, "ytran", 5, kCreateHidden, 0.0f, kStep,
-                    LocalizedName(kChannelNameList, kYtranName)),
+                    LocalizedName(kChannelNameList, kYtranEntry)),
              false},
         };
         for (const CameraChannel& entry : cameraChannels)
