@@ -30,10 +30,6 @@ constexpr int32_t kNameFieldBytes = 32;  // object names of the prop lines: 31 c
 
 uint32_t Options() { return GetFileIoState().SceneFileOptions; }
 
-Actor* CurrentActor(const KeywordReader* reader) {
-    return reader ? static_cast<Actor*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
-}
-
 Scene* ReaderScene(const KeywordReader* reader) { return reader ? reader->scene : nullptr; }
 
 void SetFlag(Actor* actor, uint32_t flag, bool on) {
@@ -110,7 +106,7 @@ bool ReadObjectName(FileStream* stream, char* out) {
 // --- the keyword handlers ---
 
 void* OnOff(FileStream*, KeywordReader* reader, const char* keyword, const char*, void*) {
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (!actor) {
         SinkShowText(kNoActorWarning);
         return nullptr;
@@ -122,7 +118,7 @@ void* OnOff(FileStream*, KeywordReader* reader, const char* keyword, const char*
 void* DisplayNameLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char name[kRestOfLineBytes];
     ReadLine(stream, name, sizeof name);
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (!actor) {
         SinkShowText(kNoActorWarning);
         return nullptr;
@@ -137,7 +133,7 @@ template <void (*Apply)(Actor*, int32_t)>
 void* IntegerLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t value = 0;
     if (!stream->ReadLong(&value)) return nullptr;
-    if (Actor* actor = CurrentActor(reader)) Apply(actor, value);
+    if (Actor* actor = SectionActor(reader)) Apply(actor, value);
     return nullptr;
 }
 
@@ -146,7 +142,7 @@ template <void (*Apply)(Actor*, const Vec3&)>
 void* PointLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     Vec3 v;
     if (!ReadVec3(stream, &v)) return nullptr;
-    if (Actor* actor = CurrentActor(reader)) Apply(actor, v);
+    if (Actor* actor = SectionActor(reader)) Apply(actor, v);
     return nullptr;
 }
 
@@ -155,7 +151,7 @@ template <void (*Apply)(Actor*, const char*, const Scene*)>
 void* NameLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char name[kRestOfLineBytes];
     if (!ReadLine(stream, name, sizeof name)) return nullptr;
-    if (Actor* actor = CurrentActor(reader)) Apply(actor, name, ReaderScene(reader));
+    if (Actor* actor = SectionActor(reader)) Apply(actor, name, ReaderScene(reader));
     return nullptr;
 }
 
@@ -164,7 +160,7 @@ template <void (*Apply)(Actor*, const char*, const Scene*)>
 void* ObjectLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char name[kNameFieldBytes];
     if (!ReadObjectName(stream, name)) return nullptr;
-    if (Actor* actor = CurrentActor(reader)) Apply(actor, name, ReaderScene(reader));
+    if (Actor* actor = SectionActor(reader)) Apply(actor, name, ReaderScene(reader));
     return nullptr;
 }
 
@@ -179,14 +175,14 @@ const Vec3* CachedVertex(const KeywordReader* reader, FileStream* stream) {
 
 void* EndPointVertex(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     const Vec3* vertex = CachedVertex(reader, stream);
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (vertex && actor) actor->SetEndPoint(*vertex);
     return nullptr;
 }
 
 void* SetOffsetVertex(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     const Vec3* vertex = CachedVertex(reader, stream);
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (!vertex || !actor) return nullptr;
     actor->SetOriginCopy(*vertex, true);
     actor->fileOrigin = *vertex;
@@ -197,7 +193,7 @@ void* SmartParentLine(FileStream* stream, KeywordReader* reader, const char*, co
     char name[kRestOfLineBytes];
     if (!ReadLine(stream, name, sizeof name)) return nullptr;
     if (Options() & kOptionIgnoreSmartParent) return nullptr;
-    if (Actor* actor = CurrentActor(reader))
+    if (Actor* actor = SectionActor(reader))
         actor->SetParent(SmartParentLookup(ReaderScene(reader), name), 0, 0, 1, nullptr, 0, 0);
     return nullptr;
 }
@@ -220,14 +216,14 @@ void* IgnoredLong(FileStream* stream, KeywordReader*, const char*, const char*, 
 void* DefaultGeomName(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char name[kRestOfLineBytes];
     if (!ReadLine(stream, name, sizeof name)) return nullptr;
-    if (Actor* actor = CurrentActor(reader)) CopyToField(actor->defaultGeomName, sizeof actor->defaultGeomName, name);
+    if (Actor* actor = SectionActor(reader)) CopyToField(actor->defaultGeomName, sizeof actor->defaultGeomName, name);
     return nullptr;
 }
 
 void* NumControlPts(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t unused = 0;
     if (!stream->ReadLong(&unused)) return nullptr;
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (IsOfFamily(actor, kCurvePropFamily)) static_cast<CurveProp*>(actor)->ClearControlPoints();
     return nullptr;
 }
@@ -235,7 +231,7 @@ void* NumControlPts(FileStream* stream, KeywordReader* reader, const char*, cons
 void* ControlPoint(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     Vec3 v;
     if (!ReadVec3(stream, &v)) return nullptr;
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (IsOfFamily(actor, kCurvePropFamily)) static_cast<CurveProp*>(actor)->AddControlPoint(v.x, v.y, v.z);
     return nullptr;
 }
@@ -243,7 +239,7 @@ void* ControlPoint(FileStream* stream, KeywordReader* reader, const char*, const
 void* CalcCurve(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t unused = 0;
     if (!stream->ReadLong(&unused)) return nullptr;
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (IsOfFamily(actor, kCurvePropFamily)) static_cast<CurveProp*>(actor)->CalcCurve();
     return nullptr;
 }
@@ -253,12 +249,12 @@ ZoneProp* AsZone(Actor* actor) {
 }
 
 void* BuildSphere(FileStream*, KeywordReader* reader, const char*, const char*, void*) {
-    if (ZoneProp* zone = AsZone(CurrentActor(reader))) zone->BuildSphere();
+    if (ZoneProp* zone = AsZone(SectionActor(reader))) zone->BuildSphere();
     return nullptr;
 }
 
 void* NewFalloffCurve(FileStream*, KeywordReader* reader, const char*, const char*, void*) {
-    ZoneProp* zone = AsZone(CurrentActor(reader));
+    ZoneProp* zone = AsZone(SectionActor(reader));
     if (!zone || !zone->falloffCurve) return nullptr;
     for (int16_t i = zone->falloffCurve->GetKeyCount(); i >= 1; --i) zone->falloffCurve->DeleteKey(i);
     return nullptr;
@@ -267,13 +263,13 @@ void* NewFalloffCurve(FileStream*, KeywordReader* reader, const char*, const cha
 void* FalloffPoint(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     float x = 0.0f, y = 0.0f;
     if (!stream->ReadFloat(&x) || !stream->ReadFloat(&y)) return nullptr;
-    ZoneProp* zone = AsZone(CurrentActor(reader));
+    ZoneProp* zone = AsZone(SectionActor(reader));
     if (zone && zone->falloffCurve) zone->falloffCurve->InsertKey(x, y, false);
     return nullptr;
 }
 
 void* EndFalloffCurve(FileStream*, KeywordReader* reader, const char*, const char*, void*) {
-    ZoneProp* zone = AsZone(CurrentActor(reader));
+    ZoneProp* zone = AsZone(SectionActor(reader));
     if (zone && zone->falloffCurve) zone->falloffCurve->Recompute();
     return nullptr;
 }
@@ -281,7 +277,7 @@ void* EndFalloffCurve(FileStream*, KeywordReader* reader, const char*, const cha
 void* ZoneGroups(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char line[kRestOfLineBytes];
     if (!ReadLine(stream, line, sizeof line)) return nullptr;
-    ZoneProp* zone = AsZone(CurrentActor(reader));
+    ZoneProp* zone = AsZone(SectionActor(reader));
     if (!zone) return nullptr;
     constexpr char kSeparators[] = " \t\r\n";
     for (size_t at = std::strspn(line, kSeparators); line[at] != '\0'; at += std::strspn(line + at, kSeparators)) {
@@ -388,23 +384,23 @@ const SectionKeyword kSectionKeywords[] = {
     {"endPoint", PointLine<ApplyEndPoint>, 0},
     {"channels", nullptr, 0},
     {"ikchannels", nullptr, 0},
-    {"geomResource", nullptr, 0},
+    {"geomResource", ReadGeomResourceLine, 0},
     {"includeInDepthCue", IntegerLine<ApplyDepthCue>, 0},
     {"parent", NameLine<ApplyParent>, 0},
     {"smartparent", SmartParentLine, 0},
     {"color", PointLine<IgnorePoint>, 0},
     {"endPointVertex", EndPointVertex, 0},
     {"setOffsetVertex", SetOffsetVertex, 0},
-    {"geomHandlerGeom", nullptr, 0},
-    {"geomGroupFromFile", nullptr, 0},
-    {"objFileGeom", nullptr, 0},
+    {"geomHandlerGeom", ReadGeomHandlerGeomLine, 0},
+    {"geomGroupFromFile", ReadGeomGroupFromFileLine, 0},
+    {"objFileGeom", ReadObjFileGeomLine, 0},
     {"inkyParent", NameLine<ApplyInkyParent>, 0},
     {"nonInkyParent", NameLine<ApplyNonInkyParent>, 0},
     {"conformingTarget", NameLine<ApplyConformingTarget>, 0},
     {"displayOrigin", IntegerLine<ApplyDisplayOrigin>, 0},
     {"bend", IntegerLine<ApplyBend>, 0},
     {"geomCustom", nullptr, 0},
-    {"storageOffset", nullptr, 0},
+    {"storageOffset", ReadStorageOffsetLine, 0},
     {"alternateGeom", nullptr, 1},
     {"KaColor", IgnoredFloats<4>, 0},
     {"KdColor", IgnoredFloats<4>, 0},
@@ -559,6 +555,10 @@ void PinGround(Actor* ground) {
 
 }  // namespace
 
+Actor* SectionActor(const KeywordReader* reader) {
+    return reader ? static_cast<Actor*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
+}
+
 void MirrorHandPartName(const char* name, char* out, size_t capacity) { MirrorHand(name, out, capacity, 0); }
 
 void MirrorHandPartNameBack(const char* name, char* out, size_t capacity) { MirrorHand(name, out, capacity, 1); }
@@ -573,7 +573,7 @@ SceneObject* FindSceneObjectByName(const Scene* scene, const char* name) {
 void* ParseDisplayMode(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char token[kSectionTokenBytes];
     if (!stream->ReadToken(token, sizeof token)) return nullptr;
-    Actor* actor = CurrentActor(reader);
+    Actor* actor = SectionActor(reader);
     if (!actor) return nullptr;
     actor->displayMode = 1;
     for (const DisplayModeWord& word : kDisplayModes) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class Actor;
 class FileStream;
 class KeywordReader;
 class Scene;
@@ -17,6 +18,7 @@ class SceneObject;
 inline constexpr uint32_t kOptionLibraryRead = 0x1;
 inline constexpr uint32_t kOptionFigurePropsInFull = 0x1000;
 inline constexpr uint32_t kOptionLibraryNewProps = 0x4000;
+inline constexpr uint32_t kOptionFigureHelperPropsInFull = 0x100000;
 inline constexpr uint32_t kOptionMirrorHands = 0x20000;
 inline constexpr uint32_t kOptionIkChannelsRead = 0x400000;
 inline constexpr uint32_t kOptionIgnoreSmartParent = 0x800000;
@@ -29,6 +31,9 @@ inline constexpr char kNoActorWarning[] = "Warning: cannot process commands if a
 inline constexpr int32_t kSectionTokenBytes = 32;  // tokens of at most 31 characters
 inline constexpr int32_t kTranslateYKind = 5;
 inline constexpr float kGroundLevel = -0.001f;
+
+// The actor a section reader fills (its current object), or null.
+Actor* SectionActor(const KeywordReader* reader);
 
 // The section handler (a block handler of the top-level table).
 void* ReadActorSection(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
@@ -45,3 +50,15 @@ void* ParseDisplayMode(FileStream* stream, KeywordReader* reader, const char* ke
 // its first ':' and any other name comes back unchanged (also cut to out).
 void MirrorHandPartName(const char* name, char* out, size_t capacity);
 void MirrorHandPartNameBack(const char* name, char* out, size_t capacity);
+
+// The geometry lines of the section (ActorGeometryLines.cpp).
+void* ReadGeomResourceLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                           void* cached);
+void* ReadGeomHandlerGeomLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                              void* cached);
+void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                                void* cached);
+void* ReadObjFileGeomLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                          void* cached);
+void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                            void* cached);

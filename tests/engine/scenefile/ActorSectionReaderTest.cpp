@@ -9,7 +9,10 @@
 #include "engine/channels/Channel.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/ZoneProps.h"
+#include "engine/actors/ActorGeometrySource.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
+#include "engine/math/Geometry.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
 namespace {
@@ -268,6 +271,78 @@ TEST_F(ActorSectionTest, GroundIsPinned) {
     EXPECT_EQ(ground->channels->GetAt(ground->channels->Count()), ty);
     EXPECT_EQ(ty->minValue, kGroundLevel);
     EXPECT_EQ(ty->maxValue, kGroundLevel);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+class ActorGeometryLineTest : public ActorSectionTest {
+protected:
+    void SetUp() override {
+        ActorSectionTest::SetUp();
+        GetFileIoState().geometryCache = &cache_;
+    }
+    void TearDown() override {
+        GetFileIoState().geometryCache = nullptr;
+        ActorSectionTest::TearDown();
+    }
+    GeometryCache cache_;
+};
+
+TEST_F(ActorGeometryLineTest, ObjFileGeomLoadsAndRecordsTheFile) {
+    PutVoriz("tri.obj", kTriangleObj);
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\n}"), 0);
+    Actor* ball = Find("ball");
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometry->vertexCount, 3);
+    EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceObjFile);
+    EXPECT_STREQ(ball->geometrySourcePath, ":tri.obj");
+}
+
+TEST_F(ActorGeometryLineTest, ObjFileThatCannotBeReadKeepsTheMesh) {
+    PutVoriz("tri.obj", kTriangleObj);
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\n}\nprop ball\n{\nobjFileGeom 0 0 :missing.obj\n}"), 0);
+    Actor* ball = Find("ball");
+    ASSERT_NE(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometry->vertexCount, 3);
+    EXPECT_STREQ(ball->geometrySourcePath, ":tri.obj");
+    ASSERT_FALSE(sink_.texts.empty());
+    EXPECT_EQ(sink_.texts.back().rfind("m37 :missing.obj", 0), 0u);
+}
+
+TEST_F(ActorGeometryLineTest, PathLongerThanTheSourceFieldIsRefused) {
+    const std::string name(200, 'a');
+    PutVoriz(name + ".obj", kTriangleObj);
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :" + name + ".obj\n}"), 0);
+    Actor* ball = Find("ball");
+    EXPECT_EQ(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceNone);
+    ASSERT_FALSE(sink_.texts.empty());
+    EXPECT_EQ(sink_.texts.back().rfind("m37", 0), 0u);
+}
+
+TEST_F(ActorGeometryLineTest, RecordOnlyReadsLoadNothing) {
+    PutVoriz("tri.obj", kTriangleObj);
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionNoResourceFiles;
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\n}"), 0);
+    EXPECT_EQ(Find("ball")->geometry, nullptr);
+    EXPECT_EQ(Find("ball")->geometrySourceKind, kGeometrySourceNone);
+}
+
+TEST_F(ActorGeometryLineTest, StorageOffsetUnderExistingOnlyReads) {
+    Actor* ball = AddUniverseActor<Prop>(*scene_, "ball");
+    const float before = ball->storageOffset.y;
+    GetFileIoState().SceneFileOptions = 0x25;
+    EXPECT_EQ(Read("prop ball\n{\nstorageOffset 1 2 3\n}\nactor ball\n{\nstorageOffset 1 2 3\n}"), 0);
+    EXPECT_EQ(ball->storageOffset.y, before);  // not a figure prop read in full
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+    EXPECT_EQ(Read("prop other\n{\nstorageOffset 1 2 3\n}"), 0);
+    EXPECT_EQ(Find("other")->storageOffset.y, 2.0f);
+    EXPECT_EQ(GetFileIoState().decodeOffset.z, 3.0f);
 }
 
 }  // namespace
