@@ -2,6 +2,9 @@
 // ("geomResource", "geomHandlerGeom", "geomGroupFromFile", "objFileGeom")
 // and the offset its vertices were stored with ("storageOffset").
 #include <cstring>
+#include <new>
+
+#include "base/FixedField.h"
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorGeometrySource.h"
@@ -12,7 +15,10 @@
 #include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ObjReader.h"
 #include "engine/port/FileSpec.h"
+#include "engine/port/DynArray.h"
 #include "engine/port/MacPath.h"
+#include "engine/port/MessageSink.h"
+#include "engine/port/ObjList.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/SceneReader.h"
@@ -186,4 +192,92 @@ void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const cha
     actor->storageOffset = offset;
     GetFileIoState().decodeOffset = offset;
     return nullptr;
+}
+
+namespace {
+
+constexpr char kAltBlockWithNoName[] = "altBlkWithNoName";
+constexpr char kResIndexRetired[] = "actorResIndex not supported any more\n";
+
+AlternateGeom* CurrentRecord(const KeywordReader* reader) {
+    return reader ? static_cast<AlternateGeom*>(reader->currentObject) : nullptr;
+}
+
+void* AlternateName(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kRestOfLineBytes];
+    line[0] = '\0';
+    stream->ReadRestOfLine(line, sizeof line);
+    if (AlternateGeom* record = CurrentRecord(reader)) CopyToField(record->name, line);
+    return nullptr;
+}
+
+void* AlternateResIndex(FileStream*, KeywordReader*, const char*, const char*, void*) {
+    SinkShowText(kResIndexRetired);
+    return nullptr;
+}
+
+void* AlternateObjFile(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    int32_t number = 0;
+    if (!stream->ReadLong(&number)) return nullptr;
+    char line[kGeometryLineBytes];
+    line[0] = '\0';
+    stream->ReadRestOfLine(line, sizeof line);
+    AlternateGeom* record = CurrentRecord(reader);
+    if (!record) return nullptr;
+    record->number = number;
+    CopyToField(record->path, static_cast<size_t>(kAlternateGeomPathChars) + 1, line);
+    return nullptr;
+}
+
+// The record the block fills: the cached one, in a library read the
+// actor's record of that block name, else a new one appended to the actor.
+AlternateGeom* AlternateRecord(Actor* actor, const char* name, void* cached) {
+    if (cached) return static_cast<AlternateGeom*>(cached);
+    if (GetFileIoState().SceneFileOptions & kOptionLibraryRead)
+        if (AlternateGeom* found = actor->FindAlternateGeom(name)) return found;
+    auto* record = new (std::nothrow) AlternateGeom;
+    if (!record) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    CopyToField(record->name, name);
+    CopyToField(record->blockName, name);
+    actor->AddAlternateGeom(record);
+    if (!actor->alternateGeoms || !actor->alternateGeoms->Contains(record)) {
+        delete record;  // the list could not take it
+        return nullptr;
+    }
+    return record;
+}
+
+}  // namespace
+
+void* ReadAlternateGeomBlock(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
+    if (!name || name[0] == '\0') name = kAltBlockWithNoName;
+    Actor* actor = SectionActor(outer);
+    if (!actor) {
+        SkipBlock(stream);
+        return nullptr;
+    }
+    AlternateGeom* record = AlternateRecord(actor, name, cached);
+    if (!record) {
+        SkipBlock(stream);
+        return nullptr;
+    }
+    auto* reader = new (std::nothrow) KeywordReader;
+    if (!reader) {
+        OutOfMemoryFlag() = 1;
+        return record;
+    }
+    if (reader->IsValid()) {
+        reader->scene = outer->scene;
+        reader->SetName(name);
+        reader->SetCurrentObject(record);
+        reader->AddKeyword("name", AlternateName, 0);
+        reader->AddKeyword("actrResIndex", AlternateResIndex, 0);
+        reader->AddKeyword("objFile", AlternateObjFile, 0);
+        reader->ReadBlock(stream);
+    }
+    delete reader;
+    return record;
 }

@@ -401,7 +401,7 @@ const SectionKeyword kSectionKeywords[] = {
     {"bend", IntegerLine<ApplyBend>, 0},
     {"geomCustom", nullptr, 0},
     {"storageOffset", ReadStorageOffsetLine, 0},
-    {"alternateGeom", nullptr, 1},
+    {"alternateGeom", ReadAlternateGeomBlock, 1},
     {"KaColor", IgnoredFloats<4>, 0},
     {"KdColor", IgnoredFloats<4>, 0},
     {"KsColor", IgnoredFloats<4>, 0},

@@ -62,3 +62,6 @@ void* ReadObjFileGeomLine(FileStream* stream, KeywordReader* reader, const char*
                           void* cached);
 void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
                             void* cached);
+// The "alternateGeom" block: one alternate geometry of the actor.
+void* ReadAlternateGeomBlock(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                             void* cached);

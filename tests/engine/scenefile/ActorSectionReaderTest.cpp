@@ -346,3 +346,32 @@ TEST_F(ActorGeometryLineTest, StorageOffsetUnderExistingOnlyReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorSectionTest, AlternateGeomBlocksMakeRecords) {
+    const std::string longPath(200, 'p');
+    EXPECT_EQ(Read("prop ball\n{\nalternateGeom first\n{\nname Round Ball\nobjFile 3 :balls:round.obj\n}\n"
+                   "alternateGeom second\n{\nactrResIndex 4\nobjFile 7 :" + longPath + "\n}\n}"),
+              0);
+    Actor* ball = Find("ball");
+    ASSERT_EQ(ball->AlternateGeomCount(), 2);
+    const AlternateGeom* first = ball->FindAlternateGeom("first");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name, "Round Ball");
+    EXPECT_EQ(first->number, 3);
+    EXPECT_STREQ(first->path, ":balls:round.obj");
+    const AlternateGeom* second = ball->FindAlternateGeom("second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->name, "second");
+    EXPECT_EQ(second->number, 7);
+    EXPECT_EQ(std::strlen(second->path), static_cast<size_t>(kAlternateGeomPathChars));
+
+    // A library read continues the record of the same block name.
+    GetFileIoState().SceneFileOptions = 0x25;
+    EXPECT_EQ(Read("actor ball\n{\nalternateGeom first\n{\nobjFile 9 :x.obj\n}\n}"), 0);
+    EXPECT_EQ(ball->AlternateGeomCount(), 2);
+    EXPECT_EQ(first->number, 9);
+}
+
+}  // namespace
