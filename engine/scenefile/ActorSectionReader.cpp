@@ -563,6 +563,12 @@ void MirrorHandPartName(const char* name, char* out, size_t capacity) { MirrorHa
 
 void MirrorHandPartNameBack(const char* name, char* out, size_t capacity) { MirrorHand(name, out, capacity, 1); }
 
+BlockHandler ActorSectionHandler(const char* keyword) {
+    for (const SectionKeyword& k : kSectionKeywords)
+        if (std::strcmp(k.keyword, keyword) == 0) return k.handler;
+    return nullptr;
+}
+
 SceneObject* FindSceneObjectByName(const Scene* scene, const char* name) {
     if (!scene || !scene->keywordReader || !name) return nullptr;
     for (const char* keyword : kObjectSections)

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/fileio/KeywordReader.h"
+
 class Actor;
 class FileStream;
 class KeywordReader;
@@ -64,4 +66,16 @@ void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const cha
                             void* cached);
 // The "alternateGeom" block: one alternate geometry of the actor.
 void* ReadAlternateGeomBlock(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                             void* cached);
+// The handler of a keyword of the common actor body (null for none or for
+// a keyword whose reader is not built yet); camera and light sections
+// register the ones they accept.
+BlockHandler ActorSectionHandler(const char* keyword);
+
+// The "camera" section (CameraSectionReader.cpp) and its own lines.
+void* ReadCameraSection(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                        void* cached);
+void* ReadCameraKeywordPort(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                            void* cached);
+void* ReadCameraKeywordModel(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
                              void* cached);

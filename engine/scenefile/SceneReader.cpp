@@ -61,7 +61,7 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"waveDeformerProp", 1, ReadActorSection},
     {"sphereZoneProp", 1, ReadActorSection},
     {"spheres2ZoneProp", 1, ReadActorSection},
-    {"camera", 1, nullptr},
+    {"camera", 1, ReadCameraSection},
     {"light", 1, nullptr},
     {"vertex", 1, nullptr},
     {"figure", 0, nullptr},

@@ -7,6 +7,8 @@
 
 #include "engine/actors/BodyPartActor.h"
 #include "engine/channels/Channel.h"
+#include "engine/actors/ActorKinds.h"
+#include "engine/figures/Camera.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/ZoneProps.h"
 #include "engine/actors/ActorGeometrySource.h"
@@ -372,6 +374,112 @@ TEST_F(ActorSectionTest, AlternateGeomBlocksMakeRecords) {
     EXPECT_EQ(Read("actor ball\n{\nalternateGeom first\n{\nobjFile 9 :x.obj\n}\n}"), 0);
     EXPECT_EQ(ball->AlternateGeomCount(), 2);
     EXPECT_EQ(first->number, 9);
+}
+
+}  // namespace
+
+namespace {
+
+class CameraSectionTest : public ActorSectionTest {
+protected:
+    Camera* ReadCamera(const std::string& version, const std::string& body, const char* name = "cam") {
+        EXPECT_EQ(Read("version { number " + version + " }\ncamera " + name + "\n{\n" + body + "\n}"), 0);
+        Actor* found = Find(name);
+        return IsExactType(found, kCameraCode) ? static_cast<Camera*>(found) : nullptr;
+    }
+    static Channel* Hither(Camera* camera) { return camera->FindChannelByKind(14); }
+    static float Value(Channel* c) {
+        float v = 0.0f;
+        c->GetValue(&v);
+        return v;
+    }
+};
+
+TEST_F(CameraSectionTest, HitherRepairByVersion) {
+    struct Case {
+        const char* label;
+        const char* version;
+        bool zeroHither;
+        float expected;
+        bool hidden;
+        int32_t valueState;
+    } cases[] = {
+        {"3.0, hither 0", "3.0", true, 1.1f, true, kCameraChannelsPending},
+        {"3.0, hither set", "3.0", false, 0.0156f, false, kCameraChannelsPending},
+        {"3.8 counts as older", "3.8", false, 0.0156f, false, kCameraChannelsPending},
+        {"4.009 counts as older", "4.009", false, 0.0156f, false, kCameraChannelsDone},
+        {"4.2 keeps its value", "4.2", false, -1.0f, false, kCameraChannelsDone},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "cam" + std::to_string(n++);
+        Camera* camera = ReadCamera(c.version, "", name.c_str());
+        ASSERT_NE(camera, nullptr) << c.label;
+        Channel* hither = Hither(camera);
+        ASSERT_NE(hither, nullptr) << c.label;
+        // Give the camera the hither the file had, then read the section again.
+        const float before = Value(hither);
+        hither->SetValueAtAllKeys(c.zeroHither ? 0.0f : 0.5f);
+        hither->SetInitValue(c.zeroHither ? 0.0f : 0.5f);
+        ASSERT_EQ(ReadCamera(c.version, "", name.c_str()), camera) << c.label;
+        const float expected = c.expected < 0.0f ? (c.zeroHither ? 0.0f : 0.5f) : c.expected;
+        EXPECT_FLOAT_EQ(Value(hither), expected) << c.label << " (first value " << before << ")";
+        EXPECT_EQ(hither->minValue, 0.0f) << c.label;
+        EXPECT_EQ(hither->maxValue, 1.0e6f) << c.label;
+        EXPECT_TRUE(hither->ForcesLimits()) << c.label;
+        EXPECT_EQ((hither->flags & kChannelHidden) != 0, c.hidden) << c.label;
+        EXPECT_EQ(camera->channelValueState, c.valueState) << c.label;
+    }
+}
+
+TEST_F(CameraSectionTest, ModelWordsAndPort) {
+    struct Case {
+        const char* word;
+        int32_t model;
+    } cases[] = {{"real", 2}, {"depth", 3}, {"voriz", 1}, {"Real", 1}, {"other", 1}};
+    for (const Case& c : cases) {
+        Camera* camera = ReadCamera("4.2", std::string("port 1 2 3 4\ncameraModel ") + c.word + "\nhidden 1");
+        ASSERT_NE(camera, nullptr) << c.word;
+        EXPECT_EQ(camera->model, c.model) << c.word;
+        EXPECT_TRUE(camera->flags & kActorHidden) << c.word;  // the line after "port" is read
+        scene_->actors->Remove(camera);
+        delete camera;
+    }
+}
+
+TEST_F(CameraSectionTest, NameOfAnotherKindGetsANewCamera) {
+    Actor* prop = AddUniverseActor<Prop>(*scene_, "shot");
+    EXPECT_EQ(Read("camera shot\n{\ncameraModel real\nhidden 1\n}"), 0);
+    EXPECT_FALSE(prop->flags & kActorHidden);
+    int cameras = 0;
+    for (int32_t i = 1; i <= scene_->actors->Count(); ++i) {
+        auto* a = static_cast<Actor*>(scene_->actors->GetAt(i));
+        if (IsExactType(a, kCameraCode)) {
+            ++cameras;
+            EXPECT_EQ(std::strncmp(a->displayName, "shot", 4), 0);  // made unique after the read
+            EXPECT_EQ(static_cast<Camera*>(a)->model, 2);
+        }
+    }
+    EXPECT_EQ(cameras, 1);
+}
+
+TEST_F(CameraSectionTest, KeptSceneSettingsSkipTheBlock) {
+    GetFileIoState().KeepSceneSettings = 1;
+    Camera* camera = ReadCamera("3.0", "hidden 1\ncameraModel real");
+    GetFileIoState().KeepSceneSettings = 0;
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(camera->flags & kActorHidden);
+    EXPECT_EQ(camera->model, 1);
+    EXPECT_TRUE(Hither(camera)->ForcesLimits());  // still repaired
+}
+
+TEST_F(CameraSectionTest, UnnamedSectionsMakeNewCameras) {
+    EXPECT_EQ(Read("camera\n{\n}"), 0);
+    EXPECT_EQ(Read("camera\n{\n}"), 0);  // a camera of that name exists: not looked up
+    int named = 0;
+    for (int32_t i = 1; i <= scene_->actors->Count(); ++i)
+        if (IsExactType(static_cast<Actor*>(scene_->actors->GetAt(i)), kCameraCode)) ++named;
+    EXPECT_EQ(named, 2);
 }
 
 }  // namespace
