@@ -79,3 +79,15 @@ void* ReadCameraKeywordPort(FileStream* stream, KeywordReader* reader, const cha
                             void* cached);
 void* ReadCameraKeywordModel(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
                              void* cached);
+
+// The "light" section (LightSectionReader.cpp) and its own lines.
+void* ReadLightSection(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                       void* cached);
+void* ReadLightDepthMapSize(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                            void* cached);
+void* ReadLightDepthCamera(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                           void* cached);
+void* ReadLightDoShadow(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                        void* cached);
+void* ReadLightOn(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name, void* cached);
+void* ReadLightType(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name, void* cached);

@@ -62,7 +62,7 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"sphereZoneProp", 1, ReadActorSection},
     {"spheres2ZoneProp", 1, ReadActorSection},
     {"camera", 1, ReadCameraSection},
-    {"light", 1, nullptr},
+    {"light", 1, ReadLightSection},
     {"vertex", 1, nullptr},
     {"figure", 0, nullptr},
     {"matrix", 1, nullptr},

@@ -10,6 +10,7 @@
 #include "engine/actors/ActorKinds.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/DeformerProps.h"
+#include "engine/figures/Light.h"
 #include "engine/figures/ZoneProps.h"
 #include "engine/actors/ActorGeometrySource.h"
 #include "engine/fileio/FileIoState.h"
@@ -480,6 +481,50 @@ TEST_F(CameraSectionTest, UnnamedSectionsMakeNewCameras) {
     for (int32_t i = 1; i <= scene_->actors->Count(); ++i)
         if (IsExactType(static_cast<Actor*>(scene_->actors->GetAt(i)), kCameraCode)) ++named;
     EXPECT_EQ(named, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class LightSectionTest : public ActorSectionTest {
+protected:
+    Light* FindLight(const char* name) const {
+        Actor* found = Find(name);
+        return IsExactType(found, kLightCode) ? static_cast<Light*>(found) : nullptr;
+    }
+};
+
+TEST_F(LightSectionTest, LightLinesAndTypeRebuild) {
+    EXPECT_EQ(Read("camera shadowCam\n{\n}\nprop notCam\n{\n}\n"
+                   "light spot\n{\nlightType 1\ndepthMapSize 512\ndoShadow 257\nlightOn 0\ndepthCamera notCam\n"
+                   "depthCamera shadowCam\ndepthCamera nothing\n}\nlight plain\n{\n}"),
+              0);
+    Light* spot = FindLight("spot");
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->lightType, 1);
+    EXPECT_EQ(spot->depthMapSize, 512);
+    EXPECT_EQ(spot->doShadow, 1);
+    EXPECT_EQ(spot->lightOn, 0);
+    EXPECT_EQ(spot->shadowCamera, Find("shadowCam"));  // the prop was ignored, the missing name too
+    Light* plain = FindLight("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->lightType, kLightInfinite);
+    EXPECT_TRUE(scene_->lights->Contains(spot));
+}
+
+TEST_F(LightSectionTest, NameOfAnotherKindGetsANewLight) {
+    Actor* prop = AddUniverseActor<Prop>(*scene_, "lamp");
+    EXPECT_EQ(Read("light lamp\n{\nlightType 1\nhidden 1\n}"), 0);
+    EXPECT_FALSE(prop->flags & kActorHidden);
+    int lights = 0;
+    for (int32_t i = 1; i <= scene_->actors->Count(); ++i)
+        if (auto* a = static_cast<Actor*>(scene_->actors->GetAt(i)); IsExactType(a, kLightCode)) {
+            ++lights;
+            EXPECT_EQ(static_cast<Light*>(a)->lightType, 1);
+            EXPECT_TRUE(a->flags & kActorHidden);
+        }
+    EXPECT_EQ(lights, 1);
 }
 
 }  // namespace
