@@ -8,6 +8,7 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorGeometrySource.h"
+#include "engine/actors/ActorKinds.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/GeometryCache.h"
@@ -184,7 +185,7 @@ void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const cha
     if (options & kOptionLibraryFile) {
         const bool figureProp = actor->figure && actor->IsKind(kPropFamily);
         const bool helperProp = actor->figure && (actor->IsKind(kDeformerPropFamily) ||
-                                                  actor->IsKind(kZonePropFamily) || actor->IsKind(kBasePropCode));
+                                                  actor->IsKind(kZonePropFamily) || IsExactType(actor, kBasePropCode));
         const bool inFull = (figureProp && (options & kOptionFigurePropsInFull)) ||
                             (helperProp && (options & kOptionFigureHelperPropsInFull));
         if (!inFull) return nullptr;
