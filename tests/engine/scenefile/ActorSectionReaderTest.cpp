@@ -198,9 +198,11 @@ TEST_F(ActorSectionTest, DisplayModeWords) {
                  {"SHADEDOUTLINE", 6}, {"NOSUCHMODE", 1}, {"shaded", 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(Read(std::string("actor dm\n{\ndisplayMode ") + c.word + "\n}"), 0);
-        EXPECT_EQ(Find("dm")->displayMode, c.mode) << c.word;
-        scene_->actors->Remove(Find("dm"));
-        delete Find("dm");
+        Actor* dm = Find("dm");
+        ASSERT_NE(dm, nullptr) << c.word;
+        EXPECT_EQ(dm->displayMode, c.mode) << c.word;
+        scene_->actors->Remove(dm);
+        delete dm;
     }
 }
 
