@@ -849,6 +849,8 @@ public:
     char geometrySourcePath[kGeometrySourcePathBytes] = {};
     int32_t geometrySourceVolume = 0;
     int32_t geometrySourceFolder = 0;
+    // --- Default geometry name (the "defaultGeomName" line of the scene file) ---
+    char defaultGeomName[kGeometrySourceNameBytes] = {};
     // Bit per working copy (1 mesh, 2 box): its vertex normals and polygon
     // normals belong to its current working vertices.
     uint8_t copyNormalsCurrent = 0;

@@ -25,6 +25,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/TypeCode.h"
+#include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/MovieInfoReader.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
@@ -52,16 +53,16 @@ struct TopLevelKeyword {
 constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"version", 0, ReadVersionBlock},
     {"demoOnly", 0, ReadDemoOnly},
-    {"actor", 1, nullptr},
-    {"prop", 1, nullptr},
-    {"curveProp", 1, nullptr},
-    {"baseProp", 1, nullptr},
-    {"magnetDeformerProp", 1, nullptr},
-    {"waveDeformerProp", 1, nullptr},
-    {"sphereZoneProp", 1, nullptr},
-    {"spheres2ZoneProp", 1, nullptr},
-    {"camera", 1, nullptr},
-    {"light", 1, nullptr},
+    {"actor", 1, ReadActorSection},
+    {"prop", 1, ReadActorSection},
+    {"curveProp", 1, ReadActorSection},
+    {"baseProp", 1, ReadActorSection},
+    {"magnetDeformerProp", 1, ReadActorSection},
+    {"waveDeformerProp", 1, ReadActorSection},
+    {"sphereZoneProp", 1, ReadActorSection},
+    {"spheres2ZoneProp", 1, ReadActorSection},
+    {"camera", 1, ReadCameraSection},
+    {"light", 1, ReadLightSection},
     {"vertex", 1, nullptr},
     {"figure", 0, nullptr},
     {"matrix", 1, nullptr},

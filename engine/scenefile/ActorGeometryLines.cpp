@@ -1,0 +1,284 @@
+// The geometry lines of the actor section: where an actor's mesh comes from
+// ("geomResource", "geomHandlerGeom", "geomGroupFromFile", "objFileGeom")
+// and the offset its vertices were stored with ("storageOffset").
+#include <cstring>
+#include <new>
+
+#include "base/FixedField.h"
+
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorGeometrySource.h"
+#include "engine/actors/ActorKinds.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileStream.h"
+#include "engine/fileio/GeometryCache.h"
+#include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/ListMessage.h"
+#include "engine/fileio/ObjReader.h"
+#include "engine/port/FileSpec.h"
+#include "engine/port/DynArray.h"
+#include "engine/port/MacPath.h"
+#include "engine/port/MessageSink.h"
+#include "engine/port/ObjList.h"
+#include "engine/scene/TypeCode.h"
+#include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/SceneReader.h"
+
+namespace {
+
+constexpr int32_t kGeometryLineBytes = 1024;  // a path line holds up to 1,023 characters
+constexpr int32_t kGeometryPathBytes = 512;
+constexpr int32_t kLegacyFigureGroupId = 19;
+constexpr int32_t kFigureGroupId = 13;
+
+bool RecordsOnly() { return (GetFileIoState().SceneFileOptions & kOptionNoResourceFiles) != 0; }
+
+void ReportPath(const char* path) { ShowListMessage(kReaderMessageList, kResourceFileNotOpenedMessage, path); }
+
+// A ':' path as a Windows path taken in (volume, folder); false (reported)
+// when it does not fit.
+bool WindowsPathIn(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
+    char windows[kGeometryPathBytes];
+    if (MacPathToWinPath(path, windows, sizeof windows) != 0 ||
+        !FolderRelativeWinPath(volume, folder, windows, out, capacity)) {
+        ReportPath(path);
+        return false;
+    }
+    return true;
+}
+
+// A path that the actor's source field cannot hold is refused, so the
+// recorded source never names another file than the one loaded.
+bool FitsSourcePath(const char* path) {
+    if (std::strlen(path) < static_cast<size_t>(kGeometrySourcePathBytes)) return true;
+    ReportPath(path);
+    return false;
+}
+
+void ResolveFolder(int32_t* volume, int32_t* folder) {
+    int16_t currentVolume = 0;
+    int32_t currentFolder = 0;
+    GetEngineCurrentFolder(&currentVolume, &currentFolder);
+    if (*volume == 0) *volume = currentVolume;
+    if (*folder == 0) *folder = currentFolder;
+}
+
+}  // namespace
+
+void* ReadGeomResourceLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    int32_t id = 0;
+    if (!stream->ReadLong(&id)) return nullptr;
+    Actor* actor = SectionActor(reader);
+    if (!actor) return nullptr;
+    if (RecordsOnly()) {
+        actor->SetGeometrySource(kGeometrySourceNone);
+        return nullptr;
+    }
+    const FileIoState& io = GetFileIoState();
+    if (actor->IsKind(kPropFamily) && io.SceneFileVersion < kResourcePathVersion && io.ResFileRemapped &&
+        io.geometryCache) {
+        int16_t volume = 0;
+        int32_t folder = 0;
+        GetEngineCurrentFolder(&volume, &folder);
+        char path[kResourceFilePathBytes];
+        std::memcpy(path, io.CurrentResourceFile.path, sizeof path);
+        actor->resourceFile = LoadActorGeometry(path, volume, folder);
+        actor->LoadGeometryResource(kFigureGroupId);
+        actor->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
+        return nullptr;
+    }
+    actor->LoadGeometryResource(id);
+    return nullptr;
+}
+
+void* ReadGeomHandlerGeomLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    int32_t id = 0;
+    char group[kRestOfLineBytes] = {};
+    if (!stream->ReadLong(&id)) return nullptr;
+    stream->ReadRestOfLine(group, sizeof group);
+    GeometryCache* cache = GetFileIoState().geometryCache;
+    Actor* actor = SectionActor(reader);
+    if (!cache || !actor) return nullptr;
+    if (RecordsOnly()) {
+        actor->SetGeometrySource(kGeometrySourceNone);
+        return nullptr;
+    }
+    const FileIoState& io = GetFileIoState();
+    if (io.SceneFileVersion < kResourcePathVersion && io.ResFileRemapped && id == kLegacyFigureGroupId)
+        id = kFigureGroupId;
+    char figurePath[kResourceFilePathBytes];
+    std::memcpy(figurePath, io.FigureResourceFile.path, sizeof figurePath);
+    char windows[kGeometryPathBytes];
+    if (!WindowsPathIn(figurePath, 0, 0, windows, sizeof windows)) return nullptr;
+    if (!cache->LoadObjGroups(windows, false)) {
+        ReportPath(windows);
+        return nullptr;
+    }
+    int16_t volume = 0;
+    int32_t folder = 0;
+    GetEngineCurrentFolder(&volume, &folder);
+    Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, windows,
+                                       static_cast<uint32_t>(volume), static_cast<uint32_t>(folder));
+    if (!mesh) return nullptr;
+    actor->SetGeometry(mesh, &actor->storageOffset, true);
+    actor->SetGeometrySource(kGeometrySourceFigureFile, id, group, volume, folder, figurePath);
+    return nullptr;
+}
+
+void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    int32_t volume = 0, folder = 0;
+    if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
+    char path[kGeometryLineBytes] = {};
+    char group[kRestOfLineBytes] = {};
+    stream->ReadRestOfLine(path, sizeof path);
+    stream->ReadLine(group, sizeof group);
+    ResolveFolder(&volume, &folder);
+    GeometryCache* cache = GetFileIoState().geometryCache;
+    Actor* actor = SectionActor(reader);
+    if (!cache || !actor) return nullptr;
+    if (RecordsOnly()) {
+        actor->SetGeometrySource(kGeometrySourceNone);
+        return nullptr;
+    }
+    if (!FitsSourcePath(path)) return nullptr;
+    CheckGeometryFile(static_cast<uint32_t>(volume), static_cast<uint32_t>(folder), path, 0);
+    Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, path, static_cast<uint32_t>(volume),
+                                       static_cast<uint32_t>(folder));
+    if (!mesh || actor->SetGeometry(mesh, nullptr, true) != 0) return nullptr;
+    actor->SetGeometrySource(kGeometrySourceFileGroup, 0, group, volume, folder, path);
+    return nullptr;
+}
+
+void* ReadObjFileGeomLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    int32_t volume = 0, folder = 0;
+    if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
+    char path[kGeometryLineBytes] = {};
+    stream->ReadRestOfLine(path, sizeof path);
+    ResolveFolder(&volume, &folder);
+    Actor* actor = SectionActor(reader);
+    if (!GetFileIoState().geometryCache || !actor) return nullptr;
+    if (RecordsOnly()) {
+        actor->SetGeometrySource(kGeometrySourceNone);
+        return nullptr;
+    }
+    if (!FitsSourcePath(path)) return nullptr;
+    char windows[kGeometryPathBytes];
+    if (!WindowsPathIn(path, static_cast<int16_t>(volume), folder, windows, sizeof windows)) return nullptr;
+    Geometry* mesh = LoadObjGeometry(windows);
+    if (!mesh) {
+        // The actor keeps its mesh and recorded source.
+        ReportPath(path);
+        return nullptr;
+    }
+    actor->SetGeometry(mesh, nullptr, true);
+    actor->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
+    return nullptr;
+}
+
+void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    Vec3 offset;
+    if (!stream->ReadFloat(&offset.x) || !stream->ReadFloat(&offset.y) || !stream->ReadFloat(&offset.z))
+        return nullptr;
+    Actor* actor = SectionActor(reader);
+    if (!actor) return nullptr;
+    const uint32_t options = GetFileIoState().SceneFileOptions;
+    if (options & kOptionLibraryFile) {
+        const bool figureProp = actor->figure && actor->IsKind(kPropFamily);
+        const bool helperProp = actor->figure && (actor->IsKind(kDeformerPropFamily) ||
+                                                  actor->IsKind(kZonePropFamily) || IsExactType(actor, kBasePropCode));
+        const bool inFull = (figureProp && (options & kOptionFigurePropsInFull)) ||
+                            (helperProp && (options & kOptionFigureHelperPropsInFull));
+        if (!inFull) return nullptr;
+    }
+    actor->storageOffset = offset;
+    GetFileIoState().decodeOffset = offset;
+    return nullptr;
+}
+
+namespace {
+
+constexpr char kAltBlockWithNoName[] = "altBlkWithNoName";
+constexpr char kResIndexRetired[] = "actorResIndex not supported any more\n";
+
+AlternateGeom* CurrentRecord(const KeywordReader* reader) {
+    return reader ? static_cast<AlternateGeom*>(reader->currentObject) : nullptr;
+}
+
+void* AlternateName(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kRestOfLineBytes];
+    line[0] = '\0';
+    stream->ReadRestOfLine(line, sizeof line);
+    if (AlternateGeom* record = CurrentRecord(reader)) CopyToField(record->name, line);
+    return nullptr;
+}
+
+void* AlternateResIndex(FileStream*, KeywordReader*, const char*, const char*, void*) {
+    SinkShowText(kResIndexRetired);
+    return nullptr;
+}
+
+void* AlternateObjFile(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    int32_t number = 0;
+    if (!stream->ReadLong(&number)) return nullptr;
+    char line[kGeometryLineBytes];
+    line[0] = '\0';
+    stream->ReadRestOfLine(line, sizeof line);
+    AlternateGeom* record = CurrentRecord(reader);
+    if (!record) return nullptr;
+    record->number = number;
+    CopyToField(record->path, static_cast<size_t>(kAlternateGeomPathChars) + 1, line);
+    return nullptr;
+}
+
+// The record the block fills: the cached one, in a library read the
+// actor's record of that block name, else a new one appended to the actor.
+AlternateGeom* AlternateRecord(Actor* actor, const char* name, void* cached) {
+    if (cached) return static_cast<AlternateGeom*>(cached);
+    if (GetFileIoState().SceneFileOptions & kOptionLibraryRead)
+        if (AlternateGeom* found = actor->FindAlternateGeom(name)) return found;
+    auto* record = new (std::nothrow) AlternateGeom;
+    if (!record) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    CopyToField(record->name, name);
+    CopyToField(record->blockName, name);
+    actor->AddAlternateGeom(record);
+    if (!actor->alternateGeoms || !actor->alternateGeoms->Contains(record)) {
+        delete record;  // the list could not take it
+        return nullptr;
+    }
+    return record;
+}
+
+}  // namespace
+
+void* ReadAlternateGeomBlock(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
+    if (!name || name[0] == '\0') name = kAltBlockWithNoName;
+    Actor* actor = SectionActor(outer);
+    if (!actor) {
+        SkipBlock(stream);
+        return nullptr;
+    }
+    AlternateGeom* record = AlternateRecord(actor, name, cached);
+    if (!record) {
+        SkipBlock(stream);
+        return nullptr;
+    }
+    auto* reader = new (std::nothrow) KeywordReader;
+    if (!reader) {
+        OutOfMemoryFlag() = 1;
+        return record;
+    }
+    if (reader->IsValid()) {
+        reader->scene = outer->scene;
+        reader->SetName(name);
+        reader->SetCurrentObject(record);
+        reader->AddKeyword("name", AlternateName, 0);
+        reader->AddKeyword("actrResIndex", AlternateResIndex, 0);
+        reader->AddKeyword("objFile", AlternateObjFile, 0);
+        reader->ReadBlock(stream);
+    }
+    delete reader;
+    return record;
+}

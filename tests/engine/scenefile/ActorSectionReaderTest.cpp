@@ -1,0 +1,532 @@
+#include "engine/scenefile/ActorSectionReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/actors/BodyPartActor.h"
+#include "engine/channels/Channel.h"
+#include "engine/actors/ActorKinds.h"
+#include "engine/figures/Camera.h"
+#include "engine/figures/DeformerProps.h"
+#include "engine/figures/Light.h"
+#include "engine/figures/ZoneProps.h"
+#include "engine/actors/ActorGeometrySource.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
+#include "engine/math/Geometry.h"
+#include "tests/engine/scenefile/SceneFileTestSupport.h"
+
+namespace {
+
+class ActorSectionTest : public SceneFileTest {
+protected:
+    void SetUp() override {
+        SceneFileTest::SetUp();
+        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;  // the scene's constructor set 0x21
+        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+        scene_->rootActor = universe_;
+    }
+    int32_t Read(const std::string& body) { return ReadText("{\n" + body + "\n}\n"); }
+    int32_t ActorCount() const { return scene_->actors->Count(); }
+    Actor* Find(const char* name) const { return scene_->FindActorByName(name); }
+
+    BodyPartActor* universe_ = nullptr;
+};
+
+TEST_F(ActorSectionTest, HandPartNamesMirror) {
+    struct Case {
+        const char* label;
+        const char* name;
+        const char* mirrored;
+        const char* back;
+    } cases[] = {
+        {"right hand part", "rIndex2", "lIndex2", "rIndex2"},
+        {"suffix dropped on a hit", "rHand:3", "lHand", "rHand:3"},
+        {"left hand part", "lPinky3", "lPinky3", "rPinky3"},
+        {"other part unchanged", "BODY:1", "BODY:1", "BODY:1"},
+        {"case matters", "rhand", "rhand", "rhand"},
+    };
+    for (const Case& c : cases) {
+        char out[32];
+        MirrorHandPartName(c.name, out, sizeof out);
+        EXPECT_STREQ(out, c.mirrored) << c.label;
+        MirrorHandPartNameBack(c.name, out, sizeof out);
+        EXPECT_STREQ(out, c.back) << c.label;
+    }
+}
+
+TEST_F(ActorSectionTest, SectionKeywordsMakeTheirKinds) {
+    struct Case {
+        const char* keyword;
+        TypeCode code;
+    } cases[] = {
+        {"actor", kBodyPartCode},
+        {"prop", kPropCode},
+        {"curveProp", kCurvePropCode},
+        {"baseProp", kBasePropCode},
+        {"magnetDeformerProp", kMagnetDeformerPropCode},
+        {"waveDeformerProp", kWaveDeformerPropCode},
+        {"sphereZoneProp", kSphereZonePropCode},
+        {"spheres2ZoneProp", kBodyPartCode},  // the reader never makes a two-sphere zone
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("x") + c.keyword;
+        EXPECT_EQ(Read(std::string(c.keyword) + " " + name + "\n{\n}"), 0) << c.keyword;
+        Actor* made = Find(name.c_str());
+        ASSERT_NE(made, nullptr) << c.keyword;
+        EXPECT_EQ(made->GetTypeCode(), c.code) << c.keyword;
+        EXPECT_STREQ(made->displayName, name.c_str()) << c.keyword;
+    }
+}
+
+TEST_F(ActorSectionTest, SecondSectionOfANameContinuesTheFirst) {
+    const int32_t before = ActorCount();
+    EXPECT_EQ(Read("actor BODY\n{\nhidden 1\n}\nactor BODY\n{\nbend 0\n}"), 0);
+    EXPECT_EQ(ActorCount(), before + 1);
+    Actor* body = Find("BODY");
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->flags & kActorHidden);
+    EXPECT_FALSE(body->flags & kActorBend);
+}
+
+TEST_F(ActorSectionTest, SceneReadMakesNewActorsButReusesUniverseAndGround) {
+    Actor* hip = AddUniverseActor<BodyPartActor>(*scene_, "hip");
+    Actor* ground = AddUniverseActor<Prop>(*scene_, "GROUND");
+    const int32_t before = ActorCount();
+    EXPECT_EQ(Read("actor hip\n{\nhidden 1\n}\nactor UNIVERSE\n{\nhidden 1\n}\nprop GROUND\n{\nhidden 1\n}"), 0);
+    EXPECT_EQ(ActorCount(), before + 1);  // a second "hip"
+    EXPECT_FALSE(hip->flags & kActorHidden);
+    EXPECT_TRUE(universe_->flags & kActorHidden);
+    EXPECT_TRUE(ground->flags & kActorHidden);
+}
+
+TEST_F(ActorSectionTest, LibraryReadsApplyToExistingActors) {
+    Actor* lHand = AddUniverseActor<BodyPartActor>(*scene_, "lHand");
+    Actor* lIndex2 = AddUniverseActor<BodyPartActor>(*scene_, "lIndex2");
+    Actor* body = AddUniverseActor<BodyPartActor>(*scene_, "BODY");
+    const int32_t before = ActorCount();
+
+    GetFileIoState().SceneFileOptions = 0x35;  // a pose read
+    EXPECT_EQ(Read("actor lHand:3\n{\nhidden 1\n}\nactor nobody\n{\nhidden 1\n}\nactor rIndex2\n{\nhidden 1\n}"), 0);
+    EXPECT_TRUE(lHand->flags & kActorHidden);
+    EXPECT_FALSE(lIndex2->flags & kActorHidden);
+    EXPECT_EQ(ActorCount(), before);
+
+    GetFileIoState().SceneFileOptions = 0x20035;  // a mirrored hand read
+    EXPECT_EQ(Read("actor rIndex2\n{\nhidden 1\n}\nactor BODY\n{\nhidden 1\n}"), 0);
+    EXPECT_TRUE(lIndex2->flags & kActorHidden);
+    EXPECT_TRUE(body->flags & kActorHidden);
+    EXPECT_EQ(ActorCount(), before);
+
+    GetFileIoState().SceneFileOptions = 0x21;  // library read that may create
+    EXPECT_EQ(Read("actor fresh\n{\n}"), 0);
+    EXPECT_NE(Find("fresh"), nullptr);
+}
+
+TEST_F(ActorSectionTest, LibraryOptionsThatCreateProps) {
+    struct Case {
+        const char* label;
+        uint32_t options;
+        const char* keyword;
+        bool creates;
+    } cases[] = {
+        {"prop under 0x4000", 0x4021, "prop", true},
+        {"prop without it", 0x21, "prop", true},  // not existing-only: a miss creates
+        {"prop existing-only, no figure", 0x25, "prop", false},
+        {"curve prop under 0x1000000", 0x1000025, "curveProp", true},
+        {"base prop existing-only", 0x25, "baseProp", false},
+        {"base prop under 0x1000000", 0x1000025, "baseProp", true},
+        {"wave deformer not among them", 0x1000025, "waveDeformerProp", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        GetFileIoState().SceneFileOptions = c.options;
+        const std::string name = "made" + std::to_string(n++);
+        EXPECT_EQ(Read(std::string(c.keyword) + " " + name + "\n{\nhidden 1\n}"), 0) << c.label;
+        EXPECT_EQ(Find(name.c_str()) != nullptr, c.creates) << c.label;
+    }
+}
+
+TEST_F(ActorSectionTest, IkChannelsGateSkipsActorsOffChains) {
+    Actor* body = AddUniverseActor<BodyPartActor>(*scene_, "BODY");
+    GetFileIoState().SceneFileOptions = 0x400025;
+    EXPECT_EQ(Read("actor BODY\n{\nhidden 1\n}"), 0);
+    EXPECT_FALSE(body->flags & kActorHidden);
+}
+
+TEST_F(ActorSectionTest, SimpleLines) {
+    Actor* prop = AddUniverseActor<Prop>(*scene_, "ball");
+    prop->flags |= kActorCustomMaterial;
+    EXPECT_EQ(Read("actor part\n{\nname Shin Bone\ndynamicsLock 257\nhidden 1\ncustomMaterial 1\n"
+                   "customMaterial 0\norigin 1 2 3\nendPoint 4 5 6\nincludeInDepthCue 0\nbend 1\n"
+                   "castsShadow 0\nlocked 1\ndisplayOrigin 1\nKaColor 1 1 1 1\ntextureIndex 3\n"
+                   "defaultGeomName a_default_geometry_name_longer_than_the_field\noff\n}\n"
+                   "prop ball\n{\ncustomMaterial 0\n}"),
+              0);
+    Actor* part = Find("part");
+    ASSERT_NE(part, nullptr);
+    EXPECT_STREQ(part->displayName, "Shin Bone");
+    EXPECT_EQ(part->dynamicsLock, 1);
+    EXPECT_TRUE(part->flags & kActorHidden);
+    EXPECT_FALSE(part->flags & kActorCustomMaterial);  // a body part: 0 clears
+    EXPECT_TRUE(prop->flags & kActorCustomMaterial);   // a prop keeps it
+    EXPECT_EQ(part->fileOrigin.z, 3.0f);
+    EXPECT_EQ(part->fileEndPoint.x, 4.0f);
+    EXPECT_EQ(part->includeInDepthCue, 0);
+    EXPECT_TRUE(part->flags & kActorBend);
+    EXPECT_FALSE(part->flags & kActorCastsShadow);
+    EXPECT_TRUE(part->flags & kActorLocked);
+    EXPECT_EQ(part->displayOrigin, 0);  // body parts ignore the line
+    EXPECT_EQ(std::strlen(part->defaultGeomName), 31u);
+    EXPECT_TRUE(part->flags & kActorOff);
+}
+
+TEST_F(ActorSectionTest, NoNameGivesTheStandInName) {
+    EXPECT_EQ(Read("actor\n{\nhidden 1\n}"), 0);
+    Actor* made = Find(kActorWithNoName);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->flags & kActorHidden);
+}
+
+TEST_F(ActorSectionTest, DisplayModeWords) {
+    struct Case {
+        const char* word;
+        int32_t mode;
+    } cases[] = {{"SMOOTHSHADE", 5}, {"CARTOONNOLINE", 16}, {"USEPARENT", 9}, {"TEXTURESHADED", 10},
+                 {"SHADEDOUTLINE", 6}, {"NOSUCHMODE", 1}, {"shaded", 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read(std::string("actor dm\n{\ndisplayMode ") + c.word + "\n}"), 0);
+        Actor* dm = Find("dm");
+        ASSERT_NE(dm, nullptr) << c.word;
+        EXPECT_EQ(dm->displayMode, c.mode) << c.word;
+        scene_->actors->Remove(dm);
+        delete dm;
+    }
+}
+
+TEST_F(ActorSectionTest, ParentLookups) {
+    Actor* outside = AddUniverseActor<Prop>(*scene_, "outside");
+    EXPECT_EQ(Read("actor hip\n{\n}\nactor thigh\n{\nparent hip\n}\nactor shin\n{\nparent UNIVERSE\n}\n"
+                   "actor foot\n{\nparent outside\n}\nactor toe\n{\nparent nothing\n}"),
+              0);
+    EXPECT_EQ(Find("thigh")->parent, Find("hip"));
+    EXPECT_EQ(Find("shin")->parent, universe_);
+    EXPECT_EQ(Find("foot")->parent, universe_);  // not a section: only under 0x4000000
+    EXPECT_EQ(Find("toe")->parent, universe_);   // unchanged
+
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionParentByActorNames;
+    EXPECT_EQ(Read("actor knee\n{\nparent outside\n}"), 0);
+    EXPECT_EQ(Find("knee")->parent, outside);
+}
+
+TEST_F(ActorSectionTest, ParentLineThatWouldCloseACycleIsRefused) {
+    EXPECT_EQ(Read("actor a\n{\n}\nactor b\n{\nparent a\n}\nactor a\n{\nparent b\n}"), 0);
+    EXPECT_EQ(Find("b")->parent, Find("a"));
+    EXPECT_EQ(Find("a")->parent, universe_);
+}
+
+TEST_F(ActorSectionTest, SmartParentAlwaysReparents) {
+    Actor* outside = AddUniverseActor<Prop>(*scene_, "outside");
+    EXPECT_EQ(Read("actor a\n{\nsmartparent outside\n}\nactor b\n{\nparent a\nsmartparent nothing\n}"), 0);
+    EXPECT_EQ(Find("a")->parent, outside);
+    EXPECT_EQ(Find("b")->parent, universe_);
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionIgnoreSmartParent;
+    EXPECT_EQ(Read("actor d\n{\n}\nactor c\n{\nparent d\nsmartparent outside\n}"), 0);
+    EXPECT_EQ(Find("c")->parent, Find("d"));
+}
+
+TEST_F(ActorSectionTest, PropKeywordsActOnlyOnTheirKinds) {
+    EXPECT_EQ(Read("actor part\n{\nwaveType 2\ntransformPerVertex 0\npt 1 2 3\nbuildSphere\nzoneGroups a b\n}\n"
+                   "waveDeformerProp wave\n{\nwaveType 2\ntransformPerVertex 0\n}\n"
+                   "magnetDeformerProp magnet\n{\ntransformPerVertex 0\nwaveType 3\n}\n"
+                   "sphereZoneProp zone\n{\nzoneGroups  head\tneck \n}"),
+              0);
+    EXPECT_EQ(static_cast<WaveDeformerProp*>(Find("wave"))->waveType, 2);
+    EXPECT_EQ(static_cast<MagnetDeformerProp*>(Find("magnet"))->transformPerVertex, 0);
+    auto* zone = static_cast<ZoneProp*>(Find("zone"));
+    ASSERT_EQ(zone->ZoneGroupCount(), 2);
+    EXPECT_STREQ(zone->ZoneGroupAt(1), "head");
+    EXPECT_STREQ(zone->ZoneGroupAt(2), "neck");
+    EXPECT_EQ(zone->zoneGroupsOn, 1);
+}
+
+TEST_F(ActorSectionTest, PartnerLinesIgnoreObjectsOfTheWrongKind) {
+    EXPECT_EQ(Read("actor part\n{\n}\nbaseProp base\n{\n}\nsphereZoneProp zone\n{\n}\n"
+                   "magnetDeformerProp magnet\n{\nbaseProp part\naddZone part\ndeformTarget zone\n"
+                   "baseProp base\naddZone zone\ndeformTarget part\n}\n"
+                   "baseProp base\n{\ndeformerProp part\ndeformerProp magnet\n}\n"
+                   "magnetDeformerProp other\n{\nbaseProp magnet\naddZone magnet\n}"),
+              0);
+    auto* magnet = static_cast<MagnetDeformerProp*>(Find("magnet"));
+    auto* base = static_cast<BaseProp*>(Find("base"));
+    EXPECT_EQ(magnet->baseProp, base);
+    EXPECT_EQ(base->deformerProp, magnet);
+    auto* other = static_cast<MagnetDeformerProp*>(Find("other"));
+    EXPECT_EQ(other->baseProp, nullptr);
+}
+
+TEST_F(ActorSectionTest, GroundIsPinned) {
+    Actor* ground = AddUniverseActor<Prop>(*scene_, "GROUND");
+    ground->CreateStandardChannels();
+    EXPECT_EQ(Read("prop GROUND\n{\nhidden 0\n}"), 0);
+    Channel* ty = ground->FindChannelByKind(kTranslateYKind);
+    ASSERT_NE(ty, nullptr);
+    EXPECT_EQ(ground->channels->GetAt(ground->channels->Count()), ty);
+    EXPECT_EQ(ty->minValue, kGroundLevel);
+    EXPECT_EQ(ty->maxValue, kGroundLevel);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+class ActorGeometryLineTest : public ActorSectionTest {
+protected:
+    void SetUp() override {
+        ActorSectionTest::SetUp();
+        GetFileIoState().geometryCache = &cache_;
+    }
+    void TearDown() override {
+        GetFileIoState().geometryCache = nullptr;
+        ActorSectionTest::TearDown();
+    }
+    GeometryCache cache_;
+};
+
+TEST_F(ActorGeometryLineTest, ObjFileGeomLoadsAndRecordsTheFile) {
+    PutVoriz("tri.obj", kTriangleObj);
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\n}"), 0);
+    Actor* ball = Find("ball");
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometry->vertexCount, 3);
+    EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceObjFile);
+    EXPECT_STREQ(ball->geometrySourcePath, ":tri.obj");
+}
+
+TEST_F(ActorGeometryLineTest, ObjFileThatCannotBeReadKeepsTheMesh) {
+    PutVoriz("tri.obj", kTriangleObj);
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\n}\nprop ball\n{\nobjFileGeom 0 0 :missing.obj\n}"), 0);
+    Actor* ball = Find("ball");
+    ASSERT_NE(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometry->vertexCount, 3);
+    EXPECT_STREQ(ball->geometrySourcePath, ":tri.obj");
+    ASSERT_FALSE(sink_.texts.empty());
+    EXPECT_EQ(sink_.texts.back().rfind("m37 :missing.obj", 0), 0u);
+}
+
+TEST_F(ActorGeometryLineTest, PathLongerThanTheSourceFieldIsRefused) {
+    const std::string name(200, 'a');
+    PutVoriz(name + ".obj", kTriangleObj);
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :" + name + ".obj\n}"), 0);
+    Actor* ball = Find("ball");
+    EXPECT_EQ(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceNone);
+    ASSERT_FALSE(sink_.texts.empty());
+    EXPECT_EQ(sink_.texts.back().rfind("m37", 0), 0u);
+}
+
+TEST_F(ActorGeometryLineTest, RecordOnlyReadsLoadNothing) {
+    PutVoriz("tri.obj", kTriangleObj);
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionNoResourceFiles;
+    EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\n}"), 0);
+    EXPECT_EQ(Find("ball")->geometry, nullptr);
+    EXPECT_EQ(Find("ball")->geometrySourceKind, kGeometrySourceNone);
+}
+
+TEST_F(ActorGeometryLineTest, StorageOffsetUnderExistingOnlyReads) {
+    Actor* ball = AddUniverseActor<Prop>(*scene_, "ball");
+    const float before = ball->storageOffset.y;
+    GetFileIoState().SceneFileOptions = 0x25;
+    EXPECT_EQ(Read("prop ball\n{\nstorageOffset 1 2 3\n}\nactor ball\n{\nstorageOffset 1 2 3\n}"), 0);
+    EXPECT_EQ(ball->storageOffset.y, before);  // not a figure prop read in full
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+    EXPECT_EQ(Read("prop other\n{\nstorageOffset 1 2 3\n}"), 0);
+    EXPECT_EQ(Find("other")->storageOffset.y, 2.0f);
+    EXPECT_EQ(GetFileIoState().decodeOffset.z, 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActorSectionTest, AlternateGeomBlocksMakeRecords) {
+    const std::string longPath(200, 'p');
+    EXPECT_EQ(Read("prop ball\n{\nalternateGeom first\n{\nname Round Ball\nobjFile 3 :balls:round.obj\n}\n"
+                   "alternateGeom second\n{\nactrResIndex 4\nobjFile 7 :" + longPath + "\n}\n}"),
+              0);
+    Actor* ball = Find("ball");
+    ASSERT_EQ(ball->AlternateGeomCount(), 2);
+    const AlternateGeom* first = ball->FindAlternateGeom("first");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name, "Round Ball");
+    EXPECT_EQ(first->number, 3);
+    EXPECT_STREQ(first->path, ":balls:round.obj");
+    const AlternateGeom* second = ball->FindAlternateGeom("second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->name, "second");
+    EXPECT_EQ(second->number, 7);
+    EXPECT_EQ(std::strlen(second->path), static_cast<size_t>(kAlternateGeomPathChars));
+
+    // A library read continues the record of the same block name.
+    GetFileIoState().SceneFileOptions = 0x25;
+    EXPECT_EQ(Read("actor ball\n{\nalternateGeom first\n{\nobjFile 9 :x.obj\n}\n}"), 0);
+    EXPECT_EQ(ball->AlternateGeomCount(), 2);
+    EXPECT_EQ(first->number, 9);
+}
+
+}  // namespace
+
+namespace {
+
+class CameraSectionTest : public ActorSectionTest {
+protected:
+    Camera* ReadCamera(const std::string& version, const std::string& body, const char* name = "cam") {
+        EXPECT_EQ(Read("version { number " + version + " }\ncamera " + name + "\n{\n" + body + "\n}"), 0);
+        Actor* found = Find(name);
+        return IsExactType(found, kCameraCode) ? static_cast<Camera*>(found) : nullptr;
+    }
+    static Channel* Hither(Camera* camera) { return camera->FindChannelByKind(14); }
+    static float Value(Channel* c) {
+        float v = 0.0f;
+        c->GetValue(&v);
+        return v;
+    }
+};
+
+TEST_F(CameraSectionTest, HitherRepairByVersion) {
+    struct Case {
+        const char* label;
+        const char* version;
+        bool zeroHither;
+        float expected;
+        bool hidden;
+        int32_t valueState;
+    } cases[] = {
+        {"3.0, hither 0", "3.0", true, 1.1f, true, kCameraChannelsPending},
+        {"3.0, hither set", "3.0", false, 0.0156f, false, kCameraChannelsPending},
+        {"3.8 counts as older", "3.8", false, 0.0156f, false, kCameraChannelsPending},
+        {"4.009 counts as older", "4.009", false, 0.0156f, false, kCameraChannelsDone},
+        {"4.2 keeps its value", "4.2", false, -1.0f, false, kCameraChannelsDone},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "cam" + std::to_string(n++);
+        Camera* camera = ReadCamera(c.version, "", name.c_str());
+        ASSERT_NE(camera, nullptr) << c.label;
+        Channel* hither = Hither(camera);
+        ASSERT_NE(hither, nullptr) << c.label;
+        // Give the camera the hither the file had, then read the section again.
+        const float before = Value(hither);
+        hither->SetValueAtAllKeys(c.zeroHither ? 0.0f : 0.5f);
+        hither->SetInitValue(c.zeroHither ? 0.0f : 0.5f);
+        ASSERT_EQ(ReadCamera(c.version, "", name.c_str()), camera) << c.label;
+        const float expected = c.expected < 0.0f ? (c.zeroHither ? 0.0f : 0.5f) : c.expected;
+        EXPECT_FLOAT_EQ(Value(hither), expected) << c.label << " (first value " << before << ")";
+        EXPECT_EQ(hither->minValue, 0.0f) << c.label;
+        EXPECT_EQ(hither->maxValue, 1.0e6f) << c.label;
+        EXPECT_TRUE(hither->ForcesLimits()) << c.label;
+        EXPECT_EQ((hither->flags & kChannelHidden) != 0, c.hidden) << c.label;
+        EXPECT_EQ(camera->channelValueState, c.valueState) << c.label;
+    }
+}
+
+TEST_F(CameraSectionTest, ModelWordsAndPort) {
+    struct Case {
+        const char* word;
+        int32_t model;
+    } cases[] = {{"real", 2}, {"depth", 3}, {"voriz", 1}, {"Real", 1}, {"other", 1}};
+    for (const Case& c : cases) {
+        Camera* camera = ReadCamera("4.2", std::string("port 1 2 3 4\ncameraModel ") + c.word + "\nhidden 1");
+        ASSERT_NE(camera, nullptr) << c.word;
+        EXPECT_EQ(camera->model, c.model) << c.word;
+        EXPECT_TRUE(camera->flags & kActorHidden) << c.word;  // the line after "port" is read
+        scene_->actors->Remove(camera);
+        delete camera;
+    }
+}
+
+TEST_F(CameraSectionTest, NameOfAnotherKindGetsANewCamera) {
+    Actor* prop = AddUniverseActor<Prop>(*scene_, "shot");
+    EXPECT_EQ(Read("camera shot\n{\ncameraModel real\nhidden 1\n}"), 0);
+    EXPECT_FALSE(prop->flags & kActorHidden);
+    int cameras = 0;
+    for (int32_t i = 1; i <= scene_->actors->Count(); ++i) {
+        auto* a = static_cast<Actor*>(scene_->actors->GetAt(i));
+        if (IsExactType(a, kCameraCode)) {
+            ++cameras;
+            EXPECT_EQ(std::strncmp(a->displayName, "shot", 4), 0);  // made unique after the read
+            EXPECT_EQ(static_cast<Camera*>(a)->model, 2);
+        }
+    }
+    EXPECT_EQ(cameras, 1);
+}
+
+TEST_F(CameraSectionTest, KeptSceneSettingsSkipTheBlock) {
+    GetFileIoState().KeepSceneSettings = 1;
+    Camera* camera = ReadCamera("3.0", "hidden 1\ncameraModel real");
+    GetFileIoState().KeepSceneSettings = 0;
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(camera->flags & kActorHidden);
+    EXPECT_EQ(camera->model, 1);
+    EXPECT_TRUE(Hither(camera)->ForcesLimits());  // still repaired
+}
+
+TEST_F(CameraSectionTest, UnnamedSectionsMakeNewCameras) {
+    EXPECT_EQ(Read("camera\n{\n}"), 0);
+    EXPECT_EQ(Read("camera\n{\n}"), 0);  // a camera of that name exists: not looked up
+    int named = 0;
+    for (int32_t i = 1; i <= scene_->actors->Count(); ++i)
+        if (IsExactType(static_cast<Actor*>(scene_->actors->GetAt(i)), kCameraCode)) ++named;
+    EXPECT_EQ(named, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class LightSectionTest : public ActorSectionTest {
+protected:
+    Light* FindLight(const char* name) const {
+        Actor* found = Find(name);
+        return IsExactType(found, kLightCode) ? static_cast<Light*>(found) : nullptr;
+    }
+};
+
+TEST_F(LightSectionTest, LightLinesAndTypeRebuild) {
+    EXPECT_EQ(Read("camera shadowCam\n{\n}\nprop notCam\n{\n}\n"
+                   "light spot\n{\nlightType 1\ndepthMapSize 512\ndoShadow 257\nlightOn 0\ndepthCamera notCam\n"
+                   "depthCamera shadowCam\ndepthCamera nothing\n}\nlight plain\n{\n}"),
+              0);
+    Light* spot = FindLight("spot");
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->lightType, 1);
+    EXPECT_EQ(spot->depthMapSize, 512);
+    EXPECT_EQ(spot->doShadow, 1);
+    EXPECT_EQ(spot->lightOn, 0);
+    EXPECT_EQ(spot->shadowCamera, Find("shadowCam"));  // the prop was ignored, the missing name too
+    Light* plain = FindLight("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->lightType, kLightInfinite);
+    EXPECT_TRUE(scene_->lights->Contains(spot));
+}
+
+TEST_F(LightSectionTest, NameOfAnotherKindGetsANewLight) {
+    Actor* prop = AddUniverseActor<Prop>(*scene_, "lamp");
+    EXPECT_EQ(Read("light lamp\n{\nlightType 1\nhidden 1\n}"), 0);
+    EXPECT_FALSE(prop->flags & kActorHidden);
+    int lights = 0;
+    for (int32_t i = 1; i <= scene_->actors->Count(); ++i)
+        if (auto* a = static_cast<Actor*>(scene_->actors->GetAt(i)); IsExactType(a, kLightCode)) {
+            ++lights;
+            EXPECT_EQ(static_cast<Light*>(a)->lightType, 1);
+            EXPECT_TRUE(a->flags & kActorHidden);
+        }
+    EXPECT_EQ(lights, 1);
+}
+
+}  // namespace
