@@ -1,8 +1,8 @@
 // ProcessState<T>: the one current record of a kind of process-wide state.
 //
 // Every library keeps its process-wide state in one record type. A default
-// record exists from first use; SetCurrent installs another one (the engine
-// universe switches records as a whole) and ScopedState installs a fresh
+// record exists from first use; SetCurrent installs another one (an engine
+// universe installs its own records of the kinds it owns) and ScopedState installs a fresh
 // record for the length of a scope (tests).
 //
 // ResetAllProcessState installs a fresh default record of every kind in use

@@ -2,8 +2,8 @@
 // record: the compressed-output flag, the vertex offset of the 'ACTR'
 // decoder, the allocation budget of an OBJ read, and the words the scene
 // reader and writer share with the model (options, version, resource files,
-// include chain). The engine universe
-// switches the record as a whole (SetFileIoState); tests get a fresh one
+// include chain). Each engine universe
+// has its own record, which the host installs (SetFileIoState); tests get a fresh one
 // through FileIoStateTesting.h.
 #pragma once
 

@@ -1,7 +1,7 @@
 // Process-wide state of the math subsystem, kept in one record: the sine
 // table, the reciprocal-root table, the random table with its cursor and the
-// point-in-polygon work array. The engine universe switches the record as a
-// whole; tests get a fresh one through MathStateScope (MathStateTesting.h).
+// point-in-polygon work array. The tables are the same
+// in every engine universe, so the record stays process-wide; tests get a fresh one through MathStateScope (MathStateTesting.h).
 //
 // The tables are DynArrays made through the port layer's allocator, so a
 // scope that replaces the port state should enclose the math scope.

@@ -1,7 +1,7 @@
 // Process-wide state of the port's file, path, string and message services:
 // the engine current folder, the places the engine may write, the message
 // sink and the number-text separators. One copy lives in the port state
-// record (PortState.h), so an engine universe switches it with the rest.
+// record (PortState.h), of which every engine universe has its own.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// State of the port layer in two records. PortState holds what the engine
-// universe switches as a whole (the I/O settings and the clock);
+// State of the port layer in two records. PortState holds what each engine
+// universe has its own copy of (the I/O settings, with the engine current
+// folder, and the clock); the host installs the current universe's record;
 // PortProcessState holds what stays process-wide whatever universe runs (the
 // array allocator table and OutOfMemoryFlag, the memory pool, the context
 // registry and its lock). Tests get fresh copies of both through

@@ -1,7 +1,7 @@
 // Process-wide state of the scene document subsystem, kept in one record:
 // the current scene and movie settings, the factory hook, the scene-file
-// reader seam and the engine-wide document options. The engine universe
-// switches the record as a whole; tests get a fresh one through
+// reader seam and the engine-wide document options. Each engine universe
+// has its own record (the host installs it); tests get a fresh one through
 // SceneStateScope.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "engine/scene/TypeCode.h"
 
 class EngineOwner;
+class ImageMapLibrary;
 struct DualPathSpec;
 class MovieInfo;
 class Scene;
@@ -80,6 +81,10 @@ struct SceneState {
     int32_t RenderBaseWidth = 640;
     float ReferenceAspect = 640.0f / 480.0f;
     ShortRect FittedRect;  // FitRectToReferenceAspect: top, left, bottom, right
+
+    // The universe's image-map library (made and owned by the universe; a
+    // new scene becomes its owner through the host's scene interface).
+    ImageMapLibrary* ImageMaps = nullptr;
 };
 
 // The record in use (a default record exists from load).

@@ -1,0 +1,115 @@
+#include "engine/scene/ImageMapLibrary.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/port/PortMemory.h"
+
+ImageMapLibrary::ImageMapLibrary(Scene* ownerScene) : owner(ownerScene) {
+    images_ = new (std::nothrow) ObjList();
+    bumps_ = new (std::nothrow) ObjList();
+    Add(images_, "", nullptr);
+    Add(bumps_, "", nullptr);
+    lastImageIndex = 0;
+    lastBumpIndex = 0;
+    sizeLimit = 0;
+}
+
+ImageMapLibrary::~ImageMapLibrary() {
+    FreeEntries(images_);
+    FreeEntries(bumps_);
+    delete images_;
+    delete bumps_;
+}
+
+void ImageMapLibrary::FreeEntries(ObjList* list) {
+    if (list == nullptr) {
+        return;
+    }
+    for (int32_t i = 1; i <= list->Count(); ++i) {
+        PortDisposeBlock(list->GetAt(i));
+    }
+}
+
+int32_t ImageMapLibrary::IndexOfName(const ObjList* list, const char* name) {
+    if (list == nullptr || name == nullptr) {
+        return 0;
+    }
+    for (int32_t i = 1; i <= list->Count(); ++i) {
+        const auto* entry = static_cast<const MapEntry*>(list->GetAt(i));
+        if (entry != nullptr && std::strcmp(entry->name, name) == 0) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+int32_t ImageMapLibrary::Add(ObjList* list, const char* name, const void* fileData) {
+    if (list == nullptr || name == nullptr) {
+        return 0;
+    }
+    if (const int32_t found = IndexOfName(list, name); found != 0) {
+        return found;
+    }
+    // A longer name would be cut, and two cut names could share one entry.
+    const size_t length = std::strlen(name);
+    if (length >= static_cast<size_t>(kMapEntryNameSize)) {
+        return 0;
+    }
+    auto* entry = static_cast<MapEntry*>(PortNewBlock(static_cast<int32_t>(sizeof(MapEntry)), 1));
+    if (entry == nullptr) {
+        return 0;
+    }
+    std::memset(entry, 0, sizeof(MapEntry));
+    if (fileData != nullptr) {
+        std::memcpy(entry->fileData, fileData, sizeof(entry->fileData));
+        entry->hasFileData = 1;
+    }
+    std::memcpy(entry->name, name, length + 1);
+    const int32_t before = list->Count();
+    if (list->Append(entry) == before) {
+        PortDisposeBlock(entry);
+        return 0;
+    }
+    return list->Count();
+}
+
+MapEntry* ImageMapLibrary::At(const ObjList* list, int32_t index) {
+    if (list == nullptr || index < 1 || index > list->Count()) {
+        return nullptr;
+    }
+    return static_cast<MapEntry*>(list->GetAt(index));
+}
+
+MapEntry* ImageMapLibrary::SetSize(ObjList* list, int32_t index, int32_t width, int32_t height) {
+    MapEntry* entry = At(list, index);
+    if (entry != nullptr) {
+        entry->widthMinus1 = static_cast<float>(width - 1);
+        entry->heightMinus1 = static_cast<float>(height - 1);
+    }
+    return entry;
+}
+
+int32_t ImageMapLibrary::AddImage(const char* name, const void* fileData) {
+    lastImageIndex = Add(images_, name, fileData);
+    return lastImageIndex;
+}
+
+int32_t ImageMapLibrary::AddBump(const char* name, const void* fileData) {
+    lastBumpIndex = Add(bumps_, name, fileData);
+    return lastBumpIndex;
+}
+
+MapEntry* ImageMapLibrary::GetImage(int32_t index) const { return At(images_, index); }
+MapEntry* ImageMapLibrary::GetBump(int32_t index) const { return At(bumps_, index); }
+
+MapEntry* ImageMapLibrary::FindImage(const char* name) const { return At(images_, IndexOfName(images_, name)); }
+MapEntry* ImageMapLibrary::FindBump(const char* name) const { return At(bumps_, IndexOfName(bumps_, name)); }
+
+MapEntry* ImageMapLibrary::SetImageSize(int32_t index, int32_t width, int32_t height) {
+    return SetSize(images_, index, width, height);
+}
+
+MapEntry* ImageMapLibrary::SetBumpSize(int32_t index, int32_t width, int32_t height) {
+    return SetSize(bumps_, index, width, height);
+}

@@ -1,0 +1,12 @@
+#include "host/ModuleInstance.h"
+#include "platform/host/HostExport.h"
+#include "platform/host/HostResources.h"
+
+HINSTANCE gVorizModuleInstance = nullptr;
+
+HINSTANCE VorizModuleInstance() { return gVorizModuleInstance; }
+
+extern "C" HOST_EXPORT int32_t DllMain(HINSTANCE instance, uint32_t reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) gVorizModuleInstance = instance;
+    return 1;
+}

@@ -1,0 +1,179 @@
+#include "host/VorizUniverse.h"
+
+#include <new>
+
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
+#include "engine/names/LocalizedNames.h"
+#include "engine/port/PortEnvironment.h"
+#include "engine/port/PortStartup.h"
+#include "engine/port/PortState.h"
+#include "engine/port/WritableRoots.h"
+#include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/SceneState.h"
+#include "host/EngineGlobalState.h"
+#include "host/VorizUniverseTesting.h"
+#include "platform/toolbox/ToolboxCatalog.h"
+#include "platform/toolbox/ToolboxText.h"
+#include "platform/win32/Win32Module.h"
+
+UniverseRegistryState& GetUniverseRegistry() { return ProcessState<UniverseRegistryState>::Current(); }
+
+VorizUniverse* CurrentUniverse() { return GetUniverseRegistry().currentUniverse; }
+UniverseParameters* CurrentUniverseParameters() { return GetUniverseRegistry().currentParameters; }
+
+UniverseParameters::UniverseParameters(const DualPathSpec& source) : block(source) {
+    GetUniverseRegistry().currentParameters = this;
+}
+
+UniverseParameters::~UniverseParameters() {
+    UniverseRegistryState& registry = GetUniverseRegistry();
+    if (registry.currentParameters == this) registry.currentParameters = nullptr;
+}
+
+namespace {
+
+// The volume and folder id of a Windows folder path; false when the
+// catalogue does not know it.
+bool ResolveFolder(const char* winPath, int16_t* volume, int32_t* folderId) {
+    unsigned char name[kCatalogNameBytes] = {};
+    ToolboxCToLengthPrefixed(winPath, name);
+    CatalogRecord record;
+    record.name = name;
+    if (ToolboxResolvePath(&record, 0) != 0) return false;
+    *volume = record.volume;
+    *folderId = record.folderId;
+    return true;
+}
+
+}  // namespace
+
+VorizUniverse::VorizUniverse(const DualPathSpec& block) : parameterBlock(block) {
+    state = new EngineGlobalState();
+    parameters = new UniverseParameters(parameterBlock);
+}
+
+int32_t VorizUniverse::Start() {
+    started = 0;
+    if (PortInstanceHandle() == nullptr) {
+        HINSTANCE host = GetModuleHandleA(nullptr);
+        if (!RegisterPortWindowClasses(host, kPortExtraClassStyle)) return kUniverseClassesFailed;
+        if (!PortAppInit(host, kPortShowNormal)) return kUniverseAppInitFailed;
+    }
+
+    PortIoState& io = state->Port().io;
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    if (ResolveFolder(parameterBlock.winPath, &volume, &folderId)) {
+        io.currentVolume = volume;
+        io.currentFolderId = folderId;
+        io.applicationVolume = volume;
+    }
+
+    holdsEnvironment_ = PortEnvironmentStartup(0, -1);
+    if (CurrentUniverse() == nullptr) LoadLocalizedNames();
+
+    UniverseRegistryState& registry = GetUniverseRegistry();
+    FileIoState& fileIo = state->FileIo();
+    if (fileIo.geometryCache == nullptr && !registry.refuseGeometryCache) {
+        fileIo.geometryCache = new (std::nothrow) GeometryCache();
+    }
+    if (fileIo.geometryCache == nullptr) return kUniverseNoGeometryCache;
+    SceneState& scene = state->Scene();
+    if (scene.ImageMaps == nullptr && !registry.refuseImageMaps) {
+        scene.ImageMaps = new (std::nothrow) ImageMapLibrary(nullptr);
+    }
+    if (scene.ImageMaps == nullptr) return kUniverseNoImageMaps;
+
+    started = 1;
+    MakeCurrent();
+    if (parameterBlock.winPath[0] != '\0') PortAddWritableRoot(parameterBlock.winPath);
+    return 0;
+}
+
+int32_t VorizUniverse::MakeCurrent() {
+    if (!started) return kUniverseNotStarted;
+    UniverseRegistryState& registry = GetUniverseRegistry();
+    if (VorizUniverse* current = registry.currentUniverse; current != nullptr && current != this) {
+        previous = current->previous;
+        if (previous != nullptr) previous->next = this;
+        next = current;
+        current->previous = this;
+        current->state->Save();
+    }
+    registry.currentUniverse = this;
+    registry.currentParameters = parameters;
+    state->Restore();
+    return 0;
+}
+
+int32_t VorizUniverse::Select() {
+    if (!started) return kUniverseNotStarted;
+    UniverseRegistryState& registry = GetUniverseRegistry();
+    if (registry.currentUniverse == this) return 0;
+    registry.currentParameters = parameters;
+    if (registry.currentUniverse != nullptr) registry.currentUniverse->state->Save();
+    state->Restore();
+    registry.currentUniverse = this;
+    return 0;
+}
+
+int32_t VorizUniverse::Release() {
+    if (!started) return kUniverseNotStarted;
+    UniverseRegistryState& registry = GetUniverseRegistry();
+    if (registry.currentUniverse == this) {
+        state->Save();
+        VorizUniverse* heir = previous != nullptr ? previous : next;
+        if (heir == nullptr) {
+            registry.currentUniverse = nullptr;
+            if (registry.currentParameters == parameters) registry.currentParameters = nullptr;
+            EngineGlobalState::InstallDefaults();
+            return 0;
+        }
+        registry.currentUniverse = heir;
+        registry.currentParameters = heir->parameters;
+        heir->state->Restore();
+    } else if (registry.currentParameters == parameters) {
+        registry.currentParameters =
+            registry.currentUniverse != nullptr ? registry.currentUniverse->parameters : nullptr;
+    }
+    if (previous != nullptr) previous->next = next;
+    if (next != nullptr) next->previous = previous;
+    previous = nullptr;
+    next = nullptr;
+    return 0;
+}
+
+int32_t VorizUniverse::Deactivate() {
+    if (!started) return kUniverseNotStarted;
+    UniverseRegistryState& registry = GetUniverseRegistry();
+    if (registry.currentUniverse == nullptr) return -2;
+    if (registry.currentUniverse != this) return -3;
+    VorizUniverse* heir = next != nullptr ? next : previous;
+    state->Save();
+    registry.currentUniverse = heir;
+    if (heir != nullptr) {
+        registry.currentParameters = heir->parameters;
+        heir->state->Restore();
+    } else {
+        EngineGlobalState::InstallDefaults();
+    }
+    return 0;
+}
+
+VorizUniverse::~VorizUniverse() {
+    Release();
+    SceneState& scene = state->Scene();
+    delete scene.ImageMaps;
+    scene.ImageMaps = nullptr;
+    FileIoState& fileIo = state->FileIo();
+    delete fileIo.geometryCache;
+    fileIo.geometryCache = nullptr;
+    delete parameters;
+    parameters = nullptr;
+    // Only a start that took an environment reference gives one back.
+    if (holdsEnvironment_) PortEnvironmentShutdown();
+    holdsEnvironment_ = false;
+    delete state;
+    state = nullptr;
+}
