@@ -15,7 +15,7 @@
 #include "tests/engine/fileio/FileIoTestSupport.h"
 #include "tests/engine/math/GeometryTestSupport.h"
 
-namespace {
+namespace sample_data {
 
 const std::string kSample = VORIZ_SAMPLE_DATA;
 const std::string kVoriz = kSample + "/Voriz";
@@ -257,4 +257,4 @@ TEST_F(SampleDataTest, ImagesAreSmallUncompressedBitmaps) {
     }
 }
 
-}  // namespace
+}  // namespace sample_data
