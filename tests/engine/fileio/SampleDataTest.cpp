@@ -77,19 +77,6 @@ size_t IndexOf(const std::vector<std::string>& list, const std::string& entry) {
     return static_cast<size_t>(std::find(list.begin(), list.end(), entry) - list.begin());
 }
 
-std::vector<std::string> MaterialNames(const Geometry* g) {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < g->materialCount; ++i) out.emplace_back(g->materials[i].name);
-    return out;
-}
-
-std::vector<std::string> GroupNames(const Geometry* g) {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < g->groupCapacity; ++i)
-        if (g->groupNames[i].name[0]) out.emplace_back(g->groupNames[i].name);
-    return out;
-}
-
 const char* const kPz3 = "/Wave.pz3";
 const char* const kCr2 = "/Runtime/Libraries/Character/Sample/Boxer.cr2";
 
