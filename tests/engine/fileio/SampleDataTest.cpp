@@ -69,7 +69,8 @@ std::vector<Line> Lines(const std::string& text) {
 std::vector<std::string> TopLevel(const std::string& text) {
     std::vector<std::string> out;
     for (const Line& l : Lines(text))
-        if (l.depth == 1 && l.word != "{" && l.word != "}") out.push_back(l.rest.empty() ? l.word : l.word + " " + l.rest);
+        if (l.depth == 1 && l.word != "{" && l.word != "}")
+            out.push_back(l.rest.empty() ? l.word : l.word + " " + l.rest);
     return out;
 }
 
@@ -99,9 +100,15 @@ TEST_F(SampleDataTest, EveryObjFileReadsWithTheCountsOfTheSampleReadme) {
         Vec3 low, high;  // bounding box
     };
     const Case cases[] = {
-        {"Boxer.obj", 80, 4, 60, 240, {"pants", "shirt", "skin"},
+        {"Boxer.obj",
+         80,
+         4,
+         60,
+         240,
+         {"pants", "shirt", "skin"},
          {"hip", "chest", "neck", "head", "lShldr", "lForeArm", "rShldr", "rForeArm", "lThigh", "rThigh"},
-         {-0.5f, 0.0f, -0.0625f}, {0.5f, 1.0625f, 0.0625f}},
+         {-0.5f, 0.0f, -0.0625f},
+         {0.5f, 1.0625f, 0.0625f}},
         {"Ball.obj", 6, 3, 8, 24, {"ballRed"}, {"ball"}, {-0.0625f, 0.0f, 0.4375f}, {0.0625f, 0.125f, 0.5625f}},
         {"Hat.obj", 5, 5, 5, 16, {"hatFelt"}, {"hat"}, {-0.0625f, 1.0625f, -0.0625f}, {0.0625f, 1.1875f, 0.0625f}},
     };
@@ -181,6 +188,27 @@ TEST_F(SampleDataTest, TheSceneDeclaresWhatLaterEntriesNeedFirst) {
     }
 }
 
+// Keywords that read the rest of their own line (names, parents, paths)
+// find their value there: an empty rest would name nothing. "addChild"
+// reads the child from its own line and the parent from the next line.
+TEST_F(SampleDataTest, NamesAndPathsStandOnTheLineOfTheirKeyword) {
+    const std::set<std::string> restOfLine = {
+        "readScript", "figureResFile", "name",     "root",      "parent",    "addChild",    "defaultPick",
+        "addActor",   "addCamera",     "addLight", "rootActor", "useCamera", "objFileGeom", "geomHandlerGeom"};
+    for (const std::string& path : {kSample + kPz3, kVoriz + kCr2}) {
+        SCOPED_TRACE(path);
+        const std::vector<Line> lines = Lines(FileBytes(path));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!restOfLine.count(lines[i].word)) continue;
+            EXPECT_FALSE(lines[i].rest.empty()) << lines[i].word << " on line " << i;
+            if (lines[i].word == "addChild") {
+                ASSERT_LT(i + 1, lines.size());
+                EXPECT_TRUE(lines[i + 1].rest.empty()) << "parent line after " << lines[i].rest;
+            }
+        }
+    }
+}
+
 TEST_F(SampleDataTest, KeysLieInsideTheMovieAndVersionsAreTheCurrentOne) {
     for (const std::string& path : {kSample + kPz3, kVoriz + kCr2}) {
         SCOPED_TRACE(path);
@@ -201,8 +229,8 @@ TEST_F(SampleDataTest, KeysLieInsideTheMovieAndVersionsAreTheCurrentOne) {
 }
 
 TEST_F(SampleDataTest, EveryFileTheScenesNameIsInTheVorizFolder) {
-    const std::set<std::string> pathWords = {"readScript",  "figureResFile", "objFileGeom",    "textureMap",
-                                             "bumpMap",     "reflectionMap", "transparencyMap"};
+    const std::set<std::string> pathWords = {"readScript", "figureResFile", "objFileGeom",    "textureMap",
+                                             "bumpMap",    "reflectionMap", "transparencyMap"};
     std::set<std::string> named;
     for (const std::string& path : {kSample + kPz3, kVoriz + kCr2})
         for (const Line& l : Lines(FileBytes(path))) {
@@ -211,11 +239,13 @@ TEST_F(SampleDataTest, EveryFileTheScenesNameIsInTheVorizFolder) {
             if (l.word == "objFileGeom") file = file.substr(file.find(':'));  // after volume and folder
             named.insert(file);
         }
-    const std::set<std::string> expected = {
-        ":Runtime:Libraries:Character:Sample:Boxer.cr2", ":Runtime:Geometries:Sample:Boxer.obj",
-        ":Runtime:Geometries:Sample:Ball.obj",           ":Runtime:Geometries:Sample:Hat.obj",
-        ":Runtime:textures:Sample:Shirt.bmp",            ":Runtime:textures:Sample:PantsBump.bmp",
-        ":Runtime:textures:Sample:HatTrans.bmp"};
+    const std::set<std::string> expected = {":Runtime:Libraries:Character:Sample:Boxer.cr2",
+                                            ":Runtime:Geometries:Sample:Boxer.obj",
+                                            ":Runtime:Geometries:Sample:Ball.obj",
+                                            ":Runtime:Geometries:Sample:Hat.obj",
+                                            ":Runtime:textures:Sample:Shirt.bmp",
+                                            ":Runtime:textures:Sample:PantsBump.bmp",
+                                            ":Runtime:textures:Sample:HatTrans.bmp"};
     EXPECT_EQ(named, expected);
     for (const std::string& file : named) {
         SCOPED_TRACE(file);
@@ -235,12 +265,12 @@ TEST_F(SampleDataTest, ImagesAreSmallUncompressedBitmaps) {
                    static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
                    static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
         };
-        EXPECT_EQ(u32(2), bytes.size());  // file size
-        EXPECT_EQ(u32(10), 54u);          // pixel offset
-        EXPECT_EQ(u32(18), 8u);           // width
-        EXPECT_EQ(u32(22), 8u);           // height
+        EXPECT_EQ(u32(2), bytes.size());    // file size
+        EXPECT_EQ(u32(10), 54u);            // pixel offset
+        EXPECT_EQ(u32(18), 8u);             // width
+        EXPECT_EQ(u32(22), 8u);             // height
         EXPECT_EQ(u32(28) & 0xFFFFu, 24u);  // bits per pixel
-        EXPECT_EQ(u32(30), 0u);           // no compression
+        EXPECT_EQ(u32(30), 0u);             // no compression
     }
 }
 
