@@ -40,8 +40,8 @@ inline void AddVertices(Geometry* g, std::initializer_list<Vec3> points) {
 inline int16_t AddPolygon(Geometry* g, std::initializer_list<int32_t> corners, uint8_t kind = kPolygonFace,
                           int32_t material = 0) {
     const std::vector<int32_t> c(corners);
-    return AddGeometryPolygon(g, c.data(), static_cast<int32_t>(c.size()), nullptr, 0, kind, nullptr, material, nullptr,
-                              0);
+    return AddGeometryPolygon(g, c.data(), static_cast<int32_t>(c.size()), nullptr, 0, kind, nullptr, material,
+                              nullptr, 0);
 }
 
 inline int16_t AddTexturedPolygon(Geometry* g, std::initializer_list<int32_t> corners,
