@@ -20,19 +20,6 @@ std::string DataPath(const char* file) {
     return win;
 }
 
-std::vector<std::string> MaterialNames(const Geometry* g) {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < g->materialCount; ++i) out.emplace_back(g->materials[i].name);
-    return out;
-}
-
-std::vector<std::string> GroupNames(const Geometry* g) {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < g->groupCapacity; ++i)
-        if (g->groupNames[i].name[0]) out.emplace_back(g->groupNames[i].name);
-    return out;
-}
-
 using ObjRealFilesTest = FileIoTest;
 
 TEST_F(ObjRealFilesTest, EveryFileReadsWithTheCountsItHolds) {

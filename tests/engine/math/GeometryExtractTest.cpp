@@ -14,13 +14,6 @@ namespace {
 
 using GeometryExtractTest = MathTest;
 
-std::vector<std::string> GroupNames(const Geometry* g) {
-    std::vector<std::string> names;
-    for (int32_t s = 0; s < g->groupCapacity; ++s)
-        if (g->groupNames[s].name[0]) names.emplace_back(g->groupNames[s].name);
-    return names;
-}
-
 // A strip of four triangles over six vertices, with texture coordinates,
 // normals, two groups ("left": polygons 0 and 1, "right": 2 and 3, "all":
 // every polygon) and two materials.

@@ -53,19 +53,6 @@ Geometry* NewQuad(float z, const char* material, MaterialRecord* record, const c
     return g;
 }
 
-std::vector<std::string> MaterialNames(const Geometry* g) {
-    std::vector<std::string> names;
-    for (int32_t m = 0; m < g->materialCount; ++m) names.emplace_back(g->materials[m].name);
-    return names;
-}
-
-std::vector<std::string> GroupNames(const Geometry* g) {
-    std::vector<std::string> names;
-    for (int32_t s = 0; s < g->groupCapacity; ++s)
-        if (g->groupNames[s].name[0]) names.emplace_back(g->groupNames[s].name);
-    return names;
-}
-
 TEST_F(GeometryMergeTest, MaterialsMergeByRecordAndNamesStayUnique) {
     MaterialRecord records[3];
     std::strcpy(records[0].name, "skin");

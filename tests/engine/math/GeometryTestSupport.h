@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "engine/math/Geometry.h"
@@ -88,4 +89,19 @@ inline Geometry* NewCube() {
     AddPolygon(g, {0, 4, 7, 3});  // x = 0
     AddPolygon(g, {1, 2, 6, 5});  // x = 1
     return g;
+}
+
+// The mesh's material names, in table order.
+inline std::vector<std::string> MaterialNames(const Geometry* g) {
+    std::vector<std::string> names;
+    for (int32_t m = 0; m < g->materialCount; ++m) names.emplace_back(g->materials[m].name);
+    return names;
+}
+
+// The names of the mesh's used group slots, in slot order.
+inline std::vector<std::string> GroupNames(const Geometry* g) {
+    std::vector<std::string> names;
+    for (int32_t s = 0; s < g->groupCapacity; ++s)
+        if (g->groupNames[s].name[0]) names.emplace_back(g->groupNames[s].name);
+    return names;
 }
