@@ -1,0 +1,13 @@
+// Handlers of the zone and morph-target lines of a channel block. The channel
+// block reader registers them (unnamed) beside its common lines; each works on
+// the sub-reader's current object, the channel.
+#pragma once
+#include "engine/fileio/KeywordReader.h"
+
+// The handler of a zone line ("angles", "center", "sphereMatsRaw", ...), or
+// null for any other word.
+BlockHandler ZoneSubKeywordHandler(const char* keyword);
+
+// The handler of a morph-target line ("indexes", "numbDeltas", "d", ...), or
+// null for any other word.
+BlockHandler MorphTargetSubKeywordHandler(const char* keyword);

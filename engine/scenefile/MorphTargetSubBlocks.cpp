@@ -1,0 +1,3 @@
+#include "engine/scenefile/ChannelSubKeywords.h"
+
+BlockHandler MorphTargetSubKeywordHandler(const char*) { return nullptr; }

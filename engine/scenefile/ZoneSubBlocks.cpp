@@ -1,0 +1,3 @@
+#include "engine/scenefile/ChannelSubKeywords.h"
+
+BlockHandler ZoneSubKeywordHandler(const char*) { return nullptr; }
