@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
@@ -22,6 +21,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/KeysBlockReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace channel_block {
 namespace {
@@ -336,21 +336,13 @@ Channel* MakeChannel(const ChannelClassInfo& row, const ChannelKeyword& entry, c
 }
 
 void* ReadChannelBlock(FileStream* stream, KeywordReader* outer, const char* keyword, const char* name, void* cached) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
-    if (!reader->IsValid()) {
-        delete reader;
-        return nullptr;
-    }
+    KeywordReader* reader = NewNestedReader(outer);
+    if (!reader) return nullptr;
     auto skip = [&]() -> void* {
         SkipBlock(stream);
         delete reader;
         return nullptr;
     };
-    reader->scene = outer ? outer->scene : nullptr;
     Actor* actor = SectionActor(outer);
     if (!actor || OutsideCurrentFigure(actor)) return skip();
 

@@ -1,7 +1,6 @@
 #include "engine/scenefile/ChannelsBlockReader.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "engine/actors/Actor.h"
@@ -21,6 +20,7 @@
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/ChannelBlockReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace channels_block {
 namespace {
@@ -116,16 +116,8 @@ void ReadBlockOfChannels(FileStream* stream, KeywordReader* outer, const char* k
         SkipBlock(stream);
         return;
     }
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return;
-    }
-    if (!reader->IsValid()) {
-        delete reader;
-        return;
-    }
-    reader->scene = outer->scene;
+    KeywordReader* reader = NewNestedReader(outer);
+    if (!reader) return;
     reader->SetName(outer->name);
     reader->SetCurrentObject(static_cast<SceneObject*>(actor));
     RegisterChannelKeywords(reader);

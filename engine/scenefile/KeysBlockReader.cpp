@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
@@ -11,6 +10,7 @@
 #include "engine/fileio/FileStream.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace keys_block {
 namespace {
@@ -170,16 +170,8 @@ const Scene* ClearRangeScene(const Channel* channel, const KeywordReader* reader
 }  // namespace
 
 void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
-    auto* reader = new (std::nothrow) KeysBlockReader;
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return;
-    }
-    if (!reader->IsValid()) {
-        delete reader;
-        return;
-    }
-    reader->scene = outer ? outer->scene : nullptr;
+    auto* reader = NewNestedReader<KeysBlockReader>(outer);
+    if (!reader) return;
     if (outer) {
         reader->SetName(outer->name);
         reader->SetCurrentObject(outer->currentObject);

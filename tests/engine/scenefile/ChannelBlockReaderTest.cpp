@@ -337,4 +337,35 @@ TEST_F(ChannelBlockTest, WarnedLibraryReadShowsTheChannelAlert) {
     EXPECT_EQ(ToolboxAlertCount(), alerts + 1);
 }
 
+TEST_F(ChannelBlockTest, MirroredReadsNegateRotateYAndZKeysInTheRangeRead) {
+    const std::string keys40 = "\t\t\tkeys\n{\nk 40 5\n}";
+    ASSERT_EQ(Read(Section("actor", "a", Block("rotateX", "x", keys40) + Block("rotateY", "y", keys40) +
+                                             Block("rotateZ", "z", keys40))),
+              0);
+    Actor* a = FindActor("a");
+    ASSERT_NE(a, nullptr);
+    const std::string name = a->internalName;
+    // Before any key is read nothing is negated.
+    ResetReadFrames();
+    ASSERT_EQ(Read(Section("actor", name, Block("rotateY", "y", "initValue 1")), 0x20035), 0);
+    EXPECT_EQ(ValueAt(FindChannel(name.c_str(), "y"), 40), 5.0f);
+    // Keys at 0 to 30 read: the rotateY and rotateZ keys in that range turn.
+    ResetReadFrames();
+    ASSERT_EQ(Read(Section("actor", name,
+                           Block("rotateX", "x", "\t\t\tkeys\n{\nk 0 7\n}") +
+                               Block("rotateY", "y", "\t\t\tkeys\n{\nk 0 10\nk 30 20\n}") +
+                               Block("rotateZ", "z", "\t\t\tkeys\n{\nk 5 3\n}")),
+                   0x20035),
+              0);
+    Channel* x = FindChannel(name.c_str(), "x");
+    Channel* y = FindChannel(name.c_str(), "y");
+    Channel* z = FindChannel(name.c_str(), "z");
+    EXPECT_EQ(ValueAt(x, 0), 7.0f);
+    EXPECT_EQ(ValueAt(y, 0), -10.0f);
+    EXPECT_EQ(ValueAt(y, 30), -20.0f);
+    EXPECT_EQ(ValueAt(y, 40), 5.0f) << "outside the range read";
+    EXPECT_EQ(ValueAt(z, 5), -3.0f);
+    EXPECT_EQ(ValueAt(z, 40), 5.0f);
+}
+
 }  // namespace
