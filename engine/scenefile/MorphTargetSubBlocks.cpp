@@ -80,6 +80,13 @@ void DropAllDeltas(TargetGeomChannel* channel) {
     channel->announcedCount = 0;
 }
 
+// Deltas that no block announced (made from a mesh, or copied) count as
+// announced, so that the lines treat them as the file's own.
+TargetGeomChannel* AdoptDeltas(TargetGeomChannel* channel) {
+    if (channel && channel->announcedCount == 0) channel->announcedCount = channel->deltaCount;
+    return channel;
+}
+
 // --- "indexes" and "numbDeltas" ----------------------------------------------
 
 // A count of a line; false for none or a negative one (the line changes
@@ -109,7 +116,7 @@ void* IndexesLine(FileStream* stream, KeywordReader* reader, const char*, const 
 void* NumbDeltasLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t count = 0;
     if (!ReadCount(stream, &count)) return nullptr;
-    TargetGeomChannel* channel = AsMorph(reader->currentObject);
+    TargetGeomChannel* channel = AdoptDeltas(AsMorph(reader->currentObject));
     if (!channel) return nullptr;
     channel->vertexCount = count;
     if (channel->announcedCount == 0) {
@@ -215,7 +222,7 @@ void CompactDenseOffsets(TargetGeomChannel* channel, int32_t filled) {
 }
 
 void* DeltasBlock(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    TargetGeomChannel* channel = AsMorph(reader->currentObject);
+    TargetGeomChannel* channel = AdoptDeltas(AsMorph(reader->currentObject));
     // On another channel the block is left to the channel reader, which
     // skips it.
     if (!channel) return nullptr;

@@ -250,6 +250,19 @@ TEST_F(MorphLinesTest, FailedAllocationsLeaveConsistentChannels) {
     }
 }
 
+TEST_F(MorphLinesTest, DeltasFromAMeshCountAsAnnounced) {
+    TargetGeomChannel* morph = Make();
+    Geometry* target = Mesh(Row(5));
+    target->vertices[3].z = 1.0f;
+    ASSERT_EQ(morph->SetDeltasFromGeometry(target), 0);
+    FreeGeometry(target);
+    ASSERT_EQ(morph->announcedCount, 0);
+    Read(morph, "numbDeltas 5");
+    ExpectEntries(morph, {{3, {0, 0, 1}}}, "kept by numbDeltas");
+    Read(morph, "deltas { d 2 0 1 0 }");
+    ExpectEntries(morph, {{2, {0, 1, 0}}}, "replaced in the sparse form");
+}
+
 TEST_F(MorphLinesTest, NumbDeltasShowsAMatchingMorph) {
     TargetGeomChannel* morph = Make();
     morph->SetHidden(true);
