@@ -14,6 +14,7 @@ class MapLibraryTest : public SceneFileTest {
 protected:
     void SetUp() override {
         SceneFileTest::SetUp();
+        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;  // the scene's constructor set 0x21
         PortLists lists = SceneReaderLists();
         lists[2029] = {":Runtime:textures:wood.tif", ":Runtime:textures:grid.tif"};
         UseLists(lists);

@@ -10,6 +10,7 @@
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/scenefile/ActorSectionReader.h"
 #include "tests/engine/scenefile/MapTestSupport.h"
 
 namespace {
@@ -200,6 +201,7 @@ TEST_F(MaterialBlockTest, FilesOfVersionTwoGiveOneBlockToEveryFigureMaterial) {
 }
 
 TEST_F(MaterialBlockTest, PresetMaterialBlocksAreSkippedWhole) {
+    GetFileIoState().SceneFileOptions |= kOptionLibraryRead;  // the section applies to ball_
     EXPECT_EQ(ReadText("{\nprop ball\n{\npresetMaterial glass\n{\nKdColor 0 0 0 1\nnested\n{\ntMax 3\n}\n"
                        "textureMap :t.tif\n 0 0 \n}\nhidden 1\n}\n}\n"),
               0);
@@ -211,6 +213,7 @@ TEST_F(MaterialBlockTest, PresetMaterialBlocksAreSkippedWhole) {
 TEST_F(MaterialBlockTest, PreviewFillsOnlyMaterialsNoBlockDefined) {
     GeometryCache cache;
     GetFileIoState().geometryCache = &cache;
+    GetFileIoState().SceneFileOptions |= kOptionLibraryRead;  // the section applies to ball_
     PutVoriz("two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl cloth\nf 1 2 3\nusemtl skin\nf 3 2 1\n");
     EXPECT_EQ(ReadText("{\nprop ball\n{\nobjFileGeom 0 0 :two.obj\nmaterial Preview\n{\nKdColor 0.5 0.5 0.5 1\n"
                        "NsExponent 12\n}\nmaterial skin\n{\nKdColor 0.9 0 0 1\n}\n}\n}\n"),
