@@ -2,6 +2,7 @@
 #include "engine/scenefile/InlineGeometry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -71,11 +72,11 @@ bool ParseCount(const char* text, int32_t* count) {
 template <typename T>
 void ReserveHint(T*& array, int32_t count) {
     if (!array) return;
-    const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(int64_t{count} + 1, kInlineCountHintCeiling));
-    const int32_t target = DynArray::Count(array) + wanted;
-    if (target <= DynArray::Capacity(array) || target < 0) return;
+    const int64_t wanted = std::min<int64_t>(int64_t{count} + 1, kInlineCountHintCeiling);
+    const int64_t target = DynArray::Count(array) + wanted;
+    if (target <= DynArray::Capacity(array) || target > INT32_MAX) return;
     const uint8_t failedBefore = OutOfMemoryFlag();
-    if (void* grown = DynArray::Reserve(array, target)) array = static_cast<T*>(grown);
+    if (void* grown = DynArray::Reserve(array, static_cast<int32_t>(target))) array = static_cast<T*>(grown);
     OutOfMemoryFlag() = failedBefore;
 }
 
@@ -127,54 +128,37 @@ void* TextureVertexLine(FileStream* stream, KeywordReader* reader, const char*, 
     return nullptr;
 }
 
-void* VertexCountLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    char line[kInlineGeometryLineBytes];
-    ReadLine(stream, line);
-    int32_t n = 0;
-    if (!ParseCount(line, &n)) return nullptr;
-    ReserveHint(BlockOf(reader)->geometry->vertices, n);
-    return nullptr;
+// What the count lines reserve. "numbTVerts" and "numbTSets" other than 0
+// also make the texture data.
+void ReserveVertices(Geometry* g, int32_t n) { ReserveHint(g->vertices, n); }
+
+void ReserveTextureVertices(Geometry* g, int32_t n) {
+    if (n == 0) return;
+    if (GeometryTextureData* t = EnsureTextureData(g)) ReserveHint(t->textureVertices, n);
 }
 
-void* TextureVertexCountLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    char line[kInlineGeometryLineBytes];
-    ReadLine(stream, line);
-    int32_t n = 0;
-    if (!ParseCount(line, &n) || n == 0) return nullptr;
-    if (GeometryTextureData* t = EnsureTextureData(BlockOf(reader)->geometry)) ReserveHint(t->textureVertices, n);
-    return nullptr;
-}
-
-void* PolygonCountLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    char line[kInlineGeometryLineBytes];
-    ReadLine(stream, line);
-    int32_t n = 0;
-    if (!ParseCount(line, &n)) return nullptr;
-    Geometry* g = BlockOf(reader)->geometry;
+void ReservePolygons(Geometry* g, int32_t n) {
     ReserveHint(g->polygons, n);
     ReserveHint(g->polygonNormals, n);
     if (g->textureData) ReserveHint(g->textureData->texturePolygons, n);
-    return nullptr;
 }
 
-void* CornerCountLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    char line[kInlineGeometryLineBytes];
-    ReadLine(stream, line);
-    int32_t n = 0;
-    if (!ParseCount(line, &n)) return nullptr;
-    Geometry* g = BlockOf(reader)->geometry;
+void ReserveCorners(Geometry* g, int32_t n) {
     ReserveHint(g->cornerVertexIndices, n);
     ReserveHint(g->cornerNormalIndices, n);
-    return nullptr;
 }
 
-void* TextureCornerCountLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+void ReserveTextureCorners(Geometry* g, int32_t n) {
+    if (n == 0) return;
+    if (GeometryTextureData* t = EnsureTextureData(g)) ReserveHint(t->textureCornerIndices, n);
+}
+
+template <void (*Reserve)(Geometry*, int32_t)>
+void* CountLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char line[kInlineGeometryLineBytes];
     ReadLine(stream, line);
     int32_t n = 0;
-    if (!ParseCount(line, &n) || n == 0) return nullptr;
-    if (GeometryTextureData* t = EnsureTextureData(BlockOf(reader)->geometry))
-        ReserveHint(t->textureCornerIndices, n);
+    if (ParseCount(line, &n)) Reserve(BlockOf(reader)->geometry, n);
     return nullptr;
 }
 
@@ -288,11 +272,11 @@ struct BlockKeyword {
 constexpr BlockKeyword kBlockKeywords[] = {
     {"v", VertexLine},
     {"vt", TextureVertexLine},
-    {"numbVerts", VertexCountLine},
-    {"numbTVerts", TextureVertexCountLine},
-    {"numbElems", PolygonCountLine},
-    {"numbSets", CornerCountLine},
-    {"numbTSets", TextureCornerCountLine},
+    {"numbVerts", CountLine<ReserveVertices>},
+    {"numbTVerts", CountLine<ReserveTextureVertices>},
+    {"numbElems", CountLine<ReservePolygons>},
+    {"numbSets", CountLine<ReserveCorners>},
+    {"numbTSets", CountLine<ReserveTextureCorners>},
     {"f", PolygonLine},
     {"fo", PolygonLine},
     {"l", PolygonLine},
