@@ -342,7 +342,10 @@ Geometry* ReadGeometryBlock(FileStream* stream, Scene* scene) {
 
 void* ReadGeomCustomKeyword(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     Actor* actor = SectionActor(reader);
-    if (!actor) return nullptr;
+    if (!actor) {
+        SkipBlock(stream);  // its lines are no keywords of the section
+        return nullptr;
+    }
     Geometry* mesh = ReadGeometryBlock(stream, reader->scene);
     if (!mesh) return nullptr;
     const Vec3 zero{};

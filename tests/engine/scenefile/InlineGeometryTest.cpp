@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/actors/ActorGeometrySource.h"
-#include "engine/figures/Prop.h"
+#include "engine/fileio/KeywordReader.h"
+#include "engine/scenefile/ActorSectionReader.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/port/DynArray.h"
@@ -233,6 +234,16 @@ TEST_F(InlineGeometryTest, GeomCustomGivesTheActorItsMesh) {
     EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceCustom);
     EXPECT_EQ(ball->storageOffset.y, 0.0f);  // stored with no offset
     EXPECT_TRUE(ball->flags & kActorHidden);  // the section goes on after the block
+}
+
+TEST_F(InlineGeometryTest, GeomCustomWithoutAnActorSkipsTheBlock) {
+    KeywordReader reader;
+    reader.scene = scene_.get();
+    StreamPtr stream = Over("\n{\nv 0 0 0\nf 1 1 1\n}\nnext\n");
+    EXPECT_EQ(ReadGeomCustomKeyword(stream.get(), &reader, "geomCustom", nullptr, nullptr), nullptr);
+    char token[16];
+    ASSERT_TRUE(stream->ReadToken(token, sizeof token));
+    EXPECT_STREQ(token, "next");
 }
 
 }  // namespace
