@@ -76,9 +76,9 @@ TEST_F(InlineGeometryTest, CornerTokensAndPolygonKinds) {
     };
     for (int32_t i = 0; i < 6; ++i) {
         const GeometryPolygon* p = GeometryPolygonAt(g.get(), i);
-        EXPECT_EQ(p->kind, expected[i].kind) << expected[i].label;
+        EXPECT_EQ(uint8_t{p->kind}, expected[i].kind) << expected[i].label;
         EXPECT_EQ(p->flags & kPolygonHidden, 0u) << expected[i].label;
-        EXPECT_EQ(p->material, 0) << expected[i].label;
+        EXPECT_EQ(int32_t{p->material}, 0) << expected[i].label;
         EXPECT_EQ(Corners(g.get(), i), expected[i].corners) << expected[i].label;
         EXPECT_EQ(TextureCorners(g.get(), i), expected[i].textureCorners) << expected[i].label;
     }
@@ -173,10 +173,10 @@ TEST_F(InlineGeometryTest, SmoothingGroups) {
                           "s 3\nf 1 2 3\ns off\nf 1 2 3\ns 5\ns OFF\nf 1 2 3\ns 7\ns none\nf 1 2 3\n");
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->polygonCount, 4);
-    EXPECT_EQ(GeometryPolygonAt(g.get(), 0)->smoothing, 3u);
-    EXPECT_EQ(GeometryPolygonAt(g.get(), 1)->smoothing, 0u);
-    EXPECT_EQ(GeometryPolygonAt(g.get(), 2)->smoothing, 0u);
-    EXPECT_EQ(GeometryPolygonAt(g.get(), 3)->smoothing, 7u);  // a word that is no number changes nothing
+    EXPECT_EQ(uint32_t{GeometryPolygonAt(g.get(), 0)->smoothing}, 3u);
+    EXPECT_EQ(uint32_t{GeometryPolygonAt(g.get(), 1)->smoothing}, 0u);
+    EXPECT_EQ(uint32_t{GeometryPolygonAt(g.get(), 2)->smoothing}, 0u);
+    EXPECT_EQ(uint32_t{GeometryPolygonAt(g.get(), 3)->smoothing}, 7u);  // a word that is no number changes nothing
 }
 
 TEST_F(InlineGeometryTest, FortyGroupsGrowTheCapacity) {
@@ -202,14 +202,14 @@ TEST_F(InlineGeometryTest, TwoBlocksInARowCarryNothingOver) {
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->materialCount, 2);
     EXPECT_STREQ(first->materials[1].name, "skin");
-    EXPECT_EQ(GeometryPolygonAt(first.get(), 0)->material, 1);
+    EXPECT_EQ(int32_t{GeometryPolygonAt(first.get(), 0)->material}, 1);
 
     GeometryPtr second = Block(std::string(kTriangle) + "f 1 2 3\n");
     ASSERT_NE(second, nullptr);
     const GeometryPolygon* p = GeometryPolygonAt(second.get(), 0);
-    EXPECT_EQ(p->material, 0);
+    EXPECT_EQ(int32_t{p->material}, 0);
     EXPECT_STREQ(second->materials[0].name, "Preview");
-    EXPECT_EQ(p->smoothing, 0u);
+    EXPECT_EQ(uint32_t{p->smoothing}, 0u);
     EXPECT_EQ(GetPolygonGroupWord(p, 0), 0u);
 }
 
