@@ -401,7 +401,7 @@ const SectionKeyword kSectionKeywords[] = {
     {"conformingTarget", NameLine<ApplyConformingTarget>, 0},
     {"displayOrigin", IntegerLine<ApplyDisplayOrigin>, 0},
     {"bend", IntegerLine<ApplyBend>, 0},
-    {"geomCustom", nullptr, 0},
+    {"geomCustom", ReadGeomCustomKeyword, 0},
     {"storageOffset", ReadStorageOffsetLine, 0},
     {"alternateGeom", ReadAlternateGeomBlock, 1},
     {"KaColor", IgnoredFloats<4>, 0},

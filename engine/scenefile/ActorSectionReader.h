@@ -69,6 +69,10 @@ void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const cha
 // The "alternateGeom" block: one alternate geometry of the actor.
 void* ReadAlternateGeomBlock(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
                              void* cached);
+// "geomCustom": an inline geometry block becomes the actor's mesh
+// (InlineGeometry.cpp).
+void* ReadGeomCustomKeyword(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                            void* cached);
 // The handler of a keyword of the common actor body (null for none or for
 // a keyword whose reader is not built yet); camera and light sections
 // register the ones they accept.
