@@ -177,7 +177,8 @@ TEST(ToolboxStartupModuleTest, FindsThePortFileBesideTheModuleThatHoldsIt) {
         char entry[16] = "unset";
         EXPECT_EQ(startup(entry, sizeof entry), c.status);
         EXPECT_STREQ(entry, c.entry);
-        dlclose(handle);
+        // Not closed: the library's process records are never destroyed and
+        // stay reachable only while the module is mapped.
     }
 }
 
