@@ -23,13 +23,8 @@ namespace {
 
 constexpr char kParts[] = "actor hip\n{\n}\nactor chest\n{\n}\nactor head\n{\n}\nprop ball\n{\n}\n";
 
-class FigureBlockTest : public MapLibraryTest {
+class FigureBlockTest : public FigureFileTest {
 protected:
-    void SetUp() override {
-        MapLibraryTest::SetUp();
-        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
-        scene_->rootActor = universe_;
-    }
     // Reads the parts and then body into the scene.
     int32_t Read(const std::string& body, const std::string& parts = kParts) {
         return ReadText("{\n" + parts + body + "\n}\n");
@@ -39,10 +34,7 @@ protected:
         EXPECT_EQ(scene_->figures->Count(), 1);
         return static_cast<Figure*>(scene_->figures->GetAt(1));
     }
-    Actor* Find(const char* name) const { return scene_->FindActorByName(name); }
     bool InUniverse(const Actor* actor) const { return scene_->actors->Contains(actor); }
-
-    BodyPartActor* universe_ = nullptr;
 };
 
 TEST_F(FigureBlockTest, FigureGathersItsActorsOutOfTheUniverseList) {
