@@ -1,4 +1,5 @@
-// The reader of a block nested in another block.
+// The reader of a nested block: made for one block by the handler of the
+// keyword that opens it, and given the enclosing reader's scene.
 #pragma once
 
 #include <new>
@@ -6,14 +7,18 @@
 #include "engine/fileio/KeywordReader.h"
 #include "engine/port/DynArray.h"
 
-// A new reader that takes the outer reader's scene (none without one); null,
-// with the engine's failure flag set so that the read unwinds, when it
-// cannot be made. The caller deletes it.
-inline KeywordReader* NewNestedReader(const KeywordReader* outer) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader || !reader->IsValid()) {
-        delete reader;
+// A new reader of class Reader carrying outer's scene (none without outer);
+// null when it cannot be made (the engine's failure flag is set when memory
+// ran out). The caller deletes it.
+template <class Reader = KeywordReader>
+Reader* NewNestedReader(const KeywordReader* outer) {
+    auto* reader = new (std::nothrow) Reader;
+    if (!reader) {
         OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    if (!reader->IsValid()) {
+        delete reader;
         return nullptr;
     }
     reader->scene = outer ? outer->scene : nullptr;

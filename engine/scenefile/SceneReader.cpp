@@ -27,6 +27,7 @@
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/FigureBlockReader.h"
+#include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
 #include "engine/scenefile/TextureMapLines.h"
 #include "platform/toolbox/ToolboxResources.h"
@@ -65,9 +66,9 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"spheres2ZoneProp", 1, ReadActorSection},
     {"camera", 1, ReadCameraSection},
     {"light", 1, ReadLightSection},
-    {"vertex", 1, nullptr},
+    {"vertex", 1, ReadVertexBlock},
     {"figure", 0, ReadFigureBlock},
-    {"matrix", 1, nullptr},
+    {"matrix", 1, ReadMatrixBlock},
     {"doc", 0, nullptr},
     {"movieInfo", 0, ReadMovieInfo},
     {"textureInfo", 0, ReadTextureInfo},
