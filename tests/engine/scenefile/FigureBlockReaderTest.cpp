@@ -259,6 +259,18 @@ TEST_F(FigureBlockTest, MaterialBlocksFillTheFigureList) {
     EXPECT_TRUE(skin->materialFlags & kMaterialSettled);
 }
 
+TEST_F(FigureBlockTest, LinkParmsOfChannelsReadFromTheFile) {
+    ASSERT_EQ(Read("figure\n{\nroot hip\nlinkParms hip\n\t\t\t xrot\n\t\t\t chest\n\t\t\t yrot\n}\n",
+                   "actor hip\n{\nchannels\n{\nrotateX xrot\n{\n}\n}\n}\n"
+                   "actor chest\n{\nchannels\n{\nrotateY yrot\n{\n}\n}\n}\n"),
+              0);
+    Channel* x = Find("hip")->FindChannelByName("xrot");
+    Channel* y = Find("chest")->FindChannelByName("yrot");
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->linkedChannel, y);
+    EXPECT_EQ(y->linkedChannel, x);
+}
+
 // Channels made in code on actors the scene's reader knows, then a figure
 // block read on its own.
 class FigureLinkTest : public FigureBlockTest {
@@ -337,15 +349,20 @@ protected:
     RecordingMeshSink sink_;
 };
 
+// A part whose rotateZ channel holds one key at frame 0.
+std::string BentPart(const char* name, float y, float angle) {
+    return std::string("actor ") + name + "\n{\nobjFileGeom 0 0 :" + name + ".obj\norigin 0.5 " + std::to_string(y) +
+           " 0\nchannels\n{\nrotateZ zrot\n{\nkeys\n{\nk 0 " + std::to_string(angle) + "\n}\n}\n}\n}\n";
+}
+
 TEST_F(FigureSeamTest, ThreePartFigureReadFromAFileKeepsItsSeamsClosedWhenBent) {
     PutVoriz("hip.obj", Square(0.0f));
     PutVoriz("chest.obj", Square(1.0f));
     PutVoriz("head.obj", Square(2.0f));
     ASSERT_EQ(Read("figure\n{\nroot hip\naddChild chest\n hip\naddChild head\n chest\n"
                    "weld chest\n hip\nweld head\n chest\n}\n",
-                   "actor hip\n{\nobjFileGeom 0 0 :hip.obj\norigin 0.5 0 0\n}\n"
-                   "actor chest\n{\nobjFileGeom 0 0 :chest.obj\norigin 0.5 1 0\n}\n"
-                   "actor head\n{\nobjFileGeom 0 0 :head.obj\norigin 0.5 2 0\n}\n"),
+                   "actor hip\n{\nobjFileGeom 0 0 :hip.obj\norigin 0.5 0 0\n}\n" + BentPart("chest", 1.0f, 30.0f) +
+                       BentPart("head", 2.0f, -45.0f)),
               0);
     Actor* chest = Find("chest");
     Actor* head = Find("head");
@@ -355,11 +372,11 @@ TEST_F(FigureSeamTest, ThreePartFigureReadFromAFileKeepsItsSeamsClosedWhenBent) 
     EXPECT_EQ(chest->weldMaps[0][0], 3);
     EXPECT_EQ(chest->weldMaps[0][1], 2);
     EXPECT_EQ(chest->weldMaps[0][2], -1);
+    float angle = 0.0f;
+    ASSERT_NE(chest->FindChannelByKind(3), nullptr);
+    chest->FindChannelByKind(3)->GetValue(&angle);
+    EXPECT_EQ(angle, 30.0f);
 
-    // Bend the chest and the head about their joints.
-    for (Actor* part : {chest, head}) part->CreateTransformChannels("zyx");
-    chest->FindChannelByKind(3)->SetValue(30.0f);
-    head->FindChannelByKind(3)->SetValue(-45.0f);
     scene_->UpdateAll();
     ASSERT_EQ(scene_->Evaluate(nullptr, false, false, false), 0);
     ASSERT_EQ(scene_->EmitPosedMeshes(false), 0);
