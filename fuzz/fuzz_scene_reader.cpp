@@ -26,6 +26,7 @@
 #include "engine/port/DynArray.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/PortStateTesting.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
@@ -106,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fileState.State().geometryCache = cache.get();
     fileState.State().SceneFileOptions = kReaderOptionsSceneRead;
     InstallSceneFileReader();
+    // The universe's image-map library, which map lines register into.
+    auto maps = std::make_unique<ImageMapLibrary>(nullptr);
+    sceneState.State().ImageMaps = maps.get();
     {
         Scene scene(nullptr, nullptr);
         const int32_t result = ReadSceneFile(&scene, ":input.pz3", 1, nullptr, 1);
@@ -122,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   movie->GetCurrentFrame() < static_cast<float>(movie->GetFrameCount()));
         }
     }
+    sceneState.State().ImageMaps = nullptr;
+    maps.reset();
     fileState.State().geometryCache = nullptr;
     cache.reset();
     OutOfMemoryFlag() = 0;

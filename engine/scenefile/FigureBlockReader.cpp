@@ -1,7 +1,6 @@
 #include "engine/scenefile/FigureBlockReader.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
@@ -20,6 +19,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/InkyChainBlockReader.h"
 #include "engine/scenefile/MaterialBlockReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace {
 
@@ -323,14 +323,9 @@ Actor* ReadDeclaredActor(const KeywordReader* reader, FileStream* stream) {
 }
 
 void* ReadFigureBlock(FileStream* stream, KeywordReader* outer, const char*, const char*, void* cached) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader || !reader->IsValid()) {
-        delete reader;
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
+    KeywordReader* reader = NewNestedReader(outer);
+    if (!reader) return nullptr;
     Scene* scene = outer ? outer->scene : nullptr;
-    reader->scene = scene;
     Figure* figure = ChooseFigure(scene, cached);
     reader->SetCurrentObject(static_cast<SceneObject*>(figure));
     for (const FigureKeyword& k : kFigureKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);

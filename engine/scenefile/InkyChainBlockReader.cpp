@@ -1,7 +1,6 @@
 #include "engine/scenefile/InkyChainBlockReader.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
@@ -13,6 +12,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/FigureBlockReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace {
 
@@ -95,13 +95,8 @@ constexpr ChainKeyword kChainKeywords[] = {
 }  // namespace
 
 void* ReadInkyChain(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader || !reader->IsValid()) {
-        delete reader;
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
-    reader->scene = outer ? outer->scene : nullptr;
+    KeywordReader* reader = NewNestedReader(outer);
+    if (!reader) return nullptr;
     const char* given = name && name[0] != '\0' ? name : kInkyWithNoName;
     reader->SetName(given);
 

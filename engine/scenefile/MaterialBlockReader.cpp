@@ -17,6 +17,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/TypeCode.h"
+#include "engine/scenefile/NestedReader.h"
 #include "engine/scenefile/SceneReader.h"
 #include "engine/scenefile/TextureMapLines.h"
 
@@ -70,22 +71,14 @@ MaterialRecord* ReaderMaterial(const KeywordReader* reader) {
 }
 
 // The owner's material of that name, appended with the defaults of a new
-// material when the list has none; null when it cannot be made.
-MaterialRecord* FigureMaterial(Figure* figure, const char* name) {
+// material (through add) when the list has none; null when it cannot be made.
+template <class Owner>
+MaterialRecord* OwnerMaterial(Owner* owner, const char* name, void (Owner::*add)(GeometryMaterialEntry*)) {
     MaterialRecord* found = nullptr;
-    if (figure->FindMaterial(name, &found)) return found;
+    if (owner->FindMaterial(name, &found)) return found;
     GeometryMaterialEntry entry;
     CopyToField(entry.name, name);
-    figure->CreateMaterial(&entry);
-    return entry.record;
-}
-
-MaterialRecord* ActorMaterial(Actor* actor, const char* name) {
-    MaterialRecord* found = nullptr;
-    if (actor->FindMaterial(name, &found)) return found;
-    GeometryMaterialEntry entry;
-    CopyToField(entry.name, name);
-    actor->AddMaterial(&entry);
+    (owner->*add)(&entry);
     return entry.record;
 }
 
@@ -206,13 +199,8 @@ void* SkipPresetMaterial(FileStream* stream, KeywordReader* reader, const char*,
 }
 
 void* ReadMaterialBlock(FileStream* stream, KeywordReader* outer, const char*, const char* name, void*) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader || !reader->IsValid()) {
-        delete reader;
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
-    reader->scene = outer ? outer->scene : nullptr;
+    KeywordReader* reader = NewNestedReader(outer);
+    if (!reader) return nullptr;
     if (outer) reader->SetName(outer->name);
 
     char materialName[kMaterialNameBytes];
@@ -223,11 +211,11 @@ void* ReadMaterialBlock(FileStream* stream, KeywordReader* outer, const char*, c
     Figure* propagateIn = nullptr;
     if (owner && owner->IsKind(kFigureFamily)) {
         auto* figure = static_cast<Figure*>(owner);
-        material = FigureMaterial(figure, materialName);
+        material = OwnerMaterial(figure, materialName, &Figure::CreateMaterial);
         const float version = GetFileIoState().SceneFileVersion;
         if (version >= kPropagatedMaterialVersionLow && version < kPropagatedMaterialVersionHigh) propagateIn = figure;
     } else if (owner && owner->IsKind(kActorFamily)) {
-        material = ActorMaterial(static_cast<Actor*>(owner), materialName);
+        material = OwnerMaterial(static_cast<Actor*>(owner), materialName, &Actor::AddMaterial);
     }
 
     reader->SetCurrentObject(material);

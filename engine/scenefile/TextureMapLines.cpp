@@ -1,7 +1,6 @@
 #include "engine/scenefile/TextureMapLines.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -13,6 +12,7 @@
 #include "engine/port/PathRoutines.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/SceneState.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace {
 
@@ -76,13 +76,8 @@ void* FindMapFile(FileStream* stream, KeywordReader*, const char* keyword, const
 }
 
 void* ReadTextureInfo(FileStream* stream, KeywordReader* outer, const char*, const char*, void*) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader || !reader->IsValid()) {
-        delete reader;
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
-    reader->scene = outer ? outer->scene : nullptr;
+    KeywordReader* reader = NewNestedReader(outer);
+    if (!reader) return nullptr;
     reader->AddKeyword("textureMap", FindMapFile, 0);
     reader->AddKeyword("bumpMap", FindMapFile, 0);
     reader->ReadBlock(stream);

@@ -2,30 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/actors/BodyPartActor.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/port/FileSpec.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "tests/engine/actors/ActorMeshTestSupport.h"
 #include "tests/engine/scenefile/MapTestSupport.h"
 
 namespace {
 
 constexpr char kParts[] = "actor hip\n{\n}\nactor chest\n{\n}\nactor head\n{\n}\nprop ball\n{\n}\n";
 
-class FigureBlockTest : public MapLibraryTest {
+class FigureBlockTest : public FigureFileTest {
 protected:
-    void SetUp() override {
-        MapLibraryTest::SetUp();
-        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
-        scene_->rootActor = universe_;
-    }
     // Reads the parts and then body into the scene.
     int32_t Read(const std::string& body, const std::string& parts = kParts) {
         return ReadText("{\n" + parts + body + "\n}\n");
@@ -35,10 +34,7 @@ protected:
         EXPECT_EQ(scene_->figures->Count(), 1);
         return static_cast<Figure*>(scene_->figures->GetAt(1));
     }
-    Actor* Find(const char* name) const { return scene_->FindActorByName(name); }
     bool InUniverse(const Actor* actor) const { return scene_->actors->Contains(actor); }
-
-    BodyPartActor* universe_ = nullptr;
 };
 
 TEST_F(FigureBlockTest, FigureGathersItsActorsOutOfTheUniverseList) {
@@ -263,6 +259,18 @@ TEST_F(FigureBlockTest, MaterialBlocksFillTheFigureList) {
     EXPECT_TRUE(skin->materialFlags & kMaterialSettled);
 }
 
+TEST_F(FigureBlockTest, LinkParmsOfChannelsReadFromTheFile) {
+    ASSERT_EQ(Read("figure\n{\nroot hip\nlinkParms hip\n\t\t\t xrot\n\t\t\t chest\n\t\t\t yrot\n}\n",
+                   "actor hip\n{\nchannels\n{\nrotateX xrot\n{\n}\n}\n}\n"
+                   "actor chest\n{\nchannels\n{\nrotateY yrot\n{\n}\n}\n}\n"),
+              0);
+    Channel* x = Find("hip")->FindChannelByName("xrot");
+    Channel* y = Find("chest")->FindChannelByName("yrot");
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->linkedChannel, y);
+    EXPECT_EQ(y->linkedChannel, x);
+}
+
 // Channels made in code on actors the scene's reader knows, then a figure
 // block read on its own.
 class FigureLinkTest : public FigureBlockTest {
@@ -299,6 +307,92 @@ TEST_F(FigureLinkTest, LinkParmsMakesEachChannelTheOthersSource) {
     b->GetValue(&v);
     EXPECT_EQ(v, 12.0f);
     EndSceneRead(scene_.get());
+}
+
+}  // namespace
+
+namespace {
+
+// Three unit squares stacked along y, each an OBJ file.
+std::string Square(float y) {
+    const std::string low = std::to_string(y), high = std::to_string(y + 1.0f);
+    return "v 0 " + low + " 0\nv 1 " + low + " 0\nv 1 " + high + " 0\nv 0 " + high + " 0\nf 1 2 3 4\n";
+}
+
+class FigureSeamTest : public FigureBlockTest {
+protected:
+    void SetUp() override {
+        FigureBlockTest::SetUp();
+        GetFileIoState().geometryCache = &cache_;
+        scene_->meshSink = &sink_;
+    }
+    void TearDown() override {
+        scene_->meshSink = nullptr;
+        scene_.reset();
+        GetFileIoState().geometryCache = nullptr;
+        FigureBlockTest::TearDown();
+    }
+    const std::vector<Vec3>& Posed(const char* name) const {
+        for (const auto& call : sink_.calls)
+            if (call.internal.rfind(name, 0) == 0) return call.vertices;
+        static const std::vector<Vec3> none;
+        ADD_FAILURE() << "no posed mesh of " << name;
+        return none;
+    }
+    static void ExpectSame(const Vec3& a, const Vec3& b) {
+        EXPECT_NEAR(a.x, b.x, 1e-5f);
+        EXPECT_NEAR(a.y, b.y, 1e-5f);
+        EXPECT_NEAR(a.z, b.z, 1e-5f);
+    }
+
+    GeometryCache cache_;
+    RecordingMeshSink sink_;
+};
+
+// A part whose rotateZ channel holds one key at frame 0.
+std::string BentPart(const char* name, float y, float angle) {
+    return std::string("actor ") + name + "\n{\nobjFileGeom 0 0 :" + name + ".obj\norigin 0.5 " + std::to_string(y) +
+           " 0\nchannels\n{\nrotateZ zrot\n{\nkeys\n{\nk 0 " + std::to_string(angle) + "\n}\n}\n}\n}\n";
+}
+
+TEST_F(FigureSeamTest, ThreePartFigureReadFromAFileKeepsItsSeamsClosedWhenBent) {
+    PutVoriz("hip.obj", Square(0.0f));
+    PutVoriz("chest.obj", Square(1.0f));
+    PutVoriz("head.obj", Square(2.0f));
+    ASSERT_EQ(Read("figure\n{\nroot hip\naddChild chest\n hip\naddChild head\n chest\n"
+                   "weld chest\n hip\nweld head\n chest\n}\n",
+                   "actor hip\n{\nobjFileGeom 0 0 :hip.obj\norigin 0.5 0 0\n}\n" + BentPart("chest", 1.0f, 30.0f) +
+                       BentPart("head", 2.0f, -45.0f)),
+              0);
+    Actor* chest = Find("chest");
+    Actor* head = Find("head");
+    ASSERT_EQ(chest->weldCount, 1);
+    ASSERT_EQ(head->weldCount, 1);
+    // The seam vertices of each part map onto its parent's top edge.
+    EXPECT_EQ(chest->weldMaps[0][0], 3);
+    EXPECT_EQ(chest->weldMaps[0][1], 2);
+    EXPECT_EQ(chest->weldMaps[0][2], -1);
+    float angle = 0.0f;
+    ASSERT_NE(chest->FindChannelByKind(3), nullptr);
+    chest->FindChannelByKind(3)->GetValue(&angle);
+    EXPECT_EQ(angle, 30.0f);
+
+    scene_->UpdateAll();
+    ASSERT_EQ(scene_->Evaluate(nullptr, false, false, false), 0);
+    ASSERT_EQ(scene_->EmitPosedMeshes(false), 0);
+
+    const std::vector<Vec3>& hip = Posed("hip");
+    const std::vector<Vec3>& chestPosed = Posed("chest");
+    const std::vector<Vec3>& headPosed = Posed("head");
+    ASSERT_EQ(hip.size(), 4u);
+    ASSERT_EQ(chestPosed.size(), 4u);
+    ASSERT_EQ(headPosed.size(), 4u);
+    ExpectSame(chestPosed[0], hip[3]);
+    ExpectSame(chestPosed[1], hip[2]);
+    ExpectSame(headPosed[0], chestPosed[3]);
+    ExpectSame(headPosed[1], chestPosed[2]);
+    // The chest is bent: its top edge left the straight line.
+    EXPECT_GT(std::fabs(chestPosed[3].x - 0.0f), 0.1f);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "engine/fileio/KeywordReader.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/scenefile/ActorSectionReader.h"
-#include "tests/engine/scenefile/SceneFileTestSupport.h"
+#include "tests/engine/scenefile/MapTestSupport.h"
 
 namespace {
 
@@ -19,22 +19,12 @@ constexpr char kLeg[] =
     "actor hip\n{\n}\nactor thigh\n{\n}\nactor shin\n{\n}\nactor foot\n{\n}\n"
     "figure\n{\nroot hip\naddChild thigh\n hip\naddChild shin\n thigh\naddChild foot\n shin\n";
 
-class InkyChainBlockTest : public SceneFileTest {
+class InkyChainBlockTest : public FigureFileTest {
 protected:
-    void SetUp() override {
-        SceneFileTest::SetUp();
-        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;  // the scene's constructor set 0x21
-        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
-        scene_->rootActor = universe_;
-    }
     // Reads the leg figure with lines added to its figure block.
     int32_t ReadLeg(const std::string& lines) { return ReadText("{\n" + std::string(kLeg) + lines + "\n}\n}\n"); }
     Figure* Leg() const { return scene_->currentFigure; }
     InkyChain* Chain(int32_t index = 0) const { return Leg() ? Leg()->GetInkyChain(index) : nullptr; }
-    Actor* Find(const char* name) const { return scene_->FindActorByName(name); }
-
-    StandardNames names_;
-    BodyPartActor* universe_ = nullptr;
 };
 
 TEST_F(InkyChainBlockTest, BlockBuildsTheChainItsLinksAndGoal) {

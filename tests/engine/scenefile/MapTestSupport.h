@@ -1,11 +1,13 @@
-// Fixture of the material and map-line tests: the scene-file fixture with
-// standard names, an image-map library set as the engine's, and string
-// table 1029 (list 2029) holding two map paths.
+// Fixtures of the material, map-line, figure and chain tests: the
+// scene-file fixture with standard names, an image-map library set as the
+// engine's, and string table 1029 (list 2029) holding two map paths; the
+// figure fixture adds the scene's "UNIVERSE".
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "engine/actors/BodyPartActor.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/SceneState.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
@@ -29,4 +31,16 @@ protected:
 
     StandardNames names_;
     std::unique_ptr<ImageMapLibrary> library_;
+};
+
+class FigureFileTest : public MapLibraryTest {
+protected:
+    void SetUp() override {
+        MapLibraryTest::SetUp();
+        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+        scene_->rootActor = universe_;
+    }
+    Actor* Find(const char* name) const { return scene_->FindActorByName(name); }
+
+    BodyPartActor* universe_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/actors/ActorState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneReader.h"
@@ -62,6 +63,7 @@ protected:
 
     SceneStateScope sceneState_;
     ActorStateScope actorState_;
+    MathStateScope mathState_;  // the sine table of the rotations
     RecordingOwner owner_;
     std::unique_ptr<Scene> scene_;
 };
