@@ -79,7 +79,7 @@ void ReadMorph(benchmark::State& state, bool dense) {
         CountingArrays counting;
         CountingArrays::count = 0;
         KeywordReader reader;
-        reader.SetCurrentObject(channel.get());
+        reader.SetCurrentObject(static_cast<SceneObject*>(channel.get()));
         for (const char* keyword : {"indexes", "numbDeltas", "deltas"})
             reader.AddKeyword(keyword, MorphTargetSubKeywordHandler(keyword), 0);
         reader.ReadBlock(stream.get());

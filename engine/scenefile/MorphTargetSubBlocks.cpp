@@ -32,7 +32,7 @@ constexpr int32_t kFirstGrowth = 16;
 constexpr int32_t kMeshPathBytes = 512;
 
 TargetGeomChannel* AsMorph(void* object) {
-    auto* channel = static_cast<Channel*>(object);
+    auto* channel = static_cast<Channel*>(static_cast<SceneObject*>(object));
     return channel && channel->typeCode == kTargetGeomChannelCode ? static_cast<TargetGeomChannel*>(channel) : nullptr;
 }
 
@@ -233,7 +233,7 @@ void* DeltasBlock(FileStream* stream, KeywordReader* reader, const char*, const 
         return nullptr;
     }
     lines->scene = reader->scene;
-    lines->SetCurrentObject(channel);
+    lines->SetCurrentObject(static_cast<SceneObject*>(channel));
     lines->AddKeyword(kDeltaLineKeyword, DeltaLine, 0);
     lines->ReadBlock(stream);
     const int32_t stored = lines->stored;
