@@ -22,6 +22,7 @@
 #include "engine/port/MacPath.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
+#include "engine/scenefile/InlineGeometry.h"
 #include "engine/scenefile/MorphTargetSubBlocks.h"
 
 namespace {
@@ -272,6 +273,19 @@ void UseAsTarget(TargetGeomChannel* channel, Geometry* target) {
     FreeGeometry(target);
 }
 
+// "sourceGeom" and "destGeom": the inline mesh block is read whatever the
+// channel, so that it is consumed; on another channel it is dropped.
+void* SourceGeomBlock(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    if (Geometry* mesh = ReadGeometryBlock(stream, reader->scene)) UseAsBaseMesh(AsMorph(reader->currentObject), mesh);
+    return nullptr;
+}
+
+void* DestGeomBlock(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    if (Geometry* target = ReadGeometryBlock(stream, reader->scene))
+        UseAsTarget(AsMorph(reader->currentObject), target);
+    return nullptr;
+}
+
 // A mesh file of a "sourceObjFile" or "destObjFile" line (an engine or
 // Windows path, a relative one taken in the engine's current folder),
 // through its companion resource file; null when the line is empty or names
@@ -310,8 +324,12 @@ struct MorphLine {
 
 // "d" is no line of the channel block: only the "deltas" block reads it.
 constexpr MorphLine kMorphLines[] = {
-    {"indexes", IndexesLine},         {"numbDeltas", NumbDeltasLine},
-    {"deltas", DeltasBlock},          {"sourceObjFile", SourceObjFileLine},
+    {"indexes", IndexesLine},
+    {"numbDeltas", NumbDeltasLine},
+    {"deltas", DeltasBlock},
+    {"sourceGeom", SourceGeomBlock},
+    {"destGeom", DestGeomBlock},
+    {"sourceObjFile", SourceObjFileLine},
     {"destObjFile", DestObjFileLine},
 };
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-const std::initializer_list<const char*> kMorphKeywords = {"indexes",       "numbDeltas",  "deltas",
-                                                           "sourceObjFile", "destObjFile", "flipped"};
+const std::initializer_list<const char*> kMorphKeywords = {"indexes",  "numbDeltas",    "deltas",      "sourceGeom",
+                                                           "destGeom", "sourceObjFile", "destObjFile", "flipped"};
 
 // The morph lines, and "flipped" to show where reading goes on.
 BlockHandler MorphOrFlipped(const char* keyword) {
@@ -78,7 +78,8 @@ protected:
 };
 
 TEST_F(MorphLinesTest, KeywordsHaveTheirHandlers) {
-    for (const char* keyword : {"indexes", "numbDeltas", "deltas", "sourceObjFile", "destObjFile"})
+    for (const char* keyword :
+         {"indexes", "numbDeltas", "deltas", "sourceGeom", "destGeom", "sourceObjFile", "destObjFile"})
         EXPECT_NE(MorphTargetSubKeywordHandler(keyword), nullptr) << keyword;
     for (const char* other : {"d", "angles", "keys", "Deltas", ""})
         EXPECT_EQ(MorphTargetSubKeywordHandler(other), nullptr) << other;
@@ -337,6 +338,31 @@ TEST_F(MorphFilesTest, MeshPairsGiveTheDeltas) {
     Read(morph, "destObjFile :morphs:four.obj\ndestObjFile :morphs:missing.obj\ndestObjFile ");
     ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "unequal counts keep the deltas");
     EXPECT_TRUE(morph->IsHidden());
+}
+
+TEST_F(MorphFilesTest, InlineMeshPairs) {
+    const std::string base = "{\nnumbVerts 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n}";
+    const std::string smile = "{\nv 0 0 0\nv 1 0.5 0\nv 0 1 -2\nf 1 2 3\n}";
+    const std::string four = "{\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nf 1 2 3 4\n}";
+    TargetGeomChannel* morph = Make();
+    Read(morph, "destGeom\n" + smile);  // 3 vertices against 5
+    EXPECT_EQ(morph->deltaCount, 0);
+    Read(morph, "sourceGeom\n" + base + "\ndestGeom\n" + smile + "\nflipped");
+    ASSERT_NE(actor_->geometry, nullptr);
+    EXPECT_EQ(actor_->geometry->vertexCount, 3);
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "pair");
+    EXPECT_TRUE(morph->flags & kChannelFlipped);  // read on after the blocks
+    Read(morph, "destGeom\n" + four);
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "unequal counts keep the deltas");
+
+    // On another channel the blocks are read and dropped.
+    auto* joint = static_cast<JointChannel*>(CreateObjectByType(kJointChannelCode, scene_.get(), nullptr));
+    joint->InitJoint(nullptr, "jointX", 1, 30, actor_, 0, actor_->geometry, nullptr, 270, 180, 90, 0, 0, 0.1f);
+    actor_->AddChannel(joint, 1);
+    const Geometry* mesh = actor_->geometry;
+    Read(joint, "sourceGeom\n" + four + "\ndestGeom\n" + four + "\nflipped");
+    EXPECT_EQ(actor_->geometry, mesh);
+    EXPECT_TRUE(joint->flags & kChannelFlipped);
 }
 
 TEST_F(MorphFilesTest, CompanionsOnlyInsideWritableFolders) {
