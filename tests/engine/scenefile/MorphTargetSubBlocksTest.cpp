@@ -17,6 +17,7 @@
 #include "engine/math/MatrixRotation.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
+#include "tests/engine/math/MathTestSupport.h"
 #include "tests/engine/scenefile/ChannelLinesTestSupport.h"
 
 namespace {
@@ -388,20 +389,6 @@ protected:
         const double r = degrees * 3.14159265358979323846 / 180.0;
         return Vec3{centre.x + static_cast<float>(std::cos(r)), centre.y + static_cast<float>(std::sin(r)), centre.z};
     }
-    static Matrix4 TurnAbout(double degrees, const Vec3& c) {
-        Matrix4 to, rot, back, m;
-        MatTranslate(-c.x, -c.y, -c.z, to);
-        MatRotateAxis('z', degrees * 3.14159265358979323846 / 180.0, rot);
-        MatTranslate(c.x, c.y, c.z, back);
-        MatMultiply(to, rot, m);
-        MatMultiply(m, back, m);
-        return m;
-    }
-    static Vec3 Times(const Vec3& p, const Matrix4& m) {
-        Vec3 out;
-        MatTransformPoints(&p, &out, 1, m);
-        return out;
-    }
 };
 
 TEST_F(LimbFileTest, JointAndMorphFromOneFileAtTwoFrames) {
@@ -468,7 +455,7 @@ TEST_F(LimbFileTest, JointAndMorphFromOneFileAtTwoFrames) {
     } frames[] = {{0, 0.0, 0.0f}, {10, 90.0, 0.5f}};
     for (const Frame& f : frames) {
         scene_->movieInfo->SetCurrentFrame(static_cast<float>(f.frame), 0, false);
-        const Matrix4 turn = TurnAbout(f.degrees, c);
+        const Matrix4 turn = TurnAboutPoint('z', f.degrees, c);
         lower->worldMatrix = turn;
         lower->vertexWorldMatrix = turn;
         MatInvert(4, turn.m, lower->inverseVertexWorldMatrix.m);
@@ -480,9 +467,9 @@ TEST_F(LimbFileTest, JointAndMorphFromOneFileAtTwoFrames) {
         // lifted by 0.5 x the key value and turned with the part, vertex 2
         // left where the upper part holds it.
         const std::string label = "frame " + std::to_string(f.frame);
-        const Vec3 half = Times(rest[0], TurnAbout(f.degrees / 2, c));
-        const Vec3 lifted = Times(Vec3{rest[1].x, rest[1].y, rest[1].z + f.lift}, turn);
-        const Vec3 got[3] = {Times(v[0], turn), Times(v[1], turn), Times(v[2], turn)};
+        const Vec3 half = Transformed(rest[0], TurnAboutPoint('z', f.degrees / 2, c));
+        const Vec3 lifted = Transformed(Vec3{rest[1].x, rest[1].y, rest[1].z + f.lift}, turn);
+        const Vec3 got[3] = {Transformed(v[0], turn), Transformed(v[1], turn), Transformed(v[2], turn)};
         const Vec3 want[3] = {half, lifted, rest[2]};
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(got[i].x, want[i].x, 1e-3f) << label << " vertex " << i;
