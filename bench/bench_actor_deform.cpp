@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchCountingArrays.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
 #include "engine/figures/Figure.h"
@@ -30,33 +31,6 @@ constexpr int32_t kParts = 80;
 constexpr int32_t kColumns = 25;
 constexpr int32_t kRows = 50;  // 1,250 vertices a part, 100,000 in all
 constexpr float kStep = 0.01f;
-
-// Counts the engine's array allocations while installed.
-struct CountingArrays {
-    static inline ArrayAllocator saved;
-    static inline int64_t count = 0;
-    static void* Alloc(size_t bytes) {
-        ++count;
-        return saved.Alloc(bytes);
-    }
-    static void* Calloc(size_t n, size_t size) {
-        ++count;
-        return saved.Calloc(n, size);
-    }
-    static void* Realloc(void* block, size_t bytes) {
-        ++count;
-        return saved.Realloc(block, bytes);
-    }
-    CountingArrays() {
-        SetArrayAllocator(nullptr, &saved);
-        ArrayAllocator counting = saved;
-        counting.Alloc = Alloc;
-        counting.Calloc = Calloc;
-        counting.Realloc = Realloc;
-        SetArrayAllocator(&counting, nullptr);
-    }
-    ~CountingArrays() { SetArrayAllocator(&saved, nullptr); }
-};
 
 class CountingSink : public MeshSink {
 public:

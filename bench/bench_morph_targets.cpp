@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchCountingArrays.h"
 #include "bench/BenchTextFiles.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/fileio/FileStream.h"
@@ -61,33 +62,6 @@ const BenchFile& File(int32_t lines, bool dense) {
     return files.Get(stem, stem + ".txt", "", [lines, dense] { return MakeBlock(lines, dense); });
 }
 
-// Counts the array blocks asked for while installed.
-struct CountingArrays {
-    static inline int64_t asked = 0;
-    static inline ArrayAllocator plain;
-    static void* Alloc(size_t bytes) {
-        ++asked;
-        return plain.Alloc(bytes);
-    }
-    static void* Calloc(size_t count, size_t size) {
-        ++asked;
-        return plain.Calloc(count, size);
-    }
-    static void* Realloc(void* block, size_t bytes) {
-        ++asked;
-        return plain.Realloc(block, bytes);
-    }
-    CountingArrays() {
-        SetArrayAllocator(nullptr, &plain);
-        ArrayAllocator table = plain;
-        table.Alloc = Alloc;
-        table.Calloc = Calloc;
-        table.Realloc = Realloc;
-        SetArrayAllocator(&table, nullptr);
-    }
-    ~CountingArrays() { SetArrayAllocator(&plain, nullptr); }
-};
-
 void Finish(benchmark::State& state, int32_t lines, int64_t allocs) {
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
@@ -103,13 +77,13 @@ void ReadMorph(benchmark::State& state, bool dense) {
     for (auto _ : state) {
         std::unique_ptr<FileStream> stream(OpenStream(file.winPlain.c_str(), kStreamRead, 0));
         CountingArrays counting;
-        CountingArrays::asked = 0;
+        CountingArrays::count = 0;
         KeywordReader reader;
-        reader.SetCurrentObject(channel.get());
+        reader.SetCurrentObject(static_cast<SceneObject*>(channel.get()));
         for (const char* keyword : {"indexes", "numbDeltas", "deltas"})
             reader.AddKeyword(keyword, MorphTargetSubKeywordHandler(keyword), 0);
         reader.ReadBlock(stream.get());
-        allocs += CountingArrays::asked;
+        allocs += CountingArrays::count;
         benchmark::DoNotOptimize(channel->deltaCount);
     }
     if (channel->deltaCount != (dense ? kVertices / 3 : lines)) state.SkipWithError("wrong delta count");

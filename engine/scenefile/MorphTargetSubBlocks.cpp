@@ -22,6 +22,7 @@
 #include "engine/port/MacPath.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
+#include "engine/scenefile/InlineGeometry.h"
 #include "engine/scenefile/MorphTargetSubBlocks.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr int32_t kFirstGrowth = 16;
 constexpr int32_t kMeshPathBytes = 512;
 
 TargetGeomChannel* AsMorph(void* object) {
-    auto* channel = static_cast<Channel*>(object);
+    auto* channel = static_cast<Channel*>(static_cast<SceneObject*>(object));
     return channel && channel->typeCode == kTargetGeomChannelCode ? static_cast<TargetGeomChannel*>(channel) : nullptr;
 }
 
@@ -233,7 +234,7 @@ void* DeltasBlock(FileStream* stream, KeywordReader* reader, const char*, const 
         return nullptr;
     }
     lines->scene = reader->scene;
-    lines->SetCurrentObject(channel);
+    lines->SetCurrentObject(static_cast<SceneObject*>(channel));
     lines->AddKeyword(kDeltaLineKeyword, DeltaLine, 0);
     lines->ReadBlock(stream);
     const int32_t stored = lines->stored;
@@ -270,6 +271,19 @@ void UseAsBaseMesh(TargetGeomChannel* channel, Geometry* mesh) {
 void UseAsTarget(TargetGeomChannel* channel, Geometry* target) {
     if (channel && channel->SetDeltasFromGeometry(target) == 0) channel->announcedCount = channel->deltaCount;
     FreeGeometry(target);
+}
+
+// "sourceGeom" and "destGeom": the inline mesh block is read whatever the
+// channel, so that it is consumed; on another channel it is dropped.
+void* SourceGeomBlock(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    if (Geometry* mesh = ReadGeometryBlock(stream, reader->scene)) UseAsBaseMesh(AsMorph(reader->currentObject), mesh);
+    return nullptr;
+}
+
+void* DestGeomBlock(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    if (Geometry* target = ReadGeometryBlock(stream, reader->scene))
+        UseAsTarget(AsMorph(reader->currentObject), target);
+    return nullptr;
 }
 
 // A mesh file of a "sourceObjFile" or "destObjFile" line (an engine or
@@ -310,8 +324,12 @@ struct MorphLine {
 
 // "d" is no line of the channel block: only the "deltas" block reads it.
 constexpr MorphLine kMorphLines[] = {
-    {"indexes", IndexesLine},         {"numbDeltas", NumbDeltasLine},
-    {"deltas", DeltasBlock},          {"sourceObjFile", SourceObjFileLine},
+    {"indexes", IndexesLine},
+    {"numbDeltas", NumbDeltasLine},
+    {"deltas", DeltasBlock},
+    {"sourceGeom", SourceGeomBlock},
+    {"destGeom", DestGeomBlock},
+    {"sourceObjFile", SourceObjFileLine},
     {"destObjFile", DestObjFileLine},
 };
 

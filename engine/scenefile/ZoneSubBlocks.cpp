@@ -27,7 +27,7 @@ constexpr TypeCode kJointFamily = 0x580000;
 constexpr int32_t kZoneWordBytes = 32;  // vertex and matrix names: at most 31 characters
 
 Channel* LineChannel(const KeywordReader* reader) {
-    return reader ? static_cast<Channel*>(reader->currentObject) : nullptr;
+    return reader ? static_cast<Channel*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
 }
 
 ZoneChannel* AsZoneChannel(Channel* c) {

@@ -21,6 +21,7 @@
 #include "engine/math/MatrixRotation.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/ObjectFactory.h"
+#include "tests/engine/math/MathTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 class ZoneTest : public ModelTest {
@@ -70,13 +71,7 @@ protected:
     }
     // Turn by degrees about axis through centre.
     static Matrix4 TurnAbout(char axis, double degrees, const Vec3& centre) {
-        Matrix4 to, rot, back, m;
-        MatTranslate(-centre.x, -centre.y, -centre.z, to);
-        MatRotateAxis(axis, degrees * kDegToRad, rot);
-        MatTranslate(centre.x, centre.y, centre.z, back);
-        MatMultiply(to, rot, m);
-        MatMultiply(m, back, m);
-        return m;
+        return TurnAboutPoint(axis, degrees, centre);
     }
     static Vec3 Times(const Vec3& p, const Matrix4& m) {
         Vec3 out;

@@ -8,6 +8,7 @@
 
 #include "engine/math/MathStateTesting.h"
 #include "engine/math/Matrix4.h"
+#include "engine/math/MatrixRotation.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/PortState.h"
 #include "engine/port/PortStateTesting.h"
@@ -49,4 +50,15 @@ inline Vec3 Transformed(const Vec3& p, const Matrix4& m) {
     Vec3 out;
     MatTransformPoints(&p, &out, 1, m);
     return out;
+}
+
+// A turn by degrees about the axis ('x', 'y' or 'z') through centre.
+inline Matrix4 TurnAboutPoint(char axis, double degrees, const Vec3& centre) {
+    Matrix4 to, rot, back, m;
+    MatTranslate(-centre.x, -centre.y, -centre.z, to);
+    MatRotateAxis(axis, degrees * kDegToRad, rot);
+    MatTranslate(centre.x, centre.y, centre.z, back);
+    MatMultiply(to, rot, m);
+    MatMultiply(m, back, m);
+    return m;
 }

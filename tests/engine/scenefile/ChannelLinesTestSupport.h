@@ -76,7 +76,7 @@ protected:
                    BlockHandler (*lookup)(const char*), const ArrayAllocator* during = nullptr) {
         KeywordReader reader;
         reader.scene = scene_.get();
-        reader.SetCurrentObject(channel);
+        reader.SetCurrentObject(static_cast<SceneObject*>(channel));  // as the channel reader stores it
         for (const char* keyword : keywords) {
             BlockHandler handler = lookup(keyword);
             ASSERT_NE(handler, nullptr) << keyword;

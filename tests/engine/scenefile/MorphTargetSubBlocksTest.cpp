@@ -2,20 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/LocaleFreeNumbers.h"
+#include "engine/actors/BodyPartActor.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/channels/ZoneChannel.h"
+#include "engine/figures/Figure.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
+#include "engine/math/MatrixRotation.h"
+#include "engine/scene/MovieInfo.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
+#include "tests/engine/math/MathTestSupport.h"
 #include "tests/engine/scenefile/ChannelLinesTestSupport.h"
 
 namespace {
 
-const std::initializer_list<const char*> kMorphKeywords = {"indexes",       "numbDeltas",  "deltas",
-                                                           "sourceObjFile", "destObjFile", "flipped"};
+const std::initializer_list<const char*> kMorphKeywords = {"indexes",  "numbDeltas",    "deltas",      "sourceGeom",
+                                                           "destGeom", "sourceObjFile", "destObjFile", "flipped"};
 
 // The morph lines, and "flipped" to show where reading goes on.
 BlockHandler MorphOrFlipped(const char* keyword) {
@@ -71,7 +79,8 @@ protected:
 };
 
 TEST_F(MorphLinesTest, KeywordsHaveTheirHandlers) {
-    for (const char* keyword : {"indexes", "numbDeltas", "deltas", "sourceObjFile", "destObjFile"})
+    for (const char* keyword :
+         {"indexes", "numbDeltas", "deltas", "sourceGeom", "destGeom", "sourceObjFile", "destObjFile"})
         EXPECT_NE(MorphTargetSubKeywordHandler(keyword), nullptr) << keyword;
     for (const char* other : {"d", "angles", "keys", "Deltas", ""})
         EXPECT_EQ(MorphTargetSubKeywordHandler(other), nullptr) << other;
@@ -332,6 +341,31 @@ TEST_F(MorphFilesTest, MeshPairsGiveTheDeltas) {
     EXPECT_TRUE(morph->IsHidden());
 }
 
+TEST_F(MorphFilesTest, InlineMeshPairs) {
+    const std::string base = "{\nnumbVerts 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n}";
+    const std::string smile = "{\nv 0 0 0\nv 1 0.5 0\nv 0 1 -2\nf 1 2 3\n}";
+    const std::string four = "{\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nf 1 2 3 4\n}";
+    TargetGeomChannel* morph = Make();
+    Read(morph, "destGeom\n" + smile);  // 3 vertices against 5
+    EXPECT_EQ(morph->deltaCount, 0);
+    Read(morph, "sourceGeom\n" + base + "\ndestGeom\n" + smile + "\nflipped");
+    ASSERT_NE(actor_->geometry, nullptr);
+    EXPECT_EQ(actor_->geometry->vertexCount, 3);
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "pair");
+    EXPECT_TRUE(morph->flags & kChannelFlipped);  // read on after the blocks
+    Read(morph, "destGeom\n" + four);
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "unequal counts keep the deltas");
+
+    // On another channel the blocks are read and dropped.
+    auto* joint = static_cast<JointChannel*>(CreateObjectByType(kJointChannelCode, scene_.get(), nullptr));
+    joint->InitJoint(nullptr, "jointX", 1, 30, actor_, 0, actor_->geometry, nullptr, 270, 180, 90, 0, 0, 0.1f);
+    actor_->AddChannel(joint, 1);
+    const Geometry* mesh = actor_->geometry;
+    Read(joint, "sourceGeom\n" + four + "\ndestGeom\n" + four + "\nflipped");
+    EXPECT_EQ(actor_->geometry, mesh);
+    EXPECT_TRUE(joint->flags & kChannelFlipped);
+}
+
 TEST_F(MorphFilesTest, CompanionsOnlyInsideWritableFolders) {
     folder_.MakeFile("Outside/base.obj", Obj({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     folder_.MakeFile("Outside/smile.obj", Obj({{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}));
@@ -341,6 +375,109 @@ TEST_F(MorphFilesTest, CompanionsOnlyInsideWritableFolders) {
     ExpectEntries(morph, {{0, {0, 0, 1}}}, "outside");
     EXPECT_FALSE(folder_.Exists("Outside/base.rsr"));
     EXPECT_FALSE(folder_.Exists("Outside/smile.rsr"));
+}
+
+// One file: two parts of a limb, the lower with a jointZ zone and a morph
+// target keyed from 0 at frame 0 to 1 at frame 10. At each frame the
+// lower part lies as a rotateZ of the upper would turn it (0 and 90 degrees
+// about the joint centre); its channels deform the mesh in list order: the
+// morph lifts vertex 1, the joint bends vertex 0 (weight 1/2) halfway and
+// leaves vertex 2 (weight 0) in the upper part's frame.
+class LimbFileTest : public MorphFilesTest {
+protected:
+    static Vec3 AtAngle(const Vec3& centre, double degrees) {
+        const double r = degrees * 3.14159265358979323846 / 180.0;
+        return Vec3{centre.x + static_cast<float>(std::cos(r)), centre.y + static_cast<float>(std::sin(r)), centre.z};
+    }
+};
+
+TEST_F(LimbFileTest, JointAndMorphFromOneFileAtTwoFrames) {
+    const Vec3 c{0.0f, 1.0f, 0.0f};
+    const std::vector<Vec3> rest = {AtAngle(c, 45), AtAngle(c, 135), AtAngle(c, 300)};
+    char line[128];
+    std::string obj;
+    for (const Vec3& p : rest) {
+        FormatText(line, sizeof line, "v %.9g %.9g %.9g\n", static_cast<double>(p.x), static_cast<double>(p.y),
+                   static_cast<double>(p.z));
+        obj += line;
+    }
+    PutVoriz("limb/lower.obj", obj + "f 1 2 3\n");
+    scene_->keywordReader = nullptr;  // the file's own read makes its reader
+    scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+    const std::string file =
+        "{\n"
+        "version\n\t{\n\tnumber 4.2\n\t}\n"
+        "movieInfo\n\t{\n\tnumFrames 30\n\t}\n"
+        "actor upper\n\t{\n\t}\n"
+        "actor lower\n\t{\n\tobjFileGeom 0 0 :limb:lower.obj\n\t}\n"
+        "actor lower\n\t{\n\tparent upper\n"
+        "\tchannels\n\t\t{\n"
+        "\t\ttargetGeom lift\n\t\t\t{\n\t\t\tname lift\n\t\t\tmin 0\n\t\t\tmax 1\n"
+        "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  0\n\t\t\t\tk  10  1\n\t\t\t\t}\n"
+        "\t\t\tindexes 1\n\t\t\tnumbDeltas 3\n\t\t\tdeltas \n\t\t\t\t{ \n\t\t\t\td 1 0 0 0.5 \n\t\t\t\t} \n"
+        "\t\t\t}\n"
+        "\t\tjointZ jointZ\n\t\t\t{\n\t\t\tname jointZ\n"
+        "\t\t\tangles 270 180 90 0\n\t\t\totherActor upper\n\t\t\tmatrixActor NULL\n"
+        "\t\t\tcenter 0 1 0\n\t\t\tdoBulge 0\n\t\t\tjointMult 1\n\t\t\tcalcWeights\n"
+        "\t\t\t}\n"
+        "\t\t}\n\t}\n"
+        "}\n";
+    GeometryCache cache;
+    GetFileIoState().geometryCache = &cache;
+    const int32_t read = ReadText(file, "limb.pz3");
+    GetFileIoState().geometryCache = nullptr;
+    ASSERT_EQ(read, 0);
+    Actor* upper = scene_->FindActorByName("upper");
+    Actor* lower = scene_->FindActorByName("lower");
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(lower->geometry, nullptr);
+    ASSERT_EQ(lower->geometry->vertexCount, 3);
+    auto* morph = static_cast<TargetGeomChannel*>(lower->FindChannelByName("lift"));
+    auto* joint = static_cast<JointChannel*>(lower->FindChannelByName("jointZ"));
+    ASSERT_NE(morph, nullptr);
+    ASSERT_NE(joint, nullptr);
+    ExpectEntries(morph, {{1, {0, 0, 0.5f}}}, "lift");
+    EXPECT_FLOAT_EQ(morph->trackingScale, 5e-05f / 0.5f);  // fixed up from the deltas after the block
+    EXPECT_EQ(joint->otherActor, upper);
+    ASSERT_EQ(DynArray::Count(joint->weights), 3);
+
+    // The limb joins a bending figure as its section would put it there.
+    Figure figure(nullptr, nullptr);
+    for (Actor* a : {upper, lower}) {
+        a->figure = &figure;
+        a->flags |= kActorBend;
+    }
+    struct Frame {
+        int32_t frame;
+        double degrees;
+        float lift;
+    } frames[] = {{0, 0.0, 0.0f}, {10, 90.0, 0.5f}};
+    for (const Frame& f : frames) {
+        scene_->movieInfo->SetCurrentFrame(static_cast<float>(f.frame), 0, false);
+        const Matrix4 turn = TurnAboutPoint('z', f.degrees, c);
+        lower->worldMatrix = turn;
+        lower->vertexWorldMatrix = turn;
+        MatInvert(4, turn.m, lower->inverseVertexWorldMatrix.m);
+        lower->lastEulerAngles[2] = static_cast<float>(f.degrees);
+        std::vector<Vec3> v = rest;
+        morph->Deform(v.data(), 3, nullptr);
+        joint->Deform(v.data(), 3, nullptr);
+        // World positions by hand: vertex 0 turned half the angle, vertex 1
+        // lifted by 0.5 x the key value and turned with the part, vertex 2
+        // left where the upper part holds it.
+        const std::string label = "frame " + std::to_string(f.frame);
+        const Vec3 half = Transformed(rest[0], TurnAboutPoint('z', f.degrees / 2, c));
+        const Vec3 lifted = Transformed(Vec3{rest[1].x, rest[1].y, rest[1].z + f.lift}, turn);
+        const Vec3 got[3] = {Transformed(v[0], turn), Transformed(v[1], turn), Transformed(v[2], turn)};
+        const Vec3 want[3] = {half, lifted, rest[2]};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(got[i].x, want[i].x, 1e-3f) << label << " vertex " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 1e-3f) << label << " vertex " << i;
+            EXPECT_NEAR(got[i].z, want[i].z, 1e-3f) << label << " vertex " << i;
+        }
+    }
+    for (Actor* a : {upper, lower}) a->figure = nullptr;
 }
 
 }  // namespace
