@@ -113,14 +113,19 @@ VorizSceneInterface::~VorizSceneInterface() {
         // another universe.
         if (MakeCurrent() != 0) return kHostRefused;
         ReleaseCurrentScene();
-        if (ownsScene && scene) {
-            ImageMapLibrary* maps = GetSceneState().ImageMaps;
-            if (maps && maps->owner == scene) maps->owner = nullptr;
-            delete scene;
-        }
-        scene = nullptr;
+        DropScene();
         return 0;
     });
+}
+
+void VorizSceneInterface::DropScene() {
+    if (ownsScene && scene) {
+        // The library outlives the scene: no dangling owner.
+        ImageMapLibrary* maps = GetSceneState().ImageMaps;
+        if (maps && maps->owner == scene) maps->owner = nullptr;
+        delete scene;
+    }
+    scene = nullptr;
 }
 
 int32_t VorizSceneInterface::MakeCurrent() {
@@ -138,12 +143,7 @@ int32_t VorizSceneInterface::Load(const DualPathSpec* file) {
     return CatchEngineExceptions([&]() -> int32_t {
         if (!universe || !file) return kHostRefused;
         if (MakeCurrent() != 0) return kHostRefused;
-        if (scene && ownsScene) {
-            ImageMapLibrary* maps = GetSceneState().ImageMaps;
-            if (maps && maps->owner == scene) maps->owner = nullptr;
-            delete scene;
-        }
-        scene = nullptr;
+        DropScene();
         ownsScene = 1;
         scene = new (std::nothrow) Scene(nullptr, nullptr);
         if (!scene) return kSceneNotMade;

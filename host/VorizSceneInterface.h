@@ -118,5 +118,7 @@ public:
     MapEntry* currentImage = nullptr;  // the plug-in host's open picture
 
 private:
+    // Deletes the scene when owned (the universe selected); no scene after.
+    void DropScene();
     int32_t MapFile(bool bump, int32_t index, DualPathSpec* record);
 };

@@ -161,3 +161,33 @@ protected:
     DualPathSpec block_;
     std::vector<std::unique_ptr<VorizUniverse>> universes_;
 };
+
+#ifdef VORIZ_SAMPLE_DATA
+#include "host/LoadedSceneCache.h"
+#include "host/VorizSceneInterface.h"
+
+// The sample scene, loaded through a cache: a copy of the sample Voriz
+// folder as T:\Voriz (reading writes geometry-cache companions beside the
+// OBJ files) and the scene as T:\Wave.pz3.
+class SampleSceneTest : public HostUniverseTest {
+protected:
+    void SetUp() override {
+        HostUniverseTest::SetUp();
+        const std::filesystem::path sample(VORIZ_SAMPLE_DATA);
+        std::filesystem::remove_all(folder_->Host("Voriz"));
+        std::filesystem::copy(sample / "Voriz", folder_->Host("Voriz"), std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(sample / "Wave.pz3", folder_->Host("Wave.pz3"));
+        cache_ = std::make_unique<LoadedSceneCache>();
+        ASSERT_EQ(cache_->StartUniverse(GFile("T:\\Voriz")), 0);
+        ASSERT_EQ(cache_->Load("T:\\Wave.pz3", &scene_), 0);
+    }
+    void TearDown() override {
+        if (scene_) cache_->Release(scene_);
+        cache_.reset();
+        HostUniverseTest::TearDown();
+    }
+
+    std::unique_ptr<LoadedSceneCache> cache_;
+    VorizSceneInterface* scene_ = nullptr;
+};
+#endif

@@ -284,3 +284,76 @@ TEST_F(ObjectEnumerationTest, ActorDescriptors) {
 }
 
 }  // namespace
+
+#ifdef VORIZ_SAMPLE_DATA
+namespace {
+
+// A name without its instance suffix (":1").
+std::string Bare(const char* name) {
+    const std::string text(name);
+    return text.substr(0, text.find(':'));
+}
+
+TEST_F(SampleSceneTest, DISABLED_TheSampleAsASelectionTree) {
+    ObjectTreeItemList items(kTreeItemGrowStep);
+    ObjectTreeVisitor visitor(scene_, &items, kHostObjectOptions);
+    ASSERT_EQ(visitor.Walk(), 0);
+    ASSERT_GT(items.count(), 0);
+    EXPECT_STREQ(items[0].name, "UNIVERSE");
+    EXPECT_EQ(items[0].id, ComputeObjectId("UNIVERSE", "", ""));
+
+    std::map<std::string, long> byName;
+    int32_t figures = 0;
+    int32_t parts = 0;
+    for (long i = 1; i < items.count(); ++i) {
+        SCOPED_TRACE(items[i].name);
+        byName[items[i].kind == kObjectKindFigure ? std::string(items[i].displayName) : Bare(items[i].name)] = i;
+        EXPECT_NE(items[i].kind, kObjectKindCamera);
+        EXPECT_NE(items[i].kind, kObjectKindLight);
+        EXPECT_NE(items[i].kind, kObjectKindChannel);
+        figures += items[i].kind == kObjectKindFigure ? 1 : 0;
+        parts += items[i].kind == kObjectKindBodyPart ? 1 : 0;
+    }
+    EXPECT_EQ(figures, 1);
+    EXPECT_EQ(parts, 11);
+    ASSERT_EQ(byName.count("Boxer"), 1u);
+    const long figure = byName["Boxer"];
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        const char* parent;  // none: the root item
+        bool inFigure;
+    };
+    const Case cases[] = {
+        {"ball", kObjectKindProp, nullptr, false},       {"Boxer", kObjectKindFigure, nullptr, false},
+        {"BODY", kObjectKindBodyPart, "Boxer", true},    {"hip", kObjectKindBodyPart, "BODY", true},
+        {"chest", kObjectKindBodyPart, "hip", true},     {"neck", kObjectKindBodyPart, "chest", true},
+        {"head", kObjectKindBodyPart, "neck", true},     {"lShldr", kObjectKindBodyPart, "chest", true},
+        {"lForeArm", kObjectKindBodyPart, "lShldr", true}, {"rShldr", kObjectKindBodyPart, "chest", true},
+        {"rForeArm", kObjectKindBodyPart, "rShldr", true}, {"lThigh", kObjectKindBodyPart, "hip", true},
+        {"rThigh", kObjectKindBodyPart, "hip", true},    {"hat", kObjectKindProp, "head", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(byName.count(c.name), 1u);
+        const ObjectTreeItem& item = items[byName[c.name]];
+        EXPECT_EQ(item.kind, c.kind);
+        EXPECT_EQ(item.parent, c.parent ? byName[c.parent] : 0);
+        EXPECT_EQ(item.figure, c.inFigure ? figure : -1);
+    }
+    EXPECT_EQ(items.count(), 15) << "the root, the figure, 11 parts and 2 props";
+
+    // Every posed mesh with an item carries that item's id.
+    RecordingMeshSink sink;
+    ASSERT_EQ(scene_->CollectGeometries(&sink, 0, 3), 0);
+    ASSERT_FALSE(sink.meshes.empty());
+    for (const PosedMeshRecord& mesh : sink.meshes) {
+        SCOPED_TRACE(mesh.internalName);
+        const std::string bare = Bare(mesh.internalName.c_str());
+        ASSERT_EQ(byName.count(bare), 1u);
+        EXPECT_EQ(items[byName[bare]].id, mesh.id);
+    }
+}
+
+}  // namespace
+#endif

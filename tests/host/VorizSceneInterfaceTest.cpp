@@ -483,3 +483,74 @@ TEST_F(MapFileTest, WithoutAUsableFolderTheStoredPathStays) {
 }
 
 }  // namespace
+
+#ifdef VORIZ_SAMPLE_DATA
+// --- The sample scene -------------------------------------------------------
+
+namespace {
+
+void ExpectNear(const Vec3& got, const Vec3& expected) {
+    EXPECT_NEAR(got.x, expected.x, 1e-5);
+    EXPECT_NEAR(got.y, expected.y, 1e-5);
+    EXPECT_NEAR(got.z, expected.z, 1e-5);
+}
+
+TEST_F(SampleSceneTest, DISABLED_FramesOfTheSample) {
+    EXPECT_EQ(scene_->FrameRate(), 30);
+    EXPECT_EQ(scene_->FrameCount(), 30);
+    EXPECT_EQ(scene_->CurrentFrame(), 0.0f);
+    EXPECT_EQ(scene_->GoToFrame(14.0f), 0);
+    EXPECT_EQ(scene_->CurrentFrame(), 14.0f);
+    EXPECT_EQ(scene_->figures, 1);
+    EXPECT_EQ(scene_->bodyParts, 10);
+    EXPECT_EQ(scene_->props, 2);
+    EXPECT_EQ(scene_->cameras, 1);
+    EXPECT_EQ(scene_->lights, 1);
+}
+
+TEST_F(SampleSceneTest, DISABLED_PosedMeshesAtTwoFrames) {
+    struct Vertex {
+        const char* actor;
+        int32_t index;
+        Vec3 frame0;
+        Vec3 frame14;
+    };
+    // The README's table (Boxer vertices are numbered from the part's own
+    // first vertex).
+    const Vertex vertices[] = {
+        {"lShldr", 33 - 32, {0.3125f, 0.8125f, -0.03125f}, {0.15625f, 1.03125f, -0.03125f}},
+        {"lForeArm", 46 - 40, {0.5f, 0.875f, 0.03125f}, {0.09375f, 1.21875f, 0.03125f}},
+        {"rForeArm", 56 - 56, {-0.5f, 0.8125f, -0.03125f}, {-0.5f, 0.8125f, -0.03125f}},
+        {"head", 30 - 24, {0.0625f, 1.0625f, 0.0625f}, {0.0625f, 1.0625f, -0.0625f}},
+        {"hat", 1, {0.0625f, 1.0625f, -0.0625f}, {-0.0625f, 1.0625f, -0.0625f}},
+        {"hat", 4, {0.0f, 1.1875f, 0.0f}, {0.0f, 1.1875f, 0.0f}},
+        {"ball", 2, {-0.5f, 0.125f, 0.5f}, {0.0f, 0.375f, 0.5f}},
+        {"ball", 0, {-0.4375f, 0.0625f, 0.5f}, {0.0625f, 0.3125f, 0.5f}},
+    };
+    for (const float frame : {0.0f, 14.0f}) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(scene_->GoToFrame(frame), 0);
+        RecordingMeshSink sink;
+        ASSERT_EQ(scene_->CollectGeometries(&sink, 0, 3), 0);
+        std::vector<std::string> bare;
+        for (std::string name : sink.Names()) bare.push_back(name.substr(0, name.find(':')));
+        EXPECT_EQ(bare, (std::vector<std::string>{"ball", "hat", "hip", "chest", "neck", "head", "lShldr", "lForeArm",
+                                                  "rShldr", "rForeArm", "lThigh", "rThigh"}));
+        for (const PosedMeshRecord& r : sink.meshes) {
+            SCOPED_TRACE(r.internalName);
+            EXPECT_EQ(r.vertexCount, r.internalName == "ball" ? 6 : r.internalName == "hat" ? 5 : 8);
+        }
+        for (const Vertex& v : vertices) {
+            SCOPED_TRACE(v.actor);
+            const PosedMeshRecord* mesh = nullptr;
+            for (const PosedMeshRecord& r : sink.meshes)
+                if (r.internalName.substr(0, r.internalName.find(':')) == v.actor) mesh = &r;
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_LT(v.index, static_cast<int32_t>(mesh->vertices.size()));
+            ExpectNear(mesh->vertices[static_cast<size_t>(v.index)], frame == 0.0f ? v.frame0 : v.frame14);
+        }
+    }
+}
+
+}  // namespace
+#endif
