@@ -278,6 +278,23 @@ TEST_F(SceneInterfaceTest, FailedLoads) {
     EXPECT_EQ(throwing.Load(&missing), kEngineExceptionStatus);
 }
 
+TEST_F(SceneInterfaceTest, AUniverseThatRefusesToBeSelectedRefusesEveryOperation) {
+    VorizUniverse* started = StartUniverse();
+    VorizUniverse unstarted(block_);
+    VorizSceneInterface scene(&unstarted);
+    const DualPathSpec missing = Record("T:\\nothing.pz3");
+    DualPathSpec record;
+    RecordingMeshSink sink;
+    EXPECT_EQ(scene.Load(&missing), -1);
+    EXPECT_EQ(scene.scene, nullptr);
+    EXPECT_EQ(scene.GoToFrame(1.0f), -1);
+    EXPECT_EQ(scene.CountObjects(), -1);
+    EXPECT_EQ(scene.CollectGeometries(&sink, 0, 3), -1);
+    EXPECT_EQ(scene.MapFileByKind(kMapKindTexture, 1, &record), -1);
+    EXPECT_EQ(scene.FrameCount(), 0);
+    EXPECT_EQ(CurrentUniverse(), started) << "nothing was installed";
+}
+
 TEST_F(SceneInterfaceTest, DeletingTheInterfaceSelectsItsUniverseAndLeavesTheMapsWithoutOwner) {
     VorizUniverse* a = StartUniverse();
     ImageMapLibrary* mapsOfA = GetSceneState().ImageMaps;
