@@ -106,6 +106,8 @@ uint32_t LoadedSceneCache::LoadTime(const VorizSceneInterface* sceneInterface) c
 int32_t LoadedSceneCache::StartUniverse(const GFile& folder) {
     DualPathSpec block;
     if (!MakePathRecord(folder.str, &block)) return kHostRefused;
+    // The cached scenes live in the universe and select it at every call.
+    if (universe && count > 0) return kHostRefused;
     delete universe;
     universe = nullptr;
     const int32_t status = CatchEngineExceptions([&]() -> int32_t {

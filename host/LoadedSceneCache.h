@@ -45,8 +45,9 @@ public:
     uint32_t LoadTime(const VorizSceneInterface* sceneInterface) const;
     // Replaces the universe by a new one started on folder: 0, the start's
     // status (no universe then), -1 for a folder name longer than a path
-    // record holds (nothing changed), or kEngineExceptionStatus for an
-    // exception (no universe then).
+    // record holds or while scenes are cached in the universe (nothing
+    // changed), or kEngineExceptionStatus for an exception (no universe
+    // then).
     int32_t StartUniverse(const GFile& folder);
 
     LoadedSceneEntry* Entry(long index) const { return static_cast<LoadedSceneEntry*>(at(index)); }

@@ -216,7 +216,13 @@ TEST_F(LoadedSceneCacheTest, StartUniverse) {
     VorizSceneInterface* scene = nullptr;
     ASSERT_EQ(cache.Load("T:\\scene.pz3", &scene), 0);
     EXPECT_EQ(scene->universe, cache.universe);
+    // Its scene lives in it: the universe is not replaced under it.
+    VorizUniverse* holding = cache.universe;
+    EXPECT_EQ(cache.StartUniverse(GFile("T:\\Voriz")), -1);
+    EXPECT_EQ(cache.universe, holding);
+    EXPECT_EQ(scene->GoToFrame(0.0f), 0);
     cache.Release(scene);
+    EXPECT_EQ(cache.StartUniverse(GFile("T:\\Voriz")), 0) << "an empty cache may start anew";
 }
 
 TEST_F(LoadedSceneCacheTest, TheModuleHasOneCache) {
