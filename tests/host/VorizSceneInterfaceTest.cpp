@@ -469,6 +469,16 @@ TEST_F(MapFileTest, TheFolderWithOrWithoutATrailingSeparator) {
     }
 }
 
+TEST_F(MapFileTest, AFolderNamedByItsHostPath) {
+    const std::string host = folder_->Host("Voriz");
+    VorizUniverse* universe = StartUniverse(host.c_str());
+    VorizSceneInterface scene(universe);
+    const int32_t skin = AddMap("Runtime\\textures\\Skin.tif");
+    DualPathSpec record;
+    EXPECT_EQ(scene.ImageMapFile(skin, &record), 0);
+    EXPECT_EQ(std::string(record.winPath), host + "\\Runtime\\textures\\Skin.tif");
+}
+
 TEST_F(MapFileTest, WithoutAUsableFolderTheStoredPathStays) {
     VorizUniverse* emptyFolder = StartUniverse("");
     const int32_t inEmpty = AddMap("Skin.tif");
