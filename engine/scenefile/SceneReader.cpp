@@ -26,6 +26,7 @@
 #include "engine/scene/SceneState.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
@@ -63,9 +64,9 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"spheres2ZoneProp", 1, ReadActorSection},
     {"camera", 1, ReadCameraSection},
     {"light", 1, ReadLightSection},
-    {"vertex", 1, nullptr},
+    {"vertex", 1, ReadVertexBlock},
     {"figure", 0, nullptr},
-    {"matrix", 1, nullptr},
+    {"matrix", 1, ReadMatrixBlock},
     {"doc", 0, nullptr},
     {"movieInfo", 0, ReadMovieInfo},
     {"textureInfo", 0, nullptr},
