@@ -95,6 +95,10 @@ struct FileIoState {
     // purged after each scene read; none until then: actors then free their
     // own meshes and alternate geometries do not load.
     GeometryCache* geometryCache = nullptr;
+
+    // --- Map lines (engine/scenefile/TextureMapLines.cpp) ---
+    // Cleared by each map line read, set when it registered its map.
+    uint8_t MapFoundFlag = 0;
 };
 
 // The record in use (a default record exists from load).

@@ -26,8 +26,10 @@
 #include "engine/scene/SceneState.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/FigureBlockReader.h"
 #include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
+#include "engine/scenefile/TextureMapLines.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxText.h"
@@ -65,11 +67,11 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"camera", 1, ReadCameraSection},
     {"light", 1, ReadLightSection},
     {"vertex", 1, ReadVertexBlock},
-    {"figure", 0, nullptr},
+    {"figure", 0, ReadFigureBlock},
     {"matrix", 1, ReadMatrixBlock},
     {"doc", 0, nullptr},
     {"movieInfo", 0, ReadMovieInfo},
-    {"textureInfo", 0, nullptr},
+    {"textureInfo", 0, ReadTextureInfo},
     {"renderDefaults", 0, nullptr},
     {"setGeomHandlerOffset", 0, ReadSetGeomHandlerOffset},
     {"useResFile", 0, ReadUseResFile},
@@ -222,7 +224,7 @@ void ApplyPreviewMaterial(MaterialRecord* first) {
             continue;
         char own[kMaterialNameBytes];
         CopyToField(own, m->name);
-        CopyMaterialRecord(m, preview);
+        Material::Copy(preview, m);
         CopyToField(m->name, own);
         m->materialFlags |= kMaterialSettled;
     }
