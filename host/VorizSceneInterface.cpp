@@ -27,8 +27,6 @@
 #include "host/ObjectEnumeration.h"
 #include "host/VorizUniverse.h"
 
-static_assert(sizeof(DualPathSpec) == kMapEntryFileDataSize, "a map entry stores its file as a DualPathSpec");
-
 namespace {
 
 constexpr size_t kShortestMapPath = 2;
@@ -303,7 +301,7 @@ int32_t VorizSceneInterface::MapFile(bool bump, int32_t index, DualPathSpec* rec
     if (index < kNoMapIndex + 1 || index > count) return kHostRefused;
     const MapEntry* entry = bump ? maps->GetBump(index) : maps->GetImage(index);
     if (!entry) return kMapNotResolvable;
-    std::memcpy(static_cast<void*>(record), entry->fileData, sizeof *record);
+    *record = entry->fileData;
     record->winPath[kDualPathBytes - 1] = '\0';
     const std::string stored(record->winPath);
     if (stored.size() <= kShortestMapPath || IsFullWindowsPath(stored)) return kMapNotResolvable;

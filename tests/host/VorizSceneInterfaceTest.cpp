@@ -522,7 +522,7 @@ void ExpectNear(const Vec3& got, const Vec3& expected) {
     EXPECT_NEAR(got.z, expected.z, 1e-5);
 }
 
-TEST_F(SampleSceneTest, DISABLED_FramesOfTheSample) {
+TEST_F(SampleSceneTest, FramesOfTheSample) {
     EXPECT_EQ(scene_->FrameRate(), 30);
     EXPECT_EQ(scene_->FrameCount(), 30);
     EXPECT_EQ(scene_->CurrentFrame(), 0.0f);
