@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -533,6 +534,25 @@ TEST_F(SampleSceneTest, FramesOfTheSample) {
     EXPECT_EQ(scene_->props, 2);
     EXPECT_EQ(scene_->cameras, 1);
     EXPECT_EQ(scene_->lights, 1);
+}
+
+TEST_F(SampleSceneTest, MapsOfTheSampleResolveInTheVorizFolder) {
+    EXPECT_EQ(scene_->images, 2) << "Shirt.bmp and HatTrans.bmp";
+    EXPECT_EQ(scene_->bumps, 1) << "PantsBump.bmp";
+    std::vector<std::string> found;
+    for (const bool bump : {false, true}) {
+        const int32_t count = bump ? scene_->bumps : scene_->images;
+        for (int32_t index = 2; index < 2 + count; ++index) {
+            SCOPED_TRACE(index);
+            DualPathSpec record;
+            EXPECT_EQ(scene_->MapFileByKind(bump ? kMapKindBump : kMapKindTexture, index, &record), 0);
+            found.emplace_back(record.winPath);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"T:\\Voriz\\Runtime\\textures\\Sample\\HatTrans.bmp",
+                                               "T:\\Voriz\\Runtime\\textures\\Sample\\PantsBump.bmp",
+                                               "T:\\Voriz\\Runtime\\textures\\Sample\\Shirt.bmp"}));
 }
 
 TEST_F(SampleSceneTest, DISABLED_PosedMeshesAtTwoFrames) {
