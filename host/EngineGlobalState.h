@@ -3,13 +3,16 @@
 // block holds one record of each such kind and makes them current by
 // installing them, so saving is nothing to copy and a swap moves no data.
 //
-// Per universe: the port's I/O record (engine current folder, writable
-// folders, clock), the scene record (movie settings, document options,
-// image-map library), the actor record (current actor), the figure and
-// channel records and the file reader record (file version, reader flags,
-// geometry cache). Process-wide, shared by all universes: the port's memory
-// pool, out-of-memory flag and context registry, the start-up record, the
-// name tables and the math tables.
+// Per universe: the port's I/O record (engine current folder, application
+// volume, writable folders, clock), the scene record (movie settings,
+// document options and colours, current-tool word, image-map library), the
+// actor record (current actor, preview and drawing words), the figure record
+// (view size, camera words, guide and chain options), the channel record and
+// the file reader record (file version, reader and writer flags, sound
+// folder, geometry cache, render settings with their two 16.16 values).
+// Process-wide, shared by all universes: the port's memory pool,
+// out-of-memory flag and context registry, the start-up record, the name
+// tables and the math tables.
 #pragma once
 
 #include <memory>

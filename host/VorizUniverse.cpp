@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "engine/actors/ActorState.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
+#include "engine/fileio/RenderSettings.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
@@ -14,8 +16,6 @@
 #include "host/EngineGlobalState.h"
 #include "host/VorizUniverseTesting.h"
 #include "platform/toolbox/ToolboxCatalog.h"
-#include "platform/toolbox/ToolboxText.h"
-#include "platform/win32/Win32Module.h"
 
 UniverseRegistryState& GetUniverseRegistry() { return ProcessState<UniverseRegistryState>::Current(); }
 
@@ -31,23 +31,6 @@ UniverseParameters::~UniverseParameters() {
     if (registry.currentParameters == this) registry.currentParameters = nullptr;
 }
 
-namespace {
-
-// The volume and folder id of a Windows folder path; false when the
-// catalogue does not know it.
-bool ResolveFolder(const char* winPath, int16_t* volume, int32_t* folderId) {
-    unsigned char name[kCatalogNameBytes] = {};
-    ToolboxCToLengthPrefixed(winPath, name);
-    CatalogRecord record;
-    record.name = name;
-    if (ToolboxResolvePath(&record, 0) != 0) return false;
-    *volume = record.volume;
-    *folderId = record.folderId;
-    return true;
-}
-
-}  // namespace
-
 VorizUniverse::VorizUniverse(const DualPathSpec& block) : parameterBlock(block) {
     state = new EngineGlobalState();
     parameters = new UniverseParameters(parameterBlock);
@@ -55,26 +38,32 @@ VorizUniverse::VorizUniverse(const DualPathSpec& block) : parameterBlock(block) 
 
 int32_t VorizUniverse::Start() {
     started = 0;
-    if (PortInstanceHandle() == nullptr) {
-        HINSTANCE host = GetModuleHandleA(nullptr);
-        if (!RegisterPortWindowClasses(host, kPortExtraClassStyle)) return kUniverseClassesFailed;
-        if (!PortAppInit(host, kPortShowNormal)) return kUniverseAppInitFailed;
-    }
+    if (const int32_t status = InitializePortForUniverse(); status != 0) return status;
 
+    FileIoState& fileIo = state->FileIo();
+    if (fileIo.renderSettings == nullptr) fileIo.renderSettings = new (std::nothrow) RenderSettings();
+    ActorState& actors = state->Actors();
+    actors.PreviewWord = 0;
+    actors.PreviewSpareWord = 0;
+
+    // The Voriz folder becomes the engine current folder (folder id 0 when
+    // the catalogue does not know it: the engine then finds its own).
     PortIoState& io = state->Port().io;
     int16_t volume = 0;
-    int32_t folderId = 0;
-    if (ResolveFolder(parameterBlock.winPath, &volume, &folderId)) {
-        io.currentVolume = volume;
-        io.currentFolderId = folderId;
-        io.applicationVolume = volume;
-    }
+    io.currentFolderId = ToolboxResolveFolderPath(parameterBlock.winPath, &volume);
+    io.currentVolume = volume;
+    io.applicationVolume = ToolboxApplicationVolume();
+
+    fileIo.SceneFileVersion = 0.0f;
+    fileIo.KeepSceneSettings = 0;
+    fileIo.SoundFolderPath[0] = '\0';
+    fileIo.renderResolution = kRenderFixedOne;
+    fileIo.renderSecondFixed = kRenderFixedOne;
 
     holdsEnvironment_ = PortEnvironmentStartup(0, -1);
     if (CurrentUniverse() == nullptr) LoadLocalizedNames();
 
     UniverseRegistryState& registry = GetUniverseRegistry();
-    FileIoState& fileIo = state->FileIo();
     if (fileIo.geometryCache == nullptr && !registry.refuseGeometryCache) {
         fileIo.geometryCache = new (std::nothrow) GeometryCache();
     }
@@ -169,6 +158,8 @@ VorizUniverse::~VorizUniverse() {
     FileIoState& fileIo = state->FileIo();
     delete fileIo.geometryCache;
     fileIo.geometryCache = nullptr;
+    delete fileIo.renderSettings;
+    fileIo.renderSettings = nullptr;
     delete parameters;
     parameters = nullptr;
     // Only a start that took an environment reference gives one back.

@@ -8,11 +8,12 @@
 #include <cstdint>
 
 #include "engine/port/DualPathSpec.h"
+#include "engine/port/PortStartup.h"
 
 class EngineGlobalState;
 
-inline constexpr int32_t kUniverseClassesFailed = -1;
-inline constexpr int32_t kUniverseAppInitFailed = -2;
+// Start failures: kUniverseClassesFailed and kUniverseAppInitFailed come
+// from the port's part of the start (PortStartup.h), then:
 inline constexpr int32_t kUniverseNoGeometryCache = -3;
 inline constexpr int32_t kUniverseNoImageMaps = -4;
 inline constexpr int32_t kUniverseNotStarted = -1;

@@ -7,6 +7,7 @@
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
+#include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ResourceGeometry.h"
@@ -41,6 +42,18 @@ void Actor::SetGeometrySource(int32_t kind, int32_t id, const char* name, int32_
     CopyToField(geometrySourcePath, path ? path : "");
     geometrySourceVolume = sourceVolume;
     geometrySourceFolder = sourceFolder;
+}
+
+void LoadActorGeometryResource(Actor* actor, const char* path, int16_t volume, int32_t folder, int16_t id) {
+    if (!actor) return;
+    const int16_t file = LoadActorGeometry(path, volume, folder);
+    const int16_t ownFile = actor->resourceFile;
+    actor->resourceFile = file;
+    actor->LoadGeometryResource(id);
+    actor->resourceFile = ownFile;
+    const FileIoState& io = GetFileIoState();
+    const bool heldByRead = file == io.CurrentResourceFile.reference || file == io.FigureResourceFile.reference;
+    if (file != kNoActorGeometryFile && !heldByRead) ToolboxCloseResourceFile(file);
 }
 
 int16_t LoadActorGeometry(const char* path, int16_t volume, int32_t folder) {

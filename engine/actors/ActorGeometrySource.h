@@ -34,3 +34,9 @@ struct AlternateGeom {
 // be had (the path is then reported through the message sink). The current
 // resource file is the one that was current before.
 int16_t LoadActorGeometry(const char* path, int16_t volume, int32_t folder);
+
+// Loads 'ACTR' resource id of the OBJ file path in (volume, folder) into the
+// actor through LoadActorGeometry, then closes that resource file unless the
+// scene read holds it open ("useResFile", "figureResFile"). The actor keeps
+// its own resource reference.
+void LoadActorGeometryResource(Actor* actor, const char* path, int16_t volume, int32_t folder, int16_t id);

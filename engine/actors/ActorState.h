@@ -30,6 +30,14 @@ struct ActorState {
     uint8_t ShadowPassActive = 0;
     uint8_t TextureDisplay = 0;
 
+    // --- Universe defaults of the preview and drawing (host universe start) ---
+    int32_t PreviewWord = 0;       // read by the preview drawing and the movie-settings writer
+    int32_t PreviewSpareWord = 0;  // no reader
+    int32_t PreviewOptionA = 1;    // both read by the preview drawing
+    int32_t PreviewOptionB = 1;
+    int32_t DeformOption = 0;    // read by the drawing deformation
+    uint8_t DrawingOption = 0;   // read by the drawing deformation and the preview
+
     ActorState() = default;
     ActorState(const ActorState&) = delete;
     ActorState& operator=(const ActorState&) = delete;

@@ -26,6 +26,15 @@ struct FiguresState {
     // Set while a light renders its shadow depth map through its shadow
     // camera.
     uint8_t inDepthPass = 0;
+
+    // --- Universe defaults of the views (host universe start) ---
+    int32_t viewWidth = 300;  // the camera's view set-up
+    int32_t viewHeight = 300;
+    int32_t cameraWord = 0;        // read by Camera::UpdateView
+    int32_t viewWord = 0;          // read by the camera's view set-up
+    uint8_t guideOption = 0;       // read by the figure guides and the camera drawing
+    uint8_t figureGuideOption = 0; // read by the figure guides
+    uint8_t inkyChainsOption = 1;  // read when a figure engages or releases its chains
 };
 
 inline FiguresState& GetFiguresState() { return ProcessState<FiguresState>::Current(); }

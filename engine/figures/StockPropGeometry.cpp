@@ -26,10 +26,7 @@ bool LoadStockPropGeometry(Actor* prop, const char* path) {
     int16_t volume = 0;
     int32_t folder = 0;
     GetEngineCurrentFolder(&volume, &folder);
-    const int16_t file = LoadActorGeometry(path, volume, folder);
-    prop->resourceFile = file;
-    prop->LoadGeometryResource(kStockGeometryResource);
-    if (file != kNoActorGeometryFile) ToolboxCloseResourceFile(file);
+    LoadActorGeometryResource(prop, path, volume, folder, kStockGeometryResource);
     prop->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
     return prop->geometry != nullptr;
 }

@@ -23,6 +23,7 @@ inline constexpr float kGeometryDecodeOffsetY = 0.3487f;
 inline constexpr int64_t kObjReadBudgetBytes = int64_t{1} << 30;
 
 class GeometryCache;
+struct RenderSettings;
 
 inline constexpr int32_t kResourceFilePathBytes = 256;  // at most 255 characters
 inline constexpr int32_t kSoundFolderPathBytes = 1024;
@@ -99,6 +100,20 @@ struct FileIoState {
     // --- Map lines (engine/scenefile/TextureMapLines.cpp) ---
     // Cleared by each map line read, set when it registered its map.
     uint8_t MapFoundFlag = 0;
+
+    // --- Universe defaults of the readers and writers (host universe start) ---
+    uint8_t readerAbortFlag = 0;     // tested when a keyword reader ends
+    uint8_t libraryWritingFlag = 0;  // set by the scene and library writers
+    uint8_t sectionReaderFlag = 0;   // read by the light, camera and movie readers
+
+    // --- The universe's render settings (host universe start) ---
+    // Made by the universe's start and owned by the universe; none until
+    // then. The "renderDefaults" reader writes into it.
+    RenderSettings* renderSettings = nullptr;
+    // Two 16.16 values the start sets to 1.0: the new-window resolution
+    // ("newWinDPI") and its companion.
+    int32_t renderResolution = 0;
+    int32_t renderSecondFixed = 0;
 };
 
 // The record in use (a default record exists from load).

@@ -323,3 +323,13 @@ void ClearPortHooks() {
     s.filterHook = nullptr;
     s.notifyHook = nullptr;
 }
+
+// --- The port's part of a host universe start -------------------------------
+
+int32_t InitializePortForUniverse() {
+    if (PortInstanceHandle() != nullptr) return 0;
+    HINSTANCE host = GetModuleHandleA(nullptr);
+    if (!RegisterPortWindowClasses(host, kPortExtraClassStyle)) return kUniverseClassesFailed;
+    if (!PortAppInit(host, kPortShowNormal)) return kUniverseAppInitFailed;
+    return 0;
+}

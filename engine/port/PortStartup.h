@@ -124,3 +124,13 @@ uint32_t PortPrintDialogHook(int32_t flag, uint32_t ignored1, uint32_t ignored2,
 // Stores the two hook procedures; ClearPortHooks sets both to null.
 void InstallPortHooks();
 void ClearPortHooks();
+
+// --- The port's part of a host universe start (PortStartup.cpp) ---
+// Failures of InitializePortForUniverse, which the universe start answers.
+inline constexpr int32_t kUniverseClassesFailed = -1;
+inline constexpr int32_t kUniverseAppInitFailed = -2;
+// The first call in the process (PortInstanceHandle still null) registers
+// the window classes and runs PortAppInit with the host executable's
+// instance (GetModuleHandleA with no name); later calls do nothing. 0, or
+// kUniverseClassesFailed or kUniverseAppInitFailed.
+int32_t InitializePortForUniverse();

@@ -52,7 +52,17 @@ struct EngineDocumentOptions {
     uint8_t bendBodies = 1;         // "bendBodies": joint channels bend the meshes
     uint8_t doBalance = 0;          // "doBalance": figures keep their centre of mass over their anchor
     uint16_t defaultColor[3] = {};  // the document's foreground colour of new actors
+
+    // --- Universe defaults of the document (host universe start) ---
+    int32_t groundShadows = 1;  // "groundShadows": actors cast shadows on the ground
+    // Document colours "fgColor", "shadowColor", "bgColor" (red, green, blue).
+    uint16_t fgColor[3] = {0, 65535, 0};
+    uint16_t shadowColor[3] = {256, 256, 256};
+    uint16_t bgColor[3] = {0, 0, 0};
 };
+
+// The current-tool word of a fresh universe.
+inline constexpr int32_t kInitialTool = 14;
 
 struct SceneState {
     Scene* CurrentScene = nullptr;
@@ -85,6 +95,15 @@ struct SceneState {
     // The universe's image-map library (made and owned by the universe; a
     // new scene becomes its owner through the host's scene interface).
     ImageMapLibrary* ImageMaps = nullptr;
+
+    // --- Universe defaults of the engine (host universe start) ---
+    // The engine's current-tool word: 14 until a tool is chosen; figure
+    // loading and the drawing deformation compare it with 14.
+    int32_t CurrentTool = kInitialTool;
+    int32_t SceneOption = 0;  // read by a new scene
+    // Engine words that no code reads; kept with the universe's values.
+    int32_t SpareWordOne = 1;
+    int32_t SpareWordZero = 0;
 };
 
 // The record in use (a default record exists from load).

@@ -70,13 +70,6 @@ bool FitsSourcePath(const char* path) {
     return false;
 }
 
-// A resource file that the scene read keeps open ("useResFile",
-// "figureResFile").
-bool HeldByRead(int16_t file) {
-    const FileIoState& io = GetFileIoState();
-    return file == io.CurrentResourceFile.reference || file == io.FigureResourceFile.reference;
-}
-
 // Drops the blanks and line end around a whole-line value.
 void TrimBlanks(char* text) {
     size_t end = std::strlen(text);
@@ -114,14 +107,7 @@ void* ReadGeomResourceLine(FileStream* stream, KeywordReader* reader, const char
         GetEngineCurrentFolder(&volume, &folder);
         char path[kResourceFilePathBytes];
         std::memcpy(path, io.CurrentResourceFile.path, sizeof path);
-        const int16_t file = LoadActorGeometry(path, volume, folder);
-        const int16_t ownFile = actor->resourceFile;
-        actor->resourceFile = file;
-        actor->LoadGeometryResource(kFigureGroupId);
-        // The companion file is closed again (unless it is one the scene
-        // read holds open), and the actor keeps no reference to it.
-        actor->resourceFile = ownFile;
-        if (file != kNoActorGeometryFile && !HeldByRead(file)) ToolboxCloseResourceFile(file);
+        LoadActorGeometryResource(actor, path, volume, folder, kFigureGroupId);
         actor->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
         return nullptr;
     }

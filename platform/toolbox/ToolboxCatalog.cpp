@@ -82,6 +82,7 @@ void EnsureDefault() {
     Catalog().haveDefault = true;
     Catalog().defaultVolume = VolumeOfDrive(folder[0]);
     Catalog().defaultFolder = IdOfFolder(folder);
+    Catalog().applicationVolume = Catalog().defaultVolume;
 }
 
 // Full Windows path of the folder (volume, id); the folder must exist.
@@ -290,4 +291,24 @@ bool ToolboxFileSpecPath(const ToolboxFileSpec* spec, char* out, size_t capacity
     std::string folder;
     if (!spec || spec->name[0] == 0 || FolderPathOf(spec->volume, spec->parentId, &folder) != 0) return false;
     return CopyOut(Join(folder, NameText(spec->name)), out, capacity);
+}
+
+// --- The two path calls of the host's universe start ------------------------
+
+int32_t ToolboxResolveFolderPath(const char* winPath, int16_t* volume) {
+    if (volume) *volume = 0;
+    if (!winPath || !winPath[0]) return 0;
+    if (std::strlen(winPath) > kMaxLeafName) return 0;
+    unsigned char name[kCatalogNameBytes] = {};
+    StoreName(winPath, name, kCatalogNameBytes);
+    CatalogRecord record;
+    record.name = name;
+    if (ToolboxResolvePath(&record, 0) != 0) return 0;
+    if (volume) *volume = record.volume;
+    return record.folderId;
+}
+
+int16_t ToolboxApplicationVolume() {
+    EnsureDefault();
+    return Catalog().applicationVolume;
 }

@@ -108,3 +108,14 @@ int16_t ToolboxGetFileLocation(FileLocationRecord* record);
 bool ToolboxFolderPath(int16_t volume, int32_t folderId, char* out, size_t capacity);
 bool ToolboxFileSpecPath(const ToolboxFileSpec* spec, char* out, size_t capacity);
 
+
+// --- The two path calls of the host's universe start (ToolboxCatalog.cpp) ---
+// The folder id of the folder a Windows path names, and its volume in
+// *volume; 0 (and volume 0) when the path is empty, longer than a name can
+// hold (255 characters) or names no existing folder. The default folder is
+// unchanged.
+int32_t ToolboxResolveFolderPath(const char* winPath, int16_t* volume);
+// The application volume: the volume of the folder that held the module's
+// file when the library first needed its default folder, whatever the
+// default folder has become since.
+int16_t ToolboxApplicationVolume();

@@ -1,7 +1,10 @@
 #include "platform/toolbox/ToolboxStartup.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,11 +23,37 @@ constexpr int32_t kMaxByteOrderTypes = 16;
 
 ToolboxStartupState& Startup() { return ToolboxCurrentState().startup; }
 
-// The host path of the port resource file named name.
+// The host folder of the shared library this code is linked into; false
+// when it is linked into the program itself.
+bool ContainingLibraryFolder(std::string* hostFolder) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ToolboxStartup), &info) == 0 || !info.dli_fname || !info.dli_fname[0])
+        return false;
+    std::error_code ec;
+    const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, ec);
+    if (ec) return false;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
+    if (!ec && library == program) return false;
+    *hostFolder = library.parent_path().string();
+    return true;
+}
+
+// The host path of the port resource file named name: in the configured
+// folder, else beside the shared library holding this code when it is
+// there, else beside the host executable.
 bool PortResourcePath(const char* name, std::string* hostPath) {
     if (!Startup().portFolder.empty()) {
         *hostPath = Startup().portFolder + "/" + name;
         return true;
+    }
+    std::string libraryFolder;
+    if (ContainingLibraryFolder(&libraryFolder)) {
+        std::error_code ec;
+        const std::filesystem::path beside = std::filesystem::path(libraryFolder) / name;
+        if (std::filesystem::is_regular_file(beside, ec)) {
+            *hostPath = beside.string();
+            return true;
+        }
     }
     char module[MAX_PATH];
     const uint32_t n = GetModuleFileNameA(nullptr, module, sizeof module);

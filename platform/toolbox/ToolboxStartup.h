@@ -7,10 +7,12 @@
 // resource file was opened and the globals are bound.
 //
 // Where the port resource file is found: in the folder set with
-// ToolboxSetPortResourceFolder (a host folder) when one is set, otherwise
-// beside the host executable, in the folder of the module file name
-// (GetModuleFileNameA, mapped to the host as Win32Path.h describes). Its
-// name comes from the start-up record ("ASIPORT.RSR").
+// ToolboxSetPortResourceFolder (a host folder) when one is set; otherwise
+// beside the shared library that holds this library (a module the host
+// loaded) when the file is there; otherwise beside the host executable, in
+// the folder of the module file name (GetModuleFileNameA, mapped to the
+// host as Win32Path.h describes). Its name comes from the start-up record
+// ("ASIPORT.RSR").
 //
 // The records keep their documented fields in native pointer sizes: the
 // start-up record is 88 bytes and the binding record 240 bytes in the 32-bit

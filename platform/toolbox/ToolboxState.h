@@ -40,6 +40,7 @@ struct ToolboxCatalogState {
     bool haveDefault = false;
     int16_t defaultVolume = 0;
     int32_t defaultFolder = 0;
+    int16_t applicationVolume = 0;  // the default folder's first volume
     std::vector<ToolboxKnownFolder> folders;                           // id = first folder id + position
     std::map<std::string, std::vector<ToolboxCatalogEntry>> listings;  // by full Windows path
 };

@@ -7,8 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/actors/ActorMeshSupport.h"
 #include "engine/actors/ActorState.h"
+#include "engine/channels/ChannelState.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/RenderSettings.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/names/NamesState.h"
 #include "engine/port/PortEnvironment.h"
@@ -18,6 +22,8 @@
 #include "engine/scene/SceneState.h"
 #include "host/EngineGlobalState.h"
 #include "host/VorizUniverseTesting.h"
+#include "platform/toolbox/ToolboxCatalog.h"
+#include "platform/win32/Win32FolderTesting.h"
 #include "platform/win32/Win32WindowTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
 #include "tests/platform/win32/Win32TestFolder.h"
@@ -42,6 +48,8 @@ protected:
         ToolboxSetPortResourceFolder(PortResourceFolder().c_str());
         std::filesystem::create_directories(std::filesystem::path(folder_->Host()) / "Voriz");
         std::strcpy(block_.winPath, "T:\\Voriz");
+        // The host program on another drive than the Voriz folder.
+        Win32SetModuleFileName("C:\\Programs\\Host\\host.exe");
     }
     void TearDown() override {
         folder_.reset();
@@ -61,28 +69,82 @@ TEST_F(VorizUniverseTest, AStartedUniverseHoldsTheInitialValues) {
     EXPECT_TRUE(universe.state->IsInstalled());
 
     const SceneState& scene = GetSceneState();
+    const EngineDocumentOptions& options = scene.options;
     const FileIoState& fileIo = GetFileIoState();
+    const ActorState& actors = GetActorState();
+    const FiguresState& figures = GetFiguresState();
     const PortIoState& io = GetPortState().io;
+    ASSERT_NE(fileIo.renderSettings, nullptr);
+    const RenderSettings& render = *fileIo.renderSettings;
     struct Field {
         const char* name;
         double value;
         double expected;
     };
+    // Every value the universe switches, in the order the universe keeps
+    // them, with what a started universe holds before anything runs.
     const Field fields[] = {
         {"current movie settings", Value(scene.CurrentMovieInfo != nullptr), Value(0)},
-        {"image-map library", Value(scene.ImageMaps != nullptr), Value(1)},
-        {"geometry cache", Value(fileIo.geometryCache != nullptr), Value(1)},
-        {"current actor", Value(GetActorState().CurrentActor != nullptr), Value(0)},
-        {"quatInterpolation", Value(scene.options.quatInterpolation), Value(0)},
-        {"depthCue", Value(scene.options.depthCue), Value(0)},
-        {"fastTracking", Value(scene.options.fastTracking), Value(1)},
-        {"bendBodies", Value(scene.options.bendBodies), Value(1)},
-        {"custom-rendered display", Value(scene.options.customRenderedDisplay), Value(0)},
+        {"image-map library made", Value(scene.ImageMaps != nullptr), Value(1)},
+        {"geometry cache made", Value(fileIo.geometryCache != nullptr), Value(1)},
+        {"current actor", Value(actors.CurrentActor != nullptr), Value(0)},
+        {"render settings: first word", Value(render.firstWord), Value(0)},
+        {"render settings: last word", Value(render.lastWord), Value(0)},
+        {"engine word read by the preview", Value(actors.PreviewWord), Value(0)},
+        {"engine word beside it", Value(actors.PreviewSpareWord), Value(0)},
+        {"first preview option", Value(actors.PreviewOptionA), Value(1)},
+        {"engine block: headGuides", Value(options.headGuides), Value(0)},
+        {"engine block: hipShoulder", Value(options.hipShoulder), Value(0)},
+        {"engine block: vanishingLines", Value(options.vanishingLines), Value(0)},
+        {"engine block: horizon", Value(options.horizon), Value(0)},
+        {"engine block: groundDisplay", Value(options.groundDisplay), Value(0)},
+        {"engine block: useLimits", Value(options.useLimits), Value(0)},
+        {"engine block: boxesAlways", Value(options.boxesAlways), Value(0)},
+        {"engine block: lights option", Value(options.lightsOption), Value(0)},
+        {"engine block: option byte A", Value(options.optionByteA), Value(0)},
+        {"engine block: option byte B", Value(options.optionByteB), Value(0)},
+        {"Voriz folder volume (drive T)", Value(io.currentVolume), Value(-20)},
+        {"Voriz folder id known", Value(io.currentFolderId > kToolboxRootFolderId), Value(1)},
+        {"reader-abort flag", Value(fileIo.readerAbortFlag), Value(0)},
+        {"quatInterpolation", Value(options.quatInterpolation), Value(0)},
+        {"depthCue", Value(options.depthCue), Value(0)},
+        {"animation playing", Value(AnimationPlaying()), Value(0)},
+        {"fastTracking", Value(options.fastTracking), Value(1)},
+        {"groundShadows", Value(options.groundShadows), Value(1)},
+        {"second preview option", Value(actors.PreviewOptionB), Value(1)},
+        {"bendBodies", Value(options.bendBodies), Value(1)},
+        {"custom-rendered display", Value(options.customRenderedDisplay), Value(0)},
+        {"deformation option", Value(actors.DeformOption), Value(0)},
+        {"current-tool word", Value(scene.CurrentTool), Value(14)},
+        {"engine word one", Value(scene.SpareWordOne), Value(1)},
+        {"scene option", Value(scene.SceneOption), Value(0)},
+        {"guide option of figures and cameras", Value(figures.guideOption), Value(0)},
+        {"view width", Value(figures.viewWidth), Value(300)},
+        {"view height", Value(figures.viewHeight), Value(300)},
+        {"guide option of figures", Value(figures.figureGuideOption), Value(0)},
+        {"fgColor red", Value(options.fgColor[0]), Value(0)},
+        {"fgColor green", Value(options.fgColor[1]), Value(65535)},
+        {"fgColor blue", Value(options.fgColor[2]), Value(0)},
+        {"shadowColor red", Value(options.shadowColor[0]), Value(256)},
+        {"shadowColor green", Value(options.shadowColor[1]), Value(256)},
+        {"shadowColor blue", Value(options.shadowColor[2]), Value(256)},
+        {"bgColor red", Value(options.bgColor[0]), Value(0)},
+        {"bgColor green", Value(options.bgColor[1]), Value(0)},
+        {"bgColor blue", Value(options.bgColor[2]), Value(0)},
+        {"engine word zero", Value(scene.SpareWordZero), Value(0)},
+        {"library-writing flag", Value(fileIo.libraryWritingFlag), Value(0)},
         {"file version", Value(fileIo.SceneFileVersion), Value(0)},
+        {"sound folder text", Value(fileIo.SoundFolderPath[0]), Value(0)},
+        {"render resolution (16.16)", Value(fileIo.renderResolution), Value(65536)},
+        {"second 16.16 value", Value(fileIo.renderSecondFixed), Value(65536)},
         {"universe-file flag", Value(fileIo.UniverseReadingFlag), Value(0)},
-        {"Voriz folder volume known", Value(io.currentVolume != 0), Value(1)},
-        {"Voriz folder id known", Value(io.currentFolderId != 0), Value(1)},
-        {"application volume", Value(io.applicationVolume), Value(io.currentVolume)},
+        {"camera word", Value(figures.cameraWord), Value(0)},
+        {"view word", Value(figures.viewWord), Value(0)},
+        {"section-reader flag", Value(fileIo.sectionReaderFlag), Value(0)},
+        {"inverse-kinematics option", Value(figures.inkyChainsOption), Value(1)},
+        {"drawing option", Value(actors.DrawingOption), Value(0)},
+        {"keep-scene-settings flag", Value(fileIo.KeepSceneSettings), Value(0)},
+        {"application volume (the host's drive C)", Value(io.applicationVolume), Value(-3)},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
@@ -91,8 +153,19 @@ TEST_F(VorizUniverseTest, AStartedUniverseHoldsTheInitialValues) {
     EXPECT_EQ(scene.ImageMaps->ImageCount(), 1);
     EXPECT_EQ(scene.ImageMaps->BumpCount(), 1);
     EXPECT_EQ(scene.ImageMaps->owner, nullptr);
+    int16_t volume = 0;
+    EXPECT_EQ(io.currentFolderId, ToolboxResolveFolderPath("T:\\Voriz", &volume)) << "the Voriz folder's own id";
     EXPECT_TRUE(PortIsWritablePath("T:\\Voriz\\Runtime\\geometries\\a.obj"));
     EXPECT_FALSE(PortIsWritablePath("T:\\Elsewhere\\a.obj"));
+}
+
+TEST_F(VorizUniverseTest, AnUnknownVorizFolderLeavesTheEngineFolderUnset) {
+    std::strcpy(block_.winPath, "T:\\Missing");
+    VorizUniverse universe(block_);
+    ASSERT_EQ(universe.Start(), 0);
+    EXPECT_EQ(GetPortState().io.currentVolume, 0);
+    EXPECT_EQ(GetPortState().io.currentFolderId, 0);
+    EXPECT_EQ(GetPortState().io.applicationVolume, -3);
 }
 
 TEST_F(VorizUniverseTest, OnlyTheFirstStartInitialisesThePortAndLoadsTheNames) {
@@ -145,6 +218,49 @@ TEST_F(VorizUniverseTest, TwoUniversesKeepTheirOwnState) {
     EXPECT_EQ(GetSceneState().ImageMaps, mapsOfA);
     EXPECT_EQ(a.previous, nullptr);
     EXPECT_EQ(b.next, nullptr);
+}
+
+TEST_F(VorizUniverseTest, EveryRecordOfTheUniverseIsSwitched) {
+    // One value of each record: set in A, unseen in B, back in A.
+    struct Field {
+        const char* record;
+        int32_t (*get)();
+        void (*set)(int32_t);
+        int32_t fresh;
+    };
+    const Field fields[] = {
+        {"port", [] { return int32_t{GetPortState().io.applicationResourceFile}; },
+         [](int32_t v) { GetPortState().io.applicationResourceFile = static_cast<int16_t>(v); }, 0},
+        {"scene", [] { return GetSceneState().CurrentTool; }, [](int32_t v) { GetSceneState().CurrentTool = v; }, 14},
+        {"actors", [] { return GetActorState().PreviewOptionA; }, [](int32_t v) { GetActorState().PreviewOptionA = v; },
+         1},
+        {"figures", [] { return GetFiguresState().viewWidth; }, [](int32_t v) { GetFiguresState().viewWidth = v; },
+         300},
+        {"channels", [] { return int32_t{GetChannelState().driverEdit}; },
+         [](int32_t v) { GetChannelState().driverEdit = static_cast<uint8_t>(v); }, 0},
+        {"file reader", [] { return int32_t{GetFileIoState().libraryWritingFlag}; },
+         [](int32_t v) { GetFileIoState().libraryWritingFlag = static_cast<uint8_t>(v); }, 0},
+    };
+    VorizUniverse a(block_);
+    ASSERT_EQ(a.Start(), 0);
+    for (const Field& f : fields) f.set(7);
+    VorizUniverse b(block_);
+    ASSERT_EQ(b.Start(), 0);
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.record);
+        EXPECT_EQ(f.get(), f.fresh) << "A's value is not seen in B";
+        f.set(9);
+    }
+    ASSERT_EQ(a.Select(), 0);
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.record);
+        EXPECT_EQ(f.get(), 7) << "A's value is back";
+    }
+    ASSERT_EQ(b.Select(), 0);
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.record);
+        EXPECT_EQ(f.get(), 9);
+    }
 }
 
 TEST_F(VorizUniverseTest, SelectingTheCurrentUniverseInstallsNothing) {

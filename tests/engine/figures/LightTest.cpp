@@ -435,19 +435,36 @@ TEST_F(LightTest, LampMaterialsFollowASpotsColour) {
     EXPECT_EQ((std::vector<float>{flaps->KsColor[0], flaps->KdColor[0]}), (std::vector<float>{0.2f, 0.0f}));
 }
 
+// Records the document options a mesh is handed over with.
+class OptionsSink : public CountingSink {
+public:
+    int32_t AddPosedMesh(const char* a, const char* b, const char* c, const char* d, const char* e, Geometry* g,
+                         const Vec3* p, const Vec3* n) override {
+        seen = GetSceneState().options;
+        return CountingSink::AddPosedMesh(a, b, c, d, e, g, p, n);
+    }
+    EngineDocumentOptions seen;
+};
+
 TEST_F(LightTest, InfiniteLightDrawsItsIndicatorWithDepthCueForcedOn) {
-    CountingSink sink;
+    OptionsSink sink;
     scene_->meshSink = &sink;
     Light* light = ColouredLight(1.0f, 1.0f, 1.0f, 1.0f);
     GiveMesh(light);
     light->displayMode = 5;
     SceneState& state = GetSceneState();
     state.options.depthCue = 0;
+    state.options.groundShadows = 1;
     state.options.groundDisplay = 1;
     state.SceneDepthNearest = 3.0f;
     EXPECT_EQ(light->PrepareDraw(nullptr, false, true, nullptr, nullptr), 0);
     EXPECT_EQ(light->displayMode, 2);
+    ASSERT_EQ(sink.meshes, 1);
+    EXPECT_EQ(sink.seen.depthCue, 1) << "depth cue forced on for the indicator";
+    EXPECT_EQ(sink.seen.groundShadows, 0) << "no ground shadow for the indicator";
+    EXPECT_EQ(sink.seen.groundDisplay, 1) << "the ground display is not the ground-shadow option";
     EXPECT_EQ(state.options.depthCue, 0);  // restored
+    EXPECT_EQ(state.options.groundShadows, 1);
     EXPECT_EQ(state.options.groundDisplay, 1);
     EXPECT_EQ(state.SceneDepthNearest, 3.0f);
     state.options.customRenderedDisplay = 1;

@@ -105,9 +105,11 @@ TEST_F(BasePropTest, StockMeshLoadsFromTheVorizFolder) {
         PortAddWritableRoot(voriz.Win().c_str());  // the companion file may be written there
         voriz.Add("Runtime/geometries/deform/base.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl base\nf 1 2 3\n");
         BaseProp* base = NewBase();
+        const int16_t ownFile = base->resourceFile;
         base->LoadGeometry();
         ASSERT_NE(base->geometry, nullptr);
         EXPECT_EQ(base->geometry->vertexCount, 3);
+        EXPECT_EQ(base->resourceFile, ownFile);  // no reference to the closed companion
         EXPECT_EQ(base->geometrySourceKind, 6);
         EXPECT_STREQ(base->geometrySourcePath, ":Runtime:geometries:deform:base.obj");
         EXPECT_EQ(ToolboxCurrentResourceFile(), kToolboxNoResourceFile);  // the companion is closed again

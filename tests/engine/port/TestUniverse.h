@@ -8,18 +8,11 @@
 
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
-#include "platform/win32/Win32Module.h"
 
-inline constexpr int32_t kUniverseClassesFailed = -1;
-inline constexpr int32_t kUniverseAppInitFailed = -2;
-
-// 0, or the universe's failure code.
+// 0, or the universe's failure code (kUniverseClassesFailed,
+// kUniverseAppInitFailed).
 inline int32_t StartTestUniverse() {
-    HINSTANCE host = GetModuleHandleA(nullptr);
-    if (!PortInstanceHandle()) {
-        if (!RegisterPortWindowClasses(host, kPortExtraClassStyle)) return kUniverseClassesFailed;
-        if (!PortAppInit(host, kPortShowNormal)) return kUniverseAppInitFailed;
-    }
+    if (const int32_t status = InitializePortForUniverse(); status != 0) return status;
     PortEnvironmentStartup(0, -1);  // the universe goes on whatever it answers
     return 0;
 }

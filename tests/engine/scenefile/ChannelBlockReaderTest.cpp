@@ -368,4 +368,20 @@ TEST_F(ChannelBlockTest, MirroredReadsNegateRotateYAndZKeysInTheRangeRead) {
     EXPECT_EQ(ValueAt(z, 40), 5.0f);
 }
 
+TEST_F(ChannelBlockTest, ZoneAndMorphTargetLinesReachTheirHandlers) {
+    ASSERT_EQ(Read(Section("actor", "a",
+                           Block("jointX", "j", "jointMult 2.5\nposBulgeLeft 0.25") +
+                               Block("targetGeom", "m",
+                                     "indexes 1\nnumbDeltas 3\ndeltas\n{\nd 1 0.001 -0.0005 0\n}\ntrackingScale 9"))),
+              0);
+    auto* joint = static_cast<JointChannel*>(FindChannel("a", "j"));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->jointMult, 2.5f);
+    EXPECT_EQ(joint->posBulgeLeft, 0.25f);
+    auto* morph = static_cast<TargetGeomChannel*>(FindChannel("a", "m"));
+    ASSERT_NE(morph, nullptr);
+    ASSERT_EQ(morph->deltaCount, 1);
+    EXPECT_FLOAT_EQ(morph->trackingScale, 0.05f) << "from the deltas, after the block";
+}
+
 }  // namespace

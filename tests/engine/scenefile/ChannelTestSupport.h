@@ -11,6 +11,7 @@
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/scene/MovieInfo.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
@@ -53,6 +54,7 @@ protected:
     static float ValueAt(Channel* channel, int32_t frame) { return channel->keyTrack->ValueAt(static_cast<float>(frame)); }
 
     static constexpr int32_t kFrames = 60;
+    MathStateScope mathState_;  // the sine table of the rotations
     BodyPartActor* universe_ = nullptr;
     int32_t files_ = 0;
 };

@@ -1,6 +1,9 @@
 // The built module, loaded through the host as the host program loads it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/host/G3D_Importer.h"
@@ -79,6 +82,21 @@ TEST(LoadedModuleUnloadTest, ASecondUnloadDestroysNothingTwice) {
     EXPECT_EQ(GMetaClass::Find("Voriz::KimbrelImporter"), nullptr);
     EXPECT_FALSE(UnloadModule(instance));
     EXPECT_EQ(GMetaClass::Find("Voriz::KimbrelImporter"), nullptr);
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The toolbox library inside the module looks for the port resource file
+// beside the module, where the build puts a copy of the built file.
+TEST(LoadedModulePortFileTest, ThePortResourceFileLiesBesideTheModule) {
+    const std::filesystem::path beside = std::filesystem::path(VORIZ_MODULE_FILE).parent_path() / "ASIPORT.RSR";
+    ASSERT_TRUE(std::filesystem::is_regular_file(beside)) << beside;
+    const std::string built = FileBytes(VORIZ_PORT_RESOURCE_FILE);
+    EXPECT_FALSE(built.empty());
+    EXPECT_EQ(FileBytes(beside), built);
 }
 
 }  // namespace

@@ -324,4 +324,51 @@ TEST_F(ToolboxCatalogTest, ModeFlagsKeepUnmaskedBits) {
     EXPECT_EQ(ToolboxModeFlags(1), 0x100u);
 }
 
+TEST_F(ToolboxCatalogTest, FolderPathsResolveToTheirVolumeAndId) {
+    folder_.MakeFolder("Voriz/Runtime");
+    folder_.MakeFile("Voriz/file.txt");
+    int16_t volume = 0;
+    const int32_t voriz = ToolboxResolveFolderPath("T:\\Voriz", &volume);
+    EXPECT_EQ(volume, kVolumeT);
+    EXPECT_EQ(FolderPath(volume, voriz), "T:\\Voriz");
+    EXPECT_EQ(ToolboxResolveFolderPath("t:\\VORIZ\\", &volume), voriz) << "one id per folder";
+    EXPECT_EQ(ToolboxResolveFolderPath("T:\\", &volume), kToolboxRootFolderId);
+
+    struct Case {
+        const char* label;
+        std::string path;
+    };
+    const Case refused[] = {
+        {"empty path", ""},
+        {"missing folder", "T:\\Missing"},
+        {"a file, not a folder", "T:\\Voriz\\file.txt"},
+        {"longer than a name holds", "T:\\Voriz\\" + std::string(250, 'a')},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.label);
+        volume = 7;
+        EXPECT_EQ(ToolboxResolveFolderPath(c.path.c_str(), &volume), 0);
+        EXPECT_EQ(volume, 0);
+    }
+    EXPECT_EQ(ToolboxResolveFolderPath(nullptr, nullptr), 0);
+    CatalogRecord record;
+    ASSERT_EQ(ToolboxResolvePath(&record, 0), 0);
+    EXPECT_EQ(FolderPath(record.volume, record.folderId), "T:\\App") << "the default folder is unchanged";
+}
+
+TEST_F(ToolboxCatalogTest, TheApplicationVolumeStaysWhenTheDefaultFolderMoves) {
+    Win32TestFolder other('K');
+    // The other folder reset all process state: the module again.
+    Win32SetDriveRoot('T', folder_.Host().c_str());
+    Win32SetModuleFileName(folder_.Win("App\\host.exe").c_str());
+    other.MakeFolder("Elsewhere");
+    EXPECT_EQ(ToolboxApplicationVolume(), kVolumeT);
+    std::vector<unsigned char> name = Pascal("K:\\Elsewhere");
+    CatalogRecord record;
+    record.name = name.data();
+    ASSERT_EQ(ToolboxGetFolderInfo(&record, 0), 0);
+    EXPECT_EQ(record.volume, -11);
+    EXPECT_EQ(ToolboxApplicationVolume(), kVolumeT);
+}
+
 }  // namespace

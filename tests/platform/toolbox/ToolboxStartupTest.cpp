@@ -1,8 +1,11 @@
 #include "platform/toolbox/ToolboxStartup.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,25 +16,31 @@
 #include "platform/toolbox/ToolboxStartupTesting.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32FolderTesting.h"
+#include "tests/platform/toolbox/TempFolder.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
 
 int32_t Callback(int32_t, int32_t, int32_t, void*) { return 1; }
 
+// A port resource file whose string list 27 holds "ok".
+std::string PortFileBytes() {
+    ResourceEntry list;
+    list.type = MakeFourCharCode("STR#");
+    list.id = 27;
+    list.data = {0, 1, 2, 'o', 'k'};
+    ResourceFork fork;
+    fork.entries.push_back(list);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(SerializeResourceFork(fork, bytes), ResourceForkStatus::Ok);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 class ToolboxStartupTest : public ::testing::Test {
 protected:
     // The test folder resets all process state when it is made and when it goes.
     void SetUp() override {
-        ResourceEntry list;
-        list.type = MakeFourCharCode("STR#");
-        list.id = 27;
-        list.data = {0, 1, 2, 'o', 'k'};
-        ResourceFork fork;
-        fork.entries.push_back(list);
-        std::vector<uint8_t> bytes;
-        ASSERT_EQ(SerializeResourceFork(fork, bytes), ResourceForkStatus::Ok);
-        folder_.MakeFile("App/" + std::string(kPortResourceFileName), std::string(bytes.begin(), bytes.end()));
+        folder_.MakeFile("App/" + std::string(kPortResourceFileName), PortFileBytes());
         folder_.MakeFile("App/host.exe");
         Win32SetModuleFileName(folder_.Win("App\\host.exe").c_str());
         record_.resourceFile = kPortResourceFileName;
@@ -138,6 +147,39 @@ TEST_F(ToolboxStartupTest, KeepsTheRegisteredTablesAndCopiesText) {
     EXPECT_STREQ(destination, "help.hlp");
     EXPECT_EQ(ToolboxInstallHandler(1, MakeFourCharCode("CDEF"), 257, nullptr), 0);
     EXPECT_EQ(ToolboxHandlerCount(), 1);
+}
+
+// The library linked into a module the host loads finds the port file
+// beside that module, and without one there goes on to the executable's
+// folder (where the test has none).
+TEST(ToolboxStartupModuleTest, FindsThePortFileBesideTheModuleThatHoldsIt) {
+    struct Case {
+        const char* label;
+        bool portFileBeside;
+        int32_t status;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"port file beside the module", true, 0, "ok"},
+        {"no port file beside the module", false, kToolboxFileNotFound, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const std::string module = folder.Host("toolbox_module.so");
+        std::filesystem::copy_file(TOOLBOX_TEST_MODULE, module);
+        if (c.portFileBeside) std::ofstream(folder.Host(kPortResourceFileName), std::ios::binary) << PortFileBytes();
+        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        using StartupFn = int32_t (*)(char*, int32_t);
+        auto startup = reinterpret_cast<StartupFn>(dlsym(handle, "ToolboxModuleStartup"));
+        ASSERT_NE(startup, nullptr);
+        char entry[16] = "unset";
+        EXPECT_EQ(startup(entry, sizeof entry), c.status);
+        EXPECT_STREQ(entry, c.entry);
+        // Not closed: the library's process records are never destroyed and
+        // stay reachable only while the module is mapped.
+    }
 }
 
 }  // namespace
