@@ -163,6 +163,7 @@ protected:
 };
 
 #ifdef VORIZ_SAMPLE_DATA
+#include "engine/math/MathStateTesting.h"
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
 
@@ -187,6 +188,7 @@ protected:
         HostUniverseTest::TearDown();
     }
 
+    MathStateScope math_;  // the sine table of the rotations
     std::unique_ptr<LoadedSceneCache> cache_;
     VorizSceneInterface* scene_ = nullptr;
 };
