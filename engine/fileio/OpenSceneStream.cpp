@@ -17,8 +17,9 @@ namespace {
 
 constexpr int32_t kWindowsPathBytes = 512;
 
+// Windows takes '/' as a separator too: "/tmp/a.pz3" is rooted.
 bool IsAbsoluteWindowsPath(const char* path) {
-    return path[0] == '\\' || (path[0] != '\0' && path[1] == ':');
+    return path[0] == '\\' || path[0] == '/' || (path[0] != '\0' && path[1] == ':');
 }
 
 FileStream* OpenOnce(const char* windowsPath, uint8_t forWriting) {

@@ -44,6 +44,16 @@ TEST_F(OpenSceneStreamTest, ReadsPlainGzipAndTwins) {
     EXPECT_TRUE(sink_.texts.empty());
 }
 
+TEST_F(OpenSceneStreamTest, ANativePathRootedByASlashIsNotRelative) {
+    // A host program hands its own file names over as they are.
+    PutVoriz("Runtime/scene.pz3", "{ plain }");
+    const std::string host = folder_.Host("Voriz/Runtime/scene.pz3");
+    ASSERT_EQ(host.front(), '/');
+    StreamPtr s(OpenSceneStream(":nowhere.pz3", 0, host.c_str(), 1));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(ReadAll(s.get()), "{ plain }");
+}
+
 TEST_F(OpenSceneStreamTest, MissingFilesAreReportedWhenAsked) {
     EXPECT_EQ(OpenSceneStream(":Runtime:none.pz3", 0, nullptr, 0), nullptr);
     EXPECT_TRUE(sink_.texts.empty());

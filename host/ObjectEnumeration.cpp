@@ -1,0 +1,248 @@
+#include "host/ObjectEnumeration.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/FixedField.h"
+#include "engine/actors/Actor.h"
+#include "engine/channels/Channel.h"
+#include "engine/figures/Figure.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTreeNode.h"
+#include "host/EngineBoundary.h"
+#include "host/VorizSceneInterface.h"
+
+namespace {
+
+constexpr uint32_t kAdlerModulus = 65521;
+
+// At most the object's 32-byte name fields are copied.
+void CopyNames(VorizObjectDescriptor& d, const SceneObject* object) {
+    if (!object) return;
+    CopyToField(d.name, sizeof d.name, object->internalName, sizeof object->internalName);
+    CopyToField(d.displayName, sizeof d.displayName, object->displayName, sizeof object->displayName);
+}
+
+Actor* NodeActor(const SceneTreeNode* node) {
+    SceneObject* source = node ? node->source : nullptr;
+    return source && source->IsKind(kActorFamily) ? static_cast<Actor*>(source) : nullptr;
+}
+
+bool IsActorKind(uint32_t kind) {
+    return kind == kObjectKindBodyPart || kind == kObjectKindProp || kind == kObjectKindCamera ||
+           kind == kObjectKindLight;
+}
+
+int32_t Top(const std::vector<int32_t>& stack) { return stack.empty() ? -1 : stack.back(); }
+
+}  // namespace
+
+uint32_t ComputeObjectId(const char* t1, const char* t2, const char* t3) {
+    uint32_t s1 = 1;
+    uint32_t s2 = 0;
+    for (const char* text : {t1, t2, t3}) {
+        if (!text) continue;
+        for (const char* p = text; *p; ++p) {
+            s1 = (s1 + static_cast<unsigned char>(*p)) % kAdlerModulus;
+            s2 = (s2 + s1) % kAdlerModulus;
+        }
+    }
+    return (s2 << 16) | s1;
+}
+
+// --- Descriptors --------------------------------------------------------
+
+uint32_t ObjectKindOfActor(const Actor* actor) {
+    if (!actor) return 0;
+    const TypeCode code = actor->GetTypeCode();
+    if (code == kBodyPartCode) return kObjectKindBodyPart;
+    if (IsKindOf(code, kPropFamily)) return kObjectKindProp;
+    if (code == kCameraCode) return kObjectKindCamera;
+    if (code == kLightCode) return kObjectKindLight;
+    return 0;
+}
+
+FigureDescriptor::FigureDescriptor(Figure* source) : figure(source) {
+    kind = kObjectKindFigure;
+    CopyNames(*this, source);
+}
+
+ChannelDescriptor::ChannelDescriptor(Channel* source) : channel(source) {
+    kind = kObjectKindChannel;
+    CopyNames(*this, source);
+}
+
+ActorDescriptor::ActorDescriptor(Actor* source, uint32_t descriptorKind) : actor(source) {
+    kind = descriptorKind;
+    if (kind == kObjectKindOfActor) {
+        if (const uint32_t own = ObjectKindOfActor(source)) kind = own;
+    }
+    CopyNames(*this, source);
+    if (!source) return;
+    childCount = source->children ? source->children->Count() : 0;
+    mesh = source->geometry;
+    values[0] = source->flags;
+    values[1] = static_cast<uint32_t>(source->displayMode);
+    values[2] = static_cast<uint32_t>(source->intSetting);
+    matrices[0] = source->localMatrix;
+    matrices[1] = source->geometryMatrix;
+    matrices[2] = source->worldMatrix;
+    matrices[3] = source->vertexWorldMatrix;
+    matrices[4] = source->inverseVertexWorldMatrix;
+    parent = source->parent;
+}
+
+int32_t ActorDescriptor::LinkedCount() const { return actor ? std::min(actor->weldCount, kMaxLinkedObjects) : 0; }
+
+const char* ActorDescriptor::LinkedName(int32_t index) const {
+    if (index < 0 || index >= LinkedCount()) return nullptr;
+    const Actor* partner = actor->weldPartners[index];
+    return partner ? partner->internalName : nullptr;
+}
+
+const void* ActorDescriptor::LinkedValue(int32_t index) const {
+    if (index < 0 || index >= LinkedCount()) return nullptr;
+    return actor->weldMaps[index];
+}
+
+// --- The engine-side walker ----------------------------------------------
+
+int32_t VorizObjectEnumerator::BeginTree(SceneTreeNode* tree) {
+    if (!tree || !sceneInterface_ || !visitor_) return kHostRefused;
+    return Forward(visitor_->BeginTree(sceneInterface_));
+}
+
+int32_t VorizObjectEnumerator::EndTree(SceneTreeNode*) { return Forward(visitor_->EndTree(sceneInterface_)); }
+
+int32_t VorizObjectEnumerator::BeginFigure(SceneTreeNode* figureNode) {
+    FigureDescriptor d(static_cast<Figure*>(figureNode->source));
+    return Forward(visitor_->BeginFigure(&d));
+}
+
+int32_t VorizObjectEnumerator::EndFigure(SceneTreeNode* figureNode) {
+    FigureDescriptor d(static_cast<Figure*>(figureNode->source));
+    return Forward(visitor_->EndFigure(&d));
+}
+
+int32_t VorizObjectEnumerator::ForwardActor(SceneTreeNode* node, bool begin) {
+    Actor* actor = NodeActor(node);
+    const uint32_t kind = ObjectKindOfActor(actor);
+    if (kind == 0) return kHostRefused;
+    ActorDescriptor d(actor, kind);
+    switch (kind) {
+        case kObjectKindBodyPart: return Forward(begin ? visitor_->BeginBodyPart(&d) : visitor_->EndBodyPart(&d));
+        case kObjectKindProp: return Forward(begin ? visitor_->BeginProp(&d) : visitor_->EndProp(&d));
+        case kObjectKindCamera: return Forward(begin ? visitor_->BeginCamera(&d) : visitor_->EndCamera(&d));
+        default: return Forward(begin ? visitor_->BeginLight(&d) : visitor_->EndLight(&d));
+    }
+}
+
+int32_t VorizObjectEnumerator::BeginNode(SceneTreeNode* node) { return ForwardActor(node, true); }
+int32_t VorizObjectEnumerator::EndNode(SceneTreeNode* node) { return ForwardActor(node, false); }
+
+int32_t VorizObjectEnumerator::BeginChannels(SceneTreeNode* node) {
+    ActorDescriptor d(NodeActor(node), kObjectKindOfActor);
+    return Forward(visitor_->BeginChannelList(&d));
+}
+
+int32_t VorizObjectEnumerator::ChannelNode(SceneTreeNode* node) {
+    SceneObject* source = node ? node->source : nullptr;
+    ChannelDescriptor d(source && IsChannelCode(source->GetTypeCode()) ? static_cast<Channel*>(source) : nullptr);
+    return Forward(visitor_->ChannelItem(&d));
+}
+
+int32_t VorizObjectEnumerator::EndChannels(SceneTreeNode* node) {
+    ActorDescriptor d(NodeActor(node), kObjectKindOfActor);
+    return Forward(visitor_->EndChannelList(&d));
+}
+
+// --- The item list -------------------------------------------------------
+
+ObjectTreeVisitor::ObjectTreeVisitor(VorizSceneInterface* sceneInterface, ObjectTreeItemList* items, uint32_t options)
+    : sceneInterface_(sceneInterface), items_(items), options_(options) {
+    if (items_) items_->remove_all();
+}
+
+int32_t ObjectTreeVisitor::Walk() {
+    if (items_) items_->remove_all();
+    openItems_.clear();
+    openFigures_.clear();
+    if (!sceneInterface_) return kEngineExceptionStatus;
+    return CatchEngineExceptions([&] { return sceneInterface_->EnumerateObjects(this); });
+}
+
+int32_t ObjectTreeVisitor::BeginTree(VorizSceneInterface*) {
+    if (!items_) return kHostRefused;
+    openItems_.clear();
+    openFigures_.clear();
+    ObjectTreeItem root;
+    CopyToField(root.name, kRootItemName);
+    CopyToField(root.displayName, kRootItemName);
+    root.id = ComputeObjectId(kRootItemName, "", "");
+    openItems_.push_back(static_cast<int32_t>(items_->add(root)));
+    return 0;
+}
+
+int32_t ObjectTreeVisitor::ChannelItem(ChannelDescriptor* d) {
+    if (const int32_t status = BeginObject(kObjectKindChannel, d)) return status;
+    return EndObject(kObjectKindChannel);
+}
+
+int32_t ObjectTreeVisitor::BeginObject(uint32_t kind, const VorizObjectDescriptor* record) {
+    if (!(options_ & kind)) return 0;
+    if (!items_) return kHostRefused;
+    ObjectTreeItem item;
+    item.kind = kind;
+    item.parent = Top(openItems_);
+    item.figure = Top(openFigures_);
+    if (record) {
+        CopyToField(item.name, record->name);
+        CopyToField(item.displayName, record->displayName);
+    }
+    const Actor* actor = IsActorKind(kind) && record ? static_cast<const ActorDescriptor*>(record)->actor : nullptr;
+    if (actor) {
+        // The names the actor's posed mesh brings to the collector.
+        item.id = ComputeObjectId(actor->internalName, actor->parent ? actor->parent->internalName : nullptr,
+                                  actor->figure ? actor->figure->displayName : nullptr);
+    } else {
+        const char* parentName = item.parent >= 0 ? (*items_)[item.parent].name : "";
+        const char* figureName = item.figure >= 0 ? (*items_)[item.figure].displayName : "";
+        item.id = ComputeObjectId(item.name, parentName, figureName);
+    }
+    const int32_t index = static_cast<int32_t>(items_->add(item));
+    openItems_.push_back(index);
+    if (kind == kObjectKindFigure) openFigures_.push_back(index);
+    return 0;
+}
+
+int32_t ObjectTreeVisitor::EndObject(uint32_t kind) {
+    if (!(options_ & kind)) return 0;
+    if (!openItems_.empty()) openItems_.pop_back();
+    if (kind == kObjectKindFigure && !openFigures_.empty()) openFigures_.pop_back();
+    return 0;
+}
+
+// --- Selection ------------------------------------------------------------
+
+bool ObjectIdList::Insert(uint32_t id) {
+    const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at != ids_.end() && *at == id) return false;
+    ids_.insert(at, id);
+    return true;
+}
+
+bool ObjectIdList::Find(uint32_t id, int32_t* position) const {
+    const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (position) *position = static_cast<int32_t>(at - ids_.begin());
+    return at != ids_.end() && *at == id;
+}
+
+void ApplySelection(const ObjectTreeItemList& items, ObjectIdList& ids) {
+    ids.Clear();
+    for (long i = 0; i < items.count(); ++i)
+        if (items[i].selected) ids.Insert(items[i].id);
+}
+
+void SetSelectedFlags(ObjectTreeItemList& items, const ObjectIdList& ids) {
+    for (long i = 0; i < items.count(); ++i) items[i].selected = ids.Find(items[i].id) ? 1 : 0;
+}

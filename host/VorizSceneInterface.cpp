@@ -1,0 +1,341 @@
+#include "host/VorizSceneInterface.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "engine/actors/Actor.h"
+#include "engine/figures/Figure.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Matrix4.h"
+#include "engine/port/DualPathSpec.h"
+#include "engine/port/IndexedString.h"
+#include "engine/port/PathRoutines.h"
+#include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/MeshSink.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/PosedMeshCollector.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+#include "engine/scene/SceneTreeBuilder.h"
+#include "engine/scene/SceneTreeNode.h"
+#include "engine/scenefile/SceneReader.h"
+#include "host/EngineBoundary.h"
+#include "host/ObjectEnumeration.h"
+#include "host/VorizUniverse.h"
+
+namespace {
+
+constexpr size_t kShortestMapPath = 2;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string_view TrimSeparators(std::string_view text, bool leading, bool trailing) {
+    while (leading && !text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
+    while (trailing && !text.empty() && IsSeparator(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Lower case (ASCII only, whatever the locale) with '\' for '/'.
+std::string ComparisonForm(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '/') c = '\\';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// A full Windows path: a drive letter, ':' and a separator.
+bool IsFullWindowsPath(std::string_view path) {
+    return path.size() > kShortestMapPath && path[1] == ':' && IsSeparator(path[2]);
+}
+
+// folder, then each non-empty part, with exactly one '\' between them into
+// out; false (out untouched) when the result does not fit.
+bool JoinPath(std::string_view folder, std::initializer_list<std::string_view> parts, char (&out)[kDualPathBytes]) {
+    std::string joined(TrimSeparators(folder, false, true));
+    for (std::string_view part : parts) {
+        part = TrimSeparators(part, true, true);
+        if (part.empty()) continue;
+        joined += '\\';
+        joined += part;
+    }
+    if (joined.size() >= sizeof out) return false;
+    std::memcpy(out, joined.c_str(), joined.size() + 1);
+    return true;
+}
+
+// Installs the sink as the scene's mesh sink for the scope.
+class MeshSinkScope {
+public:
+    MeshSinkScope(Scene* scene, MeshSink* sink) : scene_(scene) { scene_->meshSink = sink; }
+    ~MeshSinkScope() { scene_->meshSink = nullptr; }
+    MeshSinkScope(const MeshSinkScope&) = delete;
+    MeshSinkScope& operator=(const MeshSinkScope&) = delete;
+
+private:
+    Scene* scene_;
+};
+
+// The evaluation pass and the emission into sink; the first failure.
+int32_t EvaluateAndEmit(Scene* scene, MeshSink* sink) {
+    MeshSinkScope install(scene, sink);
+    Matrix4 identity;
+    MatIdentity(identity);
+    const int32_t evaluated = scene->Evaluate(&identity, false, false, false);
+    const int32_t emitted = scene->EmitPosedMeshes(false);
+    return evaluated != 0 ? evaluated : emitted;
+}
+
+}  // namespace
+
+VorizSceneInterface::VorizSceneInterface(VorizUniverse* owner) : universe(owner) {}
+
+VorizSceneInterface* VorizSceneInterface::ForScene(Scene* existing) {
+    auto* made = new (std::nothrow) VorizSceneInterface(nullptr);
+    if (!made) return nullptr;
+    made->scene = existing;
+    made->ownsScene = 0;
+    made->CountObjects();
+    return made;
+}
+
+VorizSceneInterface::~VorizSceneInterface() {
+    CatchEngineExceptions([&] {
+        // The scene's objects go back into its own universe's records; when
+        // that universe refuses, the scene is left rather than released into
+        // another universe.
+        if (MakeCurrent() != 0) return kHostRefused;
+        ReleaseCurrentScene();
+        DropScene();
+        return 0;
+    });
+}
+
+void VorizSceneInterface::DropScene() {
+    if (ownsScene && scene) {
+        // The library outlives the scene: no dangling owner.
+        ImageMapLibrary* maps = GetSceneState().ImageMaps;
+        if (maps && maps->owner == scene) maps->owner = nullptr;
+        delete scene;
+    }
+    scene = nullptr;
+}
+
+int32_t VorizSceneInterface::MakeCurrent() {
+    if (universe && universe->Select() != 0) return kHostRefused;
+    GetSceneState().CurrentScene = scene;
+    return 0;
+}
+
+void VorizSceneInterface::ReleaseCurrentScene() {
+    SceneState& state = GetSceneState();
+    if (state.CurrentScene == scene) state.CurrentScene = nullptr;
+}
+
+int32_t VorizSceneInterface::Load(const DualPathSpec* file) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (!universe || !file) return kHostRefused;
+        if (MakeCurrent() != 0) return kHostRefused;
+        DropScene();
+        ownsScene = 1;
+        scene = new (std::nothrow) Scene(nullptr, nullptr);
+        if (!scene) return kSceneNotMade;
+        SceneState& state = GetSceneState();
+        state.CurrentScene = scene;
+        state.CurrentMovieInfo = scene->movieInfo;
+        if (state.ImageMaps) state.ImageMaps->owner = scene;
+        // The universe's scenes are read by the scene-file library (a reader
+        // installed before stays).
+        if (!state.ReadSceneFileHandler) InstallSceneFileReader();
+        DualPathSpec record = *file;
+        const int32_t status = scene->ReadFile(0, &record);
+        if (status != 0) return status;
+        return CountObjects();
+    });
+}
+
+int32_t VorizSceneInterface::FrameRate() {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0 || !scene || !scene->movieInfo) return 0;
+        return scene->movieInfo->framesPerSecond;
+    });
+}
+
+int32_t VorizSceneInterface::FrameCount() {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0 || !scene || !scene->movieInfo) return 0;
+        return scene->movieInfo->GetFrameCount();
+    });
+}
+
+int32_t VorizSceneInterface::GoToFrame(float frame) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0 || !scene || !scene->movieInfo) return kHostRefused;
+        scene->movieInfo->SetCurrentFrame(frame, 0, false);
+        if (scene->currentCamera && scene->rootActor && scene->figures) scene->UpdateAll();
+        return 0;
+    });
+}
+
+float VorizSceneInterface::CurrentFrame() {
+    float frame = 0.0f;
+    const int32_t status = CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0 || !scene || !scene->movieInfo) return 0;
+        frame = scene->movieInfo->GetCurrentFrame();
+        return 0;
+    });
+    return status == 0 ? frame : static_cast<float>(status);
+}
+
+int32_t VorizSceneInterface::CollectGeometries(MeshSink* sink, uint32_t flags, int32_t extra) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0 || !scene || !sink) return kHostRefused;
+        if (flags == 0) return EvaluateAndEmit(scene, sink);
+        auto* callback = dynamic_cast<HostMeshCallback*>(sink);
+        if (!callback) return kHostRefused;
+        const HostMeshCounts counts{bodyParts, props};
+        std::unique_ptr<PosedMeshCollector> collector(
+            new (std::nothrow) PosedMeshCollector(&counts, scene, callback, flags, extra));
+        if (!collector) return kHostRefused;
+        const int32_t status = EvaluateAndEmit(scene, collector.get());
+        const int32_t finished = collector->Finish();
+        return status != 0 ? status : finished;
+    });
+}
+
+int32_t VorizSceneInterface::EnumerateObjects(HostObjectVisitor* visitor) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0 || !scene) return kHostRefused;
+        SceneTreeBuilder builder(kHostTreeOptions, 0);
+        std::unique_ptr<SceneTreeNode> tree(builder.Build(scene, nullptr));
+        VorizObjectEnumerator enumerator(this, visitor);
+        return enumerator.Visit(tree.get());
+    });
+}
+
+int32_t VorizSceneInterface::CountObjects() {
+    figures = bodyParts = props = cameras = lights = images = bumps = 0;
+    currentImage = nullptr;
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0) return kHostRefused;
+        if (scene && scene->actors) {
+            for (int32_t i = 1; i <= scene->actors->Count(); ++i) CountActor(static_cast<Actor*>(scene->actors->GetAt(i)));
+        }
+        if (scene && scene->figures) {
+            for (int32_t i = 1; i <= scene->figures->Count(); ++i) {
+                const auto* figure = static_cast<const Figure*>(scene->figures->GetAt(i));
+                if (!figure) continue;
+                if (figure->actors) {
+                    for (int32_t k = 1; k <= figure->actors->Count(); ++k)
+                        CountActor(static_cast<Actor*>(figure->actors->GetAt(k)));
+                }
+                ++figures;
+            }
+        }
+        // Each list starts with one built-in entry that stands for no map.
+        if (const ImageMapLibrary* maps = GetSceneState().ImageMaps) {
+            images = maps->ImageCount() > 0 ? maps->ImageCount() - 1 : 0;
+            bumps = maps->BumpCount() > 0 ? maps->BumpCount() - 1 : 0;
+        }
+        return 0;
+    });
+}
+
+void VorizSceneInterface::CountActor(Actor* actor) {
+    if (!actor || MakeCurrent() != 0) return;
+    const TypeCode code = actor->GetTypeCode();
+    if (code == kLightCode) {
+        ++lights;
+        return;
+    }
+    if (code == kCameraCode) {
+        ++cameras;
+        return;
+    }
+    const Geometry* mesh = actor->geometry;
+    if (!mesh || !actor->meshCopy || (actor->flags & kActorOff) || mesh->vertexCount < 1 || mesh->polygonCount < 1)
+        return;
+    if (IsKindOf(code, kPropFamily) && !actor->figure)
+        ++props;
+    else
+        ++bodyParts;
+}
+
+int32_t VorizSceneInterface::MapFileByKind(int32_t kind, int32_t index, DualPathSpec* record) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0) return kHostRefused;
+        switch (kind) {
+            case kMapKindTexture:
+            case kMapKindTransparency:
+            case kMapKindReflection: return ImageMapFile(index, record);
+            case kMapKindBump: return BumpMapFile(index, record);
+            default: return kHostRefused;
+        }
+    });
+}
+
+int32_t VorizSceneInterface::ImageMapFile(int32_t index, DualPathSpec* record) {
+    return CatchEngineExceptions([&] { return MapFile(false, index, record); });
+}
+
+int32_t VorizSceneInterface::BumpMapFile(int32_t index, DualPathSpec* record) {
+    return CatchEngineExceptions([&] { return MapFile(true, index, record); });
+}
+
+int32_t VorizSceneInterface::MapFile(bool bump, int32_t index, DualPathSpec* record) {
+    if (!record) return kHostRefused;
+    if (MakeCurrent() != 0) return kHostRefused;
+    if (index == kNoMapIndex) {
+        *record = DualPathSpec{};
+        std::memcpy(record->winPath, kNoMapName, sizeof kNoMapName);
+        return kMapIsNone;
+    }
+    const ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    if (!maps) return kHostRefused;
+    const int32_t count = bump ? maps->BumpCount() : maps->ImageCount();
+    if (index < kNoMapIndex + 1 || index > count) return kHostRefused;
+    const MapEntry* entry = bump ? maps->GetBump(index) : maps->GetImage(index);
+    if (!entry) return kMapNotResolvable;
+    *record = entry->fileData;
+    record->winPath[kDualPathBytes - 1] = '\0';
+    const std::string stored(record->winPath);
+    if (stored.size() <= kShortestMapPath || IsFullWindowsPath(stored)) return kMapNotResolvable;
+
+    // An interface over a scene of no universe has no Voriz folder.
+    if (!universe) return kHostRefused;
+    const std::string_view folder(universe->parameterBlock.winPath,
+                                  strnlen(universe->parameterBlock.winPath, kDualPathBytes));
+    if (folder.empty()) return kHostRefused;
+
+    const std::string storedForm = ComparisonForm(stored);
+    char first[kDualPathBytes] = {};
+    bool haveFirst = false;
+    for (const int16_t entryNumber : kMapFolderEntries) {
+        char candidate[kIndexedStringBytes] = {};
+        GetIndexedString(candidate, kMapFolderList, entryNumber);
+        const std::string_view sub = TrimSeparators(candidate[0] ? candidate : kDefaultMapFolder, true, true);
+        const bool named = storedForm.find(ComparisonForm(sub)) != std::string::npos;
+        char path[kDualPathBytes];
+        // A name that does not fit the record is not tried: a cut name could
+        // name another file.
+        if (!JoinPath(folder, {named ? std::string_view() : sub, stored}, path)) continue;
+        if (!haveFirst) {
+            std::memcpy(first, path, sizeof first);
+            haveFirst = true;
+        }
+        std::memcpy(record->winPath, path, sizeof path);
+        if (PathExists(path)) return 0;
+    }
+    char path[kDualPathBytes];
+    if (JoinPath(folder, {stored}, path)) {
+        std::memcpy(record->winPath, path, sizeof path);
+        if (PathExists(path)) return 0;
+    }
+    std::memcpy(record->winPath, haveFirst ? first : stored.c_str(), haveFirst ? sizeof first : stored.size() + 1);
+    return kHostRefused;
+}
