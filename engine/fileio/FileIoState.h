@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/ProcessState.h"
+#include "engine/fileio/RenderSettings.h"
 #include "engine/math/Vec3.h"
 
 class GeometryCache;
@@ -89,12 +90,21 @@ struct FileIoState {
     // purged after each scene read; none until then: actors then free their
     // own meshes and alternate geometries do not load.
     GeometryCache* geometryCache = nullptr;
+
+    // --- render settings (RenderSettingsBlock.cpp) ---
+    // The universe's renderer defaults ("renderDefaults") and the resolution
+    // of a render into a new window ("newWinDPI", 16.16 fixed point; 72 dpi
+    // until a file sets it). The new window's size is in the scene state.
+    RenderSettings renderSettings;
+    int32_t NewWindowResolution = 72 << 16;
 };
 
 // The record in use (a default record exists from load).
 inline FileIoState& GetFileIoState() { return ProcessState<FileIoState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
 inline FileIoState* SetFileIoState(FileIoState* state) { return ProcessState<FileIoState>::SetCurrent(state); }
+
+inline RenderSettings& GetRenderSettings() { return GetFileIoState().renderSettings; }
 
 inline GeometryCache* CurrentGeometryCache() { return GetFileIoState().geometryCache; }
 

@@ -52,6 +52,15 @@ struct EngineDocumentOptions {
     uint8_t bendBodies = 1;         // "bendBodies": joint channels bend the meshes
     uint8_t doBalance = 0;          // "doBalance": figures keep their centre of mass over their anchor
     uint16_t defaultColor[3] = {};  // the document's foreground colour of new actors
+
+    // --- document block (DocBlockReader.cpp) ---
+    // Options and colours the "doc" block sets that have no scene copy
+    // (loopInterpolation has one too); colours are red, green, blue with
+    // 65535 full.
+    int32_t groundShadows = 0;
+    uint8_t loopInterpolation = 0;
+    uint16_t backgroundColor[3] = {};
+    uint16_t shadowColor[3] = {};
 };
 
 struct SceneState {
@@ -80,6 +89,11 @@ struct SceneState {
     int32_t RenderWindowHeight = 480;
     int32_t RenderBaseWidth = 640;
     float ReferenceAspect = 640.0f / 480.0f;
+    // --- render settings (RenderSettingsBlock.cpp) ---
+    // The second member of the new-window height pair ("newWinHeight" sets
+    // it with RenderWindowHeight, as "newWinWidth" sets RenderWindowWidth
+    // and RenderBaseWidth).
+    int32_t RenderBaseHeight = 480;
     ShortRect FittedRect;  // FitRectToReferenceAspect: top, left, bottom, right
 
     // The universe's image-map library (made and owned by the universe; a
