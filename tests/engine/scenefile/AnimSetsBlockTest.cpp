@@ -7,6 +7,7 @@
 #include "engine/actors/BodyPartActor.h"
 #include "engine/channels/AnimSet.h"
 #include "engine/channels/Channel.h"
+#include "engine/figures/Prop.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
@@ -57,6 +58,21 @@ TEST_F(AnimSetsBlockTest, EntriesAndAttributes) {
     EXPECT_EQ(walk->GetEntryAt(bendAt + 1)->last, 10);
     EXPECT_EQ(walk->GetEntryAt(twistAt + 1)->first, 0);  // widened by the parm line
     EXPECT_EQ(walk->GetEntryAt(twistAt + 1)->last, 20);
+}
+
+TEST_F(AnimSetsBlockTest, PropEntriesAreItsChannels) {
+    // A prop's type code holds the channel family's bits: it must still be
+    // taken as an actor, its channels added.
+    Prop* ball = AddUniverseActor<Prop>(*scene_, "ball");
+    auto* roll = static_cast<Channel*>(CreateObjectByType(kTranslateXChannelCode, nullptr, nullptr));
+    ASSERT_TRUE(roll->Init("roll", 1, 4, ball, 0));
+    ball->AddChannel(roll, 0);
+    ASSERT_EQ(ReadSets("animSet s\n{\nactor 2 8 ball\n}"), 0);
+    AnimSet* set = Set("s");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->EntryCount(), 1);
+    EXPECT_EQ(set->GetEntryAt(1)->object, roll);
+    EXPECT_STREQ(set->GetEntryAt(1)->actorName, "ball");
 }
 
 TEST_F(AnimSetsBlockTest, NamesSetsAndTheCurrentSet) {
