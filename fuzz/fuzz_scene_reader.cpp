@@ -8,14 +8,18 @@
 //
 // Invariants: the result is 0, -1 or -2; the read leaves no keyword reader,
 // no key-clearing range, no include chain and the loading flag as it was;
-// the scene's frame count stays at least 1 and its current frame inside it.
+// the scene's frame count stays at least 1 and its current frame inside it;
+// every channel's keys rise strictly from a first key at frame 0.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
 #include "engine/fileio/FileIoStateTesting.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/names/LocalizedNames.h"
@@ -63,6 +67,21 @@ bool Setup() {
     return true;
 }
 
+void CheckKeyTracks(const Scene& scene) {
+    ObjList* all = scene.CollectAllActors();
+    for (int32_t i = 1; all && i <= all->Count(); ++i) {
+        const auto* actor = static_cast<const Actor*>(static_cast<SceneObject*>(all->GetAt(i)));
+        for (int32_t c = 1; actor && actor->channels && c <= actor->channels->Count(); ++c) {
+            const auto* channel = static_cast<const Channel*>(static_cast<SceneObject*>(actor->channels->GetAt(c)));
+            const KeyTrack* track = channel ? channel->keyTrack : nullptr;
+            if (!track) continue;
+            Check(track->KeyCount() >= 1 && track->KeyAt(0)->frame == 0);
+            for (int32_t k = 1; k < track->KeyCount(); ++k) Check(track->KeyAt(k)->frame > track->KeyAt(k - 1)->frame);
+        }
+    }
+    delete all;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(result == 0 || result == kSceneReadFailed || result == kSceneReadNoMemory);
         Check(scene.keywordReader == nullptr);
         Check(scene.keyClearFirst == 0 && scene.keyClearLast == 0);
+        CheckKeyTracks(scene);
         const FileIoState& io = GetFileIoState();
         Check(io.includeDepth == 0 && io.includeChain == nullptr);
         Check(io.SceneLoadingFlag == 0);

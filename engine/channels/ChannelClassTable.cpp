@@ -53,7 +53,7 @@ constexpr ChannelClassInfo kChannelClasses[] = {
     {0x8000E, "DepthMapSizeChannel", ChannelFamily::LightShadow, kShadowDepthMapSize, 1, {{"depthMapSize", 40}}, kDefault, kStepDefault, 1.0f, MakeChannel<DepthMapSizeChannel>},
     {0x8000F, "DepthMapStrengthChannel", ChannelFamily::LightShadow, kShadowStrength, 1, {{"depthMapStrength", 41}}, kDefault, kStepDefault, 1.0f, MakeChannel<DepthMapStrengthChannel>},
     {0x80010, "FocalChannel", ChannelFamily::Focal, 0, 1, {{"focal", 12}}, kDefault, kStepDefault, 1.0f, MakeChannel<FocalChannel>},
-    {0x80011, "GeomSwitchChannel", ChannelFamily::GeomSwitch, 0, 1, {{"geomChan", 43}}, kDefault, kStepDefault, 1.0f, MakeChannel<GeomSwitchChannel>},
+    {0x80011, "GeomSwitchChannel", ChannelFamily::GeomSwitch, 0, 1, {{"geomChan", 43, 0x1, ChannelSetUp::KeyZeroConstant}}, kDefault, kStepDefault, 1.0f, MakeChannel<GeomSwitchChannel>},
     {0x80012, "HitherChannel", ChannelFamily::CameraLens, kLensHither, 1, {{"hither", 14}}, kDefault, kStepDefault, 1.0f, MakeChannel<HitherChannel>},
     {0x80013, "YonChannel", ChannelFamily::CameraLens, kLensYon, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<YonChannel>},
     {0x80014, "KdBlueChannel", ChannelFamily::LightColour, kLightBlue, 1, {{"kdBlue", 25}}, kDefault, kStepDefault, 1.0f, MakeChannel<KdBlueChannel>},
@@ -65,10 +65,10 @@ constexpr ChannelClassInfo kChannelClasses[] = {
     {0x8001A, "TaperXChannel", ChannelFamily::Taper, 0, 1, {{"taperX", 26}}, kDefault, kStepDefault, 10.0f, MakeChannel<TaperXChannel>},
     {0x8001B, "TaperYChannel", ChannelFamily::Taper, 1, 1, {{"taperY", 27}}, kDefault, kStepDefault, 10.0f, MakeChannel<TaperYChannel>},
     {0x8001C, "TaperZChannel", ChannelFamily::Taper, 2, 1, {{"taperZ", 28}}, kDefault, kStepDefault, 10.0f, MakeChannel<TaperZChannel>},
-    {0x8001D, "TargetGeomChannel", ChannelFamily::MorphTarget, 0, 1, {{"targetGeom", 0}}, kDefault, kStepDefault, 1.0f, MakeChannel<TargetGeomChannel>},
-    {0x8001E, "XOffsetChannel", ChannelFamily::OriginOffset, 0, 2, {{"xOffsetA", 17}, {"xOffsetB", 18}}, kDefault, kStepDefault, 1.0f, MakeChannel<XOffsetChannel>},
-    {0x8001F, "YOffsetChannel", ChannelFamily::OriginOffset, 1, 2, {{"yOffsetA", 19}, {"yOffsetB", 20}}, kDefault, kStepDefault, 1.0f, MakeChannel<YOffsetChannel>},
-    {0x80020, "ZOffsetChannel", ChannelFamily::OriginOffset, 2, 2, {{"zOffsetA", 21}, {"zOffsetB", 22}}, kDefault, kStepDefault, 1.0f, MakeChannel<ZOffsetChannel>},
+    {0x8001D, "TargetGeomChannel", ChannelFamily::MorphTarget, 0, 1, {{"targetGeom", 0, 0, ChannelSetUp::MorphTarget}}, kDefault, kStepDefault, 1.0f, MakeChannel<TargetGeomChannel>},
+    {0x8001E, "XOffsetChannel", ChannelFamily::OriginOffset, 0, 2, {{"xOffsetA", 17, 0x1}, {"xOffsetB", 18, 0x1}}, kDefault, kStepDefault, 1.0f, MakeChannel<XOffsetChannel>},
+    {0x8001F, "YOffsetChannel", ChannelFamily::OriginOffset, 1, 2, {{"yOffsetA", 19, 0x1}, {"yOffsetB", 20, 0x1}}, kDefault, kStepDefault, 1.0f, MakeChannel<YOffsetChannel>},
+    {0x80020, "ZOffsetChannel", ChannelFamily::OriginOffset, 2, 2, {{"zOffsetA", 21, 0x1}, {"zOffsetB", 22, 0x1}}, kDefault, kStepDefault, 1.0f, MakeChannel<ZOffsetChannel>},
     {0x80021, "PropagatingScaleXChannel", ChannelFamily::PropagatingScale, 0, 1, {{"propagatingScaleX", 7}}, kDefault, kStepScale, 100.0f, MakeChannel<PropagatingScaleXChannel>},
     {0x80022, "PropagatingScaleYChannel", ChannelFamily::PropagatingScale, 1, 1, {{"propagatingScaleY", 8}}, kDefault, kStepScale, 100.0f, MakeChannel<PropagatingScaleYChannel>},
     {0x80023, "PropagatingScaleZChannel", ChannelFamily::PropagatingScale, 2, 1, {{"propagatingScaleZ", 9}}, kDefault, kStepScale, 100.0f, MakeChannel<PropagatingScaleZChannel>},
@@ -101,7 +101,7 @@ constexpr ChannelClassInfo kChannelClasses[] = {
     {0x8004E, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveAmplitude", 50}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x8004E>>},
     {0x8004F, "WaveChannel", ChannelFamily::Wave, 0, 1, {{"waveOffset", 64}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<WaveChannel, 0x8004F>>},
     {0x80055, "ValueParmChannel", ChannelFamily::ValueParm, 0, 1, {{"valueParm", 65}}, kDefault, kStepDefault, 1.0f, MakeChannel<ValueParmChannel>},
-    {0x8005B, "PointAtChannel", ChannelFamily::PointAt, 0, 1, {{"pointAtParm", 66}}, kDefault, kStepDefault, 1.0f, MakeChannel<PointAtChannel>},
+    {0x8005B, "PointAtChannel", ChannelFamily::PointAt, 0, 1, {{"pointAtParm", 66, 0, ChannelSetUp::PointAtLink}}, kDefault, kStepDefault, 1.0f, MakeChannel<PointAtChannel>},
     {0x8005C, "LightConeChannel", ChannelFamily::LightCone, 0, 1, {{"liteAttenEnd", 67}}, kDefault, kStepDefault, 1.0f, MakeChannel<CodedChannel<LightConeChannel, 0x8005C>>},
     {0x80060, "RuntimeLinkChannel", ChannelFamily::RuntimeLink, 0, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<RuntimeLinkChannel>},
     {0x280061, "MaterialChannel", ChannelFamily::Material, 0, 1, {{"mtlKdRed", 69}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280061>>},
@@ -125,10 +125,10 @@ constexpr ChannelClassInfo kChannelClasses[] = {
     {0x280073, "MaterialChannel", ChannelFamily::Material, 18, 1, {{"mtlTMin", 87}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280073>>},
     {0x280074, "MaterialChannel", ChannelFamily::Material, 19, 1, {{"mtlTMax", 88}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280074>>},
     {0x280075, "MaterialChannel", ChannelFamily::Material, 20, 1, {{"mtlTExpo", 89}}, kDefault, kStepDefault, 1.0f, MakeChannel<MaterialChannelOf<0x280075>>},
-    {0x38002D, "SmoothScaleChannel", ChannelFamily::SmoothScale, 0, 3, {{"smoothScaleX", 36}, {"smoothScaleY", 36}, {"smoothScaleZ", 36}}, kDefault, kStepDefault, 1.0f, MakeChannel<SmoothScaleChannel>},
-    {0x58002F, "JointChannel", ChannelFamily::Joint, 0, 6, {{"jointX", 30}, {"jointY", 31}, {"jointZ", 32}, {"twistX", 33}, {"twistY", 34}, {"twistZ", 35}}, kDefault, kStepDefault, 1.0f, MakeJointChannel},
+    {0x38002D, "SmoothScaleChannel", ChannelFamily::SmoothScale, 0, 3, {{"smoothScaleX", 36, 0x1, ChannelSetUp::SmoothScale, 0}, {"smoothScaleY", 36, 0x1, ChannelSetUp::SmoothScale, 1}, {"smoothScaleZ", 36, 0x1, ChannelSetUp::SmoothScale, 2}}, kDefault, kStepDefault, 1.0f, MakeChannel<SmoothScaleChannel>},
+    {0x58002F, "JointChannel", ChannelFamily::Joint, 0, 6, {{"jointX", 30, 0x1, ChannelSetUp::Joint}, {"jointY", 31, 0x1, ChannelSetUp::Joint}, {"jointZ", 32, 0x1, ChannelSetUp::Joint}, {"twistX", 33, 0x1, ChannelSetUp::Joint}, {"twistY", 34, 0x1, ChannelSetUp::Joint}, {"twistZ", 35, 0x1, ChannelSetUp::Joint}}, kDefault, kStepDefault, 1.0f, MakeJointChannel},
     {0x1180033, "ZoneOriginChannel", ChannelFamily::Zone, 0, 0, {}, kDefault, kStepDefault, 1.0f, MakeChannel<ZoneOriginChannel>},
-    {0x2180035, "CurveChannel", ChannelFamily::Curve, 0, 1, {{"curve", 45}}, kDefault, kStepDefault, 1.0f, MakeChannel<CurveChannel>},
+    {0x2180035, "CurveChannel", ChannelFamily::Curve, 0, 1, {{"curve", 45, 0, ChannelSetUp::Curve}}, kDefault, kStepDefault, 1.0f, MakeChannel<CurveChannel>},
 };
 
 static_assert(std::size(kChannelClasses) == kChannelClassCount);
@@ -139,6 +139,13 @@ constexpr bool RowsInCodeOrder() {
     return true;
 }
 static_assert(RowsInCodeOrder());
+
+constexpr int32_t CountKeywords() {
+    int32_t n = 0;
+    for (const ChannelClassInfo& row : kChannelClasses) n += row.keywordCount;
+    return n;
+}
+static_assert(CountKeywords() == kChannelKeywordCount);
 
 }  // namespace
 
@@ -151,18 +158,30 @@ const ChannelClassInfo* FindChannelClass(TypeCode code) {
     return at != end && at->code == code ? at : nullptr;
 }
 
-const ChannelClassInfo* FindChannelClassByKeyword(const char* keyword, int32_t* kind) {
-    if (kind) *kind = -1;
+const ChannelKeyword* FindChannelKeyword(const char* keyword, const ChannelClassInfo** row) {
+    if (row) *row = nullptr;
     if (!keyword) return nullptr;
-    for (const ChannelClassInfo& row : kChannelClasses) {
-        for (int32_t i = 0; i < row.keywordCount; ++i) {
-            if (std::strcmp(row.keywords[i].text, keyword) == 0) {
-                if (kind) *kind = row.keywords[i].kind;
-                return &row;
+    for (const ChannelClassInfo& info : kChannelClasses) {
+        for (int32_t i = 0; i < info.keywordCount; ++i) {
+            if (std::strcmp(info.keywords[i].text, keyword) == 0) {
+                if (row) *row = &info;
+                return &info.keywords[i];
             }
         }
     }
     return nullptr;
+}
+
+const ChannelClassInfo* FindChannelClassByKeyword(const char* keyword, int32_t* kind) {
+    const ChannelClassInfo* row = nullptr;
+    const ChannelKeyword* entry = FindChannelKeyword(keyword, &row);
+    if (kind) *kind = entry ? entry->kind : -1;
+    return row;
+}
+
+int32_t ChannelKindForKeyword(const char* keyword) {
+    const ChannelKeyword* entry = FindChannelKeyword(keyword, nullptr);
+    return entry ? entry->kind : -1;
 }
 
 const char* ChannelKeywordForKind(const ChannelClassInfo& row, int32_t kind) {

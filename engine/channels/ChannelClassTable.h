@@ -5,7 +5,8 @@
 // (axis, owner field), the dial step, the display scale and the maker that
 // CreateObjectByType calls. Channels find their row by type code
 // (Channel::classInfo); the scene-file reader and writer take keywords and
-// kinds from it.
+// kinds from it, and the reader makes a keyword's new channel by its
+// creation columns (initial flags and set-up).
 #pragma once
 
 #include <cstdint>
@@ -55,9 +56,32 @@ inline constexpr int32_t kMaxChannelKeywords = 6;
 inline constexpr int32_t kChannelClassCount = 85;
 inline constexpr int32_t kChannelKeywordCount = 90;
 
+// How the channel block reader sets up a channel it makes for a keyword.
+enum class ChannelSetUp : uint8_t {
+    Init,             // Channel::Init
+    KeyZeroConstant,  // Init; key 0 gets constant interpolation
+    PointAtLink,      // Init; refers to its actor and becomes its point-at channel
+    Joint,            // the joint set-up from the owner's mesh
+    SmoothScale,      // the smooth-scale set-up from the owner's mesh, on `axis`
+    Curve,            // the curve set-up from the owner's mesh
+    MorphTarget,      // the morph-target set-up without deltas, kind kMorphTargetChannelKind
+};
+
+// Every morph target is made with this kind; its keyword reads as 0.
+inline constexpr int32_t kMorphTargetChannelKind = 42;
+
 struct ChannelKeyword {
     const char* text = nullptr;
     int32_t kind = 0;  // the kind the keyword reads as (0 for "targetGeom")
+    // Creation columns.
+    uint32_t initialFlags = 0;  // 0x1: hidden from the start
+    ChannelSetUp setUp = ChannelSetUp::Init;
+    int32_t axis = 0;  // smooth-scale set-up: 0 x, 1 y, 2 z
+
+    // The kind a channel made for this keyword gets.
+    constexpr int32_t CreatedKind() const {
+        return setUp == ChannelSetUp::MorphTarget ? kMorphTargetChannelKind : kind;
+    }
 };
 
 struct ChannelClassInfo {
@@ -80,6 +104,11 @@ const ChannelClassInfo* FindChannelClass(TypeCode code);
 // The row whose keyword equals keyword exactly (case-sensitive), with the
 // keyword's kind in *kind; null (and *kind -1) when none.
 const ChannelClassInfo* FindChannelClassByKeyword(const char* keyword, int32_t* kind);
+// The keyword entry equal to keyword (exact, case-sensitive) and its row in
+// *row; null (and *row null) when none.
+const ChannelKeyword* FindChannelKeyword(const char* keyword, const ChannelClassInfo** row);
+// The kind a channel keyword stands for; -1 for any other text (null too).
+int32_t ChannelKindForKeyword(const char* keyword);
 // The keyword a channel of this row and kind is written under: the one with
 // that kind, else the first; null for a row without keywords.
 const char* ChannelKeywordForKind(const ChannelClassInfo& row, int32_t kind);

@@ -240,9 +240,23 @@ bool KeyTrack::DeleteKey(int32_t frame) {
 }
 
 void KeyTrack::RemoveKeysInRange(int32_t first, int32_t last) {
-    // Only frames that hold keys matter; walk the keys instead of the frames.
-    for (int32_t i = count - 1; i >= 0; --i)
-        if (keys[i].frame >= first && keys[i].frame <= last) DeleteKeyAtFrame(keys[i].frame);
+    if (count == 0) {
+        EnsureDefaultKey();
+        return;
+    }
+    if (IsLocked() || count == 1) return;
+    // One pass over the keys, whatever the width of the range: the keys in
+    // it close up, the key at frame 0 stays, and so does the first key when
+    // every key is in the range.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const bool drop = keys[i].frame != 0 && keys[i].frame >= first && keys[i].frame <= last;
+        if (!drop) keys[kept++] = keys[i];
+    }
+    if (kept == count) return;
+    count = kept > 0 ? kept : 1;
+    ResizeKeys(count);  // shrinking keeps the block
+    NoteEdit();
 }
 
 void KeyTrack::AddKeysInRange(int32_t first, int32_t last) {

@@ -55,6 +55,12 @@ public:
     int32_t vertexCount = 0;
     int32_t deltaCount = 0;
 
+    // --- Channel-block reading (engine/scenefile/MorphTargetSubBlocks.cpp) ---
+    // The entry count a channel block announced ("indexes"): the sparse "d"
+    // lines fill up to it. The arrays grow with the lines read, never ahead
+    // to a count from a file; deltaCount stays the number of entries held.
+    int32_t announcedCount = 0;
+
 private:
     void FreeDeltas();
     // Both arrays hold n entries, the first deltaCount kept; false (nothing

@@ -82,8 +82,14 @@ void ValueOperation::ResolveSource(const char* figureName, const char* actorName
     SetSource(channel);
 }
 
+void ValueOperation::SetDeclaredActor(Actor* actor) {
+    sourceActor = actor;
+    if (actor) actor->AddReference(this);
+}
+
 void ValueOperation::RemoveDependant(ListOwnerBase* object) {
     ListOwnerBase::RemoveDependant(object);
+    if (object && object == static_cast<ListOwnerBase*>(sourceActor)) sourceActor = nullptr;
     if (object && object == sourceChannel) {
         sourceChannel = nullptr;
         delete this;

@@ -41,8 +41,12 @@ public:
     // 31 characters). Nothing without a scene or without actor and
     // parameter names.
     void ResolveSource(const char* figureName, const char* actorName, const char* parmName);
+    // The actor the file being read declared under the source's actor name:
+    // later resolutions look for the source channel there. The actor refers
+    // to this operation, so the pointer is dropped when the actor goes.
+    void SetDeclaredActor(Actor* actor);
     // Also clears the source and deletes this operation when the object
-    // that goes is its source channel.
+    // that goes is its source channel; forgets a declared actor that goes.
     void RemoveDependant(ListOwnerBase* object) override;
 
     // The value combined with the source's current value; resolves the
@@ -60,7 +64,7 @@ public:
     virtual bool WriteTail(FileStream*) const { return true; }
 
     Channel* sourceChannel = nullptr;
-    Actor* sourceActor = nullptr;  // where the source is sought when set; never set here
+    Actor* sourceActor = nullptr;  // where the source is sought when set (SetDeclaredActor)
     char sourceFigureName[kObjectNameBytes] = {};
     char sourceActorName[kObjectNameBytes] = {};
     char sourceParmName[kObjectNameBytes] = {};

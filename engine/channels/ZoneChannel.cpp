@@ -115,16 +115,22 @@ void ZoneChannel::InitZone(Actor* other, const char* name, int32_t tagValue, int
 }
 
 void ZoneChannel::SetSphereMats(const Matrix4& inner, const Matrix4& outer, uint8_t use) {
+    // A sphere is only ever kept with a valid inverse.
+    Matrix4 innerInverse, outerInverse;
+    if (MatInvert(4, inner.m, innerInverse.m) != kMatInvertDone) return;
+    if (MatInvert(4, outer.m, outerInverse.m) != kMatInvertDone) return;
     innerMatSphere = inner;
     outerMatSphere = outer;
-    innerMatSphereInverse = InverseOf(inner);
-    outerMatSphereInverse = InverseOf(outer);
+    innerMatSphereInverse = innerInverse;
+    outerMatSphereInverse = outerInverse;
     useSphereMats = use;
 }
 
 void ZoneChannel::SetNullSphere(const Matrix4& matrix, uint8_t use) {
+    Matrix4 inverse;
+    if (MatInvert(4, matrix.m, inverse.m) != kMatInvertDone) return;
     nullMatSphere = matrix;
-    nullMatSphereInverse = InverseOf(matrix);
+    nullMatSphereInverse = inverse;
     useNullSphere = use;
 }
 

@@ -69,6 +69,8 @@ public:
     // matrixActor, the spheres back to their defaults and unused.
     virtual void InitZone(Actor* other, const char* name, int32_t tagValue, int32_t kindNumber, Actor* actor,
                           uint32_t initialFlags);
+    // Store the spheres with their inverses and the use byte; a matrix that
+    // cannot be inverted changes nothing (nor does its partner).
     virtual void SetSphereMats(const Matrix4& inner, const Matrix4& outer, uint8_t use);
     virtual void SetNullSphere(const Matrix4& matrix, uint8_t use);
     // Rebuilds the per-vertex data from the owner's mesh; nothing here.

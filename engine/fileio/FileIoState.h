@@ -81,6 +81,12 @@ struct FileIoState {
     int32_t ReadFrameLow = 0;
     int32_t ReadFrameHigh = 0;
 
+    // --- channels blocks (ChannelsBlockReader.cpp) ---
+    // The axes (0 x, 1 y, 2 z) of the first three rotate channel blocks of
+    // the channels block being read, in block order, and how many there were.
+    int32_t LoadedRotationOrder[3] = {0, 1, 2};
+    int32_t LoadedRotationCount = 0;
+
     // Include chain of the read in progress: the files up the chain (the
     // running file excluded) and their count.
     const IncludeLink* includeChain = nullptr;

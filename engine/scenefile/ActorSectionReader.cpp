@@ -23,6 +23,7 @@
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeCode.h"
+#include "engine/scenefile/ChannelsBlockReader.h"
 
 namespace {
 
@@ -382,8 +383,8 @@ const SectionKeyword kSectionKeywords[] = {
     {"addToMenu", IntegerLine<ApplyAddToMenu>, 0},
     {"origin", PointLine<ApplyOrigin>, 0},
     {"endPoint", PointLine<ApplyEndPoint>, 0},
-    {"channels", nullptr, 0},
-    {"ikchannels", nullptr, 0},
+    {"channels", ReadChannelsBlock, 0},
+    {"ikchannels", ReadChannelsBlock, 0},
     {"geomResource", ReadGeomResourceLine, 0},
     {"includeInDepthCue", IntegerLine<ApplyDepthCue>, 0},
     {"parent", NameLine<ApplyParent>, 0},

@@ -8,6 +8,6 @@
 // null for any other word.
 BlockHandler ZoneSubKeywordHandler(const char* keyword);
 
-// The handler of a morph-target line ("indexes", "numbDeltas", "d", ...), or
-// null for any other word.
+// The handler of a morph-target line ("indexes", "numbDeltas", "deltas", ...),
+// or null for any other word ("d" too: only the "deltas" block reads it).
 BlockHandler MorphTargetSubKeywordHandler(const char* keyword);

@@ -27,6 +27,7 @@
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/DocBlockReader.h"
+#include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
 #include "engine/scenefile/RenderSettingsBlock.h"
 #include "engine/scenefile/SketchSettingsBlock.h"
@@ -66,9 +67,9 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"spheres2ZoneProp", 1, ReadActorSection},
     {"camera", 1, ReadCameraSection},
     {"light", 1, ReadLightSection},
-    {"vertex", 1, nullptr},
+    {"vertex", 1, ReadVertexBlock},
     {"figure", 0, nullptr},
-    {"matrix", 1, nullptr},
+    {"matrix", 1, ReadMatrixBlock},
     {"doc", 0, ReadDocBlock},
     {"movieInfo", 0, ReadMovieInfo},
     {"textureInfo", 0, nullptr},

@@ -171,4 +171,81 @@ TEST_F(ChannelClassTableTest, JointChannelsStartWithTheirAnglesAndFactors) {
     EXPECT_EQ(d, 0.0f);
 }
 
+// The creation columns of the keywords that differ from Init with flags 0,
+// written out independently of the table.
+struct CreationCase {
+    const char* keyword;
+    uint32_t initialFlags;
+    ChannelSetUp setUp;
+    int32_t createdKind;
+    int32_t axis;
+};
+
+const CreationCase kCreations[] = {
+    {"xOffsetA", 0x1, ChannelSetUp::Init, 17, 0},       {"xOffsetB", 0x1, ChannelSetUp::Init, 18, 0},
+    {"yOffsetA", 0x1, ChannelSetUp::Init, 19, 0},       {"yOffsetB", 0x1, ChannelSetUp::Init, 20, 0},
+    {"zOffsetA", 0x1, ChannelSetUp::Init, 21, 0},       {"zOffsetB", 0x1, ChannelSetUp::Init, 22, 0},
+    {"jointX", 0x1, ChannelSetUp::Joint, 30, 0},        {"jointY", 0x1, ChannelSetUp::Joint, 31, 0},
+    {"jointZ", 0x1, ChannelSetUp::Joint, 32, 0},        {"twistX", 0x1, ChannelSetUp::Joint, 33, 0},
+    {"twistY", 0x1, ChannelSetUp::Joint, 34, 0},        {"twistZ", 0x1, ChannelSetUp::Joint, 35, 0},
+    {"smoothScaleX", 0x1, ChannelSetUp::SmoothScale, 36, 0},
+    {"smoothScaleY", 0x1, ChannelSetUp::SmoothScale, 36, 1},
+    {"smoothScaleZ", 0x1, ChannelSetUp::SmoothScale, 36, 2},
+    {"targetGeom", 0, ChannelSetUp::MorphTarget, 42, 0},
+    {"geomChan", 0x1, ChannelSetUp::KeyZeroConstant, 43, 0},
+    {"curve", 0, ChannelSetUp::Curve, 45, 0},
+    {"pointAtParm", 0, ChannelSetUp::PointAtLink, 66, 0},
+};
+
+TEST_F(ChannelClassTableTest, CreationColumnsOfEveryKeyword) {
+    for (const KeywordCase& k : kKeywords) {
+        const CreationCase* special = nullptr;
+        for (const CreationCase& c : kCreations)
+            if (std::string(c.keyword) == k.keyword) special = &c;
+        const ChannelClassInfo* row = nullptr;
+        const ChannelKeyword* entry = FindChannelKeyword(k.keyword, &row);
+        ASSERT_NE(entry, nullptr) << k.keyword;
+        ASSERT_NE(row, nullptr) << k.keyword;
+        EXPECT_EQ(row->code, k.code) << k.keyword;
+        EXPECT_EQ(entry->kind, k.kind) << k.keyword;
+        EXPECT_EQ(entry->initialFlags, special ? special->initialFlags : 0u) << k.keyword;
+        EXPECT_EQ(entry->setUp, special ? special->setUp : ChannelSetUp::Init) << k.keyword;
+        EXPECT_EQ(entry->CreatedKind(), special ? special->createdKind : k.kind) << k.keyword;
+        EXPECT_EQ(entry->axis, special ? special->axis : 0) << k.keyword;
+    }
+    const ChannelClassInfo* row = nullptr;
+    EXPECT_EQ(FindChannelKeyword("rotatex", &row), nullptr);
+    EXPECT_EQ(row, nullptr);
+    EXPECT_EQ(FindChannelKeyword(nullptr, &row), nullptr);
+}
+
+TEST_F(ChannelClassTableTest, KindForKeyword) {
+    for (const KeywordCase& k : kKeywords) EXPECT_EQ(ChannelKindForKeyword(k.keyword), k.kind) << k.keyword;
+    const struct {
+        const char* label;
+        const char* text;
+        int32_t kind;
+    } cases[] = {
+        {"rotateX", "rotateX", 1},
+        {"pointAtParm", "pointAtParm", 66},
+        {"last material keyword", "mtlTExpo", 89},
+        {"morph keyword reads as 0", "targetGeom", 0},
+        {"smooth-scale keywords share a kind", "smoothScaleY", 36},
+        {"propagating scale reads as scale", "propagatingScale", 10},
+        {"attenuation reads as its start", "liteAttenuation", 61},
+        {"upper-case first letter", "RotateX", -1},
+        {"all lower case", "rotatex", -1},
+        {"trailing blank", "rotateX ", -1},
+        {"leading blank", " rotateX", -1},
+        {"prefix of a keyword", "rotate", -1},
+        {"empty text", "", -1},
+        {"no text", nullptr, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChannelKindForKeyword(c.text), c.kind) << c.label;
+    // Kinds that belong to no keyword.
+    std::set<int32_t> kinds;
+    for (const KeywordCase& k : kKeywords) kinds.insert(ChannelKindForKeyword(k.keyword));
+    for (int32_t unused : {11, 13, 15, 16, 42, 44, 68}) EXPECT_EQ(kinds.count(unused), 0u) << unused;
+}
+
 }  // namespace

@@ -256,6 +256,21 @@ TEST_F(KeyTrackTest, DeleteNeverTakesFrameZeroOrTheOnlyKey) {
     EXPECT_EQ(Frames(), (std::vector<int32_t>{0}));
 }
 
+TEST_F(KeyTrackTest, RemoveKeysInRangeKeepsOrderAndLockedTracks) {
+    Keys({{0, 0, kKeySpline}, {5, 1, kKeyLinear}, {10, 2, kKeySpline}, {15, 3, kKeyConstant}, {20, 4, kKeySpline}});
+    track_->RemoveKeysInRange(6, 15);
+    EXPECT_EQ(Frames(), (std::vector<int32_t>{0, 5, 20}));
+    EXPECT_EQ(track_->KeyAt(1)->flags, kKeyLinear);
+    EXPECT_EQ(track_->KeyAt(2)->value, 4.0f);
+    track_->SetLocked(true);
+    track_->RemoveKeysInRange(0, INT32_MAX);
+    EXPECT_EQ(Frames(), (std::vector<int32_t>{0, 5, 20}));
+    track_->SetLocked(false);
+    // The widest range walks the keys, not the frames.
+    track_->RemoveKeysInRange(INT32_MIN, INT32_MAX);
+    EXPECT_EQ(Frames(), (std::vector<int32_t>{0}));
+}
+
 TEST_F(KeyTrackTest, RangeInterpolation) {
     Keys({{0, 0, kKeySpline}, {10, 10, kKeySpline}});
     track_->SetRangeLinear(5, 8);

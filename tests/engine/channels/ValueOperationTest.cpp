@@ -257,4 +257,29 @@ TEST_F(ValueOperationTest, KeywordsNameTheirClasses) {
     EXPECT_EQ(ValueOperationCodeForKeyword(nullptr), 0u);
 }
 
+TEST_F(ValueOperationTest, DeclaredActorIsDroppedWhenItGoes) {
+    Actor* declared = NewActor("src");
+    Channel* target = NewChannel("target", 1.0f);
+    ValueOperation* op = NewOp(kValueOpPlusCode, nullptr);
+    op->ResolveSource(nullptr, "src", "later");
+    op->SetDeclaredActor(declared);
+    ASSERT_TRUE(target->AddValueOperation(op));
+    EXPECT_EQ(op->sourceActor, declared);
+    // The declared actor is where a later resolution looks.
+    Channel* later = NewChannel("later", 2.0f, declared);
+    EXPECT_EQ(Value(target), 3.0f);
+    EXPECT_EQ(op->sourceChannel, later);
+
+    // An unresolved operation whose declared actor goes keeps no pointer to it.
+    ValueOperation* waiting = NewOp(kValueOpMinusCode, nullptr);
+    Actor* gone = NewActor("gone");
+    waiting->ResolveSource(nullptr, "gone", "none");
+    waiting->SetDeclaredActor(gone);
+    ASSERT_TRUE(target->AddValueOperation(waiting));
+    scene_->actors->Remove(gone);
+    delete gone;
+    EXPECT_EQ(waiting->sourceActor, nullptr);
+    EXPECT_EQ(Value(target), 3.0f);  // resolves by name again, finds nothing
+}
+
 }  // namespace

@@ -1,0 +1,26 @@
+// The reader of a nested block: made for one block by the handler of the
+// keyword that opens it, and given the enclosing reader's scene.
+#pragma once
+
+#include <new>
+
+#include "engine/fileio/KeywordReader.h"
+#include "engine/port/DynArray.h"
+
+// A new reader of class Reader carrying outer's scene (none without outer);
+// null when it cannot be made (the engine's failure flag is set when memory
+// ran out). The caller deletes it.
+template <class Reader = KeywordReader>
+Reader* NewNestedReader(const KeywordReader* outer) {
+    auto* reader = new (std::nothrow) Reader;
+    if (!reader) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    if (!reader->IsValid()) {
+        delete reader;
+        return nullptr;
+    }
+    reader->scene = outer ? outer->scene : nullptr;
+    return reader;
+}

@@ -1,0 +1,346 @@
+#include "engine/scenefile/MorphTargetSubBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/LocaleFreeNumbers.h"
+#include "engine/channels/MorphChannel.h"
+#include "engine/channels/ZoneChannel.h"
+#include "engine/scenefile/ChannelSubKeywords.h"
+#include "tests/engine/scenefile/ChannelLinesTestSupport.h"
+
+namespace {
+
+const std::initializer_list<const char*> kMorphKeywords = {"indexes",       "numbDeltas",  "deltas",
+                                                           "sourceObjFile", "destObjFile", "flipped"};
+
+// The morph lines, and "flipped" to show where reading goes on.
+BlockHandler MorphOrFlipped(const char* keyword) {
+    if (BlockHandler handler = MorphTargetSubKeywordHandler(keyword)) return handler;
+    return ZoneSubKeywordHandler(keyword);
+}
+
+struct Entry {
+    int32_t index;
+    Vec3 delta;
+};
+
+class MorphLinesTest : public ChannelLinesTest {
+protected:
+    void SetUp() override {
+        ChannelLinesTest::SetUp();
+        actor_ = NewActor("head");
+        actor_->SetGeometry(Mesh(Row(5)), nullptr, true);
+    }
+    TargetGeomChannel* Make(Actor* actor = nullptr) {
+        if (!actor) actor = actor_;
+        auto* c = static_cast<TargetGeomChannel*>(CreateObjectByType(kTargetGeomChannelCode, scene_.get(), nullptr));
+        c->InitWithGeometry("smile", 1, 0, actor, 0, nullptr);
+        actor->AddChannel(c, 1);
+        return c;
+    }
+    void Read(Channel* c, const std::string& text) { ReadLines(c, text, kMorphKeywords, MorphOrFlipped); }
+
+    // The entries in use, each checked against the arrays' sizes.
+    static std::vector<Entry> Entries(const TargetGeomChannel* c) {
+        std::vector<Entry> out;
+        if (c->deltaCount == 0) return out;
+        EXPECT_NE(c->deltas, nullptr);
+        EXPECT_NE(c->deltaIndices, nullptr);
+        if (!c->deltas || !c->deltaIndices) return out;
+        EXPECT_GE(DynArray::Count(c->deltas), c->deltaCount);
+        EXPECT_GE(DynArray::Count(c->deltaIndices), c->deltaCount);
+        for (int32_t k = 0; k < c->deltaCount; ++k) out.push_back({c->deltaIndices[k], c->deltas[k]});
+        return out;
+    }
+    static void ExpectEntries(const TargetGeomChannel* c, const std::vector<Entry>& want, const std::string& label) {
+        const std::vector<Entry> got = Entries(c);
+        ASSERT_EQ(got.size(), want.size()) << label;
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(got[k].index, want[k].index) << label << " entry " << k;
+            EXPECT_FLOAT_EQ(got[k].delta.x, want[k].delta.x) << label << " entry " << k;
+            EXPECT_FLOAT_EQ(got[k].delta.y, want[k].delta.y) << label << " entry " << k;
+            EXPECT_FLOAT_EQ(got[k].delta.z, want[k].delta.z) << label << " entry " << k;
+        }
+    }
+
+    Actor* actor_ = nullptr;
+};
+
+TEST_F(MorphLinesTest, KeywordsHaveTheirHandlers) {
+    for (const char* keyword : {"indexes", "numbDeltas", "deltas", "sourceObjFile", "destObjFile"})
+        EXPECT_NE(MorphTargetSubKeywordHandler(keyword), nullptr) << keyword;
+    for (const char* other : {"d", "angles", "keys", "Deltas", ""})
+        EXPECT_EQ(MorphTargetSubKeywordHandler(other), nullptr) << other;
+    EXPECT_EQ(MorphTargetSubKeywordHandler(nullptr), nullptr);
+}
+
+TEST_F(MorphLinesTest, DeltaBlocks) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::vector<Entry> want;
+        int32_t numbDeltas;
+        bool fresh = false;  // no deltas read before the case
+    } cases[] = {
+        {"sparse as written",
+         "indexes 2\nnumbDeltas 5\ndeltas\n{\nd 1 0.5 -1 2\nd 4 1e-3 0 3\n}",
+         {{1, {0.5f, -1, 2}}, {4, {1e-3f, 0, 3}}},
+         5},
+        {"numbDeltas before indexes", "numbDeltas 5\nindexes 1\ndeltas { d 3 1 2 3 }", {{3, {1, 2, 3}}}, 5},
+        {"tiny components are zero",
+         "indexes 1\nnumbDeltas 5\ndeltas { d 2 5e-7 2e-6 -5e-7 }",
+         {{2, {0, 2e-6f, 0}}},
+         5},
+        {"zero line drops and counts down",
+         "indexes 3\nnumbDeltas 5\ndeltas { d 0 0 0 0\nd 1 1 1 1\nd 2 2 2 2 }",
+         {{1, {1, 1, 1}}, {2, {2, 2, 2}}},
+         5},
+        {"lines past the count are dropped",
+         "indexes 1\nnumbDeltas 5\ndeltas { d 0 1 1 1\nd 1 2 2 2 }",
+         {{0, {1, 1, 1}}},
+         5},
+        {"short sparse block keeps its lines",
+         "indexes 4\nnumbDeltas 5\ndeltas { d 0 1 1 1\nd 3 2 2 2 }",
+         {{0, {1, 1, 1}}, {3, {2, 2, 2}}},
+         5},
+        {"negative and too large indexes",
+         "indexes 4\nnumbDeltas 5\ndeltas { d -1 1 1 1\nd 5 1 1 1\nd 4 3 3 3 }",
+         {{4, {3, 3, 3}}},
+         5},
+        {"any index while numbDeltas is unknown",
+         "indexes 2\ndeltas { d 70000 1 1 1\nd -1 1 1 1 }",
+         {{70000, {1, 1, 1}}},
+         0,
+         true},
+        {"unreadable numbers drop the line",
+         "indexes 2\nnumbDeltas 5\ndeltas { d 1 x 2 3\nd 2 1 2 3 }",
+         {{2, {1, 2, 3}}},
+         5},
+        {"dense", "numbDeltas 3\ndeltas { d 0 0 0\nd 1 2 3\nd 0 0 0 }", {{1, {1, 2, 3}}}, 3, true},
+        {"dense after indexes 0",
+         "indexes 0\nnumbDeltas 3\ndeltas { d 0 1e-7 0\nd 0 0 0\nd -4 0 1 }",
+         {{2, {-4, 0, 1}}},
+         3},
+        {"short dense block: missing vertices move not",
+         "indexes 0\nnumbDeltas 5\ndeltas { d 1 1 1\nd 0 0 0 }",
+         {{0, {1, 1, 1}}},
+         5},
+        {"long dense block stops at numbDeltas",
+         "numbDeltas 2\ndeltas { d 0 0 0\nd 1 1 1\nd 2 2 2 }",
+         {{1, {1, 1, 1}}},
+         2,
+         true},
+        {"dense without numbDeltas stores nothing", "deltas { d 1 1 1 }", {}, 0, true},
+        {"a block without indexes reads in the channel's form", "deltas { d 3 1 1 1 }", {{3, {1, 1, 1}}}, 0},
+        {"all sparse lines dropped: the rest is dense",
+         "indexes 1\nnumbDeltas 3\ndeltas { d 0 0 0 0\nd 0 0 0\nd 7 8 9 }",
+         {{1, {7, 8, 9}}},
+         3},
+        {"empty block leaves no deltas", "indexes 0\nnumbDeltas 5\ndeltas\n{ \n} ", {}, 5},
+        {"comments and unknown words in the block",
+         "indexes 1\nnumbDeltas 5\ndeltas { # d 0 9 9 9\nq 1\nd 1 1 0 0 }",
+         {{1, {1, 0, 0}}},
+         5},
+    };
+    for (const Case& c : cases) {
+        TargetGeomChannel* morph = Make();
+        // Deltas from before the block, which every case replaces.
+        if (!c.fresh) Read(morph, "indexes 1\nnumbDeltas 5\ndeltas { d 0 9 9 9 }");
+        Read(morph, c.text + "\nflipped");
+        ExpectEntries(morph, c.want, c.label);
+        EXPECT_EQ(morph->vertexCount, c.numbDeltas == 0 && !c.fresh ? 5 : c.numbDeltas) << c.label;
+        EXPECT_TRUE(morph->flags & kChannelFlipped) << c.label;  // read on after the block
+        actor_->RemoveChannel(morph);
+    }
+}
+
+TEST_F(MorphLinesTest, CountsThatChangeNothing) {
+    TargetGeomChannel* morph = Make();
+    Read(morph, "indexes 1\nnumbDeltas 5\ndeltas { d 2 1 1 1 }");
+    for (const char* text : {"indexes -3", "numbDeltas -1", "indexes x", "numbDeltas"}) {
+        Read(morph, text);
+        ExpectEntries(morph, {{2, {1, 1, 1}}}, text);
+        EXPECT_EQ(morph->vertexCount, 5) << text;
+    }
+}
+
+TEST_F(MorphLinesTest, CraftedCountsAllocateOnlyWhatTheLinesNeed) {
+    TargetGeomChannel* morph = Make();
+    Read(morph, "indexes 2000000000\nnumbDeltas 2000000000\ndeltas { d 1 1 2 3 }");
+    EXPECT_EQ(OutOfMemoryFlag(), 0);
+    ExpectEntries(morph, {{1, {1, 2, 3}}}, "sparse");
+    EXPECT_LE(DynArray::Capacity(morph->deltas), kReservedEntriesCeiling);
+
+    TargetGeomChannel* dense = Make();
+    Read(dense, "numbDeltas 2147483647\ndeltas { d 0 0 0\nd 4 5 6 }");
+    EXPECT_EQ(OutOfMemoryFlag(), 0);
+    ExpectEntries(dense, {{1, {4, 5, 6}}}, "dense");
+
+    // Past the ceiling the arrays grow with the lines.
+    TargetGeomChannel* many = Make();
+    const int32_t lines = kReservedEntriesCeiling + 10;
+    std::string block = "indexes " + std::to_string(lines) + "\ndeltas {\n";
+    for (int32_t i = 0; i < lines; ++i) block += "d " + std::to_string(i) + " 1 0 0\n";
+    Read(many, block + "}");
+    EXPECT_EQ(many->deltaCount, lines);
+    EXPECT_EQ(many->deltaIndices[lines - 1], lines - 1);
+}
+
+// An array allocator that counts the blocks it is asked for and refuses
+// every one from a given number on.
+struct CountedArrays {
+    static inline int32_t asked = 0;
+    static inline int32_t refuseFrom = 0;  // 0: refuse none
+    static inline ArrayAllocator plain;
+    static void* Alloc(size_t bytes) {
+        ++asked;
+        return refuseFrom && asked >= refuseFrom ? nullptr : plain.Alloc(bytes);
+    }
+    static void* Calloc(size_t count, size_t size) {
+        ++asked;
+        return refuseFrom && asked >= refuseFrom ? nullptr : plain.Calloc(count, size);
+    }
+    static void* Realloc(void* block, size_t bytes) {
+        ++asked;
+        return refuseFrom && asked >= refuseFrom ? nullptr : plain.Realloc(block, bytes);
+    }
+    static ArrayAllocator Table(int32_t from) {
+        SetArrayAllocator(nullptr, &plain);
+        asked = 0;
+        refuseFrom = from;
+        ArrayAllocator table = plain;
+        table.Alloc = Alloc;
+        table.Calloc = Calloc;
+        table.Realloc = Realloc;
+        return table;
+    }
+};
+
+TEST_F(MorphLinesTest, FailedAllocationsLeaveConsistentChannels) {
+    TargetGeomChannel* morph = Make();
+    Read(morph, "indexes 1\nnumbDeltas 5\ndeltas { d 2 1 1 1 }");
+    const ArrayAllocator refuseAll = CountedArrays::Table(1);
+    ReadLines(morph, "indexes 3", kMorphKeywords, MorphOrFlipped, &refuseAll);
+    EXPECT_EQ(morph->deltaCount, 0);
+    EXPECT_EQ(morph->deltas, nullptr);
+    EXPECT_EQ(morph->deltaIndices, nullptr);
+
+    // A dense block whose compaction cannot have its arrays: the last two
+    // blocks the read asks for are the compaction's.
+    const std::string dense = "deltas { d 1 1 1\nd 0 0 0\nd 2 2 2 }";
+    TargetGeomChannel* counted = Make();
+    Read(counted, "numbDeltas 3");
+    const ArrayAllocator counting = CountedArrays::Table(0);
+    ReadLines(counted, dense, kMorphKeywords, MorphOrFlipped, &counting);
+    ExpectEntries(counted, {{0, {1, 1, 1}}, {2, {2, 2, 2}}}, "counted");
+    const int32_t asked = CountedArrays::asked;
+    for (int32_t last : {asked - 1, asked}) {
+        TargetGeomChannel* failing = Make();
+        Read(failing, "numbDeltas 3");
+        const ArrayAllocator refusing = CountedArrays::Table(last);
+        ReadLines(failing, dense, kMorphKeywords, MorphOrFlipped, &refusing);
+        EXPECT_EQ(failing->deltaCount, 0) << last;
+        EXPECT_EQ(failing->vertexCount, 0) << last;
+        EXPECT_EQ(failing->deltas, nullptr) << last;
+        EXPECT_EQ(failing->deltaIndices, nullptr) << last;
+    }
+}
+
+TEST_F(MorphLinesTest, DeltasFromAMeshCountAsAnnounced) {
+    TargetGeomChannel* morph = Make();
+    Geometry* target = Mesh(Row(5));
+    target->vertices[3].z = 1.0f;
+    ASSERT_EQ(morph->SetDeltasFromGeometry(target), 0);
+    FreeGeometry(target);
+    ASSERT_EQ(morph->announcedCount, 0);
+    Read(morph, "numbDeltas 5");
+    ExpectEntries(morph, {{3, {0, 0, 1}}}, "kept by numbDeltas");
+    Read(morph, "deltas { d 2 0 1 0 }");
+    ExpectEntries(morph, {{2, {0, 1, 0}}}, "replaced in the sparse form");
+}
+
+TEST_F(MorphLinesTest, NumbDeltasShowsAMatchingMorph) {
+    TargetGeomChannel* morph = Make();
+    morph->SetHidden(true);
+    Read(morph, "numbDeltas 4");
+    EXPECT_TRUE(morph->IsHidden());  // the mesh has 5 vertices
+    Read(morph, "numbDeltas 5");
+    EXPECT_FALSE(morph->IsHidden());
+}
+
+TEST_F(MorphLinesTest, LinesOnAnotherChannelChangeNothing) {
+    auto* joint = static_cast<JointChannel*>(CreateObjectByType(kJointChannelCode, scene_.get(), nullptr));
+    joint->InitJoint(nullptr, "jointX", 1, 30, actor_, 0, actor_->geometry, nullptr, 270, 180, 90, 0, 0, 0.1f);
+    actor_->AddChannel(joint, 1);
+    const uint32_t flags = joint->flags;
+    // The "deltas" block is skipped whole, and reading goes on after it.
+    Read(joint, "indexes 2\nnumbDeltas 5\ndeltas\n{\nd 0 1 1 1\nd 1 2 2 2\n}\nsourceObjFile :nothing.obj\nflipped");
+    EXPECT_EQ(joint->flags, flags | kChannelFlipped);
+    EXPECT_EQ(joint->vertexCount, 5);
+}
+
+TEST_F(MorphLinesTest, DeformationStaysInsideTheMesh) {
+    TargetGeomChannel* morph = Make();
+    Read(morph, "indexes 3\nnumbDeltas 5\ndeltas { d 4 1 0 0\nd 9 1 0 0\nd -2 1 0 0 }");
+    ExpectEntries(morph, {{4, {1, 0, 0}}}, "kept");
+    morph->SetValue(0.5f);
+    std::vector<Vec3> points = Row(5);
+    morph->Deform(points.data(), 5, nullptr);
+    EXPECT_FLOAT_EQ(points[4].x, 4.5f);
+    EXPECT_FLOAT_EQ(points[3].x, 3.0f);
+}
+
+class MorphFilesTest : public MorphLinesTest {
+protected:
+    static std::string Obj(const std::vector<Vec3>& points) {
+        std::string text;
+        for (const Vec3& p : points) {
+            char line[96];
+            FormatText(line, sizeof line, "v %g %g %g\n", static_cast<double>(p.x), static_cast<double>(p.y),
+                       static_cast<double>(p.z));
+            text += line;
+        }
+        return text + "f 1 2 3\n";
+    }
+};
+
+TEST_F(MorphFilesTest, MeshPairsGiveTheDeltas) {
+    PutVoriz("morphs/base.obj", Obj({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    PutVoriz("morphs/smile.obj", Obj({{0, 0, 0}, {1, 0.5f, 0}, {0, 1, -2}}));
+    PutVoriz("morphs/four.obj", Obj({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}));
+    TargetGeomChannel* morph = Make();
+    morph->SetHidden(true);
+    Read(morph, "destObjFile :morphs:smile.obj");  // 3 vertices against 5
+    EXPECT_EQ(morph->deltaCount, 0);
+    EXPECT_TRUE(morph->IsHidden());
+
+    Read(morph, "sourceObjFile :morphs:base.obj\ndestObjFile :morphs:smile.obj");
+    ASSERT_NE(actor_->geometry, nullptr);
+    EXPECT_EQ(actor_->geometry->vertexCount, 3);
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "pair");
+    EXPECT_EQ(morph->vertexCount, 3);
+    EXPECT_FALSE(morph->IsHidden());
+    EXPECT_TRUE(folder_.Exists("Voriz/morphs/base.rsr"));  // companions inside the Voriz folder
+
+    morph->SetHidden(true);
+    Read(morph, "destObjFile :morphs:four.obj\ndestObjFile :morphs:missing.obj\ndestObjFile ");
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "unequal counts keep the deltas");
+    EXPECT_TRUE(morph->IsHidden());
+}
+
+TEST_F(MorphFilesTest, CompanionsOnlyInsideWritableFolders) {
+    folder_.MakeFile("Outside/base.obj", Obj({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    folder_.MakeFile("Outside/smile.obj", Obj({{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}));
+    TargetGeomChannel* morph = Make();
+    Read(morph,
+         "sourceObjFile " + folder_.Win("Outside\\base.obj") + "\ndestObjFile " + folder_.Win("Outside\\smile.obj"));
+    ExpectEntries(morph, {{0, {0, 0, 1}}}, "outside");
+    EXPECT_FALSE(folder_.Exists("Outside/base.rsr"));
+    EXPECT_FALSE(folder_.Exists("Outside/smile.rsr"));
+}
+
+}  // namespace
