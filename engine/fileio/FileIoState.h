@@ -97,6 +97,10 @@ struct FileIoState {
     // own meshes and alternate geometries do not load.
     GeometryCache* geometryCache = nullptr;
 
+    // --- Map lines (engine/scenefile/TextureMapLines.cpp) ---
+    // Cleared by each map line read, set when it registered its map.
+    uint8_t MapFoundFlag = 0;
+
     // --- render settings (RenderSettingsBlock.cpp) ---
     // The universe's renderer defaults ("renderDefaults") and the resolution
     // of a render into a new window ("newWinDPI", 16.16 fixed point; 72 dpi

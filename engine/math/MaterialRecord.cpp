@@ -87,3 +87,27 @@ void FreeMaterialRecord(MaterialRecord* record) {
     }
     delete record;
 }
+
+void Material::Copy(const MaterialRecord* source, MaterialRecord* destination) {
+    if (!source || !destination || source == destination) return;
+    if (source->name[0] != '\0') {
+        std::memcpy(destination->name, source->name, sizeof destination->name);
+        destination->name[kMaxMaterialNameLength] = '\0';
+    }
+    std::memcpy(destination->KdColor, source->KdColor, sizeof destination->KdColor);
+    std::memcpy(destination->KsColor, source->KsColor, sizeof destination->KsColor);
+    std::memcpy(destination->TextureColor, source->TextureColor, sizeof destination->TextureColor);
+    std::memcpy(destination->KaColor, source->KaColor, sizeof destination->KaColor);
+    std::memcpy(destination->ReflectionColor, source->ReflectionColor, sizeof destination->ReflectionColor);
+    destination->NsExponent = source->NsExponent;
+    destination->bumpStrength = source->bumpStrength;
+    destination->reflectionStrength = source->reflectionStrength;
+    destination->tMin = source->tMin;
+    destination->tMax = source->tMax;
+    destination->tExpo = source->tExpo;
+    destination->textureMap = source->textureMap;
+    destination->reflectionMap = source->reflectionMap;
+    destination->transparencyMap = source->transparencyMap;
+    destination->bumpMap = source->bumpMap;
+    destination->materialFlags = source->materialFlags;
+}

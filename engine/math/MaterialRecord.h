@@ -78,3 +78,12 @@ MaterialRecord* CreateMaterialRecord();
 // Frees the record's two texts (made by NewMaterialText) and the record (not the records after it).
 // Nothing for null.
 void FreeMaterialRecord(MaterialRecord* record);
+
+// --- Material settings (MaterialRecord.cpp) ---
+namespace Material {
+// Copies the settings of source into destination: its name when it is not
+// empty, the five colours, the shading and transparency values, the four
+// map indices and the flag word. The unnamed value, the buffers and next
+// stay as they were.
+void Copy(const MaterialRecord* source, MaterialRecord* destination);
+}  // namespace Material

@@ -2,8 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/port/PortMemory.h"
+
+// Entries are given back to the port library without a destructor call.
+static_assert(std::is_trivially_destructible_v<MapEntry>);
 
 ImageMapLibrary::ImageMapLibrary(Scene* ownerScene) : owner(ownerScene) {
     images_ = new (std::nothrow) ObjList();
@@ -44,7 +48,7 @@ int32_t ImageMapLibrary::IndexOfName(const ObjList* list, const char* name) {
     return 0;
 }
 
-int32_t ImageMapLibrary::Add(ObjList* list, const char* name, const void* fileData) {
+int32_t ImageMapLibrary::Add(ObjList* list, const char* name, const DualPathSpec* fileData) {
     if (list == nullptr || name == nullptr) {
         return 0;
     }
@@ -56,13 +60,13 @@ int32_t ImageMapLibrary::Add(ObjList* list, const char* name, const void* fileDa
     if (length >= static_cast<size_t>(kMapEntryNameSize)) {
         return 0;
     }
-    auto* entry = static_cast<MapEntry*>(PortNewBlock(static_cast<int32_t>(sizeof(MapEntry)), 1));
-    if (entry == nullptr) {
+    void* block = PortNewBlock(static_cast<int32_t>(sizeof(MapEntry)), 1);
+    if (block == nullptr) {
         return 0;
     }
-    std::memset(entry, 0, sizeof(MapEntry));
+    auto* entry = new (block) MapEntry{};  // every field zero
     if (fileData != nullptr) {
-        std::memcpy(entry->fileData, fileData, sizeof(entry->fileData));
+        entry->fileData = *fileData;
         entry->hasFileData = 1;
     }
     std::memcpy(entry->name, name, length + 1);
@@ -90,12 +94,12 @@ MapEntry* ImageMapLibrary::SetSize(ObjList* list, int32_t index, int32_t width, 
     return entry;
 }
 
-int32_t ImageMapLibrary::AddImage(const char* name, const void* fileData) {
+int32_t ImageMapLibrary::AddImage(const char* name, const DualPathSpec* fileData) {
     lastImageIndex = Add(images_, name, fileData);
     return lastImageIndex;
 }
 
-int32_t ImageMapLibrary::AddBump(const char* name, const void* fileData) {
+int32_t ImageMapLibrary::AddBump(const char* name, const DualPathSpec* fileData) {
     lastBumpIndex = Add(bumps_, name, fileData);
     return lastBumpIndex;
 }

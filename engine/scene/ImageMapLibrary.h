@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/port/DualPathSpec.h"
 #include "engine/port/ObjList.h"
 
 class OffscreenBuffer;
@@ -15,11 +16,13 @@ class Scene;
 
 inline constexpr int32_t kMapEntryNameSize = 256;
 inline constexpr int32_t kMapEntryFileDataSize = 784;
+// The file data is the map file's record as the material reader resolved it.
+static_assert(sizeof(DualPathSpec) == kMapEntryFileDataSize);
 
 // One map: a zeroed port memory block.
 struct MapEntry {
     char name[kMapEntryNameSize];
-    uint8_t fileData[kMapEntryFileDataSize];
+    DualPathSpec fileData;
     int32_t hasFileData;  // 1 when file data was given at addition
     OffscreenBuffer* buffer;
     float widthMinus1;
@@ -35,10 +38,9 @@ public:
 
     // The entry's 1-based index; an entry of the same name is reused (its
     // file data is left as it was). 0 when the entry cannot be made or the
-    // name does not fit the entry's name field. fileData (784 bytes) may be
-    // null.
-    virtual int32_t AddImage(const char* name, const void* fileData);
-    virtual int32_t AddBump(const char* name, const void* fileData);
+    // name does not fit the entry's name field. fileData may be null.
+    virtual int32_t AddImage(const char* name, const DualPathSpec* fileData);
+    virtual int32_t AddBump(const char* name, const DualPathSpec* fileData);
     // Null below 1 or beyond the list.
     virtual MapEntry* GetImage(int32_t index) const;
     virtual MapEntry* GetBump(int32_t index) const;
@@ -58,7 +60,7 @@ public:
     Scene* owner = nullptr;
 
 private:
-    static int32_t Add(ObjList* list, const char* name, const void* fileData);
+    static int32_t Add(ObjList* list, const char* name, const DualPathSpec* fileData);
     static MapEntry* At(const ObjList* list, int32_t index);
     static int32_t IndexOfName(const ObjList* list, const char* name);
     static MapEntry* SetSize(ObjList* list, int32_t index, int32_t width, int32_t height);

@@ -9,6 +9,7 @@
 using TypeCode = uint32_t;
 
 // Abstract families.
+inline constexpr TypeCode kFigureFamily = 0x20000;
 inline constexpr TypeCode kActorFamily = 0x40000;
 inline constexpr TypeCode kChannelFamily = 0x80000;
 inline constexpr TypeCode kPropFamily = 0xC0000;

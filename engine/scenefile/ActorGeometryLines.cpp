@@ -23,6 +23,7 @@
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/SceneReader.h"
+#include "platform/toolbox/ToolboxResources.h"
 
 namespace {
 
@@ -35,16 +36,30 @@ bool RecordsOnly() { return (GetFileIoState().SceneFileOptions & kOptionNoResour
 
 void ReportPath(const char* path) { ShowListMessage(kReaderMessageList, kResourceFileNotOpenedMessage, path); }
 
-// A ':' path as a Windows path taken in (volume, folder); false (reported)
-// when it does not fit.
-bool WindowsPathIn(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
+// A ':' path as a Windows path taken in (volume, folder); false when it
+// does not fit (WindowsPathIn reports it).
+bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
     char windows[kGeometryPathBytes];
-    if (MacPathToWinPath(path, windows, sizeof windows) != 0 ||
-        !FolderRelativeWinPath(volume, folder, windows, out, capacity)) {
-        ReportPath(path);
-        return false;
-    }
-    return true;
+    return MacPathToWinPath(path, windows, sizeof windows) == 0 &&
+           FolderRelativeWinPath(volume, folder, windows, out, capacity);
+}
+
+bool WindowsPathIn(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
+    if (JoinWindowsPath(path, volume, folder, out, capacity)) return true;
+    ReportPath(path);
+    return false;
+}
+
+// The cached group of a file named in ':' form, or by the Windows path
+// taken in (volume, folder) that "geomHandlerGeom" caches figure files
+// under; with a reference added.
+Geometry* FindCachedGroup(GeometryCache* cache, const char* group, const char* path, int32_t volume, int32_t folder) {
+    const auto v = static_cast<uint32_t>(volume);
+    const auto f = static_cast<uint32_t>(folder);
+    if (Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, path, v, f)) return mesh;
+    char full[kGeometryPathBytes];
+    if (!JoinWindowsPath(path, static_cast<int16_t>(volume), folder, full, sizeof full)) return nullptr;
+    return cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f);
 }
 
 // A path that the actor's source field cannot hold is refused, so the
@@ -53,6 +68,23 @@ bool FitsSourcePath(const char* path) {
     if (std::strlen(path) < static_cast<size_t>(kGeometrySourcePathBytes)) return true;
     ReportPath(path);
     return false;
+}
+
+// A resource file that the scene read keeps open ("useResFile",
+// "figureResFile").
+bool HeldByRead(int16_t file) {
+    const FileIoState& io = GetFileIoState();
+    return file == io.CurrentResourceFile.reference || file == io.FigureResourceFile.reference;
+}
+
+// Drops the blanks and line end around a whole-line value.
+void TrimBlanks(char* text) {
+    size_t end = std::strlen(text);
+    while (end > 0 && IsStreamBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+    size_t start = 0;
+    while (start < end && IsStreamBlank(static_cast<unsigned char>(text[start]))) ++start;
+    std::memmove(text, text + start, end - start);
+    text[end - start] = '\0';
 }
 
 void ResolveFolder(int32_t* volume, int32_t* folder) {
@@ -82,8 +114,14 @@ void* ReadGeomResourceLine(FileStream* stream, KeywordReader* reader, const char
         GetEngineCurrentFolder(&volume, &folder);
         char path[kResourceFilePathBytes];
         std::memcpy(path, io.CurrentResourceFile.path, sizeof path);
-        actor->resourceFile = LoadActorGeometry(path, volume, folder);
+        const int16_t file = LoadActorGeometry(path, volume, folder);
+        const int16_t ownFile = actor->resourceFile;
+        actor->resourceFile = file;
         actor->LoadGeometryResource(kFigureGroupId);
+        // The companion file is closed again (unless it is one the scene
+        // read holds open), and the actor keeps no reference to it.
+        actor->resourceFile = ownFile;
+        if (file != kNoActorGeometryFile && !HeldByRead(file)) ToolboxCloseResourceFile(file);
         actor->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
         return nullptr;
     }
@@ -132,6 +170,7 @@ void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const
     char group[kRestOfLineBytes] = {};
     stream->ReadRestOfLine(path, sizeof path);
     stream->ReadLine(group, sizeof group);
+    TrimBlanks(group);  // the writer indents the group line
     ResolveFolder(&volume, &folder);
     GeometryCache* cache = GetFileIoState().geometryCache;
     Actor* actor = SectionActor(reader);
@@ -142,8 +181,7 @@ void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const
     }
     if (!FitsSourcePath(path)) return nullptr;
     CheckGeometryFile(static_cast<uint32_t>(volume), static_cast<uint32_t>(folder), path, 0);
-    Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, path, static_cast<uint32_t>(volume),
-                                       static_cast<uint32_t>(folder));
+    Geometry* mesh = FindCachedGroup(cache, group, path, volume, folder);
     if (!mesh || actor->SetGeometry(mesh, nullptr, true) != 0) return nullptr;
     actor->SetGeometrySource(kGeometrySourceFileGroup, 0, group, volume, folder, path);
     return nullptr;

@@ -24,6 +24,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ChannelsBlockReader.h"
+#include "engine/scenefile/MaterialBlockReader.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ const SectionKeyword kSectionKeywords[] = {
     {"conformingTarget", NameLine<ApplyConformingTarget>, 0},
     {"displayOrigin", IntegerLine<ApplyDisplayOrigin>, 0},
     {"bend", IntegerLine<ApplyBend>, 0},
-    {"geomCustom", nullptr, 0},
+    {"geomCustom", ReadGeomCustomKeyword, 0},
     {"storageOffset", ReadStorageOffsetLine, 0},
     {"alternateGeom", ReadAlternateGeomBlock, 1},
     {"KaColor", IgnoredFloats<4>, 0},
@@ -413,8 +414,8 @@ const SectionKeyword kSectionKeywords[] = {
     {"bumpIndex", IgnoredLong, 0},
     {"ksIgnoreTexture", IgnoredLong, 0},
     {"displayMode", ParseDisplayMode, 0},
-    {"material", nullptr, 1},
-    {"presetMaterial", nullptr, 1},
+    {"material", ReadMaterialBlock, 1},
+    {"presetMaterial", SkipPresetMaterial, 1},
     {"defaultGeomName", DefaultGeomName, 0},
     {"orientation", PointLine<ApplyOrientation>, 0},
     {"locked", IntegerLine<ApplyLocked>, 0},
@@ -582,14 +583,14 @@ void* ParseDisplayMode(FileStream* stream, KeywordReader* reader, const char*, c
     if (!stream->ReadToken(token, sizeof token)) return nullptr;
     Actor* actor = SectionActor(reader);
     if (!actor) return nullptr;
-    actor->displayMode = 1;
-    for (const DisplayModeWord& word : kDisplayModes) {
-        if (std::strcmp(token, word.word) == 0) {
-            actor->displayMode = word.mode;
-            break;
-        }
-    }
+    actor->displayMode = DisplayModeOfWord(token);
     return nullptr;
+}
+
+int32_t DisplayModeOfWord(const char* token) {
+    for (const DisplayModeWord& word : kDisplayModes)
+        if (std::strcmp(token, word.word) == 0) return word.mode;
+    return 1;
 }
 
 void* ReadActorSection(FileStream* stream, KeywordReader* outer, const char* keyword, const char* name,

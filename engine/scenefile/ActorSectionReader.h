@@ -48,6 +48,8 @@ SceneObject* FindSceneObjectByName(const Scene* scene, const char* name);
 // The "displayMode" handler.
 void* ParseDisplayMode(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
                        void* cached);
+// The display-mode code of a "displayMode" word; 1 for a word not listed.
+int32_t DisplayModeOfWord(const char* token);
 // A right-hand part name to its left-hand twin, and back; the name is cut at
 // its first ':' and any other name comes back unchanged (also cut to out).
 void MirrorHandPartName(const char* name, char* out, size_t capacity);
@@ -67,6 +69,10 @@ void* ReadStorageOffsetLine(FileStream* stream, KeywordReader* reader, const cha
 // The "alternateGeom" block: one alternate geometry of the actor.
 void* ReadAlternateGeomBlock(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
                              void* cached);
+// "geomCustom": an inline geometry block becomes the actor's mesh
+// (InlineGeometry.cpp).
+void* ReadGeomCustomKeyword(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                            void* cached);
 // The handler of a keyword of the common actor body (null for none or for
 // a keyword whose reader is not built yet); camera and light sections
 // register the ones they accept.

@@ -27,14 +27,29 @@ constexpr const char* kLightBodyKeywords[] = {"off",      "on",       "name",   
                                               "endPoint", "channels", "geomResource", "includeInDepthCue",
                                               "parent",   "displayOrigin",  "bend"};
 
+bool InsertsLights() { return (GetFileIoState().SceneFileOptions & kOptionParentByActorNames) != 0; }
+
 Light* NewLight(Scene* scene, const char* name) {
     auto* light = static_cast<Light*>(CreateObjectByType(kLightCode, scene, scene ? scene->owner : nullptr));
     if (!light) return nullptr;
     light->InitDefaults();
     light->SetInternalName(name, 0);
     light->SetDisplayName(name, 0);
-    if (scene) scene->AddActorLast(light, 1, false);  // the scene keeps what the file makes
+    // The scene keeps what the file makes; a light library read inserts its
+    // lights when their sections end.
+    if (scene && !InsertsLights()) scene->AddActorLast(light, 1, false);
     return light;
+}
+
+// A light library's light joins the scene's light list; a light the scene
+// already holds is only registered, never listed twice.
+void InsertLight(Scene* scene, Light* light) {
+    if (scene->lights && scene->lights->Contains(light)) return;
+    if (light->figure || (scene->actors && scene->actors->Contains(light)))
+        scene->RegisterLight(light);
+    else
+        scene->InsertActor(light, 1);
+    light->UpdateHierarchy();
 }
 
 }  // namespace
@@ -116,10 +131,6 @@ void* ReadLightSection(FileStream* stream, KeywordReader* outer, const char*, co
     delete reader;
 
     light->CreateDefaultChannels(light->lightType);
-    if (scene && (GetFileIoState().SceneFileOptions & kOptionParentByActorNames) &&
-        !(scene->lights && scene->lights->Contains(light))) {
-        scene->InsertActor(light, 1);
-        light->UpdateHierarchy();
-    }
+    if (scene && InsertsLights()) InsertLight(scene, light);
     return static_cast<SceneObject*>(light);
 }

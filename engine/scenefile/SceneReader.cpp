@@ -27,10 +27,12 @@
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/DocBlockReader.h"
+#include "engine/scenefile/FigureBlockReader.h"
 #include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
 #include "engine/scenefile/RenderSettingsBlock.h"
 #include "engine/scenefile/SketchSettingsBlock.h"
+#include "engine/scenefile/TextureMapLines.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxText.h"
@@ -68,11 +70,11 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"camera", 1, ReadCameraSection},
     {"light", 1, ReadLightSection},
     {"vertex", 1, ReadVertexBlock},
-    {"figure", 0, nullptr},
+    {"figure", 0, ReadFigureBlock},
     {"matrix", 1, ReadMatrixBlock},
     {"doc", 0, ReadDocBlock},
     {"movieInfo", 0, ReadMovieInfo},
-    {"textureInfo", 0, nullptr},
+    {"textureInfo", 0, ReadTextureInfo},
     {"renderDefaults", 0, ReadRenderSettings},
     {"setGeomHandlerOffset", 0, ReadSetGeomHandlerOffset},
     {"useResFile", 0, ReadUseResFile},
@@ -225,7 +227,7 @@ void ApplyPreviewMaterial(MaterialRecord* first) {
             continue;
         char own[kMaterialNameBytes];
         CopyToField(own, m->name);
-        CopyMaterialRecord(m, preview);
+        Material::Copy(preview, m);
         CopyToField(m->name, own);
         m->materialFlags |= kMaterialSettled;
     }

@@ -105,4 +105,34 @@ TEST_F(MaterialRecordTest, TextsAndRecordBlocksComeFromThePortAllocator) {
     OutOfMemoryFlag() = 0;
 }
 
+TEST_F(MaterialRecordTest, MaterialCopyTakesSettingsButNotBuffersOrLink) {
+    MaterialRecord source, target, next;
+    std::strcpy(source.name, "src");
+    source.KdColor[0] = 0.5f;
+    source.ReflectionColor[2] = 0.25f;
+    source.tExpo = 2.0f;
+    source.unnamedValue = 9.0f;
+    source.bumpMap = 4;
+    source.materialFlags = 0xF;
+    target.next = &next;
+    target.buffers[0].text = NewMaterialText("kept");
+    source.buffers[0].text = NewMaterialText("not copied");
+    Material::Copy(&source, &target);
+    EXPECT_STREQ(target.name, "src");
+    EXPECT_EQ(target.KdColor[0], 0.5f);
+    EXPECT_EQ(target.ReflectionColor[2], 0.25f);
+    EXPECT_EQ(target.tExpo, 2.0f);
+    EXPECT_EQ(target.bumpMap, 4);
+    EXPECT_EQ(target.materialFlags, 0xFu);
+    EXPECT_EQ(target.unnamedValue, 0.0f);
+    EXPECT_EQ(target.next, &next);
+    EXPECT_STREQ(target.buffers[0].text, "kept");
+    // An empty source name leaves the target's name.
+    source.name[0] = '\0';
+    Material::Copy(&source, &target);
+    EXPECT_STREQ(target.name, "src");
+    FreeMaterialText(source.buffers[0].text);
+    FreeMaterialText(target.buffers[0].text);
+}
+
 }  // namespace

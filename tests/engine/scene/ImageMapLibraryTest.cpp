@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <string>
 
@@ -14,9 +15,10 @@ namespace {
 
 using ImageMapLibraryTest = ModelTest;
 
-std::array<uint8_t, kMapEntryFileDataSize> FileData(uint8_t fill) {
-    std::array<uint8_t, kMapEntryFileDataSize> data{};
-    data.fill(fill);
+DualPathSpec FileData(char fill) {
+    DualPathSpec data;
+    std::fill(std::begin(data.winPath), std::end(data.winPath) - 1, fill);
+    data.word2 = fill;
     return data;
 }
 
@@ -42,20 +44,21 @@ TEST_F(ImageMapLibraryTest, NewLibraryHoldsOnlyTheEmptyEntries) {
 
 TEST_F(ImageMapLibraryTest, AddingANameTwiceKeepsTheFirstEntry) {
     ImageMapLibrary library(nullptr);
-    const auto first = FileData(0xA5);
-    const auto second = FileData(0x11);
-    EXPECT_EQ(library.AddImage("wood.tif", first.data()), 2);
+    const DualPathSpec first = FileData('w');
+    const DualPathSpec second = FileData('s');
+    EXPECT_EQ(library.AddImage("wood.tif", &first), 2);
     EXPECT_EQ(library.AddImage("skin.jpg", nullptr), 3);
     EXPECT_EQ(library.lastImageIndex, 3);
-    EXPECT_EQ(library.AddImage("wood.tif", second.data()), 2);
+    EXPECT_EQ(library.AddImage("wood.tif", &second), 2);
     EXPECT_EQ(library.lastImageIndex, 2);
     EXPECT_EQ(library.ImageCount(), 3);
 
     const MapEntry* wood = library.GetImage(2);
     ASSERT_NE(wood, nullptr);
     EXPECT_EQ(wood->hasFileData, 1);
-    EXPECT_EQ(wood->fileData[0], 0xA5);
-    EXPECT_EQ(wood->fileData[kMapEntryFileDataSize - 1], 0xA5);
+    EXPECT_EQ(wood->fileData.winPath[0], 'w');
+    EXPECT_EQ(wood->fileData.winPath[kDualPathBytes - 2], 'w');
+    EXPECT_EQ(wood->fileData.word2, 'w');
     EXPECT_EQ(library.GetImage(3)->hasFileData, 0);
     EXPECT_EQ(library.FindImage("wood.tif"), wood);
     EXPECT_EQ(library.FindImage("Wood.tif"), nullptr);

@@ -15,7 +15,11 @@
 #include "engine/actors/ActorGeometrySource.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
+#include "engine/fileio/KeywordReader.h"
 #include "engine/math/Geometry.h"
+#include "engine/port/FileSpec.h"
+#include "platform/toolbox/ToolboxResources.h"
+#include "base/FixedField.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
 namespace {
@@ -291,6 +295,7 @@ protected:
         GetFileIoState().geometryCache = &cache_;
     }
     void TearDown() override {
+        scene_.reset();  // its actors give their cache meshes back to the cache
         GetFileIoState().geometryCache = nullptr;
         ActorSectionTest::TearDown();
     }
@@ -348,6 +353,210 @@ TEST_F(ActorGeometryLineTest, StorageOffsetUnderExistingOnlyReads) {
     EXPECT_EQ(Read("prop other\n{\nstorageOffset 1 2 3\n}"), 0);
     EXPECT_EQ(Find("other")->storageOffset.y, 2.0f);
     EXPECT_EQ(GetFileIoState().decodeOffset.z, 3.0f);
+}
+
+// A figure geometry file: one triangle in "hip", two in "chest".
+constexpr char kFigureObj[] =
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\ng hip\nf 1 2 3\ng chest\nf 2 3 4\nf 1 2 4\n";
+
+// Resource files open in the toolbox (references are probed one by one).
+int32_t OpenResourceFiles() {
+    const int16_t current = ToolboxCurrentResourceFile();
+    int32_t open = 0;
+    for (int32_t reference = 1; reference <= INT16_MAX; ++reference) {
+        ToolboxUseResourceFile(static_cast<int16_t>(reference));
+        if (ToolboxResourceError() == 0) ++open;
+    }
+    ToolboxUseResourceFile(current);
+    return open;
+}
+
+TEST_F(ActorGeometryLineTest, HandlerGeomLoadsGroupsOfTheFigureFile) {
+    struct Case {
+        const char* label;
+        const char* file;     // written under Voriz/
+        bool compressed;
+        const char* version;
+        const char* figureResFile;
+        const char* line;
+        int32_t id;
+        const char* path;     // recorded
+        int32_t polygons;
+    } cases[] = {
+        {"current file", "Runtime/man.obj", false, "4.2", ":Runtime:man.obj", "19 chest", 19, ":Runtime:man.obj", 2},
+        {"old file, remapped path, legacy id", "Runtime/Libraries/fig", false, "2.1", ":Runtime:Old:fig", "19 hip",
+         13, ":Runtime:Libraries:fig", 1},
+        {"old file, other id kept", "Runtime/Libraries/fig", false, "2.1", ":Runtime:Old:fig", "5 hip", 5,
+         ":Runtime:Libraries:fig", 1},
+        {"name in other letter case", "Runtime/Man2.Obj", false, "4.2", ":runtime:MAN2.OBJ", "19 hip", 19,
+         ":runtime:MAN2.OBJ", 1},
+        {"compressed twin", "Runtime/zipped.obz", true, "4.2", ":Runtime:zipped.obj", "19 chest", 19,
+         ":Runtime:zipped.obj", 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        PutVoriz(c.file, c.compressed ? Gzip(kFigureObj) : std::string(kFigureObj));
+        const std::string name = "part" + std::to_string(n++);
+        sink_.texts.clear();
+        EXPECT_EQ(ReadText(std::string("{\nversion { number ") + c.version + " }\nfigureResFile " + c.figureResFile +
+                           "\nactor " + name + "\n{\ngeomHandlerGeom " + c.line + "\n}\n}\n"),
+                  0)
+            << c.label;
+        Actor* part = Find(name.c_str());
+        ASSERT_NE(part, nullptr) << c.label;
+        ASSERT_NE(part->geometry, nullptr) << c.label;
+        EXPECT_EQ(part->geometry->polygonCount, c.polygons) << c.label;
+        EXPECT_EQ(part->geometrySourceKind, kGeometrySourceFigureFile) << c.label;
+        EXPECT_EQ(part->geometrySourceId, c.id) << c.label;
+        EXPECT_STREQ(part->geometrySourceName, std::strchr(c.line, ' ') + 1) << c.label;
+        EXPECT_STREQ(part->geometrySourcePath, c.path) << c.label;
+        EXPECT_TRUE(sink_.texts.empty()) << c.label;
+    }
+}
+
+TEST_F(ActorGeometryLineTest, HandlerGeomThatCannotReadTheFileKeepsTheMesh) {
+    PutVoriz("Runtime/man.obj", kFigureObj);
+    EXPECT_EQ(ReadText("{\nfigureResFile :Runtime:man.obj\nactor hip\n{\ngeomHandlerGeom 2 hip\n}\n"
+                       "figureResFile :Runtime:gone.obj\nactor hip\n{\ngeomHandlerGeom 3 hip\n}\n}\n"),
+              0);
+    Actor* hip = Find("hip");
+    ASSERT_NE(hip->geometry, nullptr);
+    EXPECT_EQ(hip->geometrySourceId, 2);
+    EXPECT_STREQ(hip->geometrySourcePath, ":Runtime:man.obj");
+    ASSERT_FALSE(sink_.texts.empty());
+    EXPECT_EQ(sink_.texts.back().rfind("m37 T:\\Voriz\\Runtime\\gone.obj", 0), 0u);
+}
+
+TEST_F(ActorGeometryLineTest, GroupFromFileTakesThePathAndTheGroupOnTwoLines) {
+    PutVoriz("Runtime/man.obj", kFigureObj);
+    int16_t volume = 0;
+    int32_t folder = 0;
+    GetEngineCurrentFolder(&volume, &folder);
+    EXPECT_EQ(ReadText("{\nfigureResFile :Runtime:man.obj\nactor hip\n{\ngeomHandlerGeom 1 hip\n}\n"
+                       "prop chestProp\n{\ngeomGroupFromFile 0 0 :Runtime:man.obj\n\t\tchest\n\thidden 1\n}\n"
+                       "prop none\n{\ngeomGroupFromFile 0 0 :Runtime:man.obj\nneck\n}\n}\n"),
+              0);
+    Actor* prop = Find("chestProp");
+    ASSERT_NE(prop, nullptr);
+    ASSERT_NE(prop->geometry, nullptr);
+    EXPECT_EQ(prop->geometry->polygonCount, 2);
+    EXPECT_EQ(prop->geometrySourceKind, kGeometrySourceFileGroup);
+    EXPECT_STREQ(prop->geometrySourceName, "chest");
+    EXPECT_STREQ(prop->geometrySourcePath, ":Runtime:man.obj");
+    EXPECT_EQ(prop->geometrySourceVolume, volume);  // 0 reads as the current folder
+    EXPECT_EQ(prop->geometrySourceFolder, folder);
+    EXPECT_TRUE(prop->flags & kActorHidden);  // the line after the group is read as a keyword
+    Actor* none = Find("none");
+    EXPECT_EQ(none->geometry, nullptr);  // a group the file does not have
+    EXPECT_EQ(none->geometrySourceKind, kGeometrySourceNone);
+}
+
+TEST_F(ActorGeometryLineTest, ObjFileNamesInOtherCaseAndAsCompressedTwins) {
+    struct Case {
+        const char* label;
+        const char* file;
+        bool compressed;
+        const char* line;
+    } cases[] = {
+        {"other letter case", "Props/Ball.OBJ", false, ":props:ball.obj"},
+        {"compressed twin", "Props/cube.obz", true, ":Props:cube.obj"},
+        {"plain twin of a compressed name", "Props/cone.obj", false, ":Props:cone.obz"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        PutVoriz(c.file, c.compressed ? Gzip(kTriangleObj) : std::string(kTriangleObj));
+        const std::string name = "thing" + std::to_string(n++);
+        EXPECT_EQ(Read("prop " + name + "\n{\nobjFileGeom 0 0 " + c.line + "\n}"), 0) << c.label;
+        Actor* prop = Find(name.c_str());
+        ASSERT_NE(prop->geometry, nullptr) << c.label;
+        EXPECT_EQ(prop->geometry->vertexCount, 3) << c.label;
+        EXPECT_STREQ(prop->geometrySourcePath, c.line) << c.label;
+    }
+}
+
+TEST_F(ActorGeometryLineTest, RecordOnlyReadsRecordKindOneForEveryLine) {
+    PutVoriz("Runtime/man.obj", kFigureObj);
+    PutVoriz("tri.obj", kTriangleObj);
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionNoResourceFiles;
+    EXPECT_EQ(Read("figureResFile :Runtime:man.obj\nprop a\n{\ngeomHandlerGeom 1 hip\n}\n"
+                   "prop b\n{\ngeomGroupFromFile 0 0 :Runtime:man.obj\nhip\n}\nprop c\n{\ngeomResource 4\n}\n"
+                   "prop d\n{\nobjFileGeom 0 0 :tri.obj\n}"),
+              0);
+    for (const char* name : {"a", "b", "c", "d"}) {
+        Actor* prop = Find(name);
+        ASSERT_NE(prop, nullptr) << name;
+        EXPECT_EQ(prop->geometry, nullptr) << name;
+        EXPECT_EQ(prop->geometrySourceKind, kGeometrySourceNone) << name;
+    }
+}
+
+// An old file's prop with "geomResource" takes the mesh of the current
+// resource file's geometry file through its companion resource file.
+TEST_F(ActorGeometryLineTest, OldGeomResourceLoadsThroughTheCompanionFile) {
+    PutVoriz("Runtime/Libraries/fig", kTriangleObj);
+    PutResourceFile("Runtime/Libraries/fig.rsr");
+    EXPECT_EQ(ReadText("{\nversion { number 2.1 }\nuseResFile :Runtime:Old:fig\nprop ball\n{\ngeomResource 7\n}\n}\n"),
+              0);
+    Actor* ball = Find("ball");
+    ASSERT_NE(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometry->vertexCount, 3);
+    EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceObjFile);
+    EXPECT_STREQ(ball->geometrySourcePath, ":Runtime:Libraries:fig");
+    EXPECT_EQ(ball->resourceFile, kNoResourceFile);
+    // The resource file the read opened stays open.
+    const int16_t current = GetFileIoState().CurrentResourceFile.reference;
+    ASSERT_NE(current, kNoResourceFileRef);
+    const int16_t was = ToolboxCurrentResourceFile();
+    ToolboxUseResourceFile(current);
+    EXPECT_EQ(ToolboxResourceError(), 0);
+    ToolboxUseResourceFile(was);
+}
+
+class GeomResourceLineTest : public ActorGeometryLineTest {
+protected:
+    // Reads "geomResource 7" for a prop of an old file whose current
+    // resource file path names an OBJ file.
+    Actor* ReadLegacyLine(const char* resourcePath) {
+        Prop* prop = AddUniverseActor<Prop>(*scene_, "ball");
+        FileIoState& io = GetFileIoState();
+        io.SceneFileVersion = 2.0f;
+        io.ResFileRemapped = 1;
+        io.CurrentResourceFile.reference = kNoResourceFileRef;
+        CopyToField(io.CurrentResourceFile.path, resourcePath);
+        KeywordReader reader;
+        reader.scene = scene_.get();
+        reader.SetCurrentObject(static_cast<SceneObject*>(prop));
+        StreamPtr stream = Over("7\n");
+        ReadGeomResourceLine(stream.get(), &reader, "geomResource", nullptr, nullptr);
+        return prop;
+    }
+};
+
+TEST_F(GeomResourceLineTest, CompanionFileIsClosedAfterTheLoad) {
+    PutVoriz("Runtime/props/ball.obj", kTriangleObj);
+    const int32_t before = OpenResourceFiles();
+    Actor* prop = ReadLegacyLine(":Runtime:props:ball.obj");
+    ASSERT_NE(prop->geometry, nullptr);
+    EXPECT_EQ(prop->geometry->vertexCount, 3);
+    EXPECT_TRUE(folder_.Exists("Voriz/Runtime/props/ball.rsr"));
+    EXPECT_EQ(OpenResourceFiles(), before);
+    EXPECT_EQ(prop->resourceFile, kNoResourceFile);  // no reference to a closed file
+    EXPECT_EQ(prop->geometrySourceKind, kGeometrySourceObjFile);
+}
+
+TEST_F(GeomResourceLineTest, NoCompanionFileOutsideTheWritableFolders) {
+    folder_.MakeFile("Other/Runtime/props/ball.obj", kTriangleObj);
+    FileSpec spec;
+    std::string other = folder_.Win("Other");
+    ASSERT_EQ(spec.SetFolderFromPath(other.data()), 0);
+    SetEngineCurrentFolder(spec.volume, spec.folderId);
+    const int32_t before = OpenResourceFiles();
+    Actor* prop = ReadLegacyLine(":Runtime:props:ball.obj");
+    EXPECT_FALSE(folder_.Exists("Other/Runtime/props/ball.rsr"));
+    EXPECT_EQ(OpenResourceFiles(), before);
+    EXPECT_EQ(prop->geometry, nullptr);
+    ASSERT_FALSE(sink_.texts.empty());
+    EXPECT_EQ(sink_.texts.back().rfind("m37 :Runtime:props:ball.obj", 0), 0u);
 }
 
 }  // namespace
@@ -527,6 +736,24 @@ TEST_F(LightSectionTest, NameOfAnotherKindGetsANewLight) {
             EXPECT_TRUE(a->flags & kActorHidden);
         }
     EXPECT_EQ(lights, 1);
+}
+
+TEST_F(LightSectionTest, LightLibraryReadsInsertLightsOnce) {
+    auto* unlisted = new Light(scene_.get(), nullptr);
+    unlisted->SetInternalName("old", 0);
+    scene_->actors->Append(unlisted);
+    GetFileIoState().SceneFileOptions = 0x4000425;  // a light library read
+    EXPECT_EQ(Read("light lamp\n{\nlightType 1\n}\nlight old\n{\nlightOn 0\n}"), 0);
+    Light* lamp = FindLight("lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->lightType, 1);
+    for (Actor* light : {static_cast<Actor*>(lamp), static_cast<Actor*>(unlisted)}) {
+        EXPECT_TRUE(scene_->lights->Contains(light)) << light->internalName;
+        int32_t listed = 0;
+        for (int32_t i = 1; i <= scene_->actors->Count(); ++i) listed += scene_->actors->GetAt(i) == light;
+        EXPECT_EQ(listed, 1) << light->internalName;
+    }
+    EXPECT_EQ(unlisted->lightOn, 0);
 }
 
 }  // namespace

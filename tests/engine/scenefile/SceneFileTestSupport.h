@@ -8,11 +8,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/actors/ActorState.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneReader.h"
+#include "platform/toolbox/ResourceFork.h"
 #include "tests/engine/fileio/SceneTextTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
 #include "tests/engine/scene/SceneTestSupport.h"
@@ -49,6 +51,13 @@ protected:
     int32_t ReadText(const std::string& text, const std::string& name = "scene.pz3") {
         PutVoriz(name, text);
         return ReadSceneFile(scene_.get(), (":" + name).c_str(), 0, nullptr, 1);
+    }
+
+    // Writes an empty resource file at Voriz/relative.
+    void PutResourceFile(const std::string& relative) {
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(SerializeResourceFork(ResourceFork(), bytes), ResourceForkStatus::Ok);
+        PutVoriz(relative, std::string(bytes.begin(), bytes.end()));
     }
 
     SceneStateScope sceneState_;

@@ -18,15 +18,7 @@
 
 namespace {
 
-class SceneReaderTest : public SceneFileTest {
-protected:
-    // Writes an empty resource file at Voriz/relative.
-    void PutResourceFile(const std::string& relative) {
-        std::vector<uint8_t> bytes;
-        ASSERT_EQ(SerializeResourceFork(ResourceFork(), bytes), ResourceForkStatus::Ok);
-        PutVoriz(relative, std::string(bytes.begin(), bytes.end()));
-    }
-};
+class SceneReaderTest : public SceneFileTest {};
 
 TEST_F(SceneReaderTest, VersionBlocks) {
     EXPECT_EQ(ReadText("{\nversion\n\t{\n\tnumber 4.2\n\t}\nsetChannelWarning 2\n}\n"), 0);

@@ -1,0 +1,28 @@
+// The top-level "figure" block: gathers actors declared earlier in the file
+// into a figure (root, parent links, welded seams, linked parameters), and
+// holds the figure's flags, display settings, own material values, startup
+// script, inverse-kinematics chains and materials.
+#pragma once
+
+#include <cstdint>
+
+class Actor;
+class FileStream;
+class KeywordReader;
+
+// Sent to the scene's owner after each figure block.
+inline constexpr int32_t kFigureBlockReadMessage = 1038;
+inline constexpr int32_t kStartupScriptLineBytes = 1024;  // a path of up to 1,023 characters is read
+
+// The block handler. The figure is the cached one when given; else, while
+// SceneFileOptions has 0x1, the scene's current figure when it has one;
+// else a new figure, which takes the figure-resource file the file named.
+// After the block the current figure's bounding box (when it has a root)
+// and its chains' goal channels are updated and the scene's owner is told.
+// Returns the figure (null only when none could be had).
+void* ReadFigureBlock(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
+                      void* cached);
+
+// Reads an object name line of the figure and chain blocks: the actor a
+// section of the file being read declared under that name, or null.
+Actor* ReadDeclaredActor(const KeywordReader* reader, FileStream* stream);

@@ -1,0 +1,355 @@
+// The inline geometry block and the "geomCustom" line of the actor section.
+#include "engine/scenefile/InlineGeometry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "base/LocaleFreeNumbers.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorGeometrySource.h"
+#include "engine/fileio/FileStream.h"
+#include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/ListMessage.h"
+#include "engine/fileio/ObjReader.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/GeometryArrays.h"
+#include "engine/math/GeometryGroups.h"
+#include "engine/math/GeometryMaterials.h"
+#include "engine/port/DynArray.h"
+#include "engine/scenefile/ActorSectionReader.h"
+
+namespace ga = geometry_arrays;
+
+namespace {
+
+// A line of n characters holds at most (n + 1) / 2 tokens.
+constexpr int32_t kMaxLineCorners = kInlineGeometryLineBytes / 2;
+constexpr int32_t kGroupSetWords = kObjMaxGroups / kGroupsPerWord;
+constexpr int32_t kMaxMaterialIndex = 0xFFFF;  // a polygon's material field is 16 bits
+constexpr int32_t kInvalidCorner = -1;
+
+// The reader of one block; its current object is the mesh, and the current
+// material, smoothing group and group set belong to the block.
+class GeometryBlockReader : public KeywordReader {
+public:
+    Geometry* geometry = nullptr;
+    int32_t material = 0;
+    uint32_t smoothing = 0;
+    uint32_t groupSet[kGroupSetWords] = {};
+    int32_t groupsNamed = 0;
+    bool badTextureIndex = false;
+};
+
+GeometryBlockReader* BlockOf(KeywordReader* reader) { return static_cast<GeometryBlockReader*>(reader); }
+
+void ReadLine(FileStream* stream, char* line) {
+    line[0] = '\0';
+    stream->ReadRestOfLine(line, kInlineGeometryLineBytes);
+}
+
+// "%f" values from the start of text; missing ones stay 0.
+void ParseFloats(const char* text, float* values, int32_t count) {
+    NumberSyntax syntax;
+    syntax.scanfStrict = true;
+    const char* at = text;
+    for (int32_t i = 0; i < count; ++i) values[i] = 0.0f;
+    for (int32_t i = 0; i < count && at; ++i) at = ParseFloat(at, values[i], syntax);
+}
+
+// A count line's value: false for none, a negative or an overflowing one.
+bool ParseCount(const char* text, int32_t* count) {
+    int64_t value = 0;
+    if (!ParseInteger(text, value) || value < 0 || value > INT32_MAX) return false;
+    *count = static_cast<int32_t>(value);
+    return true;
+}
+
+// Room for n + 1 elements (at most the ceiling) beside those held already.
+// A hint: a reservation that cannot be had leaves the array and the
+// engine's failure flag as they were.
+template <typename T>
+void ReserveHint(T*& array, int32_t count) {
+    if (!array) return;
+    const int64_t wanted = std::min<int64_t>(int64_t{count} + 1, kInlineCountHintCeiling);
+    const int64_t target = DynArray::Count(array) + wanted;
+    if (target <= DynArray::Capacity(array) || target > INT32_MAX) return;
+    const uint8_t failedBefore = OutOfMemoryFlag();
+    if (void* grown = DynArray::Reserve(array, static_cast<int32_t>(target))) array = static_cast<T*>(grown);
+    OutOfMemoryFlag() = failedBefore;
+}
+
+// The mesh's texture data, made when missing; polygons read before it get
+// empty texture polygons, so texture polygon i stays polygon i's.
+GeometryTextureData* EnsureTextureData(Geometry* g) {
+    if (g->textureData) return g->textureData;
+    GeometryTextureData* t = NewGeometryTextureData();
+    if (!t) return nullptr;
+    g->textureData = t;
+    if (ga::AppendZeros(t->texturePolygons, g->polygonCount)) t->texturePolygonCount = g->polygonCount;
+    return t;
+}
+
+// A 1-based element number as a 0-based index; kInvalidCorner when it
+// does not fit.
+int32_t ToIndex(int64_t number) {
+    const int64_t index = number - 1;
+    return index >= INT32_MIN && index <= INT32_MAX ? static_cast<int32_t>(index) : kInvalidCorner;
+}
+
+int64_t LeadingNumber(const char* text) {
+    int64_t value = 0;
+    return ParseInteger(text, value) ? value : 0;
+}
+
+// --- the keyword handlers ---
+
+void* VertexLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    Geometry* g = BlockOf(reader)->geometry;
+    float xyz[3];
+    ParseFloats(line, xyz, 3);
+    const Vec3 v{xyz[0], xyz[1], xyz[2]};
+    if (ga::Append(g->vertices, &v, 1)) g->vertexCount = DynArray::Count(g->vertices);
+    return nullptr;
+}
+
+void* TextureVertexLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    GeometryTextureData* t = EnsureTextureData(BlockOf(reader)->geometry);
+    if (!t) return nullptr;
+    float uv[2];
+    ParseFloats(line, uv, 2);
+    const TextureVertex vertex{uv[0], uv[1]};
+    if (ga::Append(t->textureVertices, &vertex, 1)) t->textureVertexCount = DynArray::Count(t->textureVertices);
+    return nullptr;
+}
+
+// What the count lines reserve. "numbTVerts" and "numbTSets" other than 0
+// also make the texture data.
+void ReserveVertices(Geometry* g, int32_t n) { ReserveHint(g->vertices, n); }
+
+void ReserveTextureVertices(Geometry* g, int32_t n) {
+    if (n == 0) return;
+    if (GeometryTextureData* t = EnsureTextureData(g)) ReserveHint(t->textureVertices, n);
+}
+
+void ReservePolygons(Geometry* g, int32_t n) {
+    ReserveHint(g->polygons, n);
+    ReserveHint(g->polygonNormals, n);
+    if (g->textureData) ReserveHint(g->textureData->texturePolygons, n);
+}
+
+void ReserveCorners(Geometry* g, int32_t n) {
+    ReserveHint(g->cornerVertexIndices, n);
+    ReserveHint(g->cornerNormalIndices, n);
+}
+
+void ReserveTextureCorners(Geometry* g, int32_t n) {
+    if (n == 0) return;
+    if (GeometryTextureData* t = EnsureTextureData(g)) ReserveHint(t->textureCornerIndices, n);
+}
+
+template <void (*Reserve)(Geometry*, int32_t)>
+void* CountLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    int32_t n = 0;
+    if (ParseCount(line, &n)) Reserve(BlockOf(reader)->geometry, n);
+    return nullptr;
+}
+
+uint8_t PolygonKind(const char* keyword) {
+    if (std::strcmp(keyword, "l") == 0) return kPolygonLine;
+    if (std::strcmp(keyword, "p") == 0) return kPolygonPoints;
+    if (std::strcmp(keyword, "fo") == 0) return kPolygonFaceOutline;
+    return kPolygonFace;
+}
+
+bool IsTokenSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The next token of a line (terminated in place), or null at its end.
+char* NextToken(char** at) {
+    char* p = *at;
+    while (IsTokenSeparator(*p)) ++p;
+    if (*p == '\0') return nullptr;
+    char* token = p;
+    while (*p != '\0' && !IsTokenSeparator(*p)) ++p;
+    if (*p != '\0') *p++ = '\0';
+    *at = p;
+    return token;
+}
+
+// "f", "fo", "l" and "p": one polygon of v, v/t, v/t/n or v//n corners.
+void* PolygonLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    GeometryBlockReader* block = BlockOf(reader);
+    int32_t corners[kMaxLineCorners];
+    int32_t textureCorners[kMaxLineCorners];
+    int32_t cornerCount = 0, textureCount = 0;
+    char* at = line;
+    while (cornerCount < kMaxLineCorners) {
+        char* token = NextToken(&at);
+        if (!token) break;
+        const char* slash = std::strchr(token, '/');
+        if (slash && slash[1] != '/') {
+            const int32_t index = ToIndex(LeadingNumber(slash + 1));
+            if (index < 0) block->badTextureIndex = true;
+            textureCorners[textureCount++] = index < 0 ? 0 : index;
+        }
+        corners[cornerCount++] = ToIndex(LeadingNumber(token));
+    }
+    if (cornerCount == 0) return nullptr;
+    AddGeometryPolygon(block->geometry, corners, cornerCount, textureCorners, textureCount, PolygonKind(keyword),
+                       block->groupSet, block->material, nullptr, block->smoothing);
+    return nullptr;
+}
+
+// A material the polygon field cannot number, or one that cannot be added,
+// keeps the current material.
+void* MaterialLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    GeometryBlockReader* block = BlockOf(reader);
+    const int32_t index = FindOrAddGeometryMaterial(block->geometry, line);
+    if (index >= 0 && index <= kMaxMaterialIndex) block->material = index;
+    return nullptr;
+}
+
+void* SmoothingLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    GeometryBlockReader* block = BlockOf(reader);
+    int64_t value = 0;
+    if (std::strcmp(line, "off") == 0 || std::strcmp(line, "OFF") == 0)
+        block->smoothing = 0;
+    else if (ParseInteger(line, value))
+        block->smoothing = static_cast<uint32_t>(value);
+    return nullptr;
+}
+
+// "g": the groups named on the line become the current set. A mesh has at
+// most kObjMaxGroups groups; further new names are left out.
+void* GroupLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    GeometryBlockReader* block = BlockOf(reader);
+    Geometry* g = block->geometry;
+    std::memset(block->groupSet, 0, sizeof block->groupSet);
+    char* at = line;
+    while (!OutOfMemoryFlag()) {
+        char* token = NextToken(&at);
+        if (!token) break;
+        char name[kGroupNameBytes];
+        NormalizeGroupName(token, name);
+        if (name[0] == '\0') continue;
+        int32_t word = 0;
+        const bool known = FindGeometryGroup(g, name, &word) != 0;
+        if (!known && block->groupsNamed >= kObjMaxGroups) continue;
+        const uint32_t mask = FindOrAddGeometryGroup(g, name, &word);
+        if (mask == 0) break;  // the first group that cannot be added ends the line
+        if (!known) ++block->groupsNamed;
+        if (word < kGroupSetWords) block->groupSet[word] |= mask;
+    }
+    return nullptr;
+}
+
+void* IgnoredLine(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    char line[kInlineGeometryLineBytes];
+    ReadLine(stream, line);
+    return nullptr;
+}
+
+struct BlockKeyword {
+    const char* keyword;
+    BlockHandler handler;
+};
+
+constexpr BlockKeyword kBlockKeywords[] = {
+    {"v", VertexLine},
+    {"vt", TextureVertexLine},
+    {"numbVerts", CountLine<ReserveVertices>},
+    {"numbTVerts", CountLine<ReserveTextureVertices>},
+    {"numbElems", CountLine<ReservePolygons>},
+    {"numbSets", CountLine<ReserveCorners>},
+    {"numbTSets", CountLine<ReserveTextureCorners>},
+    {"f", PolygonLine},
+    {"fo", PolygonLine},
+    {"l", PolygonLine},
+    {"p", PolygonLine},
+    {"usemtl", MaterialLine},
+    {"s", SmoothingLine},
+    {"g", GroupLine},
+    {"#", IgnoredLine},
+    {"c_interp", IgnoredLine},
+    {"d_interp", IgnoredLine},
+    {"bevel", IgnoredLine},
+    {"shadow_obj", IgnoredLine},
+    {"o", IgnoredLine},
+    {"mtllib", IgnoredLine},
+    {"maplib", IgnoredLine},
+    {"usemap", IgnoredLine},
+};
+
+// True when a texture corner names no texture vertex.
+bool HasBadTextureCorner(const GeometryTextureData* t) {
+    for (int32_t i = 0; i < t->textureCornerCount; ++i)
+        if (t->textureCornerIndices[i] < 0 || t->textureCornerIndices[i] >= t->textureVertexCount) return true;
+    return false;
+}
+
+void FinishBlock(Geometry* g, bool badTextureIndex) {
+    if (GeometryTextureData* t = g->textureData) {
+        if (t->textureVertexCount == 0 || badTextureIndex || HasBadTextureCorner(t)) {
+            ShowListMessage(kReaderMessageList, kInlineTextureMessage, nullptr);
+            FreeGeometryTextureData(g);
+        } else if (t->texturePolygonCount != g->polygonCount) {
+            FreeGeometryTextureData(g);  // an append failed part way
+        }
+    }
+    ValidateGeometry(g);
+    EnsureGeometryNormalArrays(g);
+}
+
+}  // namespace
+
+Geometry* ReadGeometryBlock(FileStream* stream, Scene* scene) {
+    auto* reader = new (std::nothrow) GeometryBlockReader;
+    if (!reader) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    Geometry* g = reader->IsValid() ? NewDefaultGeometry() : nullptr;
+    if (!g) {
+        delete reader;
+        return nullptr;
+    }
+    AddPreviewMaterial(g);
+    reader->geometry = g;
+    reader->scene = scene;
+    reader->SetCurrentObject(g);
+    for (const BlockKeyword& k : kBlockKeywords) reader->AddKeyword(k.keyword, k.handler, 0);
+    reader->ReadBlock(stream);
+    const bool badTextureIndex = reader->badTextureIndex;
+    delete reader;
+    FinishBlock(g, badTextureIndex);
+    return g;
+}
+
+void* ReadGeomCustomKeyword(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    Actor* actor = SectionActor(reader);
+    if (!actor) {
+        SkipBlock(stream);  // its lines are no keywords of the section
+        return nullptr;
+    }
+    Geometry* mesh = ReadGeometryBlock(stream, reader->scene);
+    if (!mesh) return nullptr;
+    const Vec3 zero{};
+    actor->SetGeometry(mesh, &zero, true);
+    actor->SetGeometrySource(kGeometrySourceCustom, 0, nullptr, 0, 0, nullptr);
+    return nullptr;
+}
