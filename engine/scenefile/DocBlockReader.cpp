@@ -12,8 +12,6 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/KeywordReader.h"
-#include "engine/port/FileSpec.h"
-#include "engine/port/MacPath.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/ActorSectionReader.h"
@@ -431,22 +429,11 @@ void* ReadDocColor(FileStream* stream, KeywordReader*, const char* keyword, cons
 }
 
 void* ReadDocStartupScript(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    int32_t volume = 0, folder = 0;
-    if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
-    int16_t defaultVolume = 0;
-    int32_t defaultFolder = 0;
-    GetEngineCurrentFolder(&defaultVolume, &defaultFolder);
-    if (volume == 0) volume = defaultVolume;
-    if (folder == 0) folder = defaultFolder;
     char path[kStartupScriptLineBytes];
-    stream->ReadRestOfLine(path, sizeof path);
-    Scene* scene = BlockScene(reader);
-    // The script is only remembered, never run. A path that does not fit its
-    // field is refused rather than cut (a cut path names another file).
-    if (!scene || MacPathToWinPath(path, path, sizeof path) != 0 ||
-        std::strlen(path) >= static_cast<size_t>(kStartupScriptPathBytes))
-        return nullptr;
-    scene->SetStartupScript(0, 0, nullptr, static_cast<int16_t>(volume), folder, path);
+    int16_t volume = 0;
+    int32_t folder = 0;
+    const bool usable = ReadStartupScriptLine(stream, path, kStartupScriptPathBytes, &volume, &folder);
+    if (Scene* scene = BlockScene(reader); scene && usable) scene->SetStartupScript(0, 0, nullptr, volume, folder, path);
     return nullptr;
 }
 
