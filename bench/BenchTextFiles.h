@@ -15,6 +15,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "engine/fileio/FileStream.h"
+#include "engine/fileio/GzFileStream.h"
 #include "platform/win32/Win32Path.h"
 
 struct BenchFile {
@@ -76,3 +78,23 @@ private:
     std::filesystem::path folder_;
     std::map<std::string, BenchFile> files_;
 };
+
+// The floor of the reader benchmarks: zlib's gzread of a file (plain or
+// gzip) in 64 KB blocks, counting blank-separated tokens.
+inline int64_t GzreadTokenCount(const std::string& hostPath) {
+    gzFile gz = gzopen(hostPath.c_str(), "rb");
+    if (!gz) std::abort();
+    gzbuffer(gz, kGzBufferBytes);
+    static char chunk[1 << 16];
+    bool inToken = false;
+    int64_t tokens = 0;
+    for (int n; (n = gzread(gz, chunk, sizeof chunk)) > 0;) {
+        for (int i = 0; i < n; ++i) {
+            const bool blank = IsStreamBlank(static_cast<unsigned char>(chunk[i]));
+            tokens += !blank && !inToken;
+            inToken = !blank;
+        }
+    }
+    gzclose(gz);
+    return tokens;
+}

@@ -99,20 +99,7 @@ void BM_KeywordReader_Gzip(benchmark::State& state) { ReadBlocks(state, true); }
 void Gzread(benchmark::State& state, bool packed) {
     const BenchFile& file = Files().Get(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        gzFile gz = gzopen((packed ? file.hostPacked : file.hostPlain).c_str(), "rb");
-        gzbuffer(gz, kGzBufferBytes);
-        static char chunk[1 << 16];
-        bool inToken = false;
-        int64_t tokens = 0;
-        for (int n; (n = gzread(gz, chunk, sizeof chunk)) > 0;) {
-            for (int i = 0; i < n; ++i) {
-                const bool blank = IsStreamBlank(static_cast<unsigned char>(chunk[i]));
-                tokens += !blank && !inToken;
-                inToken = !blank;
-            }
-        }
-        gzclose(gz);
-        benchmark::DoNotOptimize(tokens);
+        benchmark::DoNotOptimize(GzreadTokenCount(packed ? file.hostPacked : file.hostPlain));
     }
     Finish(state, file);
 }

@@ -41,7 +41,7 @@ int32_t VorizUniverse::Start() {
     if (const int32_t status = InitializePortForUniverse(); status != 0) return status;
 
     FileIoState& fileIo = state->FileIo();
-    if (fileIo.renderSettings == nullptr) fileIo.renderSettings = new (std::nothrow) RenderSettings();
+    fileIo.renderSettings = RenderSettings{};
     ActorState& actors = state->Actors();
     actors.PreviewWord = 0;
     actors.PreviewSpareWord = 0;
@@ -57,7 +57,7 @@ int32_t VorizUniverse::Start() {
     fileIo.SceneFileVersion = 0.0f;
     fileIo.KeepSceneSettings = 0;
     fileIo.SoundFolderPath[0] = '\0';
-    fileIo.renderResolution = kRenderFixedOne;
+    fileIo.NewWindowResolution = kRenderFixedOne;
     fileIo.renderSecondFixed = kRenderFixedOne;
 
     holdsEnvironment_ = PortEnvironmentStartup(0, -1);
@@ -69,6 +69,10 @@ int32_t VorizUniverse::Start() {
     }
     if (fileIo.geometryCache == nullptr) return kUniverseNoGeometryCache;
     SceneState& scene = state->Scene();
+    // The document's foreground colour of a fresh universe: green.
+    scene.options.defaultColor[0] = 0;
+    scene.options.defaultColor[1] = 65535;
+    scene.options.defaultColor[2] = 0;
     if (scene.ImageMaps == nullptr && !registry.refuseImageMaps) {
         scene.ImageMaps = new (std::nothrow) ImageMapLibrary(nullptr);
     }
@@ -158,8 +162,6 @@ VorizUniverse::~VorizUniverse() {
     FileIoState& fileIo = state->FileIo();
     delete fileIo.geometryCache;
     fileIo.geometryCache = nullptr;
-    delete fileIo.renderSettings;
-    fileIo.renderSettings = nullptr;
     delete parameters;
     parameters = nullptr;
     // Only a start that took an environment reference gives one back.

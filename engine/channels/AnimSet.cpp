@@ -15,7 +15,9 @@ namespace {
 constexpr int32_t kFirstEntryCapacity = 4;
 constexpr int32_t kFirstAttributeCapacity = 8;
 
-bool IsChannel(const SceneObject* object) { return object->IsKind(kChannelFamily); }
+// Props share the channel family bits: a channel is a channel code outside
+// the actor family.
+bool IsChannel(const SceneObject* object) { return IsChannelCode(object->GetTypeCode()); }
 bool IsActor(const SceneObject* object) { return object->IsKind(kActorFamily); }
 
 // Visible channels that drive no others: the ones an actor stands for.

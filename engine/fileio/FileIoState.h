@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/ProcessState.h"
+#include "engine/fileio/RenderSettings.h"
 #include "engine/math/Vec3.h"
 
 class GeometryCache;
@@ -106,13 +107,14 @@ struct FileIoState {
     uint8_t libraryWritingFlag = 0;  // set by the scene and library writers
     uint8_t sectionReaderFlag = 0;   // read by the light, camera and movie readers
 
-    // --- The universe's render settings (host universe start) ---
-    // Made by the universe's start and owned by the universe; none until
-    // then. The "renderDefaults" reader writes into it.
-    RenderSettings* renderSettings = nullptr;
-    // Two 16.16 values the start sets to 1.0: the new-window resolution
-    // ("newWinDPI") and its companion.
-    int32_t renderResolution = 0;
+    // --- render settings (RenderSettingsBlock.cpp) ---
+    // The universe's renderer defaults ("renderDefaults"; reset by the
+    // universe's start) and the resolution of a render into a new window
+    // ("newWinDPI", 16.16 fixed point; 72 dpi until a file or the universe's
+    // start sets it) with its companion 16.16 value. The new window's size is
+    // in the scene state.
+    RenderSettings renderSettings;
+    int32_t NewWindowResolution = 72 << 16;
     int32_t renderSecondFixed = 0;
 };
 
@@ -120,6 +122,8 @@ struct FileIoState {
 inline FileIoState& GetFileIoState() { return ProcessState<FileIoState>::Current(); }
 // Makes state current (null: the default record); returns the previous one.
 inline FileIoState* SetFileIoState(FileIoState* state) { return ProcessState<FileIoState>::SetCurrent(state); }
+
+inline RenderSettings& GetRenderSettings() { return GetFileIoState().renderSettings; }
 
 inline GeometryCache* CurrentGeometryCache() { return GetFileIoState().geometryCache; }
 

@@ -171,6 +171,7 @@ inline constexpr int32_t kBottomCameraCode = 1481;
 
 inline constexpr int32_t kStartupScriptTextBytes = 32;
 inline constexpr int32_t kStartupScriptPathBytes = 256;  // at most 255 characters and a terminator
+inline constexpr int32_t kBackgroundFileBytes = 256;     // at most 255 characters and a terminator
 
 // The startup-script reference of the document block.
 struct StartupScript {
@@ -433,6 +434,10 @@ public:
 
     uint8_t disableGenitals = 0;
     StartupScript startupScript;
+
+    // --- document block (DocBlockReader.cpp) ---
+    // The background picture file the "doc" block names (empty: none).
+    char backgroundFile[kBackgroundFileBytes] = {};
 
 private:
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets

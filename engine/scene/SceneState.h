@@ -53,12 +53,14 @@ struct EngineDocumentOptions {
     uint8_t doBalance = 0;          // "doBalance": figures keep their centre of mass over their anchor
     uint16_t defaultColor[3] = {};  // the document's foreground colour of new actors
 
-    // --- Universe defaults of the document (host universe start) ---
+    // --- Universe defaults of the document (host universe start; the "doc"
+    // block sets them) ---
     int32_t groundShadows = 1;  // "groundShadows": actors cast shadows on the ground
-    // Document colours "fgColor", "shadowColor", "bgColor" (red, green, blue).
-    uint16_t fgColor[3] = {0, 65535, 0};
+    // Document colours "shadowColor", "bgColor" (red, green, blue, 65535
+    // full); "fgColor" is defaultColor.
     uint16_t shadowColor[3] = {256, 256, 256};
     uint16_t bgColor[3] = {0, 0, 0};
+    uint8_t loopInterpolation = 0;
 };
 
 // The current-tool word of a fresh universe.
@@ -90,6 +92,11 @@ struct SceneState {
     int32_t RenderWindowHeight = 480;
     int32_t RenderBaseWidth = 640;
     float ReferenceAspect = 640.0f / 480.0f;
+    // --- render settings (RenderSettingsBlock.cpp) ---
+    // The second member of the new-window height pair ("newWinHeight" sets
+    // it with RenderWindowHeight, as "newWinWidth" sets RenderWindowWidth
+    // and RenderBaseWidth).
+    int32_t RenderBaseHeight = 480;
     ShortRect FittedRect;  // FitRectToReferenceAspect: top, left, bottom, right
 
     // The universe's image-map library (made and owned by the universe; a

@@ -20,6 +20,7 @@
 #include "engine/scenefile/InkyChainBlockReader.h"
 #include "engine/scenefile/MaterialBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
+#include "engine/scenefile/NestedBlockReader.h"
 
 namespace {
 
@@ -234,22 +235,12 @@ void* FigureDisplayMode(FileStream* stream, KeywordReader* reader, const char*, 
 }
 
 void* FigureStartupScript(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    int32_t volume = 0, folder = 0;
-    if (!stream->ReadInt(&volume) || !stream->ReadInt(&folder)) return nullptr;
-    char path[kStartupScriptLineBytes] = {};
-    stream->ReadRestOfLine(path, sizeof path);
+    char path[kStartupScriptLineBytes];
+    int16_t volume = 0;
+    int32_t folder = 0;
+    const bool usable = ReadStartupScriptLine(stream, path, sizeof Figure::startupScriptPath, &volume, &folder);
     Figure* figure = BlockFigure(reader);
-    if (!figure) return nullptr;
-    int16_t currentVolume = 0;
-    int32_t currentFolder = 0;
-    GetEngineCurrentFolder(&currentVolume, &currentFolder);
-    if (volume == 0) volume = currentVolume;
-    if (folder == 0) folder = currentFolder;
-    // Only a path that fits the stored field whole is kept (a cut path
-    // names another file); the script is stored, never run.
-    if (MacPathToWinPath(path, path, sizeof path) != 0 || std::strlen(path) >= sizeof figure->startupScriptPath)
-        return nullptr;
-    figure->SetStartupScript(0, 0, false, static_cast<int16_t>(volume), folder, path);
+    if (figure && usable) figure->SetStartupScript(0, 0, false, volume, folder, path);
     return nullptr;
 }
 

@@ -12,7 +12,6 @@ class KeywordReader;
 
 // Sent to the scene's owner after each figure block.
 inline constexpr int32_t kFigureBlockReadMessage = 1038;
-inline constexpr int32_t kStartupScriptLineBytes = 1024;  // a path of up to 1,023 characters is read
 
 // The block handler. The figure is the cached one when given; else, while
 // SceneFileOptions has 0x1, the scene's current figure when it has one;

@@ -26,9 +26,12 @@
 #include "engine/scene/SceneState.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/DocBlockReader.h"
 #include "engine/scenefile/FigureBlockReader.h"
 #include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
+#include "engine/scenefile/RenderSettingsBlock.h"
+#include "engine/scenefile/SketchSettingsBlock.h"
 #include "engine/scenefile/TextureMapLines.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
@@ -69,17 +72,17 @@ constexpr TopLevelKeyword kTopLevelKeywords[] = {
     {"vertex", 1, ReadVertexBlock},
     {"figure", 0, ReadFigureBlock},
     {"matrix", 1, ReadMatrixBlock},
-    {"doc", 0, nullptr},
+    {"doc", 0, ReadDocBlock},
     {"movieInfo", 0, ReadMovieInfo},
     {"textureInfo", 0, ReadTextureInfo},
-    {"renderDefaults", 0, nullptr},
+    {"renderDefaults", 0, ReadRenderSettings},
     {"setGeomHandlerOffset", 0, ReadSetGeomHandlerOffset},
     {"useResFile", 0, ReadUseResFile},
     {"figureResFile", 0, ReadFigureResFile},
     {"clearFigureKeys", 0, ReadClearFigureKeys},
     {"disableGenitals", 0, ReadDisableGenitals},
     {"setChannelWarning", 0, ReadSetChannelWarning},
-    {"illustrationParms", 0, nullptr},
+    {"illustrationParms", 0, ReadIllustrationParms},
     {"thighLength", 0, ReadThighLength},
 };
 static_assert(std::size(kTopLevelKeywords) == 27);

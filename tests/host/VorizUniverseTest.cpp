@@ -74,8 +74,7 @@ TEST_F(VorizUniverseTest, AStartedUniverseHoldsTheInitialValues) {
     const ActorState& actors = GetActorState();
     const FiguresState& figures = GetFiguresState();
     const PortIoState& io = GetPortState().io;
-    ASSERT_NE(fileIo.renderSettings, nullptr);
-    const RenderSettings& render = *fileIo.renderSettings;
+    const RenderSettings& render = fileIo.renderSettings;
     struct Field {
         const char* name;
         double value;
@@ -122,9 +121,9 @@ TEST_F(VorizUniverseTest, AStartedUniverseHoldsTheInitialValues) {
         {"view width", Value(figures.viewWidth), Value(300)},
         {"view height", Value(figures.viewHeight), Value(300)},
         {"guide option of figures", Value(figures.figureGuideOption), Value(0)},
-        {"fgColor red", Value(options.fgColor[0]), Value(0)},
-        {"fgColor green", Value(options.fgColor[1]), Value(65535)},
-        {"fgColor blue", Value(options.fgColor[2]), Value(0)},
+        {"fgColor red", Value(options.defaultColor[0]), Value(0)},
+        {"fgColor green", Value(options.defaultColor[1]), Value(65535)},
+        {"fgColor blue", Value(options.defaultColor[2]), Value(0)},
         {"shadowColor red", Value(options.shadowColor[0]), Value(256)},
         {"shadowColor green", Value(options.shadowColor[1]), Value(256)},
         {"shadowColor blue", Value(options.shadowColor[2]), Value(256)},
@@ -135,7 +134,7 @@ TEST_F(VorizUniverseTest, AStartedUniverseHoldsTheInitialValues) {
         {"library-writing flag", Value(fileIo.libraryWritingFlag), Value(0)},
         {"file version", Value(fileIo.SceneFileVersion), Value(0)},
         {"sound folder text", Value(fileIo.SoundFolderPath[0]), Value(0)},
-        {"render resolution (16.16)", Value(fileIo.renderResolution), Value(65536)},
+        {"render resolution (16.16)", Value(fileIo.NewWindowResolution), Value(65536)},
         {"second 16.16 value", Value(fileIo.renderSecondFixed), Value(65536)},
         {"universe-file flag", Value(fileIo.UniverseReadingFlag), Value(0)},
         {"camera word", Value(figures.cameraWord), Value(0)},

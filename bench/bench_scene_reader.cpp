@@ -1,0 +1,183 @@
+// Whole-scene reading: ReadSceneFile over a generated scene (one figure of
+// 80 body parts with 30 channels each keyed over 300 frames, 20 morph
+// targets of 5,000 deltas, an inline mesh of 20,000 vertices, and the doc,
+// render and sketch settings blocks), plain and gzip-compressed, against
+// zlib's gzread of the same file (the floor: no reader can take text out of
+// zlib faster). Bytes per second are counted over the uncompressed text.
+// Blocks whose readers are not registered in this build are passed over by
+// the block reader, so the figure stands for whatever the build reads. The
+// counter "allocs/channel" is the number of heap allocations of one read
+// divided by the channel blocks of the file.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/BenchTextFiles.h"
+#include "engine/actors/ActorState.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileIoStateTesting.h"
+#include "engine/fileio/FileStream.h"
+#include "engine/fileio/GzFileStream.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+#include "engine/scenefile/SceneReader.h"
+
+// Heap allocations counted through glibc's own entry points.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+
+namespace {
+std::atomic<int64_t> g_allocations{0};
+}  // namespace
+
+extern "C" void* malloc(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void* p) { __libc_free(p); }
+
+namespace {
+
+constexpr int kParts = 80;
+constexpr int kChannelsPerPart = 30;
+constexpr int kFrames = 300;
+constexpr int kKeyStep = 10;
+constexpr int kMorphs = 20;
+constexpr int kDeltas = 5000;
+constexpr int kMeshSide = 100;  // a grid of 200 x 100 = 20,000 vertices
+constexpr int kChannelBlocks = kParts * kChannelsPerPart + kMorphs;
+
+const char* const kChannelKinds[] = {"rotateX", "rotateY", "rotateZ", "translateX", "translateY", "translateZ"};
+
+void Append(std::string& text, const char* format, auto... args) {
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, format, args...);
+    text.append(line, static_cast<size_t>(n));
+}
+
+void AppendChannel(std::string& text, const char* kind, const char* name, int part) {
+    Append(text, "\t\t%s %s\n\t\t\t{\n\t\t\tname %s\n\t\t\tinitValue 0\n\t\t\thidden 0\n\t\t\tforceLimits 0\n", kind,
+           name, name);
+    text += "\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n";
+    for (int frame = 0; frame < kFrames; frame += kKeyStep)
+        Append(text, "\t\t\t\tk  %d  %g\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n", frame,
+               static_cast<double>((frame + part) % 90));
+    text += "\t\t\t\t}\n\t\t\t}\n";
+}
+
+std::string MakeScene() {
+    std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n";
+    Append(text, "\tnumFrames %d\n\t}\n", kFrames);
+    for (int p = 0; p < kParts; ++p) Append(text, "actor part%d:1\n\t{\n\tstorageOffset 0 0 0\n\t}\n", p);
+    for (int p = 0; p < kParts; ++p) {
+        Append(text, "actor part%d:1\n\t{\n\tname part%d\n\ton\n\tbend 1\n", p, p);
+        if (p > 0) Append(text, "\tparent part%d:1\n", (p - 1) / 2);
+        text += "\tchannels\n\t\t{\n";
+        for (int c = 0; c < kChannelsPerPart; ++c) {
+            char name[32];
+            std::snprintf(name, sizeof name, "ch%d", c);
+            AppendChannel(text, kChannelKinds[c % 6], name, p);
+        }
+        if (p == 0) {
+            for (int m = 0; m < kMorphs; ++m) {
+                Append(text, "\t\ttargetGeom morph%d\n\t\t\t{\n\t\t\tname morph%d\n\t\t\tinitValue 0\n", m, m);
+                Append(text, "\t\t\tindexes %d\n\t\t\tnumbDeltas %d\n\t\t\tdeltas\n\t\t\t\t{\n", kDeltas, kDeltas);
+                for (int d = 0; d < kDeltas; ++d)
+                    Append(text, "\t\t\t\td %d %g %g %g\n", d, 0.001 * (d % 7), -0.002 * (d % 5), 0.0005 * m);
+                text += "\t\t\t\t}\n\t\t\t}\n";
+            }
+        }
+        Append(text, "\t\t}\n\tendPoint 0 %g 0\n\torigin 0 %g 0\n\t}\n", 0.01 * (p + 1), 0.01 * p);
+    }
+    text += "figure\n\t{\n\tname Bench\n\troot part0:1\n";
+    for (int p = 1; p < kParts; ++p) Append(text, "\taddChild part%d:1\n\t\tpart%d:1\n", p, (p - 1) / 2);
+    text += "\t}\n";
+    const int vertices = 2 * kMeshSide * kMeshSide;
+    const int faces = (2 * kMeshSide - 1) * (kMeshSide - 1);
+    Append(text, "prop grid\n\t{\n\tname grid\n\tgeomCustom\n\t\t{\n\t\tnumbVerts %d\n\t\tnumbTVerts 0\n", vertices);
+    Append(text, "\t\tnumbTSets 0\n\t\tnumbElems %d\n\t\tnumbSets %d\n", faces, 4 * faces);
+    for (int y = 0; y < kMeshSide; ++y)
+        for (int x = 0; x < 2 * kMeshSide; ++x)
+            Append(text, "\t\tv %g %g 0\n", 0.01 * x, 0.01 * y);
+    for (int y = 0; y + 1 < kMeshSide; ++y)
+        for (int x = 0; x + 1 < 2 * kMeshSide; ++x) {
+            const int a = y * 2 * kMeshSide + x + 1;
+            Append(text, "\t\tf %d %d %d %d\n", a, a + 1, a + 1 + 2 * kMeshSide, a + 2 * kMeshSide);
+        }
+    text += "\t\t}\n\t}\n";
+    text += "doc\n\t{\n\tdisplayMode SHADED\n\tuseLimits 0\n\tbgColor 0.2 0.3 0.4\n\tfgColor 1 1 1\n\t}\n";
+    text += "renderDefaults\n\t{\n\tKd 0.8\n\tantialiasing 1\n\trenderOver black\n\t}\n";
+    text += "illustrationParms\n\t{\n\tbgStyle 2\n\tfgStrokeParms\n\t\t{\n\t\tdensity 0.2\n\t\t}\n\t}\n}\n";
+    return text;
+}
+
+const BenchFile& SceneFile() {
+    static BenchTextFiles files{"voriz-bench-scene-"};
+    return files.Get("scene", "bench.pz3", "benchz.pz3", MakeScene);
+}
+
+void Finish(benchmark::State& state, const BenchFile& file) {
+    state.SetBytesProcessed(state.iterations() * file.textBytes);
+    state.counters["MB"] = static_cast<double>(file.textBytes) / 1e6;
+}
+
+void ReadScene(benchmark::State& state, bool packed) {
+    const BenchFile& file = SceneFile();
+    int64_t allocations = 0;
+    int32_t status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            SceneStateScope sceneState;
+            ActorStateScope actorState;
+            FileIoStateScope fileState;
+            InstallSceneFileReader();
+            auto* scene = new Scene(nullptr, nullptr);
+            GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+            state.ResumeTiming();
+            const int64_t before = g_allocations.load(std::memory_order_relaxed);
+            status = ReadSceneFile(scene, nullptr, 0, (packed ? file.winPacked : file.winPlain).c_str(), 0);
+            allocations = g_allocations.load(std::memory_order_relaxed) - before;
+            state.PauseTiming();
+            delete scene;
+        }
+        state.ResumeTiming();
+    }
+    if (status != 0) state.SkipWithError("the scene did not read");
+    state.counters["allocs/channel"] = static_cast<double>(allocations) / kChannelBlocks;
+    Finish(state, file);
+}
+void BM_ReadSceneFile_Plain(benchmark::State& state) { ReadScene(state, false); }
+void BM_ReadSceneFile_Gzip(benchmark::State& state) { ReadScene(state, true); }
+
+// The floor: zlib's gzread in 64 KB blocks, counting tokens.
+void Gzread(benchmark::State& state, bool packed) {
+    const BenchFile& file = SceneFile();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GzreadTokenCount(packed ? file.hostPacked : file.hostPlain));
+    }
+    Finish(state, file);
+}
+void BM_Gzread_Plain(benchmark::State& state) { Gzread(state, false); }
+void BM_Gzread_Gzip(benchmark::State& state) { Gzread(state, true); }
+
+BENCHMARK(BM_ReadSceneFile_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Gzread_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSceneFile_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Gzread_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

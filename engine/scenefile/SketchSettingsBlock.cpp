@@ -1,0 +1,158 @@
+#include "engine/scenefile/SketchSettingsBlock.h"
+
+#include <cstring>
+
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileStream.h"
+#include "engine/scene/Scene.h"
+#include "engine/scenefile/NestedBlockReader.h"
+
+namespace {
+
+constexpr KeywordRegistration kSketchKeywords[] = {
+    {"combineGradient", ReadSketchSwitch}, {"thresholdGradient", ReadSketchSwitch},
+    {"combineColor", ReadSketchSwitch},    {"coloredLines", ReadSketchSwitch},
+    {"overBlack", ReadSketchSwitch},       {"autoDensity", ReadSketchSwitch},
+    {"normalSegCutOff", ReadSketchSwitch}, {"bgStyle", ReadSketchSwitch},
+    {"useUVspace", ReadSketchSwitch},      {"autoSpacing", ReadSketchValue},
+    {"colorBlend", ReadSketchValue},       {"liteFactor1", ReadSketchValue},
+    {"liteFactor2", ReadSketchValue},      {"liteFactor3", ReadSketchValue},
+    {"fgStrokeParms", ReadStrokeParms},    {"bgStrokeParms", ReadStrokeParms},
+    {"edgeStrokeParms", ReadStrokeParms},
+};
+static_assert(std::size(kSketchKeywords) == 17);
+
+constexpr KeywordRegistration kStrokeKeywords[] = {
+    {"lineLength", ReadStrokeSwitch},       {"density", ReadStrokeValue},
+    {"minRadius", ReadStrokeValue},         {"maxRadius", ReadStrokeValue},
+    {"lineRandomness", ReadStrokeValue},    {"strokeHeadLength", ReadStrokeValue},
+    {"strokeTailLength", ReadStrokeValue},  {"colorRandom", ReadStrokeValue},
+    {"crossHatch", ReadStrokeValue},        {"opacity", ReadStrokeValue},
+    {"totalNormCutOff", ReadStrokeSwitch},  {"colorSegCutOff", ReadStrokeSwitch},
+    {"britenessSegCutOff", ReadStrokeSwitch}, {"britenessLoSegCutOff", ReadStrokeSwitch},
+    {"coloredLines", ReadStrokeSwitch},     {"brushStyle", ReadStrokeSwitch},
+};
+static_assert(std::size(kStrokeKeywords) == 16);
+
+template <class Record, class Field>
+struct FieldOf {
+    const char* keyword;
+    Field Record::*field;
+};
+
+constexpr FieldOf<SketchSettings, uint8_t> kSketchBytes[] = {
+    {"combineGradient", &SketchSettings::combineGradient}, {"thresholdGradient", &SketchSettings::thresholdGradient},
+    {"combineColor", &SketchSettings::combineColor},       {"overBlack", &SketchSettings::overBlack},
+    {"autoDensity", &SketchSettings::autoDensity},         {"useUVspace", &SketchSettings::useUVspace},
+};
+constexpr FieldOf<SketchSettings, int32_t> kSketchIntegers[] = {
+    {"normalSegCutOff", &SketchSettings::normalSegCutOff},
+    {"bgStyle", &SketchSettings::bgStyle},
+};
+constexpr FieldOf<SketchSettings, float> kSketchFloats[] = {
+    {"autoSpacing", &SketchSettings::autoSpacing}, {"colorBlend", &SketchSettings::colorBlend},
+    {"liteFactor1", &SketchSettings::liteFactor1}, {"liteFactor2", &SketchSettings::liteFactor2},
+    {"liteFactor3", &SketchSettings::liteFactor3},
+};
+constexpr FieldOf<StrokeParameters, int32_t> kStrokeIntegers[] = {
+    {"lineLength", &StrokeParameters::lineLength},
+    {"totalNormCutOff", &StrokeParameters::totalNormCutOff},
+    {"colorSegCutOff", &StrokeParameters::colorSegCutOff},
+    {"britenessSegCutOff", &StrokeParameters::britenessSegCutOff},
+    {"britenessLoSegCutOff", &StrokeParameters::britenessLoSegCutOff},
+    {"brushStyle", &StrokeParameters::brushStyle},
+};
+constexpr FieldOf<StrokeParameters, float> kStrokeFloats[] = {
+    {"density", &StrokeParameters::density},
+    {"minRadius", &StrokeParameters::minRadius},
+    {"maxRadius", &StrokeParameters::maxRadius},
+    {"lineRandomness", &StrokeParameters::lineRandomness},
+    {"strokeHeadLength", &StrokeParameters::strokeHeadLength},
+    {"strokeTailLength", &StrokeParameters::strokeTailLength},
+    {"colorRandom", &StrokeParameters::colorRandom},
+    {"crossHatch", &StrokeParameters::crossHatch},
+    {"opacity", &StrokeParameters::opacity},
+};
+
+constexpr FieldOf<SketchSettings, StrokeParameters> kStrokeSets[] = {
+    {"fgStrokeParms", &SketchSettings::foreground},
+    {"bgStrokeParms", &SketchSettings::background},
+    {"edgeStrokeParms", &SketchSettings::edge},
+};
+constexpr char kColoredLines[] = "coloredLines";
+
+// Stores value into the field the keyword names, when one does.
+template <class Record, class Field, size_t N>
+void StoreByKeyword(Record& record, const FieldOf<Record, Field> (&fields)[N], const char* keyword, Field value) {
+    for (const auto& f : fields)
+        if (IsKeyword(keyword, f.keyword)) record.*f.field = value;
+}
+
+SketchSettings* ReaderSketchSettings(const KeywordReader* reader) {
+    Scene* scene = BlockScene(reader);
+    return scene ? scene->sketchSettings : nullptr;
+}
+
+StrokeParameters* ReaderStrokeSet(const KeywordReader* reader) {
+    return reader ? static_cast<StrokeParameters*>(reader->currentObject) : nullptr;
+}
+
+}  // namespace
+
+void* ReadIllustrationParms(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+    const NestedBlock mode = GetFileIoState().KeepSceneSettings ? NestedBlock::kSkip : NestedBlock::kRead;
+    ReadNestedBlock(stream, reader, nullptr, kSketchKeywords, mode);
+    return nullptr;
+}
+
+void* ReadStrokeParms(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    SketchSettings* sketch = ReaderSketchSettings(reader);
+    if (!BlockScene(reader)) return nullptr;
+    StrokeParameters* set = nullptr;
+    if (sketch)
+        for (const auto& s : kStrokeSets)
+            if (IsKeyword(keyword, s.keyword)) set = &(sketch->*s.field);
+    ReadNestedBlock(stream, reader, set, kStrokeKeywords, NestedBlock::kRead, reader->name);
+    return nullptr;
+}
+
+void* ReadSketchValue(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    SketchSettings* sketch = ReaderSketchSettings(reader);
+    float value = 0.0f;
+    if (!sketch || !stream->ReadFloat(&value)) return nullptr;
+    StoreByKeyword(*sketch, kSketchFloats, keyword, value);
+    return nullptr;
+}
+
+void* ReadSketchSwitch(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    SketchSettings* sketch = ReaderSketchSettings(reader);
+    int32_t n = 0;
+    if (!sketch || !stream->ReadLong(&n)) return nullptr;
+    if (IsKeyword(keyword, kColoredLines)) {
+        for (const auto& s : kStrokeSets) (sketch->*s.field).coloredLines = LowByteOf(n);
+        return nullptr;
+    }
+    StoreByKeyword(*sketch, kSketchBytes, keyword, LowByteOf(n));
+    StoreByKeyword(*sketch, kSketchIntegers, keyword, n);
+    return nullptr;
+}
+
+void* ReadStrokeValue(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    StrokeParameters* set = ReaderStrokeSet(reader);
+    float value = 0.0f;
+    if (!set || !stream->ReadFloat(&value)) return nullptr;
+    StoreByKeyword(*set, kStrokeFloats, keyword, value);
+    return nullptr;
+}
+
+void* ReadStrokeSwitch(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
+    StrokeParameters* set = ReaderStrokeSet(reader);
+    int32_t n = 0;
+    if (!set || !stream->ReadLong(&n)) return nullptr;
+    if (IsKeyword(keyword, kColoredLines)) {
+        set->coloredLines = LowByteOf(n);
+        return nullptr;
+    }
+    StoreByKeyword(*set, kStrokeIntegers, keyword, n);
+    return nullptr;
+}
