@@ -294,7 +294,7 @@ std::string Bare(const char* name) {
     return text.substr(0, text.find(':'));
 }
 
-TEST_F(SampleSceneTest, DISABLED_TheSampleAsASelectionTree) {
+TEST_F(SampleSceneTest, TheSampleAsASelectionTree) {
     ObjectTreeItemList items(kTreeItemGrowStep);
     ObjectTreeVisitor visitor(scene_, &items, kHostObjectOptions);
     ASSERT_EQ(visitor.Walk(), 0);

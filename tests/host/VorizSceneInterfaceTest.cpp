@@ -555,7 +555,7 @@ TEST_F(SampleSceneTest, MapsOfTheSampleResolveInTheVorizFolder) {
                                                "T:\\Voriz\\Runtime\\textures\\Sample\\Shirt.bmp"}));
 }
 
-TEST_F(SampleSceneTest, DISABLED_PosedMeshesAtTwoFrames) {
+TEST_F(SampleSceneTest, PosedMeshesAtTwoFrames) {
     struct Vertex {
         const char* actor;
         int32_t index;
