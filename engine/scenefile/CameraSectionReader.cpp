@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace {
 
@@ -84,14 +85,9 @@ void* ReadCameraKeywordModel(FileStream* stream, KeywordReader* reader, const ch
 }
 
 void* ReadCameraSection(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
-    auto* reader = new (std::nothrow) KeywordReader;
+    KeywordReader* reader = NewNestedReader(outer);
     if (!reader) return nullptr;
-    if (!reader->IsValid()) {
-        delete reader;
-        return nullptr;
-    }
-    Scene* scene = outer ? outer->scene : nullptr;
-    reader->scene = scene;
+    Scene* scene = reader->scene;
     const bool named = name && name[0] != '\0';
     reader->SetName(named ? name : kCameraWithNoName);
     const int32_t state = static_cast<double>(GetFileIoState().SceneFileVersion) < kCameraConventionVersion

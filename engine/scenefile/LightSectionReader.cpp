@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace {
 
@@ -99,14 +100,9 @@ void* ReadLightType(FileStream* stream, KeywordReader* reader, const char*, cons
 }
 
 void* ReadLightSection(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
-    auto* reader = new (std::nothrow) KeywordReader;
+    KeywordReader* reader = NewNestedReader(outer);
     if (!reader) return nullptr;
-    if (!reader->IsValid()) {
-        delete reader;
-        return nullptr;
-    }
-    Scene* scene = outer ? outer->scene : nullptr;
-    reader->scene = scene;
+    Scene* scene = reader->scene;
     reader->SetName(name && name[0] ? name : kLightWithNoName);
 
     // Only a light is taken as the section's object: an actor of another

@@ -1,4 +1,5 @@
 #include "engine/scenefile/MatrixVertexBlocks.h"
+#include "engine/scenefile/NestedReader.h"
 
 #include <cstddef>
 #include <new>
@@ -188,13 +189,11 @@ constexpr LineHandler kVertexLines[] = {
 template <size_t N>
 bool ReadNamedBlock(FileStream* stream, const KeywordReader* parent, const char* name, void* object,
                     const LineHandler (&lines)[N]) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader || !reader->IsValid()) {
-        delete reader;
+    KeywordReader* reader = NewNestedReader(parent);
+    if (!reader) {
         OutOfMemoryFlag() = 1;
         return false;
     }
-    reader->scene = parent ? parent->scene : nullptr;
     reader->SetName(name);
     reader->SetCurrentObject(object);
     for (const LineHandler& line : lines) reader->AddKeyword(line.keyword, line.handler, 0);

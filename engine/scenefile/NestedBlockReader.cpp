@@ -1,30 +1,26 @@
 #include "engine/scenefile/NestedBlockReader.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/fileio/FileStream.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/MacPath.h"
+#include "engine/scenefile/NestedReader.h"
 
 bool ReadNestedBlock(FileStream* stream, KeywordReader* outer, void* object, const KeywordRegistration* keywords,
                      size_t count, NestedBlock mode, const char* name) {
-    auto* reader = new (std::nothrow) KeywordReader;
+    KeywordReader* reader = NewNestedReader(outer);
     if (!reader) return false;
-    const bool made = reader->IsValid();
-    if (made) {
-        reader->scene = BlockScene(outer);
-        if (name) reader->SetName(name);
-        reader->SetCurrentObject(object);
-        for (size_t i = 0; i < count; ++i) reader->AddKeyword(keywords[i].keyword, keywords[i].handler, keywords[i].named);
-        if (mode == NestedBlock::kSkip) {
-            SkipBlock(stream);
-        } else {
-            reader->ReadBlock(stream);
-        }
+    if (name) reader->SetName(name);
+    reader->SetCurrentObject(object);
+    for (size_t i = 0; i < count; ++i) reader->AddKeyword(keywords[i].keyword, keywords[i].handler, keywords[i].named);
+    if (mode == NestedBlock::kSkip) {
+        SkipBlock(stream);
+    } else {
+        reader->ReadBlock(stream);
     }
     delete reader;
-    return made;
+    return true;
 }
 
 bool ReadWordOnLine(FileStream* stream, char* word, uint32_t size) {
