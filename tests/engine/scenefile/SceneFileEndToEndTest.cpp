@@ -193,14 +193,8 @@ protected:
         SceneDataTest::TearDown();
     }
     std::map<std::string, PosedMesh> PoseAt(float frame) {
-        // The host's frame step: the frame, then the whole scene brought to it.
-        scene_->movieInfo->SetCurrentFrame(frame, 0, true);
-        scene_->UpdateAll();
-        EXPECT_EQ(scene_->Evaluate(nullptr, false, false, false), 0);
         RecordingMeshSink sink;
-        scene_->meshSink = &sink;
-        EXPECT_EQ(scene_->EmitPosedMeshes(false), 0);
-        scene_->meshSink = nullptr;
+        PoseSceneInto(scene_.get(), frame, &sink);
         return sink.meshes;
     }
     void ExpectTheFixtureScene() {

@@ -12,6 +12,8 @@
 
 #include "engine/actors/ActorState.h"
 #include "engine/math/MathStateTesting.h"
+#include "engine/scene/MeshSink.h"
+#include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneReader.h"
@@ -32,6 +34,17 @@ inline PortLists SceneReaderLists() {
     libraryPaths[4] = "x";
     libraryPaths[8] = ":Runtime:Libraries:default";
     return {{2032, oldPaths}, {2052, libraryPaths}};
+}
+
+// The host's frame step (the frame, then the whole scene brought to it),
+// evaluated; the emitting pass hands every posed mesh to sink.
+inline void PoseSceneInto(Scene* scene, float frame, MeshSink* sink) {
+    scene->movieInfo->SetCurrentFrame(frame, 0, true);
+    scene->UpdateAll();
+    EXPECT_EQ(scene->Evaluate(nullptr, false, false, false), 0);
+    scene->meshSink = sink;
+    EXPECT_EQ(scene->EmitPosedMeshes(false), 0);
+    scene->meshSink = nullptr;
 }
 
 class SceneFileTest : public SceneTextTest {
