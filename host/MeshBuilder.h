@@ -1,0 +1,148 @@
+// The mesh builder: a posed Voriz scene at one frame becomes one host mesh.
+//
+// VorizGeometryCollector is the scene's mesh sink during a pass: it keeps the
+// chosen objects' posed vertices, normals and texture vertices (widened to
+// doubles), splits their polygons into triangles, and gathers one collected
+// material per Voriz material and owner with its map files resolved against
+// the Voriz folder. MeshBuilder writes what was collected into an
+// Emulated3DSMesh with its native material and entries (Build), or rewrites
+// only the vertices and normals of a mesh built before (UpdateVertices).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math/MaterialRecord.h"
+#include "engine/scene/MeshSink.h"
+#include "host/ObjectEnumeration.h"
+#include "platform/host/Emulated3DSMesh.h"
+#include "platform/host/GString.h"
+#include "platform/host/TGVector.h"
+
+struct GeometryMaterialEntry;
+class VorizSceneInterface;
+
+// What AddPosedMesh collects.
+inline constexpr uint32_t kCollectVertices = 1;
+inline constexpr uint32_t kCollectNormals = 2;
+inline constexpr uint32_t kCollectTextureVertices = 4;
+inline constexpr uint32_t kCollectMaterials = 8;
+inline constexpr uint32_t kCollectPolygons = 16;
+inline constexpr uint32_t kCollectEverything = 0xFFFFFFFFu;
+
+inline constexpr long kCollectedArrayGrowStep = 4096;
+inline constexpr long kCollectedTriangleGrowStep = 1024;
+inline constexpr long kCollectedMaterialGrowStep = 32;
+
+struct CollectedPolygon {
+    std::vector<int32_t> vertices;
+    std::vector<int32_t> textures;  // one per corner or none
+    std::vector<int32_t> normals;   // one per corner or none
+    uint32_t smoothing = 0;
+    int32_t material = -1;  // index into the collected materials; -1 for none
+};
+
+struct CollectedMaterial {
+    CollectedMaterial() = default;
+    CollectedMaterial(const CollectedMaterial& other) { *this = other; }
+    // The record, the seven texts and the source.
+    CollectedMaterial& operator=(const CollectedMaterial& other);
+
+    MaterialRecord material;  // copied from source; its owned texts and chain are not kept
+    GString materialName;
+    GString owner;       // figure display name, or the actor's internal name
+    GString labelOwner;  // figure display name, or the actor's display name
+    GString textureFile;
+    GString reflectionFile;
+    GString transparencyFile;
+    GString bumpFile;
+    const MaterialRecord* source = nullptr;
+};
+
+// The vertex and normal counts one object gave in a pass, with its id.
+struct CollectedObject {
+    uint32_t id = 0;
+    int32_t vertexCount = 0;
+    int32_t normalCount = 0;
+};
+
+class VorizGeometryCollector : public MeshSink {
+public:
+    VorizGeometryCollector();
+    ~VorizGeometryCollector() override = default;
+
+    // The mesh-sink operation: positions are the vertex normals of the posed
+    // mesh (three floats per vertex) or null; the last value is unused.
+    // Always 0.
+    int32_t AddPosedMesh(const char* internalName, const char* displayName, const char* parentInternalName,
+                         const char* parentDisplayName, const char* figureName, Geometry* mesh,
+                         const Vec3* vertexNormals, const Vec3* unused) override;
+    int32_t Finish() override { return 0; }
+
+    // Moves the scene to frame and collects its posed meshes with flags:
+    // 0, or -1024 without a scene interface or for an exception, or the
+    // scene's failing status.
+    int32_t CollectAtFrame(float frame, uint32_t collectFlags);
+    // Empties everything collected, keeping the vectors' storage.
+    void Reset();
+
+    int32_t FindOrAddMaterial(const GeometryMaterialEntry& entry);
+    GString MapFileName(int32_t kind, int32_t mapIndex);
+    // Appends polygon as triangles (a fan from corner 0).
+    void AddPolygon(const CollectedPolygon& polygon);
+
+    TGVector<Vector3D> vertices{kCollectedArrayGrowStep};
+    TGVector<Vector3D> normals{kCollectedArrayGrowStep};
+    TGVector<Vector3D> textureVertices{kCollectedArrayGrowStep};
+    std::vector<std::unique_ptr<CollectedMaterial>> materials;
+    std::vector<CollectedPolygon> triangles;
+    ObjectIdList selection;
+    VorizSceneInterface* sceneInterface = nullptr;
+    uint8_t excludeFlag = 1;
+    GString currentNames[5];  // internal, display, parent internal, parent display, figure display
+    uint32_t currentId = 0;
+    uint32_t flags = kCollectEverything;
+    // The objects collected in the pass, in order.
+    std::vector<CollectedObject> objects;
+};
+
+// A new entry labelled label, filled from material. Values that do not fit a
+// 16-bit field saturate to its range; NaN gives 0.
+MatEntry* MakeMaterialEntry(const char* label, const CollectedMaterial& material);
+
+// The mesh-building half of a scene reader.
+class MeshBuilder {
+public:
+    virtual ~MeshBuilder() = default;
+
+    // Poses the scene at frame and fills mesh: true, or false with status
+    // and errorText set (nothing written to the mesh).
+    bool Build(float frame, Emulated3DSMesh* mesh);
+    // Rewrites vertices and normals of a mesh Build made: true, or false
+    // with status and errorText set and the mesh unchanged.
+    bool UpdateVertices(float frame, Emulated3DSMesh* mesh);
+
+    // The mesh's native material, attached when it has none, its entries
+    // emptied when it has one.
+    virtual EmulatedMaterial3DS* PrepareNativeMaterial(Emulated3DSMesh* mesh);
+    // Adds the entry "<label owner> / <material name>"; its index.
+    virtual long AddMaterial(EmulatedMaterial3DS* native, const CollectedMaterial& material);
+
+    VorizGeometryCollector collector;
+    double scale = 1.0;
+    bool rotateModel = false;
+    GString fileName;
+    int32_t status = 0;
+    GString errorText;
+    // The objects of the last build, for the updates.
+    std::vector<CollectedObject> builtObjects;
+
+protected:
+    // Sets errorText to module string id formatted with the arguments.
+    void SetErrorText(uint32_t id, ...);
+};
+
+// Module string id formatted with the arguments into text: the loaded
+// module's table, or this module's own when it is linked in-process.
+void FormatModuleText(GString& text, uint32_t id, va_list arguments);
