@@ -11,6 +11,20 @@ const char* LocalizedChannelName(int16_t entry, const char* fileForm) {
     return text && text[0] ? text : fileForm;
 }
 
+Channel* AddTransformChannel(Actor* owner, const TransformChannelRow& row, float scaleMinimum) {
+    ChannelRecipe recipe;
+    recipe.code = row.code;
+    recipe.internalName = LocalizedName(kChannelNameList, row.nameEntry);
+    recipe.kind = row.kind;
+    recipe.value = row.value;
+    recipe.initValue = row.value;
+    recipe.trackingScale = row.step;
+    recipe.secondScale = row.step;
+    recipe.setMinimum = row.scale;
+    recipe.minimum = scaleMinimum;
+    return AddRecipeChannel(owner, recipe);
+}
+
 Channel* AddRecipeChannel(Actor* owner, const ChannelRecipe& recipe) {
     if (!owner) return nullptr;
     SceneObject* made = CreateObjectByType(recipe.code, nullptr, nullptr);

@@ -34,3 +34,19 @@ const char* LocalizedChannelName(int16_t entry, const char* fileForm);
 // Actor::AddChannel (channel, 0). None when the factory gives no channel or
 // it cannot be added (the channel is then destroyed).
 Channel* AddRecipeChannel(Actor* owner, const ChannelRecipe& recipe);
+
+// One transform channel of a prop's default set: named by an entry of the
+// channel name list, value and initial value `value`, tracking and second
+// scale `step`; a scale channel (`scale`) also gets a minimum.
+struct TransformChannelRow {
+    TypeCode code;
+    int32_t kind;
+    int16_t nameEntry;
+    float value;
+    bool scale;
+    float step;
+};
+
+// Makes the row's channel and appends it (AddRecipeChannel), a scale with
+// scaleMinimum as its minimum; null when the factory cannot make it.
+Channel* AddTransformChannel(Actor* owner, const TransformChannelRow& row, float scaleMinimum);

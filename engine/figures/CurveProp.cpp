@@ -53,35 +53,15 @@ void CurveProp::InitDefaults() {
 }
 
 void CurveProp::CreateDefaultChannels() {
-    struct Row {
-        TypeCode code;
-        int16_t name;
-        int32_t kind;
-        float value;
-        bool scale;
-        float step;
+    const TransformChannelRow rows[] = {
+        {kRotateYChannelCode, 2, kYrotEntry, 0.0f, false, 1.0f},
+        {kScaleChannelCode, 10, kScaleEntry, 1.0f, true, kCurveScaleStep},
+        {kScaleXChannelCode, 7, kXScaleEntry, 1.0f, true, kCurveScaleStep},
+        {kScaleZChannelCode, 9, kZScaleEntry, 1.0f, true, kCurveScaleStep},
+        {kTranslateXChannelCode, 4, kXtranEntry, 0.0f, false, kCurveTranslateStep},
+        {kTranslateZChannelCode, 6, kZtranEntry, 0.0f, false, kCurveTranslateStep},
     };
-    const Row rows[] = {
-        {kRotateYChannelCode, kYrotEntry, 2, 0.0f, false, 1.0f},
-        {kScaleChannelCode, kScaleEntry, 10, 1.0f, true, kCurveScaleStep},
-        {kScaleXChannelCode, kXScaleEntry, 7, 1.0f, true, kCurveScaleStep},
-        {kScaleZChannelCode, kZScaleEntry, 9, 1.0f, true, kCurveScaleStep},
-        {kTranslateXChannelCode, kXtranEntry, 4, 0.0f, false, kCurveTranslateStep},
-        {kTranslateZChannelCode, kZtranEntry, 6, 0.0f, false, kCurveTranslateStep},
-    };
-    for (const Row& row : rows) {
-        ChannelRecipe recipe;
-        recipe.code = row.code;
-        recipe.internalName = LocalizedName(kChannelNameList, row.name);
-        recipe.kind = row.kind;
-        recipe.value = row.value;
-        recipe.initValue = row.value;
-        recipe.trackingScale = row.step;
-        recipe.secondScale = row.step;
-        recipe.setMinimum = row.scale;
-        recipe.minimum = kCurveScaleMinimum;
-        AddRecipeChannel(this, recipe);
-    }
+    for (const TransformChannelRow& row : rows) AddTransformChannel(this, row, kCurveScaleMinimum);
 }
 
 int32_t CurveProp::PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) {

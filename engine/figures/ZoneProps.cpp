@@ -38,17 +38,8 @@ constexpr Vec3 kSpheres2EndPoint{0.0f, 0.1f, 0.0f};
 constexpr float kPreviewKd[4] = {0.13f, 0.764965f, 0.166598f, 1.0f};
 constexpr float kPreviewKs[4] = {0.1f, 0.1f, 0.1f, 1.0f};
 
-struct PropTransformChannelRow {
-    TypeCode code;
-    int32_t kind;
-    int16_t nameEntry;  // entry of list 1028
-    float value;
-    bool scale;         // minimum and the scale steps
-    float step;
-};
-
 // In the order the channels apply: scales, rotations y, x, z, translations.
-constexpr PropTransformChannelRow kPropTransformChannels[] = {
+constexpr TransformChannelRow kPropTransformChannels[] = {
     {kPropagatingScaleChannelCode, 10, 5, 1.0f, true, kPropScaleStep},
     {0x80021, 7, 6, 1.0f, true, kPropScaleStep},
     {0x80022, 8, 7, 1.0f, true, kPropScaleStep},
@@ -72,20 +63,9 @@ void SetZoneChannelValue(Channel* channel, float v) {
 // Channels.
 
 void AddPropTransformChannels(Actor* prop, bool axisScales) {
-    for (const PropTransformChannelRow& row : kPropTransformChannels) {
+    for (const TransformChannelRow& row : kPropTransformChannels) {
         if (!axisScales && row.scale && row.kind != kKindScale) continue;
-        ChannelRecipe recipe;
-        recipe.code = row.code;
-        recipe.internalName = LocalizedName(kChannelNameList, row.nameEntry);
-        recipe.kind = row.kind;
-        recipe.value = row.value;
-        recipe.initValue = row.value;
-        recipe.trackingScale = row.step;
-        recipe.secondScale = row.step;
-        recipe.setMinimum = row.scale;
-        recipe.minimum = kPropScaleMinimum;
-        // A channel the factory cannot make is skipped.
-        AddRecipeChannel(prop, recipe);
+        AddTransformChannel(prop, row, kPropScaleMinimum);  // one the factory cannot make is skipped
     }
 }
 
