@@ -1,0 +1,37 @@
+// Writes an imported mesh as Wavefront files: one MTL file for the
+// materials of the mesh's native material and one OBJ file per vertex key.
+//
+// Material names come from the entries' labels, with characters outside
+// [A-Za-z0-9_.-] made '_' and made unique; the label is kept in a comment.
+// An OBJ file holds the key's vertices and normals, the mesh's texture
+// vertices, and the faces in mesh order with "usemtl" where the material
+// changes and "s" lines from the smoothing masks. Numbers are the shortest
+// text that reads back to the same value.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/quillon/VorizMesh.h"
+
+namespace vorizimport {
+
+// One safe, unique MTL name per entry of the mesh's native material (none
+// without one).
+std::vector<std::string> MaterialNames(Emulated3DSMesh& mesh);
+
+// Writes the MTL file; false with error set when it cannot be written.
+bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const std::vector<std::string>& names,
+              std::string& error);
+
+// Writes one OBJ file for key: "mtllib mtlName", the key's vertices and
+// normals, the mesh's texture vertices and faces. False with error set when
+// it cannot be written.
+bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+              const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error);
+
+// "STEM_NNNN.obj": frame is 1-based, written with at least four digits.
+std::string ObjFileName(const std::string& stem, long frame);
+
+}  // namespace vorizimport
