@@ -1,0 +1,148 @@
+// Running programs from tests (no shell: arguments go to execv as they are),
+// scratch folders, the sample copied into one, and reading OBJ files back.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorizimport::testing {
+
+struct ProgramRun {
+    int status = -1;  // exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh, empty folder under the test temporary folder, removed with the
+// object.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("voriz-import-") + (info ? info->test_suite_name() : "x") + "-" +
+                           (info ? info->name() : "y") + "-" + std::to_string(getpid());
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path_ = std::filesystem::path(::testing::TempDir()) / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs program with args (stdin empty, stdout and stderr captured) in
+// folder (empty: the current one).
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& captureFolder, const std::filesystem::path& folder = {}) {
+    ProgramRun run;
+    const std::string outFile = (captureFolder / "captured.out").string();
+    const std::string errFile = (captureFolder / "captured.err").string();
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0) return run;
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = ReadWholeFile(outFile);
+    run.err = ReadWholeFile(errFile);
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return run;
+}
+
+// The sample (its Voriz folder and Wave.pz3) copied into folder.
+inline void CopySample(const std::filesystem::path& sample, const std::filesystem::path& folder) {
+    std::filesystem::copy(sample / "Voriz", folder / "Voriz", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(sample / "Wave.pz3", folder / "Wave.pz3");
+}
+
+struct ObjPoint {
+    double x = 0, y = 0, z = 0;
+};
+
+// What the tests read back from an OBJ file.
+struct ObjContents {
+    std::vector<ObjPoint> vertices;
+    long textureVertices = 0;
+    long normals = 0;
+    long faces = 0;
+    long faceCorners = 0;
+    std::vector<std::string> materialsUsed;  // "usemtl" names in order
+    std::string mtllib;
+};
+
+inline ObjContents ReadObj(const std::filesystem::path& path) {
+    ObjContents obj;
+    std::istringstream lines(ReadWholeFile(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "v") {
+            ObjPoint p;
+            words >> p.x >> p.y >> p.z;
+            obj.vertices.push_back(p);
+        } else if (tag == "vt") {
+            ++obj.textureVertices;
+        } else if (tag == "vn") {
+            ++obj.normals;
+        } else if (tag == "f") {
+            ++obj.faces;
+            std::string corner;
+            while (words >> corner) ++obj.faceCorners;
+        } else if (tag == "usemtl") {
+            std::string name;
+            words >> name;
+            obj.materialsUsed.push_back(name);
+        } else if (tag == "mtllib") {
+            words >> obj.mtllib;
+        }
+    }
+    return obj;
+}
+
+inline bool Near(const ObjPoint& a, const ObjPoint& b, double tolerance = 1e-5) {
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+}  // namespace vorizimport::testing
