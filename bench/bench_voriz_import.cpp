@@ -1,0 +1,242 @@
+// The command-line import over a generated scene: one prop of 100,000
+// vertices (an inline mesh of 250 x 400 vertices) turning and moving over
+// 300 keyed frames. Reported per frame (counter "ms/frame"):
+//   - Import: the module's whole import (the built module loaded through the
+//     host stand-in, answered as voriz-import answers it): reading the scene,
+//     building the mesh at the first frame and a vertex key for each further
+//     frame;
+//   - Writer: writing the imported mesh as one MTL and 300 OBJ files;
+//   - EngineEvaluation, the reference: the engine's own posing of the same
+//     frames in this process (set the frame, update, evaluate, emit the posed
+//     mesh), which every import frame has to do as well.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench/BenchTextFiles.h"
+#include "engine/actors/ActorState.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileIoStateTesting.h"
+#include "engine/math/Geometry.h"
+#include "engine/scene/MeshSink.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+#include "engine/scenefile/SceneReader.h"
+#include "platform/host/CWinApp.h"
+#include "platform/host/G3D_Importer.h"
+#include "platform/host/GCollection.h"
+#include "platform/host/HostModule.h"
+#include "platform/quillon/VorizMesh.h"
+#include "tools/voriz-import/ImportAnswers.h"
+#include "tools/voriz-import/ObjFrameWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kColumns = 400;
+constexpr int kRows = 250;  // 100,000 vertices
+constexpr int kFrames = 300;
+
+void Append(std::string& text, const char* format, auto... args) {
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, format, args...);
+    text.append(line, static_cast<size_t>(n));
+}
+
+void AppendKeyedChannel(std::string& text, const char* kind, const char* name, double last) {
+    Append(text, "\t\t%s %s\n\t\t\t{\n\t\t\tname %s\n\t\t\tinitValue 0\n\t\t\thidden 0\n\t\t\tforceLimits 0\n", kind,
+           name, name);
+    text += "\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n";
+    Append(text, "\t\t\t\tk  0  0\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n");
+    Append(text, "\t\t\t\tk  %d  %g\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n", kFrames - 1, last);
+    text += "\t\t\t\t}\n\t\t\t}\n";
+}
+
+std::string MakeScene() {
+    std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n";
+    Append(text, "\tnumFrames %d\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n", kFrames);
+    text += "actor UNIVERSE\n\t{\n\ton\n\t}\n";
+    const int faces = (kColumns - 1) * (kRows - 1);
+    Append(text, "prop grid\n\t{\n\tstorageOffset 0 0 0\n\tgeomCustom\n\t\t{\n\t\tnumbVerts %d\n",
+           kColumns * kRows);
+    Append(text, "\t\tnumbTVerts 0\n\t\tnumbTSets 0\n\t\tnumbElems %d\n\t\tnumbSets %d\n", faces, 4 * faces);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x) Append(text, "\t\tv %g %g 0\n", 0.01 * x, 0.01 * y);
+    for (int y = 0; y + 1 < kRows; ++y)
+        for (int x = 0; x + 1 < kColumns; ++x) {
+            const int a = y * kColumns + x + 1;
+            Append(text, "\t\tf %d %d %d %d\n", a, a + 1, a + 1 + kColumns, a + kColumns);
+        }
+    text += "\t\t}\n\t}\n";
+    text += "prop grid\n\t{\n\tname Grid\n\ton\n\tbend 1\n\tparent UNIVERSE\n\tchannels\n\t\t{\n";
+    AppendKeyedChannel(text, "rotateY", "yrot", 90);
+    AppendKeyedChannel(text, "translateX", "xtran", 1);
+    text += "\t\t}\n\tendPoint 0 0 0\n\torigin 0 0 0\n\t}\n";
+    text += "doc\n\t{\n\taddActor UNIVERSE\n\taddActor grid\n\trootActor UNIVERSE\n\t}\n}\n";
+    return text;
+}
+
+// The scene, beside a Voriz folder (Voriz/Voriz.exe) that the module starts
+// its universe on.
+const BenchFile& SceneFile() {
+    static BenchTextFiles files{"voriz-bench-import-"};
+    const BenchFile& file = files.Get("scene", "Bench.pz3", "", MakeScene);
+    const fs::path voriz = fs::path(file.hostPlain).parent_path() / "Voriz";
+    if (!fs::exists(voriz / "Voriz.exe")) {
+        fs::create_directories(voriz);
+        std::ofstream(voriz / "Voriz.exe") << "";
+    }
+    return file;
+}
+
+// The module, loaded once for the process (beside the program's build
+// folder: bench/ -> lib/voriz/).
+HINSTANCE Module() {
+    static HINSTANCE instance = [] {
+        std::error_code error;
+        const fs::path self = fs::read_symlink("/proc/self/exe", error);
+        return LoadModule((self.parent_path() / ".." / "lib" / "voriz" / "libvoriz-module.so").string().c_str());
+    }();
+    return instance;
+}
+
+// One import of the scene with the program's answers; the imported mesh is
+// left in objects. False when nothing was imported.
+bool ImportOnce(GCollection& objects, Voriz::VorizMesh*& mesh) {
+    const BenchFile& file = SceneFile();
+    vorizimport::ImportOptions options;
+    options.quiet = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    vorizimport::ImportAnswers answers(options, out, err, false);
+    HostUi* previous = HostInstallUi(&answers);
+    const std::string program = (fs::path(file.hostPlain).parent_path() / "Voriz" / "Voriz.exe").string();
+    AfxGetApp()->WriteProfileString("Advanced", "VorizPath", program.c_str());
+    const GMetaClass* metaclass = GMetaClass::Find("Voriz::KimbrelImporter");
+    GRTTIObject* object = metaclass ? metaclass->create() : nullptr;
+    auto* importer = object ? static_cast<G3D_Importer*>(object->cast_to_(G3D_Importer::gTypeInfo_)) : nullptr;
+    if (importer) importer->import_file(file.hostPlain.c_str(), objects);
+    if (metaclass) metaclass->destroy(object);
+    HostInstallUi(previous);
+    mesh = nullptr;
+    for (long i = 0; i < objects.count && !mesh; ++i)
+        mesh = static_cast<Voriz::VorizMesh*>(
+            static_cast<GRTTIObject*>(objects.items[i])->cast_to_(Voriz::VorizMesh::gTypeInfo_));
+    return mesh && static_cast<int>(mesh->vertex_track().keys().size()) == kFrames;
+}
+
+// Wall-clock time of the timed loop, for the per-frame counter.
+class LoopClock {
+public:
+    LoopClock() : start_(std::chrono::steady_clock::now()) {}
+    void Report(benchmark::State& state) const {
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
+        state.counters["ms/frame"] = elapsed.count() / (static_cast<double>(state.iterations()) * kFrames);
+        state.counters["vertices"] = kColumns * kRows;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void BM_Import(benchmark::State& state) {
+    if (!Module()) {
+        state.SkipWithError("the module did not load");
+        return;
+    }
+    const LoopClock clock;
+    for (auto _ : state) {
+        GCollection objects(1, 1, 1);
+        Voriz::VorizMesh* mesh = nullptr;
+        if (!ImportOnce(objects, mesh)) {
+            state.SkipWithError("the scene was not imported");
+            return;
+        }
+    }
+    clock.Report(state);
+}
+
+void BM_Writer(benchmark::State& state) {
+    GCollection objects(1, 1, 1);
+    Voriz::VorizMesh* mesh = nullptr;
+    if (!Module() || !ImportOnce(objects, mesh)) {
+        state.SkipWithError("the scene was not imported");
+        return;
+    }
+    const fs::path out = fs::path(SceneFile().hostPlain).parent_path() / "out";
+    fs::create_directories(out);
+    std::string error;
+    const LoopClock clock;
+    for (auto _ : state) {
+        const std::vector<std::string> names = vorizimport::MaterialNames(*mesh);
+        bool written = vorizimport::WriteMtl(out / "Bench.mtl", *mesh, names, error);
+        for (const Voriz::VertexKeyTrack::Key& key : mesh->vertex_track().keys())
+            written = written && vorizimport::WriteObj(out / vorizimport::ObjFileName("Bench", key.frame + 1),
+                                                       "Bench.mtl", *mesh, key, names, error);
+        if (!written) {
+            state.SkipWithError(("not written: " + error).c_str());
+            return;
+        }
+    }
+    clock.Report(state);
+}
+
+// Counts what the posed meshes hand over, so that nothing is optimised away.
+class CountingSink : public MeshSink {
+public:
+    int32_t AddPosedMesh(const char*, const char*, const char*, const char*, const char*, Geometry* mesh,
+                         const Vec3* positions, const Vec3*) override {
+        vertices += mesh ? mesh->vertexCount : 0;
+        if (positions && mesh && mesh->vertexCount > 0) sum += positions[mesh->vertexCount - 1].x;
+        return 0;
+    }
+    int32_t Finish() override { return 0; }
+
+    int64_t vertices = 0;
+    double sum = 0;
+};
+
+void BM_EngineEvaluation(benchmark::State& state) {
+    const BenchFile& file = SceneFile();
+    SceneStateScope sceneState;
+    ActorStateScope actorState;
+    FileIoStateScope fileState;
+    InstallSceneFileReader();
+    auto* scene = new Scene(nullptr, nullptr);
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+    if (ReadSceneFile(scene, nullptr, 0, file.winPlain.c_str(), 0) != 0) {
+        delete scene;
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    CountingSink sink;
+    const LoopClock clock;
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            scene->movieInfo->SetCurrentFrame(static_cast<float>(frame), 0, true);
+            scene->UpdateAll();
+            scene->Evaluate(nullptr, false, false, false);
+            scene->meshSink = &sink;
+            scene->EmitPosedMeshes(false);
+            scene->meshSink = nullptr;
+        }
+    }
+    if (sink.vertices != static_cast<int64_t>(state.iterations()) * kFrames * kColumns * kRows)
+        state.SkipWithError("the posed mesh was not emitted whole every frame");
+    benchmark::DoNotOptimize(sink.sum);
+    clock.Report(state);
+    delete scene;
+}
+
+BENCHMARK(BM_EngineEvaluation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
