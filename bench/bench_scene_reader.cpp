@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
 #include "engine/actors/ActorState.h"
 #include "engine/fileio/FileIoState.h"
@@ -63,29 +64,20 @@ constexpr int kChannelBlocks = kParts * kChannelsPerPart + kMorphs;
 
 const char* const kChannelKinds[] = {"rotateX", "rotateY", "rotateZ", "translateX", "translateY", "translateZ"};
 
-void Append(std::string& text, const char* format, auto... args) {
-    char line[256];
-    const int n = std::snprintf(line, sizeof line, format, args...);
-    text.append(line, static_cast<size_t>(n));
-}
-
 void AppendChannel(std::string& text, const char* kind, const char* name, int part) {
-    Append(text, "\t\t%s %s\n\t\t\t{\n\t\t\tname %s\n\t\t\tinitValue 0\n\t\t\thidden 0\n\t\t\tforceLimits 0\n", kind,
-           name, name);
-    text += "\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n";
+    BenchBeginChannel(text, kind, name);
     for (int frame = 0; frame < kFrames; frame += kKeyStep)
-        Append(text, "\t\t\t\tk  %d  %g\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n", frame,
-               static_cast<double>((frame + part) % 90));
-    text += "\t\t\t\t}\n\t\t\t}\n";
+        BenchAddKey(text, frame, static_cast<double>((frame + part) % 90));
+    BenchEndChannel(text);
 }
 
 std::string MakeScene() {
     std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n";
-    Append(text, "\tnumFrames %d\n\t}\n", kFrames);
-    for (int p = 0; p < kParts; ++p) Append(text, "actor part%d:1\n\t{\n\tstorageOffset 0 0 0\n\t}\n", p);
+    BenchAppend(text, "\tnumFrames %d\n\t}\n", kFrames);
+    for (int p = 0; p < kParts; ++p) BenchAppend(text, "actor part%d:1\n\t{\n\tstorageOffset 0 0 0\n\t}\n", p);
     for (int p = 0; p < kParts; ++p) {
-        Append(text, "actor part%d:1\n\t{\n\tname part%d\n\ton\n\tbend 1\n", p, p);
-        if (p > 0) Append(text, "\tparent part%d:1\n", (p - 1) / 2);
+        BenchAppend(text, "actor part%d:1\n\t{\n\tname part%d\n\ton\n\tbend 1\n", p, p);
+        if (p > 0) BenchAppend(text, "\tparent part%d:1\n", (p - 1) / 2);
         text += "\tchannels\n\t\t{\n";
         for (int c = 0; c < kChannelsPerPart; ++c) {
             char name[32];
@@ -94,29 +86,29 @@ std::string MakeScene() {
         }
         if (p == 0) {
             for (int m = 0; m < kMorphs; ++m) {
-                Append(text, "\t\ttargetGeom morph%d\n\t\t\t{\n\t\t\tname morph%d\n\t\t\tinitValue 0\n", m, m);
-                Append(text, "\t\t\tindexes %d\n\t\t\tnumbDeltas %d\n\t\t\tdeltas\n\t\t\t\t{\n", kDeltas, kDeltas);
+                BenchAppend(text, "\t\ttargetGeom morph%d\n\t\t\t{\n\t\t\tname morph%d\n\t\t\tinitValue 0\n", m, m);
+                BenchAppend(text, "\t\t\tindexes %d\n\t\t\tnumbDeltas %d\n\t\t\tdeltas\n\t\t\t\t{\n", kDeltas, kDeltas);
                 for (int d = 0; d < kDeltas; ++d)
-                    Append(text, "\t\t\t\td %d %g %g %g\n", d, 0.001 * (d % 7), -0.002 * (d % 5), 0.0005 * m);
+                    BenchAppend(text, "\t\t\t\td %d %g %g %g\n", d, 0.001 * (d % 7), -0.002 * (d % 5), 0.0005 * m);
                 text += "\t\t\t\t}\n\t\t\t}\n";
             }
         }
-        Append(text, "\t\t}\n\tendPoint 0 %g 0\n\torigin 0 %g 0\n\t}\n", 0.01 * (p + 1), 0.01 * p);
+        BenchAppend(text, "\t\t}\n\tendPoint 0 %g 0\n\torigin 0 %g 0\n\t}\n", 0.01 * (p + 1), 0.01 * p);
     }
     text += "figure\n\t{\n\tname Bench\n\troot part0:1\n";
-    for (int p = 1; p < kParts; ++p) Append(text, "\taddChild part%d:1\n\t\tpart%d:1\n", p, (p - 1) / 2);
+    for (int p = 1; p < kParts; ++p) BenchAppend(text, "\taddChild part%d:1\n\t\tpart%d:1\n", p, (p - 1) / 2);
     text += "\t}\n";
     const int vertices = 2 * kMeshSide * kMeshSide;
     const int faces = (2 * kMeshSide - 1) * (kMeshSide - 1);
-    Append(text, "prop grid\n\t{\n\tname grid\n\tgeomCustom\n\t\t{\n\t\tnumbVerts %d\n\t\tnumbTVerts 0\n", vertices);
-    Append(text, "\t\tnumbTSets 0\n\t\tnumbElems %d\n\t\tnumbSets %d\n", faces, 4 * faces);
+    BenchAppend(text, "prop grid\n\t{\n\tname grid\n\tgeomCustom\n\t\t{\n\t\tnumbVerts %d\n\t\tnumbTVerts 0\n", vertices);
+    BenchAppend(text, "\t\tnumbTSets 0\n\t\tnumbElems %d\n\t\tnumbSets %d\n", faces, 4 * faces);
     for (int y = 0; y < kMeshSide; ++y)
         for (int x = 0; x < 2 * kMeshSide; ++x)
-            Append(text, "\t\tv %g %g 0\n", 0.01 * x, 0.01 * y);
+            BenchAppend(text, "\t\tv %g %g 0\n", 0.01 * x, 0.01 * y);
     for (int y = 0; y + 1 < kMeshSide; ++y)
         for (int x = 0; x + 1 < 2 * kMeshSide; ++x) {
             const int a = y * 2 * kMeshSide + x + 1;
-            Append(text, "\t\tf %d %d %d %d\n", a, a + 1, a + 1 + 2 * kMeshSide, a + 2 * kMeshSide);
+            BenchAppend(text, "\t\tf %d %d %d %d\n", a, a + 1, a + 1 + 2 * kMeshSide, a + 2 * kMeshSide);
         }
     text += "\t\t}\n\t}\n";
     text += "doc\n\t{\n\tdisplayMode SHADED\n\tuseLimits 0\n\tbgColor 0.2 0.3 0.4\n\tfgColor 1 1 1\n\t}\n";

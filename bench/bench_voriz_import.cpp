@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
 #include "engine/actors/ActorState.h"
 #include "engine/fileio/FileIoState.h"
@@ -44,35 +45,27 @@ constexpr int kColumns = 400;
 constexpr int kRows = 250;  // 100,000 vertices
 constexpr int kFrames = 300;
 
-void Append(std::string& text, const char* format, auto... args) {
-    char line[256];
-    const int n = std::snprintf(line, sizeof line, format, args...);
-    text.append(line, static_cast<size_t>(n));
-}
-
 void AppendKeyedChannel(std::string& text, const char* kind, const char* name, double last) {
-    Append(text, "\t\t%s %s\n\t\t\t{\n\t\t\tname %s\n\t\t\tinitValue 0\n\t\t\thidden 0\n\t\t\tforceLimits 0\n", kind,
-           name, name);
-    text += "\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n";
-    Append(text, "\t\t\t\tk  0  0\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n");
-    Append(text, "\t\t\t\tk  %d  %g\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n", kFrames - 1, last);
-    text += "\t\t\t\t}\n\t\t\t}\n";
+    BenchBeginChannel(text, kind, name);
+    BenchAddKey(text, 0, 0);
+    BenchAddKey(text, kFrames - 1, last);
+    BenchEndChannel(text);
 }
 
 std::string MakeScene() {
     std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n";
-    Append(text, "\tnumFrames %d\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n", kFrames);
+    BenchAppend(text, "\tnumFrames %d\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n", kFrames);
     text += "actor UNIVERSE\n\t{\n\ton\n\t}\n";
     const int faces = (kColumns - 1) * (kRows - 1);
-    Append(text, "prop grid\n\t{\n\tstorageOffset 0 0 0\n\tgeomCustom\n\t\t{\n\t\tnumbVerts %d\n",
+    BenchAppend(text, "prop grid\n\t{\n\tstorageOffset 0 0 0\n\tgeomCustom\n\t\t{\n\t\tnumbVerts %d\n",
            kColumns * kRows);
-    Append(text, "\t\tnumbTVerts 0\n\t\tnumbTSets 0\n\t\tnumbElems %d\n\t\tnumbSets %d\n", faces, 4 * faces);
+    BenchAppend(text, "\t\tnumbTVerts 0\n\t\tnumbTSets 0\n\t\tnumbElems %d\n\t\tnumbSets %d\n", faces, 4 * faces);
     for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kColumns; ++x) Append(text, "\t\tv %g %g 0\n", 0.01 * x, 0.01 * y);
+        for (int x = 0; x < kColumns; ++x) BenchAppend(text, "\t\tv %g %g 0\n", 0.01 * x, 0.01 * y);
     for (int y = 0; y + 1 < kRows; ++y)
         for (int x = 0; x + 1 < kColumns; ++x) {
             const int a = y * kColumns + x + 1;
-            Append(text, "\t\tf %d %d %d %d\n", a, a + 1, a + 1 + kColumns, a + kColumns);
+            BenchAppend(text, "\t\tf %d %d %d %d\n", a, a + 1, a + 1 + kColumns, a + kColumns);
         }
     text += "\t\t}\n\t}\n";
     text += "prop grid\n\t{\n\tname Grid\n\ton\n\tbend 1\n\tparent UNIVERSE\n\tchannels\n\t\t{\n";
