@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchSceneReading.h"
 #include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
 #include "engine/actors/ActorState.h"
@@ -134,18 +135,12 @@ void ReadScene(benchmark::State& state, bool packed) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            SceneStateScope sceneState;
-            ActorStateScope actorState;
-            FileIoStateScope fileState;
-            InstallSceneFileReader();
-            auto* scene = new Scene(nullptr, nullptr);
-            GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+            const BenchSceneReading reading;
             state.ResumeTiming();
             const int64_t before = g_allocations.load(std::memory_order_relaxed);
-            status = ReadSceneFile(scene, nullptr, 0, (packed ? file.winPacked : file.winPlain).c_str(), 0);
+            status = ReadSceneFile(reading.scene, nullptr, 0, (packed ? file.winPacked : file.winPlain).c_str(), 0);
             allocations = g_allocations.load(std::memory_order_relaxed) - before;
             state.PauseTiming();
-            delete scene;
         }
         state.ResumeTiming();
     }

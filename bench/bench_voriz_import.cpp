@@ -18,17 +18,13 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchSceneReading.h"
 #include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
-#include "engine/actors/ActorState.h"
-#include "engine/fileio/FileIoState.h"
-#include "engine/fileio/FileIoStateTesting.h"
 #include "engine/math/Geometry.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/SceneState.h"
-#include "engine/scenefile/SceneReader.h"
 #include "platform/host/CWinApp.h"
 #include "platform/host/G3D_Importer.h"
 #include "platform/host/GCollection.h"
@@ -198,14 +194,9 @@ public:
 
 void BM_EngineEvaluation(benchmark::State& state) {
     const BenchFile& file = SceneFile();
-    SceneStateScope sceneState;
-    ActorStateScope actorState;
-    FileIoStateScope fileState;
-    InstallSceneFileReader();
-    auto* scene = new Scene(nullptr, nullptr);
-    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+    const BenchSceneReading reading;
+    Scene* scene = reading.scene;
     if (ReadSceneFile(scene, nullptr, 0, file.winPlain.c_str(), 0) != 0) {
-        delete scene;
         state.SkipWithError("the scene did not read");
         return;
     }
@@ -225,7 +216,6 @@ void BM_EngineEvaluation(benchmark::State& state) {
         state.SkipWithError("the posed mesh was not emitted whole every frame");
     benchmark::DoNotOptimize(sink.sum);
     clock.Report(state);
-    delete scene;
 }
 
 BENCHMARK(BM_EngineEvaluation)->Unit(benchmark::kMillisecond)->UseRealTime();
