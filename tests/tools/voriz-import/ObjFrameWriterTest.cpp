@@ -512,5 +512,110 @@ TEST_F(ObjFrameWriterTest, HalfWrittenFileIsRemoved) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// --- A real OBJ reader ---------------------------------------------------------------
+
+// The assimp program on PATH, or "" when there is none.
+std::string FindAssimp() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (folder.empty()) continue;
+        const fs::path program = fs::path(folder) / "assimp";
+        std::error_code ignored;
+        if (fs::is_regular_file(program, ignored)) return program.string();
+    }
+    return {};
+}
+
+// What command prints (stdout and stderr) and its exit status.
+std::string RunCommand(const std::string& command, int& status) {
+    std::string output;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    status = pclose(pipe);
+    return output;
+}
+
+// The number after "Name:" on the report line that starts with it, or -1.
+long ReportCount(const std::string& report, const std::string& name) {
+    for (const std::string& line : Lines(report))
+        if (line.rfind(name + ":", 0) == 0) return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+    return -1;
+}
+
+// The quoted names of a report section ("    'name' ..." lines after its title).
+std::vector<std::string> ReportQuoted(const std::string& report, const std::string& title) {
+    std::vector<std::string> found;
+    bool inside = false;
+    for (const std::string& line : Lines(report)) {
+        if (line.rfind(title, 0) == 0) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (!line.empty() && line[0] != ' ') break;
+        const size_t open = line.find_first_not_of(' ');
+        if (open == std::string::npos || line[open] != '\'') continue;
+        const size_t close = line.find('\'', open + 1);
+        if (close != std::string::npos) found.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return found;
+}
+
+TEST_F(ObjFrameWriterTest, AssimpReadsOurFacesMaterialsAndMaps) {
+    const std::string assimp = FindAssimp();
+    if (assimp.empty()) GTEST_SKIP() << "assimp is not on PATH (Debian package assimp-utils): OBJ client check skipped";
+
+    folder->Write("Textures/Ball Skin.JPG");
+    folder->Write("Textures/Opacity.tif");
+    folder->Write("Textures/bump.png");
+    TestMesh t({"Ball / Skin", "Ball / Skin", "Ground #1"}, 5);
+    MatEntry* skin = static_cast<MatEntry*>(t.material->get_entry(0));
+    skin->textureMap.set_picture_filename("T:\\textures\\ball skin.jpg");
+    skin->opacityMap.set_picture_filename("T:\\TEXTURES\\opacity.TIF");
+    MatEntry* ground = static_cast<MatEntry*>(t.material->get_entry(2));
+    ground->bumpMap.set_picture_filename("T:\\Textures\\BUMP.png");
+    ground->bumpMap.amount = 40;
+    const MeshFace faces[] = {{{0, 1, 2}}, {{1, 3, 2}}, {{0, 3, 1}}, {{2, 3, 0}}, {{3, 1, 0}}};
+    const long materials[] = {0, 0, 1, 2, 0};
+    for (long f = 0; f < 5; ++f) {
+        t.mesh.faces[f] = faces[f];
+        t.mesh.normalFaces[f] = faces[f];
+        t.mesh.set_material_index(f, materials[f]);
+    }
+    t.mesh.texFaces[0] = {{0, 1, 2}};
+    t.mesh.texFaces[1] = {{2, 1, 0}};
+    t.SetMasks({1, 1, 2, 0, 4});
+
+    const std::vector<std::string> names = MaterialNames(t.mesh);
+    std::string error;
+    ASSERT_TRUE(WriteMtl(folder->root() / "Scene.mtl", t.mesh, names, error)) << error;
+    const fs::path obj = folder->root() / "Scene_0001.obj";
+    ASSERT_TRUE(WriteObj(obj, "Scene.mtl", t.mesh, t.key, names, error)) << error;
+
+    int status = 0;
+    const std::string report = RunCommand("'" + assimp + "' info '" + obj.string() + "' -r", status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(ReportCount(report, "Faces"), 5) << report;
+    // The raw import gives every face corner a vertex of its own.
+    EXPECT_EQ(ReportCount(report, "Vertices"), 15) << report;
+    EXPECT_NE(report.find("Primitive Types:    triangles"), std::string::npos) << report;
+    const std::vector<std::string> materialsRead = ReportQuoted(report, "Named Materials:");
+    for (const char* name : {"Ball___Skin", "Ball___Skin_2", "Ground__1"})
+        EXPECT_NE(std::find(materialsRead.begin(), materialsRead.end(), name), materialsRead.end()) << name << "\n"
+                                                                                                   << report;
+    const std::string root = folder->root().string();
+    std::vector<std::string> textures = ReportQuoted(report, "Texture Refs:");
+    std::sort(textures.begin(), textures.end());
+    EXPECT_EQ(textures, (std::vector<std::string>{root + "/Textures/Ball Skin.JPG", root + "/Textures/Opacity.tif",
+                                                  root + "/Textures/bump.png"}))
+        << report;
+}
+
 }  // namespace
 }  // namespace vorizimport
