@@ -6,4 +6,6 @@
 
 bool HostSetDriveRoot(char letter, const char* hostFolder) { return Win32SetDriveRoot(letter, hostFolder); }
 
+bool HostMapPath(const char* winPath, std::string* hostPath) { return Win32MapPath(winPath, hostPath); }
+
 void HostResetStateForTesting() { ResetAllProcessState(); }

@@ -4,8 +4,16 @@
 // drive mapping the host program sets here (see Win32SetDriveRoot).
 #pragma once
 
+#include <string>
+
 #include "platform/host/HostExport.h"
 
 // Maps drive letter to an absolute host folder (null: the default root);
 // false for a letter outside A to Z or a folder that is not absolute.
 HOST_EXPORT bool HostSetDriveRoot(char letter, const char* hostFolder);
+
+// --- Path mapping for host programs (HostProgram.cpp) ---
+// The host path of a Windows path through the host library's mapping (the
+// one GFile::exists uses): absolute, '/'-separated, each existing component
+// in the letter case found on disk. False when the path cannot be mapped.
+HOST_EXPORT bool HostMapPath(const char* winPath, std::string* hostPath);

@@ -7,6 +7,18 @@
 // vertices, and the faces in mesh order with "usemtl" where the material
 // changes and "s" lines from the smoothing masks. Numbers are the shortest
 // text that reads back to the same value.
+//
+// A material entry gives "Ka" (its self-illumination colour), "Kd", "Ks",
+// "Ns" (shininess), "d" (1 - transparency / 100), and "map_Kd", "map_d" and
+// "bump -bm amount/100" for its texture, opacity and bump maps whose picture
+// the host finds; map paths are the host paths (absolute, '/'-separated,
+// letter case as on disk). An entry that is no MatEntry gets its name only.
+//
+// Face corners carry texture and normal indices only where they are set
+// (not kUnsetIndex). A face whose vertex, texture, normal or material index
+// lies outside what the file holds is an error, and nothing is written.
+// A file that cannot be created or written is an error; a file left
+// half-written is removed.
 #pragma once
 
 #include <filesystem>
@@ -18,16 +30,19 @@
 namespace vorizimport {
 
 // One safe, unique MTL name per entry of the mesh's native material (none
-// without one).
+// without one). A name's first holder keeps it; later ones get "_2", "_3"...
+// skipping every name an entry holds. An empty label is "material".
 std::vector<std::string> MaterialNames(Emulated3DSMesh& mesh);
 
-// Writes the MTL file; false with error set when it cannot be written.
+// Writes the MTL file; false with error set when it cannot be written or
+// names does not hold one name per entry.
 bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const std::vector<std::string>& names,
               std::string& error);
 
-// Writes one OBJ file for key: "mtllib mtlName", the key's vertices and
-// normals, the mesh's texture vertices and faces. False with error set when
-// it cannot be written.
+// Writes one OBJ file for key: "mtllib mtlName" (none when empty), the
+// key's vertices and normals, the mesh's texture vertices and faces
+// ("usemtl" only when names is not empty). False with error set when it
+// cannot be written.
 bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
               const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error);
 
