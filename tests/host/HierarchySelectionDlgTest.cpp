@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/HostTesting.h"
 #include "tests/host/ScriptedHostUi.h"
 
 namespace {
@@ -40,20 +39,7 @@ std::vector<uint8_t> Flags(const ObjectTreeItemList& items) {
     return flags;
 }
 
-class SelectionDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        HostResetStateForTesting();
-        HostInstallUi(&ui_);
-    }
-    void TearDown() override {
-        HostInstallUi(nullptr);
-        HostResetStateForTesting();
-    }
-
-    LinkedModuleResources module_;
-    ScriptedHostUi ui_;
-};
+using SelectionDialogTest = ScriptedDialogTest;
 
 TEST_F(SelectionDialogTest, TheTreeFollowsTheList) {
     ObjectTreeItemList items = Items();

@@ -41,11 +41,8 @@ class ImporterTest : public HostUniverseTest {
 protected:
     void SetUp() override {
         HostUniverseTest::SetUp();
-        const std::filesystem::path sample(VORIZ_SAMPLE_DATA);
-        std::filesystem::remove_all(folder_->Host("Voriz"));
-        std::filesystem::copy(sample / "Voriz", folder_->Host("Voriz"), std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(sample / "Wave.pz3", folder_->Host("Wave.pz3"));
-        std::ifstream in(sample / "Wave.pz3", std::ios::binary);
+        CopySample(*folder_);
+        std::ifstream in(folder_->Host("Wave.pz3"), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         std::string scene = text.str();

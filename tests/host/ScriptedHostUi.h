@@ -10,6 +10,8 @@
 // run after an information text or a message box is recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -189,4 +191,21 @@ public:
 
 private:
     HINSTANCE instance_;
+};
+
+// A scripted user interface installed over fresh host state, with the
+// module's resources linked in: the fixture of the dialog tests.
+class ScriptedDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostResetStateForTesting();
+        HostInstallUi(&ui_);
+    }
+    void TearDown() override {
+        HostInstallUi(nullptr);
+        HostResetStateForTesting();
+    }
+
+    LinkedModuleResources module_;
+    ScriptedHostUi ui_;
 };

@@ -5,23 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/HostTesting.h"
 #include "tests/host/ScriptedHostUi.h"
 
 namespace {
 
 using Voriz::CVorizImportDlg;
 
-class ImportDialogTest : public ::testing::Test {
+class ImportDialogTest : public ScriptedDialogTest {
 protected:
-    void SetUp() override {
-        HostResetStateForTesting();
-        HostInstallUi(&ui_);
-    }
-    void TearDown() override {
-        HostInstallUi(nullptr);
-        HostResetStateForTesting();
-    }
     // A dialog as the importer fills it for a scene of frameCount frames.
     static void Fill(CVorizImportDlg& dialog, long frameCount) {
         dialog.startFrame = 1;
@@ -30,9 +21,6 @@ protected:
         dialog.highestFrame = frameCount;
         dialog.statistics = "12 ms.\r\nFPS: 30";
     }
-
-    LinkedModuleResources module_;
-    ScriptedHostUi ui_;
 };
 
 TEST_F(ImportDialogTest, TheDialogShowsWhatItIsGiven) {
