@@ -30,7 +30,8 @@ BOOL CHierarchySelectionDlg::OnInitDialog() {
         insert.item.mask = TVIF_TEXT | TVIF_PARAM;
         insert.item.pszText = item.displayName;
         insert.item.lParam = static_cast<LPARAM>(i);
-        handles.add(reinterpret_cast<HTREEITEM>(tree.SendMessage(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert))));
+        handles.add(
+            reinterpret_cast<HTREEITEM>(tree.SendMessage(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert))));
     }
     for (long i = 0; i < count; ++i) tree.mark_item(handles[i], tickAll != 0 || (*items)[i].selected != 0);
     tree.allow_mark(true);
@@ -62,17 +63,10 @@ void CHierarchySelectionDlg::DoDataExchange(CDataExchange* exchange) {
 
 BOOL CHierarchySelectionDlg::OnCommand(WPARAM first, LPARAM second) {
     switch (static_cast<int32_t>(first & 0xFFFF)) {
-        case kSelectionAllButton:
-            tree.mark_all(true);
-            return TRUE;
-        case kSelectionNoneButton:
-            tree.mark_all(false);
-            return TRUE;
-        case kSelectionInvertButton:
-            tree.invert_all_marks();
-            return TRUE;
-        default:
-            return GDialog::OnCommand(first, second);
+        case kSelectionAllButton: tree.mark_all(true); return TRUE;
+        case kSelectionNoneButton: tree.mark_all(false); return TRUE;
+        case kSelectionInvertButton: tree.invert_all_marks(); return TRUE;
+        default: return GDialog::OnCommand(first, second);
     }
 }
 

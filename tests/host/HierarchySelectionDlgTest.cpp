@@ -56,9 +56,10 @@ TEST_F(SelectionDialogTest, TheTreeFollowsTheList) {
     EXPECT_EQ(shown.caption, "Hierarchy Selection");
     std::vector<std::string> tree;
     for (const TreeItemSnapshot& item : shown.tree)
-        tree.push_back(std::string(static_cast<size_t>(item.depth), '.') + item.text + " " + std::to_string(item.param));
-    EXPECT_EQ(tree, (std::vector<std::string>{"UNIVERSE 0", ".Boxer 1", "..Hip 2", "...Chest 3", "..Thigh 4",
-                                               ".Ball 5"}));
+        tree.push_back(std::string(static_cast<size_t>(item.depth), '.') + item.text + " " +
+                       std::to_string(item.param));
+    EXPECT_EQ(tree,
+              (std::vector<std::string>{"UNIVERSE 0", ".Boxer 1", "..Hip 2", "...Chest 3", "..Thigh 4", ".Ball 5"}));
     for (const TreeItemSnapshot& item : shown.tree) EXPECT_NE(item.state & TVIS_EXPANDED, 0u) << item.text;
     ASSERT_NE(shown.firstVisible, nullptr);
     EXPECT_EQ(shown.firstVisible->text, "UNIVERSE");
@@ -97,8 +98,7 @@ TEST_F(SelectionDialogTest, TicksAndButtons) {
         });
         EXPECT_EQ(dialog.DoModal(), c.buttons.back() == IDOK ? IDOK : IDCANCEL);
         std::vector<uint8_t> shown;
-        for (const TreeItemSnapshot& item : ui_.dialogs.at(0).tree)
-            shown.push_back(item.state & TVIS_SELECTED ? 1 : 0);
+        for (const TreeItemSnapshot& item : ui_.dialogs.at(0).tree) shown.push_back(item.state & TVIS_SELECTED ? 1 : 0);
         EXPECT_EQ(shown, c.shownTicks);
         EXPECT_EQ(Flags(items), c.after);
     }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -115,7 +115,7 @@ struct ImportCase {
     bool ratioCancelled = false;
     long start = 0;  // with end: the frames typed; 0 keeps what the dialog shows
     long end = 0;
-    int32_t dialogsAccepted = 2;  // 0: the frames dialog cancelled; 1: the tree's
+    int32_t dialogsAccepted = 2;        // 0: the frames dialog cancelled; 1: the tree's
     const char* refuseKeyAt = nullptr;  // information text before which a key is refused; "" the first key
     int32_t keyAnswer = IDOK;
     const char* ballOffAt = nullptr;  // information texts at which the ball goes off and on again
@@ -158,9 +158,8 @@ TEST_F(ImporterTest, EachWayAnImportEnds) {
          .inserted = true,
          .trackCalls = "first 0 key 1 key 2 key 3 key 4 key 5 key 6 key 7 key 8 key 9",
          .keys = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         .infos = {"T:\\Wave10.pz3#2", "T:\\Wave10.pz3#3", "T:\\Wave10.pz3#4", "T:\\Wave10.pz3#5",
-                   "T:\\Wave10.pz3#6", "T:\\Wave10.pz3#7", "T:\\Wave10.pz3#8", "T:\\Wave10.pz3#9",
-                   "T:\\Wave10.pz3#10"}},
+         .infos = {"T:\\Wave10.pz3#2", "T:\\Wave10.pz3#3", "T:\\Wave10.pz3#4", "T:\\Wave10.pz3#5", "T:\\Wave10.pz3#6",
+                   "T:\\Wave10.pz3#7", "T:\\Wave10.pz3#8", "T:\\Wave10.pz3#9", "T:\\Wave10.pz3#10"}},
         {.label = "an update fails in mid-range: only that frame's key is lost",
          .start = 3,
          .end = 5,
