@@ -5,6 +5,7 @@
 #include "platform/host/HostModuleInternal.h"
 #include "platform/host/HostResources.h"
 #include "platform/host/HostState.h"
+#include "platform/host/HostTesting.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ bool UnloadModule(HINSTANCE instance) {
     ModuleInstance& module = *it->second;
     if (--module.loads > 0) return true;
     void* handle = module.handle;
+    if (!handle) {  // resources of a linked-in module
+        modules.erase(instance);
+        return true;
+    }
     if (HostModuleEntry entry = EntryOf(handle)) entry(instance, DLL_PROCESS_DETACH, nullptr);
     modules.erase(instance);
     dlclose(handle);
@@ -131,4 +136,16 @@ const HostDialogCopy* FindDialogTemplate(HINSTANCE instance, uint32_t id) {
     if (!module) return nullptr;
     const auto it = module->dialogs.find(id);
     return it == module->dialogs.end() ? nullptr : &it->second;
+}
+
+// --- Linked-in modules (HostTesting.h) ---
+
+HINSTANCE HostAddModuleResourcesForTesting(const HostResourceTable& table) {
+    auto module = std::make_unique<ModuleInstance>();
+    module->path = "(linked in)";
+    module->loads = 1;
+    if (!CopyResources(table, *module)) return nullptr;
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(module.get());
+    TheHostRegistry().modules[instance] = std::move(module);
+    return instance;
 }

@@ -2,8 +2,15 @@
 #pragma once
 
 #include "platform/host/HostExport.h"
+#include "platform/host/HostResources.h"
+#include "platform/host/HostTypes.h"
 
 // Starts the host library's state afresh: no user interface, an empty
 // profile, input scale 1, movie frame 0, default drive roots. Registered
 // classes and loaded modules stay.
 HOST_EXPORT void HostResetStateForTesting();
+
+// Makes an instance for the resource table of a module linked into the
+// program (no library is opened, no entry called), as LoadModule would for
+// a loaded one; null for a malformed table. UnloadModule removes it.
+HOST_EXPORT HINSTANCE HostAddModuleResourcesForTesting(const HostResourceTable& table);

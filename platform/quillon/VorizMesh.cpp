@@ -1,6 +1,7 @@
 #include "platform/quillon/VorizMesh.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/ProcessState.h"
 #include "platform/quillon/VorizMeshTesting.h"
@@ -9,9 +10,19 @@ namespace {
 
 struct QuillonState {
     bool failNextKey = false;
+    bool recordTrackCalls = false;
+    std::string trackCalls;
 };
 
 QuillonState& TheQuillonState() { return ProcessState<QuillonState>::Current(); }
+
+void LogTrackCall(const char* operation, long frame = -1) {
+    if (!TheQuillonState().recordTrackCalls) return;
+    std::string& log = TheQuillonState().trackCalls;
+    if (!log.empty()) log += ' ';
+    log += operation;
+    if (frame >= 0) log += ' ' + std::to_string(frame);
+}
 
 // The sibling module keeps no resources of its own.
 HINSTANCE* const kQuillonInstance = nullptr;
@@ -20,14 +31,19 @@ HINSTANCE* const kQuillonInstance = nullptr;
 
 namespace Voriz {
 
-void VertexKeyTrack::prepare() { keys_.clear(); }
+void VertexKeyTrack::prepare() {
+    LogTrackCall("prepare");
+    keys_.clear();
+}
 
 int VertexKeyTrack::insert_first_key(long frame) {
+    LogTrackCall("first", frame);
     if (frame < 0) return 0;
     return Store(frame, true);
 }
 
 int VertexKeyTrack::insert_key(long frame) {
+    LogTrackCall("key", frame);
     if (keys_.empty() || frame <= keys_.back().frame) return 0;
     return Store(frame, false);
 }
@@ -72,5 +88,12 @@ void VorizMesh::go_to_frame(long frame, GAnimationTrack::Field) {
 }  // namespace Voriz
 
 void QuillonFailNextKey() { TheQuillonState().failNextKey = true; }
+
+void QuillonRecordTrackCalls(bool record) {
+    TheQuillonState().recordTrackCalls = record;
+    TheQuillonState().trackCalls.clear();
+}
+
+std::string QuillonTrackCalls() { return TheQuillonState().trackCalls; }
 
 void QuillonResetStateForTesting() { ResetAllProcessState(); }

@@ -167,6 +167,16 @@ protected:
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
 
+// Copies the sample Voriz folder as Voriz (reading writes geometry-cache
+// companions beside the OBJ files) and the sample scene as Wave.pz3 into
+// folder.
+inline void CopySample(const Win32TestFolder& folder) {
+    const std::filesystem::path sample(VORIZ_SAMPLE_DATA);
+    std::filesystem::remove_all(folder.Host("Voriz"));
+    std::filesystem::copy(sample / "Voriz", folder.Host("Voriz"), std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(sample / "Wave.pz3", folder.Host("Wave.pz3"));
+}
+
 // The sample scene, loaded through a cache: a copy of the sample Voriz
 // folder as T:\Voriz (reading writes geometry-cache companions beside the
 // OBJ files) and the scene as T:\Wave.pz3.
@@ -174,10 +184,7 @@ class SampleSceneTest : public HostUniverseTest {
 protected:
     void SetUp() override {
         HostUniverseTest::SetUp();
-        const std::filesystem::path sample(VORIZ_SAMPLE_DATA);
-        std::filesystem::remove_all(folder_->Host("Voriz"));
-        std::filesystem::copy(sample / "Voriz", folder_->Host("Voriz"), std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(sample / "Wave.pz3", folder_->Host("Wave.pz3"));
+        CopySample(*folder_);
         cache_ = std::make_unique<LoadedSceneCache>();
         ASSERT_EQ(cache_->StartUniverse(GFile("T:\\Voriz")), 0);
         ASSERT_EQ(cache_->Load("T:\\Wave.pz3", &scene_), 0);

@@ -129,10 +129,7 @@ class SampleReaderTest : public SceneReaderTest {
 protected:
     void SetUp() override {
         SceneReaderTest::SetUp();
-        const std::filesystem::path sample(VORIZ_SAMPLE_DATA);
-        std::filesystem::remove_all(folder_->Host("Voriz"));
-        std::filesystem::copy(sample / "Voriz", folder_->Host("Voriz"), std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(sample / "Wave.pz3", folder_->Host("Wave.pz3"));
+        CopySample(*folder_);
         ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
     }
     MathStateScope math_;

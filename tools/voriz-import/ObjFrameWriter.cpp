@@ -123,12 +123,13 @@ int SmoothingNumber(unsigned long mask) {
 
 // Checks an index of a face corner: in [0, count), or kUnsetIndex when
 // unset is allowed. Sets error naming the face and corner otherwise.
-bool CheckIndex(long index, size_t count, bool unsetAllowed, const char* what, const char* whatPlural, long face,
-                int corner, std::string& error) {
+// Indices run from first up to (not including) end.
+bool CheckIndex(long index, size_t first, size_t end, bool unsetAllowed, const char* what, const char* whatPlural,
+                long face, int corner, std::string& error) {
     if (unsetAllowed && index == kUnsetIndex) return true;
-    if (index >= 0 && static_cast<size_t>(index) < count) return true;
+    if (index >= 0 && static_cast<size_t>(index) >= first && static_cast<size_t>(index) < end) return true;
     error = "face " + std::to_string(face + 1) + " corner " + std::to_string(corner + 1) + ": " + what + " index " +
-            std::to_string(index) + " outside the " + std::to_string(count) + " " + whatPlural;
+            std::to_string(index) + " outside the " + std::to_string(end > first ? end - first : 0) + " " + whatPlural;
     return false;
 }
 
@@ -201,7 +202,8 @@ bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, con
     for (const Vector3D& v : key.vertices) AppendLine(text, "v", v, 3);
     const long texverts = mesh.texverts ? mesh.texvertCount : 0;
     for (long i = 0; i < texverts; ++i) AppendLine(text, "vt", mesh.texverts[i], 2);
-    for (const Vector3D& n : key.normals) AppendLine(text, "vn", n, 3);
+    // The module's normals start at index 1: mesh normal i is OBJ normal i.
+    for (size_t i = 1; i < key.normals.size(); ++i) AppendLine(text, "vn", key.normals[i], 3);
 
     const long faces = mesh.faces ? mesh.faceCount : 0;
     long material = -1;
@@ -226,9 +228,10 @@ bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, con
             const long v = mesh.faces[f].index[c];
             const long t = mesh.texFaces ? mesh.texFaces[f].index[c] : kUnsetIndex;
             const long n = mesh.normalFaces ? mesh.normalFaces[f].index[c] : kUnsetIndex;
-            if (!CheckIndex(v, key.vertices.size(), false, "vertex", "vertices", f, c, error) ||
-                !CheckIndex(t, static_cast<size_t>(texverts), true, "texture vertex", "texture vertices", f, c, error) ||
-                !CheckIndex(n, key.normals.size(), true, "normal", "normals", f, c, error))
+            if (!CheckIndex(v, 0, key.vertices.size(), false, "vertex", "vertices", f, c, error) ||
+                !CheckIndex(t, 0, static_cast<size_t>(texverts), true, "texture vertex", "texture vertices", f, c,
+                            error) ||
+                !CheckIndex(n, 1, key.normals.size(), true, "normal", "normals", f, c, error))
                 return false;
             text += ' ';
             AppendNumber(text, v + 1);
@@ -236,7 +239,7 @@ bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, con
             if (t != kUnsetIndex) AppendNumber(text, t + 1);
             if (n != kUnsetIndex) {
                 text += '/';
-                AppendNumber(text, n + 1);
+                AppendNumber(text, n);
             }
         }
         text += '\n';

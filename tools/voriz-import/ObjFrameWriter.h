@@ -3,7 +3,8 @@
 //
 // Material names come from the entries' labels, with characters outside
 // [A-Za-z0-9_.-] made '_' and made unique; the label is kept in a comment.
-// An OBJ file holds the key's vertices and normals, the mesh's texture
+// An OBJ file holds the key's vertices and normals (from index 1, which the
+// module leaves unused: mesh normal i is OBJ normal i), the mesh's texture
 // vertices, and the faces in mesh order with "usemtl" where the material
 // changes and "s" lines from the smoothing masks. Numbers are the shortest
 // text that reads back to the same value.

@@ -175,10 +175,10 @@ TEST_F(ObjFrameWriterTest, ObjHoldsTheKeyTheTextureVerticesAndEveryFace) {
     const std::vector<std::string> vn = LinesOf(obj, "vn");
     ASSERT_EQ(v.size(), 4u);
     ASSERT_EQ(vt.size(), 3u);
-    ASSERT_EQ(vn.size(), 4u);
+    ASSERT_EQ(vn.size(), 3u);  // normal 0 is unused
     EXPECT_EQ(v[0], "v -1 2 3");
     EXPECT_EQ(vt[2], "vt 0.25 0.5");
-    EXPECT_EQ(vn[1], "vn 0.5 0 0");
+    EXPECT_EQ(vn[0], "vn 0.5 0 0");
     EXPECT_EQ(LinesOf(obj, "f"), (std::vector<std::string>{"f 1 2 3", "f 4 3 2"}));
 }
 
@@ -193,9 +193,9 @@ TEST_F(ObjFrameWriterTest, CornersCarryOnlyTheIndicesTheModuleSet) {
     const Case cases[] = {
         {"nothing set", {{u, u, u}}, {{u, u, u}}, "f 1 2 3"},
         {"texture only", {{0, 1, 2}}, {{u, u, u}}, "f 1/1 2/2 3/3"},
-        {"normal only", {{u, u, u}}, {{3, 2, 0}}, "f 1//4 2//3 3//1"},
-        {"both", {{2, 1, 0}}, {{0, 1, 2}}, "f 1/3/1 2/2/2 3/1/3"},
-        {"set per corner", {{0, u, u}}, {{u, 1, u}}, "f 1/1 2//2 3"},
+        {"normal only", {{u, u, u}}, {{3, 2, 1}}, "f 1//3 2//2 3//1"},
+        {"both", {{2, 1, 0}}, {{1, 2, 3}}, "f 1/3/1 2/2/2 3/1/3"},
+        {"set per corner", {{0, u, u}}, {{u, 1, u}}, "f 1/1 2//1 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -310,6 +310,7 @@ TEST_F(ObjFrameWriterTest, IndexOutsideTheFileIsAnErrorAndNothingIsWritten) {
         {"negative texture vertex", {{0, 1, 2}}, {{-2, u, u}}, {{u, u, u}}, 0, "texture vertex index -2"},
         {"texture vertex past the mesh", {{0, 1, 2}}, {{0, 3, u}}, {{u, u, u}}, 0, "texture vertex index 3"},
         {"normal past the key", {{0, 1, 2}}, {{u, u, u}}, {{u, u, 4}}, 0, "normal index 4"},
+        {"unused normal 0", {{0, 1, 2}}, {{u, u, u}}, {{u, 0, u}}, 0, "normal index 0 outside the 3 normals"},
         {"material past the entries", {{0, 1, 2}}, {{u, u, u}}, {{u, u, u}}, 2, "material 2 outside the 2"},
         {"negative material", {{0, 1, 2}}, {{u, u, u}}, {{u, u, u}}, -1, "material -1"},
     };
@@ -585,7 +586,7 @@ TEST_F(ObjFrameWriterTest, AssimpReadsOurFacesMaterialsAndMaps) {
     const long materials[] = {0, 0, 1, 2, 0};
     for (long f = 0; f < 5; ++f) {
         t.mesh.faces[f] = faces[f];
-        t.mesh.normalFaces[f] = faces[f];
+        t.mesh.normalFaces[f] = {{1, 2, 3}};
         t.mesh.set_material_index(f, materials[f]);
     }
     t.mesh.texFaces[0] = {{0, 1, 2}};

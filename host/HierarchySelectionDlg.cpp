@@ -1,0 +1,73 @@
+#include "host/HierarchySelectionDlg.h"
+
+#include "host/ModuleResources.h"
+
+namespace Voriz {
+
+namespace {
+
+HTREEITEM NextItem(GTreeCtrl& tree, UINT relation, HTREEITEM item) {
+    return reinterpret_cast<HTREEITEM>(tree.SendMessage(TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+}  // namespace
+
+CHierarchySelectionDlg::CHierarchySelectionDlg(HINSTANCE instance, ObjectTreeItemList* itemList, uint8_t tickAllItems,
+                                               CWnd* parent)
+    : GDialog(instance, kDialogSelection, parent), items(itemList), tickAll(tickAllItems) {}
+
+CHierarchySelectionDlg::~CHierarchySelectionDlg() = default;
+
+BOOL CHierarchySelectionDlg::OnInitDialog() {
+    GDialog::OnInitDialog();
+    handles.remove_all();
+    const long count = items ? items->count() : 0;
+    for (long i = 0; i < count; ++i) {
+        ObjectTreeItem& item = (*items)[i];
+        TVINSERTSTRUCT insert;
+        insert.hParent = item.parent >= 0 && item.parent < i ? handles[item.parent] : TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+        insert.item.pszText = item.displayName;
+        insert.item.lParam = static_cast<LPARAM>(i);
+        handles.add(
+            reinterpret_cast<HTREEITEM>(tree.SendMessage(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert))));
+    }
+    for (long i = 0; i < count; ++i) tree.mark_item(handles[i], tickAll != 0 || (*items)[i].selected != 0);
+    tree.allow_mark(true);
+    tree.unmark_all_items_on_click(true);
+    if (count > 0) {
+        for (HTREEITEM root = NextItem(tree, TVGN_ROOT, nullptr); root; root = NextItem(tree, TVGN_NEXT, root))
+            ExpandFrom(root);
+        tree.SendMessage(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(handles[0]));
+    }
+    return TRUE;
+}
+
+// Expands item, then each of its children in order with their own children.
+void CHierarchySelectionDlg::ExpandFrom(HTREEITEM item) {
+    tree.SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+    for (HTREEITEM child = NextItem(tree, TVGN_CHILD, item); child; child = NextItem(tree, TVGN_NEXT, child))
+        ExpandFrom(child);
+}
+
+// A tick is the tree item's TVIS_SELECTED state.
+void CHierarchySelectionDlg::DoDataExchange(CDataExchange* exchange) {
+    GDialog::DoDataExchange(exchange);
+    DDX_Control(exchange, kSelectionTree, tree);
+    if (!exchange->m_bSaveAndValidate || !items) return;
+    const long count = items->count() < handles.count() ? items->count() : handles.count();
+    for (long i = 0; i < count; ++i)
+        (*items)[i].selected = tree.GetItemState(handles[i], TVIS_SELECTED) & TVIS_SELECTED ? 1 : 0;
+}
+
+BOOL CHierarchySelectionDlg::OnCommand(WPARAM first, LPARAM second) {
+    switch (static_cast<int32_t>(first & 0xFFFF)) {
+        case kSelectionAllButton: tree.mark_all(true); return TRUE;
+        case kSelectionNoneButton: tree.mark_all(false); return TRUE;
+        case kSelectionInvertButton: tree.invert_all_marks(); return TRUE;
+        default: return GDialog::OnCommand(first, second);
+    }
+}
+
+}  // namespace Voriz

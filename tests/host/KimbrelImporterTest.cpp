@@ -1,0 +1,420 @@
+#include "host/KimbrelImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/math/MathStateTesting.h"
+#include "host/LoadedSceneCache.h"
+#include "host/ModuleResources.h"
+#include "host/VorizSceneInterface.h"
+#include "host/VorizSceneReader.h"
+#include "platform/host/GSUSInfo.h"
+#include "platform/host/HostProgram.h"
+#include "platform/host/HostTesting.h"
+#include "platform/quillon/VorizMesh.h"
+#include "platform/quillon/VorizMeshTesting.h"
+#include "tests/host/HostSceneTestSupport.h"
+#include "tests/host/ScriptedHostUi.h"
+
+#ifdef VORIZ_SAMPLE_DATA
+namespace {
+
+using Voriz::KimbrelImporter;
+using Voriz::VorizMesh;
+
+constexpr uint32_t kStartEdit = 1002;
+constexpr uint32_t kEndEdit = 1003;
+constexpr uint32_t kStatisticsEdit = 1004;
+
+// Imports through the module's importer, linked in, with its resources
+// registered as a module's, over a copy of the sample Voriz folder (T:\Voriz)
+// and two scenes: the sample (T:\Wave.pz3, 30 frames) and the same scene of
+// 10 frames (T:\Wave10.pz3).
+class ImporterTest : public HostUniverseTest {
+protected:
+    void SetUp() override {
+        HostUniverseTest::SetUp();
+        CopySample(*folder_);
+        std::ifstream in(folder_->Host("Wave.pz3"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string scene = text.str();
+        const size_t at = scene.find("numFrames 30");
+        ASSERT_NE(at, std::string::npos);
+        scene.replace(at, 12, "numFrames 10");
+        std::ofstream(folder_->Host("Wave10.pz3"), std::ios::binary) << scene;
+
+        HostResetStateForTesting();
+        QuillonResetStateForTesting();
+        QuillonRecordTrackCalls(true);
+        HostInstallUi(&ui_);
+        HostSetDriveRoot('T', folder_->Host().c_str());
+        module_ = std::make_unique<LinkedModuleResources>();
+        ASSERT_NE(module_->instance(), nullptr);
+        ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    }
+    void TearDown() override {
+        objects_.shut_down();
+        LoadedSceneCache& cache = TheLoadedSceneCache();
+        delete cache.universe;
+        cache.universe = nullptr;
+        module_.reset();
+        HostSetDriveRoot('T', nullptr);
+        HostInstallUi(nullptr);
+        HostResetStateForTesting();
+        QuillonResetStateForTesting();
+        HostUniverseTest::TearDown();
+    }
+
+    // The imported mesh, or null when nothing was inserted.
+    VorizMesh* Import(const char* file) {
+        KimbrelImporter importer;
+        importer.import_file(file, objects_);
+        if (objects_.count == 0) return nullptr;
+        auto* object = static_cast<GRTTIObject*>(objects_.at(objects_.count - 1));
+        return static_cast<VorizMesh*>(object->cast_to_(VorizMesh::gTypeInfo_));
+    }
+    // The frames dialog answered with start and end, the tree with OK.
+    void Frames(long start, long end) {
+        ui_.dialogScripts.push_back(
+            TypeAndConfirm({{kStartEdit, std::to_string(start)}, {kEndEdit, std::to_string(end)}}));
+        ui_.dialogScripts.push_back(Press(IDOK));
+    }
+    // The loaded scene, or null.
+    static Scene* LoadedScene() {
+        LoadedSceneCache& cache = TheLoadedSceneCache();
+        return cache.count ? cache.Entry(0)->sceneInterface->scene : nullptr;
+    }
+    static Actor* Ball() { return LoadedScene() ? LoadedScene()->FindActorByName("ball") : nullptr; }
+
+    MathStateScope math_;  // the sine table of the rotations
+    ScriptedHostUi ui_;
+    std::unique_ptr<LinkedModuleResources> module_;
+    GCollection objects_{4, 4, 1};
+};
+
+std::vector<long> KeyFrames(VorizMesh* mesh) {
+    std::vector<long> frames;
+    if (mesh)
+        for (const auto& key : mesh->vertex_track().keys()) frames.push_back(key.frame);
+    return frames;
+}
+
+// What the user does and what the import should do, case by case, on the
+// ten-frame scene unless a file is given.
+struct ImportCase {
+    const char* label;
+    const char* file = "T:\\Wave10.pz3";
+    bool ratioCancelled = false;
+    long start = 0;  // with end: the frames typed; 0 keeps what the dialog shows
+    long end = 0;
+    int32_t dialogsAccepted = 2;        // 0: the frames dialog cancelled; 1: the tree's
+    const char* refuseKeyAt = nullptr;  // information text before which a key is refused; "" the first key
+    int32_t keyAnswer = IDOK;
+    const char* ballOffAt = nullptr;  // information texts at which the ball goes off and on again
+    const char* ballOnAt = nullptr;
+    bool firstBuildFails = false;  // the scene cannot go to a frame until a box is shown
+    // Expected.
+    bool inserted = false;
+    const char* trackCalls = "";
+    std::vector<long> keys = {};
+    std::vector<std::string> infos = {};
+    std::vector<UiCall> boxes = {};  // a text ending in '*' is a prefix
+    int32_t dialogs = 2;
+};
+
+TEST_F(ImporterTest, EachWayAnImportEnds) {
+    const std::string question = "Can't insert key frame of VorizMesh.";
+    const std::vector<ImportCase> cases = {
+        {.label = "ratio question cancelled", .ratioCancelled = true, .dialogs = 0},
+        {.label = "start equal to end",
+         .start = 4,
+         .end = 4,
+         .inserted = true,
+         .trackCalls = "prepare first 3",
+         .keys = {3}},
+        {.label = "first frame 1: no prepare",
+         .start = 1,
+         .end = 2,
+         .inserted = true,
+         .trackCalls = "first 0 key 1",
+         .keys = {0, 1},
+         .infos = {"T:\\Wave10.pz3#2"}},
+        {.label = "frames 3 to 5",
+         .start = 3,
+         .end = 5,
+         .inserted = true,
+         .trackCalls = "prepare first 2 key 3 key 4",
+         .keys = {2, 3, 4},
+         .infos = {"T:\\Wave10.pz3#4", "T:\\Wave10.pz3#5"}},
+        {.label = "the whole range as the dialog offers it",
+         .inserted = true,
+         .trackCalls = "first 0 key 1 key 2 key 3 key 4 key 5 key 6 key 7 key 8 key 9",
+         .keys = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         .infos = {"T:\\Wave10.pz3#2", "T:\\Wave10.pz3#3", "T:\\Wave10.pz3#4", "T:\\Wave10.pz3#5", "T:\\Wave10.pz3#6",
+                   "T:\\Wave10.pz3#7", "T:\\Wave10.pz3#8", "T:\\Wave10.pz3#9", "T:\\Wave10.pz3#10"}},
+        {.label = "an update fails in mid-range: only that frame's key is lost",
+         .start = 3,
+         .end = 5,
+         .ballOffAt = "T:\\Wave10.pz3#4",
+         .ballOnAt = "T:\\Wave10.pz3#5",
+         .inserted = true,
+         .trackCalls = "prepare first 2 key 4",
+         .keys = {2, 4},
+         .infos = {"T:\\Wave10.pz3#4", "T:\\Wave10.pz3#5"},
+         .boxes = {{"box", kHostStyleError, "Can't load 'T:\\Wave10.pz3#3': invalid count of geometric vertices."}}},
+        {.label = "a further key refused, answered 1: the import goes on",
+         .start = 3,
+         .end = 5,
+         .refuseKeyAt = "T:\\Wave10.pz3#4",
+         .keyAnswer = 1,
+         .inserted = true,
+         .trackCalls = "prepare first 2 key 3 key 4",
+         .keys = {2, 4},
+         .infos = {"T:\\Wave10.pz3#4", "T:\\Wave10.pz3#5"},
+         .boxes = {{"box", kHostStyleQuestion, question}}},
+        {.label = "a further key refused, answered otherwise: the mesh is deleted",
+         .start = 3,
+         .end = 5,
+         .refuseKeyAt = "T:\\Wave10.pz3#4",
+         .keyAnswer = IDCANCEL,
+         .trackCalls = "prepare first 2 key 3",
+         .infos = {"T:\\Wave10.pz3#4"},
+         .boxes = {{"box", kHostStyleQuestion, question}}},
+        {.label = "the first key refused, answered otherwise",
+         .start = 3,
+         .end = 5,
+         .refuseKeyAt = "",
+         .keyAnswer = IDCANCEL,
+         .trackCalls = "prepare first 2",
+         .boxes = {{"box", kHostStyleQuestion, question}}},
+        {.label = "a key refused at the last frame, answered 1",
+         .start = 1,
+         .end = 2,
+         .refuseKeyAt = "T:\\Wave10.pz3#2",
+         .keyAnswer = 1,
+         .inserted = true,
+         .trackCalls = "first 0 key 1",
+         .keys = {0},
+         .infos = {"T:\\Wave10.pz3#2"},
+         .boxes = {{"box", kHostStyleQuestion, question}}},
+        {.label = "the first frame cannot be built: the mesh is deleted",
+         .start = 3,
+         .end = 5,
+         .firstBuildFails = true,
+         .boxes = {{"box", kHostStyleError, "Can't enumerate Voriz geometries at 'T:\\Wave10.pz3': -1"}}},
+        {.label = "an unreadable file",
+         .file = "T:\\Missing.pz3",
+         .boxes = {{"box", kHostStyleError, "Can't open Voriz file 'T:\\Missing.pz3': *"}},
+         .dialogs = 0},
+        {.label = "an empty file name",
+         .file = "",
+         .boxes = {{"box", kHostStyleError, "Can't enumerate Voriz scene at '': -1024"}},
+         .dialogs = 0},
+        {.label = "the frames dialog cancelled", .dialogsAccepted = 0, .dialogs = 1},
+        {.label = "the tree dialog cancelled", .dialogsAccepted = 1},
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ui_ = ScriptedHostUi();
+        QuillonRecordTrackCalls(true);
+        objects_.shut_down();
+        if (c.ratioCancelled) ui_.ratio.reset();
+        ui_.boxAnswers = {c.keyAnswer};
+        ScriptedHostUi::DialogScript frames =
+            c.start ? TypeAndConfirm({{kStartEdit, std::to_string(c.start)}, {kEndEdit, std::to_string(c.end)}})
+                    : Press(IDOK);
+        ui_.dialogScripts.push_back(c.dialogsAccepted >= 1 ? frames : Press(IDCANCEL));
+        MovieInfo* movie = nullptr;
+        ui_.dialogScripts.push_back([&](CDialog& dialog) {
+            if (c.refuseKeyAt && !*c.refuseKeyAt) QuillonFailNextKey();
+            if (c.firstBuildFails) std::swap(movie, LoadedScene()->movieInfo);
+            if (c.dialogsAccepted >= 2) dialog.PressButton(IDOK);
+        });
+        ui_.onBox = [&](const std::string&) {
+            if (movie) std::swap(movie, LoadedScene()->movieInfo);
+        };
+        ui_.onInfo = [&](const std::string& text) {
+            if (c.refuseKeyAt && text == c.refuseKeyAt) QuillonFailNextKey();
+            if (c.ballOffAt && text == c.ballOffAt) Ball()->SetOn(false);
+            if (c.ballOnAt && text == c.ballOnAt) Ball()->SetOn(true);
+        };
+
+        VorizMesh* mesh = Import(c.file);
+
+        EXPECT_EQ(mesh != nullptr, c.inserted);
+        EXPECT_EQ(objects_.count, c.inserted ? 1 : 0);
+        EXPECT_EQ(QuillonTrackCalls(), c.trackCalls);
+        EXPECT_EQ(KeyFrames(mesh), c.keys);
+        std::vector<std::string> infos;
+        for (const UiCall& call : ui_.Calls("info")) infos.push_back(call.text);
+        EXPECT_EQ(infos, c.infos);
+        const std::vector<UiCall> boxes = ui_.Calls("box");
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << ::testing::PrintToString(boxes);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].style, c.boxes[i].style);
+            const std::string& expected = c.boxes[i].text;
+            if (!expected.empty() && expected.back() == '*')
+                EXPECT_EQ(boxes[i].text.substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1));
+            else
+                EXPECT_EQ(boxes[i].text, expected);
+        }
+        EXPECT_EQ(ui_.Calls("dialog").size(), static_cast<size_t>(c.dialogs));
+        const std::vector<std::string> kinds = ui_.Kinds();
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds.front(), "ratio");
+        if (c.ratioCancelled) {
+            EXPECT_EQ(kinds.size(), 1u) << "no wait cursor, no file access, no message";
+        } else {
+            ASSERT_GE(kinds.size(), 3u);
+            EXPECT_EQ(kinds[1], "wait on");
+            EXPECT_EQ(kinds.back(), "wait off") << "the wait cursor stays on to the very end";
+        }
+        EXPECT_TRUE(ui_.Calls("file box").empty());
+        EXPECT_EQ(TheLoadedSceneCache().count, 0) << "the scene is given back";
+        if (Ball()) Ball()->SetOn(true);
+    }
+}
+
+TEST_F(ImporterTest, WhatTheDialogsShow) {
+    Frames(1, 10);
+    ASSERT_NE(Import("T:\\Wave10.pz3"), nullptr);
+    ASSERT_EQ(ui_.dialogs.size(), 2u);
+    const DialogSnapshot& frames = ui_.dialogs[0];
+    EXPECT_EQ(frames.templateId, kDialogImportOptions);
+    EXPECT_EQ(frames.caption, "Voriz Import");
+    EXPECT_EQ(frames.Find(kStartEdit)->text, "1");
+    EXPECT_EQ(frames.Find(kEndEdit)->text, "10");
+    EXPECT_EQ(frames.Find(1009)->check, 1) << "rotate model starts ticked";
+    // One statistic per line.
+    std::vector<std::string> lines;
+    const std::string statistics = frames.Find(kStatisticsEdit)->text;
+    for (size_t from = 0;;) {
+        const size_t at = statistics.find("\r\n", from);
+        lines.push_back(statistics.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 2;
+    }
+    ASSERT_EQ(lines.size(), 11u) << statistics;
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " ms.");
+    EXPECT_EQ(lines[2], "Frames: 10");
+    EXPECT_EQ(lines[4], "Figures: 1");
+
+    const DialogSnapshot& tree = ui_.dialogs[1];
+    EXPECT_EQ(tree.templateId, kDialogSelection);
+    ASSERT_FALSE(tree.tree.empty());
+    for (const TreeItemSnapshot& item : tree.tree) EXPECT_NE(item.state & TVIS_SELECTED, 0u) << item.text;
+}
+
+TEST_F(ImporterTest, TheMeshIsLabelledScaledAndShownAtTheMovieFrame) {
+    ui_.ratio = 2.0;
+    MovieController::gGlobalController.set_current_frame(7);
+    Frames(6, 9);
+    VorizMesh* mesh = Import("T:\\Wave.pz3");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->label(), "Wave.pz3") << "the name without its folder";
+    EXPECT_EQ(GSUSInfo::InputScale(), 2.0) << "the ratio becomes the input scale";
+    const auto& keys = mesh->vertex_track().keys();
+    ASSERT_EQ(KeyFrames(mesh), (std::vector<long>{5, 6, 7, 8}));
+    const auto& shown = keys[2].vertices;
+    ASSERT_EQ(static_cast<long>(shown.size()), mesh->vertexCount);
+    size_t differing = 0, moved = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Vector3D& v = mesh->vertices[static_cast<long>(i)];
+        if (v.x != shown[i].x || v.y != shown[i].y || v.z != shown[i].z) ++differing;
+        if (shown[i].x != keys[3].vertices[i].x) ++moved;
+    }
+    EXPECT_EQ(differing, 0u) << "the mesh shows the key of the movie's frame";
+    EXPECT_NE(moved, 0u) << "the frames differ, so no other key would do";
+}
+
+// A reader of its own holds the scene across the import, so that every key
+// can be compared with a fresh build at its frame.
+class SampleImportTest : public ImporterTest {
+protected:
+    void SetUp() override {
+        ImporterTest::SetUp();
+        ASSERT_TRUE(fresh_.Open(GFile("T:\\Wave.pz3"))) << fresh_.errorText.str;
+        fresh_.scale = 2.0;
+        fresh_.rotateModel = true;
+        ui_.ratio = 2.0;
+    }
+    void TearDown() override {
+        fresh_.Close();
+        ImporterTest::TearDown();
+    }
+    // Each key's vertices against the build of its frame, without the
+    // vertices of the object left out.
+    void ExpectKeysAreFreshBuilds(VorizMesh* mesh, uint32_t leftOut) {
+        const auto& keys = mesh->vertex_track().keys();
+        ASSERT_EQ(keys.size(), 30u);
+        for (size_t k = 0; k < keys.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(keys[k].frame, static_cast<long>(k));
+            Emulated3DSMesh built;
+            ASSERT_TRUE(fresh_.Build(static_cast<float>(k), &built)) << fresh_.errorText.str;
+            std::vector<Vector3D> expected;
+            long at = 0;
+            for (const CollectedObject& object : fresh_.builtObjects) {
+                for (long i = 0; i < object.vertexCount; ++i, ++at)
+                    if (object.id != leftOut) expected.push_back(built.vertices[at]);
+            }
+            ASSERT_EQ(at, built.vertexCount);
+            ASSERT_EQ(keys[k].vertices.size(), expected.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const Vector3D& v = keys[k].vertices[i];
+                if (v.x != expected[i].x || v.y != expected[i].y || v.z != expected[i].z) ++differing;
+            }
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+
+    VorizSceneReader fresh_;
+};
+
+TEST_F(SampleImportTest, EveryFrameOfTheSample) {
+    ui_.dialogScripts = {Press(IDOK), Press(IDOK)};
+    VorizMesh* mesh = Import("T:\\Wave.pz3");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(ui_.dialogs[0].Find(kEndEdit)->text, "30");
+    EXPECT_EQ(mesh->vertexCount, 91);
+    EXPECT_EQ(mesh->faceCount, 134);
+    ASSERT_NE(mesh->native_material(), nullptr);
+    EXPECT_EQ(mesh->native_material()->entryCount(), 5);
+    ExpectKeysAreFreshBuilds(mesh, 0);
+    const auto& keys = mesh->vertex_track().keys();
+    EXPECT_NE(keys[0].vertices[0].x, keys[14].vertices[0].x) << "the scene moves over its frames";
+    EXPECT_TRUE(ui_.Calls("box").empty());
+    ASSERT_EQ(TheLoadedSceneCache().count, 1);
+    EXPECT_EQ(TheLoadedSceneCache().Entry(0)->users, 1) << "only the test's own reader holds the scene";
+}
+
+TEST_F(SampleImportTest, TheBallUnticked) {
+    ui_.dialogScripts.push_back(Press(IDOK));
+    ui_.dialogScripts.push_back([](CDialog& dialog) {
+        for (HostTreeItem* item : TreeItems(dialog))
+            if (item->text == "Ball") item->state &= ~TVIS_SELECTED;
+        dialog.PressButton(IDOK);
+    });
+    VorizMesh* mesh = Import("T:\\Wave.pz3");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertexCount, 91 - 6);
+    Emulated3DSMesh probe;
+    ASSERT_TRUE(fresh_.Build(0.0f, &probe));
+    uint32_t ball = 0;  // the one object of 6 vertices
+    for (const CollectedObject& object : fresh_.builtObjects)
+        if (object.vertexCount == 6) ball = object.id;
+    ASSERT_NE(ball, 0u);
+    ExpectKeysAreFreshBuilds(mesh, ball);
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,211 @@
+// A host user interface for tests: it records every call it receives and
+// answers from a script.
+//
+// Recorded, in order, as calls: "ratio", "wait on", "wait off", "box" (style
+// and text), "info" (text), "file box" (title) and "dialog" (template id).
+// Every dialog is also kept as a snapshot of its controls taken when it
+// opens. Answers: the ratio (none cancels the question), message boxes from
+// a queue (then defaultAnswer), file boxes always cancelled, dialogs through
+// a queue of scripts (none left: the dialog is cancelled). onInfo and onBox
+// run after an information text or a message box is recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/CDialog.h"
+#include "platform/host/CTreeCtrl.h"
+#include "platform/host/HostUi.h"
+
+struct UiCall {
+    std::string kind;
+    uint32_t style = 0;  // boxes; template id for dialogs
+    std::string text;
+
+    bool operator==(const UiCall&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const UiCall& call) {
+    return out << "{" << call.kind << ", " << call.style << ", \"" << call.text << "\"}";
+}
+
+// One tree item as a dialog shows it: depth from the root, text, value and
+// state bits.
+struct TreeItemSnapshot {
+    int32_t depth = 0;
+    std::string text;
+    LPARAM param = 0;
+    uint32_t state = 0;
+};
+
+struct DialogSnapshot {
+    uint32_t templateId = 0;
+    std::string caption;
+    struct Control {
+        uint32_t id;
+        std::string text;
+        int32_t check;
+    };
+    std::vector<Control> controls;
+    std::vector<TreeItemSnapshot> tree;  // of the first tree view, depth first
+    const HostTreeItem* firstVisible = nullptr;
+
+    const Control* Find(uint32_t id) const {
+        for (const Control& c : controls)
+            if (c.id == id) return &c;
+        return nullptr;
+    }
+};
+
+inline void SnapshotTree(const HostTreeItem* item, int32_t depth, std::vector<TreeItemSnapshot>& out) {
+    out.push_back({depth, item->text, item->param, item->state});
+    for (const HostTreeItem* child : item->children) SnapshotTree(child, depth + 1, out);
+}
+
+inline DialogSnapshot Snapshot(const CDialog& dialog) {
+    DialogSnapshot s;
+    s.templateId = dialog.TemplateId();
+    s.caption = dialog.Caption();
+    for (const auto& control : dialog.Controls()) {
+        s.controls.push_back({control->id, control->text, control->check});
+        if (control->tree && s.tree.empty()) {
+            for (const HostTreeItem* root : control->tree->roots) SnapshotTree(root, 0, s.tree);
+            s.firstVisible = control->tree->firstVisible;
+        }
+    }
+    return s;
+}
+
+// The tree items of a dialog's first tree view, depth first.
+inline std::vector<HostTreeItem*> TreeItems(const CDialog& dialog) {
+    std::vector<HostTreeItem*> items;
+    std::function<void(HostTreeItem*)> walk = [&](HostTreeItem* item) {
+        items.push_back(item);
+        for (HostTreeItem* child : item->children) walk(child);
+    };
+    for (const auto& control : dialog.Controls())
+        if (control->tree) {
+            for (HostTreeItem* root : control->tree->roots) walk(root);
+            break;
+        }
+    return items;
+}
+
+class ScriptedHostUi : public HostUi {
+public:
+    using DialogScript = std::function<void(CDialog&)>;
+
+    int32_t MessageBox(uint32_t style, const char* text) override {
+        calls.push_back({"box", style, text ? text : ""});
+        if (onBox) onBox(calls.back().text);
+        if (boxAnswers.empty()) return defaultAnswer;
+        const int32_t answer = boxAnswers.front();
+        boxAnswers.pop_front();
+        return answer;
+    }
+    void PutInfo(const char* text) override {
+        calls.push_back({"info", 0, text ? text : ""});
+        if (onInfo) onInfo(calls.back().text);
+    }
+    bool FileBox(const char*, const char* title, GString&) override {
+        calls.push_back({"file box", 0, title ? title : ""});
+        return false;
+    }
+    bool ImportExportRatio(double& value) override {
+        calls.push_back({"ratio", 0, ""});
+        if (!ratio) return false;
+        value = *ratio;
+        return true;
+    }
+    void WaitCursor(bool shown) override { calls.push_back({shown ? "wait on" : "wait off", 0, ""}); }
+    void RunDialog(CDialog& dialog) override {
+        calls.push_back({"dialog", dialog.TemplateId(), dialog.Caption()});
+        dialogs.push_back(Snapshot(dialog));
+        if (dialogScripts.empty()) return;
+        DialogScript script = std::move(dialogScripts.front());
+        dialogScripts.pop_front();
+        if (script) script(dialog);
+    }
+
+    // The calls of one kind, in order.
+    std::vector<UiCall> Calls(const std::string& kind) const {
+        std::vector<UiCall> found;
+        for (const UiCall& c : calls)
+            if (c.kind == kind) found.push_back(c);
+        return found;
+    }
+    std::vector<std::string> Kinds() const {
+        std::vector<std::string> kinds;
+        for (const UiCall& c : calls) kinds.push_back(c.kind);
+        return kinds;
+    }
+
+    std::optional<double> ratio = 1.0;
+    std::deque<int32_t> boxAnswers;
+    int32_t defaultAnswer = IDOK;
+    std::deque<DialogScript> dialogScripts;
+    std::function<void(const std::string&)> onInfo;
+    std::function<void(const std::string&)> onBox;
+
+    std::vector<UiCall> calls;
+    std::vector<DialogSnapshot> dialogs;
+};
+
+// Scripts: press a button; type texts into edits, then press OK.
+inline ScriptedHostUi::DialogScript Press(uint32_t id) {
+    return [id](CDialog& dialog) { dialog.PressButton(id); };
+}
+
+inline ScriptedHostUi::DialogScript TypeAndConfirm(std::vector<std::pair<uint32_t, std::string>> edits) {
+    return [edits](CDialog& dialog) {
+        for (const auto& [id, text] : edits) dialog.SetDlgItemText(id, text.c_str());
+        dialog.PressButton(IDOK);
+    };
+}
+
+#include "host/ModuleInstance.h"
+#include "host/ModuleResources.h"
+#include "platform/host/HostModule.h"
+#include "platform/host/HostTesting.h"
+
+// The module's resources, linked into the test program, registered as a
+// module instance that the module's classes use while this lives.
+class LinkedModuleResources {
+public:
+    LinkedModuleResources() : instance_(HostAddModuleResourcesForTesting(HostModuleResources)) {
+        gVorizModuleInstance = instance_;
+    }
+    ~LinkedModuleResources() {
+        gVorizModuleInstance = nullptr;
+        UnloadModule(instance_);
+    }
+    LinkedModuleResources(const LinkedModuleResources&) = delete;
+    LinkedModuleResources& operator=(const LinkedModuleResources&) = delete;
+    HINSTANCE instance() const { return instance_; }
+
+private:
+    HINSTANCE instance_;
+};
+
+// A scripted user interface installed over fresh host state, with the
+// module's resources linked in: the fixture of the dialog tests.
+class ScriptedDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostResetStateForTesting();
+        HostInstallUi(&ui_);
+    }
+    void TearDown() override {
+        HostInstallUi(nullptr);
+        HostResetStateForTesting();
+    }
+
+    LinkedModuleResources module_;
+    ScriptedHostUi ui_;
+};
