@@ -1,0 +1,438 @@
+// The built program run on copies of the sample, as a user runs it: the
+// module found beside the program (no --module), answers from the options,
+// files written into the output folder.
+#include "tools/voriz-import/ImportRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/voriz-import/ProgramTestSupport.h"
+#include "tools/voriz-import/ImportOptions.h"
+
+namespace vorizimport {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CopySample;
+using testing::Near;
+using testing::ObjContents;
+using testing::ObjPoint;
+using testing::ProgramRun;
+using testing::ReadObj;
+using testing::ReadWholeFile;
+using testing::RunProgram;
+using testing::ScratchFolder;
+
+// The sample's counts (data/sample/README.md): ball 6 + hat 5 + ten boxes of
+// 8 vertices; 8 + 6 + ten times 12 triangles; five materials.
+constexpr size_t kSampleVertices = 91;
+constexpr long kSampleTriangles = 134;
+constexpr long kSampleMaterials = 5;
+constexpr long kSampleFrames = 30;
+constexpr size_t kBallVertices = 6;
+constexpr long kBallTriangles = 8;
+
+class ImportRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sample_ = folder_ / "sample";
+        fs::create_directories(sample_);
+        CopySample(VORIZ_SAMPLE_DATA, sample_);
+        out_ = folder_ / "out";
+    }
+
+    // The program on the sample with the Voriz folder given; extra options
+    // first.
+    ProgramRun Run(const std::vector<std::string>& options, const std::string& program = VORIZ_IMPORT_PROGRAM) {
+        std::vector<std::string> args{"--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back((sample_ / "Wave.pz3").string());
+        return RunProgram(program, args, folder_.path());
+    }
+
+    // The names of the files in the output folder, sorted.
+    std::vector<std::string> Written() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out_, error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScratchFolder folder_;
+    fs::path sample_;
+    fs::path out_;
+};
+
+std::vector<std::string> ExpectedFiles(long first, long last) {
+    std::vector<std::string> names{"Wave.mtl"};
+    for (long frame = first; frame <= last; ++frame) {
+        std::string digits = std::to_string(frame);
+        names.push_back("Wave_" + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits + ".obj");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One listed object: its number, tick and indentation.
+struct Listed {
+    long index = 0;
+    bool ticked = false;
+    size_t indent = 0;
+};
+
+// The objects --list printed, by name (the last of a name wins).
+std::map<std::string, Listed> ParseList(const std::string& text) {
+    std::map<std::string, Listed> objects;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t hash = line.find('#');
+        if (hash == std::string::npos || line.find("[", hash) == std::string::npos) continue;
+        std::istringstream words(line.substr(hash + 1));
+        Listed listed;
+        std::string tick;
+        std::string name;
+        words >> listed.index >> tick;
+        if (tick == "[") {  // "[ ]"
+            words >> tick;
+            listed.ticked = false;
+        } else {
+            listed.ticked = tick == "[x]";
+        }
+        words >> name;
+        listed.indent = line.find(name, line.find(']')) - line.find(']');
+        objects[name] = listed;
+    }
+    return objects;
+}
+
+TEST_F(ImportRunTest, ListPrintsTheStatisticsAndTheNumberedTreeAndWritesNothing) {
+    const ProgramRun run = Run({"--list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Statistics:\n"), std::string::npos) << run.out;
+    for (const char* statistic : {"  FPS: 30\n", "  Frames: 30\n", "  Props: 2\n", "  Figures: 1\n",
+                                  "  Body Parts: 10\n", "  Cameras: 1\n", "  Lights: 1\n"})
+        EXPECT_NE(run.out.find(statistic), std::string::npos) << statistic << run.out;
+    EXPECT_NE(run.out.find("  #1 [x] UNIVERSE\n"), std::string::npos) << run.out;
+    const std::map<std::string, Listed> objects = ParseList(run.out);
+    // The tree shows display names: the props are "Ball" and "Hat".
+    for (const char* name : {"UNIVERSE", "Ball", "Boxer", "BODY", "hip", "chest", "neck", "head", "lShldr",
+                             "lForeArm", "rShldr", "rForeArm", "lThigh", "rThigh", "Hat"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(objects.count(name), 1u) << run.out;
+        EXPECT_TRUE(objects.at(name).ticked);
+    }
+    // Numbered in the order shown: each object before what lies below it.
+    EXPECT_LT(objects.at("Boxer").index, objects.at("BODY").index);
+    EXPECT_LT(objects.at("head").index, objects.at("Hat").index);
+    // Indented by depth.
+    const std::pair<const char*, const char*> below[] = {
+        {"UNIVERSE", "Boxer"}, {"Boxer", "BODY"}, {"neck", "head"}, {"head", "Hat"}, {"UNIVERSE", "Ball"}};
+    for (const auto& [parent, child] : below)
+        EXPECT_LT(objects.at(parent).indent, objects.at(child).indent) << parent << " " << child << "\n" << run.out;
+    EXPECT_EQ(objects.at("lShldr").indent, objects.at("neck").indent);
+    EXPECT_FALSE(fs::exists(out_)) << "nothing written, no output folder made";
+}
+
+// Selection options, in the order given, shown by --list's ticks.
+TEST_F(ImportRunTest, SelectionByIndexAndByNameInOrder) {
+    const ProgramRun all = Run({"--list"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::map<std::string, Listed> numbers = ParseList(all.out);
+    ASSERT_EQ(numbers.count("head"), 1u);
+    const std::string head = "#" + std::to_string(numbers.at("head").index);
+    const std::string universe = "#" + std::to_string(numbers.at("UNIVERSE").index);
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+        std::set<std::string> ticked;
+    };
+    const std::set<std::string> figure{"Boxer", "BODY", "hip", "chest", "neck", "head", "lShldr", "lForeArm",
+                                       "rShldr", "rForeArm", "lThigh", "rThigh"};
+    std::set<std::string> everything = figure;
+    everything.insert({"UNIVERSE", "Ball", "Hat"});
+    const Case cases[] = {
+        {"none", {"--none"}, {}},
+        {"invert of all", {"--invert"}, {}},
+        {"none, then a name", {"--none", "--select", "Ball"}, {"Ball"}},
+        {"a name takes what lies below", {"--deselect", "Boxer"}, {"UNIVERSE", "Ball"}},
+        {"an index takes what lies below", {"--none", "--select", head}, {"head", "Hat"}},
+        {"order matters", {"--deselect", head, "--invert"}, {"head", "Hat"}},
+        {"select after deselect", {"--deselect", universe, "--select", "Hat"}, {"Hat"}},
+        {"invert twice", {"--deselect", "Ball", "--invert", "--invert"},
+         {"UNIVERSE", "Boxer", "BODY", "hip", "chest", "neck", "head", "lShldr", "lForeArm", "rShldr", "rForeArm",
+          "lThigh", "rThigh", "Hat"}},
+        {"all ticked at first", {}, everything},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> options = c.options;
+        options.push_back("--list");
+        const ProgramRun run = Run(options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::set<std::string> ticked;
+        for (const auto& [name, listed] : ParseList(run.out))
+            if (listed.ticked) ticked.insert(name);
+        EXPECT_EQ(ticked, c.ticked) << run.out;
+    }
+}
+
+TEST_F(ImportRunTest, WhatTheSceneRefusesIsAUsageError) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"start past the end", {"--start", "31"}, {"frames 31 to 30", "the scene's frames are 1 to 30"}},
+        {"end past the end", {"--end", "40"}, {"frames 1 to 40", "the scene's frames are 1 to 30"}},
+        {"start past a given end", {"--start", "31", "--end", "31"}, {"frames 31 to 31"}},
+        {"index past the last", {"--select", "#99"}, {"--select '#99': objects are #1 to #15"}},
+        {"index zero", {"--deselect", "#0"}, {"--deselect '#0': objects are #1 to #15"}},
+        {"index not a number", {"--select", "#x"}, {"--select '#x': objects are #1 to #15"}},
+        {"unknown name", {"--select", "nobody"}, {"--select 'nobody': no object of that name", "Ball", "Boxer"}},
+        {"a name's case counts", {"--deselect", "BALL"}, {"--deselect 'BALL': no object of that name"}},
+        {"internal names are not shown", {"--deselect", "ball"}, {"--deselect 'ball': no object of that name"}},
+        {"refused after a good step", {"--none", "--select", "Ball", "--select", "#16"}, {"objects are #1 to #15"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool list : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (list ? " (--list)" : ""));
+            std::vector<std::string> options = c.options;
+            if (list) options.push_back("--list");
+            const ProgramRun run = Run(options);
+            EXPECT_EQ(run.status, kExitUsage) << run.err;
+            EXPECT_EQ(run.err.rfind("voriz-import: ", 0), 0u) << run.err;
+            for (const std::string& message : c.messages)
+                EXPECT_NE(run.err.find(message), std::string::npos) << message << "\n" << run.err;
+            EXPECT_FALSE(fs::exists(out_)) << "nothing written";
+        }
+    }
+}
+
+TEST_F(ImportRunTest, FailuresOfTheImportOrTheOutputAreStatusOne) {
+    // Without a Voriz folder the module asks for one: cancelled, with a hint.
+    ProgramRun run = RunProgram(VORIZ_IMPORT_PROGRAM, {"-o", out_.string(), (sample_ / "Wave.pz3").string()},
+                                folder_.path(), folder_.path());
+    EXPECT_EQ(run.status, kExitFailed) << run.err;
+    EXPECT_NE(run.err.find("pass --voriz-dir"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing imported"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out_));
+
+    run = Run({"--module", (folder_ / "no-module.so").string()});
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_NE(run.err.find("voriz-import: cannot load the module '"), std::string::npos) << run.err;
+
+    // A scene the module cannot read.
+    std::ofstream(sample_ / "Broken.pz3") << "{\nversion\n{\nnumber";
+    run = RunProgram(VORIZ_IMPORT_PROGRAM,
+                     {"--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), (sample_ / "Broken.pz3").string()},
+                     folder_.path());
+    EXPECT_EQ(run.status, kExitFailed) << run.err;
+    EXPECT_NE(run.err.find("Broken.pz3"), std::string::npos) << "the module's text names the file\n" << run.err;
+    EXPECT_FALSE(fs::exists(out_));
+
+    // An output folder that cannot be made.
+    std::ofstream(folder_ / "AFile") << "x";
+    run = RunProgram(VORIZ_IMPORT_PROGRAM,
+                     {"--voriz-dir", (sample_ / "Voriz").string(), "-q", "-o", (folder_ / "AFile" / "sub").string(),
+                      (sample_ / "Wave.pz3").string()},
+                     folder_.path());
+    EXPECT_EQ(run.status, kExitFailed) << run.err;
+    EXPECT_NE(run.err.find("voriz-import: cannot make the output folder"), std::string::npos) << run.err;
+}
+
+// The first vertex of the 'count' vertices whose first and last are
+// first and last; -1 when there is not exactly one such run.
+long FindRun(const std::vector<ObjPoint>& vertices, size_t count, const ObjPoint& first, const ObjPoint& last) {
+    long found = -1;
+    for (size_t i = 0; i + count <= vertices.size(); ++i) {
+        if (!Near(vertices[i], first) || !Near(vertices[i + count - 1], last)) continue;
+        if (found >= 0) return -1;
+        found = static_cast<long>(i);
+    }
+    return found;
+}
+
+// A chosen vertex of data/sample/README.md: the object's run of vertices
+// (found at frame 1 by its first and last vertex), the vertex in it, and its
+// place at frames 1, 15 and 30.
+struct ChosenVertex {
+    const char* label;
+    size_t count;
+    ObjPoint runFirst, runLast;
+    size_t offset;
+    ObjPoint at[3];
+};
+
+const ChosenVertex kChosen[] = {
+    {"lShldr 33", 8, {0.125, 0.8125, -0.03125}, {0.125, 0.875, 0.03125}, 1,
+     {{0.3125, 0.8125, -0.03125}, {0.15625, 1.03125, -0.03125}, {0.3125, 0.8125, -0.03125}}},
+    {"lForeArm 46", 8, {0.3125, 0.8125, -0.03125}, {0.3125, 0.875, 0.03125}, 6,
+     {{0.5, 0.875, 0.03125}, {0.09375, 1.21875, 0.03125}, {0.5, 0.875, 0.03125}}},
+    {"rForeArm 56", 8, {-0.5, 0.8125, -0.03125}, {-0.5, 0.875, 0.03125}, 0,
+     {{-0.5, 0.8125, -0.03125}, {-0.5, 0.8125, -0.03125}, {-0.5, 0.8125, -0.03125}}},
+    {"head 30", 8, {-0.0625, 0.9375, -0.0625}, {-0.0625, 1.0625, 0.0625}, 6,
+     {{0.0625, 1.0625, 0.0625}, {0.0625, 1.0625, -0.0625}, {0.0625, 1.0625, 0.0625}}},
+    {"hat 1", 5, {-0.0625, 1.0625, -0.0625}, {0, 1.1875, 0}, 1,
+     {{0.0625, 1.0625, -0.0625}, {-0.0625, 1.0625, -0.0625}, {0.0625, 1.0625, -0.0625}}},
+    {"hat 4", 5, {-0.0625, 1.0625, -0.0625}, {0, 1.1875, 0}, 4, {{0, 1.1875, 0}, {0, 1.1875, 0}, {0, 1.1875, 0}}},
+    {"ball 2", 6, {-0.4375, 0.0625, 0.5}, {-0.5, 0.0625, 0.4375}, 2,
+     {{-0.5, 0.125, 0.5}, {0, 0.375, 0.5}, {0.5, 0.125, 0.5}}},
+    {"ball 0", 6, {-0.4375, 0.0625, 0.5}, {-0.5, 0.0625, 0.4375}, 0,
+     {{-0.4375, 0.0625, 0.5}, {0.0625, 0.3125, 0.5}, {0.5625, 0.0625, 0.5}}},
+};
+
+// Voriz's Y-up point as written: scaled, and turned Z-up when asked.
+ObjPoint Placed(const ObjPoint& p, double scale, bool zUp) {
+    const ObjPoint s{p.x * scale, p.y * scale, p.z * scale};
+    return zUp ? ObjPoint{s.x, -s.z, s.y} : s;
+}
+
+void ExpectChosenVertices(const fs::path& out, double scale, bool zUp) {
+    const ObjContents frames[3] = {ReadObj(out / "Wave_0001.obj"), ReadObj(out / "Wave_0015.obj"),
+                                   ReadObj(out / "Wave_0030.obj")};
+    for (const ChosenVertex& chosen : kChosen) {
+        SCOPED_TRACE(chosen.label);
+        const long first = FindRun(frames[0].vertices, chosen.count, Placed(chosen.runFirst, scale, zUp),
+                                   Placed(chosen.runLast, scale, zUp));
+        ASSERT_GE(first, 0) << "the object's vertices at frame 1";
+        const size_t index = static_cast<size_t>(first) + chosen.offset;
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(f);
+            ASSERT_LT(index, frames[f].vertices.size());
+            const ObjPoint expected = Placed(chosen.at[f], scale, zUp);
+            const ObjPoint& got = frames[f].vertices[index];
+            EXPECT_TRUE(Near(got, expected)) << got.x << " " << got.y << " " << got.z << " expected " << expected.x
+                                             << " " << expected.y << " " << expected.z;
+        }
+    }
+}
+
+// The MTL file's material names.
+std::vector<std::string> MtlNames(const fs::path& mtl) {
+    std::vector<std::string> names;
+    std::istringstream lines(ReadWholeFile(mtl));
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("newmtl ", 0) == 0) names.push_back(line.substr(7));
+    return names;
+}
+
+TEST_F(ImportRunTest, TheSampleImportsIntoOneMtlAndThirtyCompleteObjFiles) {
+    const ProgramRun run = Run({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("voriz-import: wrote Wave.mtl and 30 OBJ files to "), std::string::npos) << run.err;
+    ASSERT_EQ(Written(), ExpectedFiles(1, kSampleFrames));
+    const std::vector<std::string> materials = MtlNames(out_ / "Wave.mtl");
+    EXPECT_EQ(static_cast<long>(materials.size()), kSampleMaterials);
+    for (long frame = 1; frame <= kSampleFrames; ++frame) {
+        SCOPED_TRACE(frame);
+        const ObjContents obj = ReadObj(out_ / ExpectedFiles(frame, frame)[1]);
+        EXPECT_EQ(obj.mtllib, "Wave.mtl");
+        EXPECT_EQ(obj.vertices.size(), kSampleVertices);
+        EXPECT_EQ(obj.faces, kSampleTriangles);
+        EXPECT_EQ(obj.faceCorners, 3 * kSampleTriangles);
+        for (const std::string& used : obj.materialsUsed)
+            EXPECT_NE(std::find(materials.begin(), materials.end(), used), materials.end()) << used;
+    }
+    ExpectChosenVertices(out_, 1.0, false);
+}
+
+TEST_F(ImportRunTest, ZUpAndScaleTurnAndScaleEveryFrame) {
+    const ProgramRun run = Run({"--z-up", "--scale", "2", "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "quiet";
+    ASSERT_EQ(Written(), ExpectedFiles(1, kSampleFrames));
+    ExpectChosenVertices(out_, 2.0, true);
+}
+
+TEST_F(ImportRunTest, AFrameRangeWritesThoseFramesOnly) {
+    const ProgramRun run = Run({"--start", "10", "--end", "12"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Written(), ExpectedFiles(10, 12));
+    // One frame, the last.
+    fs::remove_all(out_);
+    const ProgramRun last = Run({"--start", "30"});
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(Written(), ExpectedFiles(30, 30));
+    EXPECT_EQ(ReadObj(out_ / "Wave_0030.obj").vertices.size(), kSampleVertices);
+}
+
+TEST_F(ImportRunTest, DeselectingTheBallRemovesItsVertices) {
+    const ProgramRun run = Run({"--deselect", "Ball", "--end", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Written(), ExpectedFiles(1, 1));
+    const ObjContents obj = ReadObj(out_ / "Wave_0001.obj");
+    EXPECT_EQ(obj.vertices.size(), kSampleVertices - kBallVertices);
+    EXPECT_EQ(obj.faces, kSampleTriangles - kBallTriangles);
+    EXPECT_EQ(FindRun(obj.vertices, kBallVertices, {-0.4375, 0.0625, 0.5}, {-0.5, 0.0625, 0.4375}), -1);
+    for (const ObjPoint& p : obj.vertices) EXPECT_LT(p.z, 0.4) << "no ball vertex (the ball lies at z 0.4375 on)";
+    EXPECT_EQ(MtlNames(out_ / "Wave.mtl").size(), 4u) << "nor its material";
+}
+
+// The module is found from the program's own place, in the build tree (the
+// tests above) and installed.
+TEST_F(ImportRunTest, TheInstalledProgramImportsTheInstalledSample) {
+    const fs::path prefix = folder_ / "prefix";
+    const ProgramRun install =
+        RunProgram(VORIZ_CMAKE_COMMAND, {"--install", VORIZ_BUILD_DIR, "--prefix", prefix.string()}, folder_.path());
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    for (const char* file : {"bin/voriz-import", "lib/voriz/libvoriz-module.so", "lib/voriz/libqvs.so",
+                             "lib/voriz/libquillon.so", "lib/voriz/ASIPORT.RSR", "share/voriz/sample/Wave.pz3",
+                             "share/voriz/sample/Voriz/Voriz.exe"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+
+    fs::remove_all(sample_);
+    fs::copy(prefix / "share" / "voriz" / "sample", sample_, fs::copy_options::recursive);
+    const ProgramRun run = Run({"--end", "2"}, (prefix / "bin" / "voriz-import").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Written(), ExpectedFiles(1, 2));
+    EXPECT_EQ(ReadObj(out_ / "Wave_0002.obj").faces, kSampleTriangles);
+}
+
+// A real client reads what we wrote: assimp's raw import (corners not
+// shared) sees our faces, our materials and our texture files.
+TEST_F(ImportRunTest, AssimpReadsTheFirstAndLastFrames) {
+    fs::path assimp;
+    const char* pathVariable = std::getenv("PATH");
+    std::istringstream folders(pathVariable ? pathVariable : "");
+    std::string folder;
+    while (assimp.empty() && std::getline(folders, folder, ':'))
+        if (!folder.empty() && fs::is_regular_file(fs::path(folder) / "assimp")) assimp = fs::path(folder) / "assimp";
+    if (assimp.empty()) GTEST_SKIP() << "assimp is not installed (scripts/setup installs assimp-utils)";
+
+    const ProgramRun run = Run({"-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> materials = MtlNames(out_ / "Wave.mtl");
+    for (const char* file : {"Wave_0001.obj", "Wave_0030.obj"}) {
+        SCOPED_TRACE(file);
+        const ProgramRun info = RunProgram(assimp.string(), {"info", (out_ / file).string(), "-r"}, folder_.path());
+        ASSERT_EQ(info.status, 0) << info.out << info.err;
+        EXPECT_NE(info.out.find("Faces:              " + std::to_string(kSampleTriangles) + "\n"), std::string::npos)
+            << info.out;
+        EXPECT_NE(info.out.find("Vertices:           " + std::to_string(3 * kSampleTriangles) + "\n"),
+                  std::string::npos);
+        for (const std::string& name : materials)
+            EXPECT_NE(info.out.find("'" + name + "' (prop)"), std::string::npos) << name;
+        const size_t refs = info.out.find("Texture Refs:");
+        ASSERT_NE(refs, std::string::npos);
+        for (const char* texture : {"Shirt.bmp'", "PantsBump.bmp'", "HatTrans.bmp'"})
+            EXPECT_NE(info.out.find(texture, refs), std::string::npos) << texture;
+    }
+}
+
+}  // namespace
+}  // namespace vorizimport
