@@ -38,12 +38,14 @@ private:
     HostUi* previous_;
 };
 
-// The loaded module and the importer made from it, given back in reverse.
+// The loaded module and the importer made from it. The importer is given
+// back; the module stays loaded until the process ends, like a host keeps its
+// modules: the engine universe it keeps for later imports lives in it, and
+// the operating system takes everything back at exit.
 class LoadedImporter {
 public:
     ~LoadedImporter() {
         if (metaclass_ && object_) metaclass_->destroy(object_);
-        if (instance_) UnloadModule(instance_);
     }
     LoadedImporter() = default;
     LoadedImporter(const LoadedImporter&) = delete;
