@@ -436,3 +436,82 @@ TEST_F(ImportRunTest, AssimpReadsTheFirstAndLastFrames) {
 
 }  // namespace
 }  // namespace vorizimport
+
+// --- Faults, through a scripted stand-in of the module ----------------------
+// (tests/tools/voriz-import/module: the script is the "scene" file.)
+
+namespace vorizimport {
+namespace {
+
+class ScriptedImportTest : public ::testing::Test {
+protected:
+    ProgramRun Run(const std::string& script, const std::vector<std::string>& options = {}) {
+        std::ofstream(folder_ / "Script.pz3") << script;
+        std::vector<std::string> args{"--module", VORIZ_SCRIPTED_MODULE, "-o", (folder_ / "out").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back((folder_ / "Script.pz3").string());
+        return RunProgram(VORIZ_IMPORT_PROGRAM, args, folder_.path());
+    }
+    std::vector<std::string> Written() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / "out", error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScratchFolder folder_;
+};
+
+TEST_F(ScriptedImportTest, StatusMessagesAndFilesOnFaults) {
+    struct Case {
+        const char* label;
+        const char* script;
+        std::vector<std::string> options;
+        int status;
+        std::vector<std::string> messages;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"every frame keyed", "frames 3\nkeys 1 2 3\n", {}, kExitWritten, {"wrote Script.mtl and 3 OBJ files"},
+         {"Script.mtl", "Script_0001.obj", "Script_0002.obj", "Script_0003.obj"}},
+        {"a frame without a key", "frames 4\nbox Can't load 'S#3'\nkeys 1 2 4\n", {}, kExitFramesMissing,
+         {"voriz-import: Can't load 'S#3'\n", "voriz-import: frames without a key: 3\n"},
+         {"Script.mtl", "Script_0001.obj", "Script_0002.obj", "Script_0004.obj"}},
+        {"frames missing inside a chosen range", "frames 9\nkeys 3 6\n", {"--start", "2", "--end", "6"},
+         kExitFramesMissing, {"frames without a key: 2, 4, 5\n"}, {"Script.mtl", "Script_0003.obj", "Script_0006.obj"}},
+        {"the key-frame question is answered stop",
+         "frames 2\nquestion Can't insert key frame of VorizMesh.\nkeys 1 2\n", {}, kExitFailed,
+         {"voriz-import: Can't insert key frame of VorizMesh. (answered: stop)\n", "voriz-import: nothing imported"},
+         {}},
+        {"repeated texts once with a count", "box failed\nbox other\nbox failed\nbox failed\n", {}, kExitFailed,
+         {"voriz-import: failed (3 times)\nvoriz-import: other\nvoriz-import: nothing imported"}, {}},
+        {"a refused key imports nothing", "frames 3\nkeys 2 1\n", {}, kExitFailed, {"nothing imported"}, {}},
+        {"a frame the dialog refuses", "frames 3\nkeys 1\n", {"--end", "4"}, kExitUsage,
+         {"voriz-import: frames 1 to 4: ", "(the scene's frames are 1 to 3)"}, {}},
+        {"progress at most once a second off a terminal", "frames 3\ninfo S#2\ninfo S#3\nkeys 1 2 3\n", {},
+         kExitWritten, {"voriz-import: frame 2 of 3\nvoriz-import: wrote"}, {"Script.mtl", "Script_0001.obj",
+                                                                            "Script_0002.obj", "Script_0003.obj"}},
+        {"quiet: no progress, no summary", "frames 3\ninfo S#2\nkeys 1 2 3\n", {"-q"}, kExitWritten, {},
+         {"Script.mtl", "Script_0001.obj", "Script_0002.obj", "Script_0003.obj"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder_ / "out");
+        const ProgramRun run = Run(c.script, c.options);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(run.err.find(message), std::string::npos) << message << "\n" << run.err;
+        if (c.messages.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(Written(), c.files);
+    }
+    // The key's own vertices go to its frame's file.
+    Run("frames 5\nkeys 2 5\n");
+    EXPECT_EQ(ReadObj(folder_ / "out" / "Script_0005.obj").vertices[1].x, 6.0);
+}
+
+}  // namespace
+}  // namespace vorizimport
