@@ -61,8 +61,8 @@ struct Part {
             for (int x = 0; x <= kGridWidth; ++x) {
                 vertices.push_back(Vec3{0.01f * static_cast<float>(x), 0.01f * static_cast<float>(y), z});
                 normals.push_back(Vec3{0.0f, 0.6f, 0.8f});
-                textureVertices.push_back(TextureVertex{static_cast<float>(x) / kGridWidth,
-                                                        static_cast<float>(y) / kGridHeight});
+                textureVertices.push_back(
+                    TextureVertex{static_cast<float>(x) / kGridWidth, static_cast<float>(y) / kGridHeight});
             }
         // The part's materials: count of the figure's from firstMaterial on.
         const int figureMaterials = static_cast<int>(records.size());
@@ -116,8 +116,7 @@ public:
         // The figure's materials spread over its parts, each used.
         const int parts = triangles / kPartTriangles;
         const int perPart = (materialCount + parts - 1) / parts;
-        for (int p = 0; p < parts; ++p)
-            parts_.push_back(std::make_unique<Part>(p, records_, perPart, p * perPart));
+        for (int p = 0; p < parts; ++p) parts_.push_back(std::make_unique<Part>(p, records_, perPart, p * perPart));
     }
     int32_t GoToFrame(float) override { return 0; }
     int32_t CollectGeometries(MeshSink* sink, uint32_t, int32_t) override {
@@ -133,8 +132,7 @@ public:
     void PlaceAll(std::vector<Vector3D>& vertices, std::vector<Vector3D>& normals) const {
         size_t v = 0, n = 1;
         for (const std::unique_ptr<Part>& part : parts_) {
-            for (const Vec3& p : part->vertices)
-                vertices[v++] = Vector3D(p.x * kScale, -(p.z * kScale), p.y * kScale);
+            for (const Vec3& p : part->vertices) vertices[v++] = Vector3D(p.x * kScale, -(p.z * kScale), p.y * kScale);
             for (const Vec3& p : part->normals) normals[n++] = Vector3D(p.x, -static_cast<double>(p.z), p.y);
         }
     }
@@ -244,6 +242,12 @@ BENCHMARK(BM_Build)
     ->ArgNames({"faces", "materials"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_UpdateVertices)->Arg(10'000)->Arg(100'000)->Arg(500'000)->ArgName("faces")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateVertices)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(500'000)
+    ->ArgName("faces")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
