@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchCountingHeap.h"
 #include "bench/BenchSceneReading.h"
 #include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
@@ -27,30 +28,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneReader.h"
-
-// Heap allocations counted through glibc's own entry points.
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void __libc_free(void*);
-
-namespace {
-std::atomic<int64_t> g_allocations{0};
-}  // namespace
-
-extern "C" void* malloc(size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-extern "C" void free(void* p) { __libc_free(p); }
 
 namespace {
 

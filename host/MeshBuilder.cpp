@@ -101,13 +101,13 @@ GString VorizGeometryCollector::MapFileName(int32_t kind, int32_t mapIndex) {
 int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& entry) {
     // An entry without its record cannot be collected.
     if (!entry.record) return -1;
-    const GString& figure = currentNames[4];
-    const GString& owner = figure.empty() ? currentNames[0] : figure;
-    const GString& labelOwner = figure.empty() ? currentNames[1] : figure;
+    const std::string& figure = currentNames[4];
+    const char* owner = (figure.empty() ? currentNames[0] : figure).c_str();
+    const char* labelOwner = (figure.empty() ? currentNames[1] : figure).c_str();
     char name[kMaterialNameBytes] = {};
     std::copy_n(entry.name, kMaterialNameBytes - 1, name);
     for (size_t i = 0; i < materials.size(); ++i)
-        if (materials[i]->materialName == name && materials[i]->owner == owner.str) return static_cast<int32_t>(i);
+        if (materials[i]->materialName == name && materials[i]->owner == owner) return static_cast<int32_t>(i);
 
     auto made = std::make_unique<CollectedMaterial>();
     made->material = *entry.record;
@@ -133,17 +133,21 @@ void VorizGeometryCollector::AddPolygon(const CollectedPolygon& polygon) {
         triangles.push_back(polygon);
         return;
     }
+    const bool textured = polygon.textures.size() == n;
+    const bool withNormals = polygon.normals.size() == n;
     for (size_t i = 2; i < n; ++i) {
-        CollectedPolygon t;
+        CollectedPolygon& t = triangles.emplace_back();
         t.smoothing = polygon.smoothing;
         t.material = polygon.material;
         const size_t corners[3] = {0, i - 1, i};
+        t.vertices.reserve(3);
+        if (textured) t.textures.reserve(3);
+        if (withNormals) t.normals.reserve(3);
         for (const size_t c : corners) {
             t.vertices.push_back(polygon.vertices[c]);
-            if (polygon.textures.size() == n) t.textures.push_back(polygon.textures[c]);
-            if (polygon.normals.size() == n) t.normals.push_back(polygon.normals[c]);
+            if (textured) t.textures.push_back(polygon.textures[c]);
+            if (withNormals) t.normals.push_back(polygon.normals[c]);
         }
-        triangles.push_back(std::move(t));
     }
 }
 
@@ -196,7 +200,13 @@ int32_t VorizGeometryCollector::AddPosedMesh(const char* internalName, const cha
             // Texture corners outside the table are not read.
             if (tp && (tp->firstCorner < 0 || tp->firstCorner > texture->textureCornerCount - tp->cornerCount))
                 tp = nullptr;
-            CollectedPolygon made;
+            // The polygon's corners go through one record, whose storage
+            // the polygons share.
+            CollectedPolygon& made = scratch_;
+            made.vertices.clear();
+            made.textures.clear();
+            made.normals.clear();
+            made.material = -1;
             int32_t position = tp ? tp->firstCorner : 0;
             const int32_t last = tp ? tp->firstCorner + tp->cornerCount - 1 : 0;
             for (int32_t k = 0; k < n; ++k) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/math/MaterialRecord.h"
@@ -100,11 +101,16 @@ public:
     ObjectIdList selection;
     VorizSceneInterface* sceneInterface = nullptr;
     uint8_t excludeFlag = 1;
-    GString currentNames[5];  // internal, display, parent internal, parent display, figure display
+    // Internal, display, parent internal, parent display, figure display;
+    // their storage is kept from one mesh to the next.
+    std::string currentNames[5];
     uint32_t currentId = 0;
     uint32_t flags = kCollectEverything;
     // The objects collected in the pass, in order.
     std::vector<CollectedObject> objects;
+
+private:
+    CollectedPolygon scratch_;  // the polygon being split
 };
 
 // A new entry labelled label, filled from material. Values that do not fit a

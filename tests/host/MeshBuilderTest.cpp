@@ -150,6 +150,26 @@ TEST(GeometryCollectorTest, PolygonsBecomeTriangles) {
     }
 }
 
+TEST(GeometryCollectorTest, APolygonTakesNothingOfThePreviousOne) {
+    MaterialRecord skin;
+    CodeMesh mesh(5);
+    mesh.Material("skin", &skin);
+    mesh.textureVertices.resize(5);
+    mesh.TexturePolygonOf({4, 3, 2, 1});
+    mesh.TexturePolygonOf({0, 1});  // too few corners: no texture
+    mesh.Polygon({0, 1, 2, 3}, kPolygonFace, 0, 0x4);
+    mesh.Polygon({2, 3, 4}, kPolygonFace, 7);  // no such material
+    VorizGeometryCollector collector;
+    mesh.HandTo(collector, "obj");
+    ASSERT_EQ(collector.triangles.size(), 3u);
+    EXPECT_EQ(Triangles(collector, 1), (std::vector<Tri>{{4, 3, 2}, {4, 2, 1}}));
+    const CollectedPolygon& last = collector.triangles[2];
+    EXPECT_EQ(last.vertices, (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_TRUE(last.textures.empty());
+    EXPECT_EQ(last.material, -1);
+    EXPECT_EQ(last.smoothing, 0u);
+}
+
 TEST(GeometryCollectorTest, IndicesOfLaterObjectsFollowTheEarlierOnes) {
     CodeMesh a(3), b(4);
     a.normals.assign(3, Vec3{0, 0, 1});
