@@ -75,9 +75,9 @@ int32_t ImportAnswers::MessageBox(uint32_t style, const char* text) {
         Gather(message + " (answered: stop)");
         return IDCANCEL;
     }
-    // The class library's refusal of a dialog value is reported by the
-    // dialog's answer as a usage error.
-    if (style == kHostStyleExclamation && usageError_.empty()) {
+    // The class library's refusal of a value the answers gave a dialog is
+    // reported by the dialog's answer as a usage error.
+    if (style == kHostStyleExclamation && answeringDialog_ && usageError_.empty()) {
         usageError_ = message;
         return IDOK;
     }
@@ -141,11 +141,13 @@ void ImportAnswers::Finish() {
 
 void ImportAnswers::RunDialog(CDialog& dialog) {
     if (!usageError_.empty()) return;  // cancelled
+    answeringDialog_ = true;
     if (dialog.TemplateId() == kImportDialog) {
         AnswerImportDialog(dialog);
     } else if (dialog.TemplateId() == kSelectionDialog) {
         AnswerSelectionDialog(dialog);
     }
+    answeringDialog_ = false;
 }
 
 void ImportAnswers::AnswerImportDialog(CDialog& dialog) {

@@ -96,6 +96,7 @@ private:
     Clock clock_;
 
     std::vector<std::pair<std::string, long>> messages_;  // text, times
+    bool answeringDialog_ = false;
     std::string usageError_;
     bool listed_ = false;
     bool framesChosen_ = false;

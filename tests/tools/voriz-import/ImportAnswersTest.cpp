@@ -75,15 +75,14 @@ TEST_F(ImportAnswersTest, TheRatioQuestionIsAnsweredWithTheScale) {
     EXPECT_EQ(ratio, 2.5);
 }
 
-// A refusal of the class library while a dialog is answered is kept as the
-// usage error, not printed as a message.
-TEST_F(ImportAnswersTest, TheFirstExclamationIsTheUsageError) {
+// Outside the dialogs' answers an exclamation is a message like any other
+// (a refusal while a dialog is answered is the usage error: below).
+TEST_F(ImportAnswersTest, AnExclamationOutsideTheDialogsIsAMessage) {
     ImportAnswers answers = Make(false);
     EXPECT_EQ(answers.MessageBox(kHostStyleExclamation, "Please enter an integer between 1 and 30."), IDOK);
-    answers.MessageBox(kHostStyleExclamation, "second");
     answers.Finish();
-    EXPECT_EQ(answers.UsageError(), "Please enter an integer between 1 and 30.");
-    EXPECT_EQ(err_.str(), "voriz-import: second\n");
+    EXPECT_EQ(answers.UsageError(), "");
+    EXPECT_EQ(err_.str(), "voriz-import: Please enter an integer between 1 and 30.\n");
 }
 
 TEST_F(ImportAnswersTest, ProgressLinesAreRewrittenOnATerminalAndThrottledOtherwise) {
