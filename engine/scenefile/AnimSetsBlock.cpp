@@ -59,11 +59,7 @@ void* ReadAnimSetBlock(FileStream* stream, KeywordReader* reader, const char*, c
     CopyToField(setName, sizeof setName, name && name[0] != '\0' ? name : kAnimSetWithNoName);
     auto* set = static_cast<AnimSet*>(cached);
     Scene* scene = BlockScene(reader);
-    if (!set && scene) {
-        int32_t index = scene->FindAnimSet(setName);
-        if (index < 0) index = scene->AddAnimSet(setName);
-        set = scene->AnimSetAt(index);
-    }
+    if (!set && scene) set = scene->AnimSetAt(scene->AddAnimSet(setName));  // the set of that name, or a new one
     ReadNestedBlock(stream, reader, set, kAnimSetKeywords, NestedBlock::kRead, setName);
     return nullptr;
 }

@@ -244,14 +244,8 @@ void* FigureStartupScript(FileStream* stream, KeywordReader* reader, const char*
     return nullptr;
 }
 
-struct FigureKeyword {
-    const char* keyword;
-    BlockHandler handler;
-    uint8_t named;
-};
-
 // The figure block's keywords, in registration order.
-constexpr FigureKeyword kFigureKeywords[] = {
+constexpr KeywordRegistration kFigureKeywords[] = {
     {"off", FigureOnOff, 0},
     {"on", FigureOnOff, 0},
     {"name", FigureName, 0},
@@ -319,7 +313,7 @@ void* ReadFigureBlock(FileStream* stream, KeywordReader* outer, const char*, con
     Scene* scene = outer ? outer->scene : nullptr;
     Figure* figure = ChooseFigure(scene, cached);
     reader->SetCurrentObject(static_cast<SceneObject*>(figure));
-    for (const FigureKeyword& k : kFigureKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
+    for (const KeywordRegistration& k : kFigureKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
     reader->ReadBlock(stream);
     delete reader;
 

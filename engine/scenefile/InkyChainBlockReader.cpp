@@ -12,6 +12,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/FigureBlockReader.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
 
 namespace {
@@ -83,11 +84,7 @@ void* ChainLinkWeight(FileStream* stream, KeywordReader* reader, const char*, co
     return nullptr;
 }
 
-struct ChainKeyword {
-    const char* keyword;
-    BlockHandler handler;
-};
-constexpr ChainKeyword kChainKeywords[] = {
+constexpr KeywordRegistration kChainKeywords[] = {
     {"off", ChainOnOff},          {"on", ChainOnOff},  {"name", ChainName},
     {"addLink", ChainAddLink},    {"goal", ChainGoal}, {"linkWeight", ChainLinkWeight},
 };
@@ -113,7 +110,7 @@ void* ReadInkyChain(FileStream* stream, KeywordReader* outer, const char*, const
     }
 
     reader->SetCurrentObject(chain);
-    for (const ChainKeyword& k : kChainKeywords) reader->AddKeyword(k.keyword, k.handler, 0);
+    for (const KeywordRegistration& k : kChainKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
     reader->ReadBlock(stream);
     delete reader;
     return chain;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "base/LocaleFreeNumbers.h"
 #include "engine/actors/Actor.h"
@@ -19,6 +18,7 @@
 #include "engine/math/GeometryMaterials.h"
 #include "engine/port/DynArray.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace ga = geometry_arrays;
 
@@ -318,12 +318,9 @@ void FinishBlock(Geometry* g, bool badTextureIndex) {
 }  // namespace
 
 Geometry* ReadGeometryBlock(FileStream* stream, Scene* scene) {
-    auto* reader = new (std::nothrow) GeometryBlockReader;
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
-    Geometry* g = reader->IsValid() ? NewDefaultGeometry() : nullptr;
+    auto* reader = NewNestedReader<GeometryBlockReader>(nullptr);
+    if (!reader) return nullptr;
+    Geometry* g = NewDefaultGeometry();
     if (!g) {
         delete reader;
         return nullptr;

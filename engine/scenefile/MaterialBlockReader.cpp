@@ -17,6 +17,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/TypeCode.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
 #include "engine/scenefile/SceneReader.h"
 #include "engine/scenefile/TextureMapLines.h"
@@ -26,13 +27,8 @@ namespace {
 using ColorField = float (MaterialRecord::*)[4];
 using ValueField = float MaterialRecord::*;
 
-struct MaterialKeyword {
-    const char* keyword;
-    BlockHandler handler;
-};
-
 // The block's keywords, in registration order.
-constexpr MaterialKeyword kMaterialKeywords[] = {
+constexpr KeywordRegistration kMaterialKeywords[] = {
     {"KaColor", ReadMaterialColor},       {"KdColor", ReadMaterialColor},
     {"KsColor", ReadMaterialColor},       {"TextureColor", ReadMaterialColor},
     {"ReflectionColor", ReadMaterialColor}, {"NsExponent", ReadMaterialValue},
@@ -64,8 +60,6 @@ constexpr struct {
     {"reflectThruKd", kMaterialReflectThruKd},
 };
 
-bool IsKeyword(const char* keyword, const char* word) { return keyword && std::strcmp(keyword, word) == 0; }
-
 MaterialRecord* ReaderMaterial(const KeywordReader* reader) {
     return reader ? static_cast<MaterialRecord*>(reader->currentObject) : nullptr;
 }
@@ -84,16 +78,18 @@ MaterialRecord* OwnerMaterial(Owner* owner, const char* name, void (Owner::*add)
 
 // Every material of the chain takes the settings of source, keeping its name.
 void PropagateMaterial(MaterialRecord* chain, const MaterialRecord* source) {
-    for (MaterialRecord* m = chain; m; m = m->next) {
-        if (m == source) continue;
-        char own[kMaterialNameBytes];
-        CopyToField(own, m->name);
-        Material::Copy(source, m);
-        CopyToField(m->name, own);
-    }
+    for (MaterialRecord* m = chain; m; m = m->next)
+        if (m != source) CopyMaterialKeepingName(source, m);
 }
 
 }  // namespace
+
+void CopyMaterialKeepingName(const MaterialRecord* source, MaterialRecord* target) {
+    char own[kMaterialNameBytes];
+    CopyToField(own, target->name);
+    Material::Copy(source, target);
+    CopyToField(target->name, own);
+}
 
 float* MaterialColorOf(MaterialRecord* material, const char* keyword) {
     constexpr struct {
@@ -169,9 +165,7 @@ void* ReadMaterialMap(FileStream* stream, KeywordReader* reader, const char* key
                       void* cached) {
     MaterialRecord* material = ReaderMaterial(reader);
     if (!material) return nullptr;
-    FileIoState& io = GetFileIoState();
-    io.MapFoundFlag = 0;
-    FindMapFile(stream, reader, keyword, name, cached);
+    FindMapFile(stream, reader, keyword, name, cached);  // sets MapFoundFlag when it registers the map
     const ImageMapLibrary* library = GetSceneState().ImageMaps;
     if (!library) return nullptr;
     const bool bump = IsKeyword(keyword, "bumpMap");
@@ -190,7 +184,7 @@ void* ReadMaterialMap(FileStream* stream, KeywordReader* reader, const char* key
 
 void RegisterMaterialKeywords(KeywordReader* reader) {
     if (!reader) return;
-    for (const MaterialKeyword& k : kMaterialKeywords) reader->AddKeyword(k.keyword, k.handler, 0);
+    for (const KeywordRegistration& k : kMaterialKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
 }
 
 void* SkipPresetMaterial(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {

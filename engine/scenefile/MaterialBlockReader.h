@@ -44,3 +44,5 @@ void* ReadMaterialMap(FileStream* stream, KeywordReader* reader, const char* key
 float* MaterialColorOf(MaterialRecord* material, const char* keyword);
 // Reads red, green, blue and alpha; false when one of them does not read.
 bool ReadMaterialColorValues(FileStream* stream, float rgba[4]);
+// Target takes every setting of source and keeps its own name.
+void CopyMaterialKeepingName(const MaterialRecord* source, MaterialRecord* target);

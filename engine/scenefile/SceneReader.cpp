@@ -28,6 +28,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/DocBlockReader.h"
 #include "engine/scenefile/FigureBlockReader.h"
+#include "engine/scenefile/MaterialBlockReader.h"
 #include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
 #include "engine/scenefile/RenderSettingsBlock.h"
@@ -225,10 +226,7 @@ void ApplyPreviewMaterial(MaterialRecord* first) {
         if (m == preview || m->name[0] == '\0' || (m->materialFlags & kMaterialSettled) ||
             std::strcmp(m->name, kPreviewMaterialName) == 0)
             continue;
-        char own[kMaterialNameBytes];
-        CopyToField(own, m->name);
-        Material::Copy(preview, m);
-        CopyToField(m->name, own);
+        CopyMaterialKeepingName(preview, m);
         m->materialFlags |= kMaterialSettled;
     }
 }

@@ -12,7 +12,7 @@
 #include "engine/port/PathRoutines.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/SceneState.h"
-#include "engine/scenefile/NestedReader.h"
+#include "engine/scenefile/NestedBlockReader.h"
 
 namespace {
 
@@ -76,11 +76,10 @@ void* FindMapFile(FileStream* stream, KeywordReader*, const char* keyword, const
 }
 
 void* ReadTextureInfo(FileStream* stream, KeywordReader* outer, const char*, const char*, void*) {
-    KeywordReader* reader = NewNestedReader(outer);
-    if (!reader) return nullptr;
-    reader->AddKeyword("textureMap", FindMapFile, 0);
-    reader->AddKeyword("bumpMap", FindMapFile, 0);
-    reader->ReadBlock(stream);
-    delete reader;
+    constexpr KeywordRegistration kTextureInfoKeywords[] = {
+        {"textureMap", FindMapFile},
+        {"bumpMap", FindMapFile},
+    };
+    ReadNestedBlock(stream, outer, nullptr, kTextureInfoKeywords);
     return nullptr;
 }
