@@ -73,13 +73,11 @@ VorizGeometryCollector::VorizGeometryCollector() {
 int32_t VorizGeometryCollector::CollectAtFrame(float frame, uint32_t collectFlags) {
     flags = collectFlags;
     if (!sceneInterface) return kEngineExceptionStatus;
-    try {
+    return CatchEngineExceptions([&] {
         const int32_t moved = sceneInterface->GoToFrame(frame);
         if (moved < 0) return moved;
         return sceneInterface->CollectGeometries(this, 0, 3);
-    } catch (...) {
-        return kEngineExceptionStatus;
-    }
+    });
 }
 
 void VorizGeometryCollector::Reset() {

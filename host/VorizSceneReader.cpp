@@ -1,24 +1,11 @@
 #include "host/VorizSceneReader.h"
 
-#include <cstdarg>
-
 #include "host/EngineBoundary.h"
 #include "host/LoadedSceneCache.h"
 #include "host/ModuleResources.h"
 #include "host/VorizSceneInterface.h"
 #include "platform/host/CWinApp.h"
 #include "platform/host/HostUi.h"
-
-namespace {
-
-void FormatText(GString& text, uint32_t id, ...) {
-    va_list arguments;
-    va_start(arguments, id);
-    FormatModuleText(text, id, arguments);
-    va_end(arguments);
-}
-
-}  // namespace
 
 GString VorizLocation() {
     CWinApp* app = AfxGetApp();
@@ -48,14 +35,14 @@ bool VorizSceneReader::Open(const GFile& file) {
         // that a later open can start it once the folder is known.
         status = folder.empty() ? kHostRefused : cache.StartUniverse(GFile(folder));
         if (status != 0) {
-            FormatText(errorText, kStringUniverseFailed, status);
+            SetErrorText(kStringUniverseFailed, status);
             return false;
         }
     }
     VorizSceneInterface* opened = nullptr;
     status = cache.Load(file, &opened);
     if (status != 0) {
-        FormatText(errorText, kStringOpenFailed, file.str, status);
+        SetErrorText(kStringOpenFailed, file.str, status);
         return false;
     }
     loadTime = cache.LoadTime(opened);
@@ -77,7 +64,7 @@ bool VorizSceneReader::EnumerateObjects(ObjectTreeItemList* items, uint32_t opti
     ObjectTreeVisitor visitor(sceneInterface, items, options);
     status = visitor.Walk();
     if (status != 0) {
-        FormatText(errorText, kStringEnumerateFailed, fileName.str, status);
+        SetErrorText(kStringEnumerateFailed, fileName.str, status);
         return false;
     }
     SetSelectedFlags(*items, collector.selection);
