@@ -85,14 +85,10 @@ const BenchFile& SceneFile() {
     return file;
 }
 
-// The module, loaded once for the process (beside the program's build
-// folder: bench/ -> lib/voriz/).
+// The module, loaded once for the process from where voriz-import finds it
+// (bench/ -> lib/voriz/ in the build folder).
 HINSTANCE Module() {
-    static HINSTANCE instance = [] {
-        std::error_code error;
-        const fs::path self = fs::read_symlink("/proc/self/exe", error);
-        return LoadModule((self.parent_path() / ".." / "lib" / "voriz" / "libvoriz-module.so").string().c_str());
-    }();
+    static HINSTANCE instance = LoadModule(vorizimport::DefaultModulePath().c_str());
     return instance;
 }
 

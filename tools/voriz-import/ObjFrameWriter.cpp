@@ -197,15 +197,20 @@ bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const st
 
 bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
               const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error) {
+    const long texverts = mesh.texverts ? mesh.texvertCount : 0;
+    const long faces = mesh.faces ? mesh.faceCount : 0;
+    // Room for the whole text up front, so that building it does not copy it
+    // again and again: a line of numbers takes at most 80 characters, a face
+    // line rarely more than 64.
     std::string text;
+    text.reserve(80 * (key.vertices.size() + key.normals.size() + static_cast<size_t>(texverts)) +
+                 64 * static_cast<size_t>(faces) + mtlName.size() + 8);
     if (!mtlName.empty()) text += "mtllib " + mtlName + "\n";
     for (const Vector3D& v : key.vertices) AppendLine(text, "v", v, 3);
-    const long texverts = mesh.texverts ? mesh.texvertCount : 0;
     for (long i = 0; i < texverts; ++i) AppendLine(text, "vt", mesh.texverts[i], 2);
     // The module's normals start at index 1: mesh normal i is OBJ normal i.
     for (size_t i = 1; i < key.normals.size(); ++i) AppendLine(text, "vn", key.normals[i], 3);
 
-    const long faces = mesh.faces ? mesh.faceCount : 0;
     long material = -1;
     int smoothing = -1;
     for (long f = 0; f < faces; ++f) {
