@@ -10,6 +10,7 @@
 #include "engine/fileio/FileStream.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/NestedReader.h"
 
 namespace keys_block {
@@ -27,12 +28,8 @@ uint32_t Options() { return GetFileIoState().SceneFileOptions; }
 
 bool LinesIgnored() { return (Options() & kOptionKeysOnlyIntoNewChannels) != 0; }
 
-Channel* BlockChannel(const KeywordReader* reader) {
-    return reader ? static_cast<Channel*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
-}
-
 KeyTrack* BlockTrack(const KeywordReader* reader) {
-    Channel* channel = BlockChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     return channel ? channel->keyTrack : nullptr;
 }
 
@@ -84,7 +81,7 @@ void* KeyLine(FileStream* stream, KeywordReader* reader, const char*, const char
     float value = 0.0f;
     if (!stream->ReadLong(&read) || !stream->ReadFloat(&value)) return nullptr;
     auto* keys = static_cast<KeysBlockReader*>(reader);
-    Channel* channel = BlockChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     KeyTrack* track = channel ? channel->keyTrack : nullptr;
     if (!track) return nullptr;
     if (channel->IsDriver()) value = 0.0f;  // hand-pose drivers keep their keys at 0
@@ -179,7 +176,7 @@ void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
     DynArray::SetGrowStep(reader->entries, static_cast<int32_t>(std::size(kKeysKeywords)));
     for (const KeysKeyword& k : kKeysKeywords) reader->AddKeyword(k.keyword, k.handler, 0);
 
-    Channel* channel = BlockChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     const Scene* scene = ClearRangeScene(channel, outer);
     if (channel && channel->keyTrack && scene && scene->keyClearLast > 0)
         channel->keyTrack->RemoveKeysInRange(scene->keyClearFirst, scene->keyClearLast);

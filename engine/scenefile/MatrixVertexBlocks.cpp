@@ -1,8 +1,6 @@
 #include "engine/scenefile/MatrixVertexBlocks.h"
-#include "engine/scenefile/NestedReader.h"
 
 #include <cstddef>
-#include <new>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -15,11 +13,10 @@
 #include "engine/port/DynArray.h"
 #include "engine/port/FileSpec.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/NestedReader.h"
 #include "platform/toolbox/ToolboxResources.h"
 
 namespace {
-
-constexpr double kMatrixDegToRad = 0.017453292519943295;
 
 // --- Matrix lines ----------------------------------------------------------
 
@@ -54,7 +51,7 @@ void* MatrixRotate(FileStream* stream, KeywordReader* reader, const char* keywor
     if (!stream->ReadFloat(&degrees)) return nullptr;
     const char axis = keyword[6] == 'X' ? 'x' : keyword[6] == 'Y' ? 'y' : 'z';
     Matrix4 step;
-    MatRotateAxis(axis, static_cast<double>(degrees) * kMatrixDegToRad, step);
+    MatRotateAxis(axis, static_cast<double>(degrees) * kDegToRad, step);
     ApplyMatrixStep(reader, step);
     return nullptr;
 }
@@ -190,10 +187,7 @@ template <size_t N>
 bool ReadNamedBlock(FileStream* stream, const KeywordReader* parent, const char* name, void* object,
                     const LineHandler (&lines)[N]) {
     KeywordReader* reader = NewNestedReader(parent);
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return false;
-    }
+    if (!reader) return false;
     reader->SetName(name);
     reader->SetCurrentObject(object);
     for (const LineHandler& line : lines) reader->AddKeyword(line.keyword, line.handler, 0);
