@@ -21,6 +21,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/KeysBlockReader.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
 
 namespace channel_block {
@@ -48,8 +49,6 @@ void SetOption(uint32_t bit, bool on) {
     uint32_t& options = GetFileIoState().SceneFileOptions;
     options = on ? (options | bit) : (options & ~bit);
 }
-
-bool Is(const char* text, const char* word) { return text && std::strcmp(text, word) == 0; }
 
 bool IsFocal(const Channel* channel) { return channel->GetTypeCode() == kFocalChannelCode; }
 
@@ -356,13 +355,14 @@ void* ReadChannelBlock(FileStream* stream, KeywordReader* outer, const char* key
     }
     const uint32_t options = Options();
     if (!channel && (options & kOptionLibraryRead) && (options & kOptionLibraryFile)) {
-        const bool deformerPropChannel = (options & kOptionLibraryNewHelperProps) && Is(keyword, "deformerPropChan");
+        const bool deformerPropChannel =
+            (options & kOptionLibraryNewHelperProps) && IsKeyword(keyword, "deformerPropChan");
         if (!deformerPropChannel) {
             channel = actor->FindChannelByKind(ChannelKindForKeyword(keyword));
             if (channel) SetOption(kOptionChannelMadeByBlock, false);
         }
         if (!channel && !LibraryMayMake(actor, deformerPropChannel)) {
-            if (!Is(name, kSilentMissingChannel)) GetFileIoState().ChannelWarningFlag = 1;
+            if (!IsKeyword(name, kSilentMissingChannel)) GetFileIoState().ChannelWarningFlag = 1;
             return skip();
         }
     }

@@ -11,6 +11,7 @@
 #include "engine/port/DynArray.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
 
 namespace keys_block {
@@ -142,12 +143,7 @@ void* SmoothLine(FileStream*, KeywordReader* reader, const char*, const char*, v
     return nullptr;
 }
 
-struct KeysKeyword {
-    const char* keyword;
-    BlockHandler handler;
-};
-
-constexpr KeysKeyword kKeysKeywords[] = {
+constexpr KeywordRegistration kKeysKeywords[] = {
     {"static", StaticLine},
     {"k", KeyLine},
     {"sl", SlLine},
@@ -174,7 +170,7 @@ void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
         reader->SetCurrentObject(outer->currentObject);
     }
     DynArray::SetGrowStep(reader->entries, static_cast<int32_t>(std::size(kKeysKeywords)));
-    for (const KeysKeyword& k : kKeysKeywords) reader->AddKeyword(k.keyword, k.handler, 0);
+    for (const KeywordRegistration& k : kKeysKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
 
     Channel* channel = ReaderChannel(reader);
     const Scene* scene = ClearRangeScene(channel, outer);

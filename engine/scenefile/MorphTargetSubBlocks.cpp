@@ -23,6 +23,7 @@
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/InlineGeometry.h"
 #include "engine/scenefile/MorphTargetSubBlocks.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
 
 namespace {
@@ -312,13 +313,8 @@ void* DestObjFileLine(FileStream* stream, KeywordReader* reader, const char*, co
     return nullptr;
 }
 
-struct MorphLine {
-    const char* keyword;
-    BlockHandler handler;
-};
-
 // "d" is no line of the channel block: only the "deltas" block reads it.
-constexpr MorphLine kMorphLines[] = {
+constexpr KeywordRegistration kMorphLines[] = {
     {"indexes", IndexesLine},
     {"numbDeltas", NumbDeltasLine},
     {"deltas", DeltasBlock},
@@ -332,7 +328,7 @@ constexpr MorphLine kMorphLines[] = {
 
 BlockHandler MorphTargetSubKeywordHandler(const char* keyword) {
     if (!keyword) return nullptr;
-    for (const MorphLine& line : kMorphLines)
+    for (const KeywordRegistration& line : kMorphLines)
         if (std::strcmp(line.keyword, keyword) == 0) return line.handler;
     return nullptr;
 }

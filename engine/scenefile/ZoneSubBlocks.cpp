@@ -20,6 +20,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/MatrixVertexBlocks.h"
+#include "engine/scenefile/NestedBlockReader.h"
 
 namespace {
 
@@ -201,8 +202,7 @@ void* NullZoneSphereRawLine(FileStream* stream, KeywordReader* reader, const cha
 void* DoBulgeLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t value = 0;
     if (!stream->ReadLong(&value)) return nullptr;
-    if (JointChannel* joint = AsJoint(ReaderChannel(reader)))
-        joint->SetDoBulge(static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu));
+    if (JointChannel* joint = AsJoint(ReaderChannel(reader))) joint->SetDoBulge(LowByteOf(value));
     return nullptr;
 }
 
@@ -225,12 +225,7 @@ void* JointNumberLine(FileStream* stream, KeywordReader* reader, const char* key
     return nullptr;
 }
 
-struct ZoneLine {
-    const char* keyword;
-    BlockHandler handler;
-};
-
-constexpr ZoneLine kZoneLines[] = {
+constexpr KeywordRegistration kZoneLines[] = {
     {"angles", AnglesLine},
     {"otherActor", ActorReferenceLine},
     {"matrixActor", ActorReferenceLine},
@@ -261,7 +256,7 @@ static_assert(std::size(kZoneLines) == 23);
 
 BlockHandler ZoneSubKeywordHandler(const char* keyword) {
     if (!keyword) return nullptr;
-    for (const ZoneLine& line : kZoneLines)
+    for (const KeywordRegistration& line : kZoneLines)
         if (std::strcmp(line.keyword, keyword) == 0) return line.handler;
     return nullptr;
 }
