@@ -122,7 +122,7 @@ void* VertexFromCachedResource(FileStream* stream, KeywordReader* reader, const 
     int32_t resourceId = 0, corner = 0;
     char geometryName[kGeometryNameTokenBytes];
     if (!stream->ReadLong(&resourceId)) return nullptr;
-    if (!stream->ReadToken(geometryName, sizeof geometryName)) return nullptr;
+    if (!ReadWordOnLine(stream, geometryName, sizeof geometryName)) return nullptr;
     if (!stream->ReadLong(&corner)) return nullptr;
     GeometryCache* cache = GetFileIoState().geometryCache;
     if (!BlockVertex(reader) || !cache) return nullptr;

@@ -45,15 +45,16 @@ JointChannel* AsTwist(Channel* c) {
     return joint && joint->IsTwist() ? joint : nullptr;
 }
 
-// The "vertex" or "matrix" object a word names in the current read.
+// The "vertex" or "matrix" object a word of the line names in the current
+// read; a line without the word takes nothing of the next line.
 const Vec3* ReadVertexName(FileStream* stream, const KeywordReader* reader) {
     char word[kZoneWordBytes];
-    if (!stream->ReadToken(word, sizeof word)) return nullptr;
+    if (!ReadWordOnLine(stream, word, sizeof word)) return nullptr;
     return FindSceneVertex(reader->scene, word);
 }
 const Matrix4* ReadMatrixName(FileStream* stream, const KeywordReader* reader) {
     char word[kZoneWordBytes];
-    if (!stream->ReadToken(word, sizeof word)) return nullptr;
+    if (!ReadWordOnLine(stream, word, sizeof word)) return nullptr;
     return FindSceneMatrix(reader->scene, word);
 }
 
