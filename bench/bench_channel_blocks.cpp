@@ -4,16 +4,15 @@
 // keys block holds 1,000 to 20,000 keys (the time per key must stay flat).
 // The reference, measured in the same run, is the block reader skipping the
 // same text with nothing registered. Allocations per channel block count
-// every C++ allocation and every port array allocation of a read.
+// every heap allocation of a read (C++ objects and port arrays alike).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/BenchCountingHeap.h"
 #include "bench/BenchTextFiles.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
@@ -23,32 +22,10 @@
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/OpenStream.h"
-#include "engine/port/DynArray.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/ChannelsBlockReader.h"
-
-namespace {
-
-std::atomic<int64_t> g_allocations{0};
-
-}  // namespace
-
-// Replacements that count; kept out of line so that no caller sees the
-// malloc / free pairing through them.
-[[gnu::noinline]] void* operator new(size_t bytes) {
-    ++g_allocations;
-    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(bytes ? bytes : 1);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -104,42 +81,18 @@ const BenchFile& LongTrackFile(int32_t keys) {
     return Files().Get(stem, stem + ".pz3", "", [keys] { return LongTrackText(keys); });
 }
 
-// Counts port array allocations beside the C++ ones.
-struct CountingArrays {
-    static void* Alloc(size_t bytes) {
-        ++g_allocations;
-        return std::malloc(bytes);
-    }
-    static void* Calloc(size_t count, size_t size) {
-        ++g_allocations;
-        return std::calloc(count, size);
-    }
-    static void* Realloc(void* block, size_t bytes) {
-        ++g_allocations;
-        return std::realloc(block, bytes);
-    }
-    static void Free(void* block) { std::free(block); }
-};
-
 struct Reading {
     SceneStateScope sceneState;
     ActorStateScope actorState;
     FileIoStateScope fileState;
     Scene scene{nullptr, nullptr};
     std::vector<Actor*> actors;
-    ArrayAllocator saved{};
 
     Reading() {
         scene.movieInfo->SetFrameCount(kFrames, 0, false);
         GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
-        const ArrayAllocator counting{CountingArrays::Free, CountingArrays::Alloc, CountingArrays::Calloc,
-                                      CountingArrays::Realloc};
-        SetArrayAllocator(&counting, &saved);
     }
-    ~Reading() {
-        DropActors();
-        SetArrayAllocator(&saved, nullptr);
-    }
+    ~Reading() { DropActors(); }
     void DropActors() {
         for (Actor* a : actors) delete a;
         actors.clear();

@@ -21,6 +21,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/KeysBlockReader.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
 
 namespace channel_block {
@@ -49,12 +50,6 @@ void SetOption(uint32_t bit, bool on) {
     options = on ? (options | bit) : (options & ~bit);
 }
 
-bool Is(const char* text, const char* word) { return text && std::strcmp(text, word) == 0; }
-
-Channel* SubChannel(const KeywordReader* reader) {
-    return reader ? static_cast<Channel*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
-}
-
 bool IsFocal(const Channel* channel) { return channel->GetTypeCode() == kFocalChannelCode; }
 
 // Reads a rest-of-line value into buffer (empty when the line gives nothing).
@@ -69,7 +64,7 @@ template <void (*Apply)(Channel*, int32_t)>
 void* IntegerLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t value = 0;
     if (!stream->ReadLong(&value)) return nullptr;
-    if (Channel* channel = SubChannel(reader)) Apply(channel, value);
+    if (Channel* channel = ReaderChannel(reader)) Apply(channel, value);
     return nullptr;
 }
 
@@ -77,7 +72,7 @@ template <void (*Apply)(Channel*, float)>
 void* FloatLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     float value = 0.0f;
     if (!stream->ReadFloat(&value)) return nullptr;
-    if (Channel* channel = SubChannel(reader)) Apply(channel, value);
+    if (Channel* channel = ReaderChannel(reader)) Apply(channel, value);
     return nullptr;
 }
 
@@ -115,14 +110,14 @@ void* NameLine(FileStream* stream, KeywordReader* reader, const char*, const cha
     char name[kRestOfLineBytes];
     ReadLine(stream, name);
     CanonicalToLocalName(name, sizeof name);
-    if (Channel* channel = SubChannel(reader)) channel->SetName(name);
+    if (Channel* channel = ReaderChannel(reader)) channel->SetName(name);
     return nullptr;
 }
 
 void* MaterialNameLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     char name[kRestOfLineBytes];
     ReadLine(stream, name);
-    Channel* channel = SubChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     // Only the material classes have the field (the smooth-scale code also
     // holds every bit of the material family).
     if (name[0] == '\0' || !channel || !IsMaterialChannelCode(channel->GetTypeCode())) return nullptr;
@@ -314,10 +309,11 @@ void RecordRotationAxis(const Channel* channel) {
         io.LoadedRotationOrder[io.LoadedRotationCount++] = channel->kind - kKindRotateX;
 }
 
-}  // namespace
-
-Channel* MakeChannel(const ChannelClassInfo& row, const ChannelKeyword& entry, const char* name,
-                               Actor* actor) {
+// A new channel of the keyword's row, set up as the row's keyword entry says
+// (name, kind, actor as owner, initial flags, the set-up's extra step), its
+// internal name set and appended to the actor's channel list. Null when it
+// cannot be made or added (nothing is then left behind).
+Channel* MakeChannel(const ChannelClassInfo& row, const ChannelKeyword& entry, const char* name, Actor* actor) {
     if (!actor) return nullptr;
     SceneObject* object = CreateObjectByType(row.code, nullptr, nullptr);
     if (!object) return nullptr;
@@ -334,6 +330,8 @@ Channel* MakeChannel(const ChannelClassInfo& row, const ChannelKeyword& entry, c
     }
     return channel;
 }
+
+}  // namespace
 
 void* ReadChannelBlock(FileStream* stream, KeywordReader* outer, const char* keyword, const char* name, void* cached) {
     KeywordReader* reader = NewNestedReader(outer);
@@ -357,13 +355,14 @@ void* ReadChannelBlock(FileStream* stream, KeywordReader* outer, const char* key
     }
     const uint32_t options = Options();
     if (!channel && (options & kOptionLibraryRead) && (options & kOptionLibraryFile)) {
-        const bool deformerPropChannel = (options & kOptionLibraryNewHelperProps) && Is(keyword, "deformerPropChan");
+        const bool deformerPropChannel =
+            (options & kOptionLibraryNewHelperProps) && IsKeyword(keyword, "deformerPropChan");
         if (!deformerPropChannel) {
             channel = actor->FindChannelByKind(ChannelKindForKeyword(keyword));
             if (channel) SetOption(kOptionChannelMadeByBlock, false);
         }
         if (!channel && !LibraryMayMake(actor, deformerPropChannel)) {
-            if (!Is(name, kSilentMissingChannel)) GetFileIoState().ChannelWarningFlag = 1;
+            if (!IsKeyword(name, kSilentMissingChannel)) GetFileIoState().ChannelWarningFlag = 1;
             return skip();
         }
     }
@@ -399,7 +398,7 @@ void ReadOperation(FileStream* stream, KeywordReader* reader, const char* keywor
     ReadLine(stream, line);
     CopyToField(parm, line);
 
-    Channel* channel = SubChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     const TypeCode code = ValueOperationCodeForKeyword(keyword);
     if (!channel || !code) return;
     Scene* scene = reader->scene;
@@ -413,9 +412,8 @@ void ReadOperation(FileStream* stream, KeywordReader* reader, const char* keywor
 
 }  // namespace channel_block
 
-Channel* MakeChannelForKeyword(const ChannelClassInfo& row, const ChannelKeyword& entry, const char* name,
-                               Actor* actor) {
-    return channel_block::MakeChannel(row, entry, name, actor);
+Channel* ReaderChannel(const KeywordReader* reader) {
+    return reader ? static_cast<Channel*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
 }
 
 void* ReadChannel(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name, void* cached) {

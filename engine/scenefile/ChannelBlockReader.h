@@ -21,11 +21,7 @@
 
 #include "engine/fileio/KeywordReader.h"
 
-class Actor;
-class Channel;
 class FileStream;
-struct ChannelClassInfo;
-struct ChannelKeyword;
 
 inline constexpr char kChannelWithNoName[] = "chanWithNoName";
 // A library file that names this missing channel does not warn.
@@ -49,10 +45,3 @@ void* ReadChannel(FileStream* stream, KeywordReader* reader, const char* keyword
 // Returns null.
 void* ReadValueOperation(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
                          void* cached);
-
-// A new channel of the keyword's row, set up as the row's keyword entry says
-// (name, kind, actor as owner, initial flags, the set-up's extra step), its
-// internal name set and appended to the actor's channel list. Null when it
-// cannot be made or added (nothing is then left behind).
-Channel* MakeChannelForKeyword(const ChannelClassInfo& row, const ChannelKeyword& entry, const char* name,
-                               Actor* actor);

@@ -4,6 +4,12 @@
 #pragma once
 #include "engine/fileio/KeywordReader.h"
 
+class Channel;
+
+// The channel a channel block's reader (or a reader nested in it) fills: its
+// current object; null without a reader.
+Channel* ReaderChannel(const KeywordReader* reader);
+
 // The handler of a zone line ("angles", "center", "sphereMatsRaw", ...), or
 // null for any other word.
 BlockHandler ZoneSubKeywordHandler(const char* keyword);

@@ -10,6 +10,8 @@
 #include "engine/fileio/FileStream.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/ChannelSubKeywords.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "engine/scenefile/NestedReader.h"
 
 namespace keys_block {
@@ -27,12 +29,8 @@ uint32_t Options() { return GetFileIoState().SceneFileOptions; }
 
 bool LinesIgnored() { return (Options() & kOptionKeysOnlyIntoNewChannels) != 0; }
 
-Channel* BlockChannel(const KeywordReader* reader) {
-    return reader ? static_cast<Channel*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
-}
-
 KeyTrack* BlockTrack(const KeywordReader* reader) {
-    Channel* channel = BlockChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     return channel ? channel->keyTrack : nullptr;
 }
 
@@ -84,7 +82,7 @@ void* KeyLine(FileStream* stream, KeywordReader* reader, const char*, const char
     float value = 0.0f;
     if (!stream->ReadLong(&read) || !stream->ReadFloat(&value)) return nullptr;
     auto* keys = static_cast<KeysBlockReader*>(reader);
-    Channel* channel = BlockChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     KeyTrack* track = channel ? channel->keyTrack : nullptr;
     if (!track) return nullptr;
     if (channel->IsDriver()) value = 0.0f;  // hand-pose drivers keep their keys at 0
@@ -145,12 +143,7 @@ void* SmoothLine(FileStream*, KeywordReader* reader, const char*, const char*, v
     return nullptr;
 }
 
-struct KeysKeyword {
-    const char* keyword;
-    BlockHandler handler;
-};
-
-constexpr KeysKeyword kKeysKeywords[] = {
+constexpr KeywordRegistration kKeysKeywords[] = {
     {"static", StaticLine},
     {"k", KeyLine},
     {"sl", SlLine},
@@ -177,9 +170,9 @@ void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
         reader->SetCurrentObject(outer->currentObject);
     }
     DynArray::SetGrowStep(reader->entries, static_cast<int32_t>(std::size(kKeysKeywords)));
-    for (const KeysKeyword& k : kKeysKeywords) reader->AddKeyword(k.keyword, k.handler, 0);
+    for (const KeywordRegistration& k : kKeysKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
 
-    Channel* channel = BlockChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     const Scene* scene = ClearRangeScene(channel, outer);
     if (channel && channel->keyTrack && scene && scene->keyClearLast > 0)
         channel->keyTrack->RemoveKeysInRange(scene->keyClearFirst, scene->keyClearLast);

@@ -1,8 +1,6 @@
 #include "engine/scenefile/MatrixVertexBlocks.h"
-#include "engine/scenefile/NestedReader.h"
 
 #include <cstddef>
-#include <new>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -15,11 +13,10 @@
 #include "engine/port/DynArray.h"
 #include "engine/port/FileSpec.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/NestedBlockReader.h"
 #include "platform/toolbox/ToolboxResources.h"
 
 namespace {
-
-constexpr double kMatrixDegToRad = 0.017453292519943295;
 
 // --- Matrix lines ----------------------------------------------------------
 
@@ -54,7 +51,7 @@ void* MatrixRotate(FileStream* stream, KeywordReader* reader, const char* keywor
     if (!stream->ReadFloat(&degrees)) return nullptr;
     const char axis = keyword[6] == 'X' ? 'x' : keyword[6] == 'Y' ? 'y' : 'z';
     Matrix4 step;
-    MatRotateAxis(axis, static_cast<double>(degrees) * kMatrixDegToRad, step);
+    MatRotateAxis(axis, static_cast<double>(degrees) * kDegToRad, step);
     ApplyMatrixStep(reader, step);
     return nullptr;
 }
@@ -125,7 +122,7 @@ void* VertexFromCachedResource(FileStream* stream, KeywordReader* reader, const 
     int32_t resourceId = 0, corner = 0;
     char geometryName[kGeometryNameTokenBytes];
     if (!stream->ReadLong(&resourceId)) return nullptr;
-    if (!stream->ReadToken(geometryName, sizeof geometryName)) return nullptr;
+    if (!ReadWordOnLine(stream, geometryName, sizeof geometryName)) return nullptr;
     if (!stream->ReadLong(&corner)) return nullptr;
     GeometryCache* cache = GetFileIoState().geometryCache;
     if (!BlockVertex(reader) || !cache) return nullptr;
@@ -158,18 +155,13 @@ void* VertexFromCachedFile(FileStream* stream, KeywordReader* reader, const char
     return nullptr;
 }
 
-struct LineHandler {
-    const char* keyword;
-    BlockHandler handler;
-};
-
-constexpr LineHandler kMatrixLines[] = {
+constexpr KeywordRegistration kMatrixLines[] = {
     {"scale", MatrixScale},       {"translate", MatrixTranslate}, {"rotateX", MatrixRotate},
     {"rotateY", MatrixRotate},    {"rotateZ", MatrixRotate},      {"raw", MatrixRaw},
     {"identity", MatrixIdentity},
 };
 
-constexpr LineHandler kVertexLines[] = {
+constexpr KeywordRegistration kVertexLines[] = {
     {"x", VertexSet},
     {"y", VertexSet},
     {"z", VertexSet},
@@ -184,24 +176,6 @@ constexpr LineHandler kVertexLines[] = {
     {"geomVertFromFile", VertexFromCachedFile},
 };
 
-// Reads one block into object with a reader of the given lines. False
-// (nothing read) when the reader cannot be made.
-template <size_t N>
-bool ReadNamedBlock(FileStream* stream, const KeywordReader* parent, const char* name, void* object,
-                    const LineHandler (&lines)[N]) {
-    KeywordReader* reader = NewNestedReader(parent);
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return false;
-    }
-    reader->SetName(name);
-    reader->SetCurrentObject(object);
-    for (const LineHandler& line : lines) reader->AddKeyword(line.keyword, line.handler, 0);
-    reader->ReadBlock(stream);
-    delete reader;
-    return true;
-}
-
 const char* BlockName(const char* name, const char* fallback) { return name && name[0] ? name : fallback; }
 
 }  // namespace
@@ -213,7 +187,8 @@ void* ReadMatrixBlock(FileStream* stream, KeywordReader* parent, const char*, co
     if (!matrix) return nullptr;
     // A block read again under its name starts over.
     MatIdentity(*matrix);
-    if (!ReadNamedBlock(stream, parent, BlockName(name, kMatrixWithNoName), matrix, kMatrixLines)) {
+    const char* blockName = BlockName(name, kMatrixWithNoName);
+    if (!ReadNestedBlock(stream, parent, matrix, kMatrixLines, NestedBlock::kRead, blockName)) {
         if (made) DynArray::Free(matrix);
         return nullptr;
     }
@@ -227,7 +202,8 @@ void* ReadVertexBlock(FileStream* stream, KeywordReader* parent, const char*, co
     // one keeps its point, so a block under the same name adjusts it.
     if (made) vertex = DynArray::CreateOf<Vec3>(1, 0);
     if (!vertex) return nullptr;
-    if (!ReadNamedBlock(stream, parent, BlockName(name, kVertexWithNoName), vertex, kVertexLines)) {
+    const char* blockName = BlockName(name, kVertexWithNoName);
+    if (!ReadNestedBlock(stream, parent, vertex, kVertexLines, NestedBlock::kRead, blockName)) {
         if (made) DynArray::Free(vertex);
         return nullptr;
     }

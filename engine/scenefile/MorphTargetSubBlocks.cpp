@@ -9,7 +9,6 @@
 // arrays hold.
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/MorphChannel.h"
@@ -24,6 +23,8 @@
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/InlineGeometry.h"
 #include "engine/scenefile/MorphTargetSubBlocks.h"
+#include "engine/scenefile/NestedBlockReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace {
 
@@ -227,13 +228,8 @@ void* DeltasBlock(FileStream* stream, KeywordReader* reader, const char*, const 
     // On another channel the block is left to the channel reader, which
     // skips it.
     if (!channel) return nullptr;
-    auto* lines = new (std::nothrow) DeltaLinesReader;
-    if (!lines || !lines->IsValid()) {
-        delete lines;
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
-    lines->scene = reader->scene;
+    auto* lines = NewNestedReader<DeltaLinesReader>(reader);
+    if (!lines) return nullptr;
     lines->SetCurrentObject(static_cast<SceneObject*>(channel));
     lines->AddKeyword(kDeltaLineKeyword, DeltaLine, 0);
     lines->ReadBlock(stream);
@@ -317,13 +313,8 @@ void* DestObjFileLine(FileStream* stream, KeywordReader* reader, const char*, co
     return nullptr;
 }
 
-struct MorphLine {
-    const char* keyword;
-    BlockHandler handler;
-};
-
 // "d" is no line of the channel block: only the "deltas" block reads it.
-constexpr MorphLine kMorphLines[] = {
+constexpr KeywordRegistration kMorphLines[] = {
     {"indexes", IndexesLine},
     {"numbDeltas", NumbDeltasLine},
     {"deltas", DeltasBlock},
@@ -337,7 +328,7 @@ constexpr MorphLine kMorphLines[] = {
 
 BlockHandler MorphTargetSubKeywordHandler(const char* keyword) {
     if (!keyword) return nullptr;
-    for (const MorphLine& line : kMorphLines)
+    for (const KeywordRegistration& line : kMorphLines)
         if (std::strcmp(line.keyword, keyword) == 0) return line.handler;
     return nullptr;
 }

@@ -20,15 +20,12 @@
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "engine/scenefile/MatrixVertexBlocks.h"
+#include "engine/scenefile/NestedBlockReader.h"
 
 namespace {
 
 constexpr TypeCode kJointFamily = 0x580000;
 constexpr int32_t kZoneWordBytes = 32;  // vertex and matrix names: at most 31 characters
-
-Channel* LineChannel(const KeywordReader* reader) {
-    return reader ? static_cast<Channel*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
-}
 
 ZoneChannel* AsZoneChannel(Channel* c) {
     return c && IsKindOf(c->typeCode, kZoneChannelFamily) ? static_cast<ZoneChannel*>(c) : nullptr;
@@ -48,15 +45,16 @@ JointChannel* AsTwist(Channel* c) {
     return joint && joint->IsTwist() ? joint : nullptr;
 }
 
-// The "vertex" or "matrix" object a word names in the current read.
+// The "vertex" or "matrix" object a word of the line names in the current
+// read; a line without the word takes nothing of the next line.
 const Vec3* ReadVertexName(FileStream* stream, const KeywordReader* reader) {
     char word[kZoneWordBytes];
-    if (!stream->ReadToken(word, sizeof word)) return nullptr;
+    if (!ReadWordOnLine(stream, word, sizeof word)) return nullptr;
     return FindSceneVertex(reader->scene, word);
 }
 const Matrix4* ReadMatrixName(FileStream* stream, const KeywordReader* reader) {
     char word[kZoneWordBytes];
-    if (!stream->ReadToken(word, sizeof word)) return nullptr;
+    if (!ReadWordOnLine(stream, word, sizeof word)) return nullptr;
     return FindSceneMatrix(reader->scene, word);
 }
 
@@ -80,7 +78,7 @@ void KeepActor(ZoneChannel* zone, Actor*& slot, Actor* actor) {
 void* ActorReferenceLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     char name[kRestOfLineBytes] = {};
     stream->ReadRestOfLine(name, sizeof name);
-    Channel* channel = LineChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     if (!channel) return nullptr;
     Actor* actor = FindReferencedActor(reader->scene, name);
     if (std::strcmp(keyword, "matrixActor") == 0) {
@@ -99,20 +97,20 @@ void* ActorReferenceLine(FileStream* stream, KeywordReader* reader, const char* 
 void* AnglesLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     float a[4];
     if (!ReadFloatList(stream, a, 4)) return nullptr;
-    if (JointChannel* joint = AsJoint(LineChannel(reader))) joint->SetAngles(a[0], a[1], a[2], a[3]);
+    if (JointChannel* joint = AsJoint(ReaderChannel(reader))) joint->SetAngles(a[0], a[1], a[2], a[3]);
     return nullptr;
 }
 
 void* CenterLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     float c[3];
     if (!ReadFloatList(stream, c, 3)) return nullptr;
-    if (ZoneChannel* zone = AsZoneChannel(LineChannel(reader))) zone->center = Vec3{c[0], c[1], c[2]};
+    if (ZoneChannel* zone = AsZoneChannel(ReaderChannel(reader))) zone->center = Vec3{c[0], c[1], c[2]};
     return nullptr;
 }
 
 void* CenterVertexLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     const Vec3* vertex = ReadVertexName(stream, reader);
-    ZoneChannel* zone = AsZoneChannel(LineChannel(reader));
+    ZoneChannel* zone = AsZoneChannel(ReaderChannel(reader));
     if (vertex && zone) zone->center = *vertex;
     return nullptr;
 }
@@ -121,7 +119,7 @@ void* CenterVertexLine(FileStream* stream, KeywordReader* reader, const char*, c
 void* TwistPointLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     float value = 0.0f;
     if (!stream->ReadFloat(&value)) return nullptr;
-    if (JointChannel* joint = AsJoint(LineChannel(reader)))
+    if (JointChannel* joint = AsJoint(ReaderChannel(reader)))
         (keyword[0] == 's' ? joint->twistStart : joint->twistEnd) = value;
     return nullptr;
 }
@@ -130,7 +128,7 @@ void* TwistPointLine(FileStream* stream, KeywordReader* reader, const char* keyw
 // twist's own axis.
 void* TwistVertexLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     const Vec3* vertex = ReadVertexName(stream, reader);
-    JointChannel* twist = AsTwist(LineChannel(reader));
+    JointChannel* twist = AsTwist(ReaderChannel(reader));
     if (!vertex || !twist) return nullptr;
     const int32_t axis = twist->Axis();
     const float value = axis == 0 ? vertex->x : axis == 1 ? vertex->y : vertex->z;
@@ -139,7 +137,7 @@ void* TwistVertexLine(FileStream* stream, KeywordReader* reader, const char* key
 }
 
 void* FlippedLine(FileStream*, KeywordReader* reader, const char*, const char*, void*) {
-    if (Channel* channel = LineChannel(reader)) channel->flags |= kChannelFlipped;
+    if (Channel* channel = ReaderChannel(reader)) channel->flags |= kChannelFlipped;
     return nullptr;
 }
 
@@ -147,7 +145,7 @@ void* FlippedLine(FileStream*, KeywordReader* reader, const char*, const char*, 
 // replaced after the channel was made, the per-vertex tables are sized for
 // it first, so they always match the mesh they are applied to.
 void* CalcWeightsLine(FileStream*, KeywordReader* reader, const char*, const char*, void*) {
-    Channel* channel = LineChannel(reader);
+    Channel* channel = ReaderChannel(reader);
     if (!channel || !channel->ownerActor) return nullptr;
     Geometry* mesh = channel->ownerActor->geometry;
     if (!mesh) return nullptr;
@@ -169,14 +167,14 @@ void* CalcWeightsLine(FileStream*, KeywordReader* reader, const char*, const cha
 void* SmoothZonesLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     float z[4];
     if (!ReadFloatList(stream, z, 4)) return nullptr;
-    if (SmoothScaleChannel* smooth = AsSmoothScale(LineChannel(reader))) smooth->SetBand(z[0], z[1], z[2], z[3]);
+    if (SmoothScaleChannel* smooth = AsSmoothScale(ReaderChannel(reader))) smooth->SetBand(z[0], z[1], z[2], z[3]);
     return nullptr;
 }
 
 void* SphereFactorsLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     const Matrix4* inner = ReadMatrixName(stream, reader);
     const Matrix4* outer = ReadMatrixName(stream, reader);
-    ZoneChannel* zone = AsZoneChannel(LineChannel(reader));
+    ZoneChannel* zone = AsZoneChannel(ReaderChannel(reader));
     if (inner && outer && zone) zone->SetSphereMats(*inner, *outer, 1);
     return nullptr;
 }
@@ -184,13 +182,13 @@ void* SphereFactorsLine(FileStream* stream, KeywordReader* reader, const char*, 
 void* SphereMatsRawLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     Matrix4 inner, outer;
     if (!ReadFloatList(stream, inner.m, 16) || !ReadFloatList(stream, outer.m, 16)) return nullptr;
-    if (ZoneChannel* zone = AsZoneChannel(LineChannel(reader))) zone->SetSphereMats(inner, outer, 1);
+    if (ZoneChannel* zone = AsZoneChannel(ReaderChannel(reader))) zone->SetSphereMats(inner, outer, 1);
     return nullptr;
 }
 
 void* NullZoneSphereLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     const Matrix4* matrix = ReadMatrixName(stream, reader);
-    ZoneChannel* zone = AsZoneChannel(LineChannel(reader));
+    ZoneChannel* zone = AsZoneChannel(ReaderChannel(reader));
     if (matrix && zone) zone->SetNullSphere(*matrix, 1);
     return nullptr;
 }
@@ -198,15 +196,14 @@ void* NullZoneSphereLine(FileStream* stream, KeywordReader* reader, const char*,
 void* NullZoneSphereRawLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     Matrix4 matrix;
     if (!ReadFloatList(stream, matrix.m, 16)) return nullptr;
-    if (ZoneChannel* zone = AsZoneChannel(LineChannel(reader))) zone->SetNullSphere(matrix, 1);
+    if (ZoneChannel* zone = AsZoneChannel(ReaderChannel(reader))) zone->SetNullSphere(matrix, 1);
     return nullptr;
 }
 
 void* DoBulgeLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t value = 0;
     if (!stream->ReadLong(&value)) return nullptr;
-    if (JointChannel* joint = AsJoint(LineChannel(reader)))
-        joint->SetDoBulge(static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu));
+    if (JointChannel* joint = AsJoint(ReaderChannel(reader))) joint->SetDoBulge(LowByteOf(value));
     return nullptr;
 }
 
@@ -214,7 +211,7 @@ void* DoBulgeLine(FileStream* stream, KeywordReader* reader, const char*, const 
 void* JointNumberLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     float value = 0.0f;
     if (!stream->ReadFloat(&value)) return nullptr;
-    JointChannel* joint = AsJoint(LineChannel(reader));
+    JointChannel* joint = AsJoint(ReaderChannel(reader));
     if (!joint) return nullptr;
     if (std::strcmp(keyword, "posBulgeLeft") == 0)
         joint->SetPosBulgeLeft(value);
@@ -229,12 +226,7 @@ void* JointNumberLine(FileStream* stream, KeywordReader* reader, const char* key
     return nullptr;
 }
 
-struct ZoneLine {
-    const char* keyword;
-    BlockHandler handler;
-};
-
-constexpr ZoneLine kZoneLines[] = {
+constexpr KeywordRegistration kZoneLines[] = {
     {"angles", AnglesLine},
     {"otherActor", ActorReferenceLine},
     {"matrixActor", ActorReferenceLine},
@@ -265,7 +257,7 @@ static_assert(std::size(kZoneLines) == 23);
 
 BlockHandler ZoneSubKeywordHandler(const char* keyword) {
     if (!keyword) return nullptr;
-    for (const ZoneLine& line : kZoneLines)
+    for (const KeywordRegistration& line : kZoneLines)
         if (std::strcmp(line.keyword, keyword) == 0) return line.handler;
     return nullptr;
 }

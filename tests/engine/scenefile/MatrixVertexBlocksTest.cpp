@@ -71,6 +71,15 @@ void ExpectPoint(const Vec3& got, const Vec3& want, const char* label, float tol
     EXPECT_NEAR(got.z, want.z, tolerance) << label;
 }
 
+// A "geomHandlerVert" line without its mesh name takes nothing of the next
+// line.
+TEST_F(MatrixVertexTest, CornerLineWithoutMeshNameLeavesTheNextLine) {
+    Read("vertex v\n{\ngeomHandlerVert 7\nx 5\n}");
+    const Vec3* v = VertexNamed("v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_FLOAT_EQ(v->x, 5.0f);
+}
+
 TEST_F(MatrixVertexTest, MatrixLinesApplyInFileOrder) {
     struct Case {
         const char* label;

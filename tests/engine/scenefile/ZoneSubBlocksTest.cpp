@@ -319,6 +319,17 @@ TEST_F(ZoneLinesTest, LinesActOnTheirClassesOnly) {
     }
 }
 
+// A name line without its name leaves the next line (and the block's
+// closing brace) to the reader.
+TEST_F(ZoneLinesTest, MissingNameTakesNothingOfTheNextLine) {
+    for (const char* line : {"centerVertex", "nullZoneSphere", "sphereFactors"}) {
+        auto* joint = static_cast<JointChannel*>(Make(kJoint));
+        Read(joint, std::string(line) + "\ncenter 1 2 3");
+        EXPECT_FLOAT_EQ(joint->center.x, 1.0f) << line;
+        EXPECT_FLOAT_EQ(joint->center.z, 3.0f) << line;
+    }
+}
+
 TEST_F(ZoneLinesTest, ActorNamesThatFindNothing) {
     auto* joint = static_cast<JointChannel*>(Make(kJoint));
     Read(joint, "otherActor lShldr\nmatrixActor lShldr");
