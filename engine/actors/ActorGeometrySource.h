@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Actor;
+
 inline constexpr int32_t kAlternateGeomTextBytes = 128;
 // The path keeps at most 126 characters.
 inline constexpr int32_t kAlternateGeomPathChars = 126;

@@ -38,6 +38,9 @@ public:
     // Prop defaults, out of the depth cue, custom materials, dynamics
     // locked, no base prop, empty zone and channel lists, no shadow.
     virtual void InitDeformer();
+    // The start-up of a new deformer is its kind's own; at least the lists
+    // every operation relies on.
+    void InitDefaults() override { InitDeformer(); }
     // Moves the target's vertices (its own space, in place) by the channel's
     // value, one weight per vertex; normals may be null. Nothing here.
     virtual void Deform(Vec3* vertices, int32_t count, float value, const Vec3* pivot, const float* weights,
@@ -98,6 +101,8 @@ public:
     // Prop defaults, out of the depth cue, dynamics locked, no magnet,
     // custom materials, no shadow.
     virtual void InitBaseProp();
+    // The start-up every creator of a base prop calls.
+    void InitDefaults() override { InitBaseProp(); }
     // base.obj, the end point and the colours of the "base" material.
     void LoadGeometry();
     // The uniform scale, the rotations about y, x and z, the translations.
@@ -129,6 +134,9 @@ public:
 
     // InitDeformer, out of the depth cue, dynamics locked, per-vertex mode.
     virtual void InitMagnet();
+    // The start-up every creator of a magnet calls: without it the magnet
+    // has no channel list and deforms nothing.
+    void InitDefaults() override { InitMagnet(); }
     // Whole mode: every vertex moves by its weight along the line to where
     // the magnet's motion relative to its base prop takes it (the value only
     // switches it on). Per-vertex mode: the motion is rebuilt from the

@@ -27,6 +27,9 @@ public:
     // Prop defaults, edges-only display, out of the depth cue, custom
     // materials, dynamics locked, the default falloff, no groups, no shadow.
     virtual void InitZones();
+    // The start-up of a new zone is its kind's own; at least the falloff
+    // curve and the group list.
+    void InitDefaults() override { InitZones(); }
     // Builds the zone's sphere mesh; nothing here.
     virtual void BuildSphere() {}
     // The ten transform channels (scales, rotations y x z, translations).
