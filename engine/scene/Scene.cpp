@@ -101,14 +101,18 @@ Scene::~Scene() {
         movieInfo = nullptr;
     }
 
-    // Figures first, then the universe-level actors; the lights went with
-    // the actor list.
+    // Figures first, then the universe-level actors (the lights go with
+    // the actor list), then what a file made and no list took. When the
+    // lists cannot be told apart from the unlisted objects, those are left
+    // rather than freed twice.
+    const bool settled = unlisted.Settle(*this, false);
     DeleteOwnedList(figures);
     currentFigure = nullptr;
     rootActor = nullptr;
     DeleteOwnedList(actors);
     delete lights;
     lights = nullptr;
+    if (settled) unlisted.FreeAll();
 
     if (ownBuffer) {
         ownBuffer->Dispose();

@@ -18,6 +18,7 @@
 #include "engine/port/ObjList.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SketchSettings.h"
+#include "engine/scene/UnlistedActors.h"
 #include "engine/scene/ViewRegion.h"
 
 class Actor;
@@ -420,6 +421,8 @@ public:
     // and destroyed by the read), the frames "clearFigureKeys" clears
     // (0, 0 outside a read).
     KeywordReader* keywordReader = nullptr;
+    // What the scene's files made and no list took (owned, in no walk).
+    UnlistedActors unlisted;
     int32_t keyClearFirst = 0;
     int32_t keyClearLast = 0;
 

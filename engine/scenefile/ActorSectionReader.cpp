@@ -451,7 +451,10 @@ struct SectionKind {
     const char* keyword;
     TypeCode code;
 };
-// Keywords that make objects of their own kind; any other makes a body part.
+// Keywords that make objects of their own kind, each started by its class's
+// InitDefaults (the magnet's InitMagnet, the base prop's InitBaseProp, the
+// zones' InitZones and so on); any other keyword makes a body part, which
+// gets no start-up.
 constexpr SectionKind kSectionKinds[] = {
     {"sphereZoneProp", kSphereZonePropCode},
     {"baseProp", kBasePropCode},
@@ -477,9 +480,14 @@ Actor* CreateSectionObject(Scene* scene, const char* keyword, const char* name) 
     if (startUp) actor->InitDefaults();
     actor->SetInternalName(name, 0);
     actor->SetDisplayName(name, 0);
-    // The scene keeps every object a file makes (at universe level until a
-    // figure takes it), so none is lost when no later section claims it.
-    if (scene) scene->AddActorLast(actor, 1, false);
+    // A section lists its object nowhere: the document's "addActor" lines
+    // and the figure blocks do. Until then, and for good when none does,
+    // the scene holds it outside its lists.
+    if (scene && !scene->unlisted.Keep(actor)) {
+        delete actor;
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
     return actor;
 }
 

@@ -253,6 +253,7 @@ void EndSceneRead(Scene* scene) {
         delete reader;
         scene->keywordReader = nullptr;
     }
+    scene->unlisted.Settle(*scene, true);
     if (!scene->figures) return;
     for (int32_t i = 1; i <= scene->figures->Count(); ++i) {
         auto* figure = static_cast<Figure*>(scene->figures->GetAt(i));

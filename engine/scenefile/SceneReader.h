@@ -51,7 +51,9 @@ int32_t ParseScene(Scene* scene, FileStream* stream);
 // nothing kept) when it cannot be made.
 KeywordReader* RegisterSceneKeywords(Scene* scene);
 // Destroys the scene's top-level reader (and the "vertex" and "matrix"
-// objects it holds) and renumbers the figure actors' internal names:
+// objects it holds), takes the objects that no list took out of their
+// parents' hierarchy (the scene keeps them, unlisted) and renumbers the
+// figure actors' internal names:
 // "name:n" with the figure's number n, the stem cut so that it fits.
 void EndSceneRead(Scene* scene);
 

@@ -7,6 +7,8 @@
 
 #include "engine/actors/BodyPartActor.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/DeformerPropChannels.h"
+#include "engine/channels/SplineCurve.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/DeformerProps.h"
@@ -33,8 +35,10 @@ protected:
         scene_->rootActor = universe_;
     }
     int32_t Read(const std::string& body) { return ReadText("{\n" + body + "\n}\n"); }
-    int32_t ActorCount() const { return scene_->actors->Count(); }
-    Actor* Find(const char* name) const { return scene_->FindActorByName(name); }
+    // Every object the sections made: a section lists its object nowhere,
+    // so those no doc line or figure took are the scene's unlisted ones.
+    int32_t ActorCount() const { return scene_->actors->Count() + scene_->unlisted.Count(); }
+    Actor* Find(const char* name) const { return FindMadeActor(*scene_, name); }
 
     BodyPartActor* universe_ = nullptr;
 };
@@ -61,19 +65,50 @@ TEST_F(ActorSectionTest, HandPartNamesMirror) {
     }
 }
 
-TEST_F(ActorSectionTest, SectionKeywordsMakeTheirKinds) {
+// Each kind gets its own class's start-up before its lines are read: what
+// the start-up alone sets is checked on an empty section.
+TEST_F(ActorSectionTest, SectionKeywordsMakeTheirKindsWithTheirStartUps) {
+    using Check = bool (*)(const Actor*);
+    // Out of the depth cue, dynamics locked, custom materials: every helper
+    // prop's start-up (the constructor leaves 1, 0 and the flag clear).
+    static constexpr auto helper = [](const Actor* a) {
+        return a->includeInDepthCue == 0 && a->dynamicsLock == 1 && (a->flags & kActorCustomMaterial) != 0;
+    };
+    static constexpr auto deformer = [](const Actor* a) {
+        const auto* d = static_cast<const DeformerProp*>(a);
+        return helper(a) && d->zones && d->deformerChannels && !d->baseProp && !d->lastTarget;
+    };
     struct Case {
         const char* keyword;
         TypeCode code;
+        Check startedUp;
     } cases[] = {
-        {"actor", kBodyPartCode},
-        {"prop", kPropCode},
-        {"curveProp", kCurvePropCode},
-        {"baseProp", kBasePropCode},
-        {"magnetDeformerProp", kMagnetDeformerPropCode},
-        {"waveDeformerProp", kWaveDeformerPropCode},
-        {"sphereZoneProp", kSphereZonePropCode},
-        {"spheres2ZoneProp", kBodyPartCode},  // the reader never makes a two-sphere zone
+        {"actor", kBodyPartCode,
+         [](const Actor* a) { return a->includeInDepthCue == 1 && !(a->flags & kActorCustomMaterial); }},
+        {"prop", kPropCode,
+         [](const Actor* a) {
+             return (a->flags & kActorCustomMaterial) && a->includeInDepthCue == 1 &&
+                    static_cast<const Prop*>(a)->smartParent == 0;
+         }},
+        {"curveProp", kCurvePropCode,
+         [](const Actor* a) { return static_cast<const CurveProp*>(a)->curve && a->displayMode == 3; }},
+        {"baseProp", kBasePropCode,
+         [](const Actor* a) { return helper(a) && !static_cast<const BaseProp*>(a)->deformerProp; }},
+        {"magnetDeformerProp", kMagnetDeformerPropCode,
+         [](const Actor* a) { return deformer(a) && static_cast<const MagnetDeformerProp*>(a)->transformPerVertex == 1; }},
+        {"waveDeformerProp", kWaveDeformerPropCode,
+         [](const Actor* a) {
+             const auto* w = static_cast<const WaveDeformerProp*>(a);
+             return deformer(a) && w->amplitude == 0.1f && w->wavelength == 0.1f && w->offset == 0.5f;
+         }},
+        {"sphereZoneProp", kSphereZonePropCode,
+         [](const Actor* a) {
+             const auto* z = static_cast<const ZoneProp*>(a);
+             return helper(a) && a->displayMode == kDisplayModeEdgesOnly && z->zoneGroups && z->falloffCurve &&
+                    z->falloffCurve->GetKeyCount() == 4 && z->FalloffAt(0.0f) == 1.0f;
+         }},
+        // The reader never makes a two-sphere zone.
+        {"spheres2ZoneProp", kBodyPartCode, [](const Actor* a) { return a->includeInDepthCue == 1; }},
     };
     for (const Case& c : cases) {
         const std::string name = std::string("x") + c.keyword;
@@ -82,7 +117,74 @@ TEST_F(ActorSectionTest, SectionKeywordsMakeTheirKinds) {
         ASSERT_NE(made, nullptr) << c.keyword;
         EXPECT_EQ(made->GetTypeCode(), c.code) << c.keyword;
         EXPECT_STREQ(made->displayName, name.c_str()) << c.keyword;
+        EXPECT_TRUE(c.startedUp(made)) << c.keyword;
     }
+}
+
+// The lines of a magnet section as the writer writes them link it to its
+// target, base and zone; the target gets the magnet's channel at the front
+// of its channel list, with a record for the zone.
+TEST_F(ActorSectionTest, MagnetSectionLinksTargetBaseAndZone) {
+    EXPECT_EQ(Read("prop grid\n{\n}\nbaseProp base\n{\n}\nsphereZoneProp zone\n{\n}\n"
+                   "magnetDeformerProp magnet\n{\ndeformTarget grid\nbaseProp base\naddZone zone\n"
+                   "transformPerVertex 1\n}"),
+              0);
+    auto* magnet = static_cast<MagnetDeformerProp*>(Find("magnet"));
+    Actor* grid = Find("grid");
+    auto* zone = static_cast<ZoneProp*>(Find("zone"));
+    ASSERT_TRUE(magnet && grid && zone);
+    ASSERT_EQ(magnet->ChannelCount(), 1);
+    DeformerPropChannel* channel = magnet->ChannelAt(1);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->ownerActor, grid);
+    ASSERT_NE(grid->channels, nullptr);
+    EXPECT_EQ(grid->channels->GetAt(1), static_cast<void*>(channel));
+    EXPECT_EQ(channel->deformerProp, magnet);
+    EXPECT_EQ(channel->ZoneRecordCount(), 1);
+    EXPECT_EQ(magnet->ZoneCount(), 1);
+    EXPECT_EQ(zone->useCount, 1);
+    EXPECT_EQ(magnet->baseProp, Find("base"));
+    EXPECT_EQ(magnet->lastTarget, grid);
+}
+
+// A section lists its object nowhere: only the doc block's lines (and the
+// figure blocks) do. What no line adds stays out of the scene's lists and
+// hierarchy and is freed with the scene.
+TEST_F(ActorSectionTest, ObjectsNoDocLineAddsStayOutOfTheScene) {
+    const int32_t listed = scene_->actors->Count();
+    EXPECT_EQ(Read("prop kept\n{\nparent UNIVERSE\n}\nprop stray\n{\nparent UNIVERSE\n}\n"
+                   "magnetDeformerProp loose\n{\ndeformTarget kept\n}\n" + DocBlock({"kept"})),
+              0);
+    Actor* kept = scene_->FindActorByName("kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->parent, universe_);
+    EXPECT_EQ(scene_->actors->Count(), listed + 1);
+    EXPECT_EQ(scene_->FindActorByName("stray"), nullptr);
+    EXPECT_EQ(scene_->FindActorByName("loose"), nullptr);
+    ASSERT_EQ(scene_->unlisted.Count(), 2);
+    Actor* stray = Find("stray");
+    ASSERT_NE(stray, nullptr);
+    EXPECT_TRUE(scene_->unlisted.Holds(stray));
+    EXPECT_FALSE(scene_->unlisted.Holds(kept));
+    EXPECT_EQ(stray->parent, nullptr) << "no walk from the root reaches it";
+    EXPECT_FALSE(universe_->children && universe_->children->Contains(stray));
+    // The unlisted magnet still holds its channel on the listed prop; both
+    // go with the scene, in either order (the sanitizers watch).
+    auto* loose = static_cast<MagnetDeformerProp*>(Find("loose"));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->ChannelCount(), 1);
+}
+
+// Many sections that no line adds: each is held once and freed with the
+// scene; settling them is not quadratic in their number.
+TEST_F(ActorSectionTest, ManyUnlistedObjects) {
+    constexpr int32_t kCount = 20000;
+    std::string text;
+    for (int32_t i = 0; i < kCount; ++i) text += "prop p" + std::to_string(i) + "\n{\nparent UNIVERSE\n}\n";
+    EXPECT_EQ(Read(text + DocBlock({"p7"})), 0);
+    EXPECT_EQ(scene_->unlisted.Count(), kCount - 1);
+    EXPECT_NE(scene_->FindActorByName("p7"), nullptr);
+    EXPECT_EQ(universe_->children->Count(), 1);
 }
 
 TEST_F(ActorSectionTest, SecondSectionOfANameContinuesTheFirst) {
@@ -201,19 +303,19 @@ TEST_F(ActorSectionTest, DisplayModeWords) {
     } cases[] = {{"SMOOTHSHADE", 5}, {"CARTOONNOLINE", 16}, {"USEPARENT", 9}, {"TEXTURESHADED", 10},
                  {"SHADEDOUTLINE", 6}, {"NOSUCHMODE", 1}, {"shaded", 1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Read(std::string("actor dm\n{\ndisplayMode ") + c.word + "\n}"), 0);
-        Actor* dm = Find("dm");
+        const std::string name = std::string("dm_") + c.word;
+        EXPECT_EQ(Read("actor " + name + "\n{\ndisplayMode " + c.word + "\n}"), 0);
+        Actor* dm = Find(name.c_str());
         ASSERT_NE(dm, nullptr) << c.word;
         EXPECT_EQ(dm->displayMode, c.mode) << c.word;
-        scene_->actors->Remove(dm);
-        delete dm;
     }
 }
 
 TEST_F(ActorSectionTest, ParentLookups) {
     Actor* outside = AddUniverseActor<Prop>(*scene_, "outside");
     EXPECT_EQ(Read("actor hip\n{\n}\nactor thigh\n{\nparent hip\n}\nactor shin\n{\nparent UNIVERSE\n}\n"
-                   "actor foot\n{\nparent outside\n}\nactor toe\n{\nparent nothing\n}"),
+                   "actor foot\n{\nparent outside\n}\nactor toe\n{\nparent nothing\n}\n" +
+                   DocBlock({"hip", "thigh", "shin", "foot", "toe"})),
               0);
     EXPECT_EQ(Find("thigh")->parent, Find("hip"));
     EXPECT_EQ(Find("shin")->parent, universe_);
@@ -221,23 +323,25 @@ TEST_F(ActorSectionTest, ParentLookups) {
     EXPECT_EQ(Find("toe")->parent, universe_);   // unchanged
 
     GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionParentByActorNames;
-    EXPECT_EQ(Read("actor knee\n{\nparent outside\n}"), 0);
+    EXPECT_EQ(Read("actor knee\n{\nparent outside\n}\n" + DocBlock({"knee"})), 0);
     EXPECT_EQ(Find("knee")->parent, outside);
 }
 
 TEST_F(ActorSectionTest, ParentLineThatWouldCloseACycleIsRefused) {
-    EXPECT_EQ(Read("actor a\n{\n}\nactor b\n{\nparent a\n}\nactor a\n{\nparent b\n}"), 0);
+    EXPECT_EQ(Read("actor a\n{\n}\nactor b\n{\nparent a\n}\nactor a\n{\nparent b\n}\n" + DocBlock({"a", "b"})), 0);
     EXPECT_EQ(Find("b")->parent, Find("a"));
     EXPECT_EQ(Find("a")->parent, universe_);
 }
 
 TEST_F(ActorSectionTest, SmartParentAlwaysReparents) {
     Actor* outside = AddUniverseActor<Prop>(*scene_, "outside");
-    EXPECT_EQ(Read("actor a\n{\nsmartparent outside\n}\nactor b\n{\nparent a\nsmartparent nothing\n}"), 0);
+    EXPECT_EQ(Read("actor a\n{\nsmartparent outside\n}\nactor b\n{\nparent a\nsmartparent nothing\n}\n" +
+                   DocBlock({"a", "b"})),
+              0);
     EXPECT_EQ(Find("a")->parent, outside);
     EXPECT_EQ(Find("b")->parent, universe_);
     GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionIgnoreSmartParent;
-    EXPECT_EQ(Read("actor d\n{\n}\nactor c\n{\nparent d\nsmartparent outside\n}"), 0);
+    EXPECT_EQ(Read("actor d\n{\n}\nactor c\n{\nparent d\nsmartparent outside\n}\n" + DocBlock({"c", "d"})), 0);
     EXPECT_EQ(Find("c")->parent, Find("d"));
 }
 
@@ -566,7 +670,7 @@ namespace {
 TEST_F(ActorSectionTest, AlternateGeomBlocksMakeRecords) {
     const std::string longPath(200, 'p');
     EXPECT_EQ(Read("prop ball\n{\nalternateGeom first\n{\nname Round Ball\nobjFile 3 :balls:round.obj\n}\n"
-                   "alternateGeom second\n{\nactrResIndex 4\nobjFile 7 :" + longPath + "\n}\n}"),
+                   "alternateGeom second\n{\nactrResIndex 4\nobjFile 7 :" + longPath + "\n}\n}\n" + DocBlock({"ball"})),
               0);
     Actor* ball = Find("ball");
     ASSERT_EQ(ball->AlternateGeomCount(), 2);

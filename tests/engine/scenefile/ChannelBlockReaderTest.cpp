@@ -70,7 +70,7 @@ TEST_F(ChannelBlockTest, EveryKeywordMakesItsChannel) {
 TEST_F(ChannelBlockTest, ChannelChoiceByOptionWord) {
     // Scene-read actors for the library reads below.
     ASSERT_EQ(Read(Section("actor", "body", Block("rotateX", "xRot", "") + Block("deformerPropChan", "dp", "")) +
-                   Section("prop", "box", Block("rotateX", "xRot", ""))),
+                   Section("prop", "box", Block("rotateX", "xRot", "")) + DocBlock({"body", "box"})),
               0);
     struct Case {
         const char* label;
@@ -125,7 +125,7 @@ TEST_F(ChannelBlockTest, CurrentFigureOptionReadsOnlyPropsAndTheFigure) {
     AddPart(figure, "hip");
     AddPart(other, "chest");
     ASSERT_EQ(Read(Section("prop", "box", "") + Section("actor", "loose", "") + Section("camera", "cam", "") +
-                   Section("light", "lamp", "")),
+                   Section("light", "lamp", "") + DocBlock({"box", "loose"})),
               0);
     const char* names[] = {"hip", "chest", "box", "loose", "cam", "lamp"};
     const bool read[] = {true, false, true, false, false, false};
@@ -161,7 +161,7 @@ TEST_F(ChannelBlockTest, RepeatedAndUnnamedBlocks) {
 
 TEST_F(ChannelBlockTest, LongNamesAreCutOnceForLookupAndStorage) {
     const std::string longName(40, 'n');
-    ASSERT_EQ(Read(Section("actor", "a", Block("rotateX", longName, "initValue 1"))), 0);
+    ASSERT_EQ(Read(Section("actor", "a", Block("rotateX", longName, "initValue 1")) + DocBlock({"a"})), 0);
     ASSERT_EQ(Read(Section("actor", "a", Block("rotateY", longName, "initValue 2")), 0x35), 0);
     Actor* a = FindActor("a");
     ASSERT_EQ(ChannelCount("a"), 1) << "the second read finds the channel by its cut name";
@@ -324,7 +324,7 @@ TEST_F(ValueOperationLinesTest, SourceDeclaredEarlierFilledLater) {
 }
 
 TEST_F(ChannelBlockTest, WarnedLibraryReadShowsTheChannelAlert) {
-    ASSERT_EQ(Read(Section("actor", "a", Block("rotateX", "r", ""))), 0);
+    ASSERT_EQ(Read(Section("actor", "a", Block("rotateX", "r", "")) + DocBlock({"a"})), 0);
     const int32_t alerts = ToolboxAlertCount();
     GetFileIoState().SceneFileOptions = 0x35;
     PutVoriz("pose.pz2", "{\n" + Section("actor", "a", Block("taperX", "missing", "")) + "}\n");
@@ -340,7 +340,8 @@ TEST_F(ChannelBlockTest, WarnedLibraryReadShowsTheChannelAlert) {
 TEST_F(ChannelBlockTest, MirroredReadsNegateRotateYAndZKeysInTheRangeRead) {
     const std::string keys40 = "\t\t\tkeys\n{\nk 40 5\n}";
     ASSERT_EQ(Read(Section("actor", "a", Block("rotateX", "x", keys40) + Block("rotateY", "y", keys40) +
-                                             Block("rotateZ", "z", keys40))),
+                                             Block("rotateZ", "z", keys40)) +
+                   DocBlock({"a"})),
               0);
     Actor* a = FindActor("a");
     ASSERT_NE(a, nullptr);

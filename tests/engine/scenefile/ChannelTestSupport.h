@@ -37,7 +37,7 @@ protected:
     static std::string Block(const std::string& keyword, const std::string& name, const std::string& body) {
         return "\t\t" + keyword + " " + name + "\n\t\t\t{\n" + body + "\n\t\t\t}\n";
     }
-    Actor* FindActor(const char* name) const { return scene_->FindActorByName(name); }
+    Actor* FindActor(const char* name) const { return FindMadeActor(*scene_, name); }
     Channel* FindChannel(const char* actor, const char* channel) const {
         Actor* found = FindActor(actor);
         return found ? found->FindChannelByName(channel) : nullptr;

@@ -134,7 +134,8 @@ protected:
         // Actor "a" holds its rotations in the order x, y, z; "other" has a
         // key at frame 5.
         ASSERT_EQ(Read(Section("actor", "a", Rotations("rotateX", "rotateY", "rotateZ")) +
-                       Section("actor", "other", Block("rotateX", "x", "\t\t\tkeys\n{\nk 0 0\nk 5 3\n}"))),
+                       Section("actor", "other", Block("rotateX", "x", "\t\t\tkeys\n{\nk 0 0\nk 5 3\n}")) +
+                       DocBlock({"a", "other"})),
                   0);
     }
     void Angles(int32_t frame, float out[3]) {

@@ -159,7 +159,8 @@ TEST_F(FigureBlockTest, RootThatNoBlockDeclaredLeavesTheBoxAlone) {
     EXPECT_EQ(figure->rootActor, nullptr);
     for (float bound : figure->bounds) EXPECT_EQ(bound, 0.0f);
     EXPECT_EQ(figure->actors->Count(), 0);
-    EXPECT_TRUE(InUniverse(Find("chest")));
+    EXPECT_FALSE(InUniverse(Find("chest")));  // no line added it: held unlisted
+    EXPECT_TRUE(scene_->unlisted.Holds(Find("chest")));
 
     ASSERT_EQ(ReadFigure("root hip"), 0);
     Figure* rooted = static_cast<Figure*>(scene_->figures->GetAt(2));

@@ -224,7 +224,7 @@ TEST_F(InlineGeometryTest, UnknownLinesAndCommentsAreSkipped) {
 TEST_F(InlineGeometryTest, GeomCustomGivesTheActorItsMesh) {
     GetFileIoState().decodeOffset = Vec3{1.0f, 2.0f, 3.0f};
     EXPECT_EQ(ReadText("{\nprop ball\n{\ngeomCustom\n{\nnumbVerts 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\n"
-                       "f 1 2 3\n}\nhidden 1\n}\n}\n"),
+                       "f 1 2 3\n}\nhidden 1\n}\ndoc\n{\naddActor ball\n}\n}\n"),
               0);
     Actor* ball = scene_->FindActorByName("ball");
     ASSERT_NE(ball, nullptr);

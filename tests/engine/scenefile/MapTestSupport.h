@@ -40,7 +40,7 @@ protected:
         universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
         scene_->rootActor = universe_;
     }
-    Actor* Find(const char* name) const { return scene_->FindActorByName(name); }
+    Actor* Find(const char* name) const { return FindMadeActor(*scene_, name); }
 
     BodyPartActor* universe_ = nullptr;
 };

@@ -204,7 +204,7 @@ TEST_F(MatrixVertexTest, SceneReadFindsBlocksByName) {
     scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
     const std::string text =
         "{\nvertex tip\n{\nxyz 0 1 2\n}\nmatrix turn\n{\nrotateZ 90\n}\n"
-        "actor box\n{\nendPointVertex tip\n}\n}\n";
+        "actor box\n{\nendPointVertex tip\n}\ndoc\n{\naddActor box\n}\n}\n";
     ASSERT_EQ(ReadText(text), 0);
     Actor* box = scene_->FindActorByName("box");
     ASSERT_NE(box, nullptr);

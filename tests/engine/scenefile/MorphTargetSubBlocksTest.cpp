@@ -421,6 +421,7 @@ TEST_F(LimbFileTest, JointAndMorphFromOneFileAtTwoFrames) {
         "\t\t\tcenter 0 1 0\n\t\t\tdoBulge 0\n\t\t\tjointMult 1\n\t\t\tcalcWeights\n"
         "\t\t\t}\n"
         "\t\t}\n\t}\n"
+        "doc\n\t{\n\taddActor upper\n\taddActor lower\n\t}\n"
         "}\n";
     GeometryCache cache;
     GetFileIoState().geometryCache = &cache;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
 #include "engine/math/MathStateTesting.h"
 #include "engine/scene/MeshSink.h"
@@ -45,6 +48,26 @@ inline void PoseSceneInto(Scene* scene, float frame, MeshSink* sink) {
     scene->meshSink = sink;
     EXPECT_EQ(scene->EmitPosedMeshes(false), 0);
     scene->meshSink = nullptr;
+}
+
+// An actor a read made: the scene's actor of that name, else the last one
+// of that internal name among the objects the scene holds unlisted (a
+// section lists its object nowhere; doc lines and figure blocks do).
+inline Actor* FindMadeActor(const Scene& scene, const char* name) {
+    if (Actor* listed = scene.FindActorByName(name)) return listed;
+    for (int32_t i = scene.unlisted.Count(); i >= 1; --i) {
+        Actor* made = scene.unlisted.At(i);
+        if (made && std::strcmp(made->internalName, name) == 0) return made;
+    }
+    return nullptr;
+}
+
+// A doc block whose "addActor" lines add the named actors at universe
+// level, as a scene file lists every universe-level actor it holds.
+inline std::string DocBlock(std::initializer_list<const char*> names) {
+    std::string text = "doc\n{\n";
+    for (const char* name : names) text += std::string("addActor ") + name + "\n";
+    return text + "}\n";
 }
 
 class SceneFileTest : public SceneTextTest {

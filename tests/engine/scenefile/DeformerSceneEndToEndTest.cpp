@@ -1,0 +1,372 @@
+// Scene files with every kind of object that changes a mesh, read through
+// the scene reader and posed by the host's frame step at two frames: the
+// vertices that must move reach the positions worked out by hand from the
+// deformers' formulas, and those that must not stay where they are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/actors/Actor.h"
+#include "engine/figures/DeformerProps.h"
+#include "engine/figures/Figure.h"
+#include "engine/math/Geometry.h"
+#include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/MeshSink.h"
+#include "tests/engine/scenefile/SceneFileTestData.h"
+
+namespace {
+
+// The posed world positions of every emitted mesh, by internal name (a
+// figure part's ":n" suffix dropped).
+class PositionSink : public MeshSink {
+public:
+    int32_t AddPosedMesh(const char* internalName, const char*, const char*, const char*, const char*,
+                         Geometry* mesh, const Vec3*, const Vec3*) override {
+        std::string name = internalName ? internalName : "";
+        name = name.substr(0, name.find(':'));
+        std::vector<Vec3>& posed = meshes[name];
+        if (mesh && mesh->vertices) posed.assign(mesh->vertices, mesh->vertices + mesh->vertexCount);
+        return 0;
+    }
+    int32_t Finish() override { return 0; }
+    std::map<std::string, std::vector<Vec3>> meshes;
+};
+
+// One keyed channel of a section: keyword, name and (frame, value) keys.
+struct Keys {
+    const char* keyword;
+    const char* name;
+    std::vector<std::pair<int, float>> keys;
+};
+
+std::string Number(float v) {
+    std::string text = std::to_string(v);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+// The channel blocks of a "channels" block as the scene writer writes them.
+std::string ChannelBlocks(const std::vector<Keys>& channels) {
+    std::string text;
+    for (const Keys& c : channels) {
+        text += std::string("\t\t") + c.keyword + " " + c.name + "\n\t\t\t{\n\t\t\tname " + c.name +
+                "\n\t\t\tinitValue " + Number(c.keys.front().second) +
+                "\n\t\t\thidden 0\n\t\t\tforceLimits 0\n\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n"
+                "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n";
+        for (const auto& [frame, value] : c.keys)
+            text += "\t\t\t\tk  " + std::to_string(frame) + "  " + Number(value) + "\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n";
+        text += "\t\t\t\t}\n\t\t\t}\n";
+    }
+    return text;
+}
+
+std::string Channels(const std::vector<Keys>& channels) {
+    return "\tchannels\n\t\t{\n" + ChannelBlocks(channels) + "\t\t}\n";
+}
+
+// A whole scene: movie of 20 frames, the UNIVERSE section, the body and a
+// doc block adding the named universe-level actors.
+std::string SceneText(const std::string& body, const std::vector<std::string>& added) {
+    std::string text =
+        "{\n\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n\tnumFrames 20\n\tcurrentFrame 0\n\tframesPerSec 30\n"
+        "\toutputStartFrame 0\n\toutputEndFrame 19\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n" +
+        body + "doc\n\t{\n\taddActor UNIVERSE\n";
+    for (const std::string& name : added) text += "\taddActor " + name + "\n";
+    return text + "\trootActor UNIVERSE\n\t}\n}\n";
+}
+
+// The grid every prop deformer acts on: a fan of five triangles, six
+// vertices along the x axis at distances 0, 0.5, 1, 1.5, 2 and 3 from the
+// origin and one at (0, 0, 1), distance 1.
+constexpr char kGridObj[] =
+    "v 0 0 0\nv 0.5 0 0\nv 1 0 0\nv 1.5 0 0\nv 2 0 0\nv 3 0 0\nv 0 0 1\n"
+    "f 1 2 7\nf 2 3 7\nf 3 4 7\nf 4 5 7\nf 5 6 7\n";
+constexpr char kGridPath[] = ":Runtime:Geometries:Deform:Grid.obj";
+const std::vector<Vec3> kGrid = {{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, {1.5f, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 0, 1}};
+
+// The grid's declaration and section: it bends, under UNIVERSE, at rest.
+std::string GridSections() {
+    return std::string("prop grid\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 ") + kGridPath +
+           "\n\t}\nprop grid\n\t{\n\tname grid\n\ton\n\tbend 1\n\tparent UNIVERSE\n\torigin 0 0 0\n\t}\n";
+}
+
+// A zone section with the straight falloff from weight 1 at the centre to
+// 0 at its surface: weight = 1 - distance in zone units, 0 beyond.
+std::string LinearFalloff() {
+    return "\tnewFalloffCurve\n\tfalloffCpt 0 1\n\tfalloffCpt 1 0\n\tendFalloffCurve\n";
+}
+
+// The wave's fields, as channels: the triangle wave only, offset 0.5,
+// wavelength 2 (so x = distance, k = 2 / 2), no stretch or noise.
+std::vector<Keys> WaveChannels(std::vector<std::pair<int, float>> amplitude) {
+    return {{"waveAmplitude", "Amplitude", std::move(amplitude)},
+            {"waveLength", "Wavelength", {{0, 2.0f}}},
+            {"waveTriangular", "Triangular", {{0, 1.0f}}},
+            {"waveSinusoidal", "Sinusoidal", {{0, 0.0f}}},
+            {"waveRectangular", "Square", {{0, 0.0f}}},
+            {"waveOffset", "Offset", {{0, 0.5f}}},
+            {"wavePhase", "Phase", {{0, 0.0f}}}};
+}
+
+Vec3 Up(const Vec3& p, float dy) { return Vec3{p.x, p.y + dy, p.z}; }
+
+// (x, z) turned about the y axis through (0, y, 0) by degrees, as the
+// rotateY channel turns: (x cos a + z sin a, z cos a - x sin a).
+Vec3 TurnedY(const Vec3& p, float degrees) {
+    const double a = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
+    return Vec3{static_cast<float>(p.x * std::cos(a) + p.z * std::sin(a)), p.y,
+                static_cast<float>(p.z * std::cos(a) - p.x * std::sin(a))};
+}
+
+bool Near(const Vec3& a, const Vec3& b) {
+    constexpr float kTolerance = 1e-4f;
+    return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance && std::fabs(a.z - b.z) < kTolerance;
+}
+
+std::string Text(const Vec3& p) { return "(" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + ")"; }
+
+// Where one rest vertex of an object must be at each of the two frames.
+struct VertexExpectation {
+    const char* object;
+    Vec3 rest;
+    Vec3 atFirst;
+    Vec3 atSecond;
+};
+
+struct DeformerCase {
+    const char* label;
+    std::string scene;
+    float frames[2];
+    std::vector<VertexExpectation> vertices;
+};
+
+class DeformerSceneTest : public SceneDataTest {
+protected:
+    void SetUp() override {
+        SceneDataTest::SetUp();
+        maps_ = std::make_unique<ImageMapLibrary>(scene_.get());
+        GetSceneState().ImageMaps = maps_.get();
+        PutVoriz("Runtime/Geometries/Deform/Grid.obj", kGridObj);
+        PutVoriz("Runtime/Geometries/Deform/Bend.obj", kBendObj);
+    }
+    void TearDown() override {
+        scene_.reset();
+        GetSceneState().ImageMaps = nullptr;
+        maps_.reset();
+        SceneDataTest::TearDown();
+    }
+    std::map<std::string, std::vector<Vec3>> PoseAt(float frame) {
+        PositionSink sink;
+        PoseSceneInto(scene_.get(), frame, &sink);
+        return sink.meshes;
+    }
+    // The index of the object's rest vertex p; -1 when it has none.
+    int32_t RestIndex(const char* object, const Vec3& p) const {
+        const Actor* actor = scene_->FindActorByName(object);
+        const Geometry* mesh = actor ? actor->geometry : nullptr;
+        for (int32_t i = 0; mesh && i < mesh->vertexCount; ++i)
+            if (Near(mesh->vertices[i], p)) return i;
+        return -1;
+    }
+
+    // Figure "Bend": hip a box of x, z in [-0.125, 0.125] over y 0.25 to
+    // 0.5; chest three rings of the same square at y 0.5 (the seam, its own
+    // vertices), 0.75 and 1.0.
+    static constexpr char kBendObj[] =
+        "v -0.125 0.25 -0.125\nv 0.125 0.25 -0.125\nv 0.125 0.25 0.125\nv -0.125 0.25 0.125\n"
+        "v -0.125 0.5 -0.125\nv 0.125 0.5 -0.125\nv 0.125 0.5 0.125\nv -0.125 0.5 0.125\n"
+        "v -0.125 0.75 -0.125\nv 0.125 0.75 -0.125\nv 0.125 0.75 0.125\nv -0.125 0.75 0.125\n"
+        "v -0.125 1 -0.125\nv 0.125 1 -0.125\nv 0.125 1 0.125\nv -0.125 1 0.125\n"
+        "g hip\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n"
+        "g chest\nf 5 6 10 9\nf 6 7 11 10\nf 7 8 12 11\nf 8 5 9 12\n"
+        "f 9 10 14 13\nf 10 11 15 14\nf 11 12 16 15\nf 12 9 13 16\n";
+
+    std::unique_ptr<ImageMapLibrary> maps_;
+};
+
+// The figure "Bend" on Bend.obj: hip under UNIVERSE (origin 0 0.375 0),
+// chest under hip (origin 0 0.5 0) welded to it, both bending, the chest's
+// rotateY keyed 0 at frame 0 and 60 at frame 10, with extra (a twist
+// channel, say) among the chest's channels.
+std::string BendFigure(const std::string& extra) {
+    return "figureResFile :Runtime:Geometries:Deform:Bend.obj\n"
+           "actor hip\n\t{\n\tstorageOffset 0 0 0\n\tgeomHandlerGeom 13 hip\n\t}\n"
+           "actor chest\n\t{\n\tstorageOffset 0 0 0\n\tgeomHandlerGeom 13 chest\n\t}\n"
+           "actor hip\n\t{\n\tname hip\n\ton\n\tbend 1\n\tparent UNIVERSE\n"
+           "\tendPoint 0 0.5 0\n\torigin 0 0.375 0\n\torientation 0 0 0\n\t}\n"
+           "actor chest\n\t{\n\tname chest\n\ton\n\tbend 1\n\tparent hip\n"
+           "\tchannels\n\t\t{\n" + extra + ChannelBlocks({{"rotateY", "yrot", {{0, 0.0f}, {10, 60.0f}}}}) + "\t\t}\n" +
+           "\tendPoint 0 1 0\n\torigin 0 0.5 0\n\torientation 0 0 0\n\t}\n"
+           "figure\n\t{\n\tname Bend\n\troot hip\n\taddChild chest\n\t\thip\n\tweld chest\n\t\thip\n"
+           "\tdisplayOn 1\n\tallowsBending 1\n\tfigureType 0\n\t}\n";
+}
+
+// The twist about y of the chest from y 0.5 (start) to 1.0 (end).
+constexpr char kChestTwist[] =
+    "\t\ttwistY twisty\n\t\t\t{\n\t\t\tname twisty\n\t\t\tinitValue 0\n\t\t\thidden 0\n\t\t\tforceLimits 0\n"
+    "\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n"
+    "\t\t\t\tk  0  0\n\t\t\t\tsl  1\n\t\t\t\tspl\n\t\t\t\tsm\n\t\t\t\t}\n"
+    "\t\t\tstartPt 0.5\n\t\t\tendPt 1\n\t\t\tcenter 0 0.5 0\n\t\t\t}\n";
+
+std::vector<Vec3> Ring(float y) {
+    constexpr float h = 0.125f;
+    return {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}};
+}
+
+std::vector<DeformerCase> Cases() {
+    std::vector<DeformerCase> cases;
+
+    // Magnet: zone radius 2 (scale 2) with the straight falloff, so a grid
+    // vertex at distance d has weight w = max(0, 1 - d / 2). The magnet
+    // rests on its base (both identities), so in the per-vertex mode each
+    // vertex moves by its channels taken at w: translateY t gives
+    // (0, w t, 0), blended in by the channel value 1. t = 0.4 at frame 0,
+    // 0.8 at frame 10:
+    //   d    0     0.5   1     1.5   2   3   (0,0,1): 1
+    //   w    1     0.75  0.5   0.25  0   0            0.5
+    //   dy0  0.4   0.3   0.2   0.1   0   0            0.2
+    //   dy10 0.8   0.6   0.4   0.2   0   0            0.4
+    {
+        DeformerCase c{"magnet with base and zone", "", {0.0f, 10.0f}, {}};
+        c.scene = SceneText(GridSections() + "baseProp base\n\t{\n\t}\nmagnetDeformerProp magnet\n\t{\n\t}\n"
+                        "sphereZoneProp zone\n\t{\n\t}\n"
+                        "baseProp base\n\t{\n\tname base\n\ton\n\tparent grid\n\tdeformerProp magnet\n\t}\n"
+                        "magnetDeformerProp magnet\n\t{\n\tname magnet\n\ton\n\tparent base\n" +
+                            Channels({{"translateY", "ytran", {{0, 0.4f}, {10, 0.8f}}}}) +
+                            "\tdeformTarget grid\n\tbaseProp base\n\taddZone zone\n\ttransformPerVertex 1\n\t}\n"
+                            "sphereZoneProp zone\n\t{\n\tname zone\n\ton\n\tparent grid\n" +
+                            Channels({{"propagatingScale", "scale", {{0, 2.0f}}}}) + LinearFalloff() + "\t}\n",
+                        {"grid", "base", "magnet", "zone"});
+        const float w[] = {1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f, 0.5f};
+        for (size_t i = 0; i < kGrid.size(); ++i)
+            c.vertices.push_back({"grid", kGrid[i], Up(kGrid[i], 0.4f * w[i]), Up(kGrid[i], 0.8f * w[i])});
+        cases.push_back(c);
+    }
+
+    // Wave at the origin, radial, no zone (weight 1), value 1: a vertex at
+    // distance d goes along the wave's y axis by (v - 0.5) x 2 x A, with v
+    // the triangle wave at x = d: the cell n = trunc(x), f = x - n, mirrored
+    // (1 - f) in odd cells. A = 0.2 at frame 0, 0.4 at frame 10:
+    //   d    0     0.5   1     1.5   2     3     (0,0,1): 1
+    //   v    0     0.5   1     0.5   0     1              1
+    //   dy0  -0.2  0     0.2   0     -0.2  0.2            0.2
+    //   dy10 -0.4  0     0.4   0     -0.4  0.4            0.4
+    {
+        DeformerCase c{"wave deformer", "", {0.0f, 10.0f}, {}};
+        c.scene = SceneText(GridSections() + "waveDeformerProp wave\n\t{\n\t}\n"
+                        "waveDeformerProp wave\n\t{\n\tname wave\n\ton\n\tparent UNIVERSE\n" +
+                            Channels(WaveChannels({{0, 0.2f}, {10, 0.4f}})) +
+                            "\tdeformTarget grid\n\twaveType 0\n\t}\n",
+                        {"grid", "wave"});
+        const float v[] = {0.0f, 0.5f, 1.0f, 0.5f, 0.0f, 1.0f, 1.0f};
+        for (size_t i = 0; i < kGrid.size(); ++i)
+            c.vertices.push_back({"grid", kGrid[i], Up(kGrid[i], (v[i] - 0.5f) * 2.0f * 0.2f),
+                                  Up(kGrid[i], (v[i] - 0.5f) * 2.0f * 0.4f)});
+        cases.push_back(c);
+    }
+
+    // The same wave (A = 0.2) limited by a sphere zone of radius 2 (scale
+    // 2, straight falloff) whose translateX is 0 at frame 0 and 2 at frame
+    // 10: w = max(0, 1 - |p - c| / 2) and dy = (v - 0.5) x 2 x w x A.
+    //   p              (0)   (0.5) (1)   (1.5) (2)   (3)   (0,0,1)
+    //   v              0     0.5   1     0.5   0     1     1
+    //   c = 0:  w      1     0.75  0.5   0.25  0     0     0.5
+    //           dy     -0.2  0     0.1   0     0     0     0.1
+    //   c = 2:  w      0     0.25  0.5   0.75  1     0.5   0 (|p - c| = sqrt 5)
+    //           dy     0     0     0.1   0     -0.2  0.1   0
+    {
+        DeformerCase c{"sphere zone moving over a wave", "", {0.0f, 10.0f}, {}};
+        c.scene = SceneText(GridSections() + "waveDeformerProp wave\n\t{\n\t}\nsphereZoneProp zone\n\t{\n\t}\n"
+                        "waveDeformerProp wave\n\t{\n\tname wave\n\ton\n\tparent UNIVERSE\n" +
+                            Channels(WaveChannels({{0, 0.2f}})) +
+                            "\tdeformTarget grid\n\taddZone zone\n\twaveType 0\n\t}\n"
+                            "sphereZoneProp zone\n\t{\n\tname zone\n\ton\n\tparent UNIVERSE\n" +
+                            Channels({{"propagatingScale", "scale", {{0, 2.0f}}},
+                                      {"translateX", "xtran", {{0, 0.0f}, {10, 2.0f}}}}) +
+                            LinearFalloff() + "\t}\n",
+                        {"grid", "wave", "zone"});
+        const float first[] = {-0.2f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.1f};
+        const float second[] = {0.0f, 0.0f, 0.1f, 0.0f, -0.2f, 0.1f, 0.0f};
+        for (size_t i = 0; i < kGrid.size(); ++i)
+            c.vertices.push_back({"grid", kGrid[i], Up(kGrid[i], first[i]), Up(kGrid[i], second[i])});
+        cases.push_back(c);
+    }
+
+    // Curve prop through four points on the z axis: its mesh is the path's
+    // samples, then the control points themselves; translateX moves it all
+    // by 0 at frame 0 and 0.5 at frame 10. The control points are checked
+    // below with the samples (all on the line x = translateX, y = 0).
+    {
+        DeformerCase c{"curve prop", "", {0.0f, 10.0f}, {}};
+        c.scene = SceneText("curveProp curve\n\t{\n\t}\n"
+                        "curveProp curve\n\t{\n\tname curve\n\ton\n\tparent UNIVERSE\n" +
+                            Channels({{"translateX", "xtran", {{0, 0.0f}, {10, 0.5f}}}}) +
+                            "\tnumControlPts 4\n\tpt 0 0 0\n\tpt 0 0 1\n\tpt 0 0 2\n\tpt 0 0 3\n\t}\n",
+                        {"curve"});
+        for (float z : {0.0f, 1.0f, 2.0f, 3.0f})
+            c.vertices.push_back({"curve", Vec3{0, 0, z}, Vec3{0, 0, z}, Vec3{0.5f, 0, z}});
+        cases.push_back(c);
+    }
+
+    // Bend: the chest turns by its rotateY a = 60 at frame 10. The twist
+    // (not flipped) weighs a vertex at height t by 1 - s, s = (t - 0.5) /
+    // (1 - 0.5) clamped to [0, 1], and turns it back by that share of a:
+    // the seam ring (s = 0) stays, the ring at 0.75 keeps a / 2 = 30, the
+    // top ring the whole 60. The seam ring is welded to the hip's top ring,
+    // which does not move. Frame 0: everything at rest.
+    {
+        DeformerCase c{"twist channel with a weld", "", {0.0f, 10.0f}, {}};
+        c.scene = SceneText(BendFigure(kChestTwist), {});
+        for (const Vec3& p : Ring(0.25f)) c.vertices.push_back({"hip", p, p, p});
+        for (const Vec3& p : Ring(0.5f)) c.vertices.push_back({"hip", p, p, p});
+        for (const Vec3& p : Ring(0.5f)) c.vertices.push_back({"chest", p, p, p});
+        for (const Vec3& p : Ring(0.75f)) c.vertices.push_back({"chest", p, p, TurnedY(p, 30.0f)});
+        for (const Vec3& p : Ring(1.0f)) c.vertices.push_back({"chest", p, p, TurnedY(p, 60.0f)});
+        cases.push_back(c);
+    }
+
+    // The weld alone: without the twist the chest turns whole by 60, and
+    // only the weld holds its seam ring on the hip's (at rest).
+    {
+        DeformerCase c{"weld holding a turned part", "", {0.0f, 10.0f}, {}};
+        c.scene = SceneText(BendFigure(""), {});
+        for (const Vec3& p : Ring(0.5f)) c.vertices.push_back({"chest", p, p, p});
+        for (const Vec3& p : Ring(0.75f)) c.vertices.push_back({"chest", p, p, TurnedY(p, 60.0f)});
+        for (const Vec3& p : Ring(1.0f)) c.vertices.push_back({"chest", p, p, TurnedY(p, 60.0f)});
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST_F(DeformerSceneTest, EachKindThatChangesAMeshMovesTheVerticesItMust) {
+    for (const DeformerCase& c : Cases()) {
+        SCOPED_TRACE(c.label);
+        scene_.reset();
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        GetActorState().CurrentActor = nullptr;
+        ASSERT_EQ(ReadScene(c.scene), 0);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("frame " + Number(c.frames[k]));
+            const std::map<std::string, std::vector<Vec3>> posed = PoseAt(c.frames[k]);
+            for (const VertexExpectation& e : c.vertices) {
+                const auto found = posed.find(e.object);
+                ASSERT_NE(found, posed.end()) << e.object << " not emitted";
+                const int32_t at = RestIndex(e.object, e.rest);
+                ASSERT_GE(at, 0) << e.object << " has no vertex at " << Text(e.rest);
+                ASSERT_LT(static_cast<size_t>(at), found->second.size());
+                const Vec3& expected = k == 0 ? e.atFirst : e.atSecond;
+                EXPECT_TRUE(Near(found->second[static_cast<size_t>(at)], expected))
+                    << e.object << " vertex " << Text(e.rest) << " at " << Text(found->second[static_cast<size_t>(at)])
+                    << ", expected " << Text(expected);
+            }
+        }
+    }
+}
+
+}  // namespace
