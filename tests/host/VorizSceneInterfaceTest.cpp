@@ -238,7 +238,7 @@ TEST_F(SceneInterfaceTest, LoadReadsAFileNamedByItsHostPath) {
     folder_->MakeFile("scene.pz3",
                       "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n\tnumFrames 12\n\tframesPerSec 24\n\t}\n"
                       "actor UNIVERSE\n\t{\n\t}\nprop ball\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:tri.obj\n\t}\n"
-                      "prop ball\n\t{\n\tparent UNIVERSE\n\t}\n}\n");
+                      "prop ball\n\t{\n\tparent UNIVERSE\n\t}\ndoc\n\t{\n\taddActor UNIVERSE\n\taddActor ball\n\t}\n}\n");
     VorizUniverse* universe = StartUniverse();
     ImageMapLibrary* maps = GetSceneState().ImageMaps;
     VorizSceneInterface scene(universe);
