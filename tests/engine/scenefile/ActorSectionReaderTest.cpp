@@ -244,6 +244,7 @@ TEST_F(ActorSectionTest, LibraryOptionsThatCreateProps) {
         {"curve prop under 0x1000000", 0x1000025, "curveProp", true},
         {"base prop existing-only", 0x25, "baseProp", false},
         {"base prop under 0x1000000", 0x1000025, "baseProp", true},
+        {"magnet under 0x1000000", 0x1000025, "magnetDeformerProp", true},
         {"wave deformer not among them", 0x1000025, "waveDeformerProp", false},
     };
     int n = 0;
@@ -251,7 +252,15 @@ TEST_F(ActorSectionTest, LibraryOptionsThatCreateProps) {
         GetFileIoState().SceneFileOptions = c.options;
         const std::string name = "made" + std::to_string(n++);
         EXPECT_EQ(Read(std::string(c.keyword) + " " + name + "\n{\nhidden 1\n}"), 0) << c.label;
-        EXPECT_EQ(Find(name.c_str()) != nullptr, c.creates) << c.label;
+        Actor* made = Find(name.c_str());
+        EXPECT_EQ(made != nullptr, c.creates) << c.label;
+        // A library read starts its objects up as a scene read does.
+        if (IsOfFamily(made, kDeformerPropFamily)) {
+            EXPECT_NE(static_cast<DeformerProp*>(made)->deformerChannels, nullptr) << c.label;
+        }
+        if (IsExactType(made, kBasePropCode)) {
+            EXPECT_EQ(made->dynamicsLock, 1) << c.label;
+        }
     }
 }
 

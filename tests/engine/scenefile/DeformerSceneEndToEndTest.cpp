@@ -234,7 +234,16 @@ std::vector<DeformerCase> Cases() {
     //   dy10 0.8   0.6   0.4   0.2   0   0            0.4
     {
         DeformerCase c{"magnet with base and zone", "", {0.0f, 10.0f}, {}};
-        c.scene = SceneText(GridSections() + "baseProp base\n\t{\n\t}\nmagnetDeformerProp magnet\n\t{\n\t}\n"
+        // The grid's section as the writer leaves it: its channel of the
+        // magnet comes first (its "addZone" and "deformerProp" lines link
+        // nothing; the magnet's own lines do).
+        const std::string gridChannel =
+            "\tchannels\n\t\t{\n\t\tdeformerPropChan magnet\n\t\t\t{\n\t\t\tname magnet\n\t\t\tinitValue 1\n"
+            "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  1\n\t\t\t\t}\n"
+            "\t\t\taddZone 1 zone\n\t\t\tdeformerProp magnet\n\t\t\t}\n\t\t}\n";
+        std::string grid = GridSections();
+        grid.insert(grid.find("\torigin"), gridChannel);
+        c.scene = SceneText(grid + "baseProp base\n\t{\n\t}\nmagnetDeformerProp magnet\n\t{\n\t}\n"
                         "sphereZoneProp zone\n\t{\n\t}\n"
                         "baseProp base\n\t{\n\tname base\n\ton\n\tparent grid\n\tdeformerProp magnet\n\t}\n"
                         "magnetDeformerProp magnet\n\t{\n\tname magnet\n\ton\n\tparent base\n" +
