@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -105,6 +106,53 @@ std::vector<long> KeyFrames(VorizMesh* mesh) {
     if (mesh)
         for (const auto& key : mesh->vertex_track().keys()) frames.push_back(key.frame);
     return frames;
+}
+
+// The sample with a prop "stray" more (the ball's OBJ, 6 vertices, under
+// UNIVERSE), written as T:\name; with listed, an "addActor stray" line adds
+// it.
+void WriteSampleWithStray(const Win32TestFolder& folder, const char* name, bool listed) {
+    std::ifstream in(folder.Host("Wave.pz3"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scene = text.str();
+    const size_t doc = scene.find("doc\n");
+    ASSERT_NE(doc, std::string::npos);
+    scene.insert(doc, "prop stray\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj\n"
+                      "\t}\nprop stray\n\t{\n\tname Stray\n\ton\n\tbend 1\n\thidden 0\n\tparent UNIVERSE\n\t}\n");
+    if (listed) {
+        const size_t hat = scene.find("\taddActor hat\n");
+        ASSERT_NE(hat, std::string::npos);
+        scene.insert(hat, "\taddActor stray\n");
+    }
+    std::ofstream(folder.Host(name), std::ios::binary) << scene;
+}
+
+// A prop that the file reads but that no "addActor" line adds is not part
+// of the scene: neither the object tree nor the mesh has it. With its line
+// the same prop is imported.
+TEST_F(ImporterTest, APropNoLineAddsIsNeitherInTheTreeNorInTheMesh) {
+    WriteSampleWithStray(*folder_, "Stray.pz3", false);
+    WriteSampleWithStray(*folder_, "Listed.pz3", true);
+    struct Case {
+        const char* file;
+        bool offered;
+        long vertices;  // the sample's 91, and the stray's 6 when it is imported
+    } cases[] = {{"T:\\Stray.pz3", false, 91}, {"T:\\Listed.pz3", true, 91 + 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> offered;
+        ui_.dialogScripts.push_back(Press(IDOK));
+        ui_.dialogScripts.push_back([&offered](CDialog& dialog) {
+            for (HostTreeItem* item : TreeItems(dialog)) offered.push_back(item->text);
+            dialog.PressButton(IDOK);
+        });
+        VorizMesh* mesh = Import(c.file);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->vertexCount, c.vertices);
+        EXPECT_NE(std::find(offered.begin(), offered.end(), "Ball"), offered.end());
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), "Stray") != offered.end(), c.offered);
+    }
 }
 
 // What the user does and what the import should do, case by case, on the
