@@ -275,7 +275,7 @@ void Figure::KeyInkyChainFrames(InkyChain* only) {
     MovieInfo* movie = MovieOf(this);
     if (!movie) return;
     ActorState& actorState = GetActorState();
-    Actor* const savedCurrent = actorState.CurrentActor;
+    ScopedRestore<Actor*> current(actorState.CurrentActor);
     const int32_t savedFrame = CurrentFrame(movie);
     const int32_t count = only ? 1 : InkyChainCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -298,7 +298,7 @@ void Figure::KeyInkyChainFrames(InkyChain* only) {
             },
             [&] { KeyChainActors(chain); });
     }
-    actorState.CurrentActor = savedCurrent;
+    current.Restore();
     SetFrame(this, savedFrame);
 }
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -421,7 +421,6 @@ TEST_F(SampleImportTest, TheBallUnticked) {
     ExpectKeysAreFreshBuilds(mesh, ball);
 }
 
-
 // What one import left behind, for comparing imports: the boxes, the mesh
 // (counts, faces, materials, every key's vertices) and the statistics the
 // frames dialog showed, without the load time.
@@ -482,7 +481,12 @@ protected:
     // Imports the ten-frame scene over its whole range.
     ImportOutcome ImportWave10() {
         ui_ = ScriptedHostUi();
-        ui_.dialogScripts = {Press(IDOK), Press(IDOK)};
+        ui_.dialogScripts = {Press(IDOK), [this](CDialog& tree) {
+                                 const std::function<void(CDialog&)> fail = std::move(treeFailure_);
+                                 treeFailure_ = nullptr;
+                                 if (fail) fail(tree);
+                                 tree.PressButton(IDOK);
+                             }};
         objects_.shut_down();
         ImportOutcome outcome;
         VorizMesh* mesh = Import("T:\\Wave10.pz3");
@@ -519,6 +523,9 @@ protected:
         EXPECT_EQ(TheLoadedSceneCache().count, 0) << "the scene is given back";
         EXPECT_EQ(ui_.Kinds().back(), "wait off");
     }
+
+    // What happens to the tree dialog of the next import while it is open.
+    std::function<void(CDialog&)> treeFailure_;
 };
 
 TEST_F(FailedImportTest, TheNextImportIsAsInAFreshProcess) {
@@ -556,6 +563,14 @@ TEST_F(FailedImportTest, TheNextImportIsAsInAFreshProcess) {
     for (long granted = 0; granted < 7; ++granted)
         cases.push_back({"mesh array " + std::to_string(granted) + " throws",
                          [granted] { HostFailMeshArrayForTesting(granted); }, "-1024"});
+
+    // The dialogs: a handler of the module that caught an exception ends its
+    // dialog with the exception's status; the host's user interface throws.
+    cases.push_back({"a handler of the tree dialog failed",
+                     [this] { treeFailure_ = [](CDialog& tree) { tree.EndDialog(kEngineExceptionStatus); }; },
+                     "-1024"});
+    cases.push_back({"the user interface throws in the tree dialog",
+                     [this] { treeFailure_ = [](CDialog&) { throw std::bad_alloc(); }; }, "-1024"});
 
     int readFailures = 0, absorbed = 0;
     bool portMemoryDone = false;
@@ -601,8 +616,7 @@ TEST_F(FailedImportTest, TheNextImportIsAsInAFreshProcess) {
         ExpectNothingRaised();
         EXPECT_TRUE(again == fresh) << ::testing::PrintToString(again.boxes) << again.statistics;
     }
-    std::cout << readFailures << " read failures, " << absorbed << " absorbed\n";
-    EXPECT_GE(readFailures, 8) << "most of the allocation failures are the read's";
+    EXPECT_GE(readFailures, 8) << "most of the allocation failures are the read's; " << absorbed << " absorbed";
 }
 
 }  // namespace
