@@ -2,9 +2,12 @@
 // crosses it. An exception raised while the host side works in the engine
 // becomes the status kEngineExceptionStatus.
 //
-// Every entry that the host calls in the module (the module entry, the
-// class factories, the importer, the dialogs' handlers) runs its work
-// through HostEntry; every call of the host side into the engine runs
+// Every entry that the host calls in the module runs inside this boundary:
+// the importer's operations through HostEntry, the dialogs' handlers through
+// RunDialogEntry (DialogEntry.h), the module entry through
+// CatchEngineExceptions (the class factories, which the host's registration
+// macro makes, give null for an object that cannot be made). Every call of
+// the host side into the engine (the scene interface's operations) runs
 // through CatchEngineExceptions. The engine puts back what a piece of work
 // raises (loading flags, the include chain) with scope guards, so a failure
 // half way leaves it as usable as before; what stays raised on purpose, the
