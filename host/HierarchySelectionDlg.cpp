@@ -1,5 +1,6 @@
 #include "host/HierarchySelectionDlg.h"
 
+#include "host/DialogEntry.h"
 #include "host/ModuleResources.h"
 
 namespace Voriz {
@@ -19,7 +20,14 @@ CHierarchySelectionDlg::CHierarchySelectionDlg(HINSTANCE instance, ObjectTreeIte
 CHierarchySelectionDlg::~CHierarchySelectionDlg() = default;
 
 BOOL CHierarchySelectionDlg::OnInitDialog() {
-    GDialog::OnInitDialog();
+    RunDialogEntry(*this, [&] {
+        GDialog::OnInitDialog();
+        FillTree();
+    });
+    return TRUE;
+}
+
+void CHierarchySelectionDlg::FillTree() {
     handles.remove_all();
     const long count = items ? items->count() : 0;
     for (long i = 0; i < count; ++i) {
@@ -41,7 +49,6 @@ BOOL CHierarchySelectionDlg::OnInitDialog() {
             ExpandFrom(root);
         tree.SendMessage(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(handles[0]));
     }
-    return TRUE;
 }
 
 // Expands item, then each of its children in order with their own children.
@@ -53,21 +60,27 @@ void CHierarchySelectionDlg::ExpandFrom(HTREEITEM item) {
 
 // A tick is the tree item's TVIS_SELECTED state.
 void CHierarchySelectionDlg::DoDataExchange(CDataExchange* exchange) {
-    GDialog::DoDataExchange(exchange);
-    DDX_Control(exchange, kSelectionTree, tree);
-    if (!exchange->m_bSaveAndValidate || !items) return;
-    const long count = items->count() < handles.count() ? items->count() : handles.count();
-    for (long i = 0; i < count; ++i)
-        (*items)[i].selected = tree.GetItemState(handles[i], TVIS_SELECTED) & TVIS_SELECTED ? 1 : 0;
+    RunDataExchange(*this, exchange, [&] {
+        GDialog::DoDataExchange(exchange);
+        DDX_Control(exchange, kSelectionTree, tree);
+        if (!exchange->m_bSaveAndValidate || !items) return;
+        const long count = items->count() < handles.count() ? items->count() : handles.count();
+        for (long i = 0; i < count; ++i)
+            (*items)[i].selected = tree.GetItemState(handles[i], TVIS_SELECTED) & TVIS_SELECTED ? 1 : 0;
+    });
 }
 
 BOOL CHierarchySelectionDlg::OnCommand(WPARAM first, LPARAM second) {
-    switch (static_cast<int32_t>(first & 0xFFFF)) {
-        case kSelectionAllButton: tree.mark_all(true); return TRUE;
-        case kSelectionNoneButton: tree.mark_all(false); return TRUE;
-        case kSelectionInvertButton: tree.invert_all_marks(); return TRUE;
-        default: return GDialog::OnCommand(first, second);
-    }
+    BOOL handled = TRUE;
+    RunDialogEntry(*this, [&] {
+        switch (static_cast<int32_t>(first & 0xFFFF)) {
+            case kSelectionAllButton: tree.mark_all(true); break;
+            case kSelectionNoneButton: tree.mark_all(false); break;
+            case kSelectionInvertButton: tree.invert_all_marks(); break;
+            default: handled = GDialog::OnCommand(first, second); break;
+        }
+    });
+    return handled;
 }
 
 }  // namespace Voriz

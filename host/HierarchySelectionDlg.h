@@ -40,6 +40,8 @@ public:
     TGVector<HTREEITEM> handles{kSelectionHandleGrowStep};
 
 private:
+    // The tree from the list, ticked, expanded and scrolled to its top.
+    void FillTree();
     void ExpandFrom(HTREEITEM item);
 };
 

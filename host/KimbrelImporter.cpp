@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/EngineBoundary.h"
 #include "host/HierarchySelectionDlg.h"
 #include "host/ModuleInstance.h"
 #include "host/ModuleResources.h"
@@ -18,8 +19,6 @@
 namespace Voriz {
 
 G_RTTI_DEFINE(KimbrelImporter, "Voriz::KimbrelImporter", &gVorizModuleInstance, G3D_Importer)
-
-bool KimbrelImporter::resource_string(GString& text) { return load_string(text, kStringImporterTexts); }
 
 namespace {
 
@@ -43,21 +42,16 @@ bool GoOnWithoutKey(HINSTANCE instance) {
 
 }  // namespace
 
-// Every object of the import is scoped: whatever way the import ends, the
-// mesh (unless inserted), the dialogs, the object list and the reader (which
-// gives the scene back) go, and then the wait cursor.
-void KimbrelImporter::import_file(const char* file, GCollection& objects) {
-    double ratio = GSUSInfo::InputScale();
-    if (!GSUSImportExportDialog::GetImportExportRatio(ratio)) return;
-    GSUSInfo::InputScale(ratio);
-
-    const WaitCursor wait;
-    const GFile path(file ? file : "");
-    VorizSceneReader reader;
+// The steps from the opening to the insertion: 0 once they have ended (the
+// user told of any failure), kEngineExceptionStatus when a dialog broke off
+// through a failure of its own handlers. Every object of them is scoped:
+// whatever way they end, an exception included, the mesh (unless inserted),
+// the dialogs and the object list go.
+int32_t KimbrelImporter::ImportScene(const GFile& path, VorizSceneReader& reader, GCollection& objects) {
     ObjectTreeItemList items(kTreeItemGrowStep);
     if (!reader.Open(path) || !reader.EnumerateObjects(&items, kHostObjectOptions)) {
         GMessageBox(kHostStyleError, reader.errorText.str);
-        return;
+        return 0;
     }
 
     const HINSTANCE instance = hinstance();
@@ -70,7 +64,12 @@ void KimbrelImporter::import_file(const char* file, GCollection& objects) {
     importDlg.highestFrame = frameCount;
     importDlg.statistics = reader.SceneStatisticsText("\r\n").str;
     CHierarchySelectionDlg selectionDlg(instance, &items, 1, nullptr);
-    if (importDlg.DoModal() != IDOK || selectionDlg.DoModal() != IDOK) return;
+    // A dialog whose handler failed ends with the exception's status.
+    for (CDialog* dialog : {static_cast<CDialog*>(&importDlg), static_cast<CDialog*>(&selectionDlg)}) {
+        const int32_t answer = dialog->DoModal();
+        if (answer == kEngineExceptionStatus) return answer;
+        if (answer != IDOK) return 0;
+    }
 
     const auto first = static_cast<int32_t>(importDlg.startFrame - 1);
     const auto last = static_cast<int32_t>(importDlg.endFrame - 1);
@@ -98,9 +97,43 @@ void KimbrelImporter::import_file(const char* file, GCollection& objects) {
         }
         if (track.insert_key(frame) == 0) goOn = GoOnWithoutKey(instance);
     }
-    if (!goOn) return;
+    if (!goOn) return 0;
     mesh->go_to_frame(MovieController::gGlobalController.current_frame(), GAnimationTrack::FirstField);
-    objects.v_insert(static_cast<GRTTIObject*>(mesh.release()));
+    // The collection owns the mesh once it is in: released only then.
+    objects.v_insert(static_cast<GRTTIObject*>(mesh.get()));
+    static_cast<void>(mesh.release());
+    return 0;
+}
+
+// Nothing leaves for the host: an exception during the import is reported as
+// a failed build (text 12 with kEngineExceptionStatus) after the steps'
+// objects are gone; then the reader, which gives the scene back, and the
+// wait cursor go. The engine's out-of-memory flag is recovered at the end.
+void KimbrelImporter::import_file(const char* file, GCollection& objects) {
+    HostEntry([&] {
+        double ratio = GSUSInfo::InputScale();
+        if (!GSUSImportExportDialog::GetImportExportRatio(ratio)) return 0;
+        GSUSInfo::InputScale(ratio);
+
+        const WaitCursor wait;
+        const GFile path(file ? file : "");
+        VorizSceneReader reader;
+        const int32_t status = CatchEngineExceptions([&] { return ImportScene(path, reader, objects); });
+        if (status != 0) {
+            reader.SetExceptionFailure(path);
+            GMessageBox(kHostStyleError, reader.errorText.str);
+        }
+        return status;
+    });
+}
+
+bool KimbrelImporter::resource_string(GString& text) {
+    bool loaded = false;
+    HostEntry([&] {
+        loaded = load_string(text, kStringImporterTexts);
+        return 0;
+    });
+    return loaded;
 }
 
 }  // namespace Voriz

@@ -17,10 +17,18 @@
 //   - a key cannot be stored: the question of string 8; the answer 1 goes
 //     on, any other deletes the mesh.
 // The wait cursor is shown from the opening to the end; the scene is given
-// back to the loaded-scene cache when the import ends.
+// back to the loaded-scene cache when the import ends. No exception leaves
+// either operation: one raised during the import (a mesh that cannot be
+// allocated, a dialog whose handler failed) is a failed build, shown as
+// string 12 with status -1024; nothing is inserted and everything is freed.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/host/G3D_Importer.h"
+
+class GFile;
+class VorizSceneReader;
 
 namespace Voriz {
 
@@ -30,6 +38,9 @@ class KimbrelImporter : public G3D_Importer {
 public:
     void import_file(const char* file, GCollection& objects) override;
     bool resource_string(GString& text) override;
+
+private:
+    int32_t ImportScene(const GFile& path, VorizSceneReader& reader, GCollection& objects);
 };
 
 }  // namespace Voriz

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <memory>
 #include <string>
 
 #include "engine/math/Geometry.h"
@@ -330,7 +331,7 @@ bool MeshBuilder::Build(float frame, Emulated3DSMesh* mesh) {
 
     const long faceCount = static_cast<long>(c.triangles.size());
     mesh->set_face_count(faceCount);
-    auto* smoothing = new unsigned long[static_cast<size_t>(faceCount)];
+    std::unique_ptr<unsigned long[]> smoothing(new unsigned long[static_cast<size_t>(faceCount)]);
 
     const long textureCount = c.textureVertices.count();
     if (textureCount > 0) {
@@ -363,13 +364,10 @@ bool MeshBuilder::Build(float frame, Emulated3DSMesh* mesh) {
             }
             mesh->set_material_index(f, position);
         }
-        smoothing[f] = t.smoothing;
+        smoothing[static_cast<size_t>(f)] = t.smoothing;
         anySmoothing |= t.smoothing;
     }
-    if (anySmoothing != 0)
-        mesh->set_smooth_group(smoothing, false);
-    else
-        delete[] smoothing;
+    if (anySmoothing != 0) mesh->set_smooth_group(smoothing.release(), false);
 
     EmulatedMaterial3DS* native = PrepareNativeMaterial(mesh);
     for (const int32_t m : used) AddMaterial(native, *c.materials[static_cast<size_t>(m)]);

@@ -1,3 +1,4 @@
+#include "host/EngineBoundary.h"
 #include "host/ModuleInstance.h"
 #include "platform/host/HostExport.h"
 #include "platform/host/HostResources.h"
@@ -7,6 +8,10 @@ HINSTANCE gVorizModuleInstance = nullptr;
 HINSTANCE VorizModuleInstance() { return gVorizModuleInstance; }
 
 extern "C" HOST_EXPORT int32_t DllMain(HINSTANCE instance, uint32_t reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) gVorizModuleInstance = instance;
+    // Inside the boundary like every entry; the answer is 1 for every reason.
+    CatchEngineExceptions([&] {
+        if (reason == DLL_PROCESS_ATTACH) gVorizModuleInstance = instance;
+        return 0;
+    });
     return 1;
 }

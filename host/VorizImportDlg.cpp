@@ -1,5 +1,6 @@
 #include "host/VorizImportDlg.h"
 
+#include "host/DialogEntry.h"
 #include "host/ModuleResources.h"
 
 namespace Voriz {
@@ -10,13 +11,15 @@ CVorizImportDlg::~CVorizImportDlg() = default;
 
 // The end frame's lower limit is the start frame just exchanged.
 void CVorizImportDlg::DoDataExchange(CDataExchange* exchange) {
-    GDialog::DoDataExchange(exchange);
-    DDX_Check(exchange, kImportRotateCheck, rotateModel);
-    DDX_Text(exchange, kImportStatisticsEdit, statistics);
-    DDX_Text(exchange, kImportStartEdit, startFrame);
-    DDV_MinMaxLong(exchange, startFrame, lowestFrame, highestFrame);
-    DDX_Text(exchange, kImportEndEdit, endFrame);
-    DDV_MinMaxLong(exchange, endFrame, startFrame, highestFrame);
+    RunDataExchange(*this, exchange, [&] {
+        GDialog::DoDataExchange(exchange);
+        DDX_Check(exchange, kImportRotateCheck, rotateModel);
+        DDX_Text(exchange, kImportStatisticsEdit, statistics);
+        DDX_Text(exchange, kImportStartEdit, startFrame);
+        DDV_MinMaxLong(exchange, startFrame, lowestFrame, highestFrame);
+        DDX_Text(exchange, kImportEndEdit, endFrame);
+        DDV_MinMaxLong(exchange, endFrame, startFrame, highestFrame);
+    });
 }
 
 }  // namespace Voriz

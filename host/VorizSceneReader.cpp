@@ -81,3 +81,9 @@ GString VorizSceneReader::SceneStatisticsText(const char* separator) {
         static_cast<int>(loadTime), sep, s.FrameRate(), sep, s.FrameCount(), sep, s.props, sep, s.figures, sep,
         s.bodyParts, sep, s.cameras, sep, s.lights, sep, s.props + s.bodyParts, sep, s.images, sep, s.bumps);
 }
+
+void VorizSceneReader::SetExceptionFailure(const GFile& file) {
+    collector.Reset();
+    status = kEngineExceptionStatus;
+    SetErrorText(kStringGeometriesFailed, file.str, status);
+}

@@ -38,6 +38,9 @@ public:
     // The load time and the scene's counts, parted by separator; empty
     // without a scene.
     GString SceneStatisticsText(const char* separator);
+    // After an exception broke off work on file: status -1024 and text 12
+    // (the failed build) with the file's name; the collector is emptied.
+    void SetExceptionFailure(const GFile& file);
 
     VorizSceneInterface* sceneInterface = nullptr;
     uint32_t loadTime = 0;

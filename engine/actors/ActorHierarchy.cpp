@@ -3,6 +3,7 @@
 // matrices and setting a transform from a matrix.
 #include <cstring>
 
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
 #include "engine/actors/ActorKinds.h"
@@ -71,9 +72,7 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
     if (newParent && newParent->HasAncestor(this)) return kParentRefused;
     if (newParent && !EnsureList(newParent->children)) return kParentRefused;
 
-    uint8_t& guard = GetActorState().ReparentGuard;
-    const uint8_t keptGuard = guard;
-    guard = 1;
+    ScopedRestore<uint8_t> guard(GetActorState().ReparentGuard, 1);
     if (scene) scene->NotifyOwner(kMessageReparentStart, 0);
     if ((chainFlags & 1u) && newParent != nonInkyParent) inkyParent = newParent;
 
@@ -128,7 +127,7 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
         }
         if (scene) scene->flags |= kSceneNamesOrHierarchyChanged;
     }
-    guard = keptGuard;
+    guard.Restore();
     if (bakeIntoParent) BakeIntoParent(newParent);
     if (relinkDeformers) RelinkJointTo(oldParent);
     if (keepWorldPose && scene) scene->NotifyOwner(kMessageReparentDone, 0);

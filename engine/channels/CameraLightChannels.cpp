@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/channels/ChannelClassTable.h"
 #include "engine/channels/ChannelClasses.h"
@@ -98,7 +99,7 @@ void FocalChannel::GetValue(float* out) {
 void FocalChannel::SetValue(float v) {
     ChannelState& state = GetChannelState();
     if (state.focalSetting) return;
-    state.focalSetting = 1;
+    const ScopedRestore<uint8_t> setting(state.focalSetting, 1);
     float c = 0.0f;
     GetValue(&c);
     if (v < kSmallestFocal) v = 0.0f;
@@ -126,7 +127,6 @@ void FocalChannel::SetValue(float v) {
         }
     }
     Channel::SetValue(v);
-    state.focalSetting = 0;
 }
 
 void FocalChannel::ResetValue() {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/channels/ChannelClassTable.h"
 #include "engine/channels/ChannelState.h"
@@ -444,11 +445,10 @@ void Channel::SetLinkedChannel(Channel* channel) {
 void Channel::PushValueToLinked() {
     ChannelState& state = GetChannelState();
     if (!linkedChannel || state.pushInProgress) return;
-    state.pushInProgress = 1;
+    const ScopedRestore<uint8_t> pushing(state.pushInProgress, 1);
     float v = 0.0f;
     GetValue(&v);
     linkedChannel->SetValueAtFrame(v, static_cast<int32_t>(CurrentMovieFrame()));
-    state.pushInProgress = 0;
 }
 
 bool Channel::UsesActor(const Actor*) const { return false; }

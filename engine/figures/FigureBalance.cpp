@@ -1,5 +1,6 @@
 // The balance pass: the figure's mass shares, its centre of mass and the
 // anchor it is kept over.
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
 #include "engine/scene/Scene.h"
@@ -62,12 +63,9 @@ void Figure::ApplyBalance() {
     if (!GetSceneState().options.doBalance || !rootActor || rootActor->IsCurrentActor()) return;
     ForEachFigureActor(*this, [](Actor* a) { a->SetWorldPointFromLocal(); });
     ComputeCentreOfMass();
-    SceneState& state = GetSceneState();
-    const uint8_t savedLimits = state.UseLimits;
-    state.UseLimits = 1;
+    const ScopedRestore<uint8_t> limits(GetSceneState().UseLimits, 1);
     rootActor->SolveBalance();
     rootActor->PropagateChange();
     ForEachFigureActor(*this, [](Actor* a) { a->SetWorldPointFromLocal(); });
     ComputeCentreOfMass();
-    state.UseLimits = savedLimits;
 }

@@ -1,5 +1,6 @@
 // The solve pass of the figure's inverse-kinematics chains and the
 // switching of chains on and off over the key frames of the movie.
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
@@ -274,7 +275,7 @@ void Figure::KeyInkyChainFrames(InkyChain* only) {
     MovieInfo* movie = MovieOf(this);
     if (!movie) return;
     ActorState& actorState = GetActorState();
-    Actor* const savedCurrent = actorState.CurrentActor;
+    ScopedRestore<Actor*> current(actorState.CurrentActor);
     const int32_t savedFrame = CurrentFrame(movie);
     const int32_t count = only ? 1 : InkyChainCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -297,7 +298,7 @@ void Figure::KeyInkyChainFrames(InkyChain* only) {
             },
             [&] { KeyChainActors(chain); });
     }
-    actorState.CurrentActor = savedCurrent;
+    current.Restore();
     SetFrame(this, savedFrame);
 }
 
@@ -305,10 +306,8 @@ void Figure::TurnInkyChainOff(InkyChain* chain, bool keepGoalParents, bool clamp
     if (!rootActor || !chain || !chain->IsOn()) return;
     NotifyOwner(kMessageBeforeChainSwitch, 0);
     chain->flags |= kInkyRunningFrames;
-    SceneState& state = GetSceneState();
-    const uint8_t savedHold = state.SceneUpdateHold;
+    const ScopedRestore<uint8_t> hold(GetSceneState().SceneUpdateHold, 1);
     const int32_t savedFrame = CurrentFrame(MovieOf(this));
-    state.SceneUpdateHold = 1;
     KeyInkyChainFrames(chain);
     if (clampGoalRotation && chain->Goal()) SetGoalRotationClamping(chain->Goal(), true);
     SetFrame(this, 0);
@@ -327,17 +326,14 @@ void Figure::TurnInkyChainOff(InkyChain* chain, bool keepGoalParents, bool clamp
     chain->SetOn(0);
     chain->flags &= ~kInkyRunningFrames;
     SetFrame(this, savedFrame);
-    state.SceneUpdateHold = savedHold;
 }
 
 void Figure::TurnInkyChainOn(InkyChain* chain, bool keepGoalParents) {
     if (!rootActor || !chain || chain->IsOn()) return;
     NotifyOwner(kMessageBeforeChainSwitch, 0);
     chain->flags |= kInkyRunningFrames;
-    SceneState& state = GetSceneState();
-    const uint8_t savedHold = state.SceneUpdateHold;
+    const ScopedRestore<uint8_t> hold(GetSceneState().SceneUpdateHold, 1);
     const int32_t savedFrame = CurrentFrame(MovieOf(this));
-    state.SceneUpdateHold = 1;
     KeyInkyChainFrames(chain);
     if (chain->Goal()) SetGoalRotationClamping(chain->Goal(), false);
     GoToFrame(this, 0);
@@ -359,7 +355,6 @@ void Figure::TurnInkyChainOn(InkyChain* chain, bool keepGoalParents) {
             ClearDynamicsLockOnChainLinks(static_cast<Actor*>(actors->GetAt(i)));
     }
     GoToFrame(this, savedFrame);
-    state.SceneUpdateHold = savedHold;
 }
 
 void Figure::ToggleInkyChain(int32_t index, int32_t fromFrame, int32_t toFrame) {

@@ -1,10 +1,12 @@
 #include "engine/fileio/KeywordReader.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "base/FixedField.h"
+#include "base/ScopedRestore.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/ListMessage.h"
@@ -197,9 +199,12 @@ void KeywordReader::ReadInclude(FileStream* stream) {
     stream->ReadRestOfLine(path, sizeof path);
     CanonicalToLocalName(path, sizeof path);
 
+    // However the read ends (an exception included), the resource file, the
+    // chain with its depth and the version are put back and the included
+    // stream goes.
     FileIoState& io = GetFileIoState();
-    const ResourceFileName saved = io.CurrentResourceFile;
-    FileStream* included = OpenSceneStream(path, 0, nullptr, 1);
+    const ScopedRestore<ResourceFileName> resourceFile(io.CurrentResourceFile);
+    const std::unique_ptr<FileStream> included(OpenSceneStream(path, 0, nullptr, 1));
     if (included) {
         // A file already being read up the chain, or a chain too deep, would
         // read without end: refuse it as a file that cannot be opened.
@@ -214,20 +219,14 @@ void KeywordReader::ReadInclude(FileStream* stream) {
         } else {
             const std::string outerKey = HostKey(stream->path);
             const IncludeLink link{outerKey.c_str(), io.includeChain};
-            io.includeChain = &link;
-            ++io.includeDepth;
-            const float version = io.SceneFileVersion;
-            ReadBlock(included);
+            const ScopedRestore<const IncludeLink*> chain(io.includeChain, &link);
+            const ScopedRestore<int32_t> depth(io.includeDepth, io.includeDepth + 1);
             // The including file reads on with its own version.
-            FileIoState& after = GetFileIoState();
-            after.includeChain = link.outer;
-            --after.includeDepth;
-            after.SceneFileVersion = version;
+            const ScopedRestore<float> version(io.SceneFileVersion);
+            ReadBlock(included.get());
         }
         included->Close();
-        delete included;
     }
-    GetFileIoState().CurrentResourceFile = saved;
 }
 
 void SkipBlock(FileStream* stream) {

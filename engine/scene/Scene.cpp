@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/channels/AnimSet.h"
 #include "engine/fileio/FileIoState.h"
@@ -131,12 +132,16 @@ Scene::~Scene() {
 int32_t Scene::NotifyOwner(int32_t message, int32_t) { return owner ? owner->SceneNotify(this, message) : 0; }
 
 int32_t Scene::ReadFile(int16_t listIndex, DualPathSpec* file) {
-    FileIoState& io = GetFileIoState();
-    io.SceneFileOptions = kReaderOptionsSceneRead;
-    char path[kIndexedStringBytes] = {};
-    if (!file) GetIndexedString(path, kScenePathList, listIndex);
-    const int32_t status = ReadSceneFile(this, file ? nullptr : path, 0, file, 1);
-    io.SceneFileOptions = kReaderOptionsIdle;
+    int32_t status = 0;
+    {
+        // The options go back to idle however the read ends.
+        FileIoState& io = GetFileIoState();
+        io.SceneFileOptions = kReaderOptionsIdle;
+        const ScopedRestore<uint32_t> options(io.SceneFileOptions, kReaderOptionsSceneRead);
+        char path[kIndexedStringBytes] = {};
+        if (!file) GetIndexedString(path, kScenePathList, listIndex);
+        status = ReadSceneFile(this, file ? nullptr : path, 0, file, 1);
+    }
     ReservedSlot31();
 
     Figure* const previous = currentFigure;
@@ -155,17 +160,14 @@ int32_t Scene::ReadFile(int16_t listIndex, DualPathSpec* file) {
 
 int32_t Scene::ReadUniverseFile(const char* path) {
     FileIoState& io = GetFileIoState();
-    const uint8_t wasReading = io.UniverseReadingFlag;
-    io.UniverseReadingFlag = 1;
+    const ScopedRestore<uint8_t> reading(io.UniverseReadingFlag, 1);
     io.SceneFileOptions |= kReaderOptionUniverse;
     char listPath[kIndexedStringBytes] = {};
     if (!path) {
         GetIndexedString(listPath, kScenePathList, kUniverseFileEntry);
         path = listPath;
     }
-    const int32_t status = ReadSceneFile(this, path, 0, nullptr, 1);
-    GetFileIoState().UniverseReadingFlag = wasReading;
-    return status;
+    return ReadSceneFile(this, path, 0, nullptr, 1);
 }
 
 void Scene::SetViewRect(int32_t top, int32_t left, int32_t bottom, int32_t right) {

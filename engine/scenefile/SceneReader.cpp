@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/FixedField.h"
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -212,6 +214,28 @@ void UseResourceFileLine(FileStream* stream, bool figureMode) {
     }
 }
 
+// What a parse raises for its length, put back however it ends: the scene's
+// keyword reader goes (EndSceneRead has freed it on the usual way) and the
+// geometry cache is purged.
+class ParseScope {
+public:
+    explicit ParseScope(Scene* scene) : scene_(scene) {}
+    ~ParseScope() {
+        if (KeywordReader* reader = scene_->keywordReader) {
+            scene_->keywordReader = nullptr;
+            delete reader;
+        }
+        scene_->keyClearFirst = 0;
+        scene_->keyClearLast = 0;
+        if (GeometryCache* cache = GetFileIoState().geometryCache) cache->Purge();
+    }
+    ParseScope(const ParseScope&) = delete;
+    ParseScope& operator=(const ParseScope&) = delete;
+
+private:
+    Scene* scene_;
+};
+
 }  // namespace
 
 void SettleMaterials(MaterialRecord* first) {
@@ -269,18 +293,18 @@ int32_t ParseScene(Scene* scene, FileStream* stream) {
     KeywordReader* reader = RegisterSceneKeywords(scene);
     if (!reader) return kSceneReadNoReader;
 
-    FileIoState& io = GetFileIoState();
-    const uint8_t wasLoading = io.SceneLoadingFlag;
-    io.SceneLoadingFlag = 1;
-    reader->ReadBlock(stream);
-    const bool opened = reader->blocksOpened > 0;
-    if (!OutOfMemoryFlag() && (GetFileIoState().SceneFileOptions & kOptionAppend)) reader->ReadBlock(stream);
-    GetFileIoState().SceneLoadingFlag = wasLoading;
-
-    EndSceneRead(scene);
-    scene->keyClearFirst = 0;
-    scene->keyClearLast = 0;
-    if (GeometryCache* cache = GetFileIoState().geometryCache) cache->Purge();
+    bool opened = false;
+    {
+        const ParseScope parse(scene);
+        {
+            FileIoState& io = GetFileIoState();
+            const ScopedRestore<uint8_t> loading(io.SceneLoadingFlag, 1);
+            reader->ReadBlock(stream);
+            opened = reader->blocksOpened > 0;
+            if (!OutOfMemoryFlag() && (io.SceneFileOptions & kOptionAppend)) reader->ReadBlock(stream);
+        }
+        EndSceneRead(scene);
+    }
     if (OutOfMemoryFlag()) return kSceneReadNoMemory;
 
     if (MovieInfo* movie = CurrentMovieInfo()) movie->RefreshAllActors();
@@ -296,11 +320,11 @@ int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t warn, const char* 
     io.SceneFileVersion = 0.0f;
     io.FigureResourceFile = ResourceFileName();
     if (warn) io.ChannelWarningFlag = 0;
-    FileStream* stream = OpenSceneStream(path, 0, nativePath, report);
+    // The stream is closed however the parse ends.
+    const std::unique_ptr<FileStream> stream(OpenSceneStream(path, 0, nativePath, report));
     if (!stream) return kSceneReadFailed;
-    const int32_t result = ParseScene(scene, stream);
+    const int32_t result = ParseScene(scene, stream.get());
     stream->Close();
-    delete stream;
     if (warn && GetFileIoState().ChannelWarningFlag) {
         ToolboxRunAlert(CenterAlertResource(kChannelWarningAlert), nullptr);
     }

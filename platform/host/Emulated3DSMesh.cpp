@@ -1,21 +1,41 @@
 #include "platform/host/Emulated3DSMesh.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/host/GException.h"
+#include "platform/host/HostState.h"
+#include "platform/host/HostTesting.h"
 
 namespace {
 
 size_t Elements(long count) { return count > 0 ? static_cast<size_t>(count) : 0; }
 
-// Replaces array by a fresh one of count elements (null for none).
+// A fresh array of count elements (null for none), each value-initialised.
 template <typename T>
-void Remake(T*& array, long count) {
+std::unique_ptr<T[]> MakeArray(long count) {
+    if (count <= 0) return nullptr;
+    long& before = TheHostState().meshArraysBeforeFailure;
+    if (before == 0) {
+        before = -1;
+        throw std::bad_alloc();
+    }
+    if (before > 0) --before;
+    return std::unique_ptr<T[]>(new T[Elements(count)]());
+}
+
+// Puts made in the place of array, which is freed.
+template <typename T>
+void Replace(T*& array, std::unique_ptr<T[]> made) {
     delete[] array;
-    array = count > 0 ? new T[Elements(count)]() : nullptr;
+    array = made.release();
 }
 
 }  // namespace
+
+void HostFailMeshArrayForTesting(long succeeding) { TheHostState().meshArraysBeforeFailure = succeeding; }
 
 Abs3Mesh::Abs3Mesh() = default;
 
@@ -45,29 +65,38 @@ EmulatedMaterial3DS* Emulated3DSMesh::native_material() {
     return nullptr;
 }
 
+// Every array is made before anything changes, so a setter that throws
+// leaves the mesh as it was.
 void Emulated3DSMesh::set_vertex_count(long count) {
+    auto made = MakeArray<Vector3D>(count);
     vertexCount = std::max(count, 0L);
-    Remake(vertices, vertexCount);
+    Replace(vertices, std::move(made));
 }
 
 void Emulated3DSMesh::set_face_count(long count) {
+    auto madeFaces = MakeArray<MeshFace>(count);
+    auto madeTexFaces = MakeArray<MeshFace>(count);
+    auto madeNormalFaces = MakeArray<MeshFace>(count);
+    auto madeMaterials = MakeArray<long>(count);
     faceCount = std::max(count, 0L);
-    Remake(faces, faceCount);
-    Remake(texFaces, faceCount);
-    Remake(normalFaces, faceCount);
-    Remake(faceMaterials, faceCount);
+    Replace(faces, std::move(madeFaces));
+    Replace(texFaces, std::move(madeTexFaces));
+    Replace(normalFaces, std::move(madeNormalFaces));
+    Replace(faceMaterials, std::move(madeMaterials));
     delete[] smoothGroups;
     smoothGroups = nullptr;
 }
 
 void Emulated3DSMesh::set_texvert_count(long count) {
+    auto made = MakeArray<Vector3D>(count);
     texvertCount = std::max(count, 0L);
-    Remake(texverts, texvertCount);
+    Replace(texverts, std::move(made));
 }
 
 void Emulated3DSMesh::set_normals_count(long count) {
+    auto made = MakeArray<Vector3D>(count);
     normalsCount = std::max(count, 0L);
-    Remake(normals, normalsCount);
+    Replace(normals, std::move(made));
 }
 
 void Emulated3DSMesh::set_material_index(long face, long index) {
@@ -76,15 +105,11 @@ void Emulated3DSMesh::set_material_index(long face, long index) {
 }
 
 void Emulated3DSMesh::set_smooth_group(unsigned long* masks, bool keep) {
-    delete[] smoothGroups;
-    smoothGroups = nullptr;
-    if (!masks) return;
-    if (!keep) {
-        smoothGroups = masks;
+    if (!masks || !keep) {
+        Replace(smoothGroups, std::unique_ptr<unsigned long[]>(masks));
         return;
     }
-    if (faceCount > 0) {
-        smoothGroups = new unsigned long[Elements(faceCount)];
-        std::copy(masks, masks + faceCount, smoothGroups);
-    }
+    auto made = MakeArray<unsigned long>(faceCount);
+    if (made) std::copy(masks, masks + faceCount, made.get());
+    Replace(smoothGroups, std::move(made));
 }

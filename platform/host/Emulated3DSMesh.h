@@ -7,7 +7,8 @@
 // array of that many elements: points at the origin, faces with every index
 // kUnsetIndex (texture and normal faces that are never written stay so) and
 // material index 0 (entry 0 of the native material), no smoothing masks. A
-// negative count is taken as 0.
+// negative count is taken as 0. A setter whose arrays cannot be had throws
+// std::bad_alloc and leaves the mesh as it was.
 //
 // set_smooth_group(masks, keep) gives the mesh one mask per face: with keep
 // false the mesh takes the array (allocated with new[], face-count long);

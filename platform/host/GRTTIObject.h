@@ -64,7 +64,8 @@ public:
 
     // The registered class of that name, or null.
     static const GMetaClass* Find(const char* className);
-    // A new object through the factory (null for a class without one).
+    // A new object through the factory (null for a class without one, or
+    // when the object cannot be made).
     GRTTIObject* create() const;
     // Frees object through the destroy function; null does nothing.
     void destroy(GRTTIObject* object) const;
@@ -102,7 +103,8 @@ public:                                                           \
 // library: type record and metaclass (registered with instance, the address
 // of the module's instance variable, which may be null for the host's own
 // classes), the three virtual operations, the factory and the destroy
-// function.
+// function. The factory is called across a library's boundary: an object
+// that cannot be made gives null, never an exception.
 #define G_RTTI_DEFINE(Class, ClassName, Instance, Base)                                           \
     const type_info Class::gTypeInfo_(ClassName);                                                 \
     GMetaClass Class::metaclass_(Instance, Class::gTypeInfo_, ClassName, &Class::CreateInstance_, \
@@ -113,8 +115,12 @@ public:                                                           \
         return &type == &gTypeInfo_ ? static_cast<void*>(this) : Base::cast_to_(type);            \
     }                                                                                             \
     GRTTIObject* Class::CreateInstance_() {                                                       \
-        Class* object = new Class;                                                                \
-        return static_cast<GRTTIObject*>(object->cast_to_(GRTTIObject::gTypeInfo_));              \
+        try {                                                                                     \
+            Class* object = new Class;                                                            \
+            return static_cast<GRTTIObject*>(object->cast_to_(GRTTIObject::gTypeInfo_));          \
+        } catch (...) {                                                                           \
+            return nullptr;                                                                       \
+        }                                                                                         \
     }                                                                                             \
     void Class::DestroyInstance_(GRTTIObject* object) {                                           \
         if (!object) return;                                                                      \

@@ -49,6 +49,9 @@ struct HostState {
     double inputScale = 1.0;
     long movieFrame = 0;
     int32_t waitCursorDepth = 0;
+    // Host mesh arrays still to be made before one throws std::bad_alloc;
+    // negative: none throws (HostFailMeshArrayForTesting).
+    long meshArraysBeforeFailure = -1;
     std::string moduleError;  // why the last LoadModule failed
 };
 

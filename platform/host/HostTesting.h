@@ -14,3 +14,9 @@ HOST_EXPORT void HostResetStateForTesting();
 // program (no library is opened, no entry called), as LoadModule would for
 // a loaded one; null for a malformed table. UnloadModule removes it.
 HOST_EXPORT HINSTANCE HostAddModuleResourcesForTesting(const HostResourceTable& table);
+
+// Makes the host mesh (Emulated3DSMesh) throw std::bad_alloc when it makes
+// an array, as a full address space would: the arrays after the next
+// succeeding ones, once; a negative count throws none. The mesh keeps its
+// earlier counts and arrays when a count setter throws.
+HOST_EXPORT void HostFailMeshArrayForTesting(long succeeding);

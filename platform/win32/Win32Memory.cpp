@@ -23,6 +23,10 @@ Win32GlobalBlock* Find(Win32MemoryTable& state, HGLOBAL block) {
 
 bool ConsumeFailure(Win32MemoryTable& state) {
     if (state.failCount == 0) return false;
+    if (state.succeedFirst > 0) {
+        --state.succeedFirst;
+        return false;
+    }
     --state.failCount;
     return true;
 }
@@ -133,10 +137,11 @@ void Win32SetMemoryStatus(const Win32MemoryStatus& status) {
 
 void Win32ResetMemoryStatus() { Win32SetMemoryStatus(kWin32DefaultMemoryStatus); }
 
-void Win32FailGlobalAllocations(uint32_t count) {
+void Win32FailGlobalAllocations(uint32_t count, uint32_t succeeding) {
     Win32MemoryTable& state = State();
     std::lock_guard lock(state.mutex);
     state.failCount = count;
+    state.succeedFirst = succeeding;
 }
 
 size_t Win32GlobalBlockCount() {

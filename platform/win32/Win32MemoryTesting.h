@@ -8,8 +8,9 @@
 // Test control.
 void Win32SetMemoryStatus(const Win32MemoryStatus& status);
 void Win32ResetMemoryStatus();
-// The next count allocations and resizes fail.
-void Win32FailGlobalAllocations(uint32_t count);
+// The next count allocations and resizes fail, once the next succeeding
+// ones have been granted.
+void Win32FailGlobalAllocations(uint32_t count, uint32_t succeeding = 0);
 // Blocks currently allocated, and the flags a block was allocated with.
 size_t Win32GlobalBlockCount();
 uint32_t Win32GlobalAllocFlags(HGLOBAL block);

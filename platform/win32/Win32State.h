@@ -237,6 +237,7 @@ struct Win32MemoryTable {
     std::unordered_map<uintptr_t, uintptr_t> moveableByData;
     Win32MemoryStatus status = kWin32DefaultMemoryStatus;
     uint32_t failCount = 0;
+    uint32_t succeedFirst = 0;  // granted before the failures begin
 };
 
 struct Win32SyncCounters {

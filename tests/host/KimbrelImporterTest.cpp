@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/fileio/FileIoState.h"
 #include "engine/math/MathStateTesting.h"
+#include "engine/port/DynArray.h"
 #include "host/LoadedSceneCache.h"
 #include "host/ModuleResources.h"
 #include "host/VorizSceneInterface.h"
@@ -21,6 +25,7 @@
 #include "platform/host/HostTesting.h"
 #include "platform/quillon/VorizMesh.h"
 #include "platform/quillon/VorizMeshTesting.h"
+#include "platform/win32/Win32MemoryTesting.h"
 #include "tests/host/HostSceneTestSupport.h"
 #include "tests/host/ScriptedHostUi.h"
 
@@ -462,6 +467,204 @@ TEST_F(SampleImportTest, TheBallUnticked) {
         if (object.vertexCount == 6) ball = object.id;
     ASSERT_NE(ball, 0u);
     ExpectKeysAreFreshBuilds(mesh, ball);
+}
+
+// What one import left behind, for comparing imports: the boxes, the mesh
+// (counts, faces, materials, every key's vertices) and the statistics the
+// frames dialog showed, without the load time.
+struct ImportOutcome {
+    std::vector<UiCall> boxes;
+    bool inserted = false;
+    std::vector<long> counts;
+    std::vector<long> faces;  // vertex, texture and normal indices, then the material
+    std::vector<double> keys;
+    std::string statistics;
+
+    bool operator==(const ImportOutcome&) const = default;
+};
+
+// Fails the array allocation after the next succeeding ones (returning
+// null, as a full heap does), once; counts every allocation meanwhile.
+struct CountingArrays {
+    static inline ArrayAllocator plain;
+    static inline long before = -1;  // negative: none fails
+    static inline long made = 0;
+
+    static bool Grant() {
+        ++made;
+        if (before < 0) return true;
+        return before-- != 0;
+    }
+    static void* Alloc(size_t bytes) { return Grant() ? plain.Alloc(bytes) : nullptr; }
+    static void* Calloc(size_t count, size_t size) { return Grant() ? plain.Calloc(count, size) : nullptr; }
+    static void* Realloc(void* block, size_t bytes) { return Grant() ? plain.Realloc(block, bytes) : nullptr; }
+};
+
+// A failure in the middle of an import (an allocation of the read, an array
+// of the host mesh) fails that import with a box and inserts nothing, and
+// leaves the engine as usable as before: the next import of the sample in
+// the same process gives what the first one gave, and nothing a read raises
+// is left raised.
+class FailedImportTest : public ImporterTest {
+protected:
+    void SetUp() override {
+        ImporterTest::SetUp();
+        ASSERT_EQ(TheLoadedSceneCache().universe->Select(), 0);  // its records are the ones a read uses
+        SetArrayAllocator(nullptr, &CountingArrays::plain);
+        ArrayAllocator counting = CountingArrays::plain;
+        counting.Alloc = CountingArrays::Alloc;
+        counting.Calloc = CountingArrays::Calloc;
+        counting.Realloc = CountingArrays::Realloc;
+        SetArrayAllocator(&counting, nullptr);
+        CountingArrays::before = -1;
+    }
+    void TearDown() override {
+        ASSERT_EQ(TheLoadedSceneCache().universe->Select(), 0);
+        SetArrayAllocator(&CountingArrays::plain, nullptr);
+        Win32FailGlobalAllocations(0);
+        HostFailMeshArrayForTesting(-1);
+        ImporterTest::TearDown();
+    }
+
+    // Imports the ten-frame scene over its whole range.
+    ImportOutcome ImportWave10() {
+        ui_ = ScriptedHostUi();
+        ui_.dialogScripts = {Press(IDOK), [this](CDialog& tree) {
+                                 const std::function<void(CDialog&)> fail = std::move(treeFailure_);
+                                 treeFailure_ = nullptr;
+                                 if (fail) fail(tree);
+                                 tree.PressButton(IDOK);
+                             }};
+        objects_.shut_down();
+        ImportOutcome outcome;
+        VorizMesh* mesh = Import("T:\\Wave10.pz3");
+        outcome.boxes = ui_.Calls("box");
+        outcome.inserted = mesh != nullptr;
+        if (!ui_.dialogs.empty()) {
+            const std::string shown = ui_.dialogs[0].Find(kStatisticsEdit)->text;
+            outcome.statistics = shown.substr(shown.find("\r\n"));
+        }
+        if (!mesh) return outcome;
+        outcome.counts = {mesh->vertexCount, mesh->faceCount, mesh->texvertCount, mesh->normalsCount,
+                          mesh->native_material() ? mesh->native_material()->entryCount() : -1};
+        for (long f = 0; f < mesh->faceCount; ++f) {
+            for (const MeshFace* face : {mesh->faces, mesh->texFaces, mesh->normalFaces})
+                outcome.faces.insert(outcome.faces.end(), face[f].index, face[f].index + 3);
+            outcome.faces.push_back(mesh->faceMaterials[f]);
+        }
+        for (const auto& key : mesh->vertex_track().keys()) {
+            outcome.keys.push_back(static_cast<double>(key.frame));
+            for (const Vector3D& v : key.vertices) outcome.keys.insert(outcome.keys.end(), {v.x, v.y, v.z});
+        }
+        return outcome;
+    }
+    // Nothing that a read or a build raises is left raised.
+    void ExpectNothingRaised() {
+        ASSERT_EQ(TheLoadedSceneCache().universe->Select(), 0);
+        const FileIoState& io = GetFileIoState();
+        EXPECT_EQ(io.SceneLoadingFlag, 0);
+        EXPECT_EQ(io.UniverseReadingFlag, 0);
+        EXPECT_EQ(io.includeChain, nullptr);
+        EXPECT_EQ(io.includeDepth, 0);
+        EXPECT_EQ(io.SceneFileOptions, kReaderOptionsIdle);
+        EXPECT_EQ(OutOfMemoryFlag(), 0);
+        EXPECT_EQ(TheLoadedSceneCache().count, 0) << "the scene is given back";
+        EXPECT_EQ(ui_.Kinds().back(), "wait off");
+    }
+
+    // What happens to the tree dialog of the next import while it is open.
+    std::function<void(CDialog&)> treeFailure_;
+};
+
+TEST_F(FailedImportTest, TheNextImportIsAsInAFreshProcess) {
+    const ImportOutcome fresh = ImportWave10();
+    ASSERT_TRUE(fresh.inserted);
+    ASSERT_TRUE(fresh.boxes.empty());
+    ASSERT_EQ(fresh.counts[0], 91);
+    ASSERT_EQ(fresh.keys.size(), 10u * (1u + 3u * 91u));
+    // The arrays of an import after the first (which also fills the
+    // geometry caches).
+    const long arraysBefore = CountingArrays::made;
+    ASSERT_TRUE(ImportWave10() == fresh);
+    const long arraysOfAnImport = CountingArrays::made - arraysBefore;
+    ASSERT_GT(arraysOfAnImport, 100);
+
+    struct Case {
+        std::string label;
+        std::function<void()> arm;  // makes the failure happen in the next import
+        const char* box;            // the end of the failure's box when it must fail
+    };
+    const std::string readFailed = "Can't open Voriz file 'T:\\Wave10.pz3': ";
+    const std::string buildFailed = "Can't enumerate Voriz geometries at 'T:\\Wave10.pz3': ";
+    std::vector<Case> cases;
+    // The port memory of the read, from its first allocations on (the
+    // import's last global allocation is found by the sweep below).
+    for (uint32_t granted = 0; granted < 4096; granted = granted * 2 + 1)
+        cases.push_back({"port memory refused after " + std::to_string(granted),
+                         [granted] { Win32FailGlobalAllocations(1, granted); }, nullptr});
+    // Arrays, over the read and the build.
+    for (long granted : {0L, 7L, 50L, arraysOfAnImport / 4, arraysOfAnImport / 2, arraysOfAnImport - 40})
+        cases.push_back({"arrays refused after " + std::to_string(granted),
+                         [granted] { CountingArrays::before = granted; }, nullptr});
+    // The host mesh's arrays: vertices, the four face arrays, texture
+    // vertices, normals (the sample has no smoothing masks).
+    for (long granted = 0; granted < 7; ++granted)
+        cases.push_back({"mesh array " + std::to_string(granted) + " throws",
+                         [granted] { HostFailMeshArrayForTesting(granted); }, "-1024"});
+
+    // The dialogs: a handler of the module that caught an exception ends its
+    // dialog with the exception's status; the host's user interface throws.
+    cases.push_back({"a handler of the tree dialog failed",
+                     [this] { treeFailure_ = [](CDialog& tree) { tree.EndDialog(kEngineExceptionStatus); }; },
+                     "-1024"});
+    cases.push_back({"the user interface throws in the tree dialog",
+                     [this] { treeFailure_ = [](CDialog&) { throw std::bad_alloc(); }; }, "-1024"});
+
+    int readFailures = 0, absorbed = 0;
+    bool portMemoryDone = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (portMemoryDone && c.label.rfind("port memory", 0) == 0) continue;
+        c.arm();
+        const ImportOutcome failed = ImportWave10();
+        // A global allocation that fails now was not reached by the import.
+        HGLOBAL probe = GlobalAlloc(GMEM_FIXED, 1);
+        GlobalFree(probe);
+        const bool reached = probe != nullptr && CountingArrays::before < 0;
+        Win32FailGlobalAllocations(0);
+        CountingArrays::before = -1;
+        HostFailMeshArrayForTesting(-1);
+        ExpectNothingRaised();
+        if (!reached) {
+            // Past the import's last global allocation: the sweep ends.
+            EXPECT_TRUE(failed == fresh);
+            ASSERT_EQ(c.label.rfind("port memory", 0), 0u) << "every other failure lies within an import";
+            portMemoryDone = true;
+            continue;
+        }
+        if (failed.inserted && !c.box) {
+            // A failure the engine works around (a geometry cache that is not
+            // written, say) must not change what is imported.
+            ++absorbed;
+            EXPECT_TRUE(failed == fresh) << ::testing::PrintToString(failed.boxes);
+        } else {
+            EXPECT_FALSE(failed.inserted);
+            ASSERT_EQ(failed.boxes.size(), 1u) << ::testing::PrintToString(failed.boxes);
+            const std::string& text = failed.boxes[0].text;
+            EXPECT_EQ(failed.boxes[0].style, kHostStyleError);
+            const bool read = text.rfind(readFailed, 0) == 0;
+            readFailures += read ? 1 : 0;
+            EXPECT_TRUE(read || text.rfind(buildFailed, 0) == 0) << text;
+            if (c.box) {
+                EXPECT_EQ(text, buildFailed + c.box);
+            }
+        }
+
+        const ImportOutcome again = ImportWave10();
+        ExpectNothingRaised();
+        EXPECT_TRUE(again == fresh) << ::testing::PrintToString(again.boxes) << again.statistics;
+    }
+    EXPECT_GE(readFailures, 8) << "most of the allocation failures are the read's; " << absorbed << " absorbed";
 }
 
 }  // namespace

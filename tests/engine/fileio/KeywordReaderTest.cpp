@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/FixedField.h"
@@ -41,6 +42,13 @@ void* ReadOom(FileStream*, KeywordReader*, const char*, const char*, void*) {
     return nullptr;
 }
 
+// "throw": what a failed allocation of code above the engine (a host's
+// message sink, say) does in the middle of a read.
+void* ReadThrow(FileStream*, KeywordReader*, const char*, const char*, void*) {
+    g_log += "throw";
+    throw std::bad_alloc();
+}
+
 // "vertex": named; returns a DynArray that the reader's cache owns.
 void* ReadVertexArray(FileStream*, KeywordReader*, const char*, const char*, void*) {
     return DynArray::Create(4, 12, 0);
@@ -57,6 +65,7 @@ protected:
         reader_->AddKeyword("a", ReadA, 0);
         reader_->AddKeyword("n", ReadNamed, 1);
         reader_->AddKeyword("oom", ReadOom, 0);
+        reader_->AddKeyword("throw", ReadThrow, 0);
         reader_->AddKeyword("vertex", ReadVertexArray, 1);
     }
     void TearDown() override {
@@ -170,6 +179,31 @@ TEST_F(KeywordReaderTest, IncludesReadWithTheSameReader) {
     EXPECT_EQ(GetFileIoState().includeDepth, 0);
     EXPECT_EQ(GetFileIoState().includeChain, nullptr);
     EXPECT_TRUE(sink_.texts.empty());
+}
+
+// An exception two includes down unwinds every include: the chain, its
+// depth, the version and the resource file are as before the read (the
+// chain held the address of a record on the unwound stack), the included
+// streams are closed, and the same include reads as before afterwards.
+TEST_F(KeywordReaderTest, AnExceptionInAnIncludeLeavesTheChainAsItWas) {
+    PutVoriz("outer.txt", "{ a o readScript :inner.txt\na after }");
+    PutVoriz("inner.txt", "{ a i throw a never }");
+    FileIoState& io = GetFileIoState();
+    io.SceneFileVersion = 4.0f;
+    io.CurrentResourceFile.reference = 7;
+    CopyToField(io.CurrentResourceFile.path, "scene");
+    g_log.clear();
+    EXPECT_THROW(Read("{ a 1 readScript :outer.txt\na 2 }"), std::bad_alloc);
+    EXPECT_EQ(g_log, "a(1)a(o)a(i)throw");
+    EXPECT_EQ(io.includeDepth, 0);
+    EXPECT_EQ(io.includeChain, nullptr);
+    EXPECT_EQ(io.SceneFileVersion, 4.0f);
+    EXPECT_EQ(io.CurrentResourceFile.reference, 7);
+    EXPECT_STREQ(io.CurrentResourceFile.path, "scene");
+
+    PutVoriz("inner.txt", "{ a i }");
+    EXPECT_EQ(Read("{ readScript :outer.txt\na 2 }"), "a(o)a(i)a(after)a(2)");
+    EXPECT_TRUE(sink_.texts.empty()) << "no include is taken for one already being read";
 }
 
 TEST_F(KeywordReaderTest, IncludesThatWouldNeverEndAreRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,48 @@ TEST_F(SceneReaderTest, FailedReadsStillRunTheFixUps) {
     owner_.sceneMessages.clear();
     EXPECT_EQ(ReadSceneFile(scene_.get(), ":missing.pz3", 0, nullptr, 1), kSceneReadFailed);
     EXPECT_TRUE(owner_.sceneMessages.empty());
+}
+
+// A message sink of the host that throws (its own allocation failed), and
+// what the reader's words were when it did.
+class ThrowingSink : public RecordingSink {
+public:
+    int32_t AlertText(int16_t, int16_t, const char*) override {
+        const FileIoState& io = GetFileIoState();
+        loadingWhenThrown = io.SceneLoadingFlag;
+        depthWhenThrown = io.includeDepth;
+        throw std::bad_alloc();
+    }
+    int32_t loadingWhenThrown = -1;
+    int32_t depthWhenThrown = -1;
+};
+
+// An exception in an included file unwinds the whole read: the loading flag,
+// the include chain and the options are as before, the scene has no keyword
+// reader left, every stream is closed (LeakSanitizer), and the same file
+// then reads as it does in a fresh process.
+TEST_F(SceneReaderTest, AnExceptionUnwindsTheReadAndLeavesNothingRaised) {
+    PutVoriz("part.cr2", "oops { }");
+    PutVoriz("scene.pz3", "{ readScript :part.cr2\nsetChannelWarning 1 }");
+    ThrowingSink throwing;
+    SetMessageSink(&throwing);
+    FileIoState& io = GetFileIoState();
+    io.SceneFileOptions = kReaderOptionsIdle;
+    DualPathSpec file;
+    std::strcpy(file.winPath, "T:\\Voriz\\scene.pz3");
+    EXPECT_THROW(scene_->ReadFile(0, &file), std::bad_alloc);
+    SetMessageSink(&sink_);
+    EXPECT_EQ(throwing.loadingWhenThrown, 1);
+    EXPECT_EQ(throwing.depthWhenThrown, 1);
+    EXPECT_EQ(io.SceneLoadingFlag, 0);
+    EXPECT_EQ(io.includeDepth, 0);
+    EXPECT_EQ(io.includeChain, nullptr);
+    EXPECT_EQ(io.SceneFileOptions, kReaderOptionsIdle);
+    EXPECT_EQ(scene_->keywordReader, nullptr);
+
+    EXPECT_EQ(scene_->ReadFile(0, &file), 0);
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m39"});
+    EXPECT_EQ(io.ChannelWarningFlag, 1) << "the scene read on after the include";
 }
 
 TEST_F(SceneReaderTest, ReaderThatCannotBeMade) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "platform/host/GException.h"
+#include "platform/host/HostTesting.h"
 
 namespace {
 
@@ -61,6 +64,38 @@ TEST(Emulated3DSMeshTest, MaterialIndexesAndSmoothingGroups) {
     EXPECT_EQ(mesh.smoothGroups[2], 32u);
     kept[2] = 0;
     EXPECT_EQ(mesh.smoothGroups[2], 32u);
+}
+
+// The test control throws at the chosen array, once; a setter that throws
+// keeps the mesh's counts and arrays as they were.
+TEST(Emulated3DSMeshTest, ASetterThatCannotMakeItsArraysChangesNothing) {
+    HostResetStateForTesting();
+    Emulated3DSMesh mesh;
+    mesh.set_vertex_count(2);
+    mesh.set_face_count(2);
+    mesh.faces[1] = {{0, 1, 1}};
+    const MeshFace* faces = mesh.faces;
+    const MeshFace* texFaces = mesh.texFaces;
+
+    HostFailMeshArrayForTesting(2);  // faces and texture faces made, the normal faces throw
+    EXPECT_THROW(mesh.set_face_count(5), std::bad_alloc);
+    EXPECT_EQ(mesh.faceCount, 2);
+    EXPECT_EQ(mesh.faces, faces);
+    EXPECT_EQ(mesh.texFaces, texFaces);
+    EXPECT_EQ(mesh.faces[1].index[1], 1);
+
+    HostFailMeshArrayForTesting(0);
+    EXPECT_THROW(mesh.set_vertex_count(7), std::bad_alloc);
+    EXPECT_EQ(mesh.vertexCount, 2);
+    unsigned long masks[2] = {1, 2};
+    HostFailMeshArrayForTesting(0);
+    EXPECT_THROW(mesh.set_smooth_group(masks, true), std::bad_alloc);
+    EXPECT_EQ(mesh.smoothGroups, nullptr);
+
+    mesh.set_face_count(5);  // once only
+    EXPECT_EQ(mesh.faceCount, 5);
+    HostFailMeshArrayForTesting(-1);
+    HostResetStateForTesting();
 }
 
 TEST(Emulated3DSMeshTest, NativeMaterialIsTheFirstAttachedEmulatedMaterial) {

@@ -161,6 +161,19 @@ TEST_F(Win32MemoryTest, InjectedFailuresHitAllocationAndResize) {
     GlobalFree(keep);
 }
 
+TEST_F(Win32MemoryTest, InjectedFailuresCanWaitForGrantedOnes) {
+    Win32FailGlobalAllocations(1, 2);
+    HGLOBAL first = GlobalAlloc(GMEM_FIXED, 16);
+    HGLOBAL second = GlobalAlloc(GMEM_MOVEABLE, 16);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(GlobalReAlloc(second, 32, GMEM_MOVEABLE), nullptr) << "the third is the one that fails";
+    EXPECT_EQ(GlobalSize(second), 16u);
+    HGLOBAL after = GlobalAlloc(GMEM_FIXED, 16);
+    EXPECT_NE(after, nullptr);
+    for (HGLOBAL block : {first, second, after}) GlobalFree(block);
+}
+
 TEST_F(Win32MemoryTest, MemoryStatusFiguresCanBeSet) {
     Win32MemoryStatus defaults;
     GlobalMemoryStatus(&defaults);

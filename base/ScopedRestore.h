@@ -1,0 +1,31 @@
+// ScopedRestore: puts a variable back to the value it had when the guard was
+// made, however the scope ends (a return, an early exit, an exception).
+// Restore puts it back before the end of the scope; the guard then does
+// nothing more. The variable must outlive the guard.
+//
+// State that a piece of work raises for its length (a loading flag, a depth
+// counter, the head of a chain of stack records) is guarded this way rather
+// than put back at the end of the work's usual path.
+#pragma once
+
+template <typename T>
+class ScopedRestore {
+public:
+    explicit ScopedRestore(T& variable) : variable_(&variable), saved_(variable) {}
+    // Remembers the variable's value, then sets it to value.
+    ScopedRestore(T& variable, const T& value) : ScopedRestore(variable) { variable = value; }
+    ~ScopedRestore() { Restore(); }
+    ScopedRestore(const ScopedRestore&) = delete;
+    ScopedRestore& operator=(const ScopedRestore&) = delete;
+
+    void Restore() {
+        if (!variable_) return;
+        *variable_ = saved_;
+        variable_ = nullptr;
+    }
+    const T& Saved() const { return saved_; }
+
+private:
+    T* variable_;
+    T saved_;
+};
