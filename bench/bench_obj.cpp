@@ -12,6 +12,11 @@
 // 16-bit material field holds: that read ends in an error status after
 // 65,536 names, and is timed to that point.
 //
+// Many groups: a file of kObjMaxGroups (4,096) groups and 400,000 faces,
+// each "g" line naming one group and followed by its share of the faces,
+// read by LoadObjGeometry and tinyobjloader. A face costs what its own
+// groups need, not a record as wide as the file's group count.
+//
 // Bytes per second are counted over the uncompressed text, so plain and
 // compressed figures compare directly. tinyobjloader and assimp read no gzip
 // files; for ".obz" tinyobjloader is given the text inflated with zlib into
@@ -104,8 +109,7 @@ void Finish(benchmark::State& state, const BenchFile& file) {
     state.counters["MB"] = static_cast<double>(file.textBytes) / 1e6;
 }
 
-void BM_Voriz_Obj(benchmark::State& state) {
-    const BenchFile& file = Files().Get(static_cast<int>(state.range(0)));
+void VorizObjFile(benchmark::State& state, const BenchFile& file) {
     for (auto _ : state) {
         Geometry* g = LoadObjGeometry(file.winPlain.c_str());
         if (!g) state.SkipWithError("read failed");
@@ -114,6 +118,7 @@ void BM_Voriz_Obj(benchmark::State& state) {
     }
     Finish(state, file);
 }
+void BM_Voriz_Obj(benchmark::State& state) { VorizObjFile(state, Files().Get(static_cast<int>(state.range(0)))); }
 
 // count "usemtl mK" lines, each followed by a face.
 std::string ManyMaterials(int count) {
@@ -127,6 +132,35 @@ std::string ManyGroupNames(int count) {
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng";
     for (int k = 0; k < count; ++k) text += " g" + std::to_string(k);
     return text + "\nf 1 2 3\n";
+}
+
+// A 64 x 64 grid of vertices and faces triangles over it, in `groups`
+// groups taken in turn ("g gK" before each group's share of the faces).
+std::string ManyGroupsFile(int faces, int groups) {
+    constexpr int kSide = 64;
+    std::string text = "# many groups\n";
+    text.reserve(static_cast<size_t>(faces) * 24 + static_cast<size_t>(groups) * 12 + kSide * kSide * 24);
+    char line[96];
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            std::snprintf(line, sizeof line, "v %d %d %d\n", x, y, (x * y) % 7);
+            text += line;
+        }
+    const int perGroup = (faces + groups - 1) / groups;
+    for (int f = 0; f < faces; ++f) {
+        if (f % perGroup == 0) text += "g g" + std::to_string(f / perGroup) + "\n";
+        const int x = f % (kSide - 1), y = (f / (kSide - 1)) % (kSide - 1);
+        const int a = y * kSide + x + 1, b = a + 1, c = a + kSide;
+        std::snprintf(line, sizeof line, "f %d %d %d\n", a, b, c);
+        text += line;
+    }
+    return text;
+}
+std::string ManyGroupsOfFaces(int faces) { return ManyGroupsFile(faces, kObjMaxGroups); }
+
+void BM_Voriz_ManyGroups(benchmark::State& state) {
+    state.counters["faces"] = static_cast<double>(state.range(0));
+    VorizObjFile(state, Files().Named("manygroups", ManyGroupsOfFaces, static_cast<int>(state.range(0))));
 }
 
 // Reads a name-lookup file; the per-name time is the figure to watch.
@@ -172,8 +206,7 @@ std::string Inflate(const std::string& hostPath) {
     return text;
 }
 
-void BM_TinyObjLoader_Obj(benchmark::State& state) {
-    const BenchFile& file = Files().Get(static_cast<int>(state.range(0)));
+void TinyObjFile(benchmark::State& state, const BenchFile& file) {
     for (auto _ : state) {
         tinyobj::attrib_t attrib;
         std::vector<tinyobj::shape_t> shapes;
@@ -184,6 +217,14 @@ void BM_TinyObjLoader_Obj(benchmark::State& state) {
         benchmark::DoNotOptimize(attrib.vertices.data());
     }
     Finish(state, file);
+}
+
+void BM_TinyObjLoader_Obj(benchmark::State& state) {
+    TinyObjFile(state, Files().Get(static_cast<int>(state.range(0))));
+}
+void BM_TinyObjLoader_ManyGroups(benchmark::State& state) {
+    state.counters["faces"] = static_cast<double>(state.range(0));
+    TinyObjFile(state, Files().Named("manygroups", ManyGroupsOfFaces, static_cast<int>(state.range(0))));
 }
 
 void BM_TinyObjLoader_Obz(benchmark::State& state) {
@@ -263,6 +304,10 @@ BENCHMARK(BM_TinyObjLoader_Obz) OBJ_SIZES;
 #endif
 BENCHMARK(BM_Voriz_ManyMaterials)->Arg(10000)->Arg(70000)->Arg(150000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Voriz_ManyGroupNames)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Voriz_ManyGroups)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VORIZ_HAVE_TINYOBJLOADER
+BENCHMARK(BM_TinyObjLoader_ManyGroups)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(BM_Stream_Tokens_Obj)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Gzread_Tokens_Obj)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stream_Tokens_Obz)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = MapScratchFolder("obj");
     Check(ready);
     OutOfMemoryFlag() = 0;
-    SetObjReadBudget(int64_t{256} << 20);
+    SetReadBudget(int64_t{256} << 20);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     WriteHostFile("T:\\fuzz.obj", text);

@@ -61,7 +61,7 @@ int32_t Actor::ProjectTextureFromCamera(Camera* camera, const char* group) {
     bool failed = false;
     for (int32_t p = 0; p < g->polygonCount && !failed; ++p) {
         const GeometryPolygon* polygon = GeometryPolygonAt(g, p);
-        if ((GetPolygonGroupWord(polygon, word) & mask) == 0) continue;
+        if ((GetPolygonGroupWord(g, polygon, word) & mask) == 0) continue;
         const int32_t first = t->textureCornerCount;
         for (int32_t c = 0; c < polygon->cornerCount; ++c) {
             const int32_t corner = polygon->firstCorner + c;

@@ -681,7 +681,9 @@ int32_t KeyTrack::ReadInterpInfo(FileStream* stream) {
     int32_t n = 0;
     if (!stream->ReadToken(word, sizeof word) || !stream->ReadLong(&n) || n < 1) return -1;
     // The keys are gathered in a temporary array that grows as numbers
-    // arrive, so a count larger than the data allocates nothing.
+    // arrive, so a count larger than the data allocates nothing; a count
+    // past the read budget is refused outright.
+    if (!CountFitsReadBudget(n, int64_t{sizeof(KeyFrame)})) return -1;
     KeyFrame* read = DynArray::CreateWithGrowStepOf<KeyFrame>(0, 0);
     if (!read) return -1;
     auto fail = [&read]() {

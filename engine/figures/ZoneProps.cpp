@@ -193,7 +193,7 @@ void ZoneProp::MarkGroupVertices(const Actor* actor, float* weights, int32_t cou
         if (polygon->cornerCount <= 0) continue;
         bool member = false;
         for (int32_t g = 0; g < foundCount && !member; ++g)
-            member = (GetPolygonGroupWord(polygon, found[g].word) & found[g].mask) != 0;
+            member = (GetPolygonGroupWord(mesh, polygon, found[g].word) & found[g].mask) != 0;
         if (!member) continue;
         for (int32_t c = 0; c < polygon->cornerCount; ++c) {
             const int32_t corner = polygon->firstCorner + c;

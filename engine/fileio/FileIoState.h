@@ -1,6 +1,6 @@
 // Process-wide state of the file reader and writer subsystem, kept in one
 // record: the compressed-output flag, the vertex offset of the 'ACTR'
-// decoder, the allocation budget of an OBJ read, and the words the scene
+// decoder, the read budget (ReadBudget.h), and the words the scene
 // reader and writer share with the model (options, version, resource files,
 // include chain). Each engine universe
 // has its own record, which the host installs (SetFileIoState); tests get a fresh one
@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/ProcessState.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/fileio/RenderSettings.h"
 #include "engine/math/Vec3.h"
 
@@ -18,10 +19,6 @@ class GeometryCache;
 // The offset a GeometryCache sets when it is made: (0, 0.3487, 0), the
 // nearest single-precision value of 0.3487.
 inline constexpr float kGeometryDecodeOffsetY = 0.3487f;
-
-// Default of the most bytes one OBJ read may allocate (1 GiB): far above any
-// figure or prop, far below what a small hostile file could ask for.
-inline constexpr int64_t kObjReadBudgetBytes = int64_t{1} << 30;
 
 class GeometryCache;
 struct RenderSettings;
@@ -55,8 +52,9 @@ struct FileIoState {
     // DecodeResourceGeometry, which decodes its first record without it).
     // Zero until a GeometryCache is made.
     Vec3 decodeOffset;
-    // The most bytes an OBJ read may allocate (ObjReader.h).
-    int64_t objReadBudget = kObjReadBudgetBytes;
+    // The limit of every count read from a file and of what an OBJ read may
+    // allocate (ReadBudget.h).
+    int64_t readBudget = kReadBudgetBytes;
 
     // The vertex offset above is also the scene format's geometry-handler
     // offset ("setGeomHandlerOffset" sets it); there is no second copy.
@@ -129,8 +127,3 @@ inline GeometryCache* CurrentGeometryCache() { return GetFileIoState().geometryC
 
 // The compressed-output flag of the record in use.
 inline uint8_t GetCompressOutput() { return GetFileIoState().compressOutput; }
-
-// The allocation budget of OBJ reads; a caller that reads very large files
-// raises it (values below 1 restore the default).
-inline int64_t GetObjReadBudget() { return GetFileIoState().objReadBudget; }
-inline void SetObjReadBudget(int64_t bytes) { GetFileIoState().objReadBudget = bytes > 0 ? bytes : kObjReadBudgetBytes; }

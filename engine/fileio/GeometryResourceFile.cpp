@@ -17,6 +17,7 @@
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32File.h"
+#include "platform/win32/Win32WholeFile.h"
 
 namespace {
 
@@ -45,6 +46,15 @@ void SelectFolder(FileSpec& spec, uint32_t volume, uint32_t folder) {
 void FreeMeshes(std::vector<Geometry*>& meshes) {
     for (Geometry* g : meshes) FreeGeometry(g);
     meshes.clear();
+}
+
+// The OBJ file's mesh, with the companion's status; null with
+// kGeometryResourceNoSource (or NoMemory) when the OBJ file cannot be read.
+Geometry* ServeObjFile(const char* path, int32_t companionStatus, int32_t* status) {
+    int32_t read = kObjReadOk;
+    Geometry* g = LoadObjGeometry(path, nullptr, &read);
+    *status = g ? companionStatus : read == kObjReadNoMemory ? kGeometryResourceNoMemory : kGeometryResourceNoSource;
+    return g;
 }
 
 }  // namespace
@@ -198,10 +208,16 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
     // the resource layer) the cache works from memory only.
     if (!CompanionResourcePath(path, companion, sizeof companion) || !PortIsWritablePath(companion) ||
         std::strlen(companion) > kLengthPrefixedChars || !ToLengthPrefixed(path, pathText)) {
-        *status = kGeometryResourceNotWritable;
-        Geometry* g = LoadObjGeometry(path);
-        if (!g) *status = kGeometryResourceNoSource;
-        return g;
+        return ServeObjFile(path, kGeometryResourceNotWritable, status);
+    }
+
+    // A folder, FIFO or device of the companion's name is never opened (an
+    // open could wait on a FIFO for ever) nor replaced: the OBJ file serves.
+    Win32PathFacts facts;
+    if (Win32GetPathFacts(companion, &facts) &&
+        (facts.kind == Win32PathKind::Folder || facts.kind == Win32PathKind::Other)) {
+        ShowListMessage(kCacheOpenMessageList, kCacheOpenMessageIndex, path);
+        return ServeObjFile(path, kGeometryResourceFileError, status);
     }
 
     // A companion that already holds the mesh is decoded from the handle
@@ -226,10 +242,7 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
         } else {
             untrusted = ToolboxResourceError() == kToolboxResourceDataError;
         }
-        if (done || untrusted) {
-            ToolboxCloseResourceFile(file);
-            file = kToolboxNoResourceFile;
-        }
+        if (done || untrusted) ToolboxCloseResourceFile(file);
         if (done) {
             *status = decoded;
             return g;
@@ -239,24 +252,32 @@ Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, ui
         *status = kGeometryResourceCorrupt;
         DeleteFileA(companion);
     }
-    // Build the companion (or add the resource to one that lacks it).
-    int32_t built = kGeometryResourceOk;
-    CacheObjGeometry(path, path, kGeometryResourceId, false, volume, folder, nullptr, &built);
+
+    // Build the companion (or add the resource to one that lacks it) from
+    // the OBJ file's mesh, then decode it, so that this load gives what later
+    // loads give. Whatever stops the companion, the OBJ file's mesh serves:
+    // null only when the OBJ file cannot be read either.
+    int32_t read = kObjReadOk;
+    Geometry* obj = LoadObjGeometry(path, nullptr, &read);
+    if (!obj) {
+        *status = read == kObjReadNoMemory ? kGeometryResourceNoMemory : kGeometryResourceNoSource;
+        return nullptr;
+    }
+    // The companion, made or written, stays open from here; opening it again
+    // finds the same file.
+    const int32_t built = WriteGeometryResourceCache(obj, path, kGeometryResourceId, path, false);
     file = OpenCompanionResourceFile(pathText);
     if (file == kToolboxNoResourceFile) {
         ShowListMessage(kCacheOpenMessageList, kCacheOpenMessageIndex, path);
         if (*status == kGeometryResourceOk) *status = built != kGeometryResourceOk ? built : kGeometryResourceFileError;
-        // The bad companion could not be replaced: the OBJ file still serves.
-        return untrusted && built != kGeometryResourceNoSource ? LoadObjGeometry(path) : nullptr;
+        return obj;
     }
     ToolboxUseResourceFile(file);
     decoded = kGeometryResourceOk;
     g = DecodeResourceGeometry(kGeometryResourceId, &decoded);
     ToolboxCloseResourceFile(file);
-    if (!g && (decoded == kGeometryResourceCorrupt || decoded == kGeometryResourceNotFound)) {
-        // Not written after all (or not readable): the OBJ file is the source.
-        g = LoadObjGeometry(path);
-    }
     if (*status == kGeometryResourceOk && decoded != kGeometryResourceOk) *status = decoded;
+    if (!g) return obj;  // not written after all, or not readable
+    FreeGeometry(obj);
     return g;
 }

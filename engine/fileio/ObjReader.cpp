@@ -7,6 +7,7 @@
 #include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/OpenStream.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/port/DynArray.h"
@@ -26,29 +27,9 @@ constexpr int32_t kMaxMaterials = 65536;
 constexpr const char* kPreviewMaterial = "Preview";
 constexpr int32_t kTableGrowStep = 64;
 constexpr int32_t kNoMaterial = -1;
-
-// What a read may allocate: each array's growth is charged before it is
-// asked for, so a read past the limit stops before it allocates.
-class ReadBudget {
-public:
-    explicit ReadBudget(int64_t limit) : limit_(limit) {}
-    // False (and Exceeded) when bytes more would pass the limit.
-    bool Charge(int64_t bytes) {
-        if (bytes <= 0) return true;
-        if (bytes > limit_ - used_) {
-            exceeded_ = true;
-            return false;
-        }
-        used_ += bytes;
-        return true;
-    }
-    bool Exceeded() const { return exceeded_; }
-
-private:
-    int64_t limit_;
-    int64_t used_ = 0;
-    bool exceeded_ = false;
-};
+// What one more group set costs beside its slots: its entry and two index
+// slots (the index stays at most half full).
+constexpr int64_t kGroupSetEntryBytes = int64_t{sizeof(GeometryGroupSetEntry)} + 2 * int64_t{sizeof(int32_t)};
 
 // A DynArray owned for the length of one read; its growth is charged to
 // the read's budget.
@@ -379,8 +360,7 @@ public:
         if (!stream_.Rewind()) return Stop(kObjReadStreamError);
 
         geometry_ = NewDefaultGeometry();
-        if (!geometry_ || !groupWords_.Reserve(GeometryGroupWordCount(geometry_))) return Stop(kObjReadNoMemory);
-        std::memset(groupWords_.data(), 0, sizeof(uint32_t) * static_cast<size_t>(groupWords_.size()));
+        if (!geometry_) return Stop(kObjReadNoMemory);
         Geometry* g = geometry_;
         // The arrays sized to the counts are charged before they are made.
         if (!budget_.Charge(PlannedBytes())) return Stop(kObjReadNoMemory);
@@ -422,7 +402,7 @@ private:
     // normal indices, polygon records and normals, vertex normals.
     int64_t PlannedBytes() const {
         const Geometry* g = geometry_;
-        const int64_t polygonBytes = GeometryPolygonSize(g->groupCapacity) + int64_t{sizeof(Vec3)};
+        const int64_t polygonBytes = kGeometryPolygonBytes + int64_t{sizeof(Vec3)};
         return counts_.vertices * int64_t{sizeof(Vec3)} + counts_.corners * 2 * int64_t{sizeof(int32_t)} +
                counts_.polygons * polygonBytes + (counts_.normals + g->vertexNormalCount) * int64_t{sizeof(Vec3)};
     }
@@ -552,16 +532,21 @@ private:
             material_ = MaterialIndex(kPreviewMaterial);
             if (material_ == kNoMaterial) return false;
         }
-        return AddGeometryPolygon(g, vertexIndices_.data(), corners, textureIndices_.data(), textures, kind,
-                                  groupWords_.data(), material_, normalIndices_.data(), smoothing_) != 0;
+        if (!AddGeometryPolygon(g, vertexIndices_.data(), corners, textureIndices_.data(), textures, kind, nullptr,
+                                material_, normalIndices_.data(), smoothing_))
+            return false;
+        GeometryPolygonAt(g, g->polygonCount - 1)->groupSet = groupSet_;
+        return true;
     }
 
-    // A "g" line: the current groups become the names on the line.
+    // A "g" line: the current groups become the names on the line, kept as
+    // the mesh's group set of those slots (one per distinct membership), so
+    // a polygon costs its set's number whatever the number of groups.
     bool SetGroups(char* p, char* end) {
-        std::memset(groupWords_.data(), 0, sizeof(uint32_t) * static_cast<size_t>(groupWords_.size()));
+        int32_t count = 0;
         for (;;) {
             while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
-            if (p == end) return true;
+            if (p == end) break;
             char* name = p;
             while (p < end && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
             const char saved = *p;  // the line's own text: a separator, its LF or its terminator
@@ -571,20 +556,27 @@ private:
             *p = saved;
             if (!ok) return false;
             if (slot < 0) continue;  // empty after normalising, or beyond the limit
-            const int32_t words = GeometryGroupWordCount(geometry_);
-            const int32_t had = groupWords_.size();
-            if (words > had) {
-                if (!groupWords_.Reserve(words)) return false;
-                std::memset(groupWords_.data() + had, 0, sizeof(uint32_t) * static_cast<size_t>(words - had));
-            }
-            groupWords_.data()[slot / kGroupsPerWord] |= 1u << (slot % kGroupsPerWord);
+            if (!lineSlots_.Room(count + 1)) return false;
+            lineSlots_.data()[count++] = slot;
         }
+        std::sort(lineSlots_.data(), lineSlots_.data() + count);
+        count = static_cast<int32_t>(std::unique(lineSlots_.data(), lineSlots_.data() + count) - lineSlots_.data());
+        Geometry* g = geometry_;
+        const int32_t sets = GeometryGroupSetCount(g);
+        const int64_t set = FindOrAddGeometryGroupSet(g, count > 0 ? lineSlots_.data() : nullptr, count);
+        if (set < 0) return false;
+        // A new set is charged as it is kept: its slots, its entry and its
+        // share of the index.
+        if (GeometryGroupSetCount(g) != sets &&
+            !budget_.Charge(int64_t{count} * int64_t{sizeof(int32_t)} + kGroupSetEntryBytes))
+            return false;
+        groupSet_ = static_cast<uint32_t>(set);
+        return true;
     }
 
     // The slot of a group name (normalised as the mesh stores it), found
     // through the index or added in the next free slot. When every slot is in
-    // use the capacity doubles (up to kObjMaxGroups), so that many groups cost
-    // a few rebuilds of the polygon table rather than one per 32 groups.
+    // use the name slots double (up to kObjMaxGroups).
     // *slot is -1 for a name that is empty once normalised or new beyond
     // kObjMaxGroups. False when the read must stop.
     bool GroupSlot(const char* name, int32_t* slot) {
@@ -604,13 +596,7 @@ private:
         if (groupCount_ >= kObjMaxGroups) return true;
         if (groupCount_ >= g->groupCapacity) {
             const int32_t capacity = std::min(std::max(g->groupCapacity * 2, kGroupsPerWord), kObjMaxGroups);
-            // The polygon records widen by the new group words (the table
-            // keeps room for every polygon counted), and the slots are named.
-            const int64_t polygons = std::max<int64_t>(counts_.polygons, g->polygonCount);
-            const int64_t words = (capacity - g->groupCapacity) / kGroupsPerWord;
-            if (!budget_.Charge(polygons * words * int64_t{sizeof(uint32_t)} +
-                                int64_t{capacity - g->groupCapacity} * kGroupNameBytes))
-                return false;
+            if (!budget_.Charge(int64_t{capacity - g->groupCapacity} * kGroupNameBytes)) return false;
             SetGeometryGroupCapacity(g, capacity);
             if (g->groupCapacity != capacity) return false;
         }
@@ -693,13 +679,14 @@ private:
     double divisor_ = 1.0;
     double reported_ = 0.0;
     Geometry* geometry_ = nullptr;
-    ScratchArray<uint32_t> groupWords_{budget_};
+    ScratchArray<int32_t> lineSlots_{budget_};  // the slots named by one "g" line
     ScratchArray<int32_t> vertexIndices_{budget_};
     ScratchArray<int32_t> textureIndices_{budget_};
     ScratchArray<int32_t> normalIndices_{budget_};
     NameIndex materialIndex_{budget_};
     NameIndex groupIndex_{budget_};
     int32_t groupCount_ = 0;  // group slots in use (they fill in order)
+    uint32_t groupSet_ = kNoGroupSet;  // the groups of the following polygons
     int32_t status_ = kObjReadNoMemory;
     int32_t lineStatus_ = kObjReadNoMemory;
     int32_t material_ = kNoMaterial;
@@ -725,7 +712,7 @@ bool ObjTwinPath(const char* path, char* twin, size_t capacity) {
 void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, int32_t* polygons, int32_t* normals,
                       int32_t* textureVertices) {
     ObjCounts counts;
-    ReadBudget budget(GetObjReadBudget());
+    ReadBudget budget(GetReadBudget());
     if (stream) CountStream(*stream, &counts, budget);
     if (vertices) *vertices = Saturate(counts.vertices);
     if (corners) *corners = Saturate(counts.corners);
@@ -741,7 +728,7 @@ Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress, int32_
         *status = kObjReadStreamError;
         return nullptr;
     }
-    ObjReader reader(*stream, progress, GetObjReadBudget());
+    ObjReader reader(*stream, progress, GetReadBudget());
     Geometry* geometry = reader.Read();
     *status = reader.Status();
     return geometry;

@@ -23,7 +23,8 @@
 // - "g" clears the current groups and adds each name on the line (names of
 //   at most 15 bytes, white space removed). A file has at most
 //   kObjMaxGroups groups; further new names are left out (their polygons
-//   still load), so a file cannot make every polygon record huge.
+//   still load). Each distinct membership is kept once (the mesh's group
+//   sets), so a polygon costs the same however many groups the file has.
 // - "usemtl" names the material of the following polygons; names are
 //   compared as the mesh stores them (cut to 31 characters), so a long name
 //   used twice is one entry. Polygons before the first "usemtl" line get the
@@ -31,9 +32,9 @@
 //   that names more stops the read with kObjReadTooManyMaterials.
 // - Material and group names are found through hash indices kept beside the
 //   mesh's tables while reading, so a read is linear in the names it meets.
-// - A read allocates at most GetObjReadBudget() bytes (FileIoState.h; by
-//   default kObjReadBudgetBytes): the line buffer, the arrays the counting
-//   pass sizes, the wider polygon records of more groups, the texture part,
+// - A read allocates at most GetReadBudget() bytes (ReadBudget.h; by
+//   default kReadBudgetBytes): the line buffer, the arrays the counting
+//   pass sizes, group names and group sets, the texture part,
 //   material entries and the indices are charged before they are asked for,
 //   and a read that would pass the budget stops with kObjReadNoMemory,
 //   keeping nothing (OutOfMemoryFlag is left alone: the memory was not
@@ -67,7 +68,7 @@ inline constexpr int32_t kObjReadNoMemory = -108;        // an allocation failed
 
 // Buffer of one line; longer lines are read in further pieces.
 inline constexpr int32_t kObjLineBytes = 2048;
-// The most groups a mesh read from a file gets (128 group words a polygon).
+// The most groups a mesh read from a file gets.
 inline constexpr int32_t kObjMaxGroups = 4096;
 
 // Opens path (a Windows path) for reading and reads it. When it does not

@@ -3,8 +3,6 @@
 #include <bit>
 #include <cstdarg>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/OpenStream.h"
@@ -83,9 +81,7 @@ private:
 
     bool WritePolygons() {
         Geometry* g = g_;
-        const int32_t words = GeometryGroupWordCount(g);
-        std::unique_ptr<uint32_t[]> lastWords(new (std::nothrow) uint32_t[words > 0 ? static_cast<size_t>(words) : 1]());
-        if (!lastWords) return false;
+        uint32_t lastSet = kNoGroupSet;
         int32_t lastMaterial = -1;
         uint32_t lastSmoothing = 0;
         for (int32_t i = 0; i < g->polygonCount; ++i) {
@@ -106,7 +102,7 @@ private:
             if ((p->flags & kPolygonHidden) || p->firstCorner < 0 || p->cornerCount < 0 ||
                 int64_t{p->firstCorner} + p->cornerCount > g->cornerCount)
                 continue;
-            WriteGroups(p, lastWords.get(), words);
+            WriteGroups(p, &lastSet);
             Printf(p->kind == kPolygonLine ? "l" : p->kind == kPolygonPoints ? "p" : "f");
             WriteCorners(i, p);
             Printf("\n");
@@ -114,15 +110,16 @@ private:
         return true;
     }
 
-    void WriteGroups(const GeometryPolygon* p, uint32_t* lastWords, int32_t words) {
-        bool same = true;
-        for (int32_t w = 0; w < words && same; ++w) same = GetPolygonGroupWord(p, w) == lastWords[w];
-        if (same) return;
+    // A "g" line when the polygon's groups differ from the last polygon's
+    // (one group set per distinct membership: the same groups, the same set).
+    void WriteGroups(const GeometryPolygon* p, uint32_t* lastSet) {
+        if (p->groupSet == *lastSet) return;
+        const GroupSetSlots set = GetGeometryGroupSet(g_, p->groupSet);
         const char* last = nullptr;
-        for (int32_t slot = 0; slot < g_->groupCapacity; ++slot) {
-            const char* name = g_->groupNames[slot].name;
+        for (int32_t k = 0; k < set.count; ++k) {  // slots ascending
+            if (set.slots[k] >= g_->groupCapacity) continue;
+            const char* name = g_->groupNames[set.slots[k]].name;
             if (name[0] == '\0') continue;
-            if (!(GetPolygonGroupWord(p, slot / kGroupsPerWord) & (1u << (slot % kGroupsPerWord)))) continue;
             Printf(last ? " %.*s" : "g %.*s", kGroupNameBytes - 1, name);
             last = name;
         }
@@ -130,7 +127,7 @@ private:
             Printf("%s", LineEndAfter(last, kGroupNameBytes - 1));
         else
             Printf("g\n");
-        for (int32_t w = 0; w < words; ++w) lastWords[w] = GetPolygonGroupWord(p, w);
+        *lastSet = p->groupSet;
     }
 
     void WriteCorners(int32_t polygon, const GeometryPolygon* p) {

@@ -8,6 +8,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryMaterials.h"
+#include "engine/math/GeometryScratch.h"
 
 namespace ga = geometry_arrays;
 
@@ -37,10 +38,14 @@ ByteCursor PartBytes(const ActrCursor& cursor, const ActrPartView& part) {
     return ByteCursor(cursor.bytes.Data() + part.at, static_cast<size_t>(part.bytes), ByteOrder::Little);
 }
 
-// Converts one polygon record field by field; false for a kind outside the
-// four polygon kinds.
-bool DecodePolygon(const uint8_t* in, uint64_t recordBytes, const ActrPolygonLayout& layout, int32_t groupWords,
-                   GeometryPolygon* out) {
+// Converts one polygon record field by field into polygon `index` of g; the
+// group words are read into words (groupWords of them) and give the
+// polygon's group set. Corrupt for a kind outside the four polygon kinds,
+// NoMemory when the set cannot be added.
+int32_t DecodePolygon(const uint8_t* in, uint64_t recordBytes, const ActrPolygonLayout& layout, int32_t groupWords,
+                      uint32_t* words, Geometry* g, int32_t index) {
+    GeometryPolygon* out = GeometryPolygonAt(g, index);
+    bool hasWords = false;
     ByteCursor record(in, static_cast<size_t>(recordBytes), ByteOrder::Little);
     for (uint8_t f = 0; f < layout.fieldCount; ++f) {
         const ActrPolygonFieldSpec& field = layout.fields[f];
@@ -54,14 +59,21 @@ bool DecodePolygon(const uint8_t* in, uint64_t recordBytes, const ActrPolygonLay
             break;
         case ActrPolygonField::Smoothing: out->smoothing = record.U32At(field.offset); break;
         case ActrPolygonField::GroupWords: {
-            const auto words = static_cast<int32_t>(ActrPolygonGroupWords(layout, groupWords));
-            for (int32_t w = 0; w < words; ++w)
-                SetPolygonGroupWord(out, w, record.U32At(field.offset + 4 * static_cast<size_t>(w)));
+            const auto stored = static_cast<int32_t>(ActrPolygonGroupWords(layout, groupWords));
+            for (int32_t w = 0; w < groupWords; ++w)
+                words[w] = w < stored ? record.U32At(field.offset + 4 * static_cast<size_t>(w)) : 0;
+            hasWords = true;
             break;
         }
         }
     }
-    return out->kind <= kPolygonPoints;
+    if (out->kind > kPolygonPoints) return kGeometryResourceCorrupt;
+    if (hasWords) {
+        const int64_t set = FindOrAddGeometryGroupSetOfWords(g, words, groupWords);
+        if (set < 0) return kGeometryResourceNoMemory;
+        GeometryPolygonAt(g, index)->groupSet = static_cast<uint32_t>(set);
+    }
+    return kGeometryResourceOk;
 }
 
 void ClampMaterialIndices(Geometry* g) {
@@ -110,16 +122,18 @@ Geometry* DecodeRecord(ActrCursor& cursor, char* name, int32_t format, bool addO
     const ActrPartView& polygonPart = r[ActrPart::Polygons];
     const int32_t polygonCount = polygonPart.value;
     void* polygons = g->polygons;
-    const bool grown = ga::AppendZerosRaw(polygons, GeometryPolygonSize(g->groupCapacity), polygonCount);
+    const bool grown = ga::AppendZerosRaw(polygons, kGeometryPolygonBytes, polygonCount);
     g->polygons = static_cast<uint8_t*>(polygons);
     if (!grown || !ga::AppendZeros(g->polygonNormals, polygonCount)) return Fail(g, cursor, kGeometryResourceNoMemory);
     g->polygonCount = polygonCount;
     const ActrPolygonLayout& layout = ActrPolygonLayoutOf(format);
     const uint8_t* records = cursor.bytes.Data() + polygonPart.at;
+    GeometryScratch<uint32_t> recordWords(groupWords);
+    if (!recordWords.Ok()) return Fail(g, cursor, kGeometryResourceNoMemory);
     for (int32_t i = 0; i < polygonCount; ++i) {
-        if (!DecodePolygon(records + static_cast<size_t>(r.polygonBytes) * static_cast<size_t>(i), r.polygonBytes,
-                           layout, groupWords, GeometryPolygonAt(g, i)))
-            return Fail(g, cursor, kGeometryResourceCorrupt);
+        const int32_t decoded = DecodePolygon(records + static_cast<size_t>(r.polygonBytes) * static_cast<size_t>(i),
+                                              r.polygonBytes, layout, groupWords, recordWords.get(), g, i);
+        if (decoded != kGeometryResourceOk) return Fail(g, cursor, decoded);
         g->polygonNormals[i] = kPolygonNormal;
     }
 
@@ -193,8 +207,16 @@ void EncodePolygon(ByteWriter& w, const Geometry* g, int32_t index, const ActrPo
             break;
         case ActrPolygonField::Smoothing: w.U32At(at, p->smoothing); break;
         case ActrPolygonField::GroupWords: {
+            // The words of the polygon's set (the record was zeroed above).
             const int32_t n = layout.wordsByCapacity ? words : std::min(words, 1);
-            for (int32_t i = 0; i < n; ++i) w.U32At(at + 4 * static_cast<size_t>(i), GetPolygonGroupWord(p, i));
+            const GroupSetSlots set = GetGeometryGroupSet(g, p->groupSet);
+            for (int32_t k = 0; k < set.count;) {
+                const int32_t word = set.slots[k] / kGroupsPerWord;
+                uint32_t value = 0;
+                for (; k < set.count && set.slots[k] / kGroupsPerWord == word; ++k)
+                    value |= 1u << (set.slots[k] % kGroupsPerWord);
+                if (word < n) w.U32At(at + 4 * static_cast<size_t>(word), value);
+            }
             break;
         }
         }

@@ -1,6 +1,8 @@
 #include "engine/math/Geometry.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstring>
 
 #include "engine/math/GeometryArrays.h"
@@ -38,15 +40,179 @@ bool ClampCount(int32_t& count, const void* array) {
 
 }  // namespace
 
-uint32_t GetPolygonGroupWord(const GeometryPolygon* polygon, int32_t word) {
-    uint32_t value;
-    std::memcpy(&value, reinterpret_cast<const unsigned char*>(polygon) + kPolygonFixedBytes + 4 * word,
-                sizeof value);
+// Group sets -------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kFirstSetIndexSlots = 16;
+constexpr int32_t kLocalSetSlots = 64;  // set slots built on the stack
+constexpr int32_t kFreeSetIndexSlot = -1;
+
+uint32_t HashGroupSlots(const int32_t* slots, int32_t count) {
+    uint32_t h = 2166136261u;  // FNV-1a over the slot numbers
+    for (int32_t i = 0; i < count; ++i) {
+        auto v = static_cast<uint32_t>(slots[i]);
+        for (int b = 0; b < 4; ++b, v >>= 8) h = (h ^ (v & 0xFFu)) * 16777619u;
+    }
+    return h;
+}
+
+void FreeGroupSetRecord(GeometryGroupSets* sets) {
+    if (!sets) return;
+    ga::Free(sets->slots);
+    ga::Free(sets->entries);
+    ga::Free(sets->index);
+    ga::DeleteRecord(sets);
+}
+
+// The mesh's sets, made (with the empty set as entry 0) when missing.
+GeometryGroupSets* EnsureGroupSetRecord(Geometry* g) {
+    if (g->groupSets) return g->groupSets;
+    auto* sets = ga::NewRecord<GeometryGroupSets>();
+    if (!sets) return nullptr;
+    const GeometryGroupSetEntry empty{0, 0, HashGroupSlots(nullptr, 0)};
+    sets->slots = static_cast<int32_t*>(ga::NewEmpty(sizeof(int32_t)));
+    sets->entries = static_cast<GeometryGroupSetEntry*>(ga::NewEmpty(sizeof(GeometryGroupSetEntry)));
+    if (!sets->slots || !sets->entries || !ga::Append(sets->entries, &empty, 1)) {
+        FreeGroupSetRecord(sets);
+        return nullptr;
+    }
+    g->groupSets = sets;
+    return sets;
+}
+
+int32_t GroupSetEntryCount(const GeometryGroupSets* sets) { return sets ? ga::CountOf(sets->entries) : 1; }
+
+bool SameGroupSlots(const GeometryGroupSets* sets, const GeometryGroupSetEntry& e, const int32_t* slots,
+                    int32_t count) {
+    return e.count == count &&
+           (count == 0 || std::memcmp(sets->slots + e.first, slots, sizeof(int32_t) * static_cast<size_t>(count)) == 0);
+}
+
+void PlaceGroupSetInIndex(int32_t* index, int32_t size, int32_t entry, uint32_t hash) {
+    const auto mask = static_cast<uint32_t>(size - 1);
+    uint32_t i = hash & mask;
+    while (index[i] != kFreeSetIndexSlot) i = (i + 1) & mask;
+    index[i] = entry;
+}
+
+// Keeps the index at most half full (entries counted with the one to come).
+bool GroupSetIndexRoom(GeometryGroupSets* sets) {
+    const int32_t entries = ga::CountOf(sets->entries);
+    const int32_t size = ga::CountOf(sets->index);
+    if (int64_t{entries + 1} * 2 <= size) return true;
+    const int64_t grown = size == 0 ? kFirstSetIndexSlots : int64_t{size} * 2;
+    if (grown > INT32_MAX / 2) return false;
+    auto* index = static_cast<int32_t*>(DynArray::Create(static_cast<int32_t>(grown), sizeof(int32_t), 0));
+    if (!index) return false;
+    for (int32_t i = 0; i < grown; ++i) index[i] = kFreeSetIndexSlot;
+    for (int32_t e = 0; e < entries; ++e)
+        PlaceGroupSetInIndex(index, static_cast<int32_t>(grown), e, sets->entries[e].hash);
+    ga::Free(sets->index);
+    sets->index = index;
+    return true;
+}
+
+}  // namespace
+
+GroupSetSlots GetGeometryGroupSet(const Geometry* geometry, uint32_t groupSet) {
+    if (!geometry || !geometry->groupSets || groupSet == kNoGroupSet) return {};
+    const GeometryGroupSets* sets = geometry->groupSets;
+    if (groupSet >= static_cast<uint32_t>(GroupSetEntryCount(sets))) return {};
+    const GeometryGroupSetEntry& e = sets->entries[groupSet];
+    return {sets->slots + e.first, e.count};
+}
+
+int32_t GeometryGroupSetCount(const Geometry* geometry) {
+    return geometry ? GroupSetEntryCount(geometry->groupSets) : 1;
+}
+
+int64_t FindOrAddGeometryGroupSet(Geometry* geometry, const int32_t* slots, int32_t count) {
+    if (!geometry || count < 0 || (count > 0 && !slots)) return -1;
+    if (count == 0) return kNoGroupSet;
+    for (int32_t i = 0; i < count; ++i)
+        if (slots[i] < 0 || (i > 0 && slots[i] <= slots[i - 1])) return -1;
+    GeometryGroupSets* sets = EnsureGroupSetRecord(geometry);
+    if (!sets || !GroupSetIndexRoom(sets)) return -1;
+    const uint32_t hash = HashGroupSlots(slots, count);
+    const auto mask = static_cast<uint32_t>(ga::CountOf(sets->index) - 1);
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        const int32_t entry = sets->index[i];
+        if (entry == kFreeSetIndexSlot) break;
+        const GeometryGroupSetEntry& e = sets->entries[entry];
+        if (e.hash == hash && SameGroupSlots(sets, e, slots, count)) return entry;
+    }
+    const int32_t entry = ga::CountOf(sets->entries);
+    const GeometryGroupSetEntry added{ga::CountOf(sets->slots), count, hash};
+    if (!ga::Append(sets->slots, slots, count)) return -1;
+    if (!ga::Append(sets->entries, &added, 1)) {
+        if (void* kept = DynArray::Resize(sets->slots, added.first)) sets->slots = static_cast<int32_t*>(kept);
+        return -1;
+    }
+    PlaceGroupSetInIndex(sets->index, ga::CountOf(sets->index), entry, hash);
+    return entry;
+}
+
+int64_t FindOrAddGeometryGroupSetOfWords(Geometry* geometry, const uint32_t* words, int32_t wordCount) {
+    if (!geometry || wordCount < 0 || (wordCount > 0 && !words)) return -1;
+    int32_t members = 0;
+    for (int32_t w = 0; w < wordCount; ++w) members += std::popcount(words[w]);
+    if (members == 0) return kNoGroupSet;
+    // Most polygons belong to a few groups: their slots fit on the stack.
+    int32_t local[kLocalSetSlots];
+    GeometryScratch<int32_t> scratch(members > kLocalSetSlots ? members : -1);
+    int32_t* slots = members > kLocalSetSlots ? scratch.get() : local;
+    if (!slots) return -1;
+    int32_t n = 0;
+    for (int32_t w = 0; w < wordCount; ++w)
+        for (uint32_t bits = words[w]; bits; bits &= bits - 1) slots[n++] = w * kGroupsPerWord + std::countr_zero(bits);
+    return FindOrAddGeometryGroupSet(geometry, slots, n);
+}
+
+uint32_t GetPolygonGroupWord(const Geometry* geometry, const GeometryPolygon* polygon, int32_t word) {
+    if (!polygon || word < 0) return 0;
+    const GroupSetSlots set = GetGeometryGroupSet(geometry, polygon->groupSet);
+    const int32_t low = word * kGroupsPerWord;
+    const int32_t* at = std::lower_bound(set.slots, set.slots + set.count, low);
+    uint32_t value = 0;
+    for (; at != set.slots + set.count && *at < low + kGroupsPerWord; ++at) value |= 1u << (*at - low);
     return value;
 }
 
-void SetPolygonGroupWord(GeometryPolygon* polygon, int32_t word, uint32_t value) {
-    std::memcpy(reinterpret_cast<unsigned char*>(polygon) + kPolygonFixedBytes + 4 * word, &value, sizeof value);
+bool IsPolygonInGroupSlot(const Geometry* geometry, const GeometryPolygon* polygon, int32_t slot) {
+    if (!polygon || slot < 0) return false;
+    const GroupSetSlots set = GetGeometryGroupSet(geometry, polygon->groupSet);
+    return std::binary_search(set.slots, set.slots + set.count, slot);
+}
+
+bool SetPolygonGroupWord(Geometry* geometry, GeometryPolygon* polygon, int32_t word, uint32_t value) {
+    if (!geometry || !polygon || word < 0 || word > INT32_MAX / kGroupsPerWord - 1) return false;
+    const GroupSetSlots set = GetGeometryGroupSet(geometry, polygon->groupSet);
+    const int32_t low = word * kGroupsPerWord;
+    const int32_t most = set.count + kGroupsPerWord;
+    int32_t local[kLocalSetSlots];
+    GeometryScratch<int32_t> scratch(most > kLocalSetSlots ? most : -1);
+    int32_t* slots = most > kLocalSetSlots ? scratch.get() : local;
+    if (!slots) return false;
+    // The slots below the word, the word's bits, the slots above it.
+    int32_t n = 0;
+    int32_t i = 0;
+    for (; i < set.count && set.slots[i] < low; ++i) slots[n++] = set.slots[i];
+    for (uint32_t bits = value; bits; bits &= bits - 1) slots[n++] = low + std::countr_zero(bits);
+    for (; i < set.count; ++i)
+        if (set.slots[i] >= low + kGroupsPerWord) slots[n++] = set.slots[i];
+    const int64_t entry = FindOrAddGeometryGroupSet(geometry, slots, n);
+    if (entry < 0) return false;
+    polygon->groupSet = static_cast<uint32_t>(entry);
+    return true;
+}
+
+int64_t CopyGeometryGroupSet(const Geometry* source, uint32_t groupSet, Geometry* target) {
+    const GroupSetSlots set = GetGeometryGroupSet(source, groupSet);
+    if (set.count == 0) return target ? int64_t{kNoGroupSet} : -1;
+    // The pool may move while the set is added to the same mesh.
+    if (source == target) return groupSet;
+    return FindOrAddGeometryGroupSet(target, set.slots, set.count);
 }
 
 Geometry* NewGeometry(int32_t groupCapacity) {
@@ -55,7 +221,7 @@ Geometry* NewGeometry(int32_t groupCapacity) {
     g->groupCapacity = RoundGroupCapacity(groupCapacity);
     g->vertices = static_cast<Vec3*>(ga::NewEmpty(sizeof(Vec3)));
     g->cornerVertexIndices = static_cast<int32_t*>(ga::NewEmpty(sizeof(int32_t)));
-    g->polygons = static_cast<uint8_t*>(ga::NewEmpty(GeometryPolygonSize(g->groupCapacity)));
+    g->polygons = static_cast<uint8_t*>(ga::NewEmpty(kGeometryPolygonBytes));
     g->groupNames = static_cast<GeometryGroupName*>(
         DynArray::Create(g->groupCapacity, static_cast<int32_t>(sizeof(GeometryGroupName)), 0));
     g->cornerNormalIndices = static_cast<int32_t*>(ga::NewEmpty(sizeof(int32_t)));
@@ -88,6 +254,7 @@ void FreeGeometry(Geometry* geometry) {
     ga::Free(geometry->cornerNormalIndices);
     ga::Free(geometry->vertexNormals);
     ga::Free(geometry->polygonNormals);
+    FreeGroupSetRecord(geometry->groupSets);
     ga::DeleteRecord(geometry);
 }
 
@@ -131,8 +298,7 @@ Geometry* CopyGeometry(const Geometry* source, uint32_t options) {
 
     g->vertices = ga::Copy(source->vertices, source->vertexCount, !(source->flags & kGeometryBlockVertices));
     g->cornerVertexIndices = ga::Copy(source->cornerVertexIndices, source->cornerCount);
-    g->polygons = static_cast<uint8_t*>(
-        ga::CopyRaw(source->polygons, source->polygonCount, GeometryPolygonSize(source->groupCapacity)));
+    g->polygons = static_cast<uint8_t*>(ga::CopyRaw(source->polygons, source->polygonCount, kGeometryPolygonBytes));
     g->polygonNormals = ga::Copy(source->polygonNormals, source->polygonCount);
     g->vertexNormals = ga::Copy(source->vertexNormals, source->vertexNormalCount);
     g->groupNames = ga::Copy(source->groupNames, source->groupCapacity);
@@ -140,6 +306,19 @@ Geometry* CopyGeometry(const Geometry* source, uint32_t options) {
     g->cornerNormalIndices = ga::Copy(source->cornerNormalIndices, source->cornerCount);
     ok = g->vertices && g->cornerVertexIndices && g->polygons && g->polygonNormals && g->vertexNormals &&
          g->groupNames && g->cornerNormalIndices;
+    // The group sets whole, so that every polygon keeps its entry.
+    if (ok && source->groupSets) {
+        const GeometryGroupSets* ss = source->groupSets;
+        auto* sets = ga::NewRecord<GeometryGroupSets>();
+        g->groupSets = sets;
+        ok = sets != nullptr;
+        if (ok) {
+            sets->slots = ga::Copy(ss->slots, ga::CountOf(ss->slots));
+            sets->entries = ga::Copy(ss->entries, ga::CountOf(ss->entries));
+            sets->index = ss->index ? ga::Copy(ss->index, ga::CountOf(ss->index)) : nullptr;
+            ok = sets->slots && sets->entries && (sets->index || !ss->index);
+        }
+    }
 
     if (ok && source->textureData) {
         const GeometryTextureData* st = source->textureData;
@@ -180,7 +359,7 @@ int32_t AllocateGeometryArrays(Geometry* geometry) {
     if (!ga::Size(g->cornerVertexIndices, g->cornerCount) || !ga::Size(g->cornerNormalIndices, g->cornerCount))
         return kGeometryArraysNoCorners;
     void* polygons = g->polygons;
-    const bool polygonsOk = ga::SizeRaw(polygons, GeometryPolygonSize(g->groupCapacity), g->polygonCount);
+    const bool polygonsOk = ga::SizeRaw(polygons, kGeometryPolygonBytes, g->polygonCount);
     g->polygons = static_cast<uint8_t*>(polygons);
     if (!polygonsOk || !ga::Size(g->polygonNormals, g->polygonCount)) return kGeometryArraysNoPolygons;
     if (GeometryTextureData* t = g->textureData) {
@@ -213,7 +392,9 @@ void ClearGeometry(Geometry* geometry) {
 
     // The polygon table and the name slots of 32 groups, all slots free. When
     // they cannot be made the old (emptied) ones stay with their capacity.
-    void* polygons = ga::NewEmpty(GeometryPolygonSize(kDefaultGroupCapacity));
+    FreeGroupSetRecord(g->groupSets);
+    g->groupSets = nullptr;
+    void* polygons = ga::NewEmpty(kGeometryPolygonBytes);
     void* names =
         DynArray::Create(kDefaultGroupCapacity, static_cast<int32_t>(sizeof(GeometryGroupName)), 0);
     if (polygons && names) {
@@ -257,7 +438,13 @@ int16_t AddGeometryPolygon(Geometry* geometry, const int32_t* cornerIndices, int
                                          : ga::AppendZeros(g->cornerNormalIndices, cornerCount);
     if (!normalsOk) return 0;
 
-    const int32_t size = GeometryPolygonSize(g->groupCapacity);
+    // The set first, so that a set that cannot be added appends nothing.
+    int64_t groupSet = kNoGroupSet;
+    if (groupWords) {
+        groupSet = FindOrAddGeometryGroupSetOfWords(g, groupWords, GeometryGroupWordCount(g));
+        if (groupSet < 0) return 0;
+    }
+    const int32_t size = kGeometryPolygonBytes;
     void* polygons = g->polygons;
     const bool recordOk = ga::AppendZerosRaw(polygons, size, 1);
     g->polygons = static_cast<uint8_t*>(polygons);
@@ -270,8 +457,7 @@ int16_t AddGeometryPolygon(Geometry* geometry, const int32_t* cornerIndices, int
     p->kind = static_cast<uint8_t>(kind);
     p->material = static_cast<uint16_t>(material);
     p->smoothing = smoothing;
-    if (groupWords)
-        for (int32_t w = 0; w < GeometryGroupWordCount(g); ++w) SetPolygonGroupWord(p, w, groupWords[w]);
+    p->groupSet = static_cast<uint32_t>(groupSet);
 
     if (!ga::Append(g->polygonNormals, &kDefaultNormal, 1)) return 0;
     MarkGeometryNormalsDirty(g);
@@ -369,8 +555,7 @@ int32_t ValidateGeometry(Geometry* geometry) {
     if (!geometry) return kGeometryValid;
     Geometry* g = geometry;
     if (g->groupCapacity < 0 || g->groupCapacity % kGroupsPerWord != 0) return kGeometryMalformed;
-    if (g->polygons && DynArray::ElementSize(g->polygons) != GeometryPolygonSize(g->groupCapacity))
-        return kGeometryMalformed;
+    if (g->polygons && DynArray::ElementSize(g->polygons) != kGeometryPolygonBytes) return kGeometryMalformed;
     if (ga::CountOf(g->groupNames) < g->groupCapacity) return kGeometryMalformed;
 
     bool repaired = false;
@@ -393,10 +578,15 @@ int32_t ValidateGeometry(Geometry* geometry) {
         }
     }
 
+    const int32_t sets = GeometryGroupSetCount(g);
     for (int32_t i = 0; i < g->polygonCount; ++i) {
         GeometryPolygon* p = GeometryPolygonAt(g, i);
         if (p->material >= g->materialCount && p->material != 0) {
             p->material = 0;
+            repaired = true;
+        }
+        if (p->groupSet >= static_cast<uint32_t>(sets)) {
+            p->groupSet = kNoGroupSet;
             repaired = true;
         }
         const int32_t first = p->firstCorner, count = p->cornerCount;

@@ -5,10 +5,13 @@
 // every operation. A failed allocation sets the sticky OutOfMemoryFlag; the
 // operations report it through their own results as well.
 //
-// Polygons are packed records of 19 bytes followed by the group words, one
-// 32-bit word per 32 group slots, so the polygon array's element size follows
-// the group capacity (GeometryPolygonSize). Use GeometryPolygonAt to reach a
-// polygon and the group-word accessors for its membership bits.
+// Polygons are packed records: 19 bytes of fields and the number of the
+// polygon's group set. Group membership is kept once per distinct set of
+// groups (GeometryGroupSets: the slots of each set, ascending), so a polygon
+// costs the same whatever the group capacity, and the memberships cost what
+// their own groups need. The group words of a polygon (bit i mod 32 of word
+// i / 32 for group slot i) are read and written through the accessors below;
+// stored formats keep them in the record.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +43,8 @@ inline constexpr int32_t kDefaultGroupCapacity = 32;
 inline constexpr int32_t kPolygonFixedBytes = 19;
 
 #pragma pack(push, 1)
-// The fixed part of a polygon record; the group words follow it directly.
+// A polygon record: the fields that stored formats keep in this order
+// (kPolygonFixedBytes), then the polygon's group set.
 struct GeometryPolygon {
     int32_t firstCorner = 0;  // position of the first corner in the corner arrays
     int32_t cornerCount = 0;
@@ -48,9 +52,31 @@ struct GeometryPolygon {
     uint8_t kind = kPolygonFaceOutline;
     uint16_t material = 0;    // index into the material entries
     uint32_t smoothing = 0;   // bit n: OBJ smoothing group n mod 32
+    uint32_t groupSet = 0;    // entry of the mesh's group sets; 0: no group
 };
 #pragma pack(pop)
-static_assert(sizeof(GeometryPolygon) == kPolygonFixedBytes, "polygon records are packed");
+inline constexpr int32_t kGeometryPolygonBytes = kPolygonFixedBytes + 4;
+static_assert(sizeof(GeometryPolygon) == kGeometryPolygonBytes, "polygon records are packed");
+
+// The empty group set, which every mesh has without storing it.
+inline constexpr uint32_t kNoGroupSet = 0;
+
+// One distinct membership: slots[first .. first + count) of the pool.
+struct GeometryGroupSetEntry {
+    int32_t first = 0;
+    int32_t count = 0;
+    uint32_t hash = 0;
+};
+
+// The distinct group memberships of a mesh's polygons, each stored once and
+// found again through a hash index, so that polygons of the same groups
+// share one entry. Entry 0 is the empty set. Sets are never changed in
+// place: a polygon that changes groups takes another entry.
+struct GeometryGroupSets {
+    int32_t* slots = nullptr;                  // DynArray: the slots of every entry, each ascending
+    GeometryGroupSetEntry* entries = nullptr;  // DynArray
+    int32_t* index = nullptr;                  // DynArray: open-addressing table of entries (-1 free)
+};
 
 struct TextureVertex {
     float u = 0.0f;
@@ -102,26 +128,50 @@ struct Geometry {
     int32_t* cornerNormalIndices = nullptr;  // DynArray parallel to cornerVertexIndices
     Vec3* vertexNormals = nullptr;           // DynArray; element 0 is the default (0, 0, 1)
     Vec3* polygonNormals = nullptr;          // DynArray, one per polygon
+    GeometryGroupSets* groupSets = nullptr;  // null: every polygon in the empty set
 };
 
-// Bytes of one polygon record for a group capacity.
-constexpr int32_t GeometryPolygonSize(int32_t groupCapacity) {
+// Bytes of one polygon record in the stored formats that keep the group
+// words in the record (19 and 4 per 32 group slots).
+constexpr int32_t StoredPolygonSize(int32_t groupCapacity) {
     return kPolygonFixedBytes + 4 * (groupCapacity / kGroupsPerWord);
 }
 inline int32_t GeometryGroupWordCount(const Geometry* g) { return g->groupCapacity / kGroupsPerWord; }
 
 inline GeometryPolygon* GeometryPolygonAt(Geometry* g, int32_t polygon) {
-    return reinterpret_cast<GeometryPolygon*>(g->polygons +
-                                              static_cast<ptrdiff_t>(polygon) * GeometryPolygonSize(g->groupCapacity));
+    return reinterpret_cast<GeometryPolygon*>(g->polygons + static_cast<ptrdiff_t>(polygon) * kGeometryPolygonBytes);
 }
 inline const GeometryPolygon* GeometryPolygonAt(const Geometry* g, int32_t polygon) {
-    return reinterpret_cast<const GeometryPolygon*>(
-        g->polygons + static_cast<ptrdiff_t>(polygon) * GeometryPolygonSize(g->groupCapacity));
+    return reinterpret_cast<const GeometryPolygon*>(g->polygons +
+                                                    static_cast<ptrdiff_t>(polygon) * kGeometryPolygonBytes);
 }
 
-// Group word `word` of a polygon record (unaligned storage).
-uint32_t GetPolygonGroupWord(const GeometryPolygon* polygon, int32_t word);
-void SetPolygonGroupWord(GeometryPolygon* polygon, int32_t word, uint32_t value);
+// Group sets -----------------------------------------------------------------
+
+// The slots of a group set, ascending; an unknown set reads as empty.
+struct GroupSetSlots {
+    const int32_t* slots = nullptr;
+    int32_t count = 0;
+};
+GroupSetSlots GetGeometryGroupSet(const Geometry* geometry, uint32_t groupSet);
+// Entries of the mesh's group sets, the empty set included (at least 1).
+int32_t GeometryGroupSetCount(const Geometry* geometry);
+// The set of count ascending, distinct slots, found or added; -1 when it
+// cannot be added (an allocation failed, or the slots are not ascending).
+int64_t FindOrAddGeometryGroupSet(Geometry* geometry, const int32_t* slots, int32_t count);
+// The same for wordCount group words (bit i mod 32 of word i / 32: slot i).
+int64_t FindOrAddGeometryGroupSetOfWords(Geometry* geometry, const uint32_t* words, int32_t wordCount);
+
+// Group word `word` of a polygon (0 beyond the set's slots).
+uint32_t GetPolygonGroupWord(const Geometry* geometry, const GeometryPolygon* polygon, int32_t word);
+// True when the polygon belongs to group slot `slot`.
+bool IsPolygonInGroupSlot(const Geometry* geometry, const GeometryPolygon* polygon, int32_t slot);
+// Gives the polygon the set its groups make with word `word` replaced by
+// value. False (the polygon unchanged) when the set cannot be added.
+bool SetPolygonGroupWord(Geometry* geometry, GeometryPolygon* polygon, int32_t word, uint32_t value);
+// The entry in target of group set `groupSet` of source (the same slots),
+// found or added; -1 when it cannot be added.
+int64_t CopyGeometryGroupSet(const Geometry* source, uint32_t groupSet, Geometry* target);
 
 // Creation, copy and release -------------------------------------------------
 
@@ -181,7 +231,9 @@ void ClearGeometry(Geometry* geometry);
 // Polygons -----------------------------------------------------------------------
 
 // Appends one polygon: its corner vertex indices, normal indices (zeros when
-// null), the record (group words copied from groupWords, zeros when null),
+// null), the record (in the group set of the first group-capacity / 32
+// words of groupWords, no group when null; a set that cannot be added fails
+// the append),
 // the polygon normal (0, 0, 1) and, when the mesh has a texture part, its
 // texture corners and texture polygon. Marks the normals out of date.
 // Returns 1, or 0 when an append fails (what was appended before stays).
@@ -245,12 +297,13 @@ inline constexpr int32_t kGeometryMalformed = -1;
 //   consecutive corners on one vertex is hidden;
 // - a texture polygon whose corner range leaves the texture corner array or
 //   names a texture vertex out of range gets texture corner count 0;
-// - a corner normal index outside [0, vertex-normal count) becomes 0.
+// - a corner normal index outside [0, vertex-normal count) becomes 0;
+// - a polygon whose group set the mesh does not have gets no group.
 // A repaired mesh validates clean: a polygon or texture polygon emptied for
 // a bad range also gets its first corner moved into its array, so the next
 // call finds nothing to repair.
-// kGeometryMalformed for a mesh whose polygon records do not match its group
-// capacity (it is left as it is). Null gives kGeometryValid.
+// kGeometryMalformed for a mesh whose polygon array is not of polygon records
+// or whose group capacity is not a multiple of 32 (it is left as it is). Null gives kGeometryValid.
 int32_t ValidateGeometry(Geometry* geometry);
 
 void MarkGeometryNormalsDirty(Geometry* geometry);

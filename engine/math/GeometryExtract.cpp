@@ -1,6 +1,7 @@
 #include "engine/math/GeometryExtract.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/math/GeometryArrays.h"
@@ -156,9 +157,10 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
     const int32_t corners = Usable(s->cornerCount, s->cornerVertexIndices);
     const int32_t normalIndices = ga::CountOf(s->cornerNormalIndices);
     const int32_t polygonNormals = ga::CountOf(s->polygonNormals);
+    const int32_t slot = word * kGroupsPerWord + std::countr_zero(mask);
     int32_t members = 0;
     for (int32_t i = 0; i < s->polygonCount; ++i)
-        if (GetPolygonGroupWord(GeometryPolygonAt(s, i), word) & mask) ++members;
+        if (IsPolygonInGroupSlot(s, GeometryPolygonAt(s, i), slot)) ++members;
     ReserveRoom(g->polygons, members);
     ReserveRoom(g->polygonNormals, members);
     ReserveRoom(g->cornerVertexIndices, kReservedCornersPerPolygon * members);
@@ -173,7 +175,7 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
     const int32_t texturePolygons = st ? Usable(st->texturePolygonCount, st->texturePolygons) : 0;
     for (int32_t i = 0; i < s->polygonCount; ++i) {
         const GeometryPolygon* p = GeometryPolygonAt(s, i);
-        if (!(GetPolygonGroupWord(p, word) & mask)) continue;
+        if (!IsPolygonInGroupSlot(s, p, slot)) continue;
         const int32_t first = p->firstCorner, count = p->cornerCount;
         if (!RangeInside(first, count, corners)) continue;  // would read outside the corners
         const int32_t* textureIndices = nullptr;
@@ -194,9 +196,11 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
         // A hidden polygon stays hidden: it was replaced or found invalid.
         q->flags |= p->flags & kPolygonHidden;
         if (i < polygonNormals) g->polygonNormals[added] = s->polygonNormals[i];
-        if (sameCapacity)
-            for (int32_t w = 0; w < GeometryGroupWordCount(g); ++w)
-                SetPolygonGroupWord(q, w, GetPolygonGroupWord(p, w));
+        if (sameCapacity) {
+            const int64_t set = CopyGeometryGroupSet(s, p->groupSet, g);
+            if (set < 0) return fail();
+            q->groupSet = static_cast<uint32_t>(set);
+        }
     }
 
     if (sameCapacity) PruneUnusedGroups(g);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/math/GeometryArrays.h"
+#include "engine/math/GeometryScratch.h"
 #include "engine/port/DynArray.h"
 
 namespace ga = geometry_arrays;
@@ -23,12 +24,46 @@ bool NameEquals(const GeometryGroupName& slot, const char* name) {
 
 bool ValidPolygon(const Geometry* g, int32_t polygon) { return polygon >= 0 && polygon < g->polygonCount; }
 
-bool InGroup(const GeometryPolygon* p, int32_t word, uint32_t mask) {
-    return (GetPolygonGroupWord(p, word) & mask) != 0;
+int32_t SlotOf(int32_t word, uint32_t mask) { return word * kGroupsPerWord + std::countr_zero(mask); }
+
+// Moves polygons from their group set to the set a change makes of it,
+// working out the change once per set (so a pass over every polygon costs
+// one lookup per distinct set, not one per polygon).
+class GroupSetChange {
+public:
+    explicit GroupSetChange(const Geometry* g) : known_(GeometryGroupSetCount(g)) {
+        if (known_.Ok())
+            for (int32_t i = 0; i < known_.Count(); ++i) known_[i] = kUnknown;
+    }
+    // change(set) gives the new set's entry (or -1 to leave the polygon).
+    template <typename Change>
+    void Apply(GeometryPolygon* p, Change change) {
+        if (!known_.Ok() || p->groupSet >= static_cast<uint32_t>(known_.Count())) return;
+        int64_t& to = known_[static_cast<int32_t>(p->groupSet)];
+        if (to == kUnknown) to = change(p->groupSet);
+        if (to >= 0) p->groupSet = static_cast<uint32_t>(to);
+    }
+
+private:
+    static constexpr int64_t kUnknown = -2;
+    GeometryScratch<int64_t> known_;
+};
+
+// The entry of set with slot added (joined) or removed.
+int64_t WithSlot(Geometry* g, uint32_t set, int32_t slot, bool joined) {
+    const int32_t word = slot / kGroupsPerWord;
+    const uint32_t bit = 1u << (slot % kGroupsPerWord);
+    GeometryPolygon probe;
+    probe.groupSet = set;
+    const uint32_t words = GetPolygonGroupWord(g, &probe, word);
+    if (!SetPolygonGroupWord(g, &probe, word, joined ? (words | bit) : (words & ~bit))) return -1;
+    return probe.groupSet;
 }
 
-void Join(GeometryPolygon* p, int32_t word, uint32_t mask) {
-    SetPolygonGroupWord(p, word, GetPolygonGroupWord(p, word) | mask);
+void Join(Geometry* g, GeometryPolygon* p, int32_t slot) {
+    if (IsPolygonInGroupSlot(g, p, slot)) return;
+    const int64_t to = WithSlot(g, p->groupSet, slot, true);
+    if (to >= 0) p->groupSet = static_cast<uint32_t>(to);
 }
 
 }  // namespace
@@ -72,28 +107,9 @@ void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity) {
     if (!geometry || capacity <= geometry->groupCapacity) return;
     Geometry* g = geometry;
     if (capacity % kGroupsPerWord != 0) capacity = (capacity / kGroupsPerWord + 1) * kGroupsPerWord;
-
-    // The new name slots first; nothing else changes when they cannot grow.
-    const int32_t oldCapacity = g->groupCapacity;
+    // Only the name slots grow: polygons name their groups through their
+    // sets, whatever the capacity.
     if (!ga::AppendZeros(g->groupNames, capacity - ga::CountOf(g->groupNames))) return;
-
-    // Rebuild the polygon table with the wider record, keeping the old table's
-    // room and grow step.
-    const int32_t oldSize = GeometryPolygonSize(oldCapacity);
-    const int32_t newSize = GeometryPolygonSize(capacity);
-    const int32_t room = g->polygons ? DynArray::Capacity(g->polygons) - g->polygonCount : 0;
-    const int32_t step = g->polygons ? DynArray::GrowStep(g->polygons) : ga::kGrowStep;
-    void* table = DynArray::CreateWithGrowStep(g->polygonCount, newSize, std::max(room, 0));
-    if (!table) return;  // the name slots grew; the capacity keeps its old value
-    DynArray::SetGrowStep(table, step);
-    auto* bytes = static_cast<uint8_t*>(table);
-    for (int32_t i = 0; i < g->polygonCount; ++i) {
-        uint8_t* dst = bytes + static_cast<ptrdiff_t>(i) * newSize;
-        std::memcpy(dst, g->polygons + static_cast<ptrdiff_t>(i) * oldSize, static_cast<size_t>(oldSize));
-        std::memset(dst + oldSize, 0, static_cast<size_t>(newSize - oldSize));
-    }
-    ga::Free(g->polygons);
-    g->polygons = bytes;
     g->groupCapacity = capacity;
 }
 
@@ -149,21 +165,24 @@ void AddPolygonToGroup(Geometry* geometry, const char* name, int32_t polygon) {
     int32_t word = 0;
     const uint32_t mask = FindOrAddGeometryGroup(geometry, name, &word);
     if (!mask || !ValidPolygon(geometry, polygon)) return;
-    Join(GeometryPolygonAt(geometry, polygon), word, mask);
+    Join(geometry, GeometryPolygonAt(geometry, polygon), SlotOf(word, mask));
 }
 
 void AddAllPolygonsToGroup(Geometry* geometry, const char* name) {
     int32_t word = 0;
     const uint32_t mask = FindOrAddGeometryGroup(geometry, name, &word);
     if (!mask) return;
-    for (int32_t i = 0; i < geometry->polygonCount; ++i) Join(GeometryPolygonAt(geometry, i), word, mask);
+    const int32_t slot = SlotOf(word, mask);
+    GroupSetChange change(geometry);
+    for (int32_t i = 0; i < geometry->polygonCount; ++i)
+        change.Apply(GeometryPolygonAt(geometry, i), [&](uint32_t set) { return WithSlot(geometry, set, slot, true); });
 }
 
 bool IsPolygonInGroup(const Geometry* geometry, const char* name, int32_t polygon) {
     int32_t word = 0;
     const uint32_t mask = FindGeometryGroup(geometry, name, &word);
     if (!mask || !ValidPolygon(geometry, polygon)) return false;
-    return InGroup(GeometryPolygonAt(geometry, polygon), word, mask);
+    return IsPolygonInGroupSlot(geometry, GeometryPolygonAt(geometry, polygon), SlotOf(word, mask));
 }
 
 void RemoveGroupFromGroup(Geometry* geometry, const char* groupA, const char* groupB) {
@@ -171,21 +190,28 @@ void RemoveGroupFromGroup(Geometry* geometry, const char* groupA, const char* gr
     const uint32_t maskA = FindGeometryGroup(geometry, groupA, &wordA);
     const uint32_t maskB = FindGeometryGroup(geometry, groupB, &wordB);
     if (!maskA || !maskB) return;
-    for (int32_t i = 0; i < geometry->polygonCount; ++i) {
-        GeometryPolygon* p = GeometryPolygonAt(geometry, i);
-        if (InGroup(p, wordA, maskA)) SetPolygonGroupWord(p, wordB, GetPolygonGroupWord(p, wordB) & ~maskB);
-    }
+    const int32_t slotA = SlotOf(wordA, maskA), slotB = SlotOf(wordB, maskB);
+    GroupSetChange change(geometry);
+    for (int32_t i = 0; i < geometry->polygonCount; ++i)
+        change.Apply(GeometryPolygonAt(geometry, i), [&](uint32_t set) -> int64_t {
+            GeometryPolygon probe;
+            probe.groupSet = set;
+            if (!IsPolygonInGroupSlot(geometry, &probe, slotA)) return set;
+            return WithSlot(geometry, set, slotB, false);
+        });
 }
 
 void GroupPolygonsByMaterial(Geometry* geometry, const char* materialName, const char* groupName) {
     int32_t word = 0;
     const uint32_t mask = FindGeometryGroup(geometry, groupName, &word);
     if (!mask || !materialName) return;
+    const int32_t slot = SlotOf(word, mask);
+    GroupSetChange change(geometry);
     for (int32_t i = 0; i < geometry->polygonCount; ++i) {
         GeometryPolygon* p = GeometryPolygonAt(geometry, i);
         if (p->material < geometry->materialCount &&
             std::strcmp(geometry->materials[p->material].name, materialName) == 0)
-            Join(p, word, mask);
+            change.Apply(p, [&](uint32_t set) { return WithSlot(geometry, set, slot, true); });
     }
 }
 
@@ -197,9 +223,10 @@ void SetGroupMaterial(Geometry* geometry, const char* materialName, const char* 
     for (int32_t m = 0; m < geometry->materialCount && material < 0; ++m)
         if (std::strcmp(geometry->materials[m].name, materialName) == 0) material = m;
     if (material < 0) return;
+    const int32_t slot = SlotOf(word, mask);
     for (int32_t i = 0; i < geometry->polygonCount; ++i) {
         GeometryPolygon* p = GeometryPolygonAt(geometry, i);
-        if (InGroup(p, word, mask)) p->material = static_cast<uint16_t>(material);
+        if (IsPolygonInGroupSlot(geometry, p, slot)) p->material = static_cast<uint16_t>(material);
     }
 }
 
@@ -208,10 +235,11 @@ void ReverseGroupPolygons(Geometry* geometry, const char* groupName) {
     const uint32_t mask = FindGeometryGroup(geometry, groupName, &word);
     if (!mask) return;
     Geometry* g = geometry;
+    const int32_t slot = SlotOf(word, mask);
     GeometryTextureData* t = g->textureData;
     for (int32_t i = 0; i < g->polygonCount; ++i) {
         const GeometryPolygon* p = GeometryPolygonAt(g, i);
-        if (!InGroup(p, word, mask) || p->cornerCount < 2) continue;
+        if (!IsPolygonInGroupSlot(g, p, slot) || p->cornerCount < 2) continue;
         if (p->firstCorner < 0 || int64_t{p->firstCorner} + p->cornerCount > g->cornerCount) continue;
         std::reverse(g->cornerVertexIndices + p->firstCorner,
                      g->cornerVertexIndices + p->firstCorner + p->cornerCount);
@@ -228,25 +256,32 @@ void ReverseGroupPolygons(Geometry* geometry, const char* groupName) {
 void PruneUnusedGroups(Geometry* geometry) {
     if (!geometry) return;
     Geometry* g = geometry;
-    const int32_t words = GeometryGroupWordCount(g);
-    for (int32_t w = 0; w < words; ++w) {
-        uint32_t used = 0;
-        for (int32_t i = 0; i < g->polygonCount; ++i) used |= GetPolygonGroupWord(GeometryPolygonAt(g, i), w);
-        for (int32_t b = 0; b < kGroupsPerWord; ++b)
-            if (!(used & (1u << b))) g->groupNames[w * kGroupsPerWord + b] = GeometryGroupName{};
+    // The sets in use, then the slots they name.
+    GeometryScratch<uint8_t> setUsed(GeometryGroupSetCount(g), true);
+    GeometryScratch<uint8_t> slotUsed(g->groupCapacity, true);
+    if (!setUsed.Ok() || !slotUsed.Ok()) return;
+    for (int32_t i = 0; i < g->polygonCount; ++i) {
+        const uint32_t set = GeometryPolygonAt(g, i)->groupSet;
+        if (set < static_cast<uint32_t>(setUsed.Count())) setUsed[static_cast<int32_t>(set)] = 1;
     }
+    for (int32_t e = 0; e < setUsed.Count(); ++e) {
+        if (!setUsed[e]) continue;
+        const GroupSetSlots set = GetGeometryGroupSet(g, static_cast<uint32_t>(e));
+        for (int32_t k = 0; k < set.count; ++k)
+            if (set.slots[k] < g->groupCapacity) slotUsed[set.slots[k]] = 1;
+    }
+    for (int32_t slot = 0; slot < g->groupCapacity; ++slot)
+        if (!slotUsed[slot]) g->groupNames[slot] = GeometryGroupName{};
 }
 
 void FlagPolygonGroupMembership(Geometry* geometry) {
     if (!geometry) return;
     Geometry* g = geometry;
-    const int32_t words = GeometryGroupWordCount(g);
     for (int32_t i = 0; i < g->polygonCount; ++i) {
         GeometryPolygon* p = GeometryPolygonAt(g, i);
         uint32_t flags = p->flags & ~(kPolygonNoGroup | kPolygonManyGroups);
         if (!(flags & kPolygonHidden)) {
-            int32_t groups = 0;
-            for (int32_t w = 0; w < words; ++w) groups += std::popcount(GetPolygonGroupWord(p, w));
+            const int32_t groups = GetGeometryGroupSet(g, p->groupSet).count;
             if (groups == 0) flags |= kPolygonNoGroup;
             if (groups >= 2) flags |= kPolygonManyGroups;
         }

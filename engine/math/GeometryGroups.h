@@ -1,6 +1,8 @@
 // Named polygon groups of a Geometry. Group slot i is bit (i mod 32) of group
-// word (i / 32) of every polygon record; a mesh has groupCapacity slots (a
-// multiple of 32), each with a name of at most 15 bytes (empty: free slot).
+// word (i / 32) of a polygon's membership (its group set, Geometry.h); a mesh
+// has groupCapacity slots (a multiple of 32), each with a name of at most 15
+// bytes (empty: free slot). Passes over every polygon work out a change of
+// membership once per distinct group set.
 // Names are compared exactly (case-sensitive).
 #pragma once
 
@@ -28,8 +30,9 @@ char* CompactName(char* name);
 // mesh, name or word, an empty name or a failed growth.
 uint32_t FindOrAddGeometryGroup(Geometry* geometry, const char* name, int32_t* word);
 // Grows the group capacity to capacity rounded up to a multiple of 32 (nothing
-// when not above the current one): new slots are free and every polygon
-// record gets zero words for them. On failure the mesh is left as it was.
+// when not above the current one): new slots are free and no polygon belongs
+// to them. The polygons are not touched. On failure the mesh is left as it
+// was.
 void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity);
 // Mask (and word) of the first slot named exactly name (not normalised); 0
 // with word 0 when absent, or for an empty or null name.

@@ -1,6 +1,7 @@
 #include "engine/math/GeometryMerge.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -54,8 +55,8 @@ InputCounts CountInput(const Geometry* g) {
     c.corners = Usable(g->cornerCount, g->cornerVertexIndices);
     c.normalIndices = std::min(c.corners, ga::CountOf(g->cornerNormalIndices));
     c.polygons = Usable(g->polygonCount, g->polygons);
-    // Records that do not match the group capacity cannot be stepped through.
-    if (g->polygons && DynArray::ElementSize(g->polygons) != GeometryPolygonSize(g->groupCapacity)) c.polygons = 0;
+    // An array of other records cannot be stepped through.
+    if (g->polygons && DynArray::ElementSize(g->polygons) != kGeometryPolygonBytes) c.polygons = 0;
     c.polygonNormals = std::min(c.polygons, ga::CountOf(g->polygonNormals));
     c.materials = Usable(g->materialCount, g->materials);
     c.groupSlots = std::max(0, std::min(g->groupCapacity, ga::CountOf(g->groupNames)));
@@ -308,7 +309,10 @@ public:
     // vertices and corners.
     void CopyPolygons() {
         for (int32_t i = 0; i < count_; ++i) {
-            for (int32_t k = 0; k < inputs_[i].polygons; ++k) CopyPolygon(i, k);
+            // The merged set of each of the input's group sets, worked out once.
+            GeometryScratch<int64_t> mergedSets(GeometryGroupSetCount(geometries_[i]));
+            for (int32_t e = 0; mergedSets.Ok() && e < mergedSets.Count(); ++e) mergedSets[e] = kSetUnknown;
+            for (int32_t k = 0; k < inputs_[i].polygons; ++k) CopyPolygon(i, k, mergedSets);
             CopyTextureCorners(i);
         }
     }
@@ -331,7 +335,33 @@ public:
 
 private:
     // Polygon k of input i.
-    void CopyPolygon(int32_t i, int32_t k) {
+    static constexpr int64_t kSetUnknown = -2;
+
+    // The merged mesh's set for group set `set` of input i: each slot of the
+    // input that has a name, in the merged slot of that name. -1 on failure.
+    int64_t MergedSet(int32_t i, uint32_t set) {
+        const GroupSetSlots source = GetGeometryGroupSet(geometries_[i], set);
+        GeometryScratch<int32_t> slots(source.count);
+        if (!slots.Ok()) return -1;
+        int32_t n = 0;
+        for (int32_t m = 0; m < source.count; ++m) {
+            const int32_t s = source.slots[m];
+            if (s >= inputs_[i].groupSlots) continue;
+            const int32_t at = offsets_[i].groupSlots + s;
+            GeometryScratch<int32_t>& slotWord = *slotWord_;
+            GeometryScratch<uint32_t>& slotMask = *slotMask_;
+            if (!(*slotKnown_)[at]) {
+                slotMask[at] = FindOrAddGeometryGroup(g_, (*groupNames_)[at].text, &slotWord[at]);
+                (*slotKnown_)[at] = 1;
+            }
+            if (slotMask[at]) slots[n++] = slotWord[at] * kGroupsPerWord + std::countr_zero(slotMask[at]);
+        }
+        std::sort(slots.get(), slots.get() + n);
+        n = static_cast<int32_t>(std::unique(slots.get(), slots.get() + n) - slots.get());
+        return FindOrAddGeometryGroupSet(g_, slots.get(), n);
+    }
+
+    void CopyPolygon(int32_t i, int32_t k, GeometryScratch<int64_t>& mergedSets) {
         const Geometry* in = geometries_[i];
         const InputCounts& c = inputs_[i];
         const Offsets& o = offsets_[i];
@@ -351,22 +381,11 @@ private:
         const int32_t material = p->material < c.materials ? p->material : 0;
         q->material = c.materials > 0 ? static_cast<uint16_t>((*map_)[o.materials + material].merged) : 0;
         g_->polygonNormals[o.polygons + k] = k < c.polygonNormals ? in->polygonNormals[k] : kDefaultNormal;
-        const int32_t words = GeometryGroupWordCount(g_);
-        for (int32_t w = 0; w < words; ++w) SetPolygonGroupWord(q, w, 0);
-
-        for (int32_t s = 0; s < c.groupSlots; ++s) {
-            if (!(GetPolygonGroupWord(p, s / kGroupsPerWord) & (1u << (s % kGroupsPerWord)))) continue;
-            const int32_t at = o.groupSlots + s;
-            GeometryScratch<int32_t>& slotWord = *slotWord_;
-            GeometryScratch<uint32_t>& slotMask = *slotMask_;
-            if (!(*slotKnown_)[at]) {
-                slotMask[at] = FindOrAddGeometryGroup(g_, (*groupNames_)[at].text, &slotWord[at]);
-                (*slotKnown_)[at] = 1;
-            }
-            if (!slotMask[at]) continue;
-            // The merged mesh may have grown its group capacity on the way.
-            GeometryPolygon* grown = GeometryPolygonAt(g_, o.polygons + k);
-            SetPolygonGroupWord(grown, slotWord[at], GetPolygonGroupWord(grown, slotWord[at]) | slotMask[at]);
+        q->groupSet = kNoGroupSet;
+        if (mergedSets.Ok() && p->groupSet < static_cast<uint32_t>(mergedSets.Count())) {
+            int64_t& merged = mergedSets[static_cast<int32_t>(p->groupSet)];
+            if (merged == kSetUnknown) merged = MergedSet(i, p->groupSet);
+            if (merged > 0) q->groupSet = static_cast<uint32_t>(merged);
         }
 
         if (GeometryTextureData* t = g_->textureData) {

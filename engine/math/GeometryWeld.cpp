@@ -262,7 +262,7 @@ int32_t MergeCoincidentVertices(Geometry* geometry, const Vec3* attribute, const
     if (!groupName || mask) {
         for (int32_t i = 0; i < g->polygonCount; ++i) {
             const GeometryPolygon* p = GeometryPolygonAt(g, i);
-            if (groupName && !(GetPolygonGroupWord(p, word) & mask)) continue;
+            if (groupName && !(GetPolygonGroupWord(g, p, word) & mask)) continue;
             const int32_t first = p->firstCorner, count = p->cornerCount;
             if (first < 0 || count <= 0 || int64_t{first} + count > corners) continue;
             RenumberRange(g->cornerVertexIndices + first, count, target.get(), n);

@@ -526,7 +526,7 @@ struct PieceSource {
     uint8_t kind = 0;
     uint16_t material = 0;
     uint32_t smoothing = 0;
-    const uint32_t* groupWords = nullptr;
+    uint32_t groupSet = kNoGroupSet;
     bool normals = false;       // the corner normal indices cover the polygon
     int32_t textureFirst = -1;  // its texture corners, -1: none
 };
@@ -539,11 +539,8 @@ public:
           clipper_(maxCorners),
           vertexIndices_(maxCorners),
           normalIndices_(maxCorners),
-          textureIndices_(maxCorners),
-          groupWords_(GeometryGroupWordCount(g)) {}
-    bool Ok() const {
-        return clipper_.Ok() && vertexIndices_.Ok() && normalIndices_.Ok() && textureIndices_.Ok() && groupWords_.Ok();
-    }
+          textureIndices_(maxCorners) {}
+    bool Ok() const { return clipper_.Ok() && vertexIndices_.Ok() && normalIndices_.Ok() && textureIndices_.Ok(); }
 
     // Cuts polygon p into pieces of at most limit corners. False when an
     // append failed (the pass stops).
@@ -556,8 +553,7 @@ public:
         s.kind = polygon->kind;
         s.material = polygon->material;
         s.smoothing = polygon->smoothing;
-        for (int32_t w = 0; w < groupWords_.Count(); ++w) groupWords_[w] = GetPolygonGroupWord(polygon, w);
-        s.groupWords = groupWords_.get();
+        s.groupSet = polygon->groupSet;
         s.normals = int64_t{s.first} + s.count <= ga::CountOf(g_->cornerNormalIndices);
         if (useTexture && p < g_->textureData->texturePolygonCount) {
             const GeometryTextureData* t = g_->textureData;
@@ -605,9 +601,10 @@ private:
             textureIndices_[k] = s.textureFirst >= 0 ? t->textureCornerIndices[s.textureFirst + at] : 0;
             positions[k] = g_->cornerVertexIndices[s.first + at];
         }
-        if (!AddGeometryPolygon(g_, positions, n, textureIndices_.get(), s.textureFirst >= 0 ? n : 0, s.kind,
-                                s.groupWords, s.material, normalIndices_.get(), s.smoothing))
+        if (!AddGeometryPolygon(g_, positions, n, textureIndices_.get(), s.textureFirst >= 0 ? n : 0, s.kind, nullptr,
+                                s.material, normalIndices_.get(), s.smoothing))
             return false;
+        GeometryPolygonAt(g_, g_->polygonCount - 1)->groupSet = s.groupSet;  // the same mesh: the same set
         if (perPolygon_) {
             Vec3 value{};
             if (s.polygon < ga::CountOf(*perPolygon_)) value = (*perPolygon_)[s.polygon];
@@ -620,7 +617,6 @@ private:
     Vec3** perPolygon_;
     EarClipper clipper_;
     GeometryScratch<int32_t> vertexIndices_, normalIndices_, textureIndices_;
-    GeometryScratch<uint32_t> groupWords_;
 };
 
 // A polygon the pass splits: visible, a face, above the limit, and with every

@@ -12,6 +12,7 @@
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ObjReader.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryGroups.h"
@@ -66,13 +67,14 @@ bool ParseCount(const char* text, int32_t* count) {
     return true;
 }
 
-// Room for n + 1 elements (at most the ceiling) beside those held already.
+// Room for n + 1 elements (as far as the read budget lets a count reserve)
+// beside those held already.
 // A hint: a reservation that cannot be had leaves the array and the
 // engine's failure flag as they were.
 template <typename T>
 void ReserveHint(T*& array, int32_t count) {
     if (!array) return;
-    const int64_t wanted = std::min<int64_t>(int64_t{count} + 1, kInlineCountHintCeiling);
+    const int64_t wanted = ReservationForCount(int64_t{count} + 1, int64_t{sizeof(T)});
     const int64_t target = DynArray::Count(array) + wanted;
     if (target <= DynArray::Capacity(array) || target > INT32_MAX) return;
     const uint8_t failedBefore = OutOfMemoryFlag();

@@ -5,8 +5,9 @@
 // Every block starts with material 0 ("Preview"), smoothing group 0 and no
 // group; nothing carries over from an earlier block. Count lines
 // ("numbVerts", "numbTVerts", "numbElems", "numbSets", "numbTSets") are
-// hints: they reserve room (at most kInlineCountHintCeiling elements) and
-// never drop what was read; a negative or overflowing count is ignored, and
+// hints: they reserve room (ReservationForCount: at most
+// kCountReservationCeiling elements, none for a count past the read budget)
+// and never drop what was read; a negative or overflowing count is ignored, and
 // a reservation that cannot be had is no failure. The finished mesh goes
 // through ValidateGeometry, so a polygon naming a vertex outside the vertex
 // array is hidden and the rest loads. A texture vertex number below 1 or
@@ -21,7 +22,6 @@ class Scene;
 struct Geometry;
 
 inline constexpr int32_t kInlineGeometryLineBytes = 1024;  // lines of at most 1,023 characters
-inline constexpr int32_t kInlineCountHintCeiling = 65536;  // elements a count line reserves at most
 inline constexpr int16_t kInlineTextureMessage = 62;       // bad texture data of a block
 
 // Reads one block in braces into a new mesh (material 0 "Preview"); null

@@ -4,9 +4,9 @@
 // that take the offsets from a pair of meshes.
 //
 // Counts come from files, so nothing is allocated ahead from them beyond
-// kReservedEntriesCeiling entries: the arrays grow with the lines actually
-// read, and the channel's deltaCount is always the number of entries its
-// arrays hold.
+// what the read budget lets a count reserve (ReservationForCount): the
+// arrays grow with the lines actually read, and the channel's deltaCount is
+// always the number of entries its arrays hold.
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +15,7 @@
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/math/Geometry.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/FileSpec.h"
@@ -95,7 +96,7 @@ TargetGeomChannel* AdoptDeltas(TargetGeomChannel* channel) {
 // nothing).
 bool ReadCount(FileStream* stream, int32_t* count) { return stream->ReadLong(count) && *count >= 0; }
 
-int32_t Reserved(int32_t count) { return count < kReservedEntriesCeiling ? count : kReservedEntriesCeiling; }
+int32_t Reserved(int32_t count) { return ReservationForCount(count, int64_t{sizeof(Vec3)}); }
 
 void* IndexesLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t count = 0;

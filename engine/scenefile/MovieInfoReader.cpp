@@ -140,7 +140,9 @@ void* ReadMovieSetting(FileStream* stream, KeywordReader*, const char* keyword, 
     MovieInfo* movie = CurrentMovieInfo();
     if (!movie) return nullptr;
     if (std::strcmp(keyword, "numFrames") == 0) {
-        // A merge keeps the scene's frames: the count only grows.
+        // Per-frame values follow the frame count: one past the read budget
+        // is ignored. A merge keeps the scene's frames: the count only grows.
+        if (!CountFitsReadBudget(n, int64_t{sizeof(float)})) return nullptr;
         if (!GetFileIoState().KeepSceneSettings || n > movie->GetFrameCount()) movie->SetFrameCount(n, 0, false);
         return nullptr;
     }

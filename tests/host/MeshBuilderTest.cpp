@@ -68,7 +68,7 @@ struct CodeMesh {
         geometry.cornerVertexIndices = corners.data();
         geometry.cornerCount = static_cast<int32_t>(corners.size());
         geometry.polygons = polygons.data();
-        geometry.polygonCount = static_cast<int32_t>(polygons.size() / kPolygonFixedBytes);
+        geometry.polygonCount = static_cast<int32_t>(polygons.size() / kGeometryPolygonBytes);
         geometry.groupCapacity = 0;
         geometry.materials = materials.data();
         geometry.materialCount = static_cast<int32_t>(materials.size());

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -485,6 +486,57 @@ TEST_F(GeometryCacheTest, ABadCompanionOutsideTheWritableFoldersIsLeftAlone) {
     EXPECT_EQ(g->vertexCount, 6);
     FreeGeometry(g);
     EXPECT_EQ(Read("Elsewhere/Bad.rsr"), "not resources");
+}
+
+// When the companion cannot be made or opened, the OBJ file still serves and
+// the status says why; nothing blocks, and nothing of that name is replaced.
+TEST_F(GeometryCacheTest, ACompanionThatCannotBeHadNeverBlocksTheObjFile) {
+    REQUIRE_MAPPED_RESOURCE_FILES();
+    // A folder the file system refuses whatever the user: /proc of this
+    // process, made writable through a link. Its "status" file reads as an
+    // OBJ file without elements.
+    std::error_code ec;
+    std::filesystem::create_directory_symlink("/proc/self", folder_.Host("Refused"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    PortAddWritableRoot("T:\\Refused");
+    folder_.MakeFolder("Voriz/folder.rsr");
+    ASSERT_EQ(mkfifo(folder_.Host("Voriz/fifo.rsr").c_str(), 0644), 0);
+
+    struct Case {
+        const char* label;
+        std::string path;
+        int32_t vertices;       // of the OBJ file's mesh
+        const char* companion;  // host name that must keep its kind, or null
+    };
+    const Case cases[] = {
+        {"a folder of the companion's name", Obj("Voriz", "Folder.obj"), 6, "Voriz/folder.rsr"},
+        {"a FIFO of the companion's name", Obj("Voriz", "Fifo.obj"), 6, "Voriz/fifo.rsr"},
+        {"a writable folder the file system refuses", Win("Refused", "status"), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int32_t direct = -99;
+        Geometry* fromObj = LoadObjGeometry(c.path.c_str(), nullptr, &direct);
+        ASSERT_NE(fromObj, nullptr);
+        for (int pass = 0; pass < 2; ++pass) {  // the second load does not find a companion either
+            int32_t status = -99;
+            Geometry* g = LoadGeometryViaResourceCache(c.path.c_str(), 0, 0, &status);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(status, kGeometryResourceFileError);
+            EXPECT_EQ(g->vertexCount, c.vertices);
+            EXPECT_EQ(g->polygonCount, fromObj->polygonCount);
+            EXPECT_EQ(ToolboxCurrentResourceFile(), kToolboxNoResourceFile);
+            FreeGeometry(g);
+        }
+        if (c.companion) {
+            struct stat st {};
+            ASSERT_EQ(stat(folder_.Host(c.companion).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode));
+        }
+        EXPECT_EQ(OutOfMemoryFlag(), 0);
+        FreeGeometry(fromObj);
+    }
+    std::filesystem::remove(folder_.Host("Refused"), ec);
 }
 
 }  // namespace

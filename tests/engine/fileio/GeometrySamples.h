@@ -94,7 +94,8 @@ inline void ExpectDecodedMesh(const Geometry* source, const Geometry* decoded, F
         EXPECT_EQ(uint32_t{d->flags}, uint32_t{s->flags});
         EXPECT_EQ(uint8_t{d->kind}, uint8_t{s->kind});
         EXPECT_EQ(uint32_t{d->smoothing}, fields.smoothing ? uint32_t{s->smoothing} : 0u);
-        for (int32_t w = 0; w < words; ++w) EXPECT_EQ(GetPolygonGroupWord(d, w), GetPolygonGroupWord(s, w));
+        for (int32_t w = 0; w < words; ++w)
+            EXPECT_EQ(GetPolygonGroupWord(decoded, d, w), GetPolygonGroupWord(source, s, w));
         std::string expected = "Preview";
         if (fields.materials) {
             const int32_t m = fields.fullMaterial ? s->material : (s->material & 0xFF);

@@ -247,11 +247,20 @@ TEST_F(ObjReaderTest, MaterialNamesFromOutsideFiles) {
 }
 
 TEST_F(ObjReaderTest, AReadStopsAtItsAllocationBudgetAndKeepsNothing) {
-    // 4,096 group names make every polygon record 531 bytes wide.
+    // 4,096 groups and 2,000 faces: one group set of 4,096 slots (16 KB) that
+    // every face names, not 2,000 records of 531 bytes (1 MB).
     std::string wide = std::string(kTriangle) + "g";
     for (int k = 0; k < kObjMaxGroups; ++k) wide += " g" + std::to_string(k);
     wide += "\n";
     for (int k = 0; k < 2000; ++k) wide += "f 1 2 3\n";
+    // 300 distinct memberships of 1,000 groups each: 1.2 MB of group sets,
+    // each charged as it is made.
+    std::string distinct = kTriangle;
+    for (int line = 0; line < 300; ++line) {
+        distinct += "g";
+        for (int k = 0; k < 1000; ++k) distinct += " g" + std::to_string((line + k) % kObjMaxGroups);
+        distinct += "\nf 1 2 3\n";
+    }
     // One line of 100,000 corners: 200 KB of text, 800 KB of corner indices.
     std::string corners = std::string(kTriangle) + "f";
     for (int k = 0; k < 100000; ++k) corners += " 1";
@@ -267,8 +276,9 @@ TEST_F(ObjReaderTest, AReadStopsAtItsAllocationBudgetAndKeepsNothing) {
         int32_t status;
     };
     const Case cases[] = {
-        {"many groups, then many faces", wide, 512 * kKilobyte, kObjReadNoMemory},
-        {"the same under the default budget", wide, kObjReadBudgetBytes, kObjReadOk},
+        {"many groups, then many faces", wide, 512 * kKilobyte, kObjReadOk},
+        {"many distinct wide memberships", distinct, 512 * kKilobyte, kObjReadNoMemory},
+        {"the same under the default budget", distinct, kReadBudgetBytes, kObjReadOk},
         {"one line of many corners", corners, 512 * kKilobyte, kObjReadNoMemory},
         {"a line longer than the budget", longComment, 64 * kKilobyte, kObjReadNoMemory},
         {"the same with the budget raised", longComment, 1024 * kKilobyte, kObjReadOk},
@@ -279,7 +289,7 @@ TEST_F(ObjReaderTest, AReadStopsAtItsAllocationBudgetAndKeepsNothing) {
     SetArrayAllocator(&counting, &previous);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        SetObjReadBudget(c.budget);
+        SetReadBudget(c.budget);
         const std::string path = Put("b.obj", c.text);
         CountingAllocator::live = 0;
         int32_t status = 99;
@@ -291,8 +301,8 @@ TEST_F(ObjReaderTest, AReadStopsAtItsAllocationBudgetAndKeepsNothing) {
         EXPECT_EQ(OutOfMemoryFlag(), 0);  // a spent budget is not a memory failure
     }
     SetArrayAllocator(&previous, nullptr);
-    SetObjReadBudget(0);
-    EXPECT_EQ(GetObjReadBudget(), kObjReadBudgetBytes);
+    SetReadBudget(0);
+    EXPECT_EQ(GetReadBudget(), kReadBudgetBytes);
 }
 
 TEST_F(ObjReaderTest, IndicesOutsideTheArraysAreNeverUsed) {
@@ -430,6 +440,42 @@ TEST_F(ObjReaderTest, GroupsBeyondTheLimitAreLeftOut) {
     EXPECT_FALSE(IsPolygonInGroup(g.get(), "g4095", 1));
     EXPECT_TRUE(IsPolygonInGroup(g.get(), "g4095", 2));
     EXPECT_FALSE(IsPolygonInGroup(g.get(), "g0", 2));
+}
+
+// A polygon names its groups through the mesh's group sets, one per distinct
+// membership: the record stays 23 bytes with 4,096 groups, and the faces of
+// one "g" line share one set.
+TEST_F(ObjReaderTest, FacesOfOneMembershipShareOneGroupSet) {
+    // Groups g0..g4095 named in turn, one "g" line per three faces; the last
+    // lines repeat memberships already met ("g g1" alone, "g g7 g2" in
+    // another order and with a repeated name), then "g " names none (a bare
+    // "g" is a one-character line, which is skipped).
+    std::string text = kTriangle;
+    for (int k = 0; k < kObjMaxGroups; ++k) text += "g g" + std::to_string(k) + "\nf 1 2 3\nf 2 3 1\nf 3 1 2\n";
+    text += "g g2 g7 g2\nf 1 2 3\ng g1\nf 1 2 3\ng g7 g2\nf 1 2 3\ng \nf 1 2 3\n";
+    MeshHolder g(Load(text));
+    ASSERT_NE(g.get(), nullptr);
+    EXPECT_EQ(g->groupCapacity, kObjMaxGroups);
+    EXPECT_EQ(DynArray::ElementSize(g->polygons), kGeometryPolygonBytes);
+    const int32_t faces = 3 * kObjMaxGroups + 4;
+    ASSERT_EQ(g->polygonCount, faces);
+    // The empty set, one per single group, and {g2, g7}.
+    EXPECT_EQ(GeometryGroupSetCount(g.get()), 1 + kObjMaxGroups + 1);
+    for (int32_t face : {0, 2, 3 * 4095 + 1}) {
+        const std::string group = "g" + std::to_string(face / 3);
+        SCOPED_TRACE(group);
+        EXPECT_TRUE(IsPolygonInGroup(g.get(), group.c_str(), face));
+        EXPECT_EQ(GetGeometryGroupSet(g.get(), GeometryPolygonAt(g.get(), face)->groupSet).count, 1);
+    }
+    const int32_t pair = 3 * kObjMaxGroups;
+    EXPECT_TRUE(IsPolygonInGroup(g.get(), "g2", pair) && IsPolygonInGroup(g.get(), "g7", pair));
+    EXPECT_FALSE(IsPolygonInGroup(g.get(), "g1", pair));
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), pair), 0), (1u << 2) | (1u << 7));
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), pair), 1), 0u);
+    EXPECT_EQ(GeometryPolygonAt(g.get(), pair + 1)->groupSet, GeometryPolygonAt(g.get(), 3)->groupSet);  // g1
+    EXPECT_EQ(GeometryPolygonAt(g.get(), pair + 2)->groupSet, GeometryPolygonAt(g.get(), pair)->groupSet);
+    EXPECT_EQ(GeometryPolygonAt(g.get(), pair + 3)->groupSet, kNoGroupSet);
+    EXPECT_EQ(ValidateGeometry(g.get()), kGeometryValid);
 }
 
 TEST_F(ObjReaderTest, LineEndsAndOddBytes) {

@@ -141,22 +141,22 @@ TEST_F(GeometryGroupsTest, The33rdGroupGrowsTheCapacity) {
     MeshHolder g(NewTriangles(3));
     for (int i = 0; i < 32; ++i) AddPolygonToGroup(g.get(), ("g" + std::to_string(i)).c_str(), i % 3);
     ASSERT_EQ(g->groupCapacity, 32);
-    const uint32_t before[3] = {GetPolygonGroupWord(GeometryPolygonAt(g.get(), 0), 0),
-                                GetPolygonGroupWord(GeometryPolygonAt(g.get(), 1), 0),
-                                GetPolygonGroupWord(GeometryPolygonAt(g.get(), 2), 0)};
+    const uint32_t before[3] = {GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), 0), 0),
+                                GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), 1), 0),
+                                GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), 2), 0)};
     GeometryPolygonAt(g.get(), 1)->smoothing = 0xABCDu;
 
     int32_t word = 0;
     EXPECT_EQ(FindOrAddGeometryGroup(g.get(), "g32", &word), 1u);
     EXPECT_EQ(word, 1);
     EXPECT_EQ(g->groupCapacity, 64);
-    EXPECT_EQ(DynArray::ElementSize(g->polygons), 27);
+    EXPECT_EQ(DynArray::ElementSize(g->polygons), kGeometryPolygonBytes);  // whatever the capacity
     EXPECT_EQ(g->polygonCount, 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const GeometryPolygon* p = GeometryPolygonAt(g.get(), i);
-        EXPECT_EQ(GetPolygonGroupWord(p, 0), before[i]);
-        EXPECT_EQ(GetPolygonGroupWord(p, 1), 0u);
+        EXPECT_EQ(GetPolygonGroupWord(g.get(), p, 0), before[i]);
+        EXPECT_EQ(GetPolygonGroupWord(g.get(), p, 1), 0u);
         EXPECT_FALSE(IsPolygonInGroup(g.get(), "g32", i));
     }
     EXPECT_EQ(+GeometryPolygonAt(g.get(), 1)->smoothing, 0xABCDu);

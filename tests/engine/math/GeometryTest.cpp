@@ -19,14 +19,16 @@ using GeometryTest = MathTest;
 
 TEST_F(GeometryTest, NewGeometryRoundsTheGroupCapacity) {
     struct Case {
-        int32_t requested, capacity, polygonSize;
-    } cases[] = {{33, 64, 27}, {32, 32, 23}, {0, 0, 19}, {1, 32, 23}, {64, 64, 27}, {65, 96, 31}, {-5, 0, 19}};
+        int32_t requested, capacity;
+    } cases[] = {{33, 64}, {32, 32}, {0, 0}, {1, 32}, {64, 64}, {65, 96}, {-5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested);
         MeshHolder g(NewGeometry(c.requested));
         ASSERT_NE(g.get(), nullptr);
         EXPECT_EQ(g->groupCapacity, c.capacity);
-        EXPECT_EQ(DynArray::ElementSize(g->polygons), c.polygonSize);
+        // A polygon record has the same size whatever the capacity: its
+        // groups are a set of the mesh.
+        EXPECT_EQ(DynArray::ElementSize(g->polygons), kGeometryPolygonBytes);
         EXPECT_EQ(DynArray::Count(g->groupNames), c.capacity);
         EXPECT_EQ(g->vertexNormalCount, 1);
         EXPECT_TRUE(VecNear(g->vertexNormals[0], Vec3{0, 0, 1}, 0.0f));
@@ -61,8 +63,8 @@ TEST_F(GeometryTest, AddGeometryPolygonAppendsEveryPart) {
     EXPECT_EQ(+p->kind, 2);           // low 8 bits
     EXPECT_EQ(+p->material, 0x2345);  // low 16 bits
     EXPECT_EQ(+p->smoothing, 0xF0u);
-    EXPECT_EQ(GetPolygonGroupWord(p, 0), 0x5u);
-    EXPECT_EQ(GetPolygonGroupWord(p, 1), 0x80000000u);
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), p, 0), 0x5u);
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), p, 1), 0x80000000u);
     EXPECT_EQ(g->cornerCount, 3);
     EXPECT_EQ(DynArray::Count(g->cornerNormalIndices), 3);
     EXPECT_EQ(g->polygonCount, 1);
@@ -74,7 +76,7 @@ TEST_F(GeometryTest, AddGeometryPolygonAppendsEveryPart) {
     ASSERT_EQ(AddPolygon(g.get(), {3, 2, 1}, kPolygonFaceOutline), 1);
     const GeometryPolygon* q = GeometryPolygonAt(g.get(), 1);
     EXPECT_EQ(+q->firstCorner, 3);
-    EXPECT_EQ(GetPolygonGroupWord(q, 0), 0u);
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), q, 0), 0u);
     EXPECT_EQ(g->cornerNormalIndices[4], 0);
     EXPECT_EQ(Corners(g.get(), 1), (std::vector<int32_t>{3, 2, 1}));
 }
@@ -378,7 +380,7 @@ TEST_F(GeometryTest, AllocateGeometryArraysSizesEveryArray) {
     EXPECT_EQ(DynArray::Count(g->cornerVertexIndices), 7);
     EXPECT_EQ(DynArray::Count(g->cornerNormalIndices), 7);
     EXPECT_EQ(DynArray::Count(g->polygons), 2);
-    EXPECT_EQ(DynArray::ElementSize(g->polygons), GeometryPolygonSize(64));
+    EXPECT_EQ(DynArray::ElementSize(g->polygons), kGeometryPolygonBytes);
     EXPECT_EQ(DynArray::Count(g->polygonNormals), 2);
     EXPECT_EQ(DynArray::Count(g->vertexNormals), 3);
     EXPECT_TRUE(VecNear(g->vertexNormals[0], Vec3{0, 0, 1}, 0.0f));  // kept

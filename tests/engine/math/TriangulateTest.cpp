@@ -285,8 +285,8 @@ TEST_F(TriangulateTest, PiecesCarryThePolygonsAttributes) {
         const GeometryPolygon* q = GeometryPolygonAt(g.get(), p);
         EXPECT_EQ(+q->kind, kPolygonFaceOutline);
         EXPECT_EQ(+q->smoothing, 0x30u);
-        EXPECT_EQ(GetPolygonGroupWord(q, 0), 0x5u);
-        EXPECT_EQ(GetPolygonGroupWord(q, 1), 0x80000000u);
+        EXPECT_EQ(GetPolygonGroupWord(g.get(), q, 0), 0x5u);
+        EXPECT_EQ(GetPolygonGroupWord(g.get(), q, 1), 0x80000000u);
         EXPECT_TRUE(VecNear(perPolygon[p], Vec3{1, 2, 3}, 0.0f));
         // Texture and normal corners follow the vertex corners.
         const std::vector<int32_t> c = Corners(g.get(), p), t = TextureCorners(g.get(), p);

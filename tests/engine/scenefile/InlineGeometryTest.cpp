@@ -7,10 +7,11 @@
 
 #include "engine/actors/ActorGeometrySource.h"
 #include "engine/fileio/KeywordReader.h"
-#include "engine/scenefile/ActorSectionReader.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/port/DynArray.h"
+#include "engine/scenefile/ActorSectionReader.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
 namespace {
@@ -164,8 +165,8 @@ TEST_F(InlineGeometryTest, CountLinesAreHintsThatKeepWhatWasRead) {
     EXPECT_EQ(Corners(g.get(), 0), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(Corners(g.get(), 1), (std::vector<int32_t>{2, 1, 0}));
     EXPECT_EQ(g->textureData, nullptr);  // negative and overflowing counts make no texture data
-    EXPECT_LT(DynArray::Capacity(g->vertices), 2 * kInlineCountHintCeiling);
-    EXPECT_LT(DynArray::Capacity(g->cornerVertexIndices), 2 * kInlineCountHintCeiling);
+    EXPECT_LT(DynArray::Capacity(g->vertices), 2 * kCountReservationCeiling);
+    EXPECT_LT(DynArray::Capacity(g->cornerVertexIndices), 2 * kCountReservationCeiling);
 }
 
 TEST_F(InlineGeometryTest, SmoothingGroups) {
@@ -186,15 +187,15 @@ TEST_F(InlineGeometryTest, FortyGroupsGrowTheCapacity) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->groupCapacity, 64);
     const GeometryPolygon* all = GeometryPolygonAt(g.get(), 0);
-    EXPECT_EQ(GetPolygonGroupWord(all, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(GetPolygonGroupWord(all, 1), 0xFFu);
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), all, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), all, 1), 0xFFu);
     EXPECT_TRUE(IsPolygonInGroup(g.get(), "grp39", 0));
     EXPECT_FALSE(IsPolygonInGroup(g.get(), "hip", 0));
     EXPECT_TRUE(IsPolygonInGroup(g.get(), "hip", 1));
     EXPECT_FALSE(IsPolygonInGroup(g.get(), "grp0", 1));
     const GeometryPolygon* none = GeometryPolygonAt(g.get(), 2);
-    EXPECT_EQ(GetPolygonGroupWord(none, 0), 0u);
-    EXPECT_EQ(GetPolygonGroupWord(none, 1), 0u);
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), none, 0), 0u);
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), none, 1), 0u);
 }
 
 TEST_F(InlineGeometryTest, TwoBlocksInARowCarryNothingOver) {
@@ -210,7 +211,7 @@ TEST_F(InlineGeometryTest, TwoBlocksInARowCarryNothingOver) {
     EXPECT_EQ(int32_t{p->material}, 0);
     EXPECT_STREQ(second->materials[0].name, "Preview");
     EXPECT_EQ(uint32_t{p->smoothing}, 0u);
-    EXPECT_EQ(GetPolygonGroupWord(p, 0), 0u);
+    EXPECT_EQ(GetPolygonGroupWord(second.get(), p, 0), 0u);
 }
 
 TEST_F(InlineGeometryTest, UnknownLinesAndCommentsAreSkipped) {

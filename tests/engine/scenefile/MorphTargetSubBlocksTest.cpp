@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/math/MatrixRotation.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
@@ -182,7 +184,7 @@ TEST_F(MorphLinesTest, CraftedCountsAllocateOnlyWhatTheLinesNeed) {
     Read(morph, "indexes 2000000000\nnumbDeltas 2000000000\ndeltas { d 1 1 2 3 }");
     EXPECT_EQ(OutOfMemoryFlag(), 0);
     ExpectEntries(morph, {{1, {1, 2, 3}}}, "sparse");
-    EXPECT_LE(DynArray::Capacity(morph->deltas), kReservedEntriesCeiling);
+    EXPECT_LE(DynArray::Capacity(morph->deltas), kCountReservationCeiling);
 
     TargetGeomChannel* dense = Make();
     Read(dense, "numbDeltas 2147483647\ndeltas { d 0 0 0\nd 4 5 6 }");
@@ -191,7 +193,7 @@ TEST_F(MorphLinesTest, CraftedCountsAllocateOnlyWhatTheLinesNeed) {
 
     // Past the ceiling the arrays grow with the lines.
     TargetGeomChannel* many = Make();
-    const int32_t lines = kReservedEntriesCeiling + 10;
+    const int32_t lines = kCountReservationCeiling + 10;
     std::string block = "indexes " + std::to_string(lines) + "\ndeltas {\n";
     for (int32_t i = 0; i < lines; ++i) block += "d " + std::to_string(i) + " 1 0 0\n";
     Read(many, block + "}");
@@ -364,6 +366,22 @@ TEST_F(MorphFilesTest, InlineMeshPairs) {
     Read(joint, "sourceGeom\n" + four + "\ndestGeom\n" + four + "\nflipped");
     EXPECT_EQ(actor_->geometry, mesh);
     EXPECT_TRUE(joint->flags & kChannelFlipped);
+}
+
+// A companion that cannot be made or opened (a folder or a FIFO of its name)
+// never stops the OBJ files: the deltas are their difference, worked out by
+// hand: smile - base = (0, 0, 0), (0, 0.5, 0), (0, 0, -2), so entries 1 and 2.
+TEST_F(MorphFilesTest, CompanionsThatCannotBeHadLeaveTheObjFilesServing) {
+    PutVoriz("morphs/base.obj", Obj({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    PutVoriz("morphs/smile.obj", Obj({{0, 0, 0}, {1, 0.5f, 0}, {0, 1, -2}}));
+    folder_.MakeFolder("Voriz/morphs/base.rsr");
+    ASSERT_EQ(mkfifo(folder_.Host("Voriz/morphs/smile.rsr").c_str(), 0644), 0);
+    TargetGeomChannel* morph = Make();
+    Read(morph, "sourceObjFile :morphs:base.obj\ndestObjFile :morphs:smile.obj");
+    ASSERT_NE(actor_->geometry, nullptr);
+    EXPECT_EQ(actor_->geometry->vertexCount, 3);
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "pair");
+    EXPECT_FALSE(morph->IsHidden());
 }
 
 TEST_F(MorphFilesTest, CompanionsOnlyInsideWritableFolders) {
