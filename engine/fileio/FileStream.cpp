@@ -8,15 +8,6 @@
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
 
-namespace {
-
-// Room for number text in scratch, the terminator excluded.
-constexpr int32_t kNumberChars = kStreamScratchBytes - 1;
-
-bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 FileStream::FileStream() = default;
 
 FileStream::FileStream(const char* filePath, const char* openMode) {
@@ -85,56 +76,35 @@ bool FileStream::ReadToken(char* buffer, uint32_t size) {
 bool FileStream::ReadLong(int32_t* out) {
     if (!isOpen) return false;
     SkipWhitespace();
-    int32_t n = 0;
-    int32_t c = Getc();
-    if (c == '-') {
-        scratch[n++] = '-';
-        c = Getc();
-    }
-    while (IsDigit(c) && n < kNumberChars) {
-        scratch[n++] = static_cast<char>(c);
-        c = Getc();
-    }
-    Ungetc(c);
+    int32_t ender = kStreamEnd;
+    const int32_t n = stream_scan::IntegerText([this] { return Getc(); }, scratch, kNumberChars, &ender);
+    Ungetc(ender);
+    return StoreInteger(n, out);
+}
+
+bool FileStream::StoreInteger(int32_t n, int32_t* out) const {
     if (n == 0) return false;
-    scratch[n] = '\0';
-    if (out) *out = TextToInt32(scratch);
+    // No number ("-" alone) reads as 0, as atoi gives it.
+    int64_t value = 0;
+    if (!ParseInteger(scratch, scratch + n, value, false)) value = 0;
+    if (out) *out = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
     return true;
 }
 
 bool FileStream::ReadDouble(double* out) {
     if (!isOpen) return false;
     SkipWhitespace();
-    int32_t n = 0;
-    bool dot = false;
-    bool exponent = false;
-    int32_t c = Getc();
-    while (n < kNumberChars) {
-        if (IsDigit(c) || (c == '-' && n == 0)) {
-            scratch[n++] = static_cast<char>(c);
-        } else if (c == '.' && !dot) {
-            dot = true;
-            scratch[n++] = '.';
-        } else if ((c == 'e' || c == 'E') && !exponent) {
-            exponent = true;
-            scratch[n++] = static_cast<char>(c);
-            // A sign directly after the exponent mark belongs to it ("%g"
-            // writes "1e+06").
-            c = Getc();
-            if ((c == '-' || c == '+') && n < kNumberChars) {
-                scratch[n++] = static_cast<char>(c);
-            } else {
-                continue;  // read c again as an ordinary character
-            }
-        } else {
-            break;
-        }
-        c = Getc();
-    }
-    Ungetc(c);
+    int32_t ender = kStreamEnd;
+    const int32_t n = stream_scan::RealText([this] { return Getc(); }, scratch, kNumberChars, &ender);
+    Ungetc(ender);
+    return StoreReal(n, out);
+}
+
+bool FileStream::StoreReal(int32_t n, double* out) const {
     if (n == 0) return false;
-    scratch[n] = '\0';
-    const double value = TextToDouble(scratch);
+    // No number ("-" or "." alone) reads as 0, as atof gives it.
+    double value = 0.0;
+    if (!ParseDouble(scratch, scratch + n, value)) value = 0.0;
     if (out) *out = value;
     return true;
 }

@@ -110,8 +110,66 @@ inline uint32_t GzFileStream::Take(char* out, uint32_t max, bool (*stop)(unsigne
 
 int32_t GzFileStream::Getc() { return NextCharacter(); }
 
+inline bool GzFileStream::BufferedStart(uint32_t* at) const {
+    if (pushback != kNoPushback && !IsStreamBlank(pushback)) return false;
+    uint32_t i = inPos_;
+    while (i < inEnd_ && IsStreamBlank(in_[i])) ++i;
+    *at = i;
+    return i < inEnd_;
+}
+
+template <typename Scan>
+inline bool GzFileStream::ScanBuffered(Scan scan, int32_t* n) {
+    uint32_t i = 0;
+    if (!isOpen || !BufferedStart(&i)) return false;
+    // Past the buffer the scan sees a character that ends every number.
+    constexpr int32_t kBufferEnd = -2;
+    int32_t ender = kBufferEnd;
+    *n = scan([this, &i]() -> int32_t { return i < inEnd_ ? in_[i++] : kBufferEnd; }, scratch, kNumberChars, &ender);
+    if (ender == kBufferEnd) return false;
+    inPos_ = i;
+    pushback = ender;
+    return true;
+}
+
+bool GzFileStream::ReadLong(int32_t* out) {
+    int32_t n = 0;
+    if (!ScanBuffered([](auto next, char* text, int32_t limit, int32_t* ender) {
+            return stream_scan::IntegerText(next, text, limit, ender);
+        }, &n))
+        return FileStream::ReadLong(out);
+    return StoreInteger(n, out);
+}
+
+bool GzFileStream::ReadDouble(double* out) {
+    int32_t n = 0;
+    if (!ScanBuffered([](auto next, char* text, int32_t limit, int32_t* ender) {
+            return stream_scan::RealText(next, text, limit, ender);
+        }, &n))
+        return FileStream::ReadDouble(out);
+    return StoreReal(n, out);
+}
+
 bool GzFileStream::ReadToken(char* buffer, uint32_t size) {
     if (!isOpen || !buffer || size < 2) return FileStream::ReadToken(buffer, size);
+    uint32_t start = 0;
+    if (BufferedStart(&start)) {
+        // A token that ends inside the buffer and fits is copied in one go;
+        // the blank after it is taken and held back, as the shared algorithm
+        // leaves it.
+        const uint32_t room = size - 1;
+        const uint32_t last = inEnd_ - start < room ? inEnd_ : start + room;
+        uint32_t end = start;
+        while (end < last && !IsStreamBlank(in_[end])) ++end;
+        if (end < last) {
+            const uint32_t n = end - start;
+            std::memcpy(buffer, in_ + start, n);
+            buffer[n] = '\0';
+            inPos_ = end + 1;
+            pushback = in_[end];
+            return true;
+        }
+    }
     return stream_scan::Token(
         *this, [this] { return NextCharacter(); },
         [this](char* out, uint32_t max, bool (*stop)(unsigned char)) { return Take(out, max, stop); }, buffer, size);
