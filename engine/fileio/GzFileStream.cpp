@@ -120,14 +120,16 @@ inline bool GzFileStream::BufferedStart(uint32_t* at) const {
 
 template <typename Scan>
 inline bool GzFileStream::ScanBuffered(Scan scan, int32_t* n) {
-    uint32_t i = 0;
-    if (!isOpen || !BufferedStart(&i)) return false;
+    uint32_t start = 0;
+    if (!isOpen || !BufferedStart(&start)) return false;
     // Past the buffer the scan sees a character that ends every number.
     constexpr int32_t kBufferEnd = -2;
+    const unsigned char* p = in_ + start;
+    const unsigned char* const end = in_ + inEnd_;
     int32_t ender = kBufferEnd;
-    *n = scan([this, &i]() -> int32_t { return i < inEnd_ ? in_[i++] : kBufferEnd; }, scratch, kNumberChars, &ender);
+    *n = scan([&p, end]() -> int32_t { return p < end ? *p++ : kBufferEnd; }, scratch, kNumberChars, &ender);
     if (ender == kBufferEnd) return false;
-    inPos_ = i;
+    inPos_ = static_cast<uint32_t>(p - in_);
     pushback = ender;
     return true;
 }
@@ -158,15 +160,18 @@ bool GzFileStream::ReadToken(char* buffer, uint32_t size) {
         // the blank after it is taken and held back, as the shared algorithm
         // leaves it.
         const uint32_t room = size - 1;
-        const uint32_t last = inEnd_ - start < room ? inEnd_ : start + room;
-        uint32_t end = start;
-        while (end < last && !IsStreamBlank(in_[end])) ++end;
-        if (end < last) {
-            const uint32_t n = end - start;
-            std::memcpy(buffer, in_ + start, n);
+        const unsigned char* const first = in_ + start;
+        const uint32_t limit = inEnd_ - start < room ? inEnd_ - start : room;
+        uint32_t n = 0;
+        for (; n < limit; ++n) {
+            const unsigned char c = first[n];
+            if (IsStreamBlank(c)) break;
+            buffer[n] = static_cast<char>(c);
+        }
+        if (n < limit) {
             buffer[n] = '\0';
-            inPos_ = end + 1;
-            pushback = in_[end];
+            inPos_ = start + n + 1;
+            pushback = first[n];
             return true;
         }
     }

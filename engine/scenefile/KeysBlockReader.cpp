@@ -22,6 +22,7 @@ constexpr int32_t kNoKey = -1;
 // The block's reader: it keeps the key its "k" lines last stored.
 class KeysBlockReader : public KeywordReader {
 public:
+    using KeywordReader::KeywordReader;
     int32_t currentKey = kNoKey;
 };
 
@@ -163,14 +164,15 @@ const Scene* ClearRangeScene(const Channel* channel, const KeywordReader* reader
 }  // namespace
 
 void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
-    auto* reader = NewNestedReader<KeysBlockReader>(outer);
-    if (!reader) return;
+    static const KeywordTable kTable(kKeysKeywords, static_cast<int32_t>(std::size(kKeysKeywords)));
+    KeysBlockReader block(kTable);
+    if (!block.IsValid()) return;
+    KeysBlockReader* reader = &block;
     if (outer) {
+        reader->scene = outer->scene;
         reader->SetName(outer->name);
         reader->SetCurrentObject(outer->currentObject);
     }
-    DynArray::SetGrowStep(reader->entries, static_cast<int32_t>(std::size(kKeysKeywords)));
-    for (const KeywordRegistration& k : kKeysKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
 
     Channel* channel = ReaderChannel(reader);
     const Scene* scene = ClearRangeScene(channel, outer);
@@ -178,7 +180,6 @@ void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
         channel->keyTrack->RemoveKeysInRange(scene->keyClearFirst, scene->keyClearLast);
 
     reader->ReadBlock(stream);
-    delete reader;
 }
 
 }  // namespace keys_block
