@@ -96,7 +96,7 @@ public:
     // next call. Returns the count stored, line end included; 0 with an empty
     // text for size below 2. On a closed stream the buffer is not touched
     // and the result is 0.
-    int32_t ReadLine(char* buffer, int32_t size);
+    virtual int32_t ReadLine(char* buffer, int32_t size);
     // The rest of the current line as one value: leading blanks skipped (an
     // empty rest gives an empty text and still takes the line end), the line
     // read with ReadLine, trailing tab, LF, CR and space removed, and when the

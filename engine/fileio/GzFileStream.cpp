@@ -152,6 +152,49 @@ bool GzFileStream::ReadDouble(double* out) {
     return StoreReal(n, out);
 }
 
+int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
+    if (!isOpen || !buffer || size < 2) return FileStream::ReadLine(buffer, size);
+    // A line that ends inside the buffer (or fills the text) is taken there;
+    // the shared algorithm reads any other.
+    const int32_t limit = size - 1;
+    int32_t n = 0;
+    if (pushback != kNoPushback) {
+        if (pushback == '\n' || pushback == '\r' || pushback == '\0') return FileStream::ReadLine(buffer, size);
+        buffer[n++] = static_cast<char>(pushback);
+    }
+    const unsigned char* const from = in_ + inPos_;
+    const uint32_t available = inEnd_ - inPos_;
+    uint32_t i = 0;
+    int32_t held = kNoPushback;
+    bool ended = n == limit;
+    while (!ended && i < available) {
+        const unsigned char c = from[i++];
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n' || c == '\0') {
+            ended = true;
+        } else if (c == '\r') {
+            // The LF of a CR LF pair is taken while the terminator still fits;
+            // another character after the CR is read and held back.
+            if (n < limit) {
+                if (i == available) break;
+                const unsigned char next = from[i++];
+                if (next == '\n')
+                    buffer[n++] = '\n';
+                else
+                    held = next;
+            }
+            ended = true;
+        } else if (n == limit) {
+            ended = true;
+        }
+    }
+    if (!ended) return FileStream::ReadLine(buffer, size);
+    buffer[n] = '\0';
+    inPos_ += i;
+    pushback = held;
+    return n;
+}
+
 bool GzFileStream::ReadToken(char* buffer, uint32_t size) {
     if (!isOpen || !buffer || size < 2) return FileStream::ReadToken(buffer, size);
     uint32_t start = 0;

@@ -56,6 +56,7 @@ public:
     bool ReadToken(char* buffer, uint32_t size) override;
     bool ReadLong(int32_t* out) override;
     bool ReadDouble(double* out) override;
+    int32_t ReadLine(char* buffer, int32_t size) override;
     bool ReadRawLine(char* buffer, int32_t size, int32_t* length = nullptr) override;
 
     gzFile gz = nullptr;

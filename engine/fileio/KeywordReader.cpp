@@ -1,5 +1,6 @@
 #include "engine/fileio/KeywordReader.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -68,7 +69,7 @@ KeywordIndex& KeywordIndex::operator=(const KeywordIndex& other) {
 
 KeywordIndex::~KeywordIndex() { delete[] heap_; }
 
-uint32_t KeywordIndex::Hash(const char* text) {
+inline uint32_t KeywordIndex::Hash(const char* text) {
     // FNV-1a.
     uint32_t h = 2166136261u;
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) h = (h ^ *p) * 16777619u;
@@ -80,7 +81,14 @@ int32_t KeywordIndex::Find(const KeywordEntry* entries, const char* keyword) con
     for (uint32_t i = Hash(keyword) & mask_;; i = (i + 1) & mask_) {
         const int32_t slot = slots[i];
         if (slot == 0) return -1;
-        if (std::strcmp(entries[slot - 1].keyword, keyword) == 0) return slot - 1;
+        // Keywords are short: compare in place rather than call strcmp.
+        const char* a = entries[slot - 1].keyword;
+        const char* b = keyword;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b) return slot - 1;
     }
 }
 
@@ -132,11 +140,20 @@ KeywordTable::KeywordTable(const KeywordRegistration* registrations, int32_t cou
 
 KeywordReader::KeywordReader() { entries = DynArray::CreateWithGrowStepOf<KeywordEntry>(0, kEntryGrowStep); }
 
-KeywordReader::KeywordReader(const KeywordTable& table) : keywordIndex_(table.index_) {
-    entries = DynArray::CreateWithGrowStepOf<KeywordEntry>(table.count_, kEntryGrowStep);
-    if (!entries) return;
-    std::memcpy(entries, table.entries_, sizeof(KeywordEntry) * static_cast<size_t>(table.count_));
+KeywordReader::KeywordReader(const KeywordTable& table) : keywordIndex_(table.index_), shared_(&table) {
+    // Only read while shared: every change goes through OwnEntries first.
+    entries = const_cast<KeywordEntry*>(table.entries_);
     entryCount = table.count_;
+}
+
+bool KeywordReader::OwnEntries() {
+    if (!shared_) return entries != nullptr;
+    auto* own = DynArray::CreateWithGrowStepOf<KeywordEntry>(entryCount, kEntryGrowStep);
+    if (!own) return false;
+    std::memcpy(own, entries, sizeof(KeywordEntry) * static_cast<size_t>(entryCount));
+    entries = own;
+    shared_ = nullptr;
+    return true;
 }
 
 KeywordReader::~KeywordReader() {
@@ -144,13 +161,13 @@ KeywordReader::~KeywordReader() {
     ClearCache(kMatrixKeyword);
     for (int32_t i = 0; i < entryCount; ++i)
         if (entries[i].cache) DynArray::Free(entries[i].cache);
-    if (entries) DynArray::Free(entries);
+    if (entries && !shared_) DynArray::Free(entries);
     entries = nullptr;
     entryCount = 0;
 }
 
 int16_t KeywordReader::AddKeyword(const char* keyword, BlockHandler handler, uint8_t named) {
-    if (!entries || !keyword) return 0;
+    if (!keyword || !OwnEntries()) return 0;
     KeywordEntry entry{};
     CopyToField(entry.keyword, keyword);
     entry.handler = handler;
@@ -175,7 +192,7 @@ int16_t KeywordReader::AddKeywords(const KeywordTable& table) {
 }
 
 bool KeywordReader::ReserveKeywords(int32_t count) {
-    if (!entries || count < 0) return false;
+    if (count < 0 || !OwnEntries()) return false;
     const int32_t wanted = entryCount + count;
     if (DynArray::Capacity(entries) >= wanted) return true;
     auto* grown = static_cast<KeywordEntry*>(DynArray::Reserve(entries, wanted));
@@ -192,6 +209,11 @@ std::string KeywordReader::IndexKey(int32_t entry, const char* cacheName) {
 
 int16_t KeywordReader::AddCacheEntry(KeywordEntry* entry, const char* cacheName, void* object) {
     if (!entry || !entry->named) return 0;
+    if (shared_) {
+        const std::ptrdiff_t at = entry - entries;
+        if (at < 0 || at >= entryCount || !OwnEntries()) return 0;
+        entry = entries + at;
+    }
     if (!entry->cache) {
         entry->cache = DynArray::CreateWithGrowStepOf<CacheEntry>(0, kCacheGrowStep);
         if (!entry->cache) return 0;

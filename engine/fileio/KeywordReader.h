@@ -131,8 +131,10 @@ class KeywordReader {
 public:
     // An empty reader; IsValid is false when its entry array could not be made.
     KeywordReader();
-    // A reader with table's keywords registered (in one allocation); IsValid
-    // is false when its entry array could not be made.
+    // A reader with table's keywords registered. It reads from the table's
+    // entries until it changes them (a keyword added, an object cached), and
+    // then takes a copy of its own; so a reader of a block kind read many
+    // times costs no allocation. IsValid is true.
     explicit KeywordReader(const KeywordTable& table);
     // Frees the "vertex" and "matrix" objects, then the caches and entries.
     virtual ~KeywordReader();
@@ -169,7 +171,7 @@ public:
     bool IsValid() const { return entries != nullptr; }
     KeywordEntry* EntryAt(int32_t index) const { return entries + index; }
 
-    KeywordEntry* entries = nullptr;  // DynArray, grow step 5
+    KeywordEntry* entries = nullptr;  // DynArray, grow step 5 (or a table's entries: see above)
     Scene* scene = nullptr;           // the scene read into; nested readers copy it
     char name[kReaderNameBytes] = {};
     void* currentObject = nullptr;    // the object the block fills
@@ -184,6 +186,10 @@ private:
     std::unordered_map<std::string, int32_t> cacheIndex_;
     static std::string IndexKey(int32_t entry, const char* name);
     KeywordIndex keywordIndex_;
+    // The table whose entries this reader still shares, or null.
+    const KeywordTable* shared_ = nullptr;
+    // Gives the reader entries of its own; false when they could not be made.
+    bool OwnEntries();
 
     void ReadInclude(FileStream* stream);
 };

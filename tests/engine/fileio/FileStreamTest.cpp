@@ -552,19 +552,19 @@ TEST_F(StreamFileTest, GzipAndPlainReadTheSame) {
     EXPECT_FALSE(packed->HasReadError());
 }
 
-// Tokens, numbers and blanks that straddle the compressed stream's read
+// Tokens, numbers, lines and blanks that straddle the compressed stream's read
 // buffer read as over the plain stream, whichever of their characters falls
 // last in the buffer: the same results, values, held-back characters and
 // rest of the text, the position after every read.
 TEST_F(StreamFileTest, ReadsAcrossTheReadBufferMatchThePlainStream) {
-    const std::string items = "-12.5e-3 token 4711  -0.25\t1e+06 x9 . - 7e 123456789012 longertoken -\n";
+    const std::string items = "-12.5e-3 token 4711  -0.25\t1e+06 x9 . - 7e 123456789012 longertoken -\nab\r\ncd\ref\r";
     // The transcript of a fixed round of reads until the end of the input.
     auto transcript = [](FileStream& s) {
         std::string out;
         char token[8];
         for (int op = 0;; ++op) {
             bool ok = false;
-            switch (op % 4) {
+            switch (op % 5) {
                 case 0: {
                     double v = 0.0;
                     ok = s.ReadDouble(&v);
@@ -582,6 +582,11 @@ TEST_F(StreamFileTest, ReadsAcrossTheReadBufferMatchThePlainStream) {
                     const int32_t c = s.Getc();  // whatever is held back or next
                     if (c == kStreamEnd) return out;
                     out += "c" + std::to_string(c);
+                    break;
+                }
+                case 4: {
+                    char line[6];
+                    out += "r" + std::to_string(s.ReadLine(line, sizeof line)) + ":" + line;
                     break;
                 }
             }
