@@ -134,22 +134,26 @@ inline bool GzFileStream::ScanBuffered(Scan scan, int32_t* n) {
     return true;
 }
 
+namespace {
+
+// The shared number scans, for any character source.
+constexpr auto kIntegerScan = [](auto next, char* text, int32_t limit, int32_t* ender) {
+    return stream_scan::IntegerText(next, text, limit, ender);
+};
+constexpr auto kRealScan = [](auto next, char* text, int32_t limit, int32_t* ender) {
+    return stream_scan::RealText(next, text, limit, ender);
+};
+
+}  // namespace
+
 bool GzFileStream::ReadLong(int32_t* out) {
     int32_t n = 0;
-    if (!ScanBuffered([](auto next, char* text, int32_t limit, int32_t* ender) {
-            return stream_scan::IntegerText(next, text, limit, ender);
-        }, &n))
-        return FileStream::ReadLong(out);
-    return StoreInteger(n, out);
+    return ScanBuffered(kIntegerScan, &n) ? StoreInteger(n, out) : FileStream::ReadLong(out);
 }
 
 bool GzFileStream::ReadDouble(double* out) {
     int32_t n = 0;
-    if (!ScanBuffered([](auto next, char* text, int32_t limit, int32_t* ender) {
-            return stream_scan::RealText(next, text, limit, ender);
-        }, &n))
-        return FileStream::ReadDouble(out);
-    return StoreReal(n, out);
+    return ScanBuffered(kRealScan, &n) ? StoreReal(n, out) : FileStream::ReadDouble(out);
 }
 
 int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
