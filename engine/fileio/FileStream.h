@@ -7,8 +7,8 @@
 // numbers and lines are cut from the characters by shared operations that
 // work only through Getc and Ungetc, so they behave alike over both kinds of
 // stream; the derived class replaces Close, Getc, VPrintf, Tell, Size and
-// Rewind, and runs the same token and raw-line algorithms with its own
-// character reads inlined (StreamScan.h).
+// Rewind, and runs the same token, number and raw-line algorithms with its
+// own character reads inlined (StreamScan.h).
 //
 // Paths are Windows paths, mapped to the host by the platform layer.
 //
@@ -25,6 +25,7 @@
 #include "platform/win32/Win32Stream.h"
 
 inline constexpr int32_t kStreamScratchBytes = 2048;  // number text and compressed formatting
+inline constexpr int32_t kNumberChars = kStreamScratchBytes - 1;  // room for number text
 inline constexpr int32_t kStreamPathBytes = 256;      // at most 255 characters kept
 inline constexpr int32_t kStreamModeBytes = 8;        // at most 7 characters kept
 inline constexpr int32_t kStreamEnd = -1;             // Getc at the end of the input
@@ -77,7 +78,7 @@ public:
     // reads as 0. '+' is not accepted. A number stops after 2,047
     // characters; the rest stays in the stream. *out keeps its value on
     // failure.
-    bool ReadLong(int32_t* out);
+    virtual bool ReadLong(int32_t* out);
     bool ReadInt(int32_t* out) { return ReadLong(out); }
     // Skips blanks, then collects digits, one '.', a '-' as the first
     // character, and one 'e' or 'E' (with a '-' or '+' directly after it);
@@ -85,7 +86,7 @@ public:
     // "1e+06" are read whole, while "+5" is not a number. True (and *out set) when at least one
     // character was collected; "-" or "." alone read as 0. A number stops
     // after 2,047 characters. *out keeps its value on failure.
-    bool ReadDouble(double* out);
+    virtual bool ReadDouble(double* out);
     // ReadDouble narrowed to single precision.
     bool ReadFloat(float* out);
 
@@ -95,7 +96,7 @@ public:
     // next call. Returns the count stored, line end included; 0 with an empty
     // text for size below 2. On a closed stream the buffer is not touched
     // and the result is 0.
-    int32_t ReadLine(char* buffer, int32_t size);
+    virtual int32_t ReadLine(char* buffer, int32_t size);
     // The rest of the current line as one value: leading blanks skipped (an
     // empty rest gives an empty text and still takes the line end), the line
     // read with ReadLine, trailing tab, LF, CR and space removed, and when the
@@ -149,4 +150,8 @@ public:
 protected:
     // Keeps path and mode (cut to their fields, always terminated).
     void KeepPathAndMode(const char* path, const char* mode);
+    // The value of the n characters of number text in scratch, as ReadLong
+    // and ReadDouble deliver it; false when n is 0.
+    bool StoreInteger(int32_t n, int32_t* out) const;
+    bool StoreReal(int32_t n, double* out) const;
 };

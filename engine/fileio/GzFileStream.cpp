@@ -110,8 +110,118 @@ inline uint32_t GzFileStream::Take(char* out, uint32_t max, bool (*stop)(unsigne
 
 int32_t GzFileStream::Getc() { return NextCharacter(); }
 
+inline bool GzFileStream::BufferedStart(uint32_t* at) const {
+    if (pushback != kNoPushback && !IsStreamBlank(pushback)) return false;
+    uint32_t i = inPos_;
+    while (i < inEnd_ && IsStreamBlank(in_[i])) ++i;
+    *at = i;
+    return i < inEnd_;
+}
+
+template <typename Scan>
+inline bool GzFileStream::ScanBuffered(Scan scan, int32_t* n) {
+    uint32_t start = 0;
+    if (!isOpen || !BufferedStart(&start)) return false;
+    // Past the buffer the scan sees a character that ends every number.
+    constexpr int32_t kBufferEnd = -2;
+    const unsigned char* p = in_ + start;
+    const unsigned char* const end = in_ + inEnd_;
+    int32_t ender = kBufferEnd;
+    *n = scan([&p, end]() -> int32_t { return p < end ? *p++ : kBufferEnd; }, scratch, kNumberChars, &ender);
+    if (ender == kBufferEnd) return false;
+    inPos_ = static_cast<uint32_t>(p - in_);
+    pushback = ender;
+    return true;
+}
+
+namespace {
+
+// The shared number scans, for any character source.
+constexpr auto kIntegerScan = [](auto next, char* text, int32_t limit, int32_t* ender) {
+    return stream_scan::IntegerText(next, text, limit, ender);
+};
+constexpr auto kRealScan = [](auto next, char* text, int32_t limit, int32_t* ender) {
+    return stream_scan::RealText(next, text, limit, ender);
+};
+
+}  // namespace
+
+bool GzFileStream::ReadLong(int32_t* out) {
+    int32_t n = 0;
+    return ScanBuffered(kIntegerScan, &n) ? StoreInteger(n, out) : FileStream::ReadLong(out);
+}
+
+bool GzFileStream::ReadDouble(double* out) {
+    int32_t n = 0;
+    return ScanBuffered(kRealScan, &n) ? StoreReal(n, out) : FileStream::ReadDouble(out);
+}
+
+int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
+    if (!isOpen || !buffer || size < 2) return FileStream::ReadLine(buffer, size);
+    // A line that ends inside the buffer (or fills the text) is taken there;
+    // the shared algorithm reads any other.
+    const int32_t limit = size - 1;
+    int32_t n = 0;
+    if (pushback != kNoPushback) {
+        if (pushback == '\n' || pushback == '\r' || pushback == '\0') return FileStream::ReadLine(buffer, size);
+        buffer[n++] = static_cast<char>(pushback);
+    }
+    const unsigned char* const from = in_ + inPos_;
+    const uint32_t available = inEnd_ - inPos_;
+    uint32_t i = 0;
+    int32_t held = kNoPushback;
+    bool ended = n == limit;
+    while (!ended && i < available) {
+        const unsigned char c = from[i++];
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n' || c == '\0') {
+            ended = true;
+        } else if (c == '\r') {
+            // The LF of a CR LF pair is taken while the terminator still fits;
+            // another character after the CR is read and held back.
+            if (n < limit) {
+                if (i == available) break;
+                const unsigned char next = from[i++];
+                if (next == '\n')
+                    buffer[n++] = '\n';
+                else
+                    held = next;
+            }
+            ended = true;
+        } else if (n == limit) {
+            ended = true;
+        }
+    }
+    if (!ended) return FileStream::ReadLine(buffer, size);
+    buffer[n] = '\0';
+    inPos_ += i;
+    pushback = held;
+    return n;
+}
+
 bool GzFileStream::ReadToken(char* buffer, uint32_t size) {
     if (!isOpen || !buffer || size < 2) return FileStream::ReadToken(buffer, size);
+    uint32_t start = 0;
+    if (BufferedStart(&start)) {
+        // A token that ends inside the buffer and fits is copied in one go;
+        // the blank after it is taken and held back, as the shared algorithm
+        // leaves it.
+        const uint32_t room = size - 1;
+        const unsigned char* const first = in_ + start;
+        const uint32_t limit = inEnd_ - start < room ? inEnd_ - start : room;
+        uint32_t n = 0;
+        for (; n < limit; ++n) {
+            const unsigned char c = first[n];
+            if (IsStreamBlank(c)) break;
+            buffer[n] = static_cast<char>(c);
+        }
+        if (n < limit) {
+            buffer[n] = '\0';
+            inPos_ = start + n + 1;
+            pushback = first[n];
+            return true;
+        }
+    }
     return stream_scan::Token(
         *this, [this] { return NextCharacter(); },
         [this](char* out, uint32_t max, bool (*stop)(unsigned char)) { return Take(out, max, stop); }, buffer, size);

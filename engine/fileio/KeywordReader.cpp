@@ -1,5 +1,6 @@
 #include "engine/fileio/KeywordReader.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -44,37 +45,162 @@ std::string HostKey(const char* windowsPath) {
 
 }  // namespace
 
+// --- KeywordIndex ---
+
+KeywordIndex::KeywordIndex(const KeywordIndex& other) { *this = other; }
+
+KeywordIndex& KeywordIndex::operator=(const KeywordIndex& other) {
+    if (this == &other) return *this;
+    int32_t* copy = nullptr;
+    if (other.heap_) {
+        copy = new (std::nothrow) int32_t[other.mask_ + 1];
+        if (!copy) {
+            OutOfMemoryFlag() = 1;
+            return *this;
+        }
+        std::memcpy(copy, other.heap_, sizeof(int32_t) * (other.mask_ + 1));
+    } else {
+        std::memcpy(inline_, other.inline_, sizeof inline_);
+    }
+    delete[] heap_;
+    heap_ = copy;
+    mask_ = other.mask_;
+    used_ = other.used_;
+    return *this;
+}
+
+KeywordIndex::~KeywordIndex() { delete[] heap_; }
+
+inline uint32_t KeywordIndex::Hash(const char* text) {
+    // FNV-1a.
+    uint32_t h = 2166136261u;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) h = (h ^ *p) * 16777619u;
+    return h;
+}
+
+int32_t KeywordIndex::Find(const KeywordEntry* entries, const char* keyword) const {
+    const int32_t* slots = Slots();
+    for (uint32_t i = Hash(keyword) & mask_;; i = (i + 1) & mask_) {
+        const int32_t slot = slots[i];
+        if (slot == 0) return -1;
+        // Keywords are short: compare in place rather than call strcmp.
+        const char* a = entries[slot - 1].keyword;
+        const char* b = keyword;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b) return slot - 1;
+    }
+}
+
+void KeywordIndex::Insert(const KeywordEntry* entries, int32_t position) {
+    if (Find(entries, entries[position].keyword) >= 0) return;
+    int32_t* slots = Slots();
+    uint32_t i = Hash(entries[position].keyword) & mask_;
+    while (slots[i] != 0) i = (i + 1) & mask_;
+    slots[i] = position + 1;
+    ++used_;
+}
+
+bool KeywordIndex::MakeRoom(const KeywordEntry* entries) {
+    // At most three quarters full, so a search always meets an empty slot.
+    if (4 * (used_ + 1) <= 3 * static_cast<int32_t>(mask_ + 1)) return true;
+    const uint32_t size = 2 * (mask_ + 1);
+    auto* grown = new (std::nothrow) int32_t[size]();
+    if (!grown) {
+        OutOfMemoryFlag() = 1;
+        return false;
+    }
+    const int32_t* old = Slots();
+    for (uint32_t k = 0; k <= mask_; ++k) {
+        if (old[k] == 0) continue;
+        uint32_t i = Hash(entries[old[k] - 1].keyword) & (size - 1);
+        while (grown[i] != 0) i = (i + 1) & (size - 1);
+        grown[i] = old[k];
+    }
+    delete[] heap_;
+    heap_ = grown;
+    mask_ = size - 1;
+    return true;
+}
+
+// --- KeywordTable ---
+
+KeywordTable::KeywordTable(const KeywordRegistration* registrations, int32_t count) {
+    for (int32_t i = 0; i < count && count_ < kCapacity; ++i) {
+        KeywordEntry& entry = entries_[count_];
+        CopyToField(entry.keyword, registrations[i].keyword);
+        entry.handler = registrations[i].handler;
+        entry.named = registrations[i].named;
+        if (!index_.MakeRoom(entries_)) break;
+        index_.Insert(entries_, count_++);
+    }
+}
+
+// --- KeywordReader ---
+
 KeywordReader::KeywordReader() { entries = DynArray::CreateWithGrowStepOf<KeywordEntry>(0, kEntryGrowStep); }
+
+KeywordReader::KeywordReader(const KeywordTable& table) : keywordIndex_(table.index_), shared_(&table) {
+    // Only read while shared: every change goes through OwnEntries first.
+    entries = const_cast<KeywordEntry*>(table.entries_);
+    entryCount = table.count_;
+}
+
+bool KeywordReader::OwnEntries() {
+    if (!shared_) return entries != nullptr;
+    auto* own = DynArray::CreateWithGrowStepOf<KeywordEntry>(entryCount, kEntryGrowStep);
+    if (!own) return false;
+    std::memcpy(own, entries, sizeof(KeywordEntry) * static_cast<size_t>(entryCount));
+    entries = own;
+    shared_ = nullptr;
+    return true;
+}
 
 KeywordReader::~KeywordReader() {
     ClearCache(kVertexKeyword);
     ClearCache(kMatrixKeyword);
     for (int32_t i = 0; i < entryCount; ++i)
         if (entries[i].cache) DynArray::Free(entries[i].cache);
-    if (entries) DynArray::Free(entries);
+    if (entries && !shared_) DynArray::Free(entries);
     entries = nullptr;
     entryCount = 0;
 }
 
 int16_t KeywordReader::AddKeyword(const char* keyword, BlockHandler handler, uint8_t named) {
-    if (!entries || !keyword) return 0;
+    if (!keyword || !OwnEntries()) return 0;
     KeywordEntry entry{};
     CopyToField(entry.keyword, keyword);
     entry.handler = handler;
     entry.named = named;
-    if (named) {
-        entry.cache = DynArray::CreateWithGrowStepOf<CacheEntry>(0, kCacheGrowStep);
-        if (!entry.cache) return 0;
-    }
+    if (!keywordIndex_.MakeRoom(entries)) return 0;
     int16_t failed = 0;
     KeywordEntry* grown = DynArray::AppendOf(entries, &entry, 1, &failed);
-    if (failed || !grown) {
-        if (entry.cache) DynArray::Free(entry.cache);
-        return 0;
-    }
+    if (failed || !grown) return 0;
     entries = grown;
+    keywordIndex_.Insert(entries, entryCount);
     ++entryCount;
     return 1;
+}
+
+int16_t KeywordReader::AddKeywords(const KeywordTable& table) {
+    if (!ReserveKeywords(table.count_)) return 0;
+    for (int32_t i = 0; i < table.count_; ++i) {
+        const KeywordEntry& entry = table.entries_[i];
+        if (!AddKeyword(entry.keyword, entry.handler, entry.named)) return 0;
+    }
+    return 1;
+}
+
+bool KeywordReader::ReserveKeywords(int32_t count) {
+    if (count < 0 || !OwnEntries()) return false;
+    const int32_t wanted = entryCount + count;
+    if (DynArray::Capacity(entries) >= wanted) return true;
+    auto* grown = static_cast<KeywordEntry*>(DynArray::Reserve(entries, wanted));
+    if (!grown) return false;
+    entries = grown;
+    return DynArray::Capacity(entries) >= wanted;
 }
 
 std::string KeywordReader::IndexKey(int32_t entry, const char* cacheName) {
@@ -84,7 +210,16 @@ std::string KeywordReader::IndexKey(int32_t entry, const char* cacheName) {
 }
 
 int16_t KeywordReader::AddCacheEntry(KeywordEntry* entry, const char* cacheName, void* object) {
-    if (!entry || !entry->named || !entry->cache) return 0;
+    if (!entry || !entry->named) return 0;
+    if (shared_) {
+        const std::ptrdiff_t at = entry - entries;
+        if (at < 0 || at >= entryCount || !OwnEntries()) return 0;
+        entry = entries + at;
+    }
+    if (!entry->cache) {
+        entry->cache = DynArray::CreateWithGrowStepOf<CacheEntry>(0, kCacheGrowStep);
+        if (!entry->cache) return 0;
+    }
     CacheEntry record{};
     CopyToField(record.name, cacheName);
     record.object = object;
@@ -129,9 +264,8 @@ void* KeywordReader::LookupCache(const char* keyword, const char* cacheName) {
 
 KeywordEntry* KeywordReader::FindKeyword(const char* keyword) {
     if (!entries || !keyword) return nullptr;
-    for (int32_t i = 0; i < entryCount; ++i)
-        if (std::strcmp(entries[i].keyword, keyword) == 0) return &entries[i];
-    return nullptr;
+    const int32_t at = keywordIndex_.Find(entries, keyword);
+    return at >= 0 ? &entries[at] : nullptr;
 }
 
 void KeywordReader::SetName(const char* text) { CopyToField(name, text); }

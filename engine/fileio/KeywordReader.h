@@ -11,8 +11,11 @@
 // gets that object back (the format declares every actor early in a file
 // and fills it in later).
 //
-// Keyword lookups scan the table (a few dozen keywords); cache lookups go
-// through a hash index beside the cache arrays.
+// Keyword lookups go through a hash index over the entries, kept in the
+// reader itself for the usual few dozen keywords; cache lookups go through a
+// hash index beside the cache arrays. A block kind read many times registers
+// its keywords from a KeywordTable built once, which copies the entries and
+// their index in one step.
 //
 // Inside a block: "#" or "//" at the start of a token begins a comment to the
 // end of the line; an unregistered keyword is ignored, and a block following
@@ -53,6 +56,8 @@ inline constexpr char kIncludeKeyword[] = "readScript";
 inline constexpr int16_t kIncludeNotOpenedMessage = 38;  // "%s": the path
 inline constexpr int16_t kNoOpeningBraceMessage = 39;
 
+inline constexpr int32_t kKeywordIndexSlots = 256;  // in the reader: up to 192 keywords
+
 struct CacheEntry {
     char name[kCacheNameBytes];
     void* object;
@@ -62,14 +67,75 @@ struct KeywordEntry {
     char keyword[kKeywordBytes];
     BlockHandler handler;
     uint8_t named;
-    CacheEntry* cache;  // DynArray, named entries only
+    CacheEntry* cache;  // DynArray, named entries only, made with the first cached object
     int32_t cacheCount;
+};
+
+// Open addressing from keyword text to entry positions; the first entry of
+// a keyword is the one found. Slots hold position + 1 (0 is empty); the
+// inline slots serve up to three quarters full, beyond that a heap table
+// twice the size takes over.
+class KeywordIndex {
+public:
+    KeywordIndex() = default;
+    KeywordIndex(const KeywordIndex& other);
+    KeywordIndex& operator=(const KeywordIndex& other);
+    ~KeywordIndex();
+
+    // Position of the first entry of keyword, or -1.
+    int32_t Find(const KeywordEntry* entries, const char* keyword) const;
+    // Makes room for one more keyword: false when a larger table could not
+    // be made (the engine's failure flag is then set).
+    bool MakeRoom(const KeywordEntry* entries);
+    // Indexes the entry at position unless its keyword is indexed already;
+    // room has been made for it.
+    void Insert(const KeywordEntry* entries, int32_t position);
+
+private:
+    static uint32_t Hash(const char* text);
+    int32_t* Slots() { return heap_ ? heap_ : inline_; }
+    const int32_t* Slots() const { return heap_ ? heap_ : inline_; }
+
+    int32_t inline_[kKeywordIndexSlots] = {};
+    int32_t* heap_ = nullptr;  // new[], when the inline slots are outgrown
+    uint32_t mask_ = kKeywordIndexSlots - 1;
+    int32_t used_ = 0;
+};
+
+struct KeywordRegistration {
+    const char* keyword;
+    BlockHandler handler;
+    uint8_t named = 0;
+};
+
+// A block kind's keywords, registered once: readers take the entries and
+// their index from here instead of registering keyword by keyword.
+class KeywordTable {
+public:
+    // At most kCapacity registrations (more are not kept).
+    static constexpr int32_t kCapacity = 128;
+    KeywordTable(const KeywordRegistration* registrations, int32_t count);
+    KeywordTable(const KeywordTable&) = delete;
+    KeywordTable& operator=(const KeywordTable&) = delete;
+
+    int32_t Count() const { return count_; }
+
+private:
+    friend class KeywordReader;
+    KeywordEntry entries_[kCapacity] = {};
+    KeywordIndex index_;
+    int32_t count_ = 0;
 };
 
 class KeywordReader {
 public:
     // An empty reader; IsValid is false when its entry array could not be made.
     KeywordReader();
+    // A reader with table's keywords registered. It reads from the table's
+    // entries until it changes them (a keyword added, an object cached), and
+    // then takes a copy of its own; so a reader of a block kind read many
+    // times costs no allocation. IsValid is true.
+    explicit KeywordReader(const KeywordTable& table);
     // Frees the "vertex" and "matrix" objects, then the caches and entries.
     virtual ~KeywordReader();
     KeywordReader(const KeywordReader&) = delete;
@@ -78,6 +144,12 @@ public:
     // Registers a keyword (cut to 63 characters). 1, or 0 when storage
     // failed (the reader is then unchanged).
     virtual int16_t AddKeyword(const char* keyword, BlockHandler handler, uint8_t named);
+    // Registers every keyword of table in its order, as AddKeyword would.
+    // 1, or 0 when storage failed (the keywords registered so far stay).
+    int16_t AddKeywords(const KeywordTable& table);
+    // Makes room for count more keywords in one step. False when storage
+    // failed (the reader is unchanged).
+    bool ReserveKeywords(int32_t count);
     // Appends (name cut to 127 characters, object) to a named entry's cache.
     // 1, or 0 for an absent or unnamed entry or failed storage.
     virtual int16_t AddCacheEntry(KeywordEntry* entry, const char* name, void* object);
@@ -99,7 +171,7 @@ public:
     bool IsValid() const { return entries != nullptr; }
     KeywordEntry* EntryAt(int32_t index) const { return entries + index; }
 
-    KeywordEntry* entries = nullptr;  // DynArray, grow step 5
+    KeywordEntry* entries = nullptr;  // DynArray, grow step 5 (or a table's entries: see above)
     Scene* scene = nullptr;           // the scene read into; nested readers copy it
     char name[kReaderNameBytes] = {};
     void* currentObject = nullptr;    // the object the block fills
@@ -113,6 +185,11 @@ private:
     // many objects a file declares.
     std::unordered_map<std::string, int32_t> cacheIndex_;
     static std::string IndexKey(int32_t entry, const char* name);
+    KeywordIndex keywordIndex_;
+    // The table whose entries this reader still shares, or null.
+    const KeywordTable* shared_ = nullptr;
+    // Gives the reader entries of its own; false when they could not be made.
+    bool OwnEntries();
 
     void ReadInclude(FileStream* stream);
 };

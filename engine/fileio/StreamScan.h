@@ -55,6 +55,64 @@ bool Token(FileStream& s, Next next, Take take, char* buffer, uint32_t size) {
     return n > 0;
 }
 
+inline bool IsDecimalDigit(int32_t c) { return c >= '0' && c <= '9'; }
+
+// The text of FileStream::ReadLong after the blanks: an optional leading '-'
+// and decimal digits, at most limit characters stored in text. Returns the
+// count stored; *ender receives the character read after them (the one the
+// stream holds back).
+template <typename Next>
+int32_t IntegerText(Next next, char* text, int32_t limit, int32_t* ender) {
+    int32_t n = 0;
+    int32_t c = next();
+    if (c == '-') {
+        text[n++] = '-';
+        c = next();
+    }
+    while (IsDecimalDigit(c) && n < limit) {
+        text[n++] = static_cast<char>(c);
+        c = next();
+    }
+    *ender = c;
+    return n;
+}
+
+// The text of FileStream::ReadDouble after the blanks: digits, one '.', a
+// '-' as the first character, and one 'e' or 'E' with a '-' or '+' directly
+// after it, at most limit characters stored in text. Returns the count
+// stored; *ender receives the character read after them.
+template <typename Next>
+int32_t RealText(Next next, char* text, int32_t limit, int32_t* ender) {
+    int32_t n = 0;
+    bool dot = false;
+    bool exponent = false;
+    int32_t c = next();
+    while (n < limit) {
+        if (IsDecimalDigit(c) || (c == '-' && n == 0)) {
+            text[n++] = static_cast<char>(c);
+        } else if (c == '.' && !dot) {
+            dot = true;
+            text[n++] = '.';
+        } else if ((c == 'e' || c == 'E') && !exponent) {
+            exponent = true;
+            text[n++] = static_cast<char>(c);
+            // A sign directly after the exponent mark belongs to it ("%g"
+            // writes "1e+06").
+            c = next();
+            if ((c == '-' || c == '+') && n < limit) {
+                text[n++] = static_cast<char>(c);
+            } else {
+                continue;  // read c again as an ordinary character
+            }
+        } else {
+            break;
+        }
+        c = next();
+    }
+    *ender = c;
+    return n;
+}
+
 // FileStream::ReadRawLine for an open stream and size >= 2.
 template <typename Next, typename Take>
 bool RawLine(FileStream& s, Next next, Take take, char* buffer, int32_t size, int32_t* length) {

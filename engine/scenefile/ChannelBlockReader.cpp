@@ -200,30 +200,26 @@ constexpr SubKeyword kSubKeywords[] = {
 };
 static_assert(std::size(kSubKeywords) == kChannelSubKeywordCount);
 
-// The handlers in table order, resolved once (a zone or morph-target line
-// whose source has no handler stays null and is not registered).
-struct SubHandlers {
-    BlockHandler handler[kChannelSubKeywordCount];
-};
-
-SubHandlers ResolveSubHandlers() {
-    SubHandlers resolved{};
-    for (size_t i = 0; i < std::size(kSubKeywords); ++i) {
-        const SubKeyword& k = kSubKeywords[i];
+// The sub-keywords with their handlers, resolved once (a zone or
+// morph-target line whose source has no handler is not registered).
+KeywordTable MakeSubKeywordTable() {
+    KeywordRegistration rows[kChannelSubKeywordCount];
+    int32_t n = 0;
+    for (const SubKeyword& k : kSubKeywords) {
+        BlockHandler handler = nullptr;
         switch (k.source) {
-            case SubSource::Common: resolved.handler[i] = k.handler; break;
-            case SubSource::Zone: resolved.handler[i] = ZoneSubKeywordHandler(k.keyword); break;
-            case SubSource::MorphTarget: resolved.handler[i] = MorphTargetSubKeywordHandler(k.keyword); break;
+            case SubSource::Common: handler = k.handler; break;
+            case SubSource::Zone: handler = ZoneSubKeywordHandler(k.keyword); break;
+            case SubSource::MorphTarget: handler = MorphTargetSubKeywordHandler(k.keyword); break;
         }
+        if (handler) rows[n++] = {k.keyword, handler, 0};
     }
-    return resolved;
+    return KeywordTable(rows, n);
 }
 
-void RegisterSubKeywords(KeywordReader* reader) {
-    static const SubHandlers kResolved = ResolveSubHandlers();
-    DynArray::SetGrowStep(reader->entries, kChannelSubKeywordCount);
-    for (size_t i = 0; i < std::size(kSubKeywords); ++i)
-        if (kResolved.handler[i]) reader->AddKeyword(kSubKeywords[i].keyword, kResolved.handler[i], 0);
+const KeywordTable& SubKeywordTable() {
+    static const KeywordTable kTable = MakeSubKeywordTable();
+    return kTable;
 }
 
 // --- choosing the channel ---
@@ -334,11 +330,12 @@ Channel* MakeChannel(const ChannelClassInfo& row, const ChannelKeyword& entry, c
 }  // namespace
 
 void* ReadChannelBlock(FileStream* stream, KeywordReader* outer, const char* keyword, const char* name, void* cached) {
-    KeywordReader* reader = NewNestedReader(outer);
-    if (!reader) return nullptr;
+    KeywordReader block(SubKeywordTable());
+    if (!block.IsValid()) return nullptr;
+    KeywordReader* reader = &block;
+    reader->scene = outer ? outer->scene : nullptr;
     auto skip = [&]() -> void* {
         SkipBlock(stream);
-        delete reader;
         return nullptr;
     };
     Actor* actor = SectionActor(outer);
@@ -377,10 +374,8 @@ void* ReadChannelBlock(FileStream* stream, KeywordReader* outer, const char* key
 
     reader->SetCurrentObject(static_cast<SceneObject*>(channel));
     RecordRotationAxis(channel);
-    RegisterSubKeywords(reader);
     reader->ReadBlock(stream);
     FixUpAfterBlock(channel);
-    delete reader;
     return static_cast<SceneObject*>(channel);
 }
 

@@ -27,10 +27,15 @@ namespace {
 
 constexpr char kAxisLetters[] = "xyz";
 
-void RegisterChannelKeywords(KeywordReader* reader) {
-    DynArray::SetGrowStep(reader->entries, kChannelKeywordCount);
+// Every channel keyword of the class table, each read by ReadChannel and
+// named, in table order.
+KeywordTable MakeChannelKeywordTable() {
+    KeywordRegistration rows[kChannelKeywordCount];
+    int32_t n = 0;
     for (const ChannelClassInfo& row : ChannelClassTable())
-        for (int32_t i = 0; i < row.keywordCount; ++i) reader->AddKeyword(row.keywords[i].text, ReadChannel, 1);
+        for (int32_t i = 0; i < row.keywordCount && n < kChannelKeywordCount; ++i)
+            rows[n++] = {row.keywords[i].text, ReadChannel, 1};
+    return KeywordTable(rows, n);
 }
 
 // The first frame after frame that holds a key of one of the actor's
@@ -116,11 +121,11 @@ void ReadBlockOfChannels(FileStream* stream, KeywordReader* outer, const char* k
         SkipBlock(stream);
         return;
     }
-    KeywordReader* reader = NewNestedReader(outer);
+    static const KeywordTable kChannelKeywords = MakeChannelKeywordTable();
+    KeywordReader* reader = NewNestedReader(outer, kChannelKeywords);
     if (!reader) return;
     reader->SetName(outer->name);
     reader->SetCurrentObject(static_cast<SceneObject*>(actor));
-    RegisterChannelKeywords(reader);
 
     FileIoState& io = GetFileIoState();
     io.LoadedRotationCount = 0;

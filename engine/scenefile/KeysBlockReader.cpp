@@ -22,6 +22,7 @@ constexpr int32_t kNoKey = -1;
 // The block's reader: it keeps the key its "k" lines last stored.
 class KeysBlockReader : public KeywordReader {
 public:
+    using KeywordReader::KeywordReader;
     int32_t currentKey = kNoKey;
 };
 
@@ -62,12 +63,13 @@ void WidenReadFrames(int32_t frame) {
     io.ReadFrameHigh = std::max(io.ReadFrameHigh, frame);
 }
 
-// True when the track holds the key a value set at frame stored: the frame
+// The index of the key a value set at frame stored, or kNoKey: the frame
 // lies in the movie and neither the track nor the actor refuses edits.
-bool KeyStored(const Channel* channel, const KeyTrack* track, int32_t frame) {
-    if (frame >= CurrentMovieFrameCount() || track->IsLocked()) return false;
-    if (channel->ownerActor && channel->ownerActor->IsLocked()) return false;
-    return track->IndexOfFrame(frame) >= 0;
+int32_t StoredKey(const Channel* channel, const KeyTrack* track, int32_t frame) {
+    if (frame >= CurrentMovieFrameCount() || track->IsLocked()) return kNoKey;
+    if (channel->ownerActor && channel->ownerActor->IsLocked()) return kNoKey;
+    const int32_t index = track->IndexOfFrame(frame);
+    return index >= 0 ? index : kNoKey;
 }
 
 void* StaticLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
@@ -104,8 +106,7 @@ void* KeyLine(FileStream* stream, KeywordReader* reader, const char*, const char
     } else {
         channel->SetValueAtFrame(value, frame);
         // The channel may have dropped its track while setting the value.
-        keys->currentKey = channel->keyTrack == track && KeyStored(channel, track, frame) ? track->IndexOfFrame(frame)
-                                                                                          : kNoKey;
+        keys->currentKey = channel->keyTrack == track ? StoredKey(channel, track, frame) : kNoKey;
     }
     if (channel->keyTrack == track) track->SetFlag0(wasStatic);
     return nullptr;
@@ -163,14 +164,15 @@ const Scene* ClearRangeScene(const Channel* channel, const KeywordReader* reader
 }  // namespace
 
 void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
-    auto* reader = NewNestedReader<KeysBlockReader>(outer);
-    if (!reader) return;
+    static const KeywordTable kTable(kKeysKeywords, static_cast<int32_t>(std::size(kKeysKeywords)));
+    KeysBlockReader block(kTable);
+    if (!block.IsValid()) return;
+    KeysBlockReader* reader = &block;
     if (outer) {
+        reader->scene = outer->scene;
         reader->SetName(outer->name);
         reader->SetCurrentObject(outer->currentObject);
     }
-    DynArray::SetGrowStep(reader->entries, static_cast<int32_t>(std::size(kKeysKeywords)));
-    for (const KeywordRegistration& k : kKeysKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
 
     Channel* channel = ReaderChannel(reader);
     const Scene* scene = ClearRangeScene(channel, outer);
@@ -178,7 +180,6 @@ void ReadKeysBlockBody(FileStream* stream, KeywordReader* outer) {
         channel->keyTrack->RemoveKeysInRange(scene->keyClearFirst, scene->keyClearLast);
 
     reader->ReadBlock(stream);
-    delete reader;
 }
 
 }  // namespace keys_block

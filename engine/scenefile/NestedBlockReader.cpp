@@ -13,6 +13,7 @@ bool ReadNestedBlock(FileStream* stream, KeywordReader* outer, void* object, con
     if (!reader) return false;
     if (name) reader->SetName(name);
     reader->SetCurrentObject(object);
+    reader->ReserveKeywords(static_cast<int32_t>(count));
     for (size_t i = 0; i < count; ++i) reader->AddKeyword(keywords[i].keyword, keywords[i].handler, keywords[i].named);
     if (mode == NestedBlock::kSkip) {
         SkipBlock(stream);

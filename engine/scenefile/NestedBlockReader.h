@@ -10,12 +10,6 @@
 
 class FileStream;
 
-struct KeywordRegistration {
-    const char* keyword;
-    BlockHandler handler;
-    uint8_t named = 0;
-};
-
 enum class NestedBlock : uint8_t {
     kRead,  // read the block
     kSkip,  // pass over it (nothing of it takes effect)

@@ -10,9 +10,11 @@
 // A new reader of class Reader carrying outer's scene (none without outer);
 // null when it cannot be made (the engine's failure flag is set when memory
 // ran out). The caller deletes it.
-template <class Reader = KeywordReader>
-Reader* NewNestedReader(const KeywordReader* outer) {
-    auto* reader = new (std::nothrow) Reader;
+// Any further arguments go to the reader's constructor (a KeywordTable to
+// start from, say).
+template <class Reader = KeywordReader, class... Args>
+Reader* NewNestedReader(const KeywordReader* outer, const Args&... args) {
+    auto* reader = new (std::nothrow) Reader(args...);
     if (!reader) {
         OutOfMemoryFlag() = 1;
         return nullptr;

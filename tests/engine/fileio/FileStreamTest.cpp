@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/OpenStream.h"
 #include "tests/base/CommaLocale.h"
@@ -182,6 +187,45 @@ TEST_P(StreamReadTest, NumberTextIsBoundedByScratch) {
         EXPECT_TRUE(s->ReadDouble(&value));
         EXPECT_NEAR(value, 0.7777777, 1e-6);
         EXPECT_EQ(Rest(*s).size(), digits.size() + 2 - (kStreamScratchBytes - 1));
+    }
+}
+
+// Number text reads to the value the locale-free parser gives the same text,
+// bit for bit: short decimals, long mantissas, large and small powers, signs
+// and zeros alike.
+TEST_P(StreamReadTest, NumbersReadAsTheirTextParses) {
+    std::mt19937 random(52);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d += static_cast<char>('0' + pick(10));
+        return d;
+    };
+    std::vector<std::string> reals;
+    std::vector<std::string> integers;
+    for (int i = 0; i < 4000; ++i) {
+        std::string r = pick(3) == 0 ? "-" : "";
+        r += digits(pick(4) == 0 ? pick(20) : pick(4));
+        if (pick(3) != 0) r += "." + digits(pick(4) == 0 ? pick(20) : pick(7));
+        if (pick(4) == 0) r += std::string(pick(2) ? "e" : "E") + (pick(3) == 0 ? "" : pick(2) ? "-" : "+") + digits(pick(4));
+        reals.push_back(r.empty() ? "0" : r);
+        integers.push_back((pick(3) == 0 ? "-" : "") + digits(1 + pick(pick(5) == 0 ? 25 : 9)));
+    }
+    std::string text;
+    for (size_t i = 0; i < reals.size(); ++i) text += reals[i] + " " + integers[i] + "\n";
+    StreamPtr s = Over(text);
+    for (size_t i = 0; i < reals.size(); ++i) {
+        SCOPED_TRACE(reals[i] + " " + integers[i]);
+        double expected = 0.0;
+        if (!ParseDouble(reals[i].c_str(), expected)) expected = 0.0;
+        double value = 777.0;
+        ASSERT_TRUE(s->ReadDouble(&value));
+        EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected));
+        int64_t wide = 0;
+        ASSERT_NE(ParseInteger(integers[i].c_str(), wide), nullptr);
+        int32_t n = 0;
+        ASSERT_TRUE(s->ReadLong(&n));
+        EXPECT_EQ(n, static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX)));
     }
 }
 
@@ -506,6 +550,61 @@ TEST_F(StreamFileTest, GzipAndPlainReadTheSame) {
     EXPECT_EQ(lines, 3000);
     EXPECT_FALSE(plain->HasReadError());
     EXPECT_FALSE(packed->HasReadError());
+}
+
+// Tokens, numbers, lines and blanks that straddle the compressed stream's read
+// buffer read as over the plain stream, whichever of their characters falls
+// last in the buffer: the same results, values, held-back characters and
+// rest of the text, the position after every read.
+TEST_F(StreamFileTest, ReadsAcrossTheReadBufferMatchThePlainStream) {
+    const std::string items = "-12.5e-3 token 4711  -0.25\t1e+06 x9 . - 7e 123456789012 longertoken -\nab\r\ncd\ref\r";
+    // The transcript of a fixed round of reads until the end of the input.
+    auto transcript = [](FileStream& s) {
+        std::string out;
+        char token[8];
+        for (int op = 0;; ++op) {
+            bool ok = false;
+            switch (op % 5) {
+                case 0: {
+                    double v = 0.0;
+                    ok = s.ReadDouble(&v);
+                    out += "d" + std::to_string(ok) + ":" + std::to_string(std::bit_cast<uint64_t>(v));
+                    break;
+                }
+                case 1: ok = s.ReadToken(token, sizeof token); out += std::string("t") + token; break;
+                case 2: {
+                    int32_t n = 0;
+                    ok = s.ReadLong(&n);
+                    out += "l" + std::to_string(ok) + ":" + std::to_string(n);
+                    break;
+                }
+                case 3: {
+                    const int32_t c = s.Getc();  // whatever is held back or next
+                    if (c == kStreamEnd) return out;
+                    out += "c" + std::to_string(c);
+                    break;
+                }
+                case 4: {
+                    char line[6];
+                    out += "r" + std::to_string(s.ReadLine(line, sizeof line)) + ":" + line;
+                    break;
+                }
+            }
+            out += "@" + std::to_string(s.Tell()) + ' ';
+        }
+    };
+    for (size_t shift = 0; shift <= items.size(); ++shift) {
+        SCOPED_TRACE(shift);
+        std::string text(shift, ' ');
+        while (text.size() < kGzBufferBytes + 2 * items.size()) text += items;
+        const std::string path = Put("edge.txt", text);
+        FileStream plain(path.c_str(), "rb");
+        GzFileStream packed(path.c_str(), "rb");
+        ASSERT_TRUE(plain.IsOpen());
+        ASSERT_TRUE(packed.IsOpen());
+        const std::string expected = transcript(plain);
+        ASSERT_EQ(transcript(packed), expected);
+    }
 }
 
 TEST_F(StreamFileTest, TruncatedOrCorruptGzipIsAnError) {

@@ -133,6 +133,56 @@ TEST_F(KeywordReaderTest, NamedBlocksMeetTheirCachedObject) {
     EXPECT_EQ(reader_->FindKeyword("n")->cacheCount, 3);
 }
 
+// Past the keywords the reader indexes in place: every keyword is still
+// found, and at the position of its first registration.
+TEST_F(KeywordReaderTest, ManyKeywordsKeepTheirFirstRegistration) {
+    KeywordReader reader;
+    constexpr int kCount = 500;
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(reader.AddKeyword(("k" + std::to_string(i)).c_str(), ReadA, 0), 1);
+    for (int i = 0; i < kCount; i += 7) ASSERT_EQ(reader.AddKeyword(("k" + std::to_string(i)).c_str(), ReadOom, 0), 1);
+    for (int i = 0; i < kCount; ++i) {
+        const KeywordEntry* entry = reader.FindKeyword(("k" + std::to_string(i)).c_str());
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_EQ(entry - reader.entries, i);
+    }
+    EXPECT_EQ(reader.FindKeyword("k"), nullptr);
+    EXPECT_EQ(reader.FindKeyword("k500"), nullptr);
+    EXPECT_EQ(reader.FindKeyword(""), nullptr);
+}
+
+// A reader made from a table, or given one, reads as one whose keywords were
+// registered one by one: the first of a repeated keyword wins, named entries
+// cache, and more keywords can follow.
+TEST_F(KeywordReaderTest, TablesRegisterAsOneByOne) {
+    const KeywordRegistration rows[] = {{"a", ReadA}, {"n", ReadNamed, 1}, {"a", ReadOom}};
+    const KeywordTable table(rows, 3);
+    EXPECT_EQ(table.Count(), 3);
+    KeywordReader fromTable(table);
+    KeywordReader added;
+    ASSERT_EQ(added.AddKeyword("z", ReadA, 0), 1);
+    ASSERT_EQ(added.AddKeywords(table), 1);
+    for (KeywordReader* reader : {&fromTable, &added}) {
+        ASSERT_TRUE(reader->IsValid());
+        g_log.clear();
+        g_made = 0;
+        StreamPtr s = Over("{ a 1 n x\n{ }\nn x\n{ }\nb 2 }");
+        reader->ReadBlock(s.get());
+        EXPECT_EQ(g_log, "a(1)n[x]=newn[x]=cached");
+        EXPECT_EQ(reader->LookupCache("n", "x"), reinterpret_cast<void*>(1));
+        ASSERT_EQ(reader->AddKeyword("b", ReadA, 0), 1);
+        g_log.clear();
+        s = Over("{ b 3 a 4 }");
+        reader->ReadBlock(s.get());
+        EXPECT_EQ(g_log, "b(3)a(4)");
+    }
+    EXPECT_EQ(fromTable.entryCount, 4);
+    EXPECT_EQ(added.entryCount, 5);
+    // The table itself is untouched by what its readers cached.
+    KeywordReader fresh(table);
+    EXPECT_EQ(fresh.LookupCache("n", "x"), nullptr);
+    EXPECT_EQ(fresh.FindKeyword("n")->cacheCount, 0);
+}
+
 TEST_F(KeywordReaderTest, RegistrationAndNames) {
     const std::string longKeyword(100, 'k');
     ASSERT_EQ(reader_->AddKeyword(longKeyword.c_str(), ReadA, 0), 1);
