@@ -1,6 +1,7 @@
 // The balance pass: the figure's mass shares, its centre of mass and the
 // anchor it is kept over.
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/figures/Figure.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
@@ -15,11 +16,10 @@ bool StopsMassWalk(const Actor* actor) {
 // are not visited.
 template <class Fn>
 void WalkMassParts(Actor* actor, Fn&& fn) {
-    if (!actor) return;
-    fn(actor);
-    if (StopsMassWalk(actor) || !actor->children) return;
-    for (int32_t i = 1; i <= actor->children->Count(); ++i)
-        WalkMassParts(static_cast<Actor*>(actor->children->GetAt(i)), fn);
+    WalkActorTree(actor, AnyActor, [&fn](Actor* a) {
+        fn(a);
+        return !StopsMassWalk(a);
+    });
 }
 
 template <class Fn>
