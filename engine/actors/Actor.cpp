@@ -144,6 +144,7 @@ Actor::~Actor() {
         FreeMaterialRecord(materials);
         materials = next;
     }
+    materialIndex_.Reset();
 
     if (parent && parent->children) {
         if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
@@ -151,7 +152,10 @@ Actor::~Actor() {
     parent = nullptr;
     if (figure) figure->ForgetChainMember(this);
     if (figure && figure->actors) {
-        if (const int32_t at = figure->actors->IndexOf(this)) figure->actors->RemoveAt(at);
+        if (const int32_t at = figure->actors->IndexOf(this)) {
+            figure->actors->RemoveAt(at);
+            figure->actorNames.NoteRemoved(figure->actors, this);
+        }
     }
     figure = nullptr;
 }
@@ -206,15 +210,8 @@ void Actor::SetIncluded(bool included) {
 }
 
 bool Actor::FindMaterial(const char* name, MaterialRecord** out) const {
-    *out = nullptr;
-    if (!name) return false;
-    for (MaterialRecord* m = materials; m; m = m->next) {
-        if (std::strcmp(m->name, name) == 0) {
-            *out = m;
-            return true;
-        }
-    }
-    return false;
+    *out = materialIndex_.Find(materials, name);
+    return *out != nullptr;
 }
 
 void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const {

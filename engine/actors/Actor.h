@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/actors/MaterialIndex.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
@@ -244,6 +245,10 @@ public:
     // Moves the joint set-up (origin, end point, zone spheres and centres)
     // of a body part of a figure by m, with its subtree. flag is not read.
     virtual void TransformJointSetup(const Matrix4& m, int32_t flag, int32_t adjustParent);
+    // TransformJointSetup's steps for this actor alone, before and after its
+    // children; Enter is false for an actor that is no figure's body part.
+    bool TransformJointSetupEnter(const Matrix4& m, bool adjustParent);
+    void TransformJointSetupLeave(const Matrix4& m);
     // The zone centres of the channels that serve this actor's joint, across
     // the figure, re-applied / this actor's own, not re-applied.
     void UpdateZoneCentres(const Vec3& point);
@@ -288,6 +293,9 @@ public:
     // From this actor down: moves the hip and turns the parts above it
     // toward the figure's balance anchor.
     void SolveBalance();
+    // SolveBalance's step for this actor alone; false when the walk stops
+    // here.
+    bool SolveBalanceHere();
     // The target refers to this actor and counts the use; with a target the
     // figure is marked conforming; without one and clearFigureMark, cleared.
     void SetConformingTarget(Actor* target, bool clearFigureMark);
@@ -299,6 +307,11 @@ public:
     // Turns the actor's axis toward the pointAt target by the channel's
     // value; children follow.
     virtual void ApplyPointAt(bool refresh);
+    // ApplyPointAt's step for this actor alone: true when it was turned.
+    bool PointAtHere(bool refresh);
+    // After the actor's subtree has been pointed (a camera rebuilds its
+    // view matrix).
+    virtual void FinishPointAt(bool) {}
 
     // --- Hierarchy and transforms (ActorHierarchy.cpp) --------------------
 
@@ -358,6 +371,9 @@ public:
     // Moves this actor and its subtree into the parent's figure (or the
     // universe list) with figure-unique internal names.
     void RehomeInFigure(ActorRenameCallback renameCallback);
+    // RehomeInFigure's step for this actor alone; false when its subtree
+    // stays where it is.
+    bool RehomeOne(ActorRenameCallback renameCallback);
     // True when ancestor is this actor's parent, grandparent, ...
     bool HasAncestor(const Actor* ancestor) const;
 
@@ -854,6 +870,10 @@ public:
     // Bit per working copy (1 mesh, 2 box): its vertex normals and polygon
     // normals belong to its current working vertices.
     uint8_t copyNormalsCurrent = 0;
+
+protected:
+    // Index of materials by name (reset where the chain is freed).
+    mutable MaterialIndex materialIndex_;
 
 private:
     bool EnsureList(ObjList*& list);

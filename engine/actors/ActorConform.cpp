@@ -2,9 +2,11 @@
 // keep a figure's centre of mass over its anchor), conforming actors that
 // follow the joints of their target, and the pointAt turn toward a target.
 #include <cmath>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/MaterialChannels.h"
 #include "engine/figures/Figure.h"
@@ -103,19 +105,21 @@ void Actor::UpdateBoneAxis() {
 }
 
 void Actor::AccumulateMass() {
-    subtreeMass = 0.0;
-    subtreeMassCentre = Vec3{};
-    if (children) {
-        for (int32_t i = 1; i <= children->Count(); ++i) {
-            Actor* child = ChildAt(this, i);
-            if (child && !IsMassLeaf(child)) child->AccumulateMass();
-        }
-    }
-    if (!parent) return;
-    parent->subtreeMass += subtreeMass + static_cast<double>(mass);
-    parent->subtreeMassCentre = Vec3Add(parent->subtreeMassCentre, subtreeMassCentre);
-    parent->subtreeMassCentre = Vec3Add(parent->subtreeMassCentre,
-                                        Vec3{mass * worldCentre.x, mass * worldCentre.y, mass * worldCentre.z});
+    WalkActorTree(
+        this, [](const Actor* child) { return child && !IsMassLeaf(child); },
+        [](Actor* a) {
+            a->subtreeMass = 0.0;
+            a->subtreeMassCentre = Vec3{};
+            return true;
+        },
+        [](Actor* a) {
+            Actor* p = a->parent;
+            if (!p) return;
+            p->subtreeMass += a->subtreeMass + static_cast<double>(a->mass);
+            p->subtreeMassCentre = Vec3Add(p->subtreeMassCentre, a->subtreeMassCentre);
+            p->subtreeMassCentre = Vec3Add(
+                p->subtreeMassCentre, Vec3{a->mass * a->worldCentre.x, a->mass * a->worldCentre.y, a->mass * a->worldCentre.z});
+        });
 }
 
 bool Actor::CanBalance() const {
@@ -128,6 +132,12 @@ bool Actor::CanBalance() const {
 }
 
 void Actor::SolveBalance() {
+    WalkActorTree(
+        this, [](const Actor* child) { return IsExactType(child, kBodyPartCode); },
+        [](Actor* a) { return a->SolveBalanceHere(); });
+}
+
+bool Actor::SolveBalanceHere() {
     if (CanBalance()) {
         const double total = static_cast<double>(mass) + subtreeMass;
         if (total != 0.0) {
@@ -168,11 +178,7 @@ void Actor::SolveBalance() {
         MatRotateVectorToVectorScaled(axis, d, r, 1.0f);
         ApplyRotationMatrix(TurnAboutJoint(*this, r, p), true, false);
     }
-    if (IsMassLeaf(this) || !children) return;
-    for (int32_t i = 1; i <= children->Count(); ++i) {
-        Actor* child = ChildAt(this, i);
-        if (IsExactType(child, kBodyPartCode)) child->SolveBalance();
-    }
+    return !IsMassLeaf(this);
 }
 
 // Conforming.
@@ -252,6 +258,35 @@ void Actor::SetPointAtTarget(Actor* target) {
 void Actor::SetPointAtChannel(Channel* channel) { pointAtChannel = channel; }
 
 void Actor::ApplyPointAt(bool refresh) {
+    // Depth first with a stack of its own; a child refreshes when its
+    // parent was turned.
+    struct Frame {
+        Actor* actor;
+        bool refresh;
+        bool childRefresh;
+        int32_t next;
+    };
+    std::vector<Frame> stack;
+    const bool turned = PointAtHere(refresh);
+    stack.push_back(Frame{this, refresh, turned || refresh, 1});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const ObjList* list = frame.actor->children;
+        if (!list || frame.next > list->Count()) {
+            const Frame done = frame;
+            stack.pop_back();
+            done.actor->FinishPointAt(done.refresh);
+            continue;
+        }
+        Actor* child = ChildAt(frame.actor, frame.next++);
+        if (!child) continue;
+        const bool childRefresh = frame.childRefresh;
+        const bool childTurned = child->PointAtHere(childRefresh);
+        stack.push_back(Frame{child, childRefresh, childTurned || childRefresh, 1});
+    }
+}
+
+bool Actor::PointAtHere(bool refresh) {
     if (refresh) {
         UpdateWorldTransform();
         UpdateInverseWorldMatrix();
@@ -288,7 +323,5 @@ void Actor::ApplyPointAt(bool refresh) {
         }
         turned = true;
     }
-    if (!children) return;
-    for (int32_t i = 1; i <= children->Count(); ++i)
-        if (Actor* child = ChildAt(this, i)) child->ApplyPointAt(turned ? true : refresh);
+    return turned;
 }

@@ -2,12 +2,13 @@
 // dependants, the local, world and vertex transforms, the orientation
 // matrices and setting a transform from a matrix.
 #include <cstring>
+#include <vector>
 
 #include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
-#include "engine/actors/ActorState.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/channels/ZoneChannel.h"
@@ -69,7 +70,9 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
     if (newParent == this) return kParentRefused;
     // A descendant as parent would close a loop that every hierarchy walk
     // (UpdateSubtree, the figure-list reordering below) would follow forever.
-    if (newParent && newParent->HasAncestor(this)) return kParentRefused;
+    // Only an actor with children has descendants: a chain built top down
+    // does not walk the new parent's ancestry at every link.
+    if (newParent && children && children->Count() > 0 && newParent->HasAncestor(this)) return kParentRefused;
     if (newParent && !EnsureList(newParent->children)) return kParentRefused;
 
     ScopedRestore<uint8_t> guard(GetActorState().ReparentGuard, 1);
@@ -201,13 +204,20 @@ void Actor::RelinkJointTo(Actor* oldParent) {
 }
 
 void Actor::RehomeInFigure(ActorRenameCallback renameCallback) {
-    if (chainFlags & 1u) return;
-    if (figure && figure->rootActor == this) return;
+    WalkActorTree(this, AnyActor, [renameCallback](Actor* a) { return a->RehomeOne(renameCallback); });
+}
+
+bool Actor::RehomeOne(ActorRenameCallback renameCallback) {
+    if (chainFlags & 1u) return false;
+    if (figure && figure->rootActor == this) return false;
     Figure* oldFigure = figure;
     if (figure) {
         figure->RemoveActor(this);
     } else if (parent && parent->figure && scene && scene->actors) {
-        if (const int32_t at = scene->actors->IndexOf(this)) scene->actors->RemoveAt(at);
+        if (const int32_t at = scene->actors->IndexOf(this)) {
+            scene->actors->RemoveAt(at);
+            scene->actorNames.NoteRemoved(scene->actors, this);
+        }
     }
     Figure* newFigure = parent ? parent->figure : nullptr;
     if (newFigure) {
@@ -242,6 +252,7 @@ void Actor::RehomeInFigure(ActorRenameCallback renameCallback) {
     for (int32_t rounds = 0; clashes(candidate) && rounds < 100000; ++rounds) {
         if (!renameCallback) {
             CopyFixedText(internalName, candidate);
+            if (scene) scene->NoteActorRenamed(this);
             if (scene) scene->MakeActorNameUnique(this, false);
             CopyFixedText(candidate, internalName);
             if (!scene) break;
@@ -256,15 +267,16 @@ void Actor::RehomeInFigure(ActorRenameCallback renameCallback) {
     SetInternalName(candidate, 0);
     if (scene && scene->actors) {
         if (figure) {
-            if (const int32_t at = scene->actors->IndexOf(this)) scene->actors->RemoveAt(at);
+            if (const int32_t at = scene->actors->IndexOf(this)) {
+                scene->actors->RemoveAt(at);
+                scene->actorNames.NoteRemoved(scene->actors, this);
+            }
         } else if (!scene->actors->Contains(this)) {
             scene->actors->Append(this);
+            scene->actorNames.NoteInserted(scene->actors, scene->actors->Count());
         }
     }
-    if (children) {
-        for (int32_t i = 1; i <= children->Count(); ++i)
-            if (Actor* child = ActorInList(children, i)) child->RehomeInFigure(renameCallback);
-    }
+    return true;
 }
 
 void Actor::SetParentByName(const char* name) {
@@ -284,12 +296,39 @@ void Actor::SetUpdatePending(uint8_t pending) {
     const bool becomesSet = pending && !updatePending;
     updatePending = pending;
     if (!becomesSet) return;
-    ObjList* list = Dependants();
-    if (!list) return;
-    // Spreads only on a change from clear to set, so loops end.
-    for (int32_t i = 1; i <= list->Count(); ++i) {
-        SceneObject* object = AsSceneObject(list->GetAt(i));
-        if (IsOfFamily(object, kActorFamily)) static_cast<Actor*>(object)->SetUpdatePending(1);
+    // Spreads only on a change from clear to set, so loops end. Depth first
+    // in list order, with a stack of its own (a file sets how long a chain
+    // of dependants is): a call made during the spread only notes the actor
+    // it marked, and the walk takes that actor's dependants next.
+    std::vector<Actor*>*& spread = GetActorState().UpdateSpread;
+    if (spread) {
+        spread->push_back(this);
+        return;
+    }
+    struct Frame {
+        Actor* actor;
+        int32_t next;
+    };
+    std::vector<Frame> stack{Frame{this, 1}};
+    std::vector<Actor*> marked;
+    spread = &marked;
+    struct Restore {
+        std::vector<Actor*>*& slot;
+        ~Restore() { slot = nullptr; }
+    } restore{spread};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const ObjList* list = frame.actor->Dependants();
+        if (!list || frame.next > list->Count()) {
+            stack.pop_back();
+            continue;
+        }
+        SceneObject* object = AsSceneObject(list->GetAt(frame.next++));
+        if (!IsOfFamily(object, kActorFamily)) continue;
+        static_cast<Actor*>(object)->SetUpdatePending(1);
+        // Usually the one actor just marked; the first marked goes on top.
+        for (auto it = marked.rbegin(); it != marked.rend(); ++it) stack.push_back(Frame{*it, 1});
+        marked.clear();
     }
 }
 
@@ -374,15 +413,16 @@ void Actor::UpdateInverseWorldMatrix() { MatInvert(4, vertexWorldMatrix.m, inver
 
 void Actor::UpdateSubtree(Actor* actor) {
     if (!IsOfFamily(actor, kActorFamily)) return;
-    actor->SetUpdatePending(1);
-    if (IsExactType(actor, kCameraCode) && actor->parent && actor->scene &&
-        static_cast<Actor*>(actor->scene->currentCamera) == actor)
-        actor->scene->MarkAllActorsChanged();
-    actor->UpdateTransform();
-    actor->UpdateWorldTransform();
-    actor->UpdateInverseWorldMatrix();
-    if (!actor->children) return;
-    for (int32_t i = 1; i <= actor->children->Count(); ++i) UpdateSubtree(ActorInList(actor->children, i));
+    auto isActor = [](const Actor* a) { return IsOfFamily(a, kActorFamily); };
+    WalkActorTree(actor, isActor, [](Actor* a) {
+        a->SetUpdatePending(1);
+        if (IsExactType(a, kCameraCode) && a->parent && a->scene && static_cast<Actor*>(a->scene->currentCamera) == a)
+            a->scene->MarkAllActorsChanged();
+        a->UpdateTransform();
+        a->UpdateWorldTransform();
+        a->UpdateInverseWorldMatrix();
+        return true;
+    });
 }
 
 void Actor::UpdateHierarchy() {

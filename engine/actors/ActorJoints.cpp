@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/ZoneChannel.h"
@@ -695,16 +696,16 @@ void Actor::RestoreState() {
 }
 
 void Actor::UpdateLinkedChannels(bool onlyChains, int32_t moveOption) {
-    SetUpdatePending(1);
-    const bool switching = (ikChain && (ikChain->flags & kInkyRunningFrames)) ||
-                           (ikChain2 && (ikChain2->flags & kInkyRunningFrames));
-    if (!onlyChains || switching) {
-        GetWorldJointPoints(&worldOrigin, &worldEndPoint, &worldUpPoint);
-        MoveToPoints(moveOption != 0, false, nullptr, nullptr);
-    }
-    if (!children) return;
-    for (int32_t i = 1; i <= children->Count(); ++i)
-        if (Actor* child = ActorInList(children, i)) child->UpdateLinkedChannels(onlyChains, moveOption);
+    WalkActorTree(this, AnyActor, [onlyChains, moveOption](Actor* a) {
+        a->SetUpdatePending(1);
+        const bool switching = (a->ikChain && (a->ikChain->flags & kInkyRunningFrames)) ||
+                               (a->ikChain2 && (a->ikChain2->flags & kInkyRunningFrames));
+        if (!onlyChains || switching) {
+            a->GetWorldJointPoints(&a->worldOrigin, &a->worldEndPoint, &a->worldUpPoint);
+            a->MoveToPoints(moveOption != 0, false, nullptr, nullptr);
+        }
+        return true;
+    });
 }
 
 void Actor::SetZoneChannelCentres(const Vec3& point) {
@@ -732,7 +733,22 @@ void Actor::UpdateZoneCentres(const Vec3& point) {
 }
 
 void Actor::TransformJointSetup(const Matrix4& m, int32_t, int32_t adjustParent) {
-    if (!IsExactType(this, kBodyPartCode) || !figure) return;
+    // The children follow with adjustParent 0, depth first.
+    bool first = true;
+    WalkActorTree(
+        this, AnyActor,
+        [&](Actor* a) {
+            const bool adjust = first && adjustParent != 0;
+            first = false;
+            return a->TransformJointSetupEnter(m, adjust);
+        },
+        [&m](Actor* a) {
+            if (IsExactType(a, kBodyPartCode) && a->figure) a->TransformJointSetupLeave(m);
+        });
+}
+
+bool Actor::TransformJointSetupEnter(const Matrix4& m, bool adjustParent) {
+    if (!IsExactType(this, kBodyPartCode) || !figure) return false;
     Vec3 p;
     MatTransformPoints(&origin, &p, 1, m);
     SetOriginCopy(p, true);
@@ -779,9 +795,10 @@ void Actor::TransformJointSetup(const Matrix4& m, int32_t, int32_t adjustParent)
     MatTransformPoints(&endPoint, &endPoint, 1, m);
     endPointCopy = endPoint;
     PropagateChange();
-    if (children)
-        for (int32_t i = 1; i <= children->Count(); ++i)
-            if (Actor* child = ActorInList(children, i)) child->TransformJointSetup(m, 1, 0);
+    return true;
+}
+
+void Actor::TransformJointSetupLeave(const Matrix4&) {
     if (channels)
         for (int32_t i = 1; i <= channels->Count(); ++i) {
             ZoneChannel* c = AsZone(ChannelInList(channels, i));
@@ -814,12 +831,13 @@ bool Actor::CanTranslate() {
 }
 
 bool Actor::HasDescendantInActiveChain() const {
-    if (!children) return false;
-    for (int32_t i = 1; i <= children->Count(); ++i) {
-        const Actor* child = ActorInList(children, i);
-        if (!child) continue;
-        if (child->ikChain && child->ikChain->IsOn() && (child->ikChain->flags & kChainOnByDesign)) return true;
-        if (child->HasDescendantInActiveChain()) return true;
-    }
-    return false;
+    // Any descendant will do, so the order of the walk does not matter; it
+    // keeps its own stack.
+    bool found = false;
+    WalkActorTree(const_cast<Actor*>(this), AnyActor, [this, &found](Actor* a) {
+        if (found) return false;
+        if (a != this && a->ikChain && a->ikChain->IsOn() && (a->ikChain->flags & kChainOnByDesign)) found = true;
+        return !found;
+    });
+    return found;
 }

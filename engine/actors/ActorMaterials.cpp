@@ -27,9 +27,10 @@ void Actor::AddMaterial(GeometryMaterialEntry* entry) {
     if (!record) return;  // the entry keeps what it had; OutOfMemoryFlag is set
     RandomizeMaterialColours(record);
     CopyFixedText(record->name, entry->name);
-    MaterialRecord** tail = &materials;
-    while (*tail) tail = &(*tail)->next;
-    *tail = record;
+    if (MaterialRecord* last = materialIndex_.Last(materials))
+        last->next = record;
+    else
+        materials = record;
     entry->record = record;
 }
 

@@ -9,6 +9,7 @@ void Actor::SetDisplayName(const char* name, int32_t announce) {
     CopyFixedText(displayName, name);
     if (internalName[0] == '\0') CopyFixedText(internalName, displayName);
     if (scene) {
+        scene->NoteActorRenamed(this);
         scene->MakeActorNameUnique(this, announce != 0);
         scene->flags |= kSceneNamesOrHierarchyChanged;
     }
@@ -16,5 +17,8 @@ void Actor::SetDisplayName(const char* name, int32_t announce) {
 
 void Actor::SetInternalName(const char* name, int32_t announce) {
     CopyFixedText(internalName, name);
-    if (scene) scene->MakeActorNameUnique(this, announce != 0);
+    if (scene) {
+        scene->NoteActorRenamed(this);
+        scene->MakeActorNameUnique(this, announce != 0);
+    }
 }

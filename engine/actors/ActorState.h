@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/ProcessState.h"
 #include "engine/math/Vec3.h"
@@ -21,6 +22,9 @@ struct ActorState {
     Vec3 LastTwistAxis;
     // Set while SetParent moves an actor between parents.
     uint8_t ReparentGuard = 0;
+    // While Actor::SetUpdatePending spreads a mark: the actors newly marked
+    // by the calls it makes, waiting for their own dependants' turn.
+    std::vector<Actor*>* UpdateSpread = nullptr;
 
     // The scratch vertex array the deformation passes of every actor share
     // (a DynArray sized to the mesh at hand); it goes with the record.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/channels/ChannelState.h"
 #include "engine/channels/KeyTrack.h"
@@ -323,15 +324,15 @@ void TurnBy(Channel* channel, float delta) {
 
 void HandPoseWalk(Actor* actor, float d, HandPoseMode mode) {
     if (!actor || d == 0.0f) return;
-    if (actor->children) {
-        for (int32_t i = 1; i <= actor->children->Count(); ++i) HandPoseWalk(ActorInList(actor->children, i), d, mode);
-    }
-    for (const HandPoseEntry& entry : kHandPoseEntries) {
-        if (entry.mode != mode || !ActorNameMatches(actor, entry.name)) continue;
-        const float factor = d < 0.0f ? entry.factorBelow : entry.factorAbove;
-        if (Channel* channel = PoseChannel(actor, mode)) TurnBy(channel, entry.sign * factor * d);
-        return;
-    }
+    // Children before their parent, with a stack of its own.
+    WalkActorTree(actor, AnyActor, [](Actor*) { return true; }, [d, mode](Actor* a) {
+        for (const HandPoseEntry& entry : kHandPoseEntries) {
+            if (entry.mode != mode || !ActorNameMatches(a, entry.name)) continue;
+            const float factor = d < 0.0f ? entry.factorBelow : entry.factorAbove;
+            if (Channel* channel = PoseChannel(a, mode)) TurnBy(channel, entry.sign * factor * d);
+            return;
+        }
+    });
 }
 
 bool HandPoseChannelBase::Init(const char* name, int32_t one, int32_t kindNumber, Actor* actor,

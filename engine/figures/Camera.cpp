@@ -256,7 +256,6 @@ void Camera::GetWorldJointPoints(Vec3* originOut, Vec3* endPointOut, Vec3* upPoi
     *upPointOut = CarriedBy(Vec3{0.0f, kJointPointStep, z0}, vertexWorldMatrix);
 }
 
-void Camera::ApplyPointAt(bool refresh) {
-    Actor::ApplyPointAt(refresh);
+void Camera::FinishPointAt(bool refresh) {
     if (refresh) InvertInto(worldMatrix, viewMatrix);
 }

@@ -86,7 +86,7 @@ public:
     // cases worldMatrix x geometryMatrix.
     void UpdateWorldTransform() override;
     void GetWorldJointPoints(Vec3* origin, Vec3* endPoint, Vec3* upPoint) override;
-    void ApplyPointAt(bool refresh) override;
+    void FinishPointAt(bool refresh) override;
 
     // --- View, projection and picking (CameraView.cpp) ----------------------
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Prop.h"
@@ -54,15 +55,15 @@ void SetRotations(Actor* actor, bool allKeys, bool toInitial) {
 }
 
 void FollowConformingFrom(Actor* actor) {
-    if (!actor) return;
-    if (actor->conformTarget) {
-        actor->FollowConformingTarget();
-    } else {
-        actor->UpdateWorldTransform();
-        actor->UpdateInverseWorldMatrix();
-    }
-    if (!actor->children) return;
-    for (int32_t i = 1; i <= actor->children->Count(); ++i) FollowConformingFrom(ActorAt(actor->children, i));
+    WalkActorTree(actor, AnyActor, [](Actor* a) {
+        if (a->conformTarget) {
+            a->FollowConformingTarget();
+        } else {
+            a->UpdateWorldTransform();
+            a->UpdateInverseWorldMatrix();
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -105,6 +106,7 @@ Figure::~Figure() {
         FreeMaterialRecord(materials);
         materials = next;
     }
+    materialIndex_.Reset();
     defaultPick = nullptr;
     for (Geometry** g : {&guideBoxGeometry, &headGuideGeometry, &hipMarkGeometry, &shoulderMarkGeometry}) {
         FreeGeometry(*g);
@@ -175,9 +177,10 @@ int32_t Figure::DisplayMode() const {
 
 bool Figure::AddActor(Actor* actor) {
     if (!actor || !actors) return false;
-    if (!actors->Contains(actor)) {
+    if (!actorNames.Holds(actors, actor)) {
         const int32_t before = actors->Count();
         if (actors->Append(actor) == before) return false;
+        actorNames.NoteInserted(actors, actors->Count());
     }
     actor->SetFigure(this);
     if (!(actor->flags & kActorCustomMaterial)) SyncMaterials(actor);
@@ -187,7 +190,10 @@ bool Figure::AddActor(Actor* actor) {
 
 bool Figure::AddActorFirst(Actor* actor) {
     if (!actor || !actors) return false;
-    if (!actors->Contains(actor) && !actors->InsertAt(actor, 1)) return false;
+    if (!actorNames.Holds(actors, actor)) {
+        if (!actors->InsertAt(actor, 1)) return false;
+        actorNames.NoteInserted(actors, 1);
+    }
     actor->SetFigure(this);
     if (!(actor->flags & kActorCustomMaterial)) SyncMaterials(actor);
     return true;
@@ -196,7 +202,10 @@ bool Figure::AddActorFirst(Actor* actor) {
 void Figure::RemoveActor(Actor* actor) {
     if (!actors || !actor) return;
     for (int32_t i = 0; i < InkyChainCount(); ++i) RemoveActorFromInkyChain(GetInkyChain(i), actor);
-    if (const int32_t at = actors->IndexOf(actor)) actors->RemoveAt(at);
+    if (const int32_t at = actors->IndexOf(actor)) {
+        actors->RemoveAt(at);
+        actorNames.NoteRemoved(actors, actor);
+    }
     if (rootActor == actor) rootActor = nullptr;
     if (defaultPick == actor) defaultPick = nullptr;
     if (!scene) return;
@@ -208,22 +217,16 @@ MaterialRecord* Figure::AddMaterial(const char* name) {
     MaterialRecord* record = CreateMaterialRecord();
     if (!record) return nullptr;
     CopyFixedText(record->name, name);
-    MaterialRecord** tail = &materials;
-    while (*tail) tail = &(*tail)->next;
-    *tail = record;
+    if (MaterialRecord* last = materialIndex_.Last(materials))
+        last->next = record;
+    else
+        materials = record;
     return record;
 }
 
 bool Figure::FindMaterial(const char* name, MaterialRecord** out) const {
-    *out = nullptr;
-    if (!name) return false;
-    for (MaterialRecord* m = materials; m; m = m->next) {
-        if (std::strcmp(m->name, name) == 0) {
-            *out = m;
-            return true;
-        }
-    }
-    return false;
+    *out = materialIndex_.Find(materials, name);
+    return *out != nullptr;
 }
 
 void Figure::SetLocked(bool on) {

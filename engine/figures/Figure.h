@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <new>
 
+#include "engine/actors/MaterialIndex.h"
 #include "engine/figures/InkyChain.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
+#include "engine/scene/ActorNameIndex.h"
 #include "engine/scene/SceneObject.h"
 
 class Actor;
@@ -226,6 +228,9 @@ public:
 
     Actor* rootActor = nullptr;
     ObjList* actors = nullptr;  // owned with the actors
+    // Name index of actors; AddActor, AddActorFirst and RemoveActor report
+    // their changes to it.
+    ActorNameIndex actorNames;
     ObjList* setupParts = nullptr;  // the single-mesh set-up's; none until used
     int32_t displayMode = kFigureDisplayUseParent;
     int32_t figureType = 0;
@@ -282,6 +287,8 @@ public:
 private:
     // Walks for the balance pass (FigureBalance.cpp).
     void ComputeCentreOfMass();
+    // Index of materials by name (reset where the chain is freed).
+    mutable MaterialIndex materialIndex_;
 };
 
 // The two list predicates of the figure's actor lookups.

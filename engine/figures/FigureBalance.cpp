@@ -2,6 +2,7 @@
 // anchor it is kept over.
 #include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/figures/Figure.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
@@ -16,11 +17,10 @@ bool StopsMassWalk(const Actor* actor) {
 // are not visited.
 template <class Fn>
 void WalkMassParts(Actor* actor, Fn&& fn) {
-    if (!actor) return;
-    fn(actor);
-    if (StopsMassWalk(actor) || !actor->children) return;
-    for (int32_t i = 1; i <= actor->children->Count(); ++i)
-        WalkMassParts(static_cast<Actor*>(actor->children->GetAt(i)), fn);
+    WalkActorTree(actor, AnyActor, [&fn](Actor* a) {
+        fn(a);
+        return !StopsMassWalk(a);
+    });
 }
 
 template <class Fn>

@@ -44,6 +44,7 @@ void Prop::InitDefaults() {
         FreeMaterialRecord(materials);
         materials = next;
     }
+    materialIndex_.Reset();
     smartParent = 0;
 }
 

@@ -24,9 +24,11 @@ void** ReallocateSlots(void** data, int32_t n) {
 
 }  // namespace
 
-PtrList::PtrList(PtrList&& other) noexcept : data(other.data), count(other.count), capacity(other.capacity) {
+PtrList::PtrList(PtrList&& other) noexcept
+    : data(other.data), count(other.count), capacity(other.capacity), version(other.version + 1) {
     other.data = nullptr;
     other.count = other.capacity = 0;
+    ++other.version;
 }
 
 PtrList& PtrList::operator=(PtrList&& other) noexcept {
@@ -35,8 +37,10 @@ PtrList& PtrList::operator=(PtrList&& other) noexcept {
         data = other.data;
         count = other.count;
         capacity = other.capacity;
+        version += other.version + 1;
         other.data = nullptr;
         other.count = other.capacity = 0;
+        ++other.version;
     }
     return *this;
 }
@@ -65,6 +69,7 @@ bool PtrList::InsertAt(int32_t position, void* element) {
     MoveBytes(data + position, data + position - 1, SlotBytes(count - position + 1));
     data[position - 1] = element;
     ++count;
+    ++version;
     return true;
 }
 
@@ -80,6 +85,7 @@ bool PtrList::Prepend(void* element) { return InsertAt(1, element); }
 int32_t PtrList::Push(void* element) {
     if (count == capacity && !Grow()) return count;
     data[count++] = element;
+    ++version;
     return count;
 }
 
@@ -108,6 +114,7 @@ bool PtrList::InsertRange(const PtrList& source, int32_t sourcePosition, int32_t
     }
     CopyBytes(data + targetPosition - 1, source.data + sourcePosition - 1, SlotBytes(n));
     count += n;
+    ++version;
     return true;
 }
 
@@ -115,6 +122,7 @@ void PtrList::RemoveAt(int32_t position) {
     if (position < 1 || position > count) return;
     MoveBytes(data + position - 1, data + position, SlotBytes(count - position));
     --count;
+    ++version;
 }
 
 int32_t PtrList::RemoveRange(int32_t position, int32_t n) {
@@ -122,6 +130,7 @@ int32_t PtrList::RemoveRange(int32_t position, int32_t n) {
     n = std::min(n, count - position + 1);
     MoveBytes(data + position - 1, data + position - 1 + n, SlotBytes(count - position + 1 - n));
     count -= n;
+    ++version;
     return count;
 }
 
@@ -165,6 +174,7 @@ void* PtrList::PopFront() {
 
 void* PtrList::PopBack() {
     if (count == 0) return nullptr;
+    ++version;
     return data[--count];
 }
 
@@ -174,6 +184,7 @@ void PtrList::SetAt(int32_t position, void* element) {
         return;
     }
     data[position - 1] = element;
+    ++version;
 }
 
 void* PtrList::GetAt(int32_t position) const {
@@ -237,6 +248,7 @@ void PtrList::Free() {
     MemoryManager::Release(data);
     data = nullptr;
     count = capacity = 0;
+    ++version;
 }
 
 void PtrList::Release() { Free(); }

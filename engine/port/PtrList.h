@@ -28,6 +28,9 @@ struct PtrList {
     void** data = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    // Raised by every change of the elements or their order, so that an
+    // index kept beside the list can tell that it is out of step.
+    uint32_t version = 0;
 
     PtrList() = default;
     PtrList(PtrList&& other) noexcept;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/figures/Figure.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryMaterials.h"
@@ -51,19 +52,17 @@ struct PartCopy {
 // slot, depth first in child order.
 void AddDescendants(const Actor* actor, const Geometry* const* sources, int32_t count, int32_t* group,
                     int32_t* groupSize, bool* taken) {
-    if (!actor->children) return;
-    for (int32_t i = 1; i <= actor->children->Count(); ++i) {
-        auto* child = static_cast<const Actor*>(actor->children->GetAt(i));
-        if (!child) continue;
+    WalkActorTree(const_cast<Actor*>(actor), AnyActor, [&](const Actor* a) {
+        if (a == actor) return true;
         for (int32_t s = 0; s < count; ++s) {
-            if (!taken[s] && child->geometry && sources[s] == child->geometry) {
+            if (!taken[s] && a->geometry && sources[s] == a->geometry) {
                 taken[s] = true;
                 group[(*groupSize)++] = s;
                 break;
             }
         }
-        AddDescendants(child, sources, count, group, groupSize, taken);
-    }
+        return true;
+    });
 }
 
 }  // namespace

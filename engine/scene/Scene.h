@@ -16,6 +16,7 @@
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/ObjList.h"
+#include "engine/scene/ActorNameIndex.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SketchSettings.h"
 #include "engine/scene/UnlistedActors.h"
@@ -274,6 +275,8 @@ public:
     // Unique names, new figures and the current figure.
     void MakeActorNameUnique(Actor* actor, bool showMessage);
     void MakeAllActorNamesUnique();
+    // A listed actor's names were changed: the name indexes follow.
+    void NoteActorRenamed(const Actor* actor);
     void MakeFigureNameUnique(Figure* figure, bool showMessage);
     int16_t NewFigure();
     void SetCurrentFigure(Figure* figure);
@@ -387,6 +390,9 @@ public:
     // list holds lights that the actor list owns).
     ObjList* figures = nullptr;
     ObjList* actors = nullptr;
+    // Name index of actors; Scene::AddActor, AddActorLast and InsertActor
+    // report their changes to it.
+    mutable ActorNameIndex actorNames;
     ObjList* lights = nullptr;
     OffscreenBuffer* drawingBuffer = nullptr;
     OffscreenBuffer* ownBuffer = nullptr;  // owned

@@ -19,15 +19,6 @@ size_t StemLength(const char* name) {
 
 Actor* ActorAt(const ObjList* list, int32_t position) { return static_cast<Actor*>(list->GetAt(position)); }
 
-Actor* FindInList(const ObjList* list, const char* name, bool (*match)(const SceneObject*, const char*)) {
-    if (!list) return nullptr;
-    for (int32_t i = 1; i <= list->Count(); ++i) {
-        Actor* actor = ActorAt(list, i);
-        if (actor && match(actor, name)) return actor;
-    }
-    return nullptr;
-}
-
 bool IsLight(const Actor* actor) { return actor && actor->GetTypeCode() == kLightCode; }
 bool IsCamera(const Actor* actor) { return actor && actor->GetTypeCode() == kCameraCode; }
 
@@ -47,32 +38,33 @@ bool DisplayNameEquals(const SceneObject* object, const char* name) {
     return object && name && std::strcmp(object->displayName, name) == 0;
 }
 
+// The indexes answer as the walks in list order would (ActorNameIndex.h).
 Actor* Scene::FindActorByName(const char* name) const {
     if (!name) return nullptr;
-    if (Actor* hit = FindInList(actors, name, ActorNameMatches)) return hit;
+    if (Actor* hit = actorNames.FindByStem(actors, name)) return hit;
     if (currentFigure) {
-        if (Actor* hit = FindInList(currentFigure->actors, name, ActorNameMatches)) return hit;
+        if (Actor* hit = currentFigure->actorNames.FindByStem(currentFigure->actors, name)) return hit;
     }
     if (!figures) return nullptr;
     for (int32_t i = 1; i <= figures->Count(); ++i) {
         auto* figure = static_cast<Figure*>(figures->GetAt(i));
         if (!figure) continue;
-        if (Actor* hit = FindInList(figure->actors, name, ActorNameMatches)) return hit;
+        if (Actor* hit = figure->actorNames.FindByStem(figure->actors, name)) return hit;
     }
     return nullptr;
 }
 
 Actor* Scene::FindActorByDisplayName(const char* name) const {
     if (!name) return nullptr;
-    if (Actor* hit = FindInList(actors, name, DisplayNameEquals)) return hit;
-    return currentFigure ? FindInList(currentFigure->actors, name, DisplayNameEquals) : nullptr;
+    if (Actor* hit = actorNames.FindByDisplayName(actors, name)) return hit;
+    return currentFigure ? currentFigure->actorNames.FindByDisplayName(currentFigure->actors, name) : nullptr;
 }
 
 void Scene::AddActor(Actor* actor, int32_t, bool toFigure) {
     if (!actor) return;
     if (toFigure && currentFigure) {
         currentFigure->AddActorFirst(actor);
-    } else if (actors && !actors->Contains(actor)) {
+    } else if (actors && !actorNames.Holds(actors, actor)) {
         int32_t after = 0;
         for (int32_t i = actors->Count(); i >= 1; --i) {
             Actor* entry = ActorAt(actors, i);
@@ -81,7 +73,7 @@ void Scene::AddActor(Actor* actor, int32_t, bool toFigure) {
                 break;
             }
         }
-        actors->InsertAt(actor, after + 1);
+        if (actors->InsertAt(actor, after + 1)) actorNames.NoteInserted(actors, after + 1);
     }
     if (IsLight(actor)) RegisterLight(actor);
     MarkActorAdded();
@@ -92,10 +84,13 @@ void Scene::AddActorLast(Actor* actor, int32_t, bool toFigure) {
     if (toFigure && currentFigure) {
         currentFigure->AddActor(actor);
         if (actor->IsKind(kPropFamily) && actors) {
-            if (const int32_t at = actors->IndexOf(actor)) actors->RemoveAt(at);
+            if (const int32_t at = actors->IndexOf(actor)) {
+                actors->RemoveAt(at);
+                actorNames.NoteRemoved(actors, actor);
+            }
         }
-    } else if (actors && !actors->Contains(actor)) {
-        actors->Append(actor);
+    } else if (actors && !actorNames.Holds(actors, actor)) {
+        if (actors->Append(actor) > 0) actorNames.NoteInserted(actors, actors->Count());
     }
     if (IsLight(actor)) RegisterLight(actor);
     MarkActorAdded();

@@ -44,17 +44,6 @@ bool IsPropCameraOrLight(const Actor* actor) {
     return actor->IsKind(kPropFamily) || actor->GetTypeCode() == kCameraCode || actor->GetTypeCode() == kLightCode;
 }
 
-void ActorClashTest(const Actor* other, Actor* actor) {
-    if (!other || !actor || other == actor) return;
-    if (other->internalName[0] == '\0' || actor->internalName[0] == '\0') return;
-    if (!IsPropCameraOrLight(other) && !IsPropCameraOrLight(actor) && other->figure != actor->figure) return;
-    if (other->displayName[0] != '\0' && actor->displayName[0] != '\0' &&
-        std::strcmp(other->displayName, actor->displayName) == 0)
-        BumpNameSuffix(actor->displayName, sizeof actor->displayName);
-    if (std::strcmp(other->internalName, actor->internalName) == 0)
-        BumpNameSuffix(actor->internalName, sizeof actor->internalName);
-}
-
 void FigureClashTest(const SceneObject* other, Figure* figure) {
     if (!other || !figure || other == figure) return;
     if (other->internalName[0] == '\0' || figure->internalName[0] == '\0') return;
@@ -179,14 +168,45 @@ bool IsNotStandardPartName(const char* name) {
     return true;
 }
 
+void Scene::NoteActorRenamed(const Actor* actor) {
+    actorNames.NoteRenamed(actor);
+    ForEachIn(figures, [actor](SceneObject* f) { static_cast<Figure*>(f)->actorNames.NoteRenamed(actor); });
+}
+
+// The repeated clash passes (every figure's actors, then the universe-level
+// actors, until a pass changes nothing) leave each name at the first name
+// of its BumpNameSuffix sequence that no other actor the clash test
+// compares with holds, since the others keep their names meanwhile. The
+// indexes answer "does another such actor hold it" at once.
 void Scene::MakeActorNameUnique(Actor* actor, bool showMessage) {
-    if (!actor) return;
-    const bool displayChanged = RenameUntilStable(actor, [&] {
-        if (figures) ForEachIn(figures, [&](SceneObject* f) {
-            ForEachIn(static_cast<Figure*>(f)->actors, [&](SceneObject* o) { ActorClashTest(static_cast<Actor*>(o), actor); });
+    if (!actor || actor->internalName[0] == '\0') return;
+    const bool loose = IsPropCameraOrLight(actor);
+    auto compared = [actor, loose](const Actor* other) {
+        return other->internalName[0] != '\0' && (loose || IsPropCameraOrLight(other) || other->figure == actor->figure);
+    };
+    auto held = [&](bool byDisplay, const char* name) {
+        bool found = false;
+        ForEachIn(figures, [&](SceneObject* f) {
+            auto* figure = static_cast<Figure*>(f);
+            if (!found && figure->actors)
+                found = figure->actorNames.HasOther(figure->actors, byDisplay, name, actor, compared);
         });
-        ForEachIn(actors, [&](SceneObject* o) { ActorClashTest(static_cast<Actor*>(o), actor); });
-    });
+        return found || actorNames.HasOther(actors, byDisplay, name, actor, compared);
+    };
+    auto settle = [&](bool byDisplay, char* name) {
+        bool changed = false;
+        char before[kObjectNameBytes];
+        while (held(byDisplay, name)) {
+            std::memcpy(before, name, sizeof before);
+            BumpNameSuffix(name, static_cast<size_t>(kObjectNameBytes));
+            if (std::strcmp(before, name) == 0) break;
+            changed = true;
+        }
+        return changed;
+    };
+    const bool displayChanged = actor->displayName[0] != '\0' && settle(true, actor->displayName);
+    const bool internalChanged = settle(false, actor->internalName);
+    if (displayChanged || internalChanged) NoteActorRenamed(actor);
     if (displayChanged && showMessage) ShowRenamedMessage();
 }
 

@@ -21,6 +21,15 @@ bool AppendTo(ObjList& list, void* element) {
     return list.Append(element) > before;
 }
 
+// The position of element, looked for from the end: the lists hold each
+// element once, and objects usually go in the reverse order of their
+// coming, so a teardown does not walk the list once per element.
+int32_t LastPositionOf(const ObjList* list, const void* element) {
+    for (int32_t i = list->Count(); i >= 1; --i)
+        if (list->GetAt(i) == element) return i;
+    return 0;
+}
+
 }  // namespace
 
 ListOwnerBase::~ListOwnerBase() {
@@ -46,15 +55,16 @@ ListOwnerBase::~ListOwnerBase() {
 
 void ListOwnerBase::RemoveDependant(ListOwnerBase* object) {
     if (!dependants_) return;
-    if (const int32_t position = dependants_->IndexOf(object)) dependants_->RemoveAt(position);
+    if (const int32_t position = LastPositionOf(dependants_, object)) dependants_->RemoveAt(position);
 }
 
 void ListOwnerBase::UnlinkReference(ListOwnerBase* object) {
     if (references_) {
-        if (const int32_t position = references_->IndexOf(object)) references_->RemoveAt(position);
+        if (const int32_t position = LastPositionOf(references_, object)) references_->RemoveAt(position);
     }
     if (object && object->dependants_) {
-        if (const int32_t position = object->dependants_->IndexOf(this)) object->dependants_->RemoveAt(position);
+        if (const int32_t position = LastPositionOf(object->dependants_, this))
+            object->dependants_->RemoveAt(position);
     }
 }
 

@@ -1,5 +1,8 @@
 // Change propagation from a changed actor, and the scene maintenance passes.
+#include <vector>
+
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorTreeWalk.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/Figure.h"
@@ -16,11 +19,6 @@ struct ArrayTableEntry {
     void* array;  // owned DynArray
 };
 
-void PropagateList(const ObjList* list) {
-    if (!list) return;
-    for (int32_t i = 1; i <= list->Count(); ++i) PropagateActorChange(AsSceneObject(list->GetAt(i)));
-}
-
 template <class Fn>
 void ForEachInAll(const Scene& scene, Fn&& fn) {
     if (ObjList* list = scene.CollectAllActors()) {
@@ -33,35 +31,56 @@ void ForEachInAll(const Scene& scene, Fn&& fn) {
 }  // namespace
 
 void PropagateActorChange(SceneObject* object) {
-    if (!object || !object->IsEngineObject() || !object->IsKind(kActorFamily)) return;
-    auto* actor = static_cast<Actor*>(object);
-    if (actor->flags & kActorUpdateMarkB) return;
-    actor->flags |= kActorUpdateMarkB;
-    actor->SetUpdatePending(1);
-    if (actor->GetTypeCode() == kCameraCode && actor->scene &&
-        actor->scene->currentCamera == static_cast<Camera*>(actor))
-        actor->scene->MarkAllActorsChanged();
-    if (actor->children) {
-        for (int32_t i = 1; i <= actor->children->Count(); ++i)
-            PropagateActorChange(static_cast<Actor*>(actor->children->GetAt(i)));
+    // Depth first: an actor, then its children, its references and its
+    // dependants, each list in order; a stack of its own, since a file sets
+    // how deep the hierarchy and how long the chains of links are.
+    struct Frame {
+        Actor* actor;
+        int32_t list;  // 0 children, 1 references, 2 dependants
+        int32_t next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&stack](SceneObject* candidate) {
+        if (!candidate || !candidate->IsEngineObject() || !candidate->IsKind(kActorFamily)) return;
+        auto* actor = static_cast<Actor*>(candidate);
+        if (actor->flags & kActorUpdateMarkB) return;
+        actor->flags |= kActorUpdateMarkB;
+        actor->SetUpdatePending(1);
+        if (actor->GetTypeCode() == kCameraCode && actor->scene &&
+            actor->scene->currentCamera == static_cast<Camera*>(actor))
+            actor->scene->MarkAllActorsChanged();
+        stack.push_back(Frame{actor, 0, 1});
+    };
+    enter(object);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        Actor* actor = frame.actor;
+        const ObjList* list = frame.list == 0   ? actor->children
+                              : frame.list == 1 ? actor->References()
+                                                : actor->Dependants();
+        if (!list || frame.next > list->Count()) {
+            if (++frame.list > 2)
+                stack.pop_back();
+            else
+                frame.next = 1;
+            continue;
+        }
+        void* element = list->GetAt(frame.next++);
+        enter(frame.list == 0 ? static_cast<Actor*>(element) : AsSceneObject(element));
     }
-    PropagateList(actor->References());
-    PropagateList(actor->Dependants());
 }
 
 void FinishActorUpdateStep(Actor* actor) {
-    if (!actor) return;
-    if (actor->flags & kActorUpdateMarkB) {
-        actor->SetUpdatePending(1);
-        actor->UpdateTransform();
-        actor->UpdateWorldTransform();
-        actor->UpdateInverseWorldMatrix();
-        actor->flags &= ~kActorUpdateMarkB;
-    }
-    if (actor->children) {
-        for (int32_t i = 1; i <= actor->children->Count(); ++i)
-            FinishActorUpdateStep(static_cast<Actor*>(actor->children->GetAt(i)));
-    }
+    WalkActorTree(actor, AnyActor, [](Actor* a) {
+        if (a->flags & kActorUpdateMarkB) {
+            a->SetUpdatePending(1);
+            a->UpdateTransform();
+            a->UpdateWorldTransform();
+            a->UpdateInverseWorldMatrix();
+            a->flags &= ~kActorUpdateMarkB;
+        }
+        return true;
+    });
 }
 
 void Scene::SetActorUpdateMarks(bool flag) {

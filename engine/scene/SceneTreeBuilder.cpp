@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
@@ -25,19 +26,6 @@ constexpr TypeCode kTransformChannelCodes[] = {
     kTargetGeomChannelCode,    kRotateXChannelCode,    kRotateYChannelCode,    kRotateZChannelCode,
     kTranslateXChannelCode,    kTranslateYChannelCode, kTranslateZChannelCode,
 };
-
-SceneTreeNode* FindBySource(const ObjList* list, const SceneObject* source) {
-    if (!list) return nullptr;
-    for (int32_t i = 1; i <= list->Count(); ++i) {
-        auto* node = static_cast<SceneTreeNode*>(list->GetAt(i));
-        if (node && node->source == source) return node;
-    }
-    return nullptr;
-}
-
-void AppendOnce(ObjList* list, void* element) {
-    if (list && element && !list->Contains(element)) list->Append(element);
-}
 
 // Copies text and then suffix into the fixed field, both cut to fit.
 void CopyJoined(char (&field)[kObjectNameBytes], const char* text, const char* suffix) {
@@ -102,6 +90,30 @@ bool SceneTreeBuilder::IsUnderRoot(const Actor* actor) const {
 
 SceneTreeNode* SceneTreeBuilder::RootNode() const { return top_ ? top_->firstLink : nullptr; }
 
+SceneTreeBuilder::ListIndex& SceneTreeBuilder::IndexOf(const ObjList* list) {
+    // Lists only grow during a build; entries appended by any path are
+    // taken in on the next look.
+    ListIndex& index = lists_[list];
+    if (list->Count() < index.indexed) index = ListIndex{};
+    while (index.indexed < list->Count()) {
+        void* element = list->GetAt(++index.indexed);
+        index.members.insert(element);
+        if (auto* node = static_cast<SceneTreeNode*>(element)) index.bySource.emplace(node->source, node);
+    }
+    return index;
+}
+
+SceneTreeNode* SceneTreeBuilder::FindNode(const ObjList* list, const SceneObject* source) {
+    if (!list) return nullptr;
+    const ListIndex& index = IndexOf(list);
+    const auto found = index.bySource.find(source);
+    return found == index.bySource.end() ? nullptr : found->second;
+}
+
+void SceneTreeBuilder::AppendNode(ObjList* list, void* element) {
+    if (list && element && !IndexOf(list).members.contains(element)) list->Append(element);
+}
+
 SceneTreeNode* SceneTreeBuilder::NewNode(uint32_t kind, void* object) {
     auto* node = new (std::nothrow) SceneTreeNode(kind, static_cast<SceneObject*>(object));
     if (!node) {
@@ -145,6 +157,7 @@ SceneTreeNode* SceneTreeBuilder::Build(Scene* scene, SceneTreeNode* top) {
         heldTop_ = nullptr;
     }
     lastFigureNode_ = lastUniverseNode_ = lastFigureActorNode_ = lastFreeNode_ = lastParentNode_ = nullptr;
+    lists_.clear();
     currentFlags_ = initialFlags_;
     scene_ = scene ? scene : CurrentScene();
     if (!scene_) return top;
@@ -178,7 +191,7 @@ SceneTreeNode* SceneTreeBuilder::Build(Scene* scene, SceneTreeNode* top) {
             } else if (built != old) {
                 // The old list stays with the tree's lists; it is freed with
                 // the top node.
-                for (int32_t i = 1; i <= old->Count(); ++i) AppendOnce(built, old->GetAt(i));
+                for (int32_t i = 1; i <= old->Count(); ++i) AppendNode(built, old->GetAt(i));
                 rootNode->children = built;
             }
         }
@@ -186,19 +199,50 @@ SceneTreeNode* SceneTreeBuilder::Build(Scene* scene, SceneTreeNode* top) {
     scene_ = nullptr;
     top_ = nullptr;
     registry_ = nullptr;
+    lists_.clear();
     return top;
 }
 
 ObjList* SceneTreeBuilder::BuildChildren(const ObjList* actors, ObjList* target) {
     if (!actors || (options_ & kLowOptionByte) == 0) return nullptr;
     const uint32_t o = options_;
-    for (int32_t i = 1; i <= actors->Count(); ++i) {
-        auto* actor = static_cast<Actor*>(actors->GetAt(i));
+    // Depth first with a stack of its own (a file sets the depth). A frame
+    // builds the list of one actor list; when it is done, the list becomes
+    // the children of the frame's node (none: the result, or dropped for
+    // the children of a rejected actor).
+    struct Frame {
+        const ObjList* actors;
+        int32_t next;
+        ObjList* target;
+        SceneTreeNode* owner;
+        bool keep;
+    };
+    std::vector<Frame> stack{Frame{actors, 1, target, nullptr, true}};
+    ObjList* result = nullptr;
+    auto descend = [&stack](const ObjList* list, SceneTreeNode* owner, bool keep) {
+        if (list) {
+            stack.push_back(Frame{list, 1, nullptr, owner, keep});
+        } else if (owner) {
+            owner->children = nullptr;
+        }
+    };
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next > frame.actors->Count()) {
+            const Frame done = frame;
+            stack.pop_back();
+            if (done.owner)
+                done.owner->children = done.target;
+            else if (done.keep && stack.empty())
+                result = done.target;
+            continue;
+        }
+        auto* actor = static_cast<Actor*>(frame.actors->GetAt(frame.next++));
         if (!actor) continue;
         const bool figureRoot = IsFigureRootActor(actor);
         if (!ActorFilter(actor)) {
             if ((o & kTreeDescendRejected) && ((o & kTreeAllChildren) || ((o & kTreeFigureChildren) && figureRoot)))
-                BuildChildren(actor->children, nullptr);
+                descend(actor->children, nullptr, false);
             continue;
         }
         SceneTreeNode* node = nullptr;
@@ -216,16 +260,15 @@ ObjList* SceneTreeBuilder::BuildChildren(const ObjList* actors, ObjList* target)
         }
         if (!node) continue;
         node->nodeFlags |= currentFlags_;
-        if (!target) {
+        if (!frame.target) {
             SceneTreeNode* parentNode = node->firstLink;
-            target = parentNode && parentNode->children ? parentNode->children : NewList();
+            frame.target = parentNode && parentNode->children ? parentNode->children : NewList();
         }
-        AppendOnce(target, node);
+        AppendNode(frame.target, node);
         if (o & (kTreeAllChannels | kTreeTransformChannels)) AddChannelNodes(node, actor);
-        if ((o & kTreeAllChildren) || ((o & kTreeFigureChildren) && figureRoot))
-            node->children = BuildChildren(actor->children, nullptr);
+        if ((o & kTreeAllChildren) || ((o & kTreeFigureChildren) && figureRoot)) descend(actor->children, node, true);
     }
-    return target;
+    return result;
 }
 
 void SceneTreeBuilder::AddChannelNodes(SceneTreeNode* node, Actor* actor) {
@@ -235,7 +278,7 @@ void SceneTreeBuilder::AddChannelNodes(SceneTreeNode* node, Actor* actor) {
     for (int32_t i = 1; i <= actor->channels->Count(); ++i) {
         auto* channel = static_cast<Channel*>(actor->channels->GetAt(i));
         if (!channel || !ChannelFilter(channel)) continue;
-        if (reused && FindBySource(node->attached, channel)) continue;
+        if (reused && FindNode(node->attached, channel)) continue;
         SceneTreeNode* channelNode = NewNode(kChannelNode, channel);
         if (!channelNode) continue;
         channelNode->firstLink = node;
@@ -251,7 +294,7 @@ SceneTreeNode* SceneTreeBuilder::FigureNode(Figure* figure, Actor* rootActor) {
     if (!top_) return nullptr;
     if (!top_->attached) top_->attached = NewList();
     if (!top_->attached) return nullptr;
-    SceneTreeNode* node = FindBySource(top_->attached, figure);
+    SceneTreeNode* node = FindNode(top_->attached, figure);
     if (!node) {
         node = NewNode(kFigureNode, figure);
         if (!node) return nullptr;
@@ -263,14 +306,24 @@ SceneTreeNode* SceneTreeBuilder::FigureNode(Figure* figure, Actor* rootActor) {
 }
 
 SceneTreeNode* SceneTreeBuilder::NodeBelowFigure(SceneTreeNode* figureNode, Actor* actor) {
-    if (lastFigureActorNode_ && lastFigureActorNode_->source == actor) return lastFigureActorNode_;
-    if (!figureNode->children) figureNode->children = NewList();
-    if (!figureNode->children) return nullptr;
-    SceneTreeNode* node = FindBySource(figureNode->children, actor);
-    if (!node) {
-        Actor* parent = actor->parent;
-        const Figure* figure = static_cast<const Figure*>(figureNode->source);
-        const Actor* root = scene_ ? scene_->rootActor : nullptr;
+    // The actor's node, made after the nodes of its parents that are still
+    // missing; the parent chain is followed with a list of its own.
+    const Figure* figure = static_cast<const Figure*>(figureNode->source);
+    const Actor* root = scene_ ? scene_->rootActor : nullptr;
+    std::vector<Actor*> waiting;  // each below the next one's node
+    SceneTreeNode* node = nullptr;
+    for (Actor* a = actor;;) {
+        if (lastFigureActorNode_ && lastFigureActorNode_->source == a) {
+            node = lastFigureActorNode_;
+            break;
+        }
+        if (!figureNode->children) figureNode->children = NewList();
+        if (!figureNode->children) break;
+        if ((node = FindNode(figureNode->children, a))) {
+            lastFigureActorNode_ = node;
+            break;
+        }
+        Actor* parent = a->parent;
         SceneTreeNode* parentNode = nullptr;
         if (!parent)
             parentNode = nullptr;
@@ -280,12 +333,26 @@ SceneTreeNode* SceneTreeBuilder::NodeBelowFigure(SceneTreeNode* figureNode, Acto
             parentNode = figureNode->firstLink;
         else if (!parent->figure && IsUnderRoot(parent))
             parentNode = UniverseNode(parent);
-        else
-            parentNode = NodeBelowFigure(figureNode, parent);
-        node = MakeActorNode(actor, parentNode, figureNode);
-        if (!node) return nullptr;
-        figureNode->children->Append(node);
+        else {
+            waiting.push_back(a);
+            a = parent;
+            continue;
+        }
+        node = MakeNodeBelowFigure(figureNode, a, parentNode);
+        break;
     }
+    while (!waiting.empty()) {
+        node = MakeNodeBelowFigure(figureNode, waiting.back(), node);
+        waiting.pop_back();
+    }
+    return node;
+}
+
+SceneTreeNode* SceneTreeBuilder::MakeNodeBelowFigure(SceneTreeNode* figureNode, Actor* actor,
+                                                     SceneTreeNode* parentNode) {
+    SceneTreeNode* node = MakeActorNode(actor, parentNode, figureNode);
+    if (!node) return nullptr;
+    figureNode->children->Append(node);
     lastFigureActorNode_ = node;
     return node;
 }
@@ -295,7 +362,7 @@ SceneTreeNode* SceneTreeBuilder::UniverseNode(Actor* actor) {
     if (!top_) return nullptr;
     if (!top_->children) top_->children = NewList();
     if (!top_->children) return nullptr;
-    SceneTreeNode* node = FindBySource(top_->children, actor);
+    SceneTreeNode* node = FindNode(top_->children, actor);
     if (!node) {
         node = MakeActorNode(actor, RootNode(), nullptr);
         if (!node) return nullptr;
@@ -306,18 +373,40 @@ SceneTreeNode* SceneTreeBuilder::UniverseNode(Actor* actor) {
 }
 
 SceneTreeNode* SceneTreeBuilder::FreeNode(Actor* actor) {
-    if (lastFreeNode_ && lastFreeNode_->source == actor) return lastFreeNode_;
-    if (!actor->parent) {
-        lastFreeNode_ = RootNode();
-        return lastFreeNode_;
+    // As NodeBelowFigure: the missing parent nodes first, top down.
+    std::vector<Actor*> waiting;
+    SceneTreeNode* node = nullptr;
+    for (Actor* a = actor;;) {
+        if (lastFreeNode_ && lastFreeNode_->source == a) {
+            node = lastFreeNode_;
+            break;
+        }
+        if (!a->parent) {
+            lastFreeNode_ = RootNode();
+            node = lastFreeNode_;
+            break;
+        }
+        Actor* parent = a->parent;
+        waiting.push_back(a);
+        if (!parent->figure && IsUnderRoot(parent)) {
+            node = UniverseNode(parent);
+            break;
+        }
+        a = parent;
     }
-    Actor* parent = actor->parent;
-    SceneTreeNode* parentNode = !parent->figure && IsUnderRoot(parent) ? UniverseNode(parent) : FreeNode(parent);
+    while (!waiting.empty()) {
+        node = MakeFreeNode(waiting.back(), node);
+        waiting.pop_back();
+    }
+    return node;
+}
+
+SceneTreeNode* SceneTreeBuilder::MakeFreeNode(Actor* actor, SceneTreeNode* parentNode) {
     lastParentNode_ = parentNode;
     if (!parentNode) return nullptr;
     if (!parentNode->children) parentNode->children = NewList();
     if (!parentNode->children) return nullptr;
-    SceneTreeNode* node = FindBySource(parentNode->children, actor);
+    SceneTreeNode* node = FindNode(parentNode->children, actor);
     if (!node) {
         node = MakeActorNode(actor, parentNode, nullptr);
         if (!node) return nullptr;
@@ -385,6 +474,7 @@ ObjList* SceneTreeBuilder::BuildFigureNodes(const ObjList* figures, ObjList* nod
     if (!figures) return nodes;
     currentFlags_ = initialFlags_;
     lastFigureNode_ = lastUniverseNode_ = lastFigureActorNode_ = lastFreeNode_ = lastParentNode_ = nullptr;
+    lists_.clear();
     top_ = nullptr;
     for (int32_t i = 1; i <= figures->Count(); ++i) {
         auto* figure = static_cast<Figure*>(figures->GetAt(i));
@@ -415,6 +505,7 @@ ObjList* SceneTreeBuilder::BuildFigureNodes(const ObjList* figures, ObjList* nod
         if (options_ & kTreeFigureChildren) figureNode->children = BuildChildren(figure->actors, nullptr);
     }
     lastFigureNode_ = lastUniverseNode_ = lastFigureActorNode_ = lastFreeNode_ = lastParentNode_ = nullptr;
+    lists_.clear();
     scene_ = nullptr;
     registry_ = nullptr;
     return nodes;

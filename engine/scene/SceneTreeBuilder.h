@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/port/ObjList.h"
 
@@ -74,6 +76,21 @@ private:
     void AddChannelNodes(SceneTreeNode* node, Actor* actor);
     bool IsUnderRoot(const Actor* actor) const;
     SceneTreeNode* RootNode() const;
+    // The first node of list whose source is source; appends element
+    // unless the list holds it. Both look through an index of the list.
+    SceneTreeNode* FindNode(const ObjList* list, const SceneObject* source);
+    void AppendNode(ObjList* list, void* element);
+    // The steps of NodeBelowFigure and FreeNode for one actor whose parent
+    // node is known.
+    SceneTreeNode* MakeNodeBelowFigure(SceneTreeNode* figureNode, Actor* actor, SceneTreeNode* parentNode);
+    SceneTreeNode* MakeFreeNode(Actor* actor, SceneTreeNode* parentNode);
+
+    struct ListIndex {
+        int32_t indexed = 0;
+        std::unordered_map<const void*, SceneTreeNode*> bySource;
+        std::unordered_set<const void*> members;
+    };
+    ListIndex& IndexOf(const ObjList* list);
 
     uint32_t options_;
     uint32_t initialFlags_;
@@ -90,4 +107,6 @@ private:
     SceneTreeNode* lastFigureActorNode_ = nullptr;
     SceneTreeNode* lastFreeNode_ = nullptr;
     SceneTreeNode* lastParentNode_ = nullptr;
+    // Indexes of the lists searched during one build.
+    std::unordered_map<const ObjList*, ListIndex> lists_;
 };

@@ -1,5 +1,7 @@
 #include "engine/scene/SceneTreeVisitor.h"
 
+#include <vector>
+
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
@@ -42,15 +44,36 @@ int32_t SceneTreeVisitor::Visit(SceneTreeNode* top) {
 }
 
 int32_t SceneTreeVisitor::VisitList(const ObjList* nodes) {
-    if (!nodes) return 0;
-    for (int32_t i = 1; i <= nodes->Count(); ++i)
-        if (const int32_t status = VisitNode(NodeAt(nodes, i))) return status;
+    // Depth first with a stack of its own: a file sets how deep the tree is.
+    // The bottom frame stands for the list itself.
+    struct Frame {
+        SceneTreeNode* node;
+        SceneTreeNode* figureNode;
+        const ObjList* list;
+        int32_t next;
+    };
+    std::vector<Frame> stack{Frame{nullptr, nullptr, nodes, 1}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.list && frame.next <= frame.list->Count()) {
+            SceneTreeNode* node = NodeAt(frame.list, frame.next++);
+            SceneTreeNode* figureNode = nullptr;
+            if (const int32_t status = BeginNodeVisit(node, &figureNode)) return status;
+            stack.push_back(Frame{node, figureNode, node->children, 1});
+            continue;
+        }
+        const Frame done = frame;
+        stack.pop_back();
+        if (!done.node) return 0;
+        if (const int32_t status = EndNodeVisit(done.node, done.figureNode)) return status;
+    }
     return 0;
 }
 
-int32_t SceneTreeVisitor::VisitNode(SceneTreeNode* node) {
+int32_t SceneTreeVisitor::BeginNodeVisit(SceneTreeNode* node, SceneTreeNode** figureNodeOut) {
     if (!node || !node->source) return kMissing;
     SceneTreeNode* figureNode = IsFigureRootActor(SourceActor(node)) ? node->secondLink : nullptr;
+    *figureNodeOut = figureNode;
     if (figureNode) {
         if (const int32_t status = BeginFigure(figureNode)) return status;
     }
@@ -61,9 +84,10 @@ int32_t SceneTreeVisitor::VisitNode(SceneTreeNode* node) {
             if (const int32_t status = ChannelNode(NodeAt(channels, i))) return status;
         if (const int32_t status = EndChannels(node)) return status;
     }
-    if (node->children) {
-        if (const int32_t status = VisitList(node->children)) return status;
-    }
+    return 0;
+}
+
+int32_t SceneTreeVisitor::EndNodeVisit(SceneTreeNode* node, SceneTreeNode* figureNode) {
     const int32_t ended = EndNode(node);
     if (!figureNode) return ended;
     if (const int32_t status = VisitChains(figureNode)) return status;

@@ -67,6 +67,8 @@ public:
 
 private:
     int32_t VisitList(const ObjList* nodes);
-    int32_t VisitNode(SceneTreeNode* node);
+    // A node's operations before and after its children.
+    int32_t BeginNodeVisit(SceneTreeNode* node, SceneTreeNode** figureNodeOut);
+    int32_t EndNodeVisit(SceneTreeNode* node, SceneTreeNode* figureNode);
     int32_t VisitChains(SceneTreeNode* figureNode);
 };

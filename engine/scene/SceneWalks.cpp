@@ -145,7 +145,7 @@ void Scene::InsertActor(Actor* actor, int32_t) {
             break;
         }
     }
-    actors->InsertAt(actor, at);
+    if (actors->InsertAt(actor, at)) actorNames.NoteInserted(actors, at);
     if (actor->GetTypeCode() == kLightCode) RegisterLight(actor);
 }
 

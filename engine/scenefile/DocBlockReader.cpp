@@ -211,7 +211,7 @@ bool ListedByAFigure(const Scene* scene, const Actor* actor) {
     return false;
 }
 
-bool InSceneList(const Scene* scene, const Actor* actor) { return scene->actors && scene->actors->Contains(actor); }
+bool InSceneList(const Scene* scene, const Actor* actor) { return scene->actorNames.Holds(scene->actors, actor); }
 
 }  // namespace
 

@@ -53,7 +53,10 @@ void MoveIntoFigure(Scene* scene, Figure* figure, Actor* actor) {
     }
     actor->SetFigure(figure);
     if (scene && scene->actors) {
-        if (const int32_t at = scene->actors->IndexOf(actor)) scene->actors->RemoveAt(at);
+        if (const int32_t at = scene->actors->IndexOf(actor)) {
+            scene->actors->RemoveAt(at);
+            scene->actorNames.NoteRemoved(scene->actors, actor);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/actors/Actor.h"
@@ -49,6 +50,67 @@ TEST_F(ActorMaterialsTest, OwnRecordsAreAppendedAndFoundByExactName) {
     EXPECT_EQ(found, nullptr);
     EXPECT_FALSE(prop->FindMaterial("re", &found));
     prop->AddMaterial(nullptr);
+}
+
+// The lookup by name answers as a walk of the chain from its head, after
+// every way the chain changes: records appended by AddMaterial or linked on
+// by hand, a chain replaced by another, a lookup between appends.
+TEST_F(ActorMaterialsTest, FindMaterialFollowsTheChainAsItChanges) {
+    Actor* prop = NewActor("ball", kPropCode);
+    MaterialRecord* found = nullptr;
+    EXPECT_FALSE(prop->FindMaterial("red", &found));  // empty chain
+    GeometryMaterialEntry red = Entry("red");
+    prop->AddMaterial(&red);
+    EXPECT_TRUE(prop->FindMaterial("red", &found));
+    EXPECT_EQ(found, red.record);
+    // Linked on without AddMaterial.
+    MaterialRecord* green = CreateMaterialRecord();
+    ASSERT_NE(green, nullptr);
+    CopyFixedText(green->name, "green");
+    red.record->next = green;
+    EXPECT_TRUE(prop->FindMaterial("green", &found));
+    EXPECT_EQ(found, green);
+    // AddMaterial appends after the record linked by hand.
+    GeometryMaterialEntry blue = Entry("blue"), red2 = Entry("red");
+    prop->AddMaterial(&blue);
+    prop->AddMaterial(&red2);
+    EXPECT_EQ(green->next, blue.record);
+    EXPECT_TRUE(prop->FindMaterial("red", &found));
+    EXPECT_EQ(found, red.record);  // the first of two
+    // A new head: the old chain is no longer searched.
+    MaterialRecord* const old = prop->materials;
+    MaterialRecord* other = CreateMaterialRecord();
+    ASSERT_NE(other, nullptr);
+    CopyFixedText(other->name, "other");
+    prop->materials = other;
+    EXPECT_FALSE(prop->FindMaterial("red", &found));
+    EXPECT_TRUE(prop->FindMaterial("other", &found));
+    EXPECT_EQ(found, other);
+    prop->materials = old;
+    EXPECT_TRUE(prop->FindMaterial("blue", &found));
+    EXPECT_EQ(found, blue.record);
+    FreeMaterialRecord(other);
+}
+
+// The reader's pattern over many records: look the name up, add it when
+// missing. Every name ends with one record, found first in chain order.
+TEST_F(ActorMaterialsTest, ManyRecordsKeepChainOrderAndFirstMatch) {
+    Actor* prop = NewActor("ball", kPropCode);
+    constexpr int kRecords = 20000;
+    std::vector<GeometryMaterialEntry> entries(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        CopyFixedText(entries[static_cast<size_t>(i)].name, ("m" + std::to_string(i % (kRecords / 2))).c_str());
+        MaterialRecord* found = nullptr;
+        if (!prop->FindMaterial(entries[static_cast<size_t>(i)].name, &found))
+            prop->AddMaterial(&entries[static_cast<size_t>(i)]);
+        else
+            entries[static_cast<size_t>(i)].record = found;
+    }
+    int chain = 0;
+    for (const MaterialRecord* m = prop->materials; m; m = m->next) ++chain;
+    EXPECT_EQ(chain, kRecords / 2);
+    for (int i = 0; i < kRecords; ++i)
+        EXPECT_EQ(entries[static_cast<size_t>(i)].record, entries[static_cast<size_t>(i % (kRecords / 2))].record);
 }
 
 TEST_F(ActorMaterialsTest, SetIncludedTagsTheActorAndItsMesh) {

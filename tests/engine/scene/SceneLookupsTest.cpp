@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,93 @@ TEST_F(SceneLookupsTest, SetUseLimitsClampsEveryChannelAndKeepsTheCopy) {
     channel->UpdateValueFromKeys();
     channel->GetValue(&value);
     EXPECT_LE(value, 1.0f);
+}
+
+// The lookups as walks of the lists in order, the reference for the
+// indexes behind Scene::FindActorByName and Scene::FindActorByDisplayName.
+Actor* WalkFind(const ObjList* list, const char* name, bool display) {
+    for (int32_t i = 1; list && i <= list->Count(); ++i) {
+        auto* actor = static_cast<Actor*>(list->GetAt(i));
+        if (actor && (display ? DisplayNameEquals(actor, name) : ActorNameMatches(actor, name))) return actor;
+    }
+    return nullptr;
+}
+
+Actor* WalkFindByName(const Scene& scene, const char* name) {
+    if (Actor* hit = WalkFind(scene.actors, name, false)) return hit;
+    if (scene.currentFigure) {
+        if (Actor* hit = WalkFind(scene.currentFigure->actors, name, false)) return hit;
+    }
+    for (int32_t i = 1; i <= scene.figures->Count(); ++i)
+        if (Actor* hit = WalkFind(static_cast<Figure*>(scene.figures->GetAt(i))->actors, name, false)) return hit;
+    return nullptr;
+}
+
+Actor* WalkFindByDisplayName(const Scene& scene, const char* name) {
+    if (Actor* hit = WalkFind(scene.actors, name, true)) return hit;
+    return scene.currentFigure ? WalkFind(scene.currentFigure->actors, name, true) : nullptr;
+}
+
+// Random changes through every path that adds, removes, renames or
+// reorders actors (the scene's and the figures' own, and plain list
+// operations that bypass them); after each, every probe name gives what the
+// walks in list order give.
+TEST_F(SceneLookupsTest, IndexedLookupsFollowEveryChangeOfListsAndNames) {
+    Scene scene(nullptr, nullptr);
+    Figure* figures[2] = {AddFigure(scene, "Figure 1"), AddFigure(scene, "Figure 2")};
+    const char* const names[] = {"a", "a:1", "a:2", "b", "b:1", "hip", "hip:3", "a 1", "x:y:1", ""};
+    const char* const probes[] = {"a", "a:7", "b", "hip", "hip:1", "a 1", "a 2", "x:y", "x", "", "zz"};
+    std::mt19937 random(20261215);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto name = [&] { return names[pick(static_cast<int>(std::size(names)))]; };
+    std::vector<Actor*> loose;  // taken out of every list: deleted at the end
+    auto anyIn = [&](const ObjList* list) -> Actor* {
+        return list->Count() > 0 ? static_cast<Actor*>(list->GetAt(pick(list->Count()) + 1)) : nullptr;
+    };
+    for (int step = 0; step < 2500; ++step) {
+        const int op = pick(12);
+        Figure* figure = figures[pick(2)];
+        std::string label = "step " + std::to_string(step) + " op " + std::to_string(op);
+        switch (op) {
+            case 0: scene.AddActor(Named(new Prop(kPropCode, &scene, nullptr), name(), name()), 1, false); break;
+            case 1: scene.AddActorLast(Named(new Prop(kPropCode, &scene, nullptr), name(), name()), 1, false); break;
+            case 2: scene.AddActorLast(Named(new Camera(&scene, nullptr), name(), name()), 1, false); break;
+            case 3: figure->AddActor(Named(new BodyPartActor(&scene, nullptr), name(), name())); break;
+            case 4: figure->AddActorFirst(Named(new BodyPartActor(&scene, nullptr), name(), name())); break;
+            case 5:
+                if (Actor* a = anyIn(scene.actors)) {
+                    scene.actors->RemoveAt(scene.actors->IndexOf(a));  // behind the scene's back
+                    loose.push_back(a);
+                }
+                break;
+            case 6:
+                if (Actor* a = anyIn(figure->actors)) {
+                    figure->RemoveActor(a);
+                    a->figure = nullptr;
+                    loose.push_back(a);
+                }
+                break;
+            case 7:
+                if (Actor* a = anyIn(pick(2) ? scene.actors : figure->actors)) a->SetInternalName(name(), 0);
+                break;
+            case 8:
+                if (Actor* a = anyIn(pick(2) ? scene.actors : figure->actors)) a->SetDisplayName(name(), 0);
+                break;
+            case 9:
+                if (Actor* a = anyIn(scene.actors)) scene.actors->MoveTo(a, pick(scene.actors->Count()) + 1);
+                break;
+            case 10: scene.currentFigure = pick(3) ? figure : nullptr; break;
+            case 11:
+                if (Actor* a = anyIn(figure->actors)) scene.MakeActorNameUnique(a, false);
+                break;
+        }
+        for (const char* probe : probes) {
+            ASSERT_EQ(scene.FindActorByName(probe), WalkFindByName(scene, probe)) << label << " probe " << probe;
+            ASSERT_EQ(scene.FindActorByDisplayName(probe), WalkFindByDisplayName(scene, probe))
+                << label << " probe " << probe;
+        }
+    }
+    for (Actor* a : loose) delete a;
 }
 
 }  // namespace

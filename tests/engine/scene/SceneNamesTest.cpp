@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/port/MessageSink.h"
 #include "engine/scene/SceneState.h"
@@ -209,5 +211,91 @@ TEST_F(SceneNamesTest, RenamingMessageIsShown) {
     EXPECT_EQ(sink.texts.size(), 1u);
 }
 #endif
+
+// The clash passes as first written: every figure's actors, then the
+// universe-level actors, run again until a pass changes nothing; the
+// reference for the indexed Scene::MakeActorNameUnique.
+bool Loose(const Actor* a) {
+    return a->IsKind(kPropFamily) || a->GetTypeCode() == kCameraCode || a->GetTypeCode() == kLightCode;
+}
+
+void ClashPass(const ObjList* list, Actor* actor) {
+    for (int32_t i = 1; list && i <= list->Count(); ++i) {
+        auto* other = static_cast<Actor*>(list->GetAt(i));
+        if (!other || other == actor || !other->internalName[0] || !actor->internalName[0]) continue;
+        if (!Loose(other) && !Loose(actor) && other->figure != actor->figure) continue;
+        if (other->displayName[0] && actor->displayName[0] && std::strcmp(other->displayName, actor->displayName) == 0)
+            BumpNameSuffix(actor->displayName, sizeof actor->displayName);
+        if (std::strcmp(other->internalName, actor->internalName) == 0)
+            BumpNameSuffix(actor->internalName, sizeof actor->internalName);
+    }
+}
+
+void ReferenceMakeUnique(Scene& scene, Actor* actor) {
+    for (;;) {
+        const std::string display = actor->displayName, internal = actor->internalName;
+        for (int32_t f = 1; f <= scene.figures->Count(); ++f)
+            ClashPass(static_cast<Figure*>(scene.figures->GetAt(f))->actors, actor);
+        ClashPass(scene.actors, actor);
+        if (display == actor->displayName && internal == actor->internalName) return;
+    }
+}
+
+std::vector<Actor*> AllActors(const Scene& scene) {
+    std::vector<Actor*> all;
+    for (int32_t i = 1; i <= scene.actors->Count(); ++i) all.push_back(static_cast<Actor*>(scene.actors->GetAt(i)));
+    for (int32_t f = 1; f <= scene.figures->Count(); ++f) {
+        const ObjList* list = static_cast<Figure*>(scene.figures->GetAt(f))->actors;
+        for (int32_t i = 1; i <= list->Count(); ++i) all.push_back(static_cast<Actor*>(list->GetAt(i)));
+    }
+    return all;
+}
+
+// Random scenes full of clashes (props, cameras and body parts of two
+// figures, names that bump into each other's sequences, an actor in two
+// lists, empty names): MakeAllActorNamesUnique renames every actor exactly
+// as the passes over the lists do.
+TEST_F(SceneNamesTest, MakeAllActorNamesUniqueRenamesAsTheClashPassesDo) {
+    const char* const names[] = {"a", "a 1", "a 2", "a_1", "a:1", "a 1:1", "hip", "hip 1", "", "b"};
+    std::mt19937 random(49);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 60; ++round) {
+        Scene scene(nullptr, nullptr);
+        Figure* figures[2] = {AddFigure(scene, "Figure 1"), AddFigure(scene, "Figure 2")};
+        const int actors = 5 + pick(40);
+        for (int i = 0; i < actors; ++i) {
+            const char* internal = names[pick(static_cast<int>(std::size(names)))];
+            const char* display = names[pick(static_cast<int>(std::size(names)))];
+            switch (pick(4)) {
+                case 0: AddUniverseActor(scene, internal, display); break;
+                case 1: AddUniverseActor<Camera>(scene, internal, display); break;
+                default: AddPart(figures[pick(2)], internal, display); break;
+            }
+        }
+        // A body part listed at universe level as well.
+        if (figures[0]->actors->Count() > 0) scene.actors->Append(figures[0]->actors->GetAt(1));
+        std::vector<Actor*> all = AllActors(scene);
+        std::vector<std::pair<std::string, std::string>> before;
+        for (Actor* a : all) before.emplace_back(a->internalName, a->displayName);
+
+        for (Actor* a : all) ReferenceMakeUnique(scene, a);
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (Actor* a : all) expected.emplace_back(a->internalName, a->displayName);
+
+        for (size_t i = 0; i < all.size(); ++i) {
+            std::strcpy(all[i]->internalName, before[i].first.c_str());
+            std::strcpy(all[i]->displayName, before[i].second.c_str());
+        }
+        // Written behind the scene's back: the indexes start again.
+        scene.actorNames.Reset();
+        for (Figure* f : figures) f->actorNames.Reset();
+        scene.MakeAllActorNamesUnique();
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(all[i]->internalName, expected[i].first) << "round " << round << " actor " << i;
+            EXPECT_EQ(all[i]->displayName, expected[i].second) << "round " << round << " actor " << i;
+        }
+        scene.actors->RemoveAt(scene.actors->IndexOf(figures[0]->actors->GetAt(1)));
+    }
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/scene/SceneTreeNode.h"
 #include "engine/scene/SceneTreeVisitor.h"
@@ -289,6 +290,50 @@ TEST_F(SceneTreeBuilderTest, BuildFigureNodes) {
     // Each figure node owns what was built below it.
     while (nodes->Count() > 0) delete static_cast<SceneTreeNode*>(nodes->PopBack());
     delete nodes;
+}
+
+// A figure hung from the bottom of a chain of 100,000 props: its node
+// reaches the scene's root through nodes of every prop above it, each made
+// before the one below. Built and walked on an 8 MB stack.
+TEST_F(SceneTreeBuilderTest, FigureBelowADeepChainOfProps) {
+    constexpr int kProps = 100000;
+    Scene scene(nullptr, nullptr);
+    Prop* universe = AddUniverseActor(scene, "UNIVERSE");
+    scene.rootActor = universe;
+    std::vector<Actor*> props;
+    for (int i = 0; i < kProps; ++i) {
+        Prop* prop = AddUniverseActor(scene, ("p" + std::to_string(i)).c_str());
+        prop->SetParent(i == 0 ? static_cast<Actor*>(universe) : props.back(), 0, 0, 0, nullptr, 0, 0);
+        props.push_back(prop);
+    }
+    Figure* figure = AddFigure(scene, "Hung");
+    Actor* hip = AddPart(figure, "hip");
+    hip->SetParent(props.back(), 0, 0, 0, nullptr, 0, 0);
+    RunWithStack(kEightMegabyteStack, [&] {
+        SceneTreeBuilder builder(kHostTreeOptions, 0);
+        SceneTreeNode* top = builder.Build(&scene, nullptr);
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(top->attached, nullptr);
+        ASSERT_EQ(top->attached->Count(), 1);
+        auto* figureNode = static_cast<SceneTreeNode*>(top->attached->GetAt(1));
+        // p1 .. p99999 (p0 hangs under the root: its node is the universe
+        // node), top down, then the hip.
+        ASSERT_NE(figureNode->children, nullptr);
+        ASSERT_EQ(figureNode->children->Count(), kProps);
+        EXPECT_EQ(static_cast<SceneTreeNode*>(figureNode->children->GetAt(1))->source, props[1]);
+        EXPECT_EQ(static_cast<SceneTreeNode*>(figureNode->children->GetAt(kProps))->source, hip);
+        int depth = 0;
+        for (const SceneTreeNode* n = figureNode->firstLink; n; n = n->firstLink) ++depth;
+        EXPECT_EQ(depth, kProps + 2);  // the hip, 100,000 props, UNIVERSE
+
+        struct Counter : SceneTreeVisitor {
+            int32_t BeginNode(SceneTreeNode*) override { return ++nodes, 0; }
+            int nodes = 0;
+        } counter;
+        EXPECT_EQ(counter.Visit(top), 0);
+        EXPECT_EQ(counter.nodes, kProps + 1);
+        delete top;
+    });
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// Costs per item on counts a file sets: 1,000, 10,000 and 100,000 props
+// and materials. Each figure is a time per item ("us/item"); it should stay
+// flat (within 2x) across the range, as that of the hash-map reference
+// measured in the same run does.
+//   BM_ReadProps: a scene of N props (a geometry section and a named section
+//     each, parented to UNIVERSE, added by the doc block) through
+//     ReadSceneFile; reference BM_GzreadProps, zlib reading the same file.
+//   BM_PropNames: the reader's name work done directly: per prop a lookup
+//     (a miss), the internal name set (made unique) and the prop added;
+//     then Scene::MakeAllActorNamesUnique and a lookup of every prop.
+//   BM_Materials: per material Actor::FindMaterial (a miss) and
+//     Actor::AddMaterial, then a lookup of every material.
+//   BM_HashNames: the reference of both, std::unordered_map finds and
+//     inserts of the same names.
+//   BM_PropTree: the host's scene tree of N props under UNIVERSE, built and
+//     walked, and of a chain of N props each the parent of the next.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/BenchSceneReading.h"
+#include "bench/BenchSceneText.h"
+#include "bench/BenchTextFiles.h"
+#include "engine/figures/Props.h"
+#include "engine/math/Geometry.h"
+#include "engine/scene/FixedText.h"
+#include "engine/scene/SceneTreeBuilder.h"
+#include "engine/scene/SceneTreeNode.h"
+#include "engine/scene/SceneTreeVisitor.h"
+#include "platform/crt/CrtRandTesting.h"
+
+namespace {
+
+std::string PropName(int64_t i) { return "prop_" + std::to_string(i); }
+
+void PerItem(benchmark::State& state) {
+    const int64_t items = state.range(0);
+    state.SetItemsProcessed(state.iterations() * items);
+    state.counters["us/item"] = benchmark::Counter(static_cast<double>(state.iterations() * items),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/item"] = benchmark::Counter(state.counters["us/item"].value * 1e6);
+}
+
+std::string PropScene(int64_t count) {
+    std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n";
+    for (int64_t i = 0; i < count; ++i) BenchAppend(text, "prop prop_%lld\n\t{\n\tstorageOffset 0 0 0\n\t}\n", static_cast<long long>(i));
+    for (int64_t i = 0; i < count; ++i)
+        BenchAppend(text, "prop prop_%lld\n\t{\n\tname Prop %lld\n\ton\n\tparent UNIVERSE\n\t}\n", static_cast<long long>(i),
+                    static_cast<long long>(i));
+    text += "doc\n\t{\n\taddActor UNIVERSE\n";
+    for (int64_t i = 0; i < count; ++i) BenchAppend(text, "\taddActor prop_%lld\n", static_cast<long long>(i));
+    text += "\trootActor UNIVERSE\n\t}\n}\n";
+    return text;
+}
+
+const BenchFile& PropFile(int64_t count) {
+    static BenchTextFiles files{"voriz-bench-counts-"};
+    const std::string key = std::to_string(count);
+    return files.Get(key, "props" + key + ".pz3", "", [count] { return PropScene(count); });
+}
+
+void BM_ReadProps(benchmark::State& state) {
+    const BenchFile& file = PropFile(state.range(0));
+    int32_t status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            state.ResumeTiming();
+            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    if (status != 0) state.SkipWithError("the scene did not read");
+    PerItem(state);
+}
+BENCHMARK(BM_ReadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GzreadProps(benchmark::State& state) {
+    const BenchFile& file = PropFile(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(GzreadTokenCount(file.hostPlain));
+    PerItem(state);
+}
+BENCHMARK(BM_GzreadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PropNames(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < count; ++i) names.push_back(PropName(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            Scene* scene = reading.scene;
+            state.ResumeTiming();
+            for (const std::string& name : names) {
+                benchmark::DoNotOptimize(scene->FindActorByName(name.c_str()));
+                auto* prop = new Prop(kPropCode, scene, nullptr);
+                prop->SetInternalName(name.c_str(), 0);
+                scene->AddActorLast(prop, 1, false);
+            }
+            scene->MakeAllActorNamesUnique();
+            for (const std::string& name : names) benchmark::DoNotOptimize(scene->FindActorByName(name.c_str()));
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    PerItem(state);
+}
+BENCHMARK(BM_PropNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Materials(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    std::vector<GeometryMaterialEntry> entries(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) CopyFixedText(entries[static_cast<size_t>(i)].name, ("mat_" + std::to_string(i)).c_str());
+    CrtRandScope random;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            auto* prop = new Prop(kPropCode, reading.scene, nullptr);
+            state.ResumeTiming();
+            MaterialRecord* found = nullptr;
+            for (GeometryMaterialEntry& entry : entries)
+                if (!prop->FindMaterial(entry.name, &found)) prop->AddMaterial(&entry);
+            for (GeometryMaterialEntry& entry : entries) benchmark::DoNotOptimize(prop->FindMaterial(entry.name, &found));
+            state.PauseTiming();
+            delete prop;
+        }
+        state.ResumeTiming();
+    }
+    PerItem(state);
+}
+BENCHMARK(BM_Materials)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HashNames(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < count; ++i) names.push_back(PropName(i));
+    for (auto _ : state) {
+        std::unordered_map<std::string, int64_t> map;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (map.find(names[i]) == map.end()) map.emplace(names[i], static_cast<int64_t>(i));
+        for (const std::string& name : names) benchmark::DoNotOptimize(map.find(name));
+    }
+    PerItem(state);
+}
+BENCHMARK(BM_HashNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class NodeCounter : public SceneTreeVisitor {
+public:
+    int32_t BeginNode(SceneTreeNode*) override { return ++nodes, 0; }
+    int64_t nodes = 0;
+};
+
+// range(1): 0 props side by side under UNIVERSE, 1 one chain.
+void BM_PropTree(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    const bool chain = state.range(1) != 0;
+    const BenchSceneReading reading;
+    Scene* scene = reading.scene;
+    auto* universe = new Prop(kPropCode, scene, nullptr);
+    CopyFixedText(universe->internalName, "UNIVERSE");
+    scene->AddActorLast(universe, 1, false);
+    scene->rootActor = universe;
+    Actor* parent = universe;
+    for (int64_t i = 0; i < count; ++i) {
+        auto* prop = new Prop(kPropCode, scene, nullptr);
+        CopyFixedText(prop->internalName, PropName(i).c_str());
+        scene->AddActorLast(prop, 1, false);
+        prop->SetParent(parent, 0, 0, 0, nullptr, 0, 0);
+        if (chain) parent = prop;
+    }
+    for (auto _ : state) {
+        SceneTreeBuilder builder(kHostTreeOptions, 0);
+        SceneTreeNode* top = builder.Build(scene, nullptr);
+        NodeCounter counter;
+        counter.Visit(top);
+        if (counter.nodes != count) state.SkipWithError("nodes missing");
+        delete top;
+    }
+    PerItem(state);
+}
+BENCHMARK(BM_PropTree)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
