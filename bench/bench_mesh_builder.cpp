@@ -17,8 +17,18 @@
 // fresh memory), "allocs/face" (heap allocations of one build per
 // triangle), "allocs/frame" (of the updates after the first), "ms/frame",
 // and "x loop" (the time over the plain loop's, measured in the same run).
+// Memory of the first build, per triangle: "peak B/face" (the most bytes
+// the build held at once on the heap above what was held before, the
+// mesh's own arrays included), "mesh B/face" (the mesh's own arrays:
+// points, faces, face materials and masks) and "peak x mesh" (the one over
+// the other).
+//
+// BM_BuildMaterials builds figures of 1,000 to 100,000 materials, each
+// quad with a material of its own: "ns/material" stays flat when finding a
+// material costs the same whatever the count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -114,7 +124,7 @@ public:
     GeneratedScene(int triangles, int materialCount)
         : VorizSceneInterface(nullptr), records_(static_cast<size_t>(materialCount)) {
         // The figure's materials spread over its parts, each used.
-        const int parts = triangles / kPartTriangles;
+        const int parts = std::max(triangles / kPartTriangles, 1);
         const int perPart = (materialCount + parts - 1) / parts;
         for (int p = 0; p < parts; ++p) parts_.push_back(std::make_unique<Part>(p, records_, perPart, p * perPart));
     }
@@ -169,6 +179,14 @@ void Report(benchmark::State& state, double seconds, double loopSeconds, double 
     state.counters["x loop"] = seconds / loopSeconds;
 }
 
+// The bytes of the mesh's own arrays.
+double MeshArrayBytes(const Emulated3DSMesh& mesh) {
+    const double points = static_cast<double>(mesh.vertexCount + mesh.texvertCount + mesh.normalsCount);
+    const double faces = static_cast<double>(mesh.faceCount);
+    return points * sizeof(Vector3D) + faces * (3 * sizeof(MeshFace) + sizeof(long)) +
+           (mesh.smoothGroups ? faces * sizeof(unsigned long) : 0.0);
+}
+
 // Build: args triangles, materials.
 void BM_Build(benchmark::State& state) {
     const int triangles = static_cast<int>(state.range(0));
@@ -176,13 +194,20 @@ void BM_Build(benchmark::State& state) {
     MeshBuilder builder;
     Prepare(builder, scene);
     // The first build of a builder also grows its collector and faults in
-    // fresh memory: timed apart.
+    // fresh memory: timed apart, and its heap use measured.
     double first = 0;
     {
-        Emulated3DSMesh mesh;
+        auto mesh = std::make_unique<Emulated3DSMesh>();
+        const int64_t held = g_heldBytes.load(std::memory_order_relaxed);
+        BenchResetPeak();
         const auto start = std::chrono::steady_clock::now();
-        if (!builder.Build(0.0f, &mesh)) state.SkipWithError("the build failed");
+        if (!builder.Build(0.0f, mesh.get())) state.SkipWithError("the build failed");
         first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double peak = static_cast<double>(g_peakHeldBytes.load(std::memory_order_relaxed) - held);
+        const double meshBytes = MeshArrayBytes(*mesh);
+        state.counters["peak B/face"] = peak / triangles;
+        state.counters["mesh B/face"] = meshBytes / triangles;
+        state.counters["peak x mesh"] = peak / meshBytes;
     }
     int64_t allocations = 0;
     double seconds = 0;
@@ -237,9 +262,43 @@ void BM_UpdateVertices(benchmark::State& state) {
     state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
 }
 
+// Build with as many materials as quads: arg materials.
+void BM_BuildMaterials(benchmark::State& state) {
+    const int materials = static_cast<int>(state.range(0));
+    const int triangles = std::max(2 * materials, kPartTriangles);
+    GeneratedScene scene(triangles, materials);
+    MeshBuilder builder;
+    Prepare(builder, scene);
+    double seconds = 0;
+    int64_t builds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto mesh = std::make_unique<Emulated3DSMesh>();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!builder.Build(0.0f, mesh.get())) state.SkipWithError("the build failed");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++builds;
+        state.PauseTiming();
+        const EmulatedMaterial3DS* native = mesh->native_material();
+        if (!native || native->entryCount() != materials) state.SkipWithError("unexpected entry count");
+        mesh.reset();
+        state.ResumeTiming();
+    }
+    builder.collector.sceneInterface = nullptr;
+    state.counters["ns/material"] = seconds * 1e9 / static_cast<double>(builds) / materials;
+}
+
 BENCHMARK(BM_Build)
     ->ArgsProduct({{10'000, 100'000, 500'000}, {1, 500}})
     ->ArgNames({"faces", "materials"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BuildMaterials)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->ArgName("materials")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_UpdateVertices)
