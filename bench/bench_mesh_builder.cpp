@@ -269,6 +269,14 @@ void BM_BuildMaterials(benchmark::State& state) {
     GeneratedScene scene(triangles, materials);
     MeshBuilder builder;
     Prepare(builder, scene);
+    // The first build, which faults in fresh memory, timed apart.
+    double first = 0;
+    {
+        Emulated3DSMesh mesh;
+        const auto start = std::chrono::steady_clock::now();
+        if (!builder.Build(0.0f, &mesh)) state.SkipWithError("the build failed");
+        first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     double seconds = 0;
     int64_t builds = 0;
     for (auto _ : state) {
@@ -287,6 +295,7 @@ void BM_BuildMaterials(benchmark::State& state) {
     }
     builder.collector.sceneInterface = nullptr;
     state.counters["ns/material"] = seconds * 1e9 / static_cast<double>(builds) / materials;
+    state.counters["first ns/material"] = first * 1e9 / materials;
 }
 
 BENCHMARK(BM_Build)
