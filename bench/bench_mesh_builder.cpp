@@ -14,7 +14,9 @@
 //
 // Counters: "ns/face" per triangle of the mesh ("first ns/face" for the
 // first build of a builder, which also grows its collector and faults in
-// fresh memory), "allocs/face" (heap allocations of one build per
+// fresh memory; a build gives the polygons' storage back, so that where
+// the allocator returns freed memory to the system a later build faults in
+// some again), "allocs/face" (heap allocations of one build per
 // triangle), "allocs/frame" (of the updates after the first), "ms/frame",
 // and "x loop" (the time over the plain loop's, measured in the same run).
 // Memory of the first build, per triangle: "peak B/face" (the most bytes

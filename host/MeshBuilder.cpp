@@ -114,8 +114,8 @@ int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& e
     materialKey_.assign(name);
     materialKey_ += '\0';
     materialKey_.append(owner.c_str());
-    const auto [at, added] = materialIndex_.try_emplace(materialKey_, static_cast<int32_t>(materials.size()));
-    if (!added) return at->second;
+    const auto found = materialIndex_.find(materialKey_);
+    if (found != materialIndex_.end()) return found->second;
 
     auto made = std::make_unique<CollectedMaterial>();
     made->material = *entry.record;
@@ -130,13 +130,11 @@ int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& e
     made->transparencyFile = MapFileName(kMapKindTransparency, entry.record->transparencyMap);
     made->bumpFile = MapFileName(kMapKindBump, entry.record->bumpMap);
     made->source = entry.record;
-    try {
-        materials.push_back(std::move(made));
-    } catch (...) {
-        materialIndex_.erase(at);
-        throw;
-    }
-    return at->second;
+    const auto index = static_cast<int32_t>(materials.size());
+    materials.push_back(std::move(made));
+    // Listed before it is indexed: an index entry never names a missing material.
+    materialIndex_.emplace(materialKey_, index);
+    return index;
 }
 
 namespace {

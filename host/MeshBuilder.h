@@ -38,9 +38,9 @@ inline constexpr uint32_t kCollectEverything = 0xFFFFFFFFu;
 inline constexpr long kCollectedMaterialGrowStep = 32;
 
 // The collected polygons, each of at least three corners, in flat arrays:
-// polygon p's corners are at positions Start(p) to end[p] - 1 of vertices,
-// textures and normals (a polygon without texture or normal indices has
-// kNoCollectedIndex at its positions of that array).
+// polygon p's corners are at positions end[p - 1] (0 for the first) to
+// end[p] - 1 of vertices, textures and normals (a polygon without texture or
+// normal indices has kNoCollectedIndex at its positions of that array).
 inline constexpr int32_t kNoCollectedIndex = -1;
 inline constexpr uint8_t kPolygonTextured = 1;
 inline constexpr uint8_t kPolygonWithNormals = 2;
@@ -56,7 +56,6 @@ struct CollectedPolygons {
     size_t triangleCount = 0;       // a polygon of n corners makes n - 2
 
     size_t Count() const { return end.size(); }
-    uint32_t Start(size_t polygon) const { return polygon == 0 ? 0 : end[polygon - 1]; }
     // Empties the arrays and gives their storage back.
     void Clear() { *this = CollectedPolygons(); }
     // Calls visit(polygon, a, b, c) with the corner positions of each
@@ -126,7 +125,8 @@ public:
     std::vector<std::unique_ptr<CollectedMaterial>> materials;
     CollectedPolygons polygons;
     ObjectIdList selection;
-    // The ids of the objects; an enumeration of the scene fills it.
+    // The objects' ids by their names: an enumeration of the scene fills it,
+    // and a posed mesh of names it lacks gets a new id in it.
     ObjectIdTable objectIds;
     VorizSceneInterface* sceneInterface = nullptr;
     uint8_t excludeFlag = 1;
