@@ -189,30 +189,32 @@ double MeshArrayBytes(const Emulated3DSMesh& mesh) {
            (mesh.smoothGroups ? faces * sizeof(unsigned long) : 0.0);
 }
 
-// Build: args triangles, materials.
-void BM_Build(benchmark::State& state) {
-    const int triangles = static_cast<int>(state.range(0));
-    GeneratedScene scene(triangles, static_cast<int>(state.range(1)));
-    MeshBuilder builder;
-    Prepare(builder, scene);
-    // The first build of a builder also grows its collector and faults in
-    // fresh memory: timed apart, and its heap use measured.
-    double first = 0;
+// What the builds of a benchmark measured.
+struct BuildFigures {
+    double firstSeconds = 0;  // the first build of the builder
+    double peakBytes = 0;     // held at most during the first build, above what was held before
+    double meshBytes = 0;     // the first build's mesh's own arrays
+    double seconds = 0;       // a later build, on average
+    int64_t allocations = 0;  // of the last build
+};
+
+// The first build of a builder also grows its collector and faults in fresh
+// memory: timed and measured apart. Then one build per iteration, each into
+// a fresh mesh that check looks at (its text, or null when the mesh is as
+// expected).
+template <typename Check>
+BuildFigures TimeBuilds(benchmark::State& state, MeshBuilder& builder, Check check) {
+    BuildFigures figures;
     {
         auto mesh = std::make_unique<Emulated3DSMesh>();
         const int64_t held = g_heldBytes.load(std::memory_order_relaxed);
         BenchResetPeak();
         const auto start = std::chrono::steady_clock::now();
         if (!builder.Build(0.0f, mesh.get())) state.SkipWithError("the build failed");
-        first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double peak = static_cast<double>(g_peakHeldBytes.load(std::memory_order_relaxed) - held);
-        const double meshBytes = MeshArrayBytes(*mesh);
-        state.counters["peak B/face"] = peak / triangles;
-        state.counters["mesh B/face"] = meshBytes / triangles;
-        state.counters["peak x mesh"] = peak / meshBytes;
+        figures.firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures.peakBytes = static_cast<double>(g_peakHeldBytes.load(std::memory_order_relaxed) - held);
+        figures.meshBytes = MeshArrayBytes(*mesh);
     }
-    int64_t allocations = 0;
-    double seconds = 0;
     int64_t builds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -221,19 +223,35 @@ void BM_Build(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const int64_t before = g_allocations.load(std::memory_order_relaxed);
         if (!builder.Build(0.0f, mesh.get())) state.SkipWithError("the build failed");
-        allocations = g_allocations.load(std::memory_order_relaxed) - before;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures.allocations = g_allocations.load(std::memory_order_relaxed) - before;
+        figures.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++builds;
         state.PauseTiming();
-        if (mesh->faceCount != triangles) state.SkipWithError("unexpected face count");
+        if (const char* wrong = check(*mesh)) state.SkipWithError(wrong);
         mesh.reset();
         state.ResumeTiming();
     }
     builder.collector.sceneInterface = nullptr;
-    Report(state, seconds / static_cast<double>(builds), LoopSeconds(scene, 5), triangles);
-    state.counters["first ns/face"] = first * 1e9 / triangles;
-    state.counters["allocs/face"] = static_cast<double>(allocations) / triangles;
+    figures.seconds /= static_cast<double>(std::max<int64_t>(builds, 1));
+    return figures;
+}
+
+// Build: args triangles, materials.
+void BM_Build(benchmark::State& state) {
+    const int triangles = static_cast<int>(state.range(0));
+    GeneratedScene scene(triangles, static_cast<int>(state.range(1)));
+    MeshBuilder builder;
+    Prepare(builder, scene);
+    const BuildFigures f = TimeBuilds(state, builder, [&](Emulated3DSMesh& mesh) {
+        return mesh.faceCount == triangles ? nullptr : "unexpected face count";
+    });
+    Report(state, f.seconds, LoopSeconds(scene, 5), triangles);
+    state.counters["first ns/face"] = f.firstSeconds * 1e9 / triangles;
+    state.counters["allocs/face"] = static_cast<double>(f.allocations) / triangles;
     state.counters["materials"] = static_cast<double>(state.range(1));
+    state.counters["peak B/face"] = f.peakBytes / triangles;
+    state.counters["mesh B/face"] = f.meshBytes / triangles;
+    state.counters["peak x mesh"] = f.peakBytes / f.meshBytes;
 }
 
 // Updates of one built mesh, frame after frame: args triangles.
@@ -267,37 +285,15 @@ void BM_UpdateVertices(benchmark::State& state) {
 // Build with as many materials as quads: arg materials.
 void BM_BuildMaterials(benchmark::State& state) {
     const int materials = static_cast<int>(state.range(0));
-    const int triangles = std::max(2 * materials, kPartTriangles);
-    GeneratedScene scene(triangles, materials);
+    GeneratedScene scene(std::max(2 * materials, kPartTriangles), materials);
     MeshBuilder builder;
     Prepare(builder, scene);
-    // The first build, which faults in fresh memory, timed apart.
-    double first = 0;
-    {
-        Emulated3DSMesh mesh;
-        const auto start = std::chrono::steady_clock::now();
-        if (!builder.Build(0.0f, &mesh)) state.SkipWithError("the build failed");
-        first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    double seconds = 0;
-    int64_t builds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto mesh = std::make_unique<Emulated3DSMesh>();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        if (!builder.Build(0.0f, mesh.get())) state.SkipWithError("the build failed");
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++builds;
-        state.PauseTiming();
-        const EmulatedMaterial3DS* native = mesh->native_material();
-        if (!native || native->entryCount() != materials) state.SkipWithError("unexpected entry count");
-        mesh.reset();
-        state.ResumeTiming();
-    }
-    builder.collector.sceneInterface = nullptr;
-    state.counters["ns/material"] = seconds * 1e9 / static_cast<double>(builds) / materials;
-    state.counters["first ns/material"] = first * 1e9 / materials;
+    const BuildFigures f = TimeBuilds(state, builder, [&](Emulated3DSMesh& mesh) {
+        const EmulatedMaterial3DS* native = mesh.native_material();
+        return native && native->entryCount() == materials ? nullptr : "unexpected entry count";
+    });
+    state.counters["ns/material"] = f.seconds * 1e9 / materials;
+    state.counters["first ns/material"] = f.firstSeconds * 1e9 / materials;
 }
 
 BENCHMARK(BM_Build)
