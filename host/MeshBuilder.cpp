@@ -196,7 +196,8 @@ void VorizGeometryCollector::AddPolygons(const Geometry& mesh, const std::vector
             }
         }
         out.end.push_back(static_cast<uint32_t>(out.vertices.size()));
-        out.smoothing.push_back(polygon->smoothing);
+        const uint32_t smoothing = polygon->smoothing;  // read by value: the record is packed
+        out.smoothing.push_back(smoothing);
         out.material.push_back((flags & kCollectMaterials) && static_cast<size_t>(polygon->material) < materialIndex.size()
                                    ? materialIndex[polygon->material]
                                    : -1);
