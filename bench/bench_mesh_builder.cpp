@@ -14,11 +14,23 @@
 //
 // Counters: "ns/face" per triangle of the mesh ("first ns/face" for the
 // first build of a builder, which also grows its collector and faults in
-// fresh memory), "allocs/face" (heap allocations of one build per
+// fresh memory; a build gives the polygons' storage back, so that where
+// the allocator returns freed memory to the system a later build faults in
+// some again), "allocs/face" (heap allocations of one build per
 // triangle), "allocs/frame" (of the updates after the first), "ms/frame",
 // and "x loop" (the time over the plain loop's, measured in the same run).
+// Memory of the first build, per triangle: "peak B/face" (the most bytes
+// the build held at once on the heap above what was held before, the
+// mesh's own arrays included), "mesh B/face" (the mesh's own arrays:
+// points, faces, face materials and masks) and "peak x mesh" (the one over
+// the other).
+//
+// BM_BuildMaterials builds figures of 1,000 to 100,000 materials, each
+// quad with a material of its own: "ns/material" stays flat when finding a
+// material costs the same whatever the count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -114,7 +126,7 @@ public:
     GeneratedScene(int triangles, int materialCount)
         : VorizSceneInterface(nullptr), records_(static_cast<size_t>(materialCount)) {
         // The figure's materials spread over its parts, each used.
-        const int parts = triangles / kPartTriangles;
+        const int parts = std::max(triangles / kPartTriangles, 1);
         const int perPart = (materialCount + parts - 1) / parts;
         for (int p = 0; p < parts; ++p) parts_.push_back(std::make_unique<Part>(p, records_, perPart, p * perPart));
     }
@@ -169,23 +181,40 @@ void Report(benchmark::State& state, double seconds, double loopSeconds, double 
     state.counters["x loop"] = seconds / loopSeconds;
 }
 
-// Build: args triangles, materials.
-void BM_Build(benchmark::State& state) {
-    const int triangles = static_cast<int>(state.range(0));
-    GeneratedScene scene(triangles, static_cast<int>(state.range(1)));
-    MeshBuilder builder;
-    Prepare(builder, scene);
-    // The first build of a builder also grows its collector and faults in
-    // fresh memory: timed apart.
-    double first = 0;
+// The bytes of the mesh's own arrays.
+double MeshArrayBytes(const Emulated3DSMesh& mesh) {
+    const double points = static_cast<double>(mesh.vertexCount + mesh.texvertCount + mesh.normalsCount);
+    const double faces = static_cast<double>(mesh.faceCount);
+    return points * sizeof(Vector3D) + faces * (3 * sizeof(MeshFace) + sizeof(long)) +
+           (mesh.smoothGroups ? faces * sizeof(unsigned long) : 0.0);
+}
+
+// What the builds of a benchmark measured.
+struct BuildFigures {
+    double firstSeconds = 0;  // the first build of the builder
+    double peakBytes = 0;     // held at most during the first build, above what was held before
+    double meshBytes = 0;     // the first build's mesh's own arrays
+    double seconds = 0;       // a later build, on average
+    int64_t allocations = 0;  // of the last build
+};
+
+// The first build of a builder also grows its collector and faults in fresh
+// memory: timed and measured apart. Then one build per iteration, each into
+// a fresh mesh that check looks at (its text, or null when the mesh is as
+// expected).
+template <typename Check>
+BuildFigures TimeBuilds(benchmark::State& state, MeshBuilder& builder, Check check) {
+    BuildFigures figures;
     {
-        Emulated3DSMesh mesh;
+        auto mesh = std::make_unique<Emulated3DSMesh>();
+        const int64_t held = g_heldBytes.load(std::memory_order_relaxed);
+        BenchResetPeak();
         const auto start = std::chrono::steady_clock::now();
-        if (!builder.Build(0.0f, &mesh)) state.SkipWithError("the build failed");
-        first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!builder.Build(0.0f, mesh.get())) state.SkipWithError("the build failed");
+        figures.firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures.peakBytes = static_cast<double>(g_peakHeldBytes.load(std::memory_order_relaxed) - held);
+        figures.meshBytes = MeshArrayBytes(*mesh);
     }
-    int64_t allocations = 0;
-    double seconds = 0;
     int64_t builds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -194,19 +223,35 @@ void BM_Build(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const int64_t before = g_allocations.load(std::memory_order_relaxed);
         if (!builder.Build(0.0f, mesh.get())) state.SkipWithError("the build failed");
-        allocations = g_allocations.load(std::memory_order_relaxed) - before;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures.allocations = g_allocations.load(std::memory_order_relaxed) - before;
+        figures.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++builds;
         state.PauseTiming();
-        if (mesh->faceCount != triangles) state.SkipWithError("unexpected face count");
+        if (const char* wrong = check(*mesh)) state.SkipWithError(wrong);
         mesh.reset();
         state.ResumeTiming();
     }
     builder.collector.sceneInterface = nullptr;
-    Report(state, seconds / static_cast<double>(builds), LoopSeconds(scene, 5), triangles);
-    state.counters["first ns/face"] = first * 1e9 / triangles;
-    state.counters["allocs/face"] = static_cast<double>(allocations) / triangles;
+    figures.seconds /= static_cast<double>(std::max<int64_t>(builds, 1));
+    return figures;
+}
+
+// Build: args triangles, materials.
+void BM_Build(benchmark::State& state) {
+    const int triangles = static_cast<int>(state.range(0));
+    GeneratedScene scene(triangles, static_cast<int>(state.range(1)));
+    MeshBuilder builder;
+    Prepare(builder, scene);
+    const BuildFigures f = TimeBuilds(state, builder, [&](Emulated3DSMesh& mesh) {
+        return mesh.faceCount == triangles ? nullptr : "unexpected face count";
+    });
+    Report(state, f.seconds, LoopSeconds(scene, 5), triangles);
+    state.counters["first ns/face"] = f.firstSeconds * 1e9 / triangles;
+    state.counters["allocs/face"] = static_cast<double>(f.allocations) / triangles;
     state.counters["materials"] = static_cast<double>(state.range(1));
+    state.counters["peak B/face"] = f.peakBytes / triangles;
+    state.counters["mesh B/face"] = f.meshBytes / triangles;
+    state.counters["peak x mesh"] = f.peakBytes / f.meshBytes;
 }
 
 // Updates of one built mesh, frame after frame: args triangles.
@@ -237,9 +282,30 @@ void BM_UpdateVertices(benchmark::State& state) {
     state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
 }
 
+// Build with as many materials as quads: arg materials.
+void BM_BuildMaterials(benchmark::State& state) {
+    const int materials = static_cast<int>(state.range(0));
+    GeneratedScene scene(std::max(2 * materials, kPartTriangles), materials);
+    MeshBuilder builder;
+    Prepare(builder, scene);
+    const BuildFigures f = TimeBuilds(state, builder, [&](Emulated3DSMesh& mesh) {
+        const EmulatedMaterial3DS* native = mesh.native_material();
+        return native && native->entryCount() == materials ? nullptr : "unexpected entry count";
+    });
+    state.counters["ns/material"] = f.seconds * 1e9 / materials;
+    state.counters["first ns/material"] = f.firstSeconds * 1e9 / materials;
+}
+
 BENCHMARK(BM_Build)
     ->ArgsProduct({{10'000, 100'000, 500'000}, {1, 500}})
     ->ArgNames({"faces", "materials"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BuildMaterials)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->ArgName("materials")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_UpdateVertices)

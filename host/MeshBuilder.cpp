@@ -33,10 +33,14 @@ int32_t FrameNumber(float frame) {
     return static_cast<int32_t>(frame);
 }
 
-// (x, y, z) scaled, and turned to (x, -z, y) when rotate is set.
-Vector3D Place(const Vector3D& v, double scale, bool rotate) {
-    const Vector3D s(v.x * scale, v.y * scale, v.z * scale);
-    return rotate ? Vector3D(s.x, -s.z, s.y) : s;
+// Each point widened and scaled, and turned from (x, y, z) to (x, -z, y)
+// when rotate is set, into out.
+void PlacePoints(const std::vector<Vec3>& points, double scale, bool rotate, Vector3D* out) {
+    for (const Vec3& v : points) {
+        const double x = static_cast<double>(v.x) * scale, y = static_cast<double>(v.y) * scale,
+                     z = static_cast<double>(v.z) * scale;
+        *out++ = rotate ? Vector3D(x, -z, y) : Vector3D(x, y, z);
+    }
 }
 
 void SetDiagonal(float (&matrix)[3][3], const float* colour) {
@@ -82,11 +86,12 @@ int32_t VorizGeometryCollector::CollectAtFrame(float frame, uint32_t collectFlag
 }
 
 void VorizGeometryCollector::Reset() {
-    vertices.remove_all();
-    normals.remove_all();
-    textureVertices.remove_all();
+    vertices.clear();
+    normals.clear();
+    textureVertices = {};
     materials.clear();
-    triangles.clear();
+    materialIndex_.clear();
+    polygons.Clear();
     objects.clear();
 }
 
@@ -101,12 +106,17 @@ int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& e
     // An entry without its record cannot be collected.
     if (!entry.record) return -1;
     const std::string& figure = currentNames[4];
-    const char* owner = (figure.empty() ? currentNames[0] : figure).c_str();
+    const std::string& owner = figure.empty() ? currentNames[0] : figure;
     const char* labelOwner = (figure.empty() ? currentNames[1] : figure).c_str();
     char name[kMaterialNameBytes] = {};
     std::copy_n(entry.name, kMaterialNameBytes - 1, name);
-    for (size_t i = 0; i < materials.size(); ++i)
-        if (materials[i]->materialName == name && materials[i]->owner == owner) return static_cast<int32_t>(i);
+    // Names and owners end at their first zero byte, so that the key joins
+    // them unambiguously.
+    materialKey_.assign(name);
+    materialKey_ += '\0';
+    materialKey_.append(owner.c_str());
+    const auto found = materialIndex_.find(materialKey_);
+    if (found != materialIndex_.end()) return found->second;
 
     auto made = std::make_unique<CollectedMaterial>();
     made->material = *entry.record;
@@ -114,39 +124,87 @@ int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& e
     for (MaterialBuffer& buffer : made->material.buffers) buffer.text = nullptr;
     made->material.next = nullptr;
     made->materialName = name;
-    made->owner = owner;
+    made->owner = owner.c_str();
     made->labelOwner = labelOwner;
     made->textureFile = MapFileName(kMapKindTexture, entry.record->textureMap);
     made->reflectionFile = MapFileName(kMapKindReflection, entry.record->reflectionMap);
     made->transparencyFile = MapFileName(kMapKindTransparency, entry.record->transparencyMap);
     made->bumpFile = MapFileName(kMapKindBump, entry.record->bumpMap);
     made->source = entry.record;
+    const auto index = static_cast<int32_t>(materials.size());
     materials.push_back(std::move(made));
-    return static_cast<int32_t>(materials.size() - 1);
+    // Listed before it is indexed: an index entry never names a missing material.
+    materialIndex_.emplace(materialKey_, index);
+    return index;
 }
 
-void VorizGeometryCollector::AddPolygon(const CollectedPolygon& polygon) {
-    const size_t n = polygon.vertices.size();
-    if (n < 3) return;
-    if (n == 3) {
-        triangles.push_back(polygon);
-        return;
-    }
-    const bool textured = polygon.textures.size() == n;
-    const bool withNormals = polygon.normals.size() == n;
-    for (size_t i = 2; i < n; ++i) {
-        CollectedPolygon& t = triangles.emplace_back();
-        t.smoothing = polygon.smoothing;
-        t.material = polygon.material;
-        const size_t corners[3] = {0, i - 1, i};
-        t.vertices.reserve(3);
-        if (textured) t.textures.reserve(3);
-        if (withNormals) t.normals.reserve(3);
-        for (const size_t c : corners) {
-            t.vertices.push_back(polygon.vertices[c]);
-            if (textured) t.textures.push_back(polygon.textures[c]);
-            if (withNormals) t.normals.push_back(polygon.normals[c]);
+namespace {
+
+// Room for extra more items, growing by at least half the capacity so that
+// a pass over many meshes stays linear.
+template <typename T>
+void Reserve(std::vector<T>& items, size_t extra) {
+    const size_t needed = items.size() + extra;
+    if (needed > items.capacity()) items.reserve(std::max(needed, items.capacity() + items.capacity() / 2));
+}
+
+template <typename T, typename Source>
+void Append(std::vector<T>& items, const Source* source, int32_t count) {
+    if (count <= 0) return;
+    Reserve(items, static_cast<size_t>(count));
+    items.insert(items.end(), source, source + count);
+}
+
+}  // namespace
+
+void VorizGeometryCollector::AddPolygons(const Geometry& mesh, const std::vector<int32_t>& materialIndex,
+                                         int32_t vertexBase, int32_t normalBase, int32_t textureBase,
+                                         bool withNormals, bool withTexture) {
+    CollectedPolygons& out = polygons;
+    const GeometryTextureData* texture = mesh.textureData;
+    const size_t polygonCount = static_cast<size_t>(std::max(mesh.polygonCount, 0));
+    const size_t cornerCount = static_cast<size_t>(std::max(mesh.cornerCount, 0));
+    Reserve(out.vertices, cornerCount);
+    Reserve(out.textures, cornerCount);
+    Reserve(out.normals, cornerCount);
+    Reserve(out.end, polygonCount);
+    Reserve(out.smoothing, polygonCount);
+    Reserve(out.material, polygonCount);
+    Reserve(out.parts, polygonCount);
+    for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+        const GeometryPolygon* polygon = GeometryPolygonAt(&mesh, p);
+        const int32_t n = polygon->cornerCount;
+        if (polygon->kind == kPolygonLine || polygon->kind == kPolygonPoints || n < 3) continue;
+        const TexturePolygon* tp = nullptr;
+        if (texture && p < texture->texturePolygonCount && texture->texturePolygons[p].cornerCount >= 3)
+            tp = &texture->texturePolygons[p];
+        // Texture corners outside the table are not read.
+        if (tp && (tp->firstCorner < 0 || tp->firstCorner > texture->textureCornerCount - tp->cornerCount))
+            tp = nullptr;
+        const bool textured = withTexture && tp;
+        int32_t position = tp ? tp->firstCorner : 0;
+        const int32_t last = tp ? tp->firstCorner + tp->cornerCount - 1 : 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t corner = mesh.cornerVertexIndices[polygon->firstCorner + k];
+            out.vertices.push_back(corner + vertexBase);
+            out.normals.push_back(withNormals ? corner + normalBase : kNoCollectedIndex);
+            if (textured) {
+                // A texture polygon with fewer corners repeats its last.
+                out.textures.push_back(texture->textureCornerIndices[position] + textureBase);
+                if (position < last) ++position;
+            } else {
+                out.textures.push_back(kNoCollectedIndex);
+            }
         }
+        out.end.push_back(static_cast<uint32_t>(out.vertices.size()));
+        const uint32_t smoothing = polygon->smoothing;  // read by value: the record is packed
+        out.smoothing.push_back(smoothing);
+        out.material.push_back((flags & kCollectMaterials) && static_cast<size_t>(polygon->material) < materialIndex.size()
+                                   ? materialIndex[polygon->material]
+                                   : -1);
+        out.parts.push_back(static_cast<uint8_t>((textured ? kPolygonTextured : 0) |
+                                                 (withNormals ? kPolygonWithNormals : 0)));
+        out.triangleCount += static_cast<size_t>(n) - 2;
     }
 }
 
@@ -159,72 +217,30 @@ int32_t VorizGeometryCollector::AddPosedMesh(const char* internalName, const cha
     currentNames[2] = TextOrEmpty(parentInternalName);
     currentNames[3] = TextOrEmpty(parentDisplayName);
     currentNames[4] = TextOrEmpty(figureName);
-    currentId = ComputeObjectId(internalName, parentInternalName, figureName);
+    currentId = objectIds.ActorId(internalName, parentInternalName, figureName);
     const bool listed = selection.Find(currentId);
     if (static_cast<uint8_t>(!listed) != excludeFlag || !mesh) return 0;
 
-    const int32_t vertexBase = static_cast<int32_t>(vertices.count());
-    const int32_t normalBase = static_cast<int32_t>(normals.count());
-    const int32_t textureBase = static_cast<int32_t>(textureVertices.count());
+    const int32_t vertexBase = static_cast<int32_t>(vertices.size());
+    const int32_t normalBase = static_cast<int32_t>(normals.size());
+    const int32_t textureBase = static_cast<int32_t>(textureVertices.size());
     const GeometryTextureData* texture = mesh->textureData;
 
-    if (flags & kCollectVertices)
-        for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-            const Vec3& v = mesh->vertices[i];
-            vertices.add(Vector3D(v.x, v.y, v.z));
-        }
+    if (flags & kCollectVertices) Append(vertices, mesh->vertices, mesh->vertexCount);
     const bool withNormals = (flags & kCollectNormals) && vertexNormals;
-    if (withNormals)
-        for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-            const Vec3& n = vertexNormals[i];
-            normals.add(Vector3D(n.x, n.y, n.z));
-        }
+    if (withNormals) Append(normals, vertexNormals, mesh->vertexCount);
     const bool withTexture = (flags & kCollectTextureVertices) && texture;
-    if (withTexture)
-        for (int32_t i = 0; i < texture->textureVertexCount; ++i)
-            textureVertices.add(Vector3D(texture->textureVertices[i].u, texture->textureVertices[i].v, 0.0));
+    if (withTexture) Append(textureVertices, texture->textureVertices, texture->textureVertexCount);
 
-    std::vector<int32_t> materialIndex;
+    objectMaterials_.clear();
     if (flags & kCollectMaterials)
-        for (int32_t i = 0; i < mesh->materialCount; ++i) materialIndex.push_back(FindOrAddMaterial(mesh->materials[i]));
+        for (int32_t i = 0; i < mesh->materialCount; ++i) objectMaterials_.push_back(FindOrAddMaterial(mesh->materials[i]));
 
     if (flags & kCollectPolygons)
-        for (int32_t p = 0; p < mesh->polygonCount; ++p) {
-            const GeometryPolygon* polygon = GeometryPolygonAt(mesh, p);
-            const int32_t n = polygon->cornerCount;
-            if (polygon->kind == kPolygonLine || polygon->kind == kPolygonPoints || n < 3) continue;
-            const TexturePolygon* tp = nullptr;
-            if (texture && p < texture->texturePolygonCount && texture->texturePolygons[p].cornerCount >= 3)
-                tp = &texture->texturePolygons[p];
-            // Texture corners outside the table are not read.
-            if (tp && (tp->firstCorner < 0 || tp->firstCorner > texture->textureCornerCount - tp->cornerCount))
-                tp = nullptr;
-            // The polygon's corners go through one record, whose storage
-            // the polygons share.
-            CollectedPolygon& made = scratch_;
-            made.vertices.clear();
-            made.textures.clear();
-            made.normals.clear();
-            made.material = -1;
-            int32_t position = tp ? tp->firstCorner : 0;
-            const int32_t last = tp ? tp->firstCorner + tp->cornerCount - 1 : 0;
-            for (int32_t k = 0; k < n; ++k) {
-                const int32_t corner = mesh->cornerVertexIndices[polygon->firstCorner + k];
-                made.vertices.push_back(corner + vertexBase);
-                if (withNormals) made.normals.push_back(corner + normalBase);
-                if (withTexture && tp) {
-                    made.textures.push_back(texture->textureCornerIndices[position] + textureBase);
-                    if (position < last) ++position;
-                }
-            }
-            if ((flags & kCollectMaterials) && static_cast<size_t>(polygon->material) < materialIndex.size())
-                made.material = materialIndex[polygon->material];
-            made.smoothing = polygon->smoothing;
-            AddPolygon(made);
-        }
+        AddPolygons(*mesh, objectMaterials_, vertexBase, normalBase, textureBase, withNormals, withTexture);
 
-    objects.push_back({currentId, static_cast<int32_t>(vertices.count()) - vertexBase,
-                       static_cast<int32_t>(normals.count()) - normalBase});
+    objects.push_back({currentId, static_cast<int32_t>(vertices.size()) - vertexBase,
+                       static_cast<int32_t>(normals.size()) - normalBase});
     return 0;
 }
 
@@ -325,49 +341,59 @@ bool MeshBuilder::Build(float frame, Emulated3DSMesh* mesh) {
         SetErrorText(kStringGeometriesFailed, fileName.str, status);
         return false;
     }
-    const long vertexCount = c.vertices.count();
+    const long vertexCount = static_cast<long>(c.vertices.size());
     mesh->set_vertex_count(vertexCount);
-    for (long i = 0; i < vertexCount; ++i) mesh->vertices[i] = Place(c.vertices[i], scale, rotateModel);
+    PlacePoints(c.vertices, scale, rotateModel, mesh->vertices);
 
-    const long faceCount = static_cast<long>(c.triangles.size());
+    const CollectedPolygons& polygons = c.polygons;
+    const long faceCount = static_cast<long>(polygons.triangleCount);
     mesh->set_face_count(faceCount);
-    std::unique_ptr<unsigned long[]> smoothing(new unsigned long[static_cast<size_t>(faceCount)]);
 
-    const long textureCount = c.textureVertices.count();
+    const long textureCount = static_cast<long>(c.textureVertices.size());
     if (textureCount > 0) {
         mesh->set_texvert_count(textureCount);
-        for (long i = 0; i < textureCount; ++i) mesh->texverts[i] = c.textureVertices[i];
+        for (long i = 0; i < textureCount; ++i) {
+            const TextureVertex& t = c.textureVertices[static_cast<size_t>(i)];
+            mesh->texverts[i] = Vector3D(t.u, t.v, 0.0);
+        }
     }
-    const long normalCount = c.normals.count();
+    const long normalCount = static_cast<long>(c.normals.size());
     if (normalCount > 0) {
         mesh->set_normals_count(normalCount + 1);
-        for (long i = 0; i < normalCount; ++i) mesh->normals[i + 1] = Place(c.normals[i], 1.0, rotateModel);
+        PlacePoints(c.normals, 1.0, rotateModel, mesh->normals + 1);
     }
 
+    // A material's entry is the position of its first use in face order.
     std::vector<int32_t> used;
-    unsigned long anySmoothing = 0;
-    for (long f = 0; f < faceCount; ++f) {
-        const CollectedPolygon& t = c.triangles[static_cast<size_t>(f)];
+    std::vector<long> entryOf(c.materials.size(), -1);
+    const bool textured = textureCount > 0, withNormals = normalCount > 0;
+    long f = 0;
+    polygons.ForEachTriangle([&](size_t p, uint32_t a, uint32_t b, uint32_t d) {
+        const uint32_t corners[3] = {a, b, d};
+        const uint8_t parts = polygons.parts[p];
         for (size_t k = 0; k < 3; ++k) {
-            mesh->faces[f].index[k] = t.vertices[k];
-            if (textureCount > 0 && !t.textures.empty()) mesh->texFaces[f].index[k] = t.textures[k];
-            if (normalCount > 0 && !t.normals.empty()) mesh->normalFaces[f].index[k] = t.normals[k] + 1;
+            mesh->faces[f].index[k] = polygons.vertices[corners[k]];
+            if (textured && (parts & kPolygonTextured)) mesh->texFaces[f].index[k] = polygons.textures[corners[k]];
+            if (withNormals && (parts & kPolygonWithNormals))
+                mesh->normalFaces[f].index[k] = polygons.normals[corners[k]] + 1;
         }
-        if (t.material != -1) {
-            auto found = std::find(used.rbegin(), used.rend(), t.material);
-            long position;
-            if (found == used.rend()) {
-                used.push_back(t.material);
-                position = static_cast<long>(used.size()) - 1;
-            } else {
-                position = static_cast<long>(used.rend() - found) - 1;
+        if (const int32_t m = polygons.material[p]; m != -1) {
+            long& entry = entryOf[static_cast<size_t>(m)];
+            if (entry == -1) {
+                entry = static_cast<long>(used.size());
+                used.push_back(m);
             }
-            mesh->set_material_index(f, position);
+            mesh->set_material_index(f, entry);
         }
-        smoothing[static_cast<size_t>(f)] = t.smoothing;
-        anySmoothing |= t.smoothing;
+        ++f;
+    });
+    // The masks only when some face has one.
+    if (std::any_of(polygons.smoothing.begin(), polygons.smoothing.end(), [](uint32_t m) { return m != 0; })) {
+        auto masks = std::make_unique<unsigned long[]>(static_cast<size_t>(faceCount));
+        f = 0;
+        polygons.ForEachTriangle([&](size_t p, uint32_t, uint32_t, uint32_t) { masks[static_cast<size_t>(f++)] = polygons.smoothing[p]; });
+        mesh->set_smooth_group(masks.release(), false);
     }
-    if (anySmoothing != 0) mesh->set_smooth_group(smoothing.release(), false);
 
     EmulatedMaterial3DS* native = PrepareNativeMaterial(mesh);
     for (const int32_t m : used) AddMaterial(native, *c.materials[static_cast<size_t>(m)]);
@@ -378,8 +404,8 @@ bool MeshBuilder::Build(float frame, Emulated3DSMesh* mesh) {
 
 bool MeshBuilder::UpdateVertices(float frame, Emulated3DSMesh* mesh) {
     VorizGeometryCollector& c = collector;
-    c.vertices.set_limit(mesh->vertexCount);
-    c.normals.set_limit(mesh->normalsCount);
+    c.vertices.reserve(static_cast<size_t>(std::max(mesh->vertexCount, 0L)));
+    c.normals.reserve(static_cast<size_t>(std::max(mesh->normalsCount, 0L)));
     status = c.CollectAtFrame(frame, kCollectVertices | kCollectNormals);
     if (status != 0) {
         c.Reset();
@@ -400,16 +426,16 @@ bool MeshBuilder::UpdateVertices(float frame, Emulated3DSMesh* mesh) {
                 failure = kStringNormalCountChanged;
         }
     }
-    const long normalCount = c.normals.count();
-    if (!failure && c.vertices.count() != mesh->vertexCount) failure = kStringVertexCountChanged;
+    const long normalCount = static_cast<long>(c.normals.size());
+    if (!failure && static_cast<long>(c.vertices.size()) != mesh->vertexCount) failure = kStringVertexCountChanged;
     if (!failure && normalCount > 0 && normalCount + 1 != mesh->normalsCount) failure = kStringNormalCountChanged;
     if (failure) {
         c.Reset();
         SetErrorText(failure, fileName.str, FrameNumber(frame));
         return false;
     }
-    for (long i = 0; i < mesh->vertexCount; ++i) mesh->vertices[i] = Place(c.vertices[i], scale, rotateModel);
-    for (long i = 0; i < normalCount; ++i) mesh->normals[i + 1] = Place(c.normals[i], 1.0, rotateModel);
+    PlacePoints(c.vertices, scale, rotateModel, mesh->vertices);
+    if (normalCount > 0) PlacePoints(c.normals, 1.0, rotateModel, mesh->normals + 1);
     c.Reset();
     return true;
 }

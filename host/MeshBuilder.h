@@ -1,25 +1,28 @@
 // The mesh builder: a posed Voriz scene at one frame becomes one host mesh.
 //
 // VorizGeometryCollector is the scene's mesh sink during a pass: it keeps the
-// chosen objects' posed vertices, normals and texture vertices (widened to
-// doubles), splits their polygons into triangles, and gathers one collected
-// material per Voriz material and owner with its map files resolved against
-// the Voriz folder. MeshBuilder writes what was collected into an
-// Emulated3DSMesh with its native material and entries (Build), or rewrites
-// only the vertices and normals of a mesh built before (UpdateVertices).
+// chosen objects' posed vertices, normals and texture vertices as the engine
+// gives them (single precision), their polygons in flat index arrays, and
+// one collected material per Voriz material and owner with its map files
+// resolved against the Voriz folder. MeshBuilder writes what was collected
+// into an Emulated3DSMesh with its native material and entries, splitting
+// each polygon into triangles and widening each point once (Build), or
+// rewrites only the vertices and normals of a mesh built before
+// (UpdateVertices).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/scene/MeshSink.h"
 #include "host/ObjectEnumeration.h"
 #include "platform/host/Emulated3DSMesh.h"
 #include "platform/host/GString.h"
-#include "platform/host/TGVector.h"
 
 struct GeometryMaterialEntry;
 class VorizSceneInterface;
@@ -32,16 +35,37 @@ inline constexpr uint32_t kCollectMaterials = 8;
 inline constexpr uint32_t kCollectPolygons = 16;
 inline constexpr uint32_t kCollectEverything = 0xFFFFFFFFu;
 
-inline constexpr long kCollectedArrayGrowStep = 4096;
-inline constexpr long kCollectedTriangleGrowStep = 1024;
 inline constexpr long kCollectedMaterialGrowStep = 32;
 
-struct CollectedPolygon {
+// The collected polygons, each of at least three corners, in flat arrays:
+// polygon p's corners are at positions end[p - 1] (0 for the first) to
+// end[p] - 1 of vertices, textures and normals (a polygon without texture or
+// normal indices has kNoCollectedIndex at its positions of that array).
+inline constexpr int32_t kNoCollectedIndex = -1;
+inline constexpr uint8_t kPolygonTextured = 1;
+inline constexpr uint8_t kPolygonWithNormals = 2;
+
+struct CollectedPolygons {
     std::vector<int32_t> vertices;
-    std::vector<int32_t> textures;  // one per corner or none
-    std::vector<int32_t> normals;   // one per corner or none
-    uint32_t smoothing = 0;
-    int32_t material = -1;  // index into the collected materials; -1 for none
+    std::vector<int32_t> textures;
+    std::vector<int32_t> normals;
+    std::vector<uint32_t> end;  // one per polygon
+    std::vector<uint32_t> smoothing;
+    std::vector<int32_t> material;  // index into the collected materials; -1 for none
+    std::vector<uint8_t> parts;     // kPolygonTextured, kPolygonWithNormals
+    size_t triangleCount = 0;       // a polygon of n corners makes n - 2
+
+    size_t Count() const { return end.size(); }
+    // Empties the arrays and gives their storage back.
+    void Clear() { *this = CollectedPolygons(); }
+    // Calls visit(polygon, a, b, c) with the corner positions of each
+    // triangle in order: each polygon a fan from its first corner.
+    template <typename Visit>
+    void ForEachTriangle(Visit&& visit) const {
+        uint32_t start = 0;
+        for (size_t p = 0; p < Count(); start = end[p++])
+            for (uint32_t i = start + 2; i < end[p]; ++i) visit(p, start, i - 1, i);
+    }
 };
 
 struct CollectedMaterial {
@@ -85,20 +109,25 @@ public:
     // 0, or -1024 without a scene interface or for an exception, or the
     // scene's failing status.
     int32_t CollectAtFrame(float frame, uint32_t collectFlags);
-    // Empties everything collected, keeping the vectors' storage.
+    // Empties everything collected, keeping the vertex and normal storage
+    // that the updates of every frame fill again; the polygon storage goes.
     void Reset();
 
+    // The index of the collected material of the entry's name (cut to the
+    // name field) and the current owner, added when new; -1 for an entry
+    // without record.
     int32_t FindOrAddMaterial(const GeometryMaterialEntry& entry);
     GString MapFileName(int32_t kind, int32_t mapIndex);
-    // Appends polygon as triangles (a fan from corner 0).
-    void AddPolygon(const CollectedPolygon& polygon);
 
-    TGVector<Vector3D> vertices{kCollectedArrayGrowStep};
-    TGVector<Vector3D> normals{kCollectedArrayGrowStep};
-    TGVector<Vector3D> textureVertices{kCollectedArrayGrowStep};
+    std::vector<Vec3> vertices;
+    std::vector<Vec3> normals;
+    std::vector<TextureVertex> textureVertices;
     std::vector<std::unique_ptr<CollectedMaterial>> materials;
-    std::vector<CollectedPolygon> triangles;
+    CollectedPolygons polygons;
     ObjectIdList selection;
+    // The objects' ids by their names: an enumeration of the scene fills it,
+    // and a posed mesh of names it lacks gets a new id in it.
+    ObjectIdTable objectIds;
     VorizSceneInterface* sceneInterface = nullptr;
     uint8_t excludeFlag = 1;
     // Internal, display, parent internal, parent display, figure display;
@@ -110,7 +139,14 @@ public:
     std::vector<CollectedObject> objects;
 
 private:
-    CollectedPolygon scratch_;  // the polygon being split
+    void AddPolygons(const Geometry& mesh, const std::vector<int32_t>& materialIndex, int32_t vertexBase,
+                     int32_t normalBase, int32_t textureBase, bool withNormals, bool withTexture);
+
+    // Each material's position in materials by its name and owner (joined
+    // by a zero byte), kept in step with the list.
+    std::unordered_map<std::string, int32_t> materialIndex_;
+    std::string materialKey_;
+    std::vector<int32_t> objectMaterials_;  // the current object's entries' materials
 };
 
 // A new entry labelled label, filled from material. Values that do not fit a

@@ -50,6 +50,35 @@ uint32_t ComputeObjectId(const char* t1, const char* t2, const char* t3) {
     return (s2 << 16) | s1;
 }
 
+// --- Unique ids ------------------------------------------------------------
+
+uint32_t ObjectIdTable::Unused(uint32_t id) {
+    while (!used_.insert(id).second) ++id;  // wraps; the table never holds every value
+    return id;
+}
+
+uint32_t ObjectIdTable::ActorId(const char* internalName, const char* parentInternalName, const char* figureName) {
+    key_.clear();
+    for (const char* text : {internalName, parentInternalName, figureName}) {
+        if (text) key_ += text;
+        key_ += '\0';
+    }
+    const auto found = actors_.find(key_);
+    if (found != actors_.end()) return found->second;
+    const uint32_t id = Unused(ComputeObjectId(internalName, parentInternalName, figureName));
+    actors_.emplace(key_, id);
+    return id;
+}
+
+uint32_t ObjectIdTable::ItemId(const char* t1, const char* t2, const char* t3) {
+    return Unused(ComputeObjectId(t1, t2, t3));
+}
+
+void ObjectIdTable::Clear() {
+    actors_.clear();
+    used_.clear();
+}
+
 // --- Descriptors --------------------------------------------------------
 
 uint32_t ObjectKindOfActor(const Actor* actor) {
@@ -158,8 +187,9 @@ int32_t VorizObjectEnumerator::EndChannels(SceneTreeNode* node) {
 
 // --- The item list -------------------------------------------------------
 
-ObjectTreeVisitor::ObjectTreeVisitor(VorizSceneInterface* sceneInterface, ObjectTreeItemList* items, uint32_t options)
-    : sceneInterface_(sceneInterface), items_(items), options_(options) {
+ObjectTreeVisitor::ObjectTreeVisitor(VorizSceneInterface* sceneInterface, ObjectTreeItemList* items, uint32_t options,
+                                     ObjectIdTable* ids)
+    : sceneInterface_(sceneInterface), items_(items), options_(options), ids_(ids ? ids : &ownIds_) {
     if (items_) items_->remove_all();
 }
 
@@ -175,10 +205,11 @@ int32_t ObjectTreeVisitor::BeginTree(VorizSceneInterface*) {
     if (!items_) return kHostRefused;
     openItems_.clear();
     openFigures_.clear();
+    ids_->Clear();
     ObjectTreeItem root;
     CopyToField(root.name, kRootItemName);
     CopyToField(root.displayName, kRootItemName);
-    root.id = ComputeObjectId(kRootItemName, "", "");
+    root.id = ids_->ItemId(kRootItemName, "", "");
     openItems_.push_back(static_cast<int32_t>(items_->add(root)));
     return 0;
 }
@@ -202,12 +233,12 @@ int32_t ObjectTreeVisitor::BeginObject(uint32_t kind, const VorizObjectDescripto
     const Actor* actor = IsActorKind(kind) && record ? static_cast<const ActorDescriptor*>(record)->actor : nullptr;
     if (actor) {
         // The names the actor's posed mesh brings to the collector.
-        item.id = ComputeObjectId(actor->internalName, actor->parent ? actor->parent->internalName : nullptr,
-                                  actor->figure ? actor->figure->displayName : nullptr);
+        item.id = ids_->ActorId(actor->internalName, actor->parent ? actor->parent->internalName : nullptr,
+                                actor->figure ? actor->figure->displayName : nullptr);
     } else {
         const char* parentName = item.parent >= 0 ? (*items_)[item.parent].name : "";
         const char* figureName = item.figure >= 0 ? (*items_)[item.figure].displayName : "";
-        item.id = ComputeObjectId(item.name, parentName, figureName);
+        item.id = ids_->ItemId(item.name, parentName, figureName);
     }
     const int32_t index = static_cast<int32_t>(items_->add(item));
     openItems_.push_back(index);

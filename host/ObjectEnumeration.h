@@ -1,22 +1,26 @@
 // Object enumeration and selection: the scene's objects as a flat list of
 // tree items (one per figure, body part or prop, with parent links), a
-// 32-bit identifier for every object computed from its names, and the
-// user's choice as a sorted list of identifiers.
+// 32-bit identifier for every object, unique within one enumeration, and
+// the user's choice as a sorted list of identifiers.
 //
 // Three pieces work together: VorizObjectEnumerator walks the engine's scene
 // tree and turns its nodes into object descriptors for a host visitor;
 // ObjectTreeVisitor, a host visitor, turns descriptors into ObjectTreeItem
-// records; ComputeObjectId, ObjectIdList, ApplySelection and
-// SetSelectedFlags carry the choice.
+// records; ObjectIdTable, ObjectIdList, ApplySelection and SetSelectedFlags
+// carry the choice.
 //
-// An item that stands for an actor gets the id of the actor's posed mesh:
-// the checksum of the actor's internal name, its engine parent's internal
+// An item that stands for an actor gets the id of the actor's posed mesh,
+// found again by the actor's internal name, its engine parent's internal
 // name and its figure's display name, the three names the mesh collector
 // sees. The root item and figure items take the names of the items above
-// them in the list.
+// them in the list. An id is the checksum of the three names unless an
+// earlier object of the enumeration has that value (see ObjectIdTable).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/math/Matrix4.h"
@@ -49,6 +53,28 @@ inline constexpr char kRootItemName[] = "UNIVERSE";
 // RFC 1950 (Adler-32) checksum over the bytes of t1, then t2, then t3; a
 // null text counts as empty.
 uint32_t ComputeObjectId(const char* t1, const char* t2, const char* t3);
+
+// The ids of one enumeration, unique: an object's id is ComputeObjectId of
+// its three names, or, when an object before it in the enumeration holds
+// that value, the first value above it (wrapping past 0xFFFFFFFF) that none
+// holds, so that the same scene always gives the same ids. The id of an
+// actor is kept by its three names compared exactly (a null name counts as
+// empty), so that its posed mesh finds it again.
+class ObjectIdTable {
+public:
+    // The actor's id: the one its names have, else a new one.
+    uint32_t ActorId(const char* internalName, const char* parentInternalName, const char* figureName);
+    // A new id for an item that no posed mesh stands for.
+    uint32_t ItemId(const char* t1, const char* t2, const char* t3);
+    void Clear();
+
+private:
+    uint32_t Unused(uint32_t id);
+
+    std::unordered_map<std::string, uint32_t> actors_;
+    std::unordered_set<uint32_t> used_;
+    std::string key_;
+};
 
 // The common part of every descriptor: at most 32 characters of each name
 // are copied.
@@ -179,8 +205,10 @@ private:
 // ancestor as its parent item.
 class ObjectTreeVisitor : public HostObjectVisitor {
 public:
-    // Empties the list.
-    ObjectTreeVisitor(VorizSceneInterface* sceneInterface, ObjectTreeItemList* items, uint32_t options);
+    // Empties the list. The items' ids come from ids (emptied by a walk),
+    // or from a table of the visitor's own when it is null.
+    ObjectTreeVisitor(VorizSceneInterface* sceneInterface, ObjectTreeItemList* items, uint32_t options,
+                      ObjectIdTable* ids = nullptr);
 
     // The walk: -1024 without a scene interface or for an exception during
     // the walk; otherwise the walk's status. Items appended before a failure
@@ -209,6 +237,8 @@ private:
     VorizSceneInterface* sceneInterface_;
     ObjectTreeItemList* items_;
     uint32_t options_;
+    ObjectIdTable ownIds_;
+    ObjectIdTable* ids_;
     std::vector<int32_t> openItems_;    // indices of the open items of any kind
     std::vector<int32_t> openFigures_;  // indices of the open figure items
 };

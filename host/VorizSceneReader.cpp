@@ -61,7 +61,7 @@ void VorizSceneReader::Close() {
 }
 
 bool VorizSceneReader::EnumerateObjects(ObjectTreeItemList* items, uint32_t options) {
-    ObjectTreeVisitor visitor(sceneInterface, items, options);
+    ObjectTreeVisitor visitor(sceneInterface, items, options, &collector.objectIds);
     status = visitor.Walk();
     if (status != 0) {
         SetErrorText(kStringEnumerateFailed, fileName.str, status);

@@ -93,12 +93,28 @@ struct CodeMesh {
 
 using Tri = std::array<int32_t, 3>;
 
+// The triangles' vertex (which 0), texture (1) or normal (2) indices, of
+// the triangles that have them.
 std::vector<Tri> Triangles(const VorizGeometryCollector& c, int which) {
+    const CollectedPolygons& p = c.polygons;
+    const std::vector<int32_t>& v = which == 0 ? p.vertices : which == 1 ? p.textures : p.normals;
+    const uint8_t part = which == 1 ? kPolygonTextured : which == 2 ? kPolygonWithNormals : 0;
     std::vector<Tri> out;
-    for (const CollectedPolygon& t : c.triangles) {
-        const std::vector<int32_t>& v = which == 0 ? t.vertices : which == 1 ? t.textures : t.normals;
-        if (v.size() == 3) out.push_back({v[0], v[1], v[2]});
-    }
+    p.ForEachTriangle([&](size_t polygon, uint32_t a, uint32_t b, uint32_t d) {
+        if ((p.parts[polygon] & part) == part) out.push_back({v[a], v[b], v[d]});
+    });
+    return out;
+}
+
+// The triangles' materials and smoothing masks.
+std::vector<int32_t> TriangleMaterials(const VorizGeometryCollector& c) {
+    std::vector<int32_t> out;
+    c.polygons.ForEachTriangle([&](size_t p, uint32_t, uint32_t, uint32_t) { out.push_back(c.polygons.material[p]); });
+    return out;
+}
+std::vector<uint32_t> TriangleSmoothing(const VorizGeometryCollector& c) {
+    std::vector<uint32_t> out;
+    c.polygons.ForEachTriangle([&](size_t p, uint32_t, uint32_t, uint32_t) { out.push_back(c.polygons.smoothing[p]); });
     return out;
 }
 
@@ -161,13 +177,11 @@ TEST(GeometryCollectorTest, APolygonTakesNothingOfThePreviousOne) {
     mesh.Polygon({2, 3, 4}, kPolygonFace, 7);  // no such material
     VorizGeometryCollector collector;
     mesh.HandTo(collector, "obj");
-    ASSERT_EQ(collector.triangles.size(), 3u);
-    EXPECT_EQ(Triangles(collector, 1), (std::vector<Tri>{{4, 3, 2}, {4, 2, 1}}));
-    const CollectedPolygon& last = collector.triangles[2];
-    EXPECT_EQ(last.vertices, (std::vector<int32_t>{2, 3, 4}));
-    EXPECT_TRUE(last.textures.empty());
-    EXPECT_EQ(last.material, -1);
-    EXPECT_EQ(last.smoothing, 0u);
+    ASSERT_EQ(collector.polygons.triangleCount, 3u);
+    EXPECT_EQ(Triangles(collector, 0), (std::vector<Tri>{{0, 1, 2}, {0, 2, 3}, {2, 3, 4}}));
+    EXPECT_EQ(Triangles(collector, 1), (std::vector<Tri>{{4, 3, 2}, {4, 2, 1}})) << "the last has none";
+    EXPECT_EQ(TriangleMaterials(collector), (std::vector<int32_t>{0, 0, -1}));
+    EXPECT_EQ(TriangleSmoothing(collector), (std::vector<uint32_t>{4, 4, 0}));
 }
 
 TEST(GeometryCollectorTest, IndicesOfLaterObjectsFollowTheEarlierOnes) {
@@ -182,29 +196,29 @@ TEST(GeometryCollectorTest, IndicesOfLaterObjectsFollowTheEarlierOnes) {
     VorizGeometryCollector collector;
     a.HandTo(collector, "a");
     b.HandTo(collector, "b");
-    EXPECT_EQ(collector.vertices.count(), 7);
-    EXPECT_EQ(collector.normals.count(), 7);
-    EXPECT_EQ(collector.textureVertices.count(), 7);
+    EXPECT_EQ(collector.vertices.size(), 7u);
+    EXPECT_EQ(collector.normals.size(), 7u);
+    EXPECT_EQ(collector.textureVertices.size(), 7u);
     EXPECT_EQ(Triangles(collector, 0), (std::vector<Tri>{{0, 1, 2}, {3, 4, 5}}));
     EXPECT_EQ(Triangles(collector, 1), (std::vector<Tri>{{0, 1, 2}, {3, 4, 5}}));
     EXPECT_EQ(Triangles(collector, 2), (std::vector<Tri>{{0, 1, 2}, {3, 4, 5}}));
-    EXPECT_EQ(collector.triangles[1].smoothing, 0x5u);
-    EXPECT_EQ(collector.vertices[4].y, 2.0) << "widened as given";
-    EXPECT_EQ(collector.normals[3].y, 1.0);
+    EXPECT_EQ(TriangleSmoothing(collector), (std::vector<uint32_t>{5, 5}));
+    EXPECT_EQ(collector.vertices[4].y, 2.0f) << "kept as given";
+    EXPECT_EQ(collector.normals[3].y, 1.0f);
     ASSERT_EQ(collector.objects.size(), 2u);
     EXPECT_EQ(collector.objects[1].vertexCount, 4);
     EXPECT_EQ(collector.objects[1].normalCount, 4);
     collector.Reset();
-    EXPECT_EQ(collector.vertices.count(), 0);
-    EXPECT_TRUE(collector.triangles.empty());
+    EXPECT_TRUE(collector.vertices.empty());
+    EXPECT_EQ(collector.polygons.Count(), 0u);
+    EXPECT_EQ(collector.polygons.triangleCount, 0u);
     EXPECT_TRUE(collector.objects.empty());
 }
 
 TEST(GeometryCollectorTest, EachFlagAlone) {
     struct Case {
         uint32_t flags;
-        long vertices, normals, textures;
-        size_t materials, triangles;
+        size_t vertices, normals, textures, materials, triangles;
     };
     const Case cases[] = {
         {kCollectVertices, 3, 0, 0, 0, 0},      {kCollectNormals, 0, 3, 0, 0, 0},
@@ -223,15 +237,16 @@ TEST(GeometryCollectorTest, EachFlagAlone) {
         VorizGeometryCollector collector;
         collector.flags = c.flags;
         mesh.HandTo(collector, "obj");
-        EXPECT_EQ(collector.vertices.count(), c.vertices);
-        EXPECT_EQ(collector.normals.count(), c.normals);
-        EXPECT_EQ(collector.textureVertices.count(), c.textures);
+        EXPECT_EQ(collector.vertices.size(), c.vertices);
+        EXPECT_EQ(collector.normals.size(), c.normals);
+        EXPECT_EQ(collector.textureVertices.size(), c.textures);
         EXPECT_EQ(collector.materials.size(), c.materials);
-        ASSERT_EQ(collector.triangles.size(), c.triangles);
+        ASSERT_EQ(collector.polygons.triangleCount, c.triangles);
         if (c.triangles) {
-            EXPECT_TRUE(collector.triangles[0].textures.empty());
-            EXPECT_TRUE(collector.triangles[0].normals.empty());
-            EXPECT_EQ(collector.triangles[0].material, -1);
+            EXPECT_EQ(collector.polygons.parts[0], 0) << "neither texture nor normal indices";
+            EXPECT_EQ(collector.polygons.textures[0], kNoCollectedIndex);
+            EXPECT_EQ(collector.polygons.normals[0], kNoCollectedIndex);
+            EXPECT_EQ(collector.polygons.material[0], -1);
         }
     }
 }
@@ -246,7 +261,7 @@ TEST(GeometryCollectorTest, TheExcludeFlagAgainstTheSelection) {
         a.HandTo(collector, "a", "Fig");
         b.HandTo(collector, "b", "Fig");
         ASSERT_EQ(collector.objects.size(), 1u);
-        EXPECT_EQ(collector.vertices.count(), exclude ? 5 : 3);
+        EXPECT_EQ(collector.vertices.size(), exclude ? 5u : 3u);
         EXPECT_EQ(collector.currentId, ComputeObjectId("b", nullptr, "Fig")) << "the last object's id";
     }
 }
@@ -287,14 +302,55 @@ TEST(GeometryCollectorTest, MaterialsByNameAndOwner) {
     EXPECT_EQ(first.reflectionFile, "") << "index 1: no map";
     EXPECT_EQ(collector.materials[1]->owner, "Boxer");
     EXPECT_EQ(collector.materials[1]->labelOwner, "Boxer");
-    std::vector<int32_t> used;
-    for (const CollectedPolygon& t : collector.triangles) used.push_back(t.material);
-    EXPECT_EQ(used, (std::vector<int32_t>{-1, 0, 1, 1}));
+    EXPECT_EQ(TriangleMaterials(collector), (std::vector<int32_t>{-1, 0, 1, 1}));
     CollectedMaterial copy;
     copy = first;
     EXPECT_EQ(copy.bumpFile, "map1_3");
     EXPECT_EQ(copy.source, &skin);
     collector.sceneInterface = nullptr;
+}
+
+// The index behind FindOrAddMaterial finds what the list held: the name cut
+// to its field, compared with the owner exactly, the first added kept.
+TEST(GeometryCollectorTest, MaterialsFoundAgainByTheirIndex) {
+    MaterialRecord records[6];
+    constexpr size_t kField = kMaterialNameBytes;
+    const std::string longName(kField + 8, 'm');
+    const std::string cutName = longName.substr(0, kField - 1);
+    struct Case {
+        const char* label;
+        const char* owner;
+        std::string name;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"new", "ab", "c", 0},
+        {"the same bytes split otherwise", "a", "bc", 1},
+        {"a name of another case", "ab", "C", 2},
+        {"found again", "ab", "c", 0},
+        {"a long name, cut", "ab", longName, 3},
+        {"its cut form finds it", "ab", cutName, 3},
+        {"the same name of another owner", "abc", "c", 4},
+    };
+    VorizGeometryCollector collector;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.label);
+        collector.currentNames[0] = c.owner;
+        GeometryMaterialEntry entry;
+        std::memcpy(entry.name, c.name.c_str(), std::min(c.name.size() + 1, sizeof entry.name));
+        entry.record = &records[i % std::size(records)];
+        EXPECT_EQ(collector.FindOrAddMaterial(entry), c.expected);
+    }
+    ASSERT_EQ(collector.materials.size(), 5u);
+    EXPECT_EQ(collector.materials[0]->source, &records[0]) << "the first added is kept";
+    EXPECT_EQ(collector.materials[3]->materialName, cutName.c_str());
+    collector.Reset();
+    collector.currentNames[0] = "ab";
+    GeometryMaterialEntry entry;
+    std::strcpy(entry.name, "C");
+    entry.record = &records[0];
+    EXPECT_EQ(collector.FindOrAddMaterial(entry), 0) << "the index is emptied with the list";
 }
 
 // --- Material entries -----------------------------------------------------------
@@ -485,7 +541,8 @@ TEST_F(MeshBuildTest, VerticesNormalsAndTextureVertices) {
         ASSERT_NE(mesh.native_material(), nullptr);
         EXPECT_EQ(mesh.native_material()->entryCount(), 0);
         EXPECT_TRUE(mesh.areaEditable);
-        EXPECT_TRUE(builder_.collector.triangles.empty()) << "the collector is emptied";
+        EXPECT_EQ(builder_.collector.polygons.Count(), 0u) << "the collector is emptied";
+        EXPECT_EQ(builder_.collector.polygons.vertices.capacity(), 0u) << "and gives the polygons' storage back";
     }
 }
 
@@ -567,7 +624,7 @@ TEST_F(MeshBuildTest, UpdatesRewriteVerticesAndNormals) {
     EXPECT_EQ(mesh.vertices[1].x, 2.5);
     EXPECT_EQ(mesh.normals[2].z, 1.0) << "turned, not scaled";
     EXPECT_NE(mesh.smoothGroups, nullptr) << "the build's faces and groups stay";
-    EXPECT_TRUE(builder_.collector.vertices.count() == 0);
+    EXPECT_TRUE(builder_.collector.vertices.empty());
 }
 
 TEST_F(MeshBuildTest, AnotherSetOfObjectsIsRefused) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "engine/channels/ChannelState.h"
 #include "engine/math/MathStateTesting.h"
 #include "engine/scene/SceneState.h"
+#include "host/MeshBuilder.h"
 #include "host/VorizSceneInterface.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 #include "tests/host/HostSceneTestSupport.h"
@@ -40,6 +42,52 @@ TEST(ComputeObjectIdTest, IsTheAdlerChecksumOfTheThreeTextsInARow) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(ComputeObjectId(c.t1, c.t2, c.t3), c.expected);
     }
+}
+
+// Names whose checksums collide, found by a search over "prop0" to
+// "prop999" under UNIVERSE: prop120 and prop201 give 0x28A004C6; prop180,
+// prop261 and prop342 give 0x28DC04CC; "prop-76" gives the value after it,
+// 0x28DC04CD (prop180 with its last three characters moved by -4, -1 and
+// +6: the byte sum grows by 1, the sum weighted by the distance to the end,
+// 11, 10 and 9, stays). "ball" with "UNIVERSE" gives 0x1BF6040D however the
+// texts split.
+TEST(ObjectIdTableTest, CollidingNamesGetTheNextFreeValueInEnumerationOrder) {
+    ASSERT_EQ(ComputeObjectId("prop120", "UNIVERSE", nullptr), ComputeObjectId("prop201", "UNIVERSE", nullptr));
+    ASSERT_EQ(ComputeObjectId("prop261", "UNIVERSE", nullptr), 0x28DC04CCu);
+    ASSERT_EQ(ComputeObjectId("prop-76", "UNIVERSE", nullptr), 0x28DC04CDu);
+    struct Case {
+        const char* label;
+        bool actor;
+        const char* t1;
+        const char* t2;
+        const char* t3;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {"first of its checksum", true, "prop180", "UNIVERSE", nullptr, 0x28DC04CCu},
+        {"second: the next value", true, "prop261", "UNIVERSE", nullptr, 0x28DC04CDu},
+        {"own checksum taken by the second", true, "prop-76", "UNIVERSE", nullptr, 0x28DC04CEu},
+        {"third of the checksum", true, "prop342", "UNIVERSE", nullptr, 0x28DC04CFu},
+        {"an actor's names again: its id", true, "prop180", "UNIVERSE", "", 0x28DC04CCu},
+        {"an item first", false, "prop120", "UNIVERSE", "", 0x28A004C6u},
+        {"an actor of the item's names", true, "prop120", "UNIVERSE", nullptr, 0x28A004C7u},
+        {"the colliding actor", true, "prop201", "UNIVERSE", nullptr, 0x28A004C8u},
+        {"an item is never found again", false, "prop120", "UNIVERSE", "", 0x28A004C9u},
+        {"ball under UNIVERSE", true, "ball", "UNIVERSE", nullptr, 0x1BF6040Du},
+        {"the same bytes in one name", true, "ballUNIVERSE", nullptr, nullptr, 0x1BF6040Eu},
+        {"the same bytes as a figure name", true, "ball", nullptr, "UNIVERSE", 0x1BF6040Fu},
+        {"the prop again", true, "prop201", "UNIVERSE", nullptr, 0x28A004C8u},
+    };
+    ObjectIdTable table;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first enumeration" : "after Clear: the same ids");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            EXPECT_EQ(c.actor ? table.ActorId(c.t1, c.t2, c.t3) : table.ItemId(c.t1, c.t2, c.t3), c.id);
+        }
+        table.Clear();
+    }
+    EXPECT_EQ(table.ActorId("prop201", "UNIVERSE", nullptr), 0x28A004C6u) << "first of its checksum after Clear";
 }
 
 TEST(ObjectIdListTest, KeepsAscendingIdsOnce) {
@@ -168,6 +216,43 @@ TEST_F(ObjectEnumerationTest, AnActorItemCarriesTheIdOfItsPosedMesh) {
             EXPECT_NE(Item(c.name)->id, c.byItemNames);
         }
     }
+}
+
+// Props whose names collide (see the table above) each get their own id,
+// and the collector, given the enumeration's ids, takes exactly the items
+// chosen.
+TEST_F(ObjectEnumerationTest, CollidingPropsAreToldApartByTheCollector) {
+    const char* const names[] = {"prop120", "prop201", "prop180", "prop261", "prop-76"};
+    for (const char* name : names) {
+        Prop* prop = AddUniverseActor(*s_->scene, name);
+        prop->SetParent(s_->universe, 0, 0, 0, nullptr, 0, 0);
+        GiveMesh(prop, 3);
+    }
+    VorizGeometryCollector collector;
+    ObjectTreeVisitor visitor(scene_.get(), &items_, kHostObjectOptions, &collector.objectIds);
+    ASSERT_EQ(visitor.Walk(), 0);
+    std::map<uint32_t, std::string> byId;
+    for (long i = 0; i < items_.count(); ++i)
+        EXPECT_TRUE(byId.emplace(items_[i].id, items_[i].name).second) << items_[i].name << " shares an id";
+    for (const char* name : names) ASSERT_NE(Item(name), nullptr) << name;
+
+    // Every item chosen but prop120 and prop180.
+    for (long i = 0; i < items_.count(); ++i) {
+        const std::string name = items_[i].name;
+        items_[i].selected = name == "prop120" || name == "prop180" ? 0 : 1;
+    }
+    ApplySelection(items_, collector.selection);
+    collector.excludeFlag = 0;
+    collector.sceneInterface = scene_.get();
+    ASSERT_EQ(collector.CollectAtFrame(0.0f, kCollectVertices), 0);
+    collector.sceneInterface = nullptr;
+    std::vector<std::string> collected;
+    for (const CollectedObject& object : collector.objects) collected.push_back(byId[object.id]);
+    std::sort(collected.begin(), collected.end());
+    // Every posed mesh but the two left out (the camera's and the light's
+    // props give none).
+    EXPECT_EQ(collected, (std::vector<std::string>{"badge", "ball", "chest", "hat", "head", "hip", "prop-76", "prop201",
+                                                   "prop261"}));
 }
 
 TEST_F(ObjectEnumerationTest, LeftOutKindsHandTheirChildrenToTheNearestKeptAncestor) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/math/MathStateTesting.h"
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
 #include "platform/host/CWinApp.h"
@@ -51,6 +52,124 @@ TEST_F(SceneReaderTest, AMissingFileGivesTextTen) {
     EXPECT_EQ(reader.errorText.str, "Can't open Voriz file 'T:\\Missing.pz3': " + std::to_string(reader.status));
     EXPECT_EQ(reader.sceneInterface, nullptr);
     EXPECT_EQ(TheLoadedSceneCache().count, 0);
+}
+
+// --- Selection through a scene file -------------------------------------------
+
+// Two props under UNIVERSE whose names give one checksum: prop120 (a
+// triangle at x 0 to 1) and prop201 (a quad at x 5 to 6, y 0 to 2).
+constexpr char kCollidingPropsScene[] = R"({
+version
+	{
+	number 4.2
+	}
+movieInfo
+	{
+	numFrames 1
+	currentFrame 0
+	framesPerSec 30
+	}
+actor UNIVERSE
+	{
+	on
+	}
+prop prop120
+	{
+	storageOffset 0 0 0
+	geomCustom
+		{
+		numbVerts 3
+		numbTVerts 0
+		numbTSets 0
+		numbElems 1
+		numbSets 3
+		v 0 0 0
+		v 1 0 0
+		v 0 1 0
+		f 1 2 3
+		}
+	}
+prop prop201
+	{
+	storageOffset 0 0 0
+	geomCustom
+		{
+		numbVerts 4
+		numbTVerts 0
+		numbTSets 0
+		numbElems 1
+		numbSets 4
+		v 5 0 0
+		v 6 0 0
+		v 6 2 0
+		v 5 2 0
+		f 1 2 3 4
+		}
+	}
+prop prop120
+	{
+	name Prop120
+	on
+	parent UNIVERSE
+	endPoint 0 0 0
+	origin 0 0 0
+	}
+prop prop201
+	{
+	name Prop201
+	on
+	parent UNIVERSE
+	endPoint 0 0 0
+	origin 0 0 0
+	}
+doc
+	{
+	addActor UNIVERSE
+	addActor prop120
+	addActor prop201
+	rootActor UNIVERSE
+	}
+}
+)";
+
+// The user leaves prop120 out, as "voriz-import --deselect prop120" does.
+// The checksums of the two props collide, so before their ids were made
+// unique the choice of prop201 also chose prop120. Expected by hand: only
+// prop201 is built, its four points as written (scale 1, not turned) and
+// its quad as the fan (0 1 2) (0 2 3).
+TEST_F(SceneReaderTest, LeavingOutOneOfTwoCollidingPropsBuildsTheOther) {
+    MathStateScope math;
+    ASSERT_EQ(ComputeObjectId("prop120", "UNIVERSE", nullptr), ComputeObjectId("prop201", "UNIVERSE", nullptr));
+    folder_->MakeFile("Pair.pz3", kCollidingPropsScene);
+    ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    VorizSceneReader reader;
+    ASSERT_TRUE(reader.Open(GFile("T:\\Pair.pz3"))) << reader.errorText.str;
+    ObjectTreeItemList items(kTreeItemGrowStep);
+    ASSERT_TRUE(reader.EnumerateObjects(&items, kHostObjectOptions)) << reader.errorText.str;
+    int32_t props = 0;
+    for (long i = 0; i < items.count(); ++i) {
+        const std::string name = items[i].name;
+        props += name == "prop120" || name == "prop201";
+        items[i].selected = name == "prop120" ? 0 : 1;
+    }
+    ASSERT_EQ(props, 2);
+    ApplySelection(items, reader.collector.selection);
+    reader.collector.excludeFlag = 0;
+    reader.scale = 1.0;
+    reader.rotateModel = false;
+    Emulated3DSMesh mesh;
+    ASSERT_TRUE(reader.Build(0.0f, &mesh)) << reader.errorText.str;
+    ASSERT_EQ(mesh.vertexCount, 4);
+    const double expected[4][3] = {{5, 0, 0}, {6, 0, 0}, {6, 2, 0}, {5, 2, 0}};
+    for (long i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mesh.vertices[i].x, expected[i][0]);
+        EXPECT_EQ(mesh.vertices[i].y, expected[i][1]);
+        EXPECT_EQ(mesh.vertices[i].z, expected[i][2]);
+    }
+    ASSERT_EQ(mesh.faceCount, 2);
+    EXPECT_EQ(std::vector<long>(mesh.faces[1].index, mesh.faces[1].index + 3), (std::vector<long>{0, 2, 3}));
+    reader.Close();
 }
 
 // A file box that records what it is asked and answers with chosenFile
