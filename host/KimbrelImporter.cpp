@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/EngineReports.h"
 #include "host/HierarchySelectionDlg.h"
 #include "host/ModuleInstance.h"
 #include "host/ModuleResources.h"
@@ -47,6 +48,7 @@ bool GoOnWithoutKey(HINSTANCE instance) {
 // mesh (unless inserted), the dialogs, the object list and the reader (which
 // gives the scene back) go, and then the wait cursor.
 void KimbrelImporter::import_file(const char* file, GCollection& objects) {
+    const EngineReportObserver reports;  // the engine's reports reach the host as information
     double ratio = GSUSInfo::InputScale();
     if (!GSUSImportExportDialog::GetImportExportRatio(ratio)) return;
     GSUSInfo::InputScale(ratio);

@@ -7,7 +7,9 @@
 // module leaves unused: mesh normal i is OBJ normal i), the mesh's texture
 // vertices, and the faces in mesh order with "usemtl" where the material
 // changes and "s" lines from the smoothing masks. Numbers are the shortest
-// text that reads back to the same value.
+// text that reads back to the same value: vertex coordinates as doubles,
+// material values as the single-precision values they are (never "-0").
+// Each file is built in one buffer and written with one call.
 //
 // A material entry gives "Ka" (its self-illumination colour), "Kd", "Ks",
 // "Ns" (shininess), "d" (1 - transparency / 100), and "map_Kd", "map_d" and
@@ -44,6 +46,9 @@ bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const st
 // key's vertices and normals, the mesh's texture vertices and faces
 // ("usemtl" only when names is not empty). False with error set when it
 // cannot be written.
+bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+              const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error);
+// The same for a key the track kept.
 bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
               const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error);
 
