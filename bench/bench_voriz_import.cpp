@@ -173,9 +173,10 @@ void BM_Writer(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<std::string> names = vorizimport::MaterialNames(*mesh);
         bool written = vorizimport::WriteMtl(out / "Bench.mtl", *mesh, names, error);
+        vorizimport::ObjFileWriter writer;  // as voriz-import writes its frames
         for (const Voriz::VertexKeyTrack::Key& key : mesh->vertex_track().keys())
-            written = written && vorizimport::WriteObj(out / vorizimport::ObjFileName("Bench", key.frame + 1),
-                                                       "Bench.mtl", *mesh, key, names, error);
+            written = written && writer.Write(out / vorizimport::ObjFileName("Bench", key.frame + 1), "Bench.mtl",
+                                              *mesh, vorizimport::KeyView(key), names, error);
         if (!written) {
             state.SkipWithError(("not written: " + error).c_str());
             return;

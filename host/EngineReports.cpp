@@ -2,6 +2,7 @@
 
 #include "base/ProcessState.h"
 #include "engine/port/IndexedString.h"
+#include "platform/host/GString.h"
 #include "platform/host/HostUi.h"
 
 namespace {
@@ -36,7 +37,10 @@ void Observe(const std::string& text) {
 class ObservingSink : public MessageSink {
 public:
     int32_t Alert(int16_t, int16_t alertId, int16_t listId, int16_t index) override {
-        Observe(listId != 0 ? ListEntry(listId, index) : "the engine's alert " + std::to_string(alertId));
+        // GString formats the number: std::to_string would bring a unique
+        // symbol into the module, and such a module is never unloaded.
+        Observe(listId != 0 ? ListEntry(listId, index)
+                            : std::string(GString::Format("the engine's alert %d", static_cast<int>(alertId)).str));
         return 0;
     }
     int32_t AlertText(int16_t, int16_t, const char* text) override {

@@ -231,7 +231,7 @@ public:
         std::string error;
         if (frame == TheTestState().failWritingFrame) {
             error = "cannot write " + (staging_ / name).string() + ": No space left on device";
-        } else if (WriteObj(staging_ / name, mtlName_, mesh, key, names_, error)) {
+        } else if (writer_.Write(staging_ / name, mtlName_, mesh, key, names_, error)) {
             written_.push_back(name);
             frames_.insert(frame);
             return Answer::Taken;
@@ -269,6 +269,7 @@ private:
     ImportAnswers& answers_;
     Voriz::VorizMesh* mesh_ = nullptr;
     std::vector<std::string> names_;
+    ObjFileWriter writer_;
     std::vector<std::string> written_;
     std::set<long> frames_;
     std::string error_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -33,25 +34,37 @@ std::string SafeName(const char* label) {
     return name;
 }
 
-// The text of one file, built in place: Room(n) makes room for n more
-// characters and gives where they go, Advance(end) keeps what was written up
-// to end. No number makes a string of its own.
+// The text of one file, built in place in storage that may be kept from
+// one file to the next: Room(n) makes room for n more characters and gives
+// where they go, Advance(end) keeps what was written up to end. The storage
+// is never cleared beforehand, and no number makes a string of its own.
 class TextBuffer {
 public:
-    explicit TextBuffer(size_t expected) { text_.resize(expected); }
+    TextBuffer(std::unique_ptr<char[]>& storage, size_t& capacity, size_t expected)
+        : storage_(storage), capacity_(capacity) {
+        if (capacity_ < expected) Grow(expected);
+    }
 
     char* Room(size_t n) {
-        if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n));
-        return text_.data() + used_;
+        if (capacity_ - used_ < n) Grow(std::max(2 * capacity_, used_ + n));
+        return storage_.get() + used_;
     }
-    void Advance(const char* end) { used_ = static_cast<size_t>(end - text_.data()); }
+    void Advance(const char* end) { used_ = static_cast<size_t>(end - storage_.get()); }
     void Append(const char* text, size_t n) { Advance(std::copy_n(text, n, Room(n))); }
     void Append(const std::string& text) { Append(text.data(), text.size()); }
     void Append(char c) { Advance(std::copy_n(&c, 1, Room(1))); }
-    std::string_view View() const { return {text_.data(), used_}; }
+    std::string_view View() const { return {storage_.get(), used_}; }
 
 private:
-    std::string text_;
+    void Grow(size_t capacity) {
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_ > 0) std::copy_n(storage_.get(), used_, grown.get());
+        storage_ = std::move(grown);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]>& storage_;
+    size_t& capacity_;
     size_t used_ = 0;
 };
 
@@ -218,22 +231,26 @@ bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const st
                 " names were given";
         return false;
     }
-    TextBuffer text(512 * static_cast<size_t>(count) + 32);
+    std::unique_ptr<char[]> storage;
+    size_t capacity = 0;
+    TextBuffer text(storage, capacity, 512 * static_cast<size_t>(count) + 32);
     text.Append("# materials: " + std::to_string(count) + "\n");
     for (long i = 0; i < count; ++i) AppendMaterial(text, native->get_entry(i), names[static_cast<size_t>(i)]);
     return WriteWholeFile(file, text.View(), error);
 }
 
-bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
-              const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error) {
+bool ObjFileWriter::Write(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+                          const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error) {
     const size_t vertices = key.vertices ? static_cast<size_t>(std::max(key.vertexCount, 0L)) : 0;
     const size_t normals = key.normals ? static_cast<size_t>(std::max(key.normalCount, 0L)) : 0;
     const long texverts = mesh.texverts ? mesh.texvertCount : 0;
     const long faces = mesh.faces ? mesh.faceCount : 0;
-    // Room for the whole text up front: a line of numbers rarely takes more
-    // than 64 characters, a face line 48 (the buffer grows when needed).
-    TextBuffer text(64 * (vertices + normals + static_cast<size_t>(std::max(texverts, 0L))) +
-                    48 * static_cast<size_t>(std::max(faces, 0L)) + mtlName.size() + 16);
+    // Room for the whole text up front: a line of numbers takes at most 80
+    // characters, a face line rarely more than 64 (the buffer grows when
+    // needed). Room not written is never touched.
+    TextBuffer text(buffer_, capacity_,
+                    80 * (vertices + normals + static_cast<size_t>(std::max(texverts, 0L))) +
+                        64 * static_cast<size_t>(std::max(faces, 0L)) + mtlName.size() + 16);
     if (!mtlName.empty()) text.Append("mtllib " + mtlName + "\n");
     for (size_t i = 0; i < vertices; ++i) AppendLine(text, "v", 1, key.vertices[i], 3);
     for (long i = 0; i < texverts; ++i) AppendLine(text, "vt", 2, mesh.texverts[i], 2);
@@ -292,14 +309,24 @@ bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, con
 }
 
 bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
-              const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error) {
+              const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error) {
+    ObjFileWriter writer;
+    return writer.Write(file, mtlName, mesh, key, names, error);
+}
+
+Voriz::VertexKeyView KeyView(const Voriz::VertexKeyTrack::Key& key) {
     Voriz::VertexKeyView view;
     view.frame = key.frame;
     view.vertices = key.vertices.data();
     view.vertexCount = static_cast<long>(key.vertices.size());
     view.normals = key.normals.data();
     view.normalCount = static_cast<long>(key.normals.size());
-    return WriteObj(file, mtlName, mesh, view, names, error);
+    return view;
+}
+
+bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+              const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error) {
+    return WriteObj(file, mtlName, mesh, KeyView(key), names, error);
 }
 
 std::string ObjFileName(const std::string& stem, long frame) {

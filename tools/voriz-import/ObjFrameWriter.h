@@ -24,7 +24,9 @@
 // half-written is removed.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,22 @@ bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, con
 // The same for a key the track kept.
 bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
               const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error);
+
+// The view of a key the track kept.
+Voriz::VertexKeyView KeyView(const Voriz::VertexKeyTrack::Key& key);
+
+// Writes OBJ files one after another as WriteObj does, keeping the text
+// buffer of one file for the next (the text of a frame then costs no
+// allocation and no page of fresh memory).
+class ObjFileWriter {
+public:
+    bool Write(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+               const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error);
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+};
 
 // "STEM_NNNN.obj": frame is 1-based, written with at least four digits.
 std::string ObjFileName(const std::string& stem, long frame);
