@@ -6,11 +6,20 @@
 //     building the mesh at the first frame and a vertex key for each further
 //     frame;
 //   - Writer: writing the imported mesh as one MTL and 300 OBJ files;
+//   - WriterFloor, its reference: a plain loop that formats the same numbers
+//     (vertices, texture vertices, normals, face indices) with std::to_chars
+//     into one buffer per file and writes each file with one call;
 //   - EngineEvaluation, the reference: the engine's own posing of the same
 //     frames in this process (set the frame, update, evaluate, emit the posed
 //     mesh), which every import frame has to do as well.
+// And the peak of the heap during the whole program's import (voriz-import's
+// RunImport: frames written as they are made) of frames 1-30 and 1-300 of
+// the scene (counters "peak MB" and "per frame MB" over what the process held
+// before): the two should differ little, as a run holds the mesh and one
+// frame, whatever the frame count.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchPeakHeap.h"
 #include "bench/BenchSceneReading.h"
 #include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
@@ -31,6 +41,7 @@
 #include "platform/host/HostModule.h"
 #include "platform/quillon/VorizMesh.h"
 #include "tools/voriz-import/ImportAnswers.h"
+#include "tools/voriz-import/ImportRun.h"
 #include "tools/voriz-import/ObjFrameWriter.h"
 
 namespace {
@@ -162,15 +173,103 @@ void BM_Writer(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<std::string> names = vorizimport::MaterialNames(*mesh);
         bool written = vorizimport::WriteMtl(out / "Bench.mtl", *mesh, names, error);
+        vorizimport::ObjFileWriter writer;  // as voriz-import writes its frames
         for (const Voriz::VertexKeyTrack::Key& key : mesh->vertex_track().keys())
-            written = written && vorizimport::WriteObj(out / vorizimport::ObjFileName("Bench", key.frame + 1),
-                                                       "Bench.mtl", *mesh, key, names, error);
+            written = written && writer.Write(out / vorizimport::ObjFileName("Bench", key.frame + 1), "Bench.mtl",
+                                              *mesh, vorizimport::KeyView(key), names, error);
         if (!written) {
             state.SkipWithError(("not written: " + error).c_str());
             return;
         }
     }
     clock.Report(state);
+}
+
+// The floor of the writer: the numbers the OBJ files hold, each formatted
+// once with std::to_chars into one buffer per file, written with one call.
+void BM_WriterFloor(benchmark::State& state) {
+    GCollection objects(1, 1, 1);
+    Voriz::VorizMesh* mesh = nullptr;
+    if (!Module() || !ImportOnce(objects, mesh)) {
+        state.SkipWithError("the scene was not imported");
+        return;
+    }
+    const fs::path out = fs::path(SceneFile().hostPlain).parent_path() / "out-floor";
+    fs::create_directories(out);
+    std::vector<char> buffer;
+    const LoopClock clock;
+    for (auto _ : state) {
+        for (const Voriz::VertexKeyTrack::Key& key : mesh->vertex_track().keys()) {
+            const size_t numbers = 3 * (key.vertices.size() + key.normals.size()) +
+                                   2 * static_cast<size_t>(mesh->texvertCount) + 9 * static_cast<size_t>(mesh->faceCount);
+            buffer.resize(25 * numbers);
+            char* at = buffer.data();
+            char* const end = buffer.data() + buffer.size();
+            auto put = [&](double value) {
+                at = std::to_chars(at, end, value).ptr;
+                *at++ = ' ';
+            };
+            for (const Vector3D& v : key.vertices) put(v.x), put(v.y), put(v.z);
+            for (long i = 0; i < (mesh->texverts ? mesh->texvertCount : 0); ++i)
+                put(mesh->texverts[i].x), put(mesh->texverts[i].y);
+            for (size_t i = 1; i < key.normals.size(); ++i) put(key.normals[i].x), put(key.normals[i].y), put(key.normals[i].z);
+            for (long f = 0; f < mesh->faceCount; ++f) {
+                for (int c = 0; c < 3; ++c) {
+                    const long t = mesh->texFaces ? mesh->texFaces[f].index[c] : kUnsetIndex;
+                    const long n = mesh->normalFaces ? mesh->normalFaces[f].index[c] : kUnsetIndex;
+                    const long indices[3] = {mesh->faces[f].index[c] + 1, t == kUnsetIndex ? kUnsetIndex : t + 1, n};
+                    for (long index : indices) {
+                        if (index == kUnsetIndex) continue;
+                        at = std::to_chars(at, end, index).ptr;
+                        *at++ = ' ';
+                    }
+                }
+            }
+            std::FILE* file = std::fopen((out / vorizimport::ObjFileName("Floor", key.frame + 1)).c_str(), "wb");
+            const bool written = file && std::fwrite(buffer.data(), 1, static_cast<size_t>(at - buffer.data()), file) ==
+                                             static_cast<size_t>(at - buffer.data());
+            if (!file || std::fclose(file) != 0 || !written) {
+                state.SkipWithError("the floor's file was not written");
+                return;
+            }
+        }
+    }
+    clock.Report(state);
+}
+
+// The heap's peak during voriz-import's whole import of the first
+// state.range(0) frames, over what the process held before. One import runs
+// first, unmeasured, so that what the module keeps for the process (its
+// engine universe) is held before either measurement.
+void BM_ImportPeakMemory(benchmark::State& state) {
+    const long frames = state.range(0);
+    const BenchFile& file = SceneFile();
+    vorizimport::ImportOptions options;
+    options.scene = file.hostPlain;
+    options.outDir = (fs::path(file.hostPlain).parent_path() / ("out-peak-" + std::to_string(frames))).string();
+    options.vorizProgram = (fs::path(file.hostPlain).parent_path() / "Voriz" / "Voriz.exe").string();
+    options.endFrame = frames;
+    options.quiet = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    if (vorizimport::RunImport(options, out, err, false) != vorizimport::kExitWritten) {
+        state.SkipWithError(("the scene was not imported: " + err.str()).c_str());
+        return;
+    }
+    int64_t peak = 0;
+    for (auto _ : state) {
+        const int64_t before = g_heapBytes.load();
+        BenchHeapResetPeak();
+        if (vorizimport::RunImport(options, out, err, false) != vorizimport::kExitWritten) {
+            state.SkipWithError(("the scene was not imported: " + err.str()).c_str());
+            return;
+        }
+        peak = std::max(peak, g_heapPeak.load() - before);
+    }
+    const double megabytes = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["peak MB"] = megabytes;
+    state.counters["per frame MB"] = megabytes / static_cast<double>(frames);
 }
 
 // Counts what the posed meshes hand over, so that nothing is optimised away.
@@ -217,5 +316,7 @@ void BM_EngineEvaluation(benchmark::State& state) {
 BENCHMARK(BM_EngineEvaluation)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportPeakMemory)->Arg(30)->Arg(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/EngineBoundary.h"
+#include "host/EngineReports.h"
 #include "host/HierarchySelectionDlg.h"
 #include "host/ModuleInstance.h"
 #include "host/ModuleResources.h"
@@ -111,6 +112,7 @@ int32_t KimbrelImporter::ImportScene(const GFile& path, VorizSceneReader& reader
 // wait cursor go. The engine's out-of-memory flag is recovered at the end.
 void KimbrelImporter::import_file(const char* file, GCollection& objects) {
     HostEntry([&] {
+        const EngineReportObserver reports;  // the engine's reports reach the host as information
         double ratio = GSUSInfo::InputScale();
         if (!GSUSImportExportDialog::GetImportExportRatio(ratio)) return 0;
         GSUSInfo::InputScale(ratio);

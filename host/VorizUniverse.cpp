@@ -14,6 +14,7 @@
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/SceneState.h"
 #include "host/EngineGlobalState.h"
+#include "host/EngineReports.h"
 #include "host/VorizUniverseTesting.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 
@@ -53,6 +54,9 @@ int32_t VorizUniverse::Start() {
     io.currentFolderId = ToolboxResolveFolderPath(parameterBlock.winPath, &volume);
     io.currentVolume = volume;
     io.applicationVolume = ToolboxApplicationVolume();
+    // Reports reach the host only while it observes them (EngineReports.h);
+    // the sink answers as none would.
+    io.messageSink = &EngineReportSink();
 
     fileIo.SceneFileVersion = 0.0f;
     fileIo.KeepSceneSettings = 0;

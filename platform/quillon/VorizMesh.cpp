@@ -10,6 +10,7 @@ namespace {
 
 struct QuillonState {
     bool failNextKey = false;
+    Voriz::VertexKeyReceiver* receiver = nullptr;
     bool recordTrackCalls = false;
     std::string trackCalls;
 };
@@ -31,9 +32,18 @@ HINSTANCE* const kQuillonInstance = nullptr;
 
 namespace Voriz {
 
+VertexKeyReceiver::~VertexKeyReceiver() = default;
+
+VertexKeyReceiver* InstallVertexKeyReceiver(VertexKeyReceiver* receiver) {
+    VertexKeyReceiver* previous = TheQuillonState().receiver;
+    TheQuillonState().receiver = receiver;
+    return previous;
+}
+
 void VertexKeyTrack::prepare() {
     LogTrackCall("prepare");
     keys_.clear();
+    lastFrame_ = -1;
 }
 
 int VertexKeyTrack::insert_first_key(long frame) {
@@ -44,7 +54,7 @@ int VertexKeyTrack::insert_first_key(long frame) {
 
 int VertexKeyTrack::insert_key(long frame) {
     LogTrackCall("key", frame);
-    if (keys_.empty() || frame <= keys_.back().frame) return 0;
+    if (lastFrame_ < 0 || frame <= lastFrame_) return 0;
     return Store(frame, false);
 }
 
@@ -53,7 +63,21 @@ int VertexKeyTrack::Store(long frame, bool first) {
         TheQuillonState().failNextKey = false;
         return 0;
     }
+    VertexKeyReceiver::Answer answer = VertexKeyReceiver::Answer::Keep;
+    if (VertexKeyReceiver* receiver = TheQuillonState().receiver) {
+        VertexKeyView view;
+        view.frame = frame;
+        view.first = first;
+        view.vertices = mesh_.vertices;
+        view.vertexCount = mesh_.vertices ? mesh_.vertexCount : 0;
+        view.normals = mesh_.normals;
+        view.normalCount = mesh_.normals ? mesh_.normalsCount : 0;
+        answer = receiver->ReceiveKey(mesh_, view);
+    }
+    if (answer == VertexKeyReceiver::Answer::Refused) return 0;
     if (first) keys_.clear();
+    lastFrame_ = frame;
+    if (answer == VertexKeyReceiver::Answer::Taken) return 1;
     Key key;
     key.frame = frame;
     if (mesh_.vertices) key.vertices.assign(mesh_.vertices, mesh_.vertices + mesh_.vertexCount);

@@ -10,8 +10,14 @@
 // Both key operations answer non-zero on success; a key is refused (0) at a
 // negative frame, and a further key without a first one or at a frame not
 // above the last key's; a refused key leaves the track as it was. Frames are
-// 0-based. A key holds copies of the
-// vertices and normals.
+// 0-based. A key holds copies of the vertices and normals.
+//
+// A host that writes its frames out as they come installs a
+// VertexKeyReceiver: every key a track stores is first offered to it, as the
+// mesh's current vertices and normals. A key the receiver takes is not kept
+// (the track remembers only its frame, for the order of further keys), so
+// the track's memory no longer grows with the frame count; a key it refuses
+// is refused by the track as well.
 //
 // go_to_frame shows the key at or before the frame (the first key before
 // it); nothing happens without keys, or when the mesh's vertex or normal
@@ -26,6 +32,32 @@
 namespace Voriz {
 
 class VorizMesh;
+
+// A key as its receiver sees it: the frame (0-based) and the mesh's arrays
+// at the time it was stored. Valid during the call only.
+struct VertexKeyView {
+    long frame = 0;
+    bool first = false;  // insert_first_key: a new run of keys begins
+    const Vector3D* vertices = nullptr;
+    long vertexCount = 0;
+    const Vector3D* normals = nullptr;
+    long normalCount = 0;
+};
+
+class HOST_EXPORT VertexKeyReceiver {
+public:
+    enum class Answer {
+        Keep,     // not this receiver's: the track keeps the key
+        Taken,    // the receiver has it: the track keeps only its frame
+        Refused,  // the key operation answers 0
+    };
+    virtual ~VertexKeyReceiver();
+    virtual Answer ReceiveKey(VorizMesh& mesh, const VertexKeyView& key) = 0;
+};
+
+// Installs receiver (null: none) for every vertex track of the process;
+// returns the previous one. The caller keeps ownership.
+HOST_EXPORT VertexKeyReceiver* InstallVertexKeyReceiver(VertexKeyReceiver* receiver);
 
 class HOST_EXPORT VertexKeyTrack {
 public:
@@ -43,7 +75,10 @@ public:
     int insert_first_key(long frame);
     int insert_key(long frame);
 
+    // The keys the track keeps (none that a receiver took).
     const std::vector<Key>& keys() const { return keys_; }
+    // The frame of the last key stored, kept or taken; -1 without one.
+    long last_frame() const { return lastFrame_; }
     // The key shown at frame, or null without keys.
     const Key* key_at(long frame) const;
 
@@ -52,6 +87,7 @@ private:
 
     VorizMesh& mesh_;
     std::vector<Key> keys_;
+    long lastFrame_ = -1;
 };
 
 class HOST_EXPORT VorizMesh : public Emulated3DSMesh {

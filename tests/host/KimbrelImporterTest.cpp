@@ -263,8 +263,10 @@ TEST_F(ImporterTest, EachWayAnImportEnds) {
          .end = 5,
          .firstBuildFails = true,
          .boxes = {{"box", kHostStyleError, "Can't enumerate Voriz geometries at 'T:\\Wave10.pz3': -1"}}},
+        // The engine's own report reaches the host as information.
         {.label = "an unreadable file",
          .file = "T:\\Missing.pz3",
+         .infos = {"The file T:\\Missing.pz3 could not be opened."},
          .boxes = {{"box", kHostStyleError, "Can't open Voriz file 'T:\\Missing.pz3': *"}},
          .dialogs = 0},
         {.label = "an empty file name",

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/actors/ActorMeshSupport.h"
 #include "engine/actors/ActorState.h"
@@ -20,12 +21,19 @@
 #include "engine/port/WritableRoots.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/SceneState.h"
+#include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/ListMessage.h"
+#include "engine/port/IndexedString.h"
+#include "engine/port/MessageSink.h"
+#include "engine/scenefile/SceneReader.h"
 #include "host/EngineGlobalState.h"
+#include "host/EngineReports.h"
 #include "host/VorizUniverseTesting.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/win32/Win32FolderTesting.h"
 #include "platform/win32/Win32WindowTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
+#include "tests/host/ScriptedHostUi.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
@@ -351,6 +359,43 @@ TEST_F(VorizUniverseTest, AFailedStartLeavesThePortReferencesAlone) {
         PortEnvironmentShutdown();
         EXPECT_EQ(References(), 0u);
     }
+}
+
+// A started universe carries the observing sink: every report answers 0, as
+// with no sink, and reaches the host as information only while an observer
+// lives.
+TEST_F(VorizUniverseTest, TheEngineReportsReachTheHostWhileObserved) {
+    VorizUniverse universe(block_);
+    ASSERT_EQ(universe.Start(), 0);
+    EXPECT_EQ(GetPortState().io.messageSink, &EngineReportSink());
+    ScriptedHostUi ui;
+    HostInstallUi(&ui);
+    auto reportAll = [] {
+        return std::vector<int32_t>{SinkShowText("Parent Actor < x > not found\n"), SinkAlert(2, 141, 0, 0),
+                                    SinkAlert(0, 7, kReaderMessageList, kIncludeNotOpenedMessage),
+                                    SinkAsk(kReaderMessageList, kNewerVersionMessage), SinkRequest(1, 2)};
+    };
+    const std::vector<int32_t> unobserved = reportAll();
+    EXPECT_TRUE(ui.Calls("info").empty()) << "dropped without an observer";
+    std::vector<int32_t> observed;
+    {
+        const EngineReportObserver observer;
+        observed = reportAll();
+        SinkShowText("");  // nothing to tell
+    }
+    SinkShowText("after");
+    HostInstallUi(nullptr);
+    EXPECT_EQ(unobserved, std::vector<int32_t>(5, 0));
+    EXPECT_EQ(observed, unobserved) << "the engine's answers do not change";
+    std::vector<std::string> infos;
+    for (const UiCall& call : ui.Calls("info")) infos.push_back(call.text);
+    char include[kIndexedStringBytes];
+    char newer[kIndexedStringBytes];
+    GetIndexedString(include, kReaderMessageList, kIncludeNotOpenedMessage);
+    GetIndexedString(newer, kReaderMessageList, kNewerVersionMessage);
+    ASSERT_NE(include[0], '\0');
+    EXPECT_EQ(infos, (std::vector<std::string>{"Parent Actor < x > not found", "the engine's alert 141", include,
+                                               newer}));
 }
 
 }  // namespace

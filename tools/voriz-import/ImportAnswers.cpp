@@ -6,12 +6,15 @@
 #include "platform/host/CDialog.h"
 #include "platform/host/CTreeCtrl.h"
 #include "platform/host/HostControl.h"
+#include "tools/voriz-import/ImportExplanations.h"
 
 namespace vorizimport {
 
 namespace {
 
-constexpr auto kProgressInterval = std::chrono::seconds(1);
+// Off a terminal: the longest time between two progress lines, as long as
+// frames come.
+constexpr auto kProgressInterval = std::chrono::seconds(10);
 
 // The whole text as a number; false for anything else.
 bool WholeNumber(const std::string& text, long& value) {
@@ -21,10 +24,11 @@ bool WholeNumber(const std::string& text, long& value) {
     return error == std::errc() && end == last && first != last;
 }
 
-// The frame of a per-frame text "<file>#<frame>"; false for other texts.
-bool ProgressFrame(const std::string& text, long& frame) {
-    const size_t hash = text.rfind('#');
-    return hash != std::string::npos && hash > 0 && WholeNumber(text.substr(hash + 1), frame);
+// Whether text is a per-frame text "<prefix><frame>".
+bool IsProgressText(const std::string& text, const std::string& prefix) {
+    long frame = 0;
+    return text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0 &&
+           WholeNumber(text.substr(prefix.size()), frame);
 }
 
 // The items of a tree in the order it shows them: each item, then its
@@ -55,24 +59,29 @@ int Depth(const HostTreeItem* item) {
 
 ImportAnswers::ImportAnswers(const ImportOptions& options, std::ostream& out, std::ostream& err, bool interactive,
                              Clock clock)
-    : options_(options), out_(out), err_(err), interactive_(interactive), clock_(std::move(clock)) {
+    : options_(options),
+      out_(out),
+      err_(err),
+      interactive_(interactive),
+      clock_(std::move(clock)),
+      progressPrefix_(ImportedScenePath(options.scene) + "#") {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 
-void ImportAnswers::Gather(const std::string& text) {
-    for (auto& [seen, times] : messages_) {
-        if (seen == text) {
-            ++times;
+void ImportAnswers::Gather(const std::string& text, bool warning) {
+    for (Gathered& seen : messages_) {
+        if (seen.text == text && seen.warning == warning) {
+            ++seen.times;
             return;
         }
     }
-    messages_.emplace_back(text, 1);
+    messages_.push_back({text, 1, warning});
 }
 
 int32_t ImportAnswers::MessageBox(uint32_t style, const char* text) {
     const std::string message = text ? text : "";
     if (style == kHostStyleQuestion) {
-        Gather(message + " (answered: stop)");
+        if (!stopQuietly_) Gather(message + " (answered: stop)");
         return IDCANCEL;
     }
     // The class library's refusal of a value the answers gave a dialog is
@@ -82,17 +91,16 @@ int32_t ImportAnswers::MessageBox(uint32_t style, const char* text) {
         return IDOK;
     }
     Gather(message);
+    ++problems_;
+    if (const std::string meaning = ExplainStatusMessage(message, options_); !meaning.empty()) Gather(meaning);
     return IDOK;
 }
 
 void ImportAnswers::PutInfo(const char* text) {
     const std::string info = text ? text : "";
-    long frame = 0;
-    if (ProgressFrame(info, frame)) {
-        ShowProgress(frame);
-    } else {
-        Gather(info);
-    }
+    if (IsProgressText(info, progressPrefix_)) return;
+    Gather(info, true);
+    ++problems_;
 }
 
 bool ImportAnswers::FileBox(const char*, const char* title, GString&) {
@@ -108,7 +116,8 @@ bool ImportAnswers::ImportExportRatio(double& ratio) {
 
 void ImportAnswers::ShowProgress(long frame) {
     if (options_.quiet) return;
-    const std::string line = std::string(kProgramName) + ": frame " + std::to_string(frame) +
+    const bool last = framesChosen_ && frame == chosenEnd_;
+    const std::string line = std::string(kProgramName) + ": writing frame " + std::to_string(frame) +
                              (framesChosen_ ? " of " + std::to_string(chosenEnd_) : std::string());
     if (interactive_) {
         err_ << '\r' << line << "\x1b[K" << std::flush;
@@ -116,7 +125,7 @@ void ImportAnswers::ShowProgress(long frame) {
         return;
     }
     const auto now = clock_();
-    if (progressEverPrinted_ && now - lastProgress_ < kProgressInterval) return;
+    if (progressEverPrinted_ && !last && now - lastProgress_ < kProgressInterval) return;
     progressEverPrinted_ = true;
     lastProgress_ = now;
     err_ << line << '\n' << std::flush;
@@ -130,9 +139,9 @@ void ImportAnswers::EndProgressLine() {
 
 void ImportAnswers::Finish() {
     EndProgressLine();
-    for (const auto& [text, times] : messages_) {
-        err_ << kProgramName << ": " << text;
-        if (times > 1) err_ << " (" << times << " times)";
+    for (const Gathered& message : messages_) {
+        err_ << kProgramName << ": " << (message.warning ? "warning: " : "") << message.text;
+        if (message.times > 1) err_ << " (" << message.times << " times)";
         err_ << '\n';
     }
     messages_.clear();
@@ -159,10 +168,15 @@ void ImportAnswers::AnswerImportDialog(CDialog& dialog) {
         dialog.GetDlgItemText(kImportStatisticsEdit, statistics);
         std::string lines = static_cast<const char*>(statistics);
         out_ << "Statistics:\n";
+        // The module's first line is the time the scene took to load ("12 ms.").
+        const char* label = "Load time: ";
         for (size_t start = 0; start <= lines.size();) {
             size_t end = lines.find("\r\n", start);
             if (end == std::string::npos) end = lines.size();
-            if (end > start) out_ << "  " << lines.substr(start, end - start) << '\n';
+            if (end > start) {
+                out_ << "  " << label << lines.substr(start, end - start) << '\n';
+                label = "";
+            }
             start = end + 2;
         }
     }

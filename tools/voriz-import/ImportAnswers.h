@@ -3,18 +3,23 @@
 //
 // - Message boxes go to the error stream with the program's name; identical
 //   texts are gathered into one line with a count (Finish prints them in the
-//   order they first came). Questions (the key-frame question) are answered
-//   "stop".
+//   order they first came). An error that ends in a bare status (the scene
+//   or the engine could not be opened) gets one more line that says what it
+//   means (ImportExplanations.h). Questions (the key-frame question) are
+//   answered "stop"; after StopQuietly, without a word.
 // - The Voriz-location file box is cancelled with a hint to pass
 //   --voriz-dir.
 // - The ratio question is answered with --scale.
-// - Information texts that end in "#N" (the per-frame texts) drive a
-//   progress line: rewritten in place on a terminal, otherwise at most one
-//   line a second; none with --quiet. Other information texts are gathered
-//   like messages.
+// - The module's per-frame texts ("SCENE#N", SCENE the file being imported)
+//   are passed over. Every other information text is a report of content
+//   the module could not read: gathered like messages, printed as warnings.
+// - ShowProgress: the frame being written, on a progress line rewritten in
+//   place on a terminal; otherwise the first frame, then a line whenever 10
+//   seconds have passed, and the last frame; none with --quiet.
 // - "Voriz Import": start and end frame from --start/--end (the dialog's own
 //   values otherwise), "Rotate model" ticked by --z-up alone; a range the
-//   dialog refuses is a usage error. With --list its statistics are printed.
+//   dialog refuses is a usage error. With --list its statistics are printed,
+//   the first line (the scene's load time) labelled as such.
 // - "Hierarchy Selection": the selection steps in order (--select and
 //   --deselect tick or untick the matching items with everything below
 //   them, --none and --invert press their buttons); an unknown SPEC is a
@@ -28,7 +33,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/host/HostUi.h"
@@ -64,8 +68,17 @@ public:
     bool ImportExportRatio(double& ratio) override;
     void RunDialog(CDialog& dialog) override;
 
+    // The progress line for the frame being written (1-based).
+    void ShowProgress(long frame);
+    // Questions from now on are answered "stop" without being shown: the
+    // program itself has stopped the import and says why.
+    void StopQuietly() { stopQuietly_ = true; }
+
     // Ends the progress line and prints the gathered messages.
     void Finish();
+    // How many warnings and error messages came (repeats counted): what the
+    // module could not do while the import went on.
+    long Problems() const { return problems_; }
 
     // A usage error found while answering (empty: none).
     const std::string& UsageError() const { return usageError_; }
@@ -78,9 +91,8 @@ public:
     long ChosenEnd() const { return chosenEnd_; }
 
 private:
-    void Gather(const std::string& text);
+    void Gather(const std::string& text, bool warning = false);
     void EndProgressLine();
-    void ShowProgress(long frame);
     void AnswerImportDialog(CDialog& dialog);
     void AnswerSelectionDialog(CDialog& dialog);
     // The items a SPEC names, in tree order; empty with usageError_ set when
@@ -95,7 +107,15 @@ private:
     bool interactive_;
     Clock clock_;
 
-    std::vector<std::pair<std::string, long>> messages_;  // text, times
+    struct Gathered {
+        std::string text;
+        long times = 1;
+        bool warning = false;
+    };
+    std::vector<Gathered> messages_;
+    long problems_ = 0;
+    bool stopQuietly_ = false;
+    std::string progressPrefix_;  // "SCENE#" of the per-frame texts
     bool answeringDialog_ = false;
     std::string usageError_;
     bool listed_ = false;

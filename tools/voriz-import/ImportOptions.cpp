@@ -196,14 +196,16 @@ ParsedCommandLine ParseImportOptions(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "usage: voriz-import [options] SCENE.pz3\n"
+    return "usage: voriz-import [options] SCENE\n"
            "Imports a Voriz scene through the Voriz module and writes STEM.mtl and\n"
-           "STEM_NNNN.obj (one per imported frame, NNNN the frame from 1).\n"
+           "STEM_NNNN.obj (one per imported frame, NNNN the frame from 1). SCENE is a\n"
+           "scene file, plain or gzip-compressed, under any name (.pz3, .pzz, .pz3.gz).\n"
            "\n"
            "  -o, --out DIR          output folder, made when missing (default: .)\n"
            "  --voriz-dir DIR        the Voriz folder (the one holding Voriz.exe)\n"
            "  --start N, --end N     first and last frame, from 1 (default: all)\n"
-           "  --scale S              the import/export ratio (default: 1)\n"
+           "  --scale S              the import/export ratio: every vertex coordinate written\n"
+           "                         is multiplied by S (default: 1)\n"
            "  --z-up                 turn the model Z-up (default: Y-up, as OBJ readers expect)\n"
            "  --select SPEC          tick an object and everything below it\n"
            "  --deselect SPEC        untick an object and everything below it\n"
@@ -216,8 +218,16 @@ std::string UsageText() {
            "  -q, --quiet            no progress\n"
            "  -h, --help             this text\n"
            "\n"
-           "Exit status: 0 written, 1 nothing imported or not written, 2 usage error,\n"
-           "3 written but some frames have no key.\n";
+           "Exit status: 0 written, 1 nothing imported or not written (the output\n"
+           "folder is left as it was), 2 usage error, 3 written but incomplete: some\n"
+           "frames have no key, or the module could not read a file the scene names\n"
+           "(see the warnings), 130 interrupted (nothing written).\n";
+}
+
+std::string ImportedScenePath(const std::string& scene) {
+    std::error_code error;
+    const fs::path path = fs::absolute(scene, error).lexically_normal();
+    return error ? std::string() : path.string();
 }
 
 std::string DefaultModulePath() {

@@ -20,7 +20,9 @@ inline constexpr char kProgramName[] = "voriz-import";
 inline constexpr int kExitWritten = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitFramesMissing = 3;
+// Written, but something is missing: frames without a key, or content the
+// module reported it could not read.
+inline constexpr int kExitIncomplete = 3;
 
 // One --select, --deselect, --none or --invert, applied in command-line order.
 struct SelectionStep {
@@ -56,6 +58,10 @@ ParsedCommandLine ParseImportOptions(const std::vector<std::string>& args);
 
 // The usage text printed by --help (and named by usage errors).
 std::string UsageText();
+
+// The scene as the program hands it to the module: absolute, normalised;
+// empty when it cannot be made absolute.
+std::string ImportedScenePath(const std::string& scene);
 
 // The module's default place: ../lib/voriz/libvoriz-module.so from the
 // folder of the running program; empty when the program cannot be found.

@@ -1,9 +1,14 @@
 #include "tools/voriz-import/ImportRun.h"
 
+#include <bit>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
+#include "base/ProcessState.h"
 #include "platform/host/CWinApp.h"
 #include "platform/host/G3D_Importer.h"
 #include "platform/host/GCollection.h"
@@ -12,6 +17,7 @@
 #include "platform/host/HostUi.h"
 #include "platform/quillon/VorizMesh.h"
 #include "tools/voriz-import/ImportAnswers.h"
+#include "tools/voriz-import/ImportRunTesting.h"
 #include "tools/voriz-import/ObjFrameWriter.h"
 
 namespace vorizimport {
@@ -25,6 +31,51 @@ constexpr char kImporterClass[] = "Voriz::KimbrelImporter";
 // folder).
 constexpr char kProfileSection[] = "Advanced";
 constexpr char kProfileVorizPath[] = "VorizPath";
+// The staging folder's name inside the output folder, made unique by mkdtemp.
+constexpr char kStagingPattern[] = ".voriz-import-XXXXXX";
+// The exit status of a run stopped by SIGINT or SIGTERM (128 + SIGINT).
+constexpr int kExitInterrupted = 130;
+
+struct ImportRunTestState {
+    long failWritingFrame = 0;
+    long interruptAtFrame = 0;
+};
+
+ImportRunTestState& TheTestState() { return ProcessState<ImportRunTestState>::Current(); }
+
+// Set by the signal handler; a signal handler can reach nothing else.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
+
+// SIGINT and SIGTERM end the run at the next frame (its staging folder
+// removed) while it lives; a second SIGINT ends the process at once.
+class InterruptWatch {
+public:
+    InterruptWatch() {
+        gInterrupted = 0;
+        struct sigaction action = {};
+        action.sa_handler = NoteInterrupt;
+        sigemptyset(&action.sa_mask);
+        // SIGTERM may come twice (to the process and to its group); a
+        // second Ctrl-C ends the process at once.
+        sigaction(SIGTERM, &action, &previousTerm_);
+        action.sa_flags = std::bit_cast<int>(static_cast<unsigned>(SA_RESETHAND));  // an unsigned bit
+        sigaction(SIGINT, &action, &previousInt_);
+    }
+    ~InterruptWatch() {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    static bool Interrupted() { return gInterrupted != 0; }
+
+private:
+    struct sigaction previousInt_ = {};
+    struct sigaction previousTerm_ = {};
+};
 
 // Installs a user interface for one run and puts the previous one back.
 class InstalledUi {
@@ -82,27 +133,207 @@ Voriz::VorizMesh* ImportedMesh(const GCollection& objects) {
     return nullptr;
 }
 
-// Writes the MTL file and one OBJ file per key; false with error set.
-bool WriteFrames(const fs::path& folder, const std::string& stem, Voriz::VorizMesh& mesh, long& written,
-                 std::string& error) {
-    std::error_code made;
-    fs::create_directories(folder, made);
-    if (made || !fs::is_directory(folder)) {
-        error = "cannot make the output folder '" + folder.string() + "'" + (made ? ": " + made.message() : "");
-        return false;
+// The output folder of a run and its staging folder. Prepare makes both
+// (remembering which folders it made); Commit renames the staged files into
+// place. Whatever is not committed is removed with the object, and so are
+// the folders Prepare made, when they are left empty.
+class StagedOutput {
+public:
+    explicit StagedOutput(fs::path folder) : folder_(std::move(folder)) {}
+    ~StagedOutput() {
+        std::error_code ignored;
+        if (!staging_.empty()) fs::remove_all(staging_, ignored);
+        for (auto made = made_.rbegin(); made != made_.rend(); ++made)
+            if (fs::is_empty(*made, ignored)) fs::remove(*made, ignored);
     }
-    const std::vector<std::string> names = MaterialNames(mesh);
-    const std::string mtlName = stem + ".mtl";
-    if (!WriteMtl(folder / mtlName, mesh, names, error)) return false;
-    written = 0;
-    for (const Voriz::VertexKeyTrack::Key& key : mesh.vertex_track().keys()) {
-        if (!WriteObj(folder / ObjFileName(stem, key.frame + 1), mtlName, mesh, key, names, error)) return false;
-        ++written;
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+
+    // Makes the output folder when missing and the staging folder in it:
+    // false with error set when either cannot be made.
+    bool Prepare(std::string& error) {
+        std::error_code failure;
+        fs::path absolute = fs::absolute(folder_, failure).lexically_normal();
+        if (!absolute.has_filename()) absolute = absolute.parent_path();  // "out/" and "." end in a separator
+        for (fs::path missing = absolute; !failure && !missing.empty() && !fs::exists(missing, failure);
+             missing = missing.parent_path()) {
+            made_.insert(made_.begin(), missing);
+            if (missing == missing.parent_path()) break;
+        }
+        fs::create_directories(absolute, failure);
+        if (failure || !fs::is_directory(absolute)) {
+            error = "cannot make the output folder '" + folder_.string() + "'" +
+                    (failure ? ": " + failure.message() : "");
+            return false;
+        }
+        std::string pattern = (absolute / kStagingPattern).string();
+        if (!mkdtemp(pattern.data())) {
+            error = "cannot write into the output folder '" + folder_.string() + "': " +
+                    std::error_code(errno, std::generic_category()).message();
+            return false;
+        }
+        staging_ = pattern;
+        return true;
     }
-    return true;
+
+    const fs::path& Staging() const { return staging_; }
+
+    // Renames every staged file into the output folder: false with error set
+    // when one cannot be moved (those moved before stay).
+    bool Commit(const std::vector<std::string>& names, std::string& error) {
+        for (const std::string& name : names) {
+            std::error_code failure;
+            fs::rename(staging_ / name, folder_ / name, failure);
+            if (failure) {
+                error = "cannot move " + name + " into '" + folder_.string() + "': " + failure.message();
+                return false;
+            }
+        }
+        made_.clear();
+        return true;
+    }
+
+private:
+    fs::path folder_;
+    fs::path staging_;
+    std::vector<fs::path> made_;  // outermost first
+};
+
+// Receives the import's vertex keys and writes each frame into the staging
+// folder at once (the MTL file with the first key). A key that cannot be
+// written stops the import: the key is refused, and the importer's question
+// that follows is answered "stop" without a word.
+class FrameStream : public Voriz::VertexKeyReceiver {
+public:
+    FrameStream(const fs::path& staging, std::string stem, ImportAnswers& answers)
+        : staging_(staging), stem_(std::move(stem)), mtlName_(stem_ + ".mtl"), answers_(answers) {}
+
+    Answer ReceiveKey(Voriz::VorizMesh& mesh, const Voriz::VertexKeyView& key) override {
+        if (stopped_) return Answer::Refused;
+        if (mesh_ && &mesh != mesh_) return Answer::Keep;
+        mesh_ = &mesh;
+        const long frame = key.frame + 1;
+        if (InterruptWatch::Interrupted() || TestInterrupt(frame)) return Stop("");
+        if (key.first) {
+            written_.clear();
+            frames_.clear();
+            if (!mesh.faces || mesh.faceCount <= 0) {
+                noFaces_ = true;
+                return Stop("");
+            }
+            names_ = MaterialNames(mesh);
+            std::string error;
+            if (!WriteMtl(staging_ / mtlName_, mesh, names_, error)) return Stop(error);
+            written_.push_back(mtlName_);
+        }
+        const std::string name = ObjFileName(stem_, frame);
+        answers_.ShowProgress(frame);
+        std::string error;
+        if (frame == TheTestState().failWritingFrame) {
+            error = "cannot write " + (staging_ / name).string() + ": No space left on device";
+        } else if (writer_.Write(staging_ / name, mtlName_, mesh, key, names_, error)) {
+            written_.push_back(name);
+            frames_.insert(frame);
+            return Answer::Taken;
+        }
+        return Stop(error);
+    }
+
+    // The mesh whose keys were written (null: none came).
+    const Voriz::VorizMesh* Mesh() const { return mesh_; }
+    // Why the import was stopped (empty: it was not, or by an interrupt or
+    // a mesh without faces).
+    const std::string& Error() const { return error_; }
+    bool NoFaces() const { return noFaces_; }
+    // The files written, the MTL file first, and the frames (1-based).
+    const std::vector<std::string>& Written() const { return written_; }
+    const std::set<long>& Frames() const { return frames_; }
+
+private:
+    Answer Stop(const std::string& error) {
+        stopped_ = true;
+        error_ = error;
+        answers_.StopQuietly();
+        return Answer::Refused;
+    }
+
+    static bool TestInterrupt(long frame) {
+        if (frame != TheTestState().interruptAtFrame) return false;
+        std::raise(SIGINT);
+        return InterruptWatch::Interrupted();
+    }
+
+    fs::path staging_;
+    std::string stem_;
+    std::string mtlName_;
+    ImportAnswers& answers_;
+    Voriz::VorizMesh* mesh_ = nullptr;
+    std::vector<std::string> names_;
+    ObjFileWriter writer_;
+    std::vector<std::string> written_;
+    std::set<long> frames_;
+    std::string error_;
+    bool stopped_ = false;
+    bool noFaces_ = false;
+};
+
+// Installs a key receiver for one run and puts the previous one back.
+class InstalledReceiver {
+public:
+    explicit InstalledReceiver(Voriz::VertexKeyReceiver* receiver)
+        : previous_(Voriz::InstallVertexKeyReceiver(receiver)) {}
+    ~InstalledReceiver() { Voriz::InstallVertexKeyReceiver(previous_); }
+    InstalledReceiver(const InstalledReceiver&) = delete;
+    InstalledReceiver& operator=(const InstalledReceiver&) = delete;
+
+private:
+    Voriz::VertexKeyReceiver* previous_;
+};
+
+// The frame of "STEM_NNNN.obj" (at least four digits); 0 for other names.
+long FrameOfObjName(const std::string& name, const std::string& stem) {
+    const std::string start = stem + "_";
+    constexpr char kEnd[] = ".obj";
+    const size_t endChars = sizeof kEnd - 1;
+    if (name.size() < start.size() + 4 + endChars || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - endChars, endChars, kEnd) != 0)
+        return 0;
+    long frame = 0;
+    for (size_t i = start.size(); i < name.size() - endChars; ++i) {
+        if (name[i] < '0' || name[i] > '9' || frame > 100000000) return 0;
+        frame = frame * 10 + (name[i] - '0');
+    }
+    return frame > 0 && ObjFileName(stem, frame) == name ? frame : 0;
+}
+
+// "STEM_0031.obj to STEM_0040.obj, STEM_0050.obj": frames in runs.
+std::string FrameRuns(const std::string& stem, const std::set<long>& frames) {
+    std::string text;
+    for (auto at = frames.begin(); at != frames.end();) {
+        const long first = *at;
+        long last = first;
+        for (++at; at != frames.end() && *at == last + 1; ++at) last = *at;
+        text += (text.empty() ? "" : ", ") + ObjFileName(stem, first);
+        if (last != first) text += (last == first + 1 ? ", " : " to ") + ObjFileName(stem, last);
+    }
+    return text;
+}
+
+// The OBJ files of this stem in folder that this run did not write.
+std::set<long> EarlierFrames(const fs::path& folder, const std::string& stem, const std::set<long>& written) {
+    std::set<long> earlier;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const long frame = FrameOfObjName(entry.path().filename().string(), stem);
+        if (frame > 0 && written.count(frame) == 0 && entry.is_regular_file(error)) earlier.insert(frame);
+    }
+    return earlier;
 }
 
 }  // namespace
+
+void FailWritingFrameForTesting(long frame) { TheTestState().failWritingFrame = frame; }
+void InterruptAtFrameForTesting(long frame) { TheTestState().interruptAtFrame = frame; }
 
 int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err, bool interactive) {
     auto fail = [&err](const std::string& text, int status) {
@@ -111,50 +342,66 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     };
     const std::string modulePath = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
     if (modulePath.empty()) return fail("cannot find the module; pass --module PATH", kExitFailed);
+    const std::string scene = ImportedScenePath(options.scene);
+    if (scene.empty()) return fail("cannot find '" + options.scene + "'", kExitUsage);
     std::error_code error;
-    const fs::path scene = fs::absolute(options.scene, error).lexically_normal();
-    if (error) return fail("cannot find '" + options.scene + "': " + error.message(), kExitUsage);
     if (!options.vorizProgram.empty()) {
         const std::string program = fs::absolute(options.vorizProgram, error).lexically_normal().string();
         AfxGetApp()->WriteProfileString(kProfileSection, kProfileVorizPath, program.c_str());
     }
 
+    // The output folder is made and checked before anything is imported.
+    const fs::path folder = options.outDir.empty() ? fs::path(".") : fs::path(options.outDir);
+    StagedOutput output(folder);
+    std::string problem;
+    if (!options.list && !output.Prepare(problem)) return fail(problem, kExitFailed);
+
     ImportAnswers answers(options, out, err, interactive);
     const InstalledUi installed(&answers);
+    const std::string stem = fs::path(scene).stem().string();
+    FrameStream stream(output.Staging(), stem, answers);
     LoadedImporter loaded;
-    std::string problem;
     G3D_Importer* importer = loaded.Load(modulePath, problem);
     if (!importer) return fail(problem, kExitFailed);
 
     GCollection objects(1, 1, 1);  // owns what the importer puts in
-    importer->import_file(scene.string().c_str(), objects);
+    {
+        const InterruptWatch interrupts;
+        const InstalledReceiver receiving(options.list ? nullptr : &stream);
+        importer->import_file(scene.c_str(), objects);
+    }
     answers.Finish();
     if (!answers.UsageError().empty()) return fail(answers.UsageError(), kExitUsage);
     if (options.list) return answers.Listed() ? kExitWritten : fail("nothing to list", kExitFailed);
-
-    Voriz::VorizMesh* mesh = ImportedMesh(objects);
-    if (!mesh || mesh->vertex_track().keys().empty())
+    if (InterruptWatch::Interrupted()) return fail("interrupted: nothing written", kExitInterrupted);
+    if (!stream.Error().empty()) return fail(stream.Error() + "; nothing written", kExitFailed);
+    if (stream.NoFaces())
+        return fail("nothing to import: the chosen objects have no faces (are any ticked?); nothing written",
+                    kExitFailed);
+    const Voriz::VorizMesh* mesh = ImportedMesh(objects);
+    if (!mesh || mesh != stream.Mesh() || stream.Frames().empty())
         return fail("nothing imported from '" + options.scene + "'", kExitFailed);
+    if (!output.Commit(stream.Written(), problem)) return fail(problem, kExitFailed);
 
-    const fs::path folder = options.outDir.empty() ? fs::path(".") : fs::path(options.outDir);
-    const std::string stem = scene.stem().string();
-    long written = 0;
-    if (!WriteFrames(folder, stem, *mesh, written, problem)) return fail(problem, kExitFailed);
-
-    std::set<long> keyed;
-    for (const Voriz::VertexKeyTrack::Key& key : mesh->vertex_track().keys()) keyed.insert(key.frame + 1);
+    const long written = static_cast<long>(stream.Frames().size());
+    if (!options.quiet)
+        err << kProgramName << ": wrote " << stem << ".mtl and " << written << " OBJ file" << (written == 1 ? "" : "s")
+            << " to " << folder.string() << '\n';
+    if (const std::set<long> earlier = EarlierFrames(folder, stem, stream.Frames()); !earlier.empty())
+        err << kProgramName << ": warning: kept from an earlier run (not written now): " << FrameRuns(stem, earlier)
+            << '\n';
     std::string missing;
     long missingCount = 0;
     if (answers.FramesChosen()) {
         for (long frame = answers.ChosenStart(); frame <= answers.ChosenEnd(); ++frame) {
-            if (keyed.count(frame) != 0) continue;
+            if (stream.Frames().count(frame) != 0) continue;
             missing += (missingCount++ == 0 ? " " : ", ") + std::to_string(frame);
         }
     }
-    if (!options.quiet)
-        err << kProgramName << ": wrote " << stem << ".mtl and " << written << " OBJ file" << (written == 1 ? "" : "s")
-            << " to " << folder.string() << '\n';
-    if (missingCount > 0) return fail("frames without a key:" + missing, kExitFramesMissing);
+    if (missingCount > 0) return fail("frames without a key:" + missing, kExitIncomplete);
+    if (answers.Problems() > 0)
+        return fail("written, but the module could not read everything (see the warnings above)", kExitIncomplete);
+    err << std::flush;
     return kExitWritten;
 }
 

@@ -1,8 +1,18 @@
 // One run of voriz-import: loads the module through the host stand-in,
 // finds "Voriz::KimbrelImporter", imports the scene with the answers of
 // ImportAnswers.h and writes STEM.mtl and STEM_NNNN.obj for every frame
-// that has a key (ObjFrameWriter.h). Files are written only into the output
-// folder, by the program itself.
+// that has a key (ObjFrameWriter.h).
+//
+// Frames are written as the importer makes them: the program receives each
+// vertex key from the host stand-in (VertexKeyReceiver) and writes its OBJ
+// file at once, so a run holds the mesh and one frame, whatever the frame
+// count. Files go first into a staging folder inside the output folder
+// (made and checked before the import starts) and are renamed into place
+// one by one only when the import has succeeded; a failed, stopped or
+// interrupted run removes its staging folder and leaves the output folder as
+// it was (a folder the run made is removed again when it stays empty).
+// Files of an earlier run that this run did not write are kept and named
+// in one warning line.
 #pragma once
 
 #include <ostream>

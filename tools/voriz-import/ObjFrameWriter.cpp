@@ -1,12 +1,15 @@
 #include "tools/voriz-import/ObjFrameWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "platform/host/HostProgram.h"
@@ -31,47 +34,89 @@ std::string SafeName(const char* label) {
     return name;
 }
 
-void AppendNumber(std::string& out, double value) {
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+// The text of one file, built in place in storage that may be kept from
+// one file to the next: Room(n) makes room for n more characters and gives
+// where they go, Advance(end) keeps what was written up to end. The storage
+// is never cleared beforehand, and no number makes a string of its own.
+class TextBuffer {
+public:
+    TextBuffer(std::unique_ptr<char[]>& storage, size_t& capacity, size_t expected)
+        : storage_(storage), capacity_(capacity) {
+        if (capacity_ < expected) Grow(expected);
+    }
+
+    char* Room(size_t n) {
+        if (capacity_ - used_ < n) Grow(std::max(2 * capacity_, used_ + n));
+        return storage_.get() + used_;
+    }
+    void Advance(const char* end) { used_ = static_cast<size_t>(end - storage_.get()); }
+    void Append(const char* text, size_t n) { Advance(std::copy_n(text, n, Room(n))); }
+    void Append(const std::string& text) { Append(text.data(), text.size()); }
+    void Append(char c) { Advance(std::copy_n(&c, 1, Room(1))); }
+    std::string_view View() const { return {storage_.get(), used_}; }
+
+private:
+    void Grow(size_t capacity) {
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_ > 0) std::copy_n(storage_.get(), used_, grown.get());
+        storage_ = std::move(grown);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]>& storage_;
+    size_t& capacity_;
+    size_t used_ = 0;
+};
+
+// The longest shortest form of a double ("-2.2250738585072014e-308") and of
+// a long, with room to spare.
+constexpr size_t kDoubleChars = 32;
+constexpr size_t kLongChars = 24;
+
+char* PutNumber(char* at, double value) { return std::to_chars(at, at + kDoubleChars, value).ptr; }
+char* PutNumber(char* at, long value) { return std::to_chars(at, at + kLongChars, value).ptr; }
+
+// A single-precision value as the shortest text that reads back to the same
+// float; zero of either sign as "0".
+void AppendFloat(TextBuffer& out, float value) {
+    if (value == 0.0f) value = 0.0f;
+    char* at = out.Room(kDoubleChars);
+    out.Advance(std::to_chars(at, at + kDoubleChars, value).ptr);
 }
 
-void AppendNumber(std::string& out, long value) {
-    char buffer[24];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
+void AppendNumber(TextBuffer& out, long value) { out.Advance(PutNumber(out.Room(kLongChars), value)); }
 
-void AppendLine(std::string& out, const char* keyword, const Vector3D& v, int components) {
-    out += keyword;
+// "keyword x y z" (components of them) and a line break.
+void AppendLine(TextBuffer& out, const char* keyword, size_t keywordChars, const Vector3D& v, int components) {
+    char* at = std::copy_n(keyword, keywordChars, out.Room(keywordChars + 3 * (kDoubleChars + 1) + 1));
     const double values[3] = {v.x, v.y, v.z};
     for (int i = 0; i < components; ++i) {
-        out += ' ';
-        AppendNumber(out, values[i]);
+        *at++ = ' ';
+        at = PutNumber(at, values[i]);
     }
-    out += '\n';
+    *at++ = '\n';
+    out.Advance(at);
 }
 
-void AppendColour(std::string& out, const char* keyword, const float (&colour)[3]) {
-    out += keyword;
+void AppendColour(TextBuffer& out, const char* keyword, const float (&colour)[3]) {
+    out.Append(keyword, std::strlen(keyword));
     for (float c : colour) {
-        out += ' ';
-        AppendNumber(out, static_cast<double>(c));
+        out.Append(' ');
+        AppendFloat(out, c);
     }
-    out += '\n';
+    out.Append('\n');
 }
 
 // A comment line holding text; control characters become blanks, and a
 // trailing backslash (a line continuation for some readers) gets a blank.
-void AppendComment(std::string& out, const char* text) {
-    out += "# ";
-    const size_t start = out.size();
-    out += text ? text : "";
-    for (size_t i = start; i < out.size(); ++i)
-        if (IsControl(out[i])) out[i] = ' ';
-    if (out.back() == '\\') out += ' ';
-    out += '\n';
+void AppendComment(TextBuffer& out, const char* text) {
+    std::string line = "# ";
+    line += text ? text : "";
+    for (char& c : line)
+        if (IsControl(c)) c = ' ';
+    if (line.back() == '\\') line += ' ';
+    line += '\n';
+    out.Append(line);
 }
 
 // The map's picture file on the host, or "" when the host finds no picture
@@ -85,30 +130,26 @@ std::string MapPath(AbstractMap& map) {
     return host;
 }
 
-void AppendMaterial(std::string& out, Shader* shader, const std::string& name) {
-    out += '\n';
+void AppendMaterial(TextBuffer& out, Shader* shader, const std::string& name) {
+    out.Append('\n');
     AppendComment(out, shader ? shader->label : "");
-    out += "newmtl ";
-    out += name;
-    out += '\n';
+    out.Append("newmtl " + name + "\n");
     MatEntry* entry = shader ? static_cast<MatEntry*>(shader->cast_to_(MatEntry::gTypeInfo_)) : nullptr;
     if (!entry) return;
     AppendColour(out, "Ka", entry->selfIlluminationColor);
     AppendColour(out, "Kd", entry->diffuse);
     AppendColour(out, "Ks", entry->specular);
-    out += "Ns ";
-    AppendNumber(out, static_cast<double>(entry->shininess));
-    out += "\nd ";
-    AppendNumber(out, 1.0 - static_cast<double>(entry->transparency) / 100.0);
-    out += '\n';
-    if (const std::string path = MapPath(entry->textureMap); !path.empty()) out += "map_Kd " + path + "\n";
-    if (const std::string path = MapPath(entry->opacityMap); !path.empty()) out += "map_d " + path + "\n";
+    out.Append("Ns ");
+    AppendFloat(out, static_cast<float>(entry->shininess));
+    out.Append("\nd ");
+    AppendFloat(out, static_cast<float>(1.0 - static_cast<double>(entry->transparency) / 100.0));
+    out.Append('\n');
+    if (const std::string path = MapPath(entry->textureMap); !path.empty()) out.Append("map_Kd " + path + "\n");
+    if (const std::string path = MapPath(entry->opacityMap); !path.empty()) out.Append("map_d " + path + "\n");
     if (const std::string path = MapPath(entry->bumpMap); !path.empty()) {
-        out += "bump -bm ";
-        AppendNumber(out, static_cast<double>(entry->bumpMap.amount) / 100.0);
-        out += ' ';
-        out += path;
-        out += '\n';
+        out.Append("bump -bm ");
+        AppendFloat(out, static_cast<float>(static_cast<double>(entry->bumpMap.amount) / 100.0));
+        out.Append(" " + path + "\n");
     }
 }
 
@@ -135,7 +176,7 @@ bool CheckIndex(long index, size_t first, size_t end, bool unsetAllowed, const c
 
 // Writes text as the whole file. On failure, error says why and a file
 // this call left behind is removed (never anything but a regular file).
-bool WriteWholeFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
+bool WriteWholeFile(const std::filesystem::path& file, std::string_view text, std::string& error) {
     std::FILE* stream = std::fopen(file.c_str(), "wb");
     if (!stream) {
         error = "cannot create " + file.string() + ": " + std::strerror(errno);
@@ -190,26 +231,31 @@ bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const st
                 " names were given";
         return false;
     }
-    std::string text = "# materials: " + std::to_string(count) + "\n";
+    std::unique_ptr<char[]> storage;
+    size_t capacity = 0;
+    TextBuffer text(storage, capacity, 512 * static_cast<size_t>(count) + 32);
+    text.Append("# materials: " + std::to_string(count) + "\n");
     for (long i = 0; i < count; ++i) AppendMaterial(text, native->get_entry(i), names[static_cast<size_t>(i)]);
-    return WriteWholeFile(file, text, error);
+    return WriteWholeFile(file, text.View(), error);
 }
 
-bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
-              const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error) {
+bool ObjFileWriter::Write(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+                          const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error) {
+    const size_t vertices = key.vertices ? static_cast<size_t>(std::max(key.vertexCount, 0L)) : 0;
+    const size_t normals = key.normals ? static_cast<size_t>(std::max(key.normalCount, 0L)) : 0;
     const long texverts = mesh.texverts ? mesh.texvertCount : 0;
     const long faces = mesh.faces ? mesh.faceCount : 0;
-    // Room for the whole text up front, so that building it does not copy it
-    // again and again: a line of numbers takes at most 80 characters, a face
-    // line rarely more than 64.
-    std::string text;
-    text.reserve(80 * (key.vertices.size() + key.normals.size() + static_cast<size_t>(texverts)) +
-                 64 * static_cast<size_t>(faces) + mtlName.size() + 8);
-    if (!mtlName.empty()) text += "mtllib " + mtlName + "\n";
-    for (const Vector3D& v : key.vertices) AppendLine(text, "v", v, 3);
-    for (long i = 0; i < texverts; ++i) AppendLine(text, "vt", mesh.texverts[i], 2);
+    // Room for the whole text up front: a line of numbers takes at most 80
+    // characters, a face line rarely more than 64 (the buffer grows when
+    // needed). Room not written is never touched.
+    TextBuffer text(buffer_, capacity_,
+                    80 * (vertices + normals + static_cast<size_t>(std::max(texverts, 0L))) +
+                        64 * static_cast<size_t>(std::max(faces, 0L)) + mtlName.size() + 16);
+    if (!mtlName.empty()) text.Append("mtllib " + mtlName + "\n");
+    for (size_t i = 0; i < vertices; ++i) AppendLine(text, "v", 1, key.vertices[i], 3);
+    for (long i = 0; i < texverts; ++i) AppendLine(text, "vt", 2, mesh.texverts[i], 2);
     // The module's normals start at index 1: mesh normal i is OBJ normal i.
-    for (size_t i = 1; i < key.normals.size(); ++i) AppendLine(text, "vn", key.normals[i], 3);
+    for (size_t i = 1; i < normals; ++i) AppendLine(text, "vn", 2, key.normals[i], 3);
 
     long material = -1;
     int smoothing = -1;
@@ -221,35 +267,66 @@ bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, con
                         std::to_string(names.size()) + " materials";
                 return false;
             }
-            if (index != material) text += "usemtl " + names[static_cast<size_t>(index)] + "\n";
+            if (index != material) text.Append("usemtl " + names[static_cast<size_t>(index)] + "\n");
             material = index;
         }
         const int number = SmoothingNumber(mesh.smoothGroups ? mesh.smoothGroups[f] : 0);
-        if (number != smoothing) text += number == 0 ? "s off\n" : "s " + std::to_string(number) + "\n";
+        if (number != smoothing) {
+            if (number == 0) {
+                text.Append("s off\n");
+            } else {
+                text.Append("s ");
+                AppendNumber(text, number);
+                text.Append('\n');
+            }
+        }
         smoothing = number;
 
-        text += 'f';
+        char* at = text.Room(2 + 3 * (3 * kLongChars + 3));
+        *at++ = 'f';
         for (int c = 0; c < 3; ++c) {
             const long v = mesh.faces[f].index[c];
             const long t = mesh.texFaces ? mesh.texFaces[f].index[c] : kUnsetIndex;
             const long n = mesh.normalFaces ? mesh.normalFaces[f].index[c] : kUnsetIndex;
-            if (!CheckIndex(v, 0, key.vertices.size(), false, "vertex", "vertices", f, c, error) ||
-                !CheckIndex(t, 0, static_cast<size_t>(texverts), true, "texture vertex", "texture vertices", f, c,
-                            error) ||
-                !CheckIndex(n, 1, key.normals.size(), true, "normal", "normals", f, c, error))
+            if (!CheckIndex(v, 0, vertices, false, "vertex", "vertices", f, c, error) ||
+                !CheckIndex(t, 0, static_cast<size_t>(std::max(texverts, 0L)), true, "texture vertex",
+                            "texture vertices", f, c, error) ||
+                !CheckIndex(n, 1, normals, true, "normal", "normals", f, c, error))
                 return false;
-            text += ' ';
-            AppendNumber(text, v + 1);
-            if (t != kUnsetIndex || n != kUnsetIndex) text += '/';
-            if (t != kUnsetIndex) AppendNumber(text, t + 1);
+            *at++ = ' ';
+            at = PutNumber(at, v + 1);
+            if (t != kUnsetIndex || n != kUnsetIndex) *at++ = '/';
+            if (t != kUnsetIndex) at = PutNumber(at, t + 1);
             if (n != kUnsetIndex) {
-                text += '/';
-                AppendNumber(text, n);
+                *at++ = '/';
+                at = PutNumber(at, n);
             }
         }
-        text += '\n';
+        *at++ = '\n';
+        text.Advance(at);
     }
-    return WriteWholeFile(file, text, error);
+    return WriteWholeFile(file, text.View(), error);
+}
+
+bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+              const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error) {
+    ObjFileWriter writer;
+    return writer.Write(file, mtlName, mesh, key, names, error);
+}
+
+Voriz::VertexKeyView KeyView(const Voriz::VertexKeyTrack::Key& key) {
+    Voriz::VertexKeyView view;
+    view.frame = key.frame;
+    view.vertices = key.vertices.data();
+    view.vertexCount = static_cast<long>(key.vertices.size());
+    view.normals = key.normals.data();
+    view.normalCount = static_cast<long>(key.normals.size());
+    return view;
+}
+
+bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+              const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error) {
+    return WriteObj(file, mtlName, mesh, KeyView(key), names, error);
 }
 
 std::string ObjFileName(const std::string& stem, long frame) {

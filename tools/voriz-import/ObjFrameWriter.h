@@ -7,7 +7,9 @@
 // module leaves unused: mesh normal i is OBJ normal i), the mesh's texture
 // vertices, and the faces in mesh order with "usemtl" where the material
 // changes and "s" lines from the smoothing masks. Numbers are the shortest
-// text that reads back to the same value.
+// text that reads back to the same value: vertex coordinates as doubles,
+// material values as the single-precision values they are (never "-0").
+// Each file is built in one buffer and written with one call.
 //
 // A material entry gives "Ka" (its self-illumination colour), "Kd", "Ks",
 // "Ns" (shininess), "d" (1 - transparency / 100), and "map_Kd", "map_d" and
@@ -22,7 +24,9 @@
 // half-written is removed.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +49,26 @@ bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const st
 // ("usemtl" only when names is not empty). False with error set when it
 // cannot be written.
 bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+              const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error);
+// The same for a key the track kept.
+bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
               const Voriz::VertexKeyTrack::Key& key, const std::vector<std::string>& names, std::string& error);
+
+// The view of a key the track kept.
+Voriz::VertexKeyView KeyView(const Voriz::VertexKeyTrack::Key& key);
+
+// Writes OBJ files one after another as WriteObj does, keeping the text
+// buffer of one file for the next (the text of a frame then costs no
+// allocation and no page of fresh memory).
+class ObjFileWriter {
+public:
+    bool Write(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
+               const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error);
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+};
 
 // "STEM_NNNN.obj": frame is 1-based, written with at least four digits.
 std::string ObjFileName(const std::string& stem, long frame);

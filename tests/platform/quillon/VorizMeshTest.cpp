@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/quillon/VorizMeshTesting.h"
 
 namespace {
@@ -114,6 +116,81 @@ TEST_F(VorizMeshTest, TestControlMakesTheNextKeyFail) {
     EXPECT_EQ(track.insert_key(1), 0);
     EXPECT_NE(track.insert_key(1), 0);
     EXPECT_EQ(track.keys().size(), 2u);
+}
+
+// A receiver that records what it was handed and answers as told.
+class RecordingReceiver : public Voriz::VertexKeyReceiver {
+public:
+    Answer ReceiveKey(Voriz::VorizMesh& mesh, const Voriz::VertexKeyView& key) override {
+        meshes.push_back(&mesh);
+        frames.push_back(key.frame);
+        firsts.push_back(key.first);
+        firstX.push_back(key.vertexCount > 1 ? key.vertices[1].x : -1);
+        normalY.push_back(key.normalCount > 1 ? key.normals[1].y : -1);
+        return answer;
+    }
+
+    Answer answer = Answer::Taken;
+    std::vector<Voriz::VorizMesh*> meshes;
+    std::vector<long> frames;
+    std::vector<bool> firsts;
+    std::vector<double> firstX;
+    std::vector<double> normalY;
+};
+
+// A receiver that takes the keys streams them: the track keeps none, yet
+// orders further keys by the frames it was handed.
+TEST_F(VorizMeshTest, AReceiverThatTakesTheKeysLeavesNoneInTheTrack) {
+    RecordingReceiver receiver;
+    Voriz::InstallVertexKeyReceiver(&receiver);
+    Voriz::VertexKeyTrack& track = mesh.vertex_track();
+    Pose(10);
+    EXPECT_NE(track.insert_first_key(2), 0);
+    Pose(20);
+    EXPECT_NE(track.insert_key(4), 0);
+    EXPECT_EQ(track.insert_key(4), 0) << "a frame not above the last taken one";
+    EXPECT_EQ(track.insert_key(3), 0);
+    EXPECT_TRUE(track.keys().empty());
+    EXPECT_EQ(track.last_frame(), 4);
+    EXPECT_EQ(receiver.frames, (std::vector<long>{2, 4}));
+    EXPECT_EQ(receiver.firsts, (std::vector<bool>{true, false}));
+    // The view shows the mesh's own arrays at the time of the key.
+    EXPECT_EQ(receiver.firstX, (std::vector<double>{11, 21}));
+    EXPECT_EQ(receiver.normalY, (std::vector<double>{10, 20}));
+    EXPECT_EQ(receiver.meshes[0], &mesh);
+    // Nothing to show: the mesh stays as it is.
+    mesh.go_to_frame(2, GAnimationTrack::FirstField);
+    EXPECT_EQ(mesh.vertices[1].x, 21.0);
+    // prepare starts the order afresh.
+    track.prepare();
+    EXPECT_EQ(track.last_frame(), -1);
+    EXPECT_EQ(track.insert_key(5), 0) << "no first key";
+    EXPECT_NE(track.insert_first_key(0), 0);
+    EXPECT_EQ(Voriz::InstallVertexKeyReceiver(nullptr), &receiver);
+}
+
+TEST_F(VorizMeshTest, AReceiverCanRefuseOrLeaveAKeyToTheTrack) {
+    RecordingReceiver receiver;
+    Voriz::InstallVertexKeyReceiver(&receiver);
+    Voriz::VertexKeyTrack& track = mesh.vertex_track();
+    receiver.answer = Voriz::VertexKeyReceiver::Answer::Keep;
+    Pose(10);
+    EXPECT_NE(track.insert_first_key(0), 0);
+    receiver.answer = Voriz::VertexKeyReceiver::Answer::Refused;
+    EXPECT_EQ(track.insert_key(1), 0);
+    EXPECT_EQ(track.insert_first_key(1), 0);
+    ASSERT_EQ(track.keys().size(), 1u) << "a refused key leaves the track as it was";
+    EXPECT_EQ(track.last_frame(), 0);
+    receiver.answer = Voriz::VertexKeyReceiver::Answer::Keep;
+    Pose(30);
+    EXPECT_NE(track.insert_key(1), 0);
+    ASSERT_EQ(track.keys().size(), 2u);
+    EXPECT_EQ(track.keys()[1].vertices[1].x, 31.0);
+    // Without a receiver every key is kept.
+    Voriz::InstallVertexKeyReceiver(nullptr);
+    EXPECT_NE(track.insert_key(2), 0);
+    EXPECT_EQ(track.keys().size(), 3u);
+    EXPECT_EQ(receiver.frames, (std::vector<long>{0, 1, 1, 1}));
 }
 
 }  // namespace

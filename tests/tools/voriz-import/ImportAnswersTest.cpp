@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <zlib.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -42,11 +47,12 @@ TEST_F(ImportAnswersTest, IdenticalMessagesAreGatheredWithACountInFirstOrder) {
     answers.PutInfo("an information");
     answers.PutInfo("an information");
     EXPECT_EQ(err_.str(), "") << "gathered until the import ends";
+    EXPECT_EQ(answers.Problems(), 6);
     answers.Finish();
     EXPECT_EQ(err_.str(),
               "voriz-import: Can't load 'a#3' (3 times)\n"
               "voriz-import: other\n"
-              "voriz-import: an information (2 times)\n");
+              "voriz-import: warning: an information (2 times)\n");
     const std::string once = err_.str();
     answers.Finish();
     EXPECT_EQ(err_.str(), once) << "printed once";
@@ -85,43 +91,134 @@ TEST_F(ImportAnswersTest, AnExclamationOutsideTheDialogsIsAMessage) {
     EXPECT_EQ(err_.str(), "voriz-import: Please enter an integer between 1 and 30.\n");
 }
 
+// The progress line follows the frames written; the module's own per-frame
+// texts ("SCENE#N" of the scene being imported) are passed over, and any
+// other information text is a warning.
 TEST_F(ImportAnswersTest, ProgressLinesAreRewrittenOnATerminalAndThrottledOtherwise) {
+    options_.scene = "/tmp/W.pz3";
     {
         ImportAnswers answers = Make(true);
-        answers.PutInfo("C:\\tmp\\Wave.pz3#2");
-        answers.PutInfo("C:\\tmp\\Wave.pz3#3");
+        answers.PutInfo("/tmp/W.pz3#2");
+        answers.ShowProgress(2);
+        answers.ShowProgress(3);
         answers.MessageBox(kHostStyleError, "failed");
         answers.Finish();
         EXPECT_EQ(err_.str(),
-                  "\rvoriz-import: frame 2\x1b[K\rvoriz-import: frame 3\x1b[K\n"
+                  "\rvoriz-import: writing frame 2\x1b[K\rvoriz-import: writing frame 3\x1b[K\n"
                   "voriz-import: failed\n");
+        EXPECT_EQ(answers.Problems(), 1);
     }
     err_.str("");
     {
+        // The first line, then one when 10 seconds have passed since the
+        // last line.
         ImportAnswers answers = Make(false);
-        answers.PutInfo("W.pz3#2");
-        now_ += std::chrono::milliseconds(400);
-        answers.PutInfo("W.pz3#3");
-        now_ += std::chrono::milliseconds(700);
-        answers.PutInfo("W.pz3#4");
-        answers.PutInfo("W.pz3#5");
-        answers.PutInfo("no frame#x");
-        answers.PutInfo("#7");
+        answers.ShowProgress(2);
+        now_ += std::chrono::seconds(4);
+        answers.ShowProgress(3);
+        now_ += std::chrono::seconds(7);
+        answers.ShowProgress(4);
+        answers.ShowProgress(5);
+        now_ += std::chrono::seconds(9);
+        answers.ShowProgress(6);
+        for (const char* text : {"/tmp/W.pz3#7", "/tmp/W.pz3#x", "/tmp/Other.pz3#7", "#7", "/tmp/W.pz3#"})
+            answers.PutInfo(text);
         answers.Finish();
         EXPECT_EQ(err_.str(),
-                  "voriz-import: frame 2\n"
-                  "voriz-import: frame 4\n"
-                  "voriz-import: no frame#x\n"
-                  "voriz-import: #7\n");
+                  "voriz-import: writing frame 2\n"
+                  "voriz-import: writing frame 4\n"
+                  "voriz-import: warning: /tmp/W.pz3#x\n"
+                  "voriz-import: warning: /tmp/Other.pz3#7\n"
+                  "voriz-import: warning: #7\n"
+                  "voriz-import: warning: /tmp/W.pz3#\n");
     }
     err_.str("");
     options_.quiet = true;
     {
         ImportAnswers answers = Make(true);
-        answers.PutInfo("W.pz3#2");
+        answers.ShowProgress(2);
         answers.Finish();
         EXPECT_EQ(err_.str(), "");
     }
+}
+
+// An error that ends in a bare status gets a line that says what it means,
+// from what the program sees in the scene file itself.
+TEST_F(ImportAnswersTest, BareStatusErrorsAreExplained) {
+    const std::string folder = ::testing::TempDir() + "voriz-import-explained-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* label;
+        const char* file;     // written into the folder; null: none
+        std::string content;  // gzip-compressed when the name ends in ".gz" or ".pzz"
+        const char* meaning;
+    };
+    const std::string whole = "{\nversion\n\t{\n\tnumber 4\n\t}\n}\n";
+    const Case cases[] = {
+        {"empty", "Empty.pz3", "  \n", "the file is empty: it is not a Voriz scene"},
+        {"no top-level block", "Text.pz3", "version 4\n", "does not start with '{'"},
+        {"truncated", "Cut.pz3", "{\nversion\n{\nnumber", "the file ends inside a block: it is truncated"},
+        {"truncated, compressed", "Cut.pzz", whole.substr(0, 12), "the file ends inside a block: it is truncated"},
+        {"compressed, cut in the middle", "Broken.pz3.gz", "", "compressed but does not decompress"},
+        {"whole", "Whole.pz3", whole, "could not read the scene (status -7); the warnings above"},
+        {"missing", nullptr, "", "the file cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = folder + "/" + (c.file ? c.file : "Missing.pz3");
+        if (c.file) {
+            const std::string name = c.file;
+            if (name.ends_with(".pzz") || name.ends_with(".gz")) {
+                gzFile file = gzopen(path.c_str(), "wb");
+                std::string text = c.content;
+                if (text.empty())
+                    for (int i = 0; i < 200; ++i) text += whole;  // then cut in half: inside the data
+                gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+                gzclose(file);
+                if (c.content.empty()) std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+            } else {
+                std::ofstream(path) << c.content;
+            }
+        }
+        err_.str("");
+        ImportAnswers answers = Make(false);
+        const std::string message = "Can't open Voriz file '" + path + "': -7";
+        answers.MessageBox(kHostStyleError, message.c_str());
+        answers.Finish();
+        EXPECT_EQ(err_.str().rfind("voriz-import: " + message + "\nvoriz-import: ", 0), 0u) << err_.str();
+        EXPECT_NE(err_.str().find(c.meaning), std::string::npos) << err_.str();
+    }
+    std::filesystem::remove_all(folder);
+
+    struct Start {
+        const char* vorizDir;
+        const char* message;
+        const char* meaning;
+    };
+    const Start starts[] = {
+        {"", "Can't create Voriz Universe: -1", "the Voriz folder is not set; pass --voriz-dir DIR"},
+        {"/v", "Can't create Voriz Universe: -2", "ASIPORT.RSR beside the module"},
+        {"/v", "Can't create Voriz Universe: -3", "out of memory"},
+        {"", "Can't create Voriz Universe: -9", "the engine did not start (status -9)"},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.message);
+        options_.vorizDir = start.vorizDir;
+        err_.str("");
+        ImportAnswers answers = Make(false);
+        answers.MessageBox(kHostStyleError, start.message);
+        answers.Finish();
+        EXPECT_NE(err_.str().find(std::string(start.message) + "\nvoriz-import: the engine did not start"),
+                  std::string::npos)
+            << err_.str();
+        EXPECT_NE(err_.str().find(start.meaning), std::string::npos) << err_.str();
+    }
+    // Other errors get no second line.
+    err_.str("");
+    ImportAnswers answers = Make(false);
+    answers.MessageBox(kHostStyleError, "Can't enumerate Voriz scene at 'x': -1");
+    answers.Finish();
+    EXPECT_EQ(err_.str(), "voriz-import: Can't enumerate Voriz scene at 'x': -1\n");
 }
 
 }  // namespace
@@ -296,12 +393,13 @@ TEST_F(DialogAnswersTest, AFrameTheDialogRefusesIsAUsageErrorNamingTheRange) {
     }
 }
 
+// The first line, the module's load time, says what it is.
 TEST_F(DialogAnswersTest, ListPrintsTheStatisticsOneALine) {
     options_.list = true;
     Install();
     ImportDialogStandIn dialog(module_);
     EXPECT_EQ(dialog.DoModal(), IDOK) << "the import goes on to the selection dialog";
-    EXPECT_EQ(out_.str(), "Statistics:\n  0 ms.\n  FPS: 30\n  Frames: 30\n");
+    EXPECT_EQ(out_.str(), "Statistics:\n  Load time: 0 ms.\n  FPS: 30\n  Frames: 30\n");
 }
 
 TEST_F(DialogAnswersTest, SelectionStepsApplyInOrderToTheItemsAndWhatLiesBelow) {

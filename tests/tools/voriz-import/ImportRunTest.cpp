@@ -3,10 +3,16 @@
 // files written into the output folder.
 #include "tools/voriz-import/ImportRun.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +22,7 @@
 
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
 #include "tools/voriz-import/ImportOptions.h"
+#include "tools/voriz-import/ImportRunTesting.h"
 
 namespace vorizimport {
 namespace {
@@ -119,7 +126,8 @@ std::map<std::string, Listed> ParseList(const std::string& text) {
 TEST_F(ImportRunTest, ListPrintsTheStatisticsAndTheNumberedTreeAndWritesNothing) {
     const ProgramRun run = Run({"--list"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Statistics:\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Statistics:\n  Load time: "), std::string::npos) << "the first line says what it is\n"
+                                                                             << run.out;
     for (const char* statistic : {"  FPS: 30\n", "  Frames: 30\n", "  Props: 2\n", "  Figures: 1\n",
                                   "  Body Parts: 10\n", "  Cameras: 1\n", "  Lights: 1\n"})
         EXPECT_NE(run.out.find(statistic), std::string::npos) << statistic << run.out;
@@ -403,6 +411,163 @@ TEST_F(ImportRunTest, TheInstalledProgramImportsTheInstalledSample) {
     EXPECT_EQ(ReadObj(out_ / "Wave_0002.obj").faces, kSampleTriangles);
 }
 
+// What the engine could not read is no success: each file it reports is a
+// warning, and the status is 3. The vertex counts follow from the sample's
+// table (data/sample/README.md): 91 = Boxer.obj's 80 + Ball.obj's 6 +
+// Hat.obj's 5. Without Ball.obj the ball has no geometry: 91 - 6 = 85.
+// Without the figure's geometry file (Boxer.obj) or without the figure's
+// library file (Boxer.cr2, read by "readScript") the figure has none: 6 + 5 =
+// 11 (the hat, parented to the head, is a prop of its own).
+TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsAndStatusThree) {
+    struct Case {
+        const char* label;
+        const char* removed;  // under the Voriz folder
+        const char* named;    // what the warning names
+        size_t vertices;
+    };
+    const Case cases[] = {
+        {"a prop's OBJ file", "Runtime/Geometries/Sample/Ball.obj", "Ball.obj", 85},
+        {"the figure's geometry file", "Runtime/Geometries/Sample/Boxer.obj", "Boxer.obj", 11},
+        {"an included library file", "Runtime/Libraries/Character/Sample/Boxer.cr2", "Boxer.cr2", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(sample_);
+        fs::create_directories(sample_);
+        CopySample(VORIZ_SAMPLE_DATA, sample_);
+        fs::remove_all(out_);
+        ASSERT_TRUE(fs::remove(sample_ / "Voriz" / c.removed));
+        const ProgramRun run = Run({"--end", "2"});
+        EXPECT_EQ(run.status, kExitIncomplete) << run.err;
+        const size_t warning = run.err.find("voriz-import: warning: ");
+        ASSERT_NE(warning, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.named, warning), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("wrote Wave.mtl and 2 OBJ files"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadObj(out_ / "Wave_0002.obj").vertices.size(), c.vertices);
+    }
+}
+
+// Nothing ticked: the mesh has no faces, so there is nothing to write.
+TEST_F(ImportRunTest, AnImportWithoutFacesWritesNothing) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--none"}, std::vector<std::string>{"--invert", "-q"}}) {
+        SCOPED_TRACE(options[0]);
+        const ProgramRun run = Run(options);
+        EXPECT_EQ(run.status, kExitFailed) << run.err;
+        EXPECT_NE(run.err.find("voriz-import: nothing to import: the chosen objects have no faces"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(out_)) << "no file, and the folder the run made is gone again";
+    }
+}
+
+// An earlier import's files beyond this run's range stay, named once.
+TEST_F(ImportRunTest, FilesOfAnEarlierRunBeyondTheRangeAreKeptAndNamed) {
+    ASSERT_EQ(Run({"-q"}).status, 0);
+    const std::string earlier15 = ReadWholeFile(out_ / "Wave_0015.obj");
+    const ObjPoint earlier10 = ReadObj(out_ / "Wave_0010.obj").vertices.at(0);
+    const ProgramRun run = Run({"--end", "10", "--scale", "2"});
+    EXPECT_EQ(run.status, kExitWritten) << run.err;
+    EXPECT_NE(run.err.find("voriz-import: warning: kept from an earlier run (not written now): Wave_0011.obj to "
+                           "Wave_0030.obj\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Written(), ExpectedFiles(1, kSampleFrames));
+    EXPECT_EQ(ReadWholeFile(out_ / "Wave_0015.obj"), earlier15);
+    EXPECT_TRUE(Near(ReadObj(out_ / "Wave_0010.obj").vertices.at(0),
+                     {2 * earlier10.x, 2 * earlier10.y, 2 * earlier10.z}))
+        << "frame 10 is the new, scaled one";
+}
+
+// --- Runs that fail half way, in this process (ImportRunTesting.h) ---------
+
+// The output folder of a run that fails or is interrupted half way is left
+// exactly as the earlier run left it, with no staging folder.
+TEST_F(ImportRunTest, AFailedOrInterruptedReImportLeavesTheEarlierFilesIntact) {
+    ASSERT_EQ(Run({"-q"}).status, 0);
+    std::map<std::string, std::string> earlier;
+    for (const std::string& name : Written()) earlier[name] = ReadWholeFile(out_ / name);
+
+    ImportOptions options;
+    options.scene = (sample_ / "Wave.pz3").string();
+    options.outDir = out_.string();
+    options.vorizDir = (sample_ / "Voriz").string();
+    options.vorizProgram = (sample_ / "Voriz" / "Voriz.exe").string();
+    options.modulePath = VORIZ_MODULE_FILE;
+    options.scale = 2;  // every frame's file would differ
+    struct Case {
+        const char* label;
+        void (*arm)(long);
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the disk fills at frame 15", FailWritingFrameForTesting, kExitFailed, "No space left on device"},
+        {"Ctrl-C at frame 15", InterruptAtFrameForTesting, 130, "interrupted: nothing written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.arm(15);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = RunImport(options, out, err, false);
+        c.arm(0);
+        EXPECT_EQ(status, c.status) << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("writing frame 1 of 30"), std::string::npos) << "frames were written as made";
+        std::map<std::string, std::string> now;
+        for (const std::string& name : Written()) now[name] = ReadWholeFile(out_ / name);
+        EXPECT_TRUE(now == earlier) << "every earlier file as it was, and nothing else (no staging folder)";
+    }
+    // The same run without a fault replaces them.
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunImport(options, out, err, false), kExitWritten) << err.str();
+    EXPECT_EQ(Written(), ExpectedFiles(1, kSampleFrames));
+    EXPECT_NE(ReadWholeFile(out_ / "Wave_0015.obj"), earlier["Wave_0015.obj"]);
+}
+
+// A scene whose frame count is far beyond what memory could hold keyed:
+// frames are written as they are made, so the first ones are on disk (in the
+// staging folder) while the import goes on. Ctrl-C then ends the run: its
+// staging folder and the output folder it made are removed.
+TEST_F(ImportRunTest, FramesAreWrittenAsTheyAreMadeAndCtrlCLeavesNothing) {
+    std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+    const size_t at = scene.find("numFrames 30");
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, 12, "numFrames 2000000000");
+    std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+
+    const fs::path errFile = folder_ / "interrupted.err";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int none = open("/dev/null", O_RDWR);
+        if (err < 0 || none < 0 || dup2(none, 0) < 0 || dup2(none, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        execl(VORIZ_IMPORT_PROGRAM, VORIZ_IMPORT_PROGRAM, "--voriz-dir", (sample_ / "Voriz").c_str(), "-o",
+              out_.c_str(), (sample_ / "Wave.pz3").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Frame 4 on disk while the run goes on.
+    bool written = false;
+    for (int wait = 0; wait < 600 && !written; ++wait) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out_, error))
+            written = written || fs::exists(entry.path() / "Wave_0004.obj");
+        if (!written) usleep(50000);
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(written) << ReadWholeFile(errFile);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadWholeFile(errFile);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string err = ReadWholeFile(errFile);
+    EXPECT_NE(err.find("writing frame 1 of 2000000000"), std::string::npos) << err;
+    EXPECT_NE(err.find("voriz-import: interrupted: nothing written"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(out_)) << "the folder the run made is gone with its staging folder";
+}
+
 // A real client reads what we wrote: assimp's raw import (corners not
 // shared) sees our faces, our materials and our texture files.
 TEST_F(ImportRunTest, AssimpReadsTheFirstAndLastFrames) {
@@ -476,11 +641,11 @@ TEST_F(ScriptedImportTest, StatusMessagesAndFilesOnFaults) {
     const Case cases[] = {
         {"every frame keyed", "frames 3\nkeys 1 2 3\n", {}, kExitWritten, {"wrote Script.mtl and 3 OBJ files"},
          {"Script.mtl", "Script_0001.obj", "Script_0002.obj", "Script_0003.obj"}},
-        {"a frame without a key", "frames 4\nbox Can't load 'S#3'\nkeys 1 2 4\n", {}, kExitFramesMissing,
+        {"a frame without a key", "frames 4\nbox Can't load 'S#3'\nkeys 1 2 4\n", {}, kExitIncomplete,
          {"voriz-import: Can't load 'S#3'\n", "voriz-import: frames without a key: 3\n"},
          {"Script.mtl", "Script_0001.obj", "Script_0002.obj", "Script_0004.obj"}},
         {"frames missing inside a chosen range", "frames 9\nkeys 3 6\n", {"--start", "2", "--end", "6"},
-         kExitFramesMissing, {"frames without a key: 2, 4, 5\n"}, {"Script.mtl", "Script_0003.obj", "Script_0006.obj"}},
+         kExitIncomplete, {"frames without a key: 2, 4, 5\n"}, {"Script.mtl", "Script_0003.obj", "Script_0006.obj"}},
         {"the key-frame question is answered stop",
          "frames 2\nquestion Can't insert key frame of VorizMesh.\nkeys 1 2\n", {}, kExitFailed,
          {"voriz-import: Can't insert key frame of VorizMesh. (answered: stop)\n", "voriz-import: nothing imported"},
@@ -490,11 +655,21 @@ TEST_F(ScriptedImportTest, StatusMessagesAndFilesOnFaults) {
         {"a refused key imports nothing", "frames 3\nkeys 2 1\n", {}, kExitFailed, {"nothing imported"}, {}},
         {"a frame the dialog refuses", "frames 3\nkeys 1\n", {"--end", "4"}, kExitUsage,
          {"voriz-import: frames 1 to 4: ", "(the scene's frames are 1 to 3)"}, {}},
-        {"progress at most once a second off a terminal", "frames 3\ninfo S#2\ninfo S#3\nkeys 1 2 3\n", {},
-         kExitWritten, {"voriz-import: frame 2 of 3\nvoriz-import: wrote"}, {"Script.mtl", "Script_0001.obj",
-                                                                            "Script_0002.obj", "Script_0003.obj"}},
-        {"quiet: no progress, no summary", "frames 3\ninfo S#2\nkeys 1 2 3\n", {"-q"}, kExitWritten, {},
+        // Off a terminal: the first frame written, then one line per 10
+        // seconds, and the last; the module's per-frame texts say nothing.
+        {"progress: the first and the last frame written", "frames 3\nprogress 2\nprogress 3\nkeys 1 2 3\n", {},
+         kExitWritten,
+         {"voriz-import: writing frame 1 of 3\nvoriz-import: writing frame 3 of 3\nvoriz-import: wrote"},
          {"Script.mtl", "Script_0001.obj", "Script_0002.obj", "Script_0003.obj"}},
+        {"quiet: no progress, no summary", "frames 3\nprogress 2\nkeys 1 2 3\n", {"-q"}, kExitWritten, {},
+         {"Script.mtl", "Script_0001.obj", "Script_0002.obj", "Script_0003.obj"}},
+        // The module's information texts report what it could not read.
+        {"information texts are warnings", "frames 2\ninfo Can't open 'a.obj'\nprogress 2\ninfo Can't open 'a.obj'\n"
+         "keys 1 2\n", {"-q"}, kExitIncomplete,
+         {"voriz-import: warning: Can't open 'a.obj' (2 times)\n", "the module could not read everything"},
+         {"Script.mtl", "Script_0001.obj", "Script_0002.obj"}},
+        {"an error box while every frame is keyed", "frames 1\nbox Can't load 'x'\nkeys 1\n", {"-q"},
+         kExitIncomplete, {"voriz-import: Can't load 'x'\n"}, {"Script.mtl", "Script_0001.obj"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

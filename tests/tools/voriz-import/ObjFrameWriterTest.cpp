@@ -411,15 +411,44 @@ TEST_F(ObjFrameWriterTest, OpacityIsOneMinusTheTransparencyPercentage) {
     }
 }
 
-TEST_F(ObjFrameWriterTest, ColoursCarryTheFloatValueExactly) {
+// Material values are single precision: each is the shortest text that
+// reads back to the same float, and zero of either sign is "0".
+TEST_F(ObjFrameWriterTest, MaterialValuesAreTheShortestTextOfTheirFloat) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.8f, "0.8"},  // not 0.800000011920929, the double of the float
+        {0.1f, "0.1"},
+        {1.0f / 3.0f, "0.33333334"},
+        {-0.0f, "0"},
+        {0.0f, "0"},
+        {1e-7f, "1e-07"},
+        {16777216.0f, "16777216"},
+        {std::numeric_limits<float>::denorm_min(), "1e-45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestMesh t({"Skin"});
+        MatEntry* e = static_cast<MatEntry*>(t.material->get_entry(0));
+        e->diffuse[0] = c.value;
+        e->specular[2] = c.value;
+        const std::string mtl = t.Mtl(folder->root());
+        const std::string kd = LinesOf(mtl, "Kd").at(0);
+        const std::string word = kd.substr(3, kd.find(' ', 3) - 3);
+        EXPECT_EQ(word, c.text);
+        float read = 0;
+        std::from_chars(word.data(), word.data() + word.size(), read);
+        EXPECT_EQ(read, c.value == 0 ? 0.0f : c.value);
+        const std::string ks = LinesOf(mtl, "Ks").at(0);
+        EXPECT_EQ(ks.substr(ks.rfind(' ') + 1), c.text);
+    }
+    // Opacity 1 - 10 / 100 is 0.9 as a float; bump amounts are divided by
+    // 100 as floats too (below, with a map).
     TestMesh t({"Skin"});
-    MatEntry* e = static_cast<MatEntry*>(t.material->get_entry(0));
-    e->diffuse[0] = 0.8f;
-    const std::string line = LinesOf(t.Mtl(folder->root()), "Kd").at(0);
-    const std::string word = line.substr(3, line.find(' ', 3) - 3);
-    double read = 0;
-    std::from_chars(word.data(), word.data() + word.size(), read);
-    EXPECT_EQ(read, static_cast<double>(0.8f)) << word;
+    static_cast<MatEntry*>(t.material->get_entry(0))->transparency = 10;
+    EXPECT_EQ(LinesOf(t.Mtl(folder->root()), "d"), std::vector<std::string>{"d 0.9"});
 }
 
 TEST_F(ObjFrameWriterTest, MapsAreHostPathsInTheCaseFoundOnDisk) {

@@ -5,6 +5,7 @@
 //                   checks); a dialog ended otherwise ends the import
 //   box TEXT        an error message box
 //   info TEXT       an information text
+//   progress F      the module's per-frame text of 1-based frame F
 //   question TEXT   the key-frame question; the import ends unless the
 //                   answer is 1
 //   keys F...       a one-triangle mesh with a vertex key at each 1-based
@@ -17,6 +18,7 @@
 
 #include "platform/host/CDialog.h"
 #include "platform/host/G3D_Importer.h"
+#include "platform/host/HostModule.h"
 #include "platform/host/HostResources.h"
 #include "platform/host/HostUi.h"
 #include "platform/quillon/VorizMesh.h"
@@ -109,6 +111,8 @@ public:
                 GMessageBox(kHostStyleError, rest.c_str());
             } else if (command == "info") {
                 MsgBox::PutInfo(rest.c_str());
+            } else if (command == "progress") {
+                MsgBox::PutInfo(kHostTextProgress, file, static_cast<int>(std::stol(rest)));
             } else if (command == "question") {
                 if (GMessageBox(kHostStyleQuestion, rest.c_str()) != IDOK) return;
             } else if (command == "keys") {
