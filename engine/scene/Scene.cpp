@@ -103,17 +103,15 @@ Scene::~Scene() {
     }
 
     // Figures first, then the universe-level actors (the lights go with
-    // the actor list), then what a file made and no list took. When the
-    // lists cannot be told apart from the unlisted objects, those are left
-    // rather than freed twice.
-    const bool settled = unlisted.Settle(*this, false);
+    // the actor list), then what a file made and no list took.
+    unlisted.Settle(*this, false);
     DeleteOwnedList(figures);
     currentFigure = nullptr;
     rootActor = nullptr;
     DeleteOwnedList(actors);
     delete lights;
     lights = nullptr;
-    if (settled) unlisted.FreeAll();
+    unlisted.FreeAll();
 
     if (ownBuffer) {
         ownBuffer->Dispose();

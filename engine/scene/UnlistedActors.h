@@ -24,9 +24,8 @@ public:
     bool Keep(Actor* actor);
     // Lets go of every held object that one of the scene's lists now holds.
     // With detach, an object still unlisted also leaves its parent, so no
-    // hierarchy walk from the scene's root reaches it. When the scene's
-    // lists cannot be gathered, nothing changes and false is returned.
-    bool Settle(const Scene& scene, bool detach);
+    // hierarchy walk from the scene's root reaches it.
+    void Settle(const Scene& scene, bool detach);
     // Deletes every object still held.
     void FreeAll();
 
