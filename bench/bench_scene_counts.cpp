@@ -1,7 +1,7 @@
 // Costs per item on counts a file sets: 1,000, 10,000 and 100,000 props
-// and materials. Each figure is a time per item ("us/item"); it should stay
-// flat (within 2x) across the range, as that of the hash-map reference
-// measured in the same run does.
+// and materials. Each figure is a processor time per item ("us/item"); it
+// should stay flat (within 2x) across the range, as that of the hash-map
+// reference measured in the same run does.
 //   BM_ReadProps: a scene of N props (a geometry section and a named section
 //     each, parented to UNIVERSE, added by the doc block) through
 //     ReadSceneFile; reference BM_GzreadProps, zlib reading the same file.
@@ -40,9 +40,9 @@ std::string PropName(int64_t i) { return "prop_" + std::to_string(i); }
 void PerItem(benchmark::State& state) {
     const int64_t items = state.range(0);
     state.SetItemsProcessed(state.iterations() * items);
-    state.counters["us/item"] = benchmark::Counter(static_cast<double>(state.iterations() * items),
+    // Millionths of items per second, inverted: microseconds per item.
+    state.counters["us/item"] = benchmark::Counter(static_cast<double>(state.iterations() * items) / 1e6,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["us/item"] = benchmark::Counter(state.counters["us/item"].value * 1e6);
 }
 
 std::string PropScene(int64_t count) {
@@ -79,14 +79,14 @@ void BM_ReadProps(benchmark::State& state) {
     if (status != 0) state.SkipWithError("the scene did not read");
     PerItem(state);
 }
-BENCHMARK(BM_ReadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_GzreadProps(benchmark::State& state) {
     const BenchFile& file = PropFile(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(GzreadTokenCount(file.hostPlain));
     PerItem(state);
 }
-BENCHMARK(BM_GzreadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GzreadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PropNames(benchmark::State& state) {
     const int64_t count = state.range(0);
@@ -112,7 +112,7 @@ void BM_PropNames(benchmark::State& state) {
     }
     PerItem(state);
 }
-BENCHMARK(BM_PropNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PropNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Materials(benchmark::State& state) {
     const int64_t count = state.range(0);
@@ -136,7 +136,7 @@ void BM_Materials(benchmark::State& state) {
     }
     PerItem(state);
 }
-BENCHMARK(BM_Materials)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Materials)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HashNames(benchmark::State& state) {
     const int64_t count = state.range(0);
@@ -150,7 +150,7 @@ void BM_HashNames(benchmark::State& state) {
     }
     PerItem(state);
 }
-BENCHMARK(BM_HashNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HashNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 class NodeCounter : public SceneTreeVisitor {
 public:
@@ -188,7 +188,6 @@ void BM_PropTree(benchmark::State& state) {
 }
 BENCHMARK(BM_PropTree)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -91,12 +91,12 @@ Figure::~Figure() {
     delete setupParts;
     setupParts = nullptr;
     if (actors) {
-        while (actors->Count() > 0) {
-            auto* actor = static_cast<Actor*>(actors->PopFront());
-            if (!actor) continue;
+        TakeEachFromFront(*actors, [](void* element) {
+            auto* actor = static_cast<Actor*>(element);
+            if (!actor) return;
             actor->figure = nullptr;
             delete actor;
-        }
+        });
         delete actors;
         actors = nullptr;
     }

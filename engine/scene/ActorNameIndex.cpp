@@ -90,7 +90,7 @@ void ActorNameIndex::Rebuild(const ObjList* list) {
 const ActorNameIndex::Bucket* ActorNameIndex::Find(const ObjList* list, Kind kind, std::string_view name) {
     if (!list) return nullptr;
     if (!InStep(list)) Rebuild(list);
-    const auto found = buckets_[kind].find(std::string(name));
+    const auto found = buckets_[kind].find(name);
     return found == buckets_[kind].end() || found->second.empty() ? nullptr : &found->second;
 }
 

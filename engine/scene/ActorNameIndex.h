@@ -18,7 +18,9 @@
 // of the list, no more than the list itself moves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,7 +70,12 @@ private:
         bool operator()(const Actor* a, const Actor* b) const;
     };
     using Bucket = std::set<const Actor*, ByOrder>;
-    using Buckets = std::unordered_map<std::string, Bucket>;
+    // Looked up by string_view, without a string made per lookup.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using Buckets = std::unordered_map<std::string, Bucket, TextHash, std::equal_to<>>;
 
     static std::string_view KeyOf(const Actor* actor, Kind kind);
     const Bucket* Find(const ObjList* list, Kind kind, std::string_view name);

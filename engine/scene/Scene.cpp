@@ -37,7 +37,7 @@ AnimSet** NewAnimSetArray(int32_t capacity) {
 // Deletes the objects of an owned list in list order, then the list.
 void DeleteOwnedList(ObjList*& list) {
     if (!list) return;
-    while (list->Count() > 0) DeleteObjectCallback(list->PopFront());
+    TakeEachFromFront(*list, DeleteObjectCallback);
     delete list;
     list = nullptr;
 }

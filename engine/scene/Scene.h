@@ -208,6 +208,20 @@ struct DocumentDisplayOptions {
     uint8_t byte18 = 0;
 };
 
+// Takes the elements of list out from the front, each before fn(element)
+// runs (fn may delete it). The list is turned round first, so that no step
+// moves the rest of the list: a long list goes in time in step with its
+// length.
+template <class Fn>
+void TakeEachFromFront(ObjList& list, Fn&& fn) {
+    for (int32_t front = 1, back = list.Count(); front < back; ++front, --back) {
+        void* first = list.GetAt(front);
+        list.SetAt(list.GetAt(back), front);
+        list.SetAt(first, back);
+    }
+    while (list.Count() > 0) fn(list.PopBack());
+}
+
 class Scene : public SceneObject {
 public:
     // drawingBuffer is kept, not owned; owner receives the scene's
