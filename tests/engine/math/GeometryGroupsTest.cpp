@@ -240,7 +240,7 @@ TEST_F(GeometryGroupsTest, MembershipsAreSharedSets) {
     ASSERT_NE(copy.get(), nullptr);
     for (int32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(GeometryPolygonAt(copy.get(), i)->groupSet, set(i));
+        EXPECT_EQ(uint32_t{GeometryPolygonAt(copy.get(), i)->groupSet}, set(i));
         EXPECT_EQ(GetPolygonGroupWord(copy.get(), GeometryPolygonAt(copy.get(), i), 0),
                   GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), i), 0));
     }
