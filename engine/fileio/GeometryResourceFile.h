@@ -34,10 +34,13 @@ inline constexpr char kResourceGeometryName[] = "ResourceGeom";
 // that is not a resource file, or whose resource is malformed, is not
 // trusted: it is deleted and built again from the OBJ file, whose mesh is
 // returned with status kGeometryResourceCorrupt (later loads decode the new
-// companion). When the resource is missing after a build the OBJ file is
-// read instead and status says so. Null when neither can be had; when the
-// companion cannot be opened the message (1031, 37) is shown. status may be
-// null.
+// companion). Whatever keeps the companion from being made, opened or
+// decoded (a folder, FIFO or device of its name, which is never opened, a
+// folder the file system refuses, a failed write), the OBJ file's mesh is
+// returned and status tells the companion's failure; when the companion
+// cannot be opened the message (1031, 37) is shown. Null only when the OBJ
+// file cannot be read either (kGeometryResourceNoSource, or NoMemory).
+// status may be null.
 Geometry* LoadGeometryViaResourceCache(const char* fileName, uint32_t volume, uint32_t folder,
                                        int32_t* status = nullptr);
 

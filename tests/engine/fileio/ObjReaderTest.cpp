@@ -472,9 +472,11 @@ TEST_F(ObjReaderTest, FacesOfOneMembershipShareOneGroupSet) {
     EXPECT_FALSE(IsPolygonInGroup(g.get(), "g1", pair));
     EXPECT_EQ(GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), pair), 0), (1u << 2) | (1u << 7));
     EXPECT_EQ(GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), pair), 1), 0u);
-    EXPECT_EQ(GeometryPolygonAt(g.get(), pair + 1)->groupSet, GeometryPolygonAt(g.get(), 3)->groupSet);  // g1
-    EXPECT_EQ(GeometryPolygonAt(g.get(), pair + 2)->groupSet, GeometryPolygonAt(g.get(), pair)->groupSet);
-    EXPECT_EQ(GeometryPolygonAt(g.get(), pair + 3)->groupSet, kNoGroupSet);
+    // Packed fields are copied out before gtest binds references to them.
+    auto set = [&](int32_t p) -> uint32_t { return GeometryPolygonAt(g.get(), p)->groupSet; };
+    EXPECT_EQ(set(pair + 1), set(3));  // g1
+    EXPECT_EQ(set(pair + 2), set(pair));
+    EXPECT_EQ(set(pair + 3), kNoGroupSet);
     EXPECT_EQ(ValidateGeometry(g.get()), kGeometryValid);
 }
 

@@ -163,7 +163,7 @@ TEST_F(GeometryGroupsTest, The33rdGroupGrowsTheCapacity) {
     EXPECT_TRUE(IsPolygonInGroup(g.get(), "g4", 1));
     AddPolygonToGroup(g.get(), "g32", 2);
     EXPECT_TRUE(IsPolygonInGroup(g.get(), "g32", 2));
-    EXPECT_EQ(AddPolygon(g.get(), {0, 1, 2}), 1);  // records of the new width
+    EXPECT_EQ(AddPolygon(g.get(), {0, 1, 2}), 1);  // records of the same width
 }
 
 TEST_F(GeometryGroupsTest, GrowthFailureKeepsTheCapacity) {
@@ -205,6 +205,51 @@ TEST_F(GeometryGroupsTest, MembershipOperations) {
     RemoveGroupFromGroup(g.get(), "body", "body");
     FlagPolygonGroupMembership(g.get());
     EXPECT_EQ(GeometryPolygonAt(g.get(), 0)->flags & kPolygonNoGroup, kPolygonNoGroup);
+}
+
+// Polygons of the same groups share one group set; a change of membership
+// finds the set it makes (or adds it once), copies keep the sets, and a
+// polygon naming a set the mesh lacks is repaired to no group.
+TEST_F(GeometryGroupsTest, MembershipsAreSharedSets) {
+    MeshHolder g(NewTriangles(6));
+    for (int i = 0; i < 3; ++i) AddPolygonToGroup(g.get(), "a", i);
+    for (int i = 3; i < 6; ++i) AddPolygonToGroup(g.get(), "b", i);
+    auto set = [&](int32_t p) { return GeometryPolygonAt(g.get(), p)->groupSet; };
+    EXPECT_EQ(GeometryGroupSetCount(g.get()), 3);  // {}, {a}, {b}
+    EXPECT_EQ(set(0), set(2));
+    EXPECT_NE(set(0), set(3));
+    const uint32_t onlyA = set(0);
+
+    AddAllPolygonsToGroup(g.get(), "c");
+    EXPECT_EQ(GeometryGroupSetCount(g.get()), 5);  // and {a, c}, {b, c}
+    EXPECT_EQ(set(0), set(1));
+    EXPECT_EQ(GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), 4), 0), 0x6u);  // slots 1 and 2
+
+    RemoveGroupFromGroup(g.get(), "a", "c");  // back to {a}: no new set
+    EXPECT_EQ(GeometryGroupSetCount(g.get()), 5);
+    EXPECT_EQ(set(0), onlyA);
+    EXPECT_TRUE(IsPolygonInGroup(g.get(), "c", 3));
+
+    // A word written over: polygon 5 leaves b and c for slot 31.
+    GeometryPolygon* p5 = GeometryPolygonAt(g.get(), 5);
+    ASSERT_TRUE(SetPolygonGroupWord(g.get(), p5, 0, 1u << 31));
+    EXPECT_EQ(GetGeometryGroupSet(g.get(), p5->groupSet).count, 1);
+    EXPECT_EQ(GetGeometryGroupSet(g.get(), p5->groupSet).slots[0], 31);
+
+    MeshHolder copy(CopyGeometry(g.get(), 0));
+    ASSERT_NE(copy.get(), nullptr);
+    for (int32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(uint32_t{GeometryPolygonAt(copy.get(), i)->groupSet}, set(i));
+        EXPECT_EQ(GetPolygonGroupWord(copy.get(), GeometryPolygonAt(copy.get(), i), 0),
+                  GetPolygonGroupWord(g.get(), GeometryPolygonAt(g.get(), i), 0));
+    }
+
+    GeometryPolygonAt(g.get(), 1)->groupSet = 999;
+    EXPECT_FALSE(IsPolygonInGroup(g.get(), "a", 1));  // read as no group
+    EXPECT_EQ(ValidateGeometry(g.get()), kGeometryRepaired);
+    EXPECT_EQ(set(1), kNoGroupSet);
+    EXPECT_EQ(ValidateGeometry(g.get()), kGeometryValid);
 }
 
 TEST_F(GeometryGroupsTest, MaterialsAndGroups) {
