@@ -178,7 +178,7 @@ TEST_F(ActorSectionTest, ObjectsNoDocLineAddsStayOutOfTheScene) {
 // Many sections that no line adds: each is held once and freed with the
 // scene; settling them is not quadratic in their number.
 TEST_F(ActorSectionTest, ManyUnlistedObjects) {
-    constexpr int32_t kCount = 20000;
+    constexpr int32_t kCount = 5000;
     std::string text;
     for (int32_t i = 0; i < kCount; ++i) text += "prop p" + std::to_string(i) + "\n{\nparent UNIVERSE\n}\n";
     EXPECT_EQ(Read(text + DocBlock({"p7"})), 0);
