@@ -4,6 +4,7 @@
 #include "platform/host/HostExport.h"
 #include "platform/host/HostResources.h"
 #include "platform/host/HostTypes.h"
+#include "platform/win32/Win32Memory.h"
 
 // Starts the host library's state afresh: no user interface, an empty
 // profile, input scale 1, movie frame 0, default drive roots. Registered
@@ -14,3 +15,8 @@ HOST_EXPORT void HostResetStateForTesting();
 // program (no library is opened, no entry called), as LoadModule would for
 // a loaded one; null for a malformed table. UnloadModule removes it.
 HOST_EXPORT HINSTANCE HostAddModuleResourcesForTesting(const HostResourceTable& table);
+
+// What the host library's own calls of the Windows stand-in see: whether
+// window is a window, and the size of a global block (0: no block).
+HOST_EXPORT bool HostIsWindowForTesting(HWND window);
+HOST_EXPORT size_t HostGlobalSizeForTesting(HGLOBAL block);
