@@ -542,7 +542,7 @@ int CheckSymbols(const Graph& graph, const fs::path& root, const Targets& target
         std::vector<const Target*> usable{&t};
         for (const auto& [otherName, other] : targets.byName)
             if (&other != &t && IsLibrary(other) && !other.artifact.empty() && !other.unit.empty() &&
-                LibraryMayUse(graph, t.unit, other.unit) && other.unit != t.unit)
+                !IsTest(other.unit) && LibraryMayUse(graph, t.unit, other.unit))
                 usable.push_back(&other);
         for (const Symbol& symbol : undefined) {
             if (OnRuntimeList(runtime, symbol.name)) continue;
