@@ -167,15 +167,16 @@ function(voriz_test_pch_options target)
 endfunction()
 
 # One precompiled header for every test program, made once per build by a
-# library of its own: a header each program made again cost as much as
+# program of its own (compiled as the test programs are, position-independent
+# for an executable): a header each program made again cost as much as
 # compiling the engine. (The programs' own definitions name nothing the
 # header uses, so GCC accepts it for all of them.)
 if(VORIZ_TESTS AND VORIZ_PCH)
   set(pch_source ${PROJECT_BINARY_DIR}/voriz_test_pch.cpp)
   if(NOT EXISTS ${pch_source})
-    file(WRITE ${pch_source} "")
+    file(WRITE ${pch_source} "int main() { return 0; }\n")
   endif()
-  add_library(voriz_test_pch STATIC ${pch_source})
+  add_executable(voriz_test_pch ${pch_source})
   voriz_test_pch_options(voriz_test_pch)
   target_precompile_headers(voriz_test_pch PRIVATE ${VORIZ_TEST_PCH_HEADERS})
 endif()

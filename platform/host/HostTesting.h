@@ -4,7 +4,6 @@
 #include "platform/host/HostExport.h"
 #include "platform/host/HostResources.h"
 #include "platform/host/HostTypes.h"
-#include "platform/win32/Win32Memory.h"
 
 // Starts the host library's state afresh: no user interface, an empty
 // profile, input scale 1, movie frame 0, default drive roots. Registered

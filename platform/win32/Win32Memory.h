@@ -18,9 +18,8 @@
 #include <cstdint>
 
 #include "platform/win32/Win32Export.h"
+#include "platform/win32/Win32Types.h"
 
-struct GlobalMemoryObject;
-using HGLOBAL = GlobalMemoryObject*;
 
 inline constexpr uint32_t GMEM_FIXED = 0x0;
 inline constexpr uint32_t GMEM_MOVEABLE = 0x2;
