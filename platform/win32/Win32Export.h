@@ -20,7 +20,9 @@
 // hold live kernel objects are kept; Win32State.h).
 WIN32_EXPORT void Win32ResetProcessState();
 
-#ifndef VORIZ_BUILDING_WIN32
+// A module that is loaded and unloaded and never resets state itself defines
+// VORIZ_WIN32_UNLISTED: the list it would start would outlive it.
+#if !defined(VORIZ_BUILDING_WIN32) && !defined(VORIZ_WIN32_UNLISTED)
 namespace win32_detail {
 inline const bool kResetListed = (process_state_detail::Register(&Win32ResetProcessState), true);
 }  // namespace win32_detail
