@@ -18,6 +18,7 @@ set(VORIZ_UNITY_EXCLUDED
     engine/port/PortStartup.cpp        # kVersionMajorMask
     engine/port/TimeValue.cpp          # Clamp32
     engine/port/ShortRect.cpp          # kTop, kLeft, kBottom, kRight
+    platform/win32/Win32Sync.cpp       # State (also Win32Memory.cpp)
     platform/win32/Win32Thread.cpp     # State
     tests/engine/channels/KeyTrackTest.cpp   # K
     tests/engine/math/GeometryMergeTest.cpp  # GroupNames

@@ -146,12 +146,37 @@ function(voriz_test name folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   voriz_unity(${name} "${sources}")
   if(VORIZ_PCH)
-    target_precompile_headers(${name} PRIVATE ${VORIZ_TEST_PCH_HEADERS})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # GCC 12 loses the system-header mark of std::string's inlined copies
-      # read from a precompiled header and reports them (false overflows).
-      target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-    endif()
+    voriz_test_pch_options(${name})
+    target_precompile_headers(${name} REUSE_FROM voriz_test_pch)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# What the test programs' shared precompiled header needs of a target: its
+# compiler must read the header as it was made.
+function(voriz_test_pch_options target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${VORIZ_WARNINGS})
+  target_link_libraries(${target} PRIVATE GTest::gtest)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 loses the system-header mark of std::string's inlined copies
+    # read from a precompiled header and reports them (false overflows).
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                             -Wno-restrict)
+  endif()
+endfunction()
+
+# One precompiled header for every test program, made once per build by a
+# program of its own (compiled as the test programs are, position-independent
+# for an executable): a header each program made again cost as much as
+# compiling the engine. (The programs' own definitions name nothing the
+# header uses, so GCC accepts it for all of them.)
+if(VORIZ_TESTS AND VORIZ_PCH)
+  set(pch_source ${PROJECT_BINARY_DIR}/voriz_test_pch.cpp)
+  if(NOT EXISTS ${pch_source})
+    file(WRITE ${pch_source} "int main() { return 0; }\n")
+  endif()
+  add_executable(voriz_test_pch ${pch_source})
+  voriz_test_pch_options(voriz_test_pch)
+  target_precompile_headers(voriz_test_pch PRIVATE ${VORIZ_TEST_PCH_HEADERS})
+endif()

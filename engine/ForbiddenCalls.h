@@ -8,6 +8,9 @@
 // the names first, so that their declarations and the standard headers'
 // own uses are already read, then poisons the names: any later use, in our
 // code or in a standard header first included after this one, is an error.
+// A header cannot poison every call the engine must not make (read, write,
+// open and stat are also member names): the layering test checks the
+// symbols each engine library leaves undefined (tools/layercheck).
 // <filesystem> and <fstream> are among the latter, on purpose. rand stays
 // usable: <algorithm> calls it (random_shuffle); seed and draw through
 // platform/crt.
@@ -32,6 +35,13 @@
 #include <ctime>
 #include <cwchar>
 #include <string>
+// The SIMD intrinsics headers call the C heap (_mm_malloc, _mm_free): read
+// before the ban, as the renderer's MMX and SSE paths include them.
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#include <mmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #ifndef VORIZ_ALLOW_ALLOCATION
 #pragma GCC poison malloc calloc realloc free aligned_alloc posix_memalign strdup strndup

@@ -2,10 +2,16 @@
 
 #include "base/ProcessState.h"
 #include "platform/host/HostTesting.h"
+#include "platform/win32/Win32Memory.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32Window.h"
 
 bool HostSetDriveRoot(char letter, const char* hostFolder) { return Win32SetDriveRoot(letter, hostFolder); }
 
 bool HostMapPath(const char* winPath, std::string* hostPath) { return Win32MapPath(winPath, hostPath); }
 
 void HostResetStateForTesting() { ResetAllProcessState(); }
+
+bool HostIsWindowForTesting(HWND window) { return IsWindow(window); }
+
+size_t HostGlobalSizeForTesting(HGLOBAL block) { return GlobalSize(block); }

@@ -20,3 +20,7 @@ HOST_EXPORT HINSTANCE HostAddModuleResourcesForTesting(const HostResourceTable& 
 // succeeding ones, once; a negative count throws none. The mesh keeps its
 // earlier counts and arrays when a count setter throws.
 HOST_EXPORT void HostFailMeshArrayForTesting(long succeeding);
+// What the host library's own calls of the Windows stand-in see: whether
+// window is a window, and the size of a global block (0: no block).
+HOST_EXPORT bool HostIsWindowForTesting(HWND window);
+HOST_EXPORT size_t HostGlobalSizeForTesting(HGLOBAL block);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Memory.h"
 #include "platform/win32/Win32Types.h"
 
@@ -23,20 +24,20 @@ inline constexpr uint32_t CF_HDROP = 15;
 
 // Puts window at the head of the viewer chain and answers the viewer that
 // was there before (the next viewer), null when the chain was empty.
-HWND SetClipboardViewer(HWND window);
+WIN32_EXPORT HWND SetClipboardViewer(HWND window);
 // Takes remove out of the chain (next is the viewer after it, which the
 // stand-in does not need). False when remove is not in the chain.
-bool ChangeClipboardChain(HWND remove, HWND next);
+WIN32_EXPORT bool ChangeClipboardChain(HWND remove, HWND next);
 // False while the clipboard is open.
-bool OpenClipboard(HWND owner);
+WIN32_EXPORT bool OpenClipboard(HWND owner);
 // False when it was not open.
-bool CloseClipboard();
+WIN32_EXPORT bool CloseClipboard();
 // Frees every format; the clipboard must be open.
-bool EmptyClipboard();
+WIN32_EXPORT bool EmptyClipboard();
 // The clipboard must be open; the block then belongs to the clipboard (an
 // older block of the format is freed). Answers the block, or null on failure
 // (the caller keeps the block then).
-HGLOBAL SetClipboardData(uint32_t format, HGLOBAL data);
+WIN32_EXPORT HGLOBAL SetClipboardData(uint32_t format, HGLOBAL data);
 // The block of the format (still the clipboard's), null when absent.
-HGLOBAL GetClipboardData(uint32_t format);
-bool IsClipboardFormatAvailable(uint32_t format);
+WIN32_EXPORT HGLOBAL GetClipboardData(uint32_t format);
+WIN32_EXPORT bool IsClipboardFormatAvailable(uint32_t format);

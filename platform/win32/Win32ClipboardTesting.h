@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "platform/win32/Win32Clipboard.h"
+#include "platform/win32/Win32Export.h"
 
 // Test control.
-std::vector<HWND> Win32ClipboardViewers();
+WIN32_EXPORT std::vector<HWND> Win32ClipboardViewers();
 // True: SetClipboardData refuses every block.
-void Win32SetClipboardRefusesData(bool refuse);
-bool Win32ClipboardIsOpen();
+WIN32_EXPORT void Win32SetClipboardRefusesData(bool refuse);
+WIN32_EXPORT bool Win32ClipboardIsOpen();

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
+
 struct Win32DrawDib;
 using HDRAWDIB = Win32DrawDib*;
 
 // A new handle; null when a test makes the open fail.
-HDRAWDIB DrawDibOpen();
+WIN32_EXPORT HDRAWDIB DrawDibOpen();
 // False for a handle that is not open.
-bool DrawDibClose(HDRAWDIB handle);
+WIN32_EXPORT bool DrawDibClose(HDRAWDIB handle);

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "platform/win32/Win32DrawDib.h"
+#include "platform/win32/Win32Export.h"
 
 // Test control.
-int32_t Win32OpenDrawDibCount();
+WIN32_EXPORT int32_t Win32OpenDrawDibCount();
 // The next count opens fail.
-void Win32FailDrawDibOpens(uint32_t count);
+WIN32_EXPORT void Win32FailDrawDibOpens(uint32_t count);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
+
 inline constexpr uint32_t ERROR_SUCCESS = 0;
 inline constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
 inline constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
@@ -25,5 +27,5 @@ inline constexpr uint32_t ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 inline constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
 
-uint32_t GetLastError();
-void SetLastError(uint32_t error);
+WIN32_EXPORT uint32_t GetLastError();
+WIN32_EXPORT void SetLastError(uint32_t error);

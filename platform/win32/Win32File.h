@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Handle.h"
 
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~uintptr_t{0});
@@ -72,40 +73,39 @@ struct SECURITY_ATTRIBUTES {
 // FIFO, a device) is not found for reading and refused (ERROR_ACCESS_DENIED)
 // for writing. The attribute bits of flags apply to a new
 // file. template is ignored. INVALID_HANDLE_VALUE on failure.
-HANDLE CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareMode,
-                   SECURITY_ATTRIBUTES* security, uint32_t creation, uint32_t flagsAndAttributes,
-                   HANDLE templateFile);
+WIN32_EXPORT HANDLE CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareMode,
+                                SECURITY_ATTRIBUTES* security, uint32_t creation, uint32_t flagsAndAttributes,
+                                HANDLE templateFile);
 // Reads up to count bytes at the file position (fewer at the end of the
 // file); the handle needs GENERIC_READ. done (may be null) gets the count.
-bool ReadFile(HANDLE file, void* buffer, uint32_t count, uint32_t* done, void* overlapped);
+WIN32_EXPORT bool ReadFile(HANDLE file, void* buffer, uint32_t count, uint32_t* done, void* overlapped);
 // Writes count bytes at the file position; the handle needs GENERIC_WRITE.
-bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* done, void* overlapped);
+WIN32_EXPORT bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* done, void* overlapped);
 // Moves the file position: method FILE_BEGIN, FILE_CURRENT or FILE_END.
 // With high null the distance is a signed 32-bit value; otherwise high holds
 // the upper 32 bits in and the new position's upper bits out. Returns the low
 // 32 bits of the new position (last error 0), or INVALID_SET_FILE_POINTER
 // (ERROR_NEGATIVE_SEEK, ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE).
-uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* high, uint32_t method);
+WIN32_EXPORT uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* high, uint32_t method);
 // Size of the file: low 32 bits, upper ones in high (may be null).
-uint32_t GetFileSize(HANDLE file, uint32_t* high);
+WIN32_EXPORT uint32_t GetFileSize(HANDLE file, uint32_t* high);
 // The file ends at the file position; the handle needs GENERIC_WRITE.
-bool SetEndOfFile(HANDLE file);
+WIN32_EXPORT bool SetEndOfFile(HANDLE file);
 // Writes the file's data through to the disk; the handle needs GENERIC_WRITE.
-bool FlushFileBuffers(HANDLE file);
-bool DeleteFileA(const char* fileName);
+WIN32_EXPORT bool FlushFileBuffers(HANDLE file);
+WIN32_EXPORT bool DeleteFileA(const char* fileName);
 // Copies the bytes and attributes of a file. A destination that exists fails
 // with failIfExists (ERROR_FILE_EXISTS) and is overwritten otherwise (not when
 // read-only). Copying a file onto itself fails.
-bool CopyFileA(const char* existingFileName, const char* newFileName, bool failIfExists);
-uint32_t GetFileAttributesA(const char* fileName);
+WIN32_EXPORT bool CopyFileA(const char* existingFileName, const char* newFileName, bool failIfExists);
+WIN32_EXPORT uint32_t GetFileAttributesA(const char* fileName);
 // Sets read-only, archive, hidden, system and temporary (NORMAL alone clears
 // them); the folder bit is ignored.
-bool SetFileAttributesA(const char* fileName, uint32_t attributes);
+WIN32_EXPORT bool SetFileAttributesA(const char* fileName, uint32_t attributes);
 
 // _access: mode 0 exists, 2 writable, 4 readable, 6 both; 0 or -1.
-int Win32Access(const char* path, int mode);
+WIN32_EXPORT int Win32Access(const char* path, int mode);
 
 // For the stand-in's own areas: the attributes of a host path, or
 // INVALID_FILE_ATTRIBUTES when it does not exist.
-uint32_t Win32HostFileAttributes(const std::string& hostPath);
-
+WIN32_EXPORT uint32_t Win32HostFileAttributes(const std::string& hostPath);

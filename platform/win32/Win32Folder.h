@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Path.h"
 
@@ -36,28 +37,28 @@ struct WIN32_FIND_DATAA {
 
 // The temporary folder with a trailing '\': its length, or, when it does not
 // fit in size bytes with the terminator, the size needed (nothing copied).
-uint32_t GetTempPathA(uint32_t size, char* buffer);
+WIN32_EXPORT uint32_t GetTempPathA(uint32_t size, char* buffer);
 // With unique 0: creates a new empty file "<folder>\<prefix><hex>.TMP" (at
 // most three prefix characters, an upper-case hexadecimal number 1..FFFF not
 // yet taken) and returns the number. With unique != 0 only the name is made.
 // result must hold MAX_PATH bytes; 0 on failure (ERROR_BUFFER_OVERFLOW when
 // the name is too long, or the file error).
-uint32_t GetTempFileNameA(const char* pathName, const char* prefix, uint32_t unique, char* result);
+WIN32_EXPORT uint32_t GetTempFileNameA(const char* pathName, const char* prefix, uint32_t unique, char* result);
 // The module's file name (module is ignored: the executable). A name that
 // does not fit is cut to size - 1 characters and terminated; the result is
 // then size with ERROR_INSUFFICIENT_BUFFER, else the length.
-uint32_t GetModuleFileNameA(void* module, char* buffer, uint32_t size);
+WIN32_EXPORT uint32_t GetModuleFileNameA(void* module, char* buffer, uint32_t size);
 // ERROR_ALREADY_EXISTS when there is one; ERROR_PATH_NOT_FOUND without parent.
-bool CreateDirectoryA(const char* pathName, SECURITY_ATTRIBUTES* security);
+WIN32_EXPORT bool CreateDirectoryA(const char* pathName, SECURITY_ATTRIBUTES* security);
 // rootPath "X:\" (null: the current folder's drive).
-uint32_t GetDriveTypeA(const char* rootPath);
-bool GetDiskFreeSpaceA(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
-                       uint32_t* freeClusters, uint32_t* totalClusters);
+WIN32_EXPORT uint32_t GetDriveTypeA(const char* rootPath);
+WIN32_EXPORT bool GetDiskFreeSpaceA(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
+                                    uint32_t* freeClusters, uint32_t* totalClusters);
 // pattern: a folder and a last component with '*' and '?' wildcards, matched
 // ignoring ASCII case ("*.*" matches every name). INVALID_HANDLE_VALUE with
 // ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND without
 // the folder.
-HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
+WIN32_EXPORT HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 // False with ERROR_NO_MORE_FILES after the last entry.
-bool FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
-bool FindClose(HANDLE find);
+WIN32_EXPORT bool FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
+WIN32_EXPORT bool FindClose(HANDLE find);

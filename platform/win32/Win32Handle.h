@@ -8,7 +8,9 @@
 // another thread still uses it is the caller's error, as on Windows.
 #pragma once
 
-struct Win32Object {
+#include "platform/win32/Win32Export.h"
+
+struct WIN32_EXPORT Win32Object {
     Win32Object() = default;
     Win32Object(const Win32Object&) = delete;
     Win32Object& operator=(const Win32Object&) = delete;
@@ -18,10 +20,10 @@ struct Win32Object {
 using HANDLE = Win32Object*;
 
 // Closes an open handle: false for null, unknown or already closed handles.
-bool CloseHandle(HANDLE handle);
+WIN32_EXPORT bool CloseHandle(HANDLE handle);
 
 // For the stand-in's own areas: registers a newly opened object (the registry
 // takes ownership; CloseHandle deletes it) and looks open objects up.
-HANDLE Win32RegisterObject(Win32Object* object);
+WIN32_EXPORT HANDLE Win32RegisterObject(Win32Object* object);
 // The object when the handle is open, else null.
-Win32Object* Win32FindObject(HANDLE handle);
+WIN32_EXPORT Win32Object* Win32FindObject(HANDLE handle);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Types.h"
 
 inline constexpr int32_t VK_LBUTTON = 0x01;
@@ -33,17 +34,17 @@ inline const char* const IDC_ARROW = MakeIntResource(IDC_ARROW_ID);
 
 // Bit 15: the key is down; bit 0: it was pressed since the last call (the
 // call clears that mark). 0 for keys outside 0..255.
-int16_t GetAsyncKeyState(int32_t virtualKey);
+WIN32_EXPORT int16_t GetAsyncKeyState(int32_t virtualKey);
 // Bit 15: the key is down; bit 0: its toggle (lock keys) is on.
-int16_t GetKeyState(int32_t virtualKey);
-bool GetCursorPos(POINT* point);
+WIN32_EXPORT int16_t GetKeyState(int32_t virtualKey);
+WIN32_EXPORT bool GetCursorPos(POINT* point);
 // Moves the cursor, clamped to the screen.
-bool SetCursorPos(int32_t x, int32_t y);
+WIN32_EXPORT bool SetCursorPos(int32_t x, int32_t y);
 // Raises (show) or lowers the cursor's display counter and answers the new
 // count; the cursor shows while the count is 0 or more. It starts at 0.
-int32_t ShowCursor(bool show);
+WIN32_EXPORT int32_t ShowCursor(bool show);
 // Makes cursor current and answers the previous one.
-HCURSOR SetCursor(HCURSOR cursor);
+WIN32_EXPORT HCURSOR SetCursor(HCURSOR cursor);
 // The system cursor of that number with a null instance (IDC_ARROW ...);
 // null otherwise.
-HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
+WIN32_EXPORT HCURSOR LoadCursorA(HINSTANCE instance, const char* name);

@@ -17,8 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct GlobalMemoryObject;
-using HGLOBAL = GlobalMemoryObject*;
+#include "platform/win32/Win32Export.h"
+#include "platform/win32/Win32Types.h"
+
 
 inline constexpr uint32_t GMEM_FIXED = 0x0;
 inline constexpr uint32_t GMEM_MOVEABLE = 0x2;
@@ -28,22 +29,22 @@ inline constexpr uint32_t GMEM_ZEROINIT = 0x40;
 inline constexpr uint32_t GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 // New block of bytes (0 is allowed); null when the memory cannot be had.
-HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes);
+WIN32_EXPORT HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes);
 // Resizes a block. A fixed block moves only when GMEM_MOVEABLE is passed
 // (its new handle is then its new address); without it a fixed block can
 // shrink but not grow. With GMEM_ZEROINIT the bytes added are zero. Null on
 // failure, the block passed in staying valid.
-HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, uint32_t flags);
+WIN32_EXPORT HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, uint32_t flags);
 // Null on success; the handle itself when it is not an allocated block.
-HGLOBAL GlobalFree(HGLOBAL block);
+WIN32_EXPORT HGLOBAL GlobalFree(HGLOBAL block);
 // The block's address; moveable blocks count a lock. Null for unknown handles.
-void* GlobalLock(HGLOBAL block);
+WIN32_EXPORT void* GlobalLock(HGLOBAL block);
 // Drops one lock of a moveable block: true while it stays locked.
-bool GlobalUnlock(HGLOBAL block);
+WIN32_EXPORT bool GlobalUnlock(HGLOBAL block);
 // The handle of the block whose data starts at address; null when none does.
-HGLOBAL GlobalHandle(const void* address);
+WIN32_EXPORT HGLOBAL GlobalHandle(const void* address);
 // The block's size in bytes; 0 for unknown handles.
-size_t GlobalSize(HGLOBAL block);
+WIN32_EXPORT size_t GlobalSize(HGLOBAL block);
 
 struct Win32MemoryStatus {
     uint32_t memoryLoad = 0;  // percent in use
@@ -56,4 +57,4 @@ struct Win32MemoryStatus {
 };
 
 // Fills the memory figures: the test figures when set, else generous defaults.
-void GlobalMemoryStatus(Win32MemoryStatus* status);
+WIN32_EXPORT void GlobalMemoryStatus(Win32MemoryStatus* status);

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Module.h"
 
 // Test control: sets (text) or removes (null) a string of the executable's
 // string table; ResetAllProcessState empties the table.
-void Win32SetModuleString(uint32_t id, const char* text);
+WIN32_EXPORT void Win32SetModuleString(uint32_t id, const char* text);

@@ -29,34 +29,36 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win32/Win32Export.h"
+
 inline constexpr uint32_t MAX_PATH = 260;
 
 // Current folder: length copied (no terminator); when the buffer is too small
 // nothing is copied and the size needed (with terminator) is returned.
-uint32_t GetCurrentDirectoryA(uint32_t size, char* buffer);
+WIN32_EXPORT uint32_t GetCurrentDirectoryA(uint32_t size, char* buffer);
 // Makes an existing folder current; false (ERROR_PATH_NOT_FOUND) otherwise.
-bool SetCurrentDirectoryA(const char* path);
+WIN32_EXPORT bool SetCurrentDirectoryA(const char* path);
 
 // Maps drive letter to hostFolder (an absolute host path); null or empty
 // gives the letter back to the default root "/". False for a letter that is
 // not A to Z or a host folder that is not absolute.
-bool Win32SetDriveRoot(char letter, const char* hostFolder);
+WIN32_EXPORT bool Win32SetDriveRoot(char letter, const char* hostFolder);
 // The host folder of a drive letter (without a trailing '/', "" for "/").
-std::string Win32DriveRoot(char letter);
+WIN32_EXPORT std::string Win32DriveRoot(char letter);
 
 // The absolute, normalised Windows form of path: "C:\a\b", "C:\" for a root.
 // False for null, empty or UNC paths.
-bool Win32FullPath(const char* path, std::string* full);
+WIN32_EXPORT bool Win32FullPath(const char* path, std::string* full);
 // The host path of a Windows path, components matched as described above.
-bool Win32MapPath(const char* path, std::string* hostPath);
+WIN32_EXPORT bool Win32MapPath(const char* path, std::string* hostPath);
 // The Windows path of an absolute host path.
-bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath);
+WIN32_EXPORT bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath);
 // True when path lies in folder or is folder itself, compared on the host
 // after symbolic links are resolved, at component boundaries ("C:\a\bc" is
 // not inside "C:\a\b").
-bool Win32PathIsInside(const char* path, const char* folder);
+WIN32_EXPORT bool Win32PathIsInside(const char* path, const char* folder);
 
 // The host path of a file that the caller opens with mode through another
 // library: false (last error set as for Win32Fopen, Win32Stdio.h) when the path cannot be
 // mapped, names a folder, or names a read-only file and mode writes.
-bool Win32MapFilePath(const char* winPath, const char* mode, std::string* hostPath);
+WIN32_EXPORT bool Win32MapFilePath(const char* winPath, const char* mode, std::string* hostPath);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Types.h"
 
 inline constexpr int32_t SM_CXSCREEN = 0;
@@ -47,16 +48,16 @@ inline constexpr int32_t kWin32DefaultScreenBits = 32;
 inline constexpr int32_t kWin32TaskBarHeight = 28;
 
 // The metric's value; 0 for an index the stand-in does not know.
-int32_t GetSystemMetrics(int32_t index);
+WIN32_EXPORT int32_t GetSystemMetrics(int32_t index);
 // SPI_GETWORKAREA writes the work area (a RECT) to data; other actions are
 // not provided (false).
-bool SystemParametersInfoA(uint32_t action, uint32_t parameter, void* data, uint32_t winIni);
+WIN32_EXPORT bool SystemParametersInfoA(uint32_t action, uint32_t parameter, void* data, uint32_t winIni);
 // A device context of the screen (null window) or of a window's client
 // area; null when the test has taken the screen away or the window is not
 // a window. Release it with ReleaseDC.
-HDC GetDC(HWND window);
+WIN32_EXPORT HDC GetDC(HWND window);
 // 1 when the context was released, 0 for an unknown context.
-int32_t ReleaseDC(HWND window, HDC context);
+WIN32_EXPORT int32_t ReleaseDC(HWND window, HDC context);
 // HORZRES, VERTRES, BITSPIXEL, PLANES, LOGPIXELSX/Y of the screen; 0 for
 // other indices and unknown contexts.
-int32_t GetDeviceCaps(HDC context, int32_t index);
+WIN32_EXPORT int32_t GetDeviceCaps(HDC context, int32_t index);

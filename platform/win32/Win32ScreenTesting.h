@@ -3,17 +3,18 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Screen.h"
 
 // Test control.
 // Screen size; the work area becomes the screen less the task bar unless a
 // work area was set.
-void Win32SetScreenSize(int32_t width, int32_t height);
-void Win32SetScreenBitsPerPixel(int32_t bits);
-void Win32SetWorkArea(const RECT& area);
+WIN32_EXPORT void Win32SetScreenSize(int32_t width, int32_t height);
+WIN32_EXPORT void Win32SetScreenBitsPerPixel(int32_t bits);
+WIN32_EXPORT void Win32SetWorkArea(const RECT& area);
 // Overrides one metric (the screen size included); -1 restores its default.
-void Win32SetSystemMetric(int32_t index, int32_t value);
+WIN32_EXPORT void Win32SetSystemMetric(int32_t index, int32_t value);
 // False: GetDC of the screen answers null.
-void Win32SetScreenDCAvailable(bool available);
+WIN32_EXPORT void Win32SetScreenDCAvailable(bool available);
 // Device contexts handed out and not yet released.
-int32_t Win32OpenDCCount();
+WIN32_EXPORT int32_t Win32OpenDCCount();

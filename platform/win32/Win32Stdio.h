@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Path.h"
 
 // Opens the file with an fopen mode ("rb", "wb", "ab", "r+b", ...). Null on
@@ -21,5 +22,4 @@
 // unmappable path or mode, ERROR_ACCESS_DENIED for a folder or a read-only
 // file opened for writing, ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when
 // the host refuses the open.
-std::FILE* Win32Fopen(const char* winPath, const char* mode);
-
+WIN32_EXPORT std::FILE* Win32Fopen(const char* winPath, const char* mode);

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Sync.h"
 
 // Test control: the next count event creations fail; the number of open events.
-void Win32FailEventCreations(uint32_t count);
-uint32_t Win32OpenEventCount();
+WIN32_EXPORT void Win32FailEventCreations(uint32_t count);
+WIN32_EXPORT uint32_t Win32OpenEventCount();

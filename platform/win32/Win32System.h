@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
+
 // GetVersion: major version in the low byte, minor in the next, build in the
 // high word; the top bit is clear on Windows NT.
 inline constexpr uint32_t kWin32VersionNT4 = 0x05650004;
@@ -81,9 +83,9 @@ inline constexpr int64_t kWin32FileTimeUnitsPerSecond = 10000000;
 
 using LPTOP_LEVEL_EXCEPTION_FILTER = int32_t (*)(EXCEPTION_POINTERS* pointers);
 
-uint32_t GetVersion();
-void GetSystemInfo(SYSTEM_INFO* info);
-void GetSystemTimeAsFileTime(FILETIME* time);
-void Sleep(uint32_t milliseconds);
+WIN32_EXPORT uint32_t GetVersion();
+WIN32_EXPORT void GetSystemInfo(SYSTEM_INFO* info);
+WIN32_EXPORT void GetSystemTimeAsFileTime(FILETIME* time);
+WIN32_EXPORT void Sleep(uint32_t milliseconds);
 // Installs filter (null removes it) and answers the previous one.
-LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+WIN32_EXPORT LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);

@@ -13,12 +13,14 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
+
 using Win32ThreadRoutine = void (*)(void* argument);
 
 inline constexpr uintptr_t kBeginThreadFailed = ~uintptr_t{0};  // the runtime's -1
 
 // Starts a thread; stackSize is a hint the stand-in ignores. Answers the
 // thread's handle, or kBeginThreadFailed.
-uintptr_t BeginThread(Win32ThreadRoutine routine, uint32_t stackSize, void* argument);
+WIN32_EXPORT uintptr_t BeginThread(Win32ThreadRoutine routine, uint32_t stackSize, void* argument);
 // Ends the calling thread (see above).
-void EndThread();
+WIN32_EXPORT void EndThread();

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Thread.h"
 
 // Test control.
 // The next count starts fail.
-void Win32FailThreadStarts(uint32_t count);
+WIN32_EXPORT void Win32FailThreadStarts(uint32_t count);
 // Waits (up to milliseconds) until the thread of handle has ended; true when
 // it has. Unknown handles count as ended.
-bool Win32WaitForThread(uintptr_t handle, uint32_t milliseconds);
+WIN32_EXPORT bool Win32WaitForThread(uintptr_t handle, uint32_t milliseconds);

@@ -7,4 +7,6 @@
 
 #include <cstdint>
 
-uint32_t timeGetTime();
+#include "platform/win32/Win32Export.h"
+
+WIN32_EXPORT uint32_t timeGetTime();

@@ -26,6 +26,8 @@ struct Win32Brush;
 using HBRUSH = Win32Brush*;
 struct Win32DeviceContext;
 using HDC = Win32DeviceContext*;
+struct GlobalMemoryObject;
+using HGLOBAL = GlobalMemoryObject*;
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;

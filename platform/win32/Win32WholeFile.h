@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Win32Export.h"
+
 enum class Win32PathKind {
     Missing,  // nothing there
     File,     // a regular file
@@ -33,15 +35,16 @@ struct Win32PathFacts {
 
 // Facts about a path (symbolic links followed). False, with
 // ERROR_INVALID_PARAMETER, when the path cannot be mapped.
-bool Win32GetPathFacts(const char* winPath, Win32PathFacts* facts);
-bool Win32GetPathFactsAtHostPath(const std::string& hostPath, Win32PathFacts* facts);
+WIN32_EXPORT bool Win32GetPathFacts(const char* winPath, Win32PathFacts* facts);
+WIN32_EXPORT bool Win32GetPathFactsAtHostPath(const std::string& hostPath, Win32PathFacts* facts);
 
 // Reads the whole regular file into bytes. False with ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND (missing, or not a regular file), ERROR_ACCESS_DENIED
 // (a folder, or the host refuses), ERROR_FILE_TOO_LARGE (more than largest
 // bytes; nothing is read) or ERROR_READ_FAULT; bytes is then empty.
-bool Win32ReadWholeFile(const char* winPath, uint64_t largest, std::vector<uint8_t>* bytes);
-bool Win32ReadWholeFileAtHostPath(const std::string& hostPath, uint64_t largest, std::vector<uint8_t>* bytes);
+WIN32_EXPORT bool Win32ReadWholeFile(const char* winPath, uint64_t largest, std::vector<uint8_t>* bytes);
+WIN32_EXPORT bool Win32ReadWholeFileAtHostPath(const std::string& hostPath, uint64_t largest,
+                                               std::vector<uint8_t>* bytes);
 
 // Makes the file hold exactly size bytes of data: they are written to a new
 // file beside it, which then takes the file's name, so a failure leaves the
@@ -49,10 +52,10 @@ bool Win32ReadWholeFileAtHostPath(const std::string& hostPath, uint64_t largest,
 // ERROR_PATH_NOT_FOUND (no such folder), ERROR_ACCESS_DENIED (a folder,
 // anything but a regular file, a read-only file, or the host refuses) or
 // ERROR_WRITE_FAULT.
-bool Win32ReplaceWholeFile(const char* winPath, const void* data, size_t size);
-bool Win32ReplaceWholeFileAtHostPath(const std::string& hostPath, const void* data, size_t size);
+WIN32_EXPORT bool Win32ReplaceWholeFile(const char* winPath, const void* data, size_t size);
+WIN32_EXPORT bool Win32ReplaceWholeFileAtHostPath(const std::string& hostPath, const void* data, size_t size);
 
 // A key that is equal for two names of the same file (symbolic links, case
 // and "..", resolved on the host). False when the path cannot be mapped.
-bool Win32FileKey(const char* winPath, std::string* key);
-std::string Win32FileKeyAtHostPath(const std::string& hostPath);
+WIN32_EXPORT bool Win32FileKey(const char* winPath, std::string* key);
+WIN32_EXPORT std::string Win32FileKeyAtHostPath(const std::string& hostPath);

@@ -334,6 +334,15 @@ HWND FindWindowA(const char* className, const char* windowName) {
     return nullptr;
 }
 
+HWND GetDlgItem(HWND dialog, int32_t id) {
+    if (!Find(dialog)) return nullptr;
+    // A child's id travels in its menu handle.
+    const HMENU childId = reinterpret_cast<HMENU>(static_cast<intptr_t>(id));
+    for (auto& w : Windows().windows)
+        if (w->parent == dialog && (w->style & WS_CHILD) && w->menu == childId) return w.get();
+    return nullptr;
+}
+
 LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
     Win32Window* w = Find(window);
     if (!w || !w->procedure) return 0;

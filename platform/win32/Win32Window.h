@@ -5,7 +5,7 @@
 // IsWindow, ShowWindow, IsWindowVisible, IsIconic, GetClientRect,
 // GetWindowRect, ClientToScreen, ScreenToClient, SetWindowPos,
 // BringWindowToTop, SetActiveWindow, GetActiveWindow, SetForegroundWindow,
-// GetForegroundWindow, GetDesktopWindow, FindWindowA, SendMessageA,
+// GetForegroundWindow, GetDesktopWindow, FindWindowA, GetDlgItem, SendMessageA,
 // PostMessageA, DefWindowProcA, DefFrameProcA, DefMDIChildProcA.
 //
 // Windows are records: class, title, styles, rectangle, parent, menu or
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Types.h"
 
 inline constexpr uint32_t WM_CREATE = 0x0001;
@@ -125,54 +126,58 @@ struct CLIENTCREATESTRUCT {
 
 // Asks for a message queue of size messages: false when the size is refused
 // (below 1, or above the test's limit).
-bool SetMessageQueue(int32_t size);
+WIN32_EXPORT bool SetMessageQueue(int32_t size);
 
 // Registers a class (its texts are copied): its atom, or 0 when the class
 // is already registered, the record is incomplete or a test makes it fail.
-ATOM RegisterClassA(const WNDCLASSA* windowClass);
+WIN32_EXPORT ATOM RegisterClassA(const WNDCLASSA* windowClass);
 
 // Creates a window of a registered class. A child (WS_CHILD) needs a live
 // parent; menu is then its id. Null when the class is unknown, the parent is
 // not a window, a test makes it fail or WM_CREATE answers -1.
-HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
-                     int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance,
-                     void* parameter);
+WIN32_EXPORT HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style,
+                                  int32_t x, int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu,
+                                  HINSTANCE instance, void* parameter);
 // Sends WM_DESTROY to the window, then destroys its children the same way,
 // then forgets them all. False for a non-window and for the desktop.
-bool DestroyWindow(HWND window);
-bool IsWindow(HWND window);
+WIN32_EXPORT bool DestroyWindow(HWND window);
+WIN32_EXPORT bool IsWindow(HWND window);
 // Applies the show command; answers whether the window was visible before.
-bool ShowWindow(HWND window, int32_t command);
-bool IsWindowVisible(HWND window);
-bool IsIconic(HWND window);
-bool GetClientRect(HWND window, RECT* rect);
+WIN32_EXPORT bool ShowWindow(HWND window, int32_t command);
+WIN32_EXPORT bool IsWindowVisible(HWND window);
+WIN32_EXPORT bool IsIconic(HWND window);
+WIN32_EXPORT bool GetClientRect(HWND window, RECT* rect);
 // The outer rectangle in screen coordinates.
-bool GetWindowRect(HWND window, RECT* rect);
-bool ClientToScreen(HWND window, POINT* point);
-bool ScreenToClient(HWND window, POINT* point);
+WIN32_EXPORT bool GetWindowRect(HWND window, RECT* rect);
+WIN32_EXPORT bool ClientToScreen(HWND window, POINT* point);
+WIN32_EXPORT bool ScreenToClient(HWND window, POINT* point);
 // Moves and sizes (unless SWP_NOMOVE / SWP_NOSIZE) and shows or hides.
 // The z-order is not kept.
-bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
-                  uint32_t flags);
-bool BringWindowToTop(HWND window);
+WIN32_EXPORT bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                               uint32_t flags);
+WIN32_EXPORT bool BringWindowToTop(HWND window);
 // The previously active window.
-HWND SetActiveWindow(HWND window);
-HWND GetActiveWindow();
-bool SetForegroundWindow(HWND window);
-HWND GetForegroundWindow();
+WIN32_EXPORT HWND SetActiveWindow(HWND window);
+WIN32_EXPORT HWND GetActiveWindow();
+WIN32_EXPORT bool SetForegroundWindow(HWND window);
+WIN32_EXPORT HWND GetForegroundWindow();
 // The desktop: a window as large as the screen that cannot be destroyed.
-HWND GetDesktopWindow();
+WIN32_EXPORT HWND GetDesktopWindow();
 // The first top-level window whose class (ignoring ASCII case) and title
 // match; a null class or title matches any.
-HWND FindWindowA(const char* className, const char* windowName);
+WIN32_EXPORT HWND FindWindowA(const char* className, const char* windowName);
+// The child of dialog (a direct child, not a grandchild) whose id is id, the
+// first made when several share it; null when there is none or dialog is not
+// a window.
+WIN32_EXPORT HWND GetDlgItem(HWND dialog, int32_t id);
 // Calls the window's procedure; 0 for a non-window.
-LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+WIN32_EXPORT LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 // Queues the message (null window: a message to the thread); false for a
 // window that does not exist.
-bool PostMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
-LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
-LRESULT DefFrameProcA(HWND window, HWND client, uint32_t message, WPARAM first, LPARAM second);
-LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+WIN32_EXPORT bool PostMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+WIN32_EXPORT LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+WIN32_EXPORT LRESULT DefFrameProcA(HWND window, HWND client, uint32_t message, WPARAM first, LPARAM second);
+WIN32_EXPORT LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 
 // A message posted to a window.
 struct Win32PostedMessage {

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
+#include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Window.h"
 
 // Test control and inspection.
@@ -17,7 +18,7 @@ struct Win32WindowFacts {
     HWND parent = nullptr;
     HMENU menu = nullptr;
     HINSTANCE instance = nullptr;
-    void* parameter = nullptr;  // the creation parameter
+    void* parameter = nullptr;        // the creation parameter
     CLIENTCREATESTRUCT clientCreate;  // copied for "mdiclient" windows
     bool visible = false;
     bool iconic = false;
@@ -25,18 +26,18 @@ struct Win32WindowFacts {
 };
 
 // Sizes above largest are refused; a negative value accepts every size.
-void Win32SetMessageQueueLimit(int32_t largest);
+WIN32_EXPORT void Win32SetMessageQueueLimit(int32_t largest);
 // The size the queue was last given (0: never).
-int32_t Win32MessageQueueSize();
+WIN32_EXPORT int32_t Win32MessageQueueSize();
 // The next count class registrations fail.
-void Win32FailClassRegistrations(uint32_t count);
+WIN32_EXPORT void Win32FailClassRegistrations(uint32_t count);
 // After the next succeeding creations, count window creations fail.
-void Win32FailWindowCreations(uint32_t count, uint32_t succeeding = 0);
+WIN32_EXPORT void Win32FailWindowCreations(uint32_t count, uint32_t succeeding = 0);
 // The registered class of that name (ignoring ASCII case), or null.
-const WNDCLASSA* Win32FindWindowClass(const char* name);
-int32_t Win32WindowClassCount();
-bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
+WIN32_EXPORT const WNDCLASSA* Win32FindWindowClass(const char* name);
+WIN32_EXPORT int32_t Win32WindowClassCount();
+WIN32_EXPORT bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
 // Live windows, the desktop not counted.
-int32_t Win32WindowCount();
+WIN32_EXPORT int32_t Win32WindowCount();
 // The posted messages, oldest first; the list is emptied.
-std::vector<Win32PostedMessage> Win32TakePostedMessages();
+WIN32_EXPORT std::vector<Win32PostedMessage> Win32TakePostedMessages();

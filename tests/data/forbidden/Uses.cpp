@@ -26,6 +26,11 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#include <mmintrin.h>
+#include <xmmintrin.h>
+#endif
 #else
 #include <clocale>
 #include <cstdio>
@@ -60,6 +65,10 @@ int Use() {
     std::from_chars(text, text + 3, value);
     std::vector<std::string> names{std::to_string(value)};
     std::sort(names.begin(), names.end());
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128d sum = _mm_add_pd(_mm_set1_pd(value), _mm_set1_pd(1.0));
+    value = _mm_cvtsd_f64(sum);
+#endif
 #endif
     return 0;
 }

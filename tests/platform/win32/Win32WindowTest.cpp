@@ -153,6 +153,36 @@ TEST_F(Win32WindowTest, FindWindowSeesTopLevelWindowsOnly) {
     EXPECT_EQ(FindWindowA("TestClass", "frame"), nullptr) << "titles match exactly";
 }
 
+TEST_F(Win32WindowTest, GetDlgItemFindsADirectChildByItsId) {
+    auto id = [](intptr_t value) { return reinterpret_cast<HMENU>(value); };
+    HWND dialog = Create(WS_POPUP, 0, 0, 100, 100, nullptr, "Dialog");
+    HWND edit = CreateWindowExA(0, "TestClass", "", WS_CHILD, 0, 0, 10, 10, dialog, id(1002), nullptr, nullptr);
+    HWND group = CreateWindowExA(0, "TestClass", "", WS_CHILD, 0, 0, 50, 50, dialog, id(7), nullptr, nullptr);
+    HWND inner = CreateWindowExA(0, "TestClass", "", WS_CHILD, 0, 0, 5, 5, group, id(1003), nullptr, nullptr);
+    HWND twin = CreateWindowExA(0, "TestClass", "", WS_CHILD, 0, 0, 10, 10, dialog, id(1002), nullptr, nullptr);
+    ASSERT_TRUE(edit && group && inner && twin);
+
+    const struct {
+        const char* label;
+        HWND dialog;
+        int32_t id;
+        HWND expected;
+    } cases[] = {
+        {"a child of the dialog", dialog, 1002, edit},  // the first made of two with the id
+        {"another child", dialog, 7, group},
+        {"a grandchild is not an item", dialog, 1003, nullptr},
+        {"the grandchild in its own parent", group, 1003, inner},
+        {"no child has the id", dialog, 99, nullptr},
+        {"a null dialog", nullptr, 1002, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetDlgItem(c.dialog, c.id), c.expected) << c.label;
+
+    ASSERT_TRUE(DestroyWindow(edit));
+    EXPECT_EQ(GetDlgItem(dialog, 1002), twin) << "the other child with the id remains";
+    ASSERT_TRUE(DestroyWindow(dialog));
+    EXPECT_EQ(GetDlgItem(dialog, 1002), nullptr) << "a destroyed dialog";
+}
+
 TEST_F(Win32WindowTest, SentMessagesRunTheProcedurePostedOnesWait) {
     HWND window = Create(WS_POPUP, 0, 0, 10, 10);
     EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 42);

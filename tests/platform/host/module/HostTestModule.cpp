@@ -1,11 +1,15 @@
 // A module for the host library's tests: an entry that records its calls in
 // the host's profile (section "TestModule"), one registered class, a string
-// table with captions and two dialog templates. Built also with an entry
+// table with captions and two dialog templates, and calls through which the
+// tests reach the Windows stand-in from inside a module (SharedWin32Test).
+// Built also with an entry
 // that refuses to attach (HOST_TEST_MODULE_REFUSES) and with a table of
 // another version (HOST_TEST_MODULE_BAD_TABLE).
 #include "platform/host/CWinApp.h"
 #include "platform/host/G3D_Importer.h"
 #include "platform/host/HostResources.h"
+#include "platform/win32/Win32Memory.h"
+#include "platform/win32/Win32Window.h"
 
 namespace {
 
@@ -80,3 +84,46 @@ public:
 G_RTTI_DEFINE(Importer, "TestModule::Importer", &gModuleInstance, G3D_Importer)
 
 }  // namespace TestModule
+
+// The module's own side of the Windows stand-in: what it finds of the
+// program's windows, and a window and a block that it makes.
+namespace {
+
+constexpr char kModuleWindowClass[] = "TestModuleWindow";
+constexpr LRESULT kModuleWindowAnswer = 0x5EED;
+
+LRESULT ModuleWindowProcedure(HWND, uint32_t message, WPARAM, LPARAM) {
+    return message == WM_USER ? kModuleWindowAnswer : 0;
+}
+
+}  // namespace
+
+extern "C" HOST_EXPORT bool TestModuleIsWindow(HWND window) { return IsWindow(window); }
+
+extern "C" HOST_EXPORT HWND TestModuleGetDlgItem(HWND dialog, int32_t id) { return GetDlgItem(dialog, id); }
+
+extern "C" HOST_EXPORT LRESULT TestModuleSendMessage(HWND window, uint32_t message, WPARAM first, LPARAM second) {
+    return SendMessageA(window, message, first, second);
+}
+
+// A top-level window whose procedure lives in the module and answers
+// WM_USER with 0x5EED; null when it cannot be made.
+extern "C" HOST_EXPORT HWND TestModuleMakeWindow() {
+    WNDCLASSA windowClass;
+    windowClass.lpfnWndProc = ModuleWindowProcedure;
+    windowClass.hInstance = gModuleInstance;
+    windowClass.lpszClassName = kModuleWindowClass;
+    RegisterClassA(&windowClass);  // 0 when a previous call registered it
+    return CreateWindowExA(0, kModuleWindowClass, "Module window", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr,
+                           nullptr, gModuleInstance, nullptr);
+}
+
+// A moveable block of bytes filled with fill.
+extern "C" HOST_EXPORT HGLOBAL TestModuleMakeBlock(size_t bytes, uint8_t fill) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (auto* data = static_cast<uint8_t*>(GlobalLock(block))) {
+        for (size_t i = 0; i < bytes; ++i) data[i] = fill;
+        GlobalUnlock(block);
+    }
+    return block;
+}

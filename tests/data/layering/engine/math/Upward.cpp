@@ -5,3 +5,6 @@
 #include "Local.h"
 #include "zlib.h"
 #include <cstdio>
+#include <engine/port/PortState.h>
+#include <engine/scene/Scene.h>  // layering: violation
+#include <platform/host/Host.h>  // layering: violation

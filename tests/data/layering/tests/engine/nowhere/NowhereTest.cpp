@@ -1,0 +1,2 @@
+// layering: violation (tests of a folder outside the graph)
+#include "engine/port/DynArray.h"

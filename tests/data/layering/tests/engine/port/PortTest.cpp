@@ -1,0 +1,1 @@
+#include "engine/port/DynArray.h"
