@@ -138,8 +138,6 @@ int32_t MovieInfo::ReadOldMovieData(FileStream* stream) {
         int32_t number = 0;
         if (std::strcmp(word, "FRAMES") == 0) {
             if (!stream->ReadLong(&number)) return kOldMovieDataBadNumber;
-            // A count past the read budget is ignored, as in the newer layout.
-            if (!CountFitsReadBudget(number, int64_t{sizeof(float)})) continue;
             if (!GetFileIoState().KeepSceneSettings || number > frameCount) SetFrameCount(number, 0, false);
         } else if (std::strcmp(word, "LOOP_START") == 0 || std::strcmp(word, "LOOP_END") == 0 ||
                    std::strcmp(word, "CURRENT_FRAME") == 0 || std::strcmp(word, "END_FRAME") == 0) {

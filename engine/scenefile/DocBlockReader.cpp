@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
@@ -231,12 +234,60 @@ uint16_t ColorComponentToShort(float component) {
     return static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFFu);
 }
 
+namespace {
+
+// The actors that the block's "addActor" lines added, whose hierarchies are
+// brought up to date once the block has been read. Updating each as its line
+// is read would update a chain of n props n times over (n * n / 2 actors);
+// updating only the added actors with no added actor above them updates each
+// actor once, from the same parents and channels, so the matrices are the
+// ones the line-by-line updates leave.
+struct AddedActors {
+    std::vector<Actor*> actors;
+};
+
+void UpdateAddedHierarchies(const std::vector<Actor*>& added) {
+    if (added.empty()) return;
+    const std::unordered_set<const Actor*> adding(added.begin(), added.end());
+    // Whether an actor is added or lies below an added actor, settled once per
+    // actor on the way up: a walk stops at the first actor already settled.
+    std::unordered_map<const Actor*, bool> covered;
+    std::vector<const Actor*> path;
+    auto coveredFrom = [&](const Actor* actor) {
+        path.clear();
+        bool answer = false;
+        for (const Actor* a = actor; a; a = a->parent) {
+            if (adding.count(a)) {
+                answer = true;
+                break;
+            }
+            if (const auto known = covered.find(a); known != covered.end()) {
+                answer = known->second;
+                break;
+            }
+            path.push_back(a);
+        }
+        for (const Actor* a : path) covered.emplace(a, answer);
+        return answer;
+    };
+    std::unordered_set<const Actor*> updated;
+    for (Actor* actor : added) {
+        if (coveredFrom(actor->parent) || !updated.insert(actor).second) continue;
+        actor->UpdateHierarchy();
+    }
+}
+
+}  // namespace
+
 void* ReadDocBlock(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     KeywordRegistration keywords[std::size(kDocKeywords) + kLayoutRegionCount];
     size_t count = 0;
     for (const KeywordRegistration& k : kDocKeywords) keywords[count++] = k;
     for (const char* region : kViewRegionKeywords) keywords[count++] = {region, ReadDocViewRegionCamera};
-    if (!ReadNestedBlock(stream, reader, nullptr, keywords, count, NestedBlock::kRead, nullptr)) return nullptr;
+    AddedActors added;
+    const bool read = ReadNestedBlock(stream, reader, &added, keywords, count, NestedBlock::kRead, nullptr);
+    UpdateAddedHierarchies(added.actors);
+    if (!read) return nullptr;
     if (Scene* scene = BlockScene(reader)) scene->SetupViewRegionLayouts();
     return nullptr;
 }
@@ -248,7 +299,11 @@ void* ReadDocAddActor(FileStream* stream, KeywordReader* reader, const char*, co
     Actor* actor = AsActor(FindSceneObjectByName(scene, name));
     if (!actor || scene->FindActorByName(name) == actor || ListedByAFigure(scene, actor)) return nullptr;
     scene->AddActor(actor, 0, false);
-    actor->UpdateHierarchy();
+    // Inside a doc block the update waits for the block's end (ReadDocBlock).
+    if (auto* added = static_cast<AddedActors*>(reader->currentObject))
+        added->actors.push_back(actor);
+    else
+        actor->UpdateHierarchy();
     return nullptr;
 }
 

@@ -140,9 +140,8 @@ void* ReadMovieSetting(FileStream* stream, KeywordReader*, const char* keyword, 
     MovieInfo* movie = CurrentMovieInfo();
     if (!movie) return nullptr;
     if (std::strcmp(keyword, "numFrames") == 0) {
-        // Per-frame values follow the frame count: one past the read budget
-        // is ignored. A merge keeps the scene's frames: the count only grows.
-        if (!CountFitsReadBudget(n, int64_t{sizeof(float)})) return nullptr;
+        // A merge keeps the scene's frames: the count only grows. The count
+        // sizes no allocation: per-frame work follows the frames asked for.
         if (!GetFileIoState().KeepSceneSettings || n > movie->GetFrameCount()) movie->SetFrameCount(n, 0, false);
         return nullptr;
     }

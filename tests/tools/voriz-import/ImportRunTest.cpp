@@ -415,9 +415,11 @@ TEST_F(ImportRunTest, TheInstalledProgramImportsTheInstalledSample) {
 // warning, and the status is 3. The vertex counts follow from the sample's
 // table (data/sample/README.md): 91 = Boxer.obj's 80 + Ball.obj's 6 +
 // Hat.obj's 5. Without Ball.obj the ball has no geometry: 91 - 6 = 85.
-// Without the figure's geometry file (Boxer.obj) or without the figure's
-// library file (Boxer.cr2, read by "readScript") the figure has none: 6 + 5 =
-// 11 (the hat, parented to the head, is a prop of its own).
+// Without the figure's geometry file (Boxer.obj) the figure has none: 6 + 5 =
+// 11 (the hat, parented to the head, is a prop of its own). Without the
+// figure's library file (Boxer.cr2, read by "readScript") there is no figure:
+// the scene's "actor head" section makes a head that no doc line adds, so it
+// stays out of the scene, and the hat hanging from it with it: 6.
 TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsAndStatusThree) {
     struct Case {
         const char* label;
@@ -428,7 +430,7 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsAndStatusThree) {
     const Case cases[] = {
         {"a prop's OBJ file", "Runtime/Geometries/Sample/Ball.obj", "Ball.obj", 85},
         {"the figure's geometry file", "Runtime/Geometries/Sample/Boxer.obj", "Boxer.obj", 11},
-        {"an included library file", "Runtime/Libraries/Character/Sample/Boxer.cr2", "Boxer.cr2", 11},
+        {"an included library file", "Runtime/Libraries/Character/Sample/Boxer.cr2", "Boxer.cr2", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
