@@ -17,6 +17,7 @@
 // from static destructors or from threads that finish late.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -24,20 +25,37 @@ namespace process_state_detail {
 
 using ResetFunction = void (*)();
 
-struct Registry {
-    std::mutex mutex;
-    std::vector<ResetFunction> resets;  // in the order of first use
-};
+inline std::mutex& RegistryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
-inline Registry& TheRegistry() {
-    static Registry* registry = new Registry;
-    return *registry;
+// The library's list, made at its first registration and freed when its
+// last entry is taken off, so that a library that is unloaded leaves no list
+// behind.
+inline std::vector<ResetFunction>*& RegistrySlot() {
+    static std::vector<ResetFunction>* resets = nullptr;
+    return resets;
 }
 
 inline void Register(ResetFunction reset) {
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    registry.resets.push_back(reset);
+    std::lock_guard lock(RegistryMutex());
+    std::vector<ResetFunction>*& resets = RegistrySlot();
+    if (!resets) resets = new std::vector<ResetFunction>;
+    resets->push_back(reset);  // in the order of first use
+}
+
+// Takes reset off the list.
+inline void Unregister(ResetFunction reset) {
+    std::lock_guard lock(RegistryMutex());
+    std::vector<ResetFunction>*& resets = RegistrySlot();
+    if (!resets) return;
+    const auto found = std::find(resets->begin(), resets->end(), reset);
+    if (found != resets->end()) resets->erase(found);
+    if (resets->empty()) {
+        delete resets;
+        resets = nullptr;
+    }
 }
 
 template <typename T>
@@ -86,9 +104,8 @@ private:
 inline void ResetAllProcessState() {
     std::vector<process_state_detail::ResetFunction> resets;
     {
-        process_state_detail::Registry& registry = process_state_detail::TheRegistry();
-        std::lock_guard lock(registry.mutex);
-        resets = registry.resets;
+        std::lock_guard lock(process_state_detail::RegistryMutex());
+        if (const auto* listed = process_state_detail::RegistrySlot()) resets = *listed;
     }
     for (auto it = resets.rbegin(); it != resets.rend(); ++it) (*it)();
 }

@@ -3,7 +3,8 @@
 // becomes the status kEngineExceptionStatus.
 //
 // Every entry that the host calls in the module runs inside this boundary:
-// the importer's operations through HostEntry, the dialogs' handlers through
+// the importer's import through HostEntry (its resource string, which does
+// no engine work, through CatchEngineExceptions), the dialogs' handlers through
 // RunDialogEntry (DialogEntry.h), the module entry through
 // CatchEngineExceptions (the class factories, which the host's registration
 // macro makes, give null for an object that cannot be made). Every call of

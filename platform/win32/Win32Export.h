@@ -24,6 +24,14 @@ WIN32_EXPORT void Win32ResetProcessState();
 // VORIZ_WIN32_UNLISTED: the list it would start would outlive it.
 #if !defined(VORIZ_BUILDING_WIN32) && !defined(VORIZ_WIN32_UNLISTED)
 namespace win32_detail {
-inline const bool kResetListed = (process_state_detail::Register(&Win32ResetProcessState), true);
+// Listed while the library is loaded: an unloaded module takes its entry
+// off again.
+struct ResetListing {
+    ResetListing() { process_state_detail::Register(&Win32ResetProcessState); }
+    ~ResetListing() { process_state_detail::Unregister(&Win32ResetProcessState); }
+    ResetListing(const ResetListing&) = delete;
+    ResetListing& operator=(const ResetListing&) = delete;
+};
+inline const ResetListing kResetListed;
 }  // namespace win32_detail
 #endif
