@@ -270,11 +270,9 @@ void UpdateAddedHierarchies(const std::vector<Actor*>& added) {
         for (const Actor* a : path) covered.emplace(a, answer);
         return answer;
     };
-    std::unordered_set<const Actor*> updated;
-    for (Actor* actor : added) {
-        if (coveredFrom(actor->parent) || !updated.insert(actor).second) continue;
-        actor->UpdateHierarchy();
-    }
+    // An actor is added once: a second "addActor" line finds it in the scene.
+    for (Actor* actor : added)
+        if (!coveredFrom(actor->parent)) actor->UpdateHierarchy();
 }
 
 }  // namespace
