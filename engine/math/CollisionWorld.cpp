@@ -55,6 +55,131 @@ struct IdPair {
     int32_t hi;
 };
 
+bool HasNaN(const CollisionBox& box) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::isnan(Coord(*box.min, axis)) || std::isnan(Coord(*box.max, axis))) return true;
+    }
+    return false;
+}
+
+// Spreads the low 21 bits of v to every third bit.
+uint64_t SpreadBits(uint64_t v) {
+    v &= 0x1FFFFF;
+    v = (v | v << 32) & 0x1F00000000FFFFull;
+    v = (v | v << 16) & 0x1F0000FF0000FFull;
+    v = (v | v << 8) & 0x100F00F00F00F00Full;
+    v = (v | v << 4) & 0x10C30C30C30C30C3ull;
+    v = (v | v << 2) & 0x1249249249249249ull;
+    return v;
+}
+
+struct NodeBox {
+    float lo[3];
+    float hi[3];
+};
+
+// Inclusive: touching boxes meet.
+bool NodeTouches(const NodeBox& node, const NodeBox& box) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (node.lo[axis] > box.hi[axis] || box.lo[axis] > node.hi[axis]) return false;
+    }
+    return true;
+}
+
+// The pairs of overlapping boxes (BoxesOverlap), each once. The boxes are
+// put in the order of their centres along a Morton curve and a complete
+// binary tree of union boxes is laid over that order; each box then walks
+// the tree for the boxes after it that it touches. Scattered boxes cost
+// O(n log n) and their pairs, whatever axis they crowd along.
+bool FindOverlappingPairs(Buffer<const CollisionBox*>& boxes, Buffer<IdPair>& pairs) {
+    const int64_t n = boxes.Size();
+    if (n < 2) return true;
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int64_t i = 0; i < n; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const double centre = (static_cast<double>(Coord(*boxes[i]->min, axis)) + Coord(*boxes[i]->max, axis)) * 0.5;
+            lo[axis] = std::min(lo[axis], centre);
+            hi[axis] = std::max(hi[axis], centre);
+        }
+    }
+    struct Keyed {
+        uint64_t code;
+        const CollisionBox* box;
+    };
+    Buffer<Keyed> order;
+    if (!order.Reserve(n)) return false;
+    for (int64_t i = 0; i < n; ++i) {
+        uint64_t code = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double centre = (static_cast<double>(Coord(*boxes[i]->min, axis)) + Coord(*boxes[i]->max, axis)) * 0.5;
+            const double span = hi[axis] - lo[axis];
+            double unit = span > 0.0 && std::isfinite(span) ? (centre - lo[axis]) / span : 0.0;
+            if (!(unit > 0.0)) unit = 0.0;  // NaN included
+            if (unit > 1.0) unit = 1.0;
+            const auto cell = static_cast<uint64_t>(unit * 2097151.0);
+            code |= SpreadBits(cell) << axis;
+        }
+        order.Push({code, boxes[i]});
+    }
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+        return a.code != b.code ? a.code < b.code : a.box->id < b.box->id;
+    });
+
+    int64_t leaves = 1;
+    int32_t levels = 0;
+    while (leaves < n) {
+        leaves *= 2;
+        ++levels;
+    }
+    Buffer<NodeBox> tree;
+    if (!tree.Reserve(2 * leaves)) return false;
+    const NodeBox empty{{HUGE_VALF, HUGE_VALF, HUGE_VALF}, {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF}};
+    for (int64_t k = 0; k < 2 * leaves; ++k) tree.Push(empty);
+    for (int64_t q = 0; q < n; ++q) {
+        NodeBox& leaf = tree[leaves + q];
+        for (int axis = 0; axis < 3; ++axis) {
+            leaf.lo[axis] = Coord(*order[q].box->min, axis);
+            leaf.hi[axis] = Coord(*order[q].box->max, axis);
+        }
+    }
+    for (int64_t k = leaves - 1; k >= 1; --k) {
+        for (int axis = 0; axis < 3; ++axis) {
+            tree[k].lo[axis] = std::min(tree[2 * k].lo[axis], tree[2 * k + 1].lo[axis]);
+            tree[k].hi[axis] = std::max(tree[2 * k].hi[axis], tree[2 * k + 1].hi[axis]);
+        }
+    }
+
+    struct Visit {
+        int64_t node;
+        int64_t last;  // position of the node's last leaf
+    };
+    Visit stack[2 * 64];
+    for (int64_t p = 0; p < n; ++p) {
+        const CollisionBox& box = *order[p].box;
+        const NodeBox query = tree[leaves + p];
+        int32_t top = 0;
+        stack[top++] = {1, leaves - 1};
+        while (top > 0) {
+            const Visit v = stack[--top];
+            if (v.last <= p || !NodeTouches(tree[v.node], query)) continue;
+            if (v.node >= leaves) {
+                const CollisionBox& other = *order[v.node - leaves].box;
+                if (BoxesOverlap(box, other) && !pairs.Push({std::min(box.id, other.id), std::max(box.id, other.id)}))
+                    return false;
+                continue;
+            }
+            // The right child ends where its parent does; the left child one
+            // half-span earlier.
+            int64_t span = 1;
+            for (int64_t k = v.node; k < leaves; k *= 2) span *= 2;
+            stack[top++] = {2 * v.node + 1, v.last};
+            stack[top++] = {2 * v.node, v.last - span / 2};
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 CollisionBox* NewCollisionBox() {
@@ -189,55 +314,40 @@ void CollisionWorld::RemoveObject(int32_t id) {
 }
 
 bool CollisionWorld::SweepAndPrune() {
+    // Each list sorted by its coordinate, copied beside the pointers so that
+    // the sort compares plain numbers.
+    struct KeyedEndpoint {
+        float key;
+        AxisEndpoint* endpoint;
+    };
     for (int axis = 0; axis < 3; ++axis) {
         EndpointList& list = axes[axis];
         if (!list.data) continue;
-        std::stable_sort(list.data, list.data + list.count, [axis](const AxisEndpoint* e, const AxisEndpoint* f) {
-            return CoordLess(Coord(*e, axis), Coord(*f, axis));
-        });
+        Buffer<KeyedEndpoint> keyed;
+        if (!keyed.Reserve(list.count)) return false;
+        for (int32_t i = 0; i < list.count; ++i) keyed.Push({Coord(*list.data[i], axis), list.data[i]});
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const KeyedEndpoint& e, const KeyedEndpoint& f) { return CoordLess(e.key, f.key); });
+        for (int32_t i = 0; i < list.count; ++i) list.data[i] = keyed[i].endpoint;
     }
     candidatePairs.Clear();
 
-    int32_t registered = 0;
-    for (int32_t i = 0; i < boxTableSize; ++i) registered += boxTable[i] ? 1 : 0;
-    // The boxes in the order of their min corners, on each axis whose list
-    // holds every box (a list that failed to grow holds none).
-    Buffer<const CollisionBox*> byMin[3];
-    int64_t overlapping[3] = {-1, -1, -1};
-    for (int axis = 0; axis < 3; ++axis) {
-        const EndpointList& list = axes[axis];
-        if (list.count != 2 * registered || !byMin[axis].Reserve(registered)) continue;
-        for (int32_t k = 0; k < list.count; ++k) {
-            if (list.data[k]->kind == kEndpointMin) byMin[axis].Push(list.data[k]->owner);
-        }
-        // Boxes whose min lies between box i's min and max, counted once.
-        const Buffer<const CollisionBox*>& boxes = byMin[axis];
-        int64_t total = 0;
-        for (int64_t i = 0; i < boxes.Size(); ++i) {
-            const float top = Coord(*boxes[i]->max, axis);
-            auto* last = std::upper_bound(byMin[axis].begin() + i + 1, byMin[axis].end(), top,
-                                          [axis](float value, const CollisionBox* box) {
-                                              return CoordLess(value, Coord(*box->min, axis));
-                                          });
-            total += last - (byMin[axis].begin() + i + 1);
-        }
-        overlapping[axis] = total;
+    Buffer<const CollisionBox*> boxes;
+    Buffer<const CollisionBox*> unordered;  // boxes with a NaN corner: tested against every box
+    for (int32_t i = 0; i < boxTableSize; ++i) {
+        const CollisionBox* box = boxTable[i];
+        if (!box) continue;
+        if (!(HasNaN(*box) ? unordered.Push(box) : boxes.Push(box))) return false;
     }
-    int sweep = -1;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (overlapping[axis] >= 0 && (sweep < 0 || overlapping[axis] < overlapping[sweep])) sweep = axis;
-    }
-    if (sweep < 0) return registered == 0;
-
     Buffer<IdPair> pairs;
-    Buffer<const CollisionBox*>& boxes = byMin[sweep];
-    for (int64_t i = 0; i < boxes.Size(); ++i) {
-        const float top = Coord(*boxes[i]->max, sweep);
-        for (int64_t j = i + 1; j < boxes.Size() && !CoordLess(top, Coord(*boxes[j]->min, sweep)); ++j) {
-            if (!BoxesOverlap(*boxes[i], *boxes[j])) continue;
-            const int32_t a = boxes[i]->id;
-            const int32_t b = boxes[j]->id;
-            if (!pairs.Push({std::min(a, b), std::max(a, b)})) return false;
+    if (!FindOverlappingPairs(boxes, pairs)) return false;
+    for (int64_t i = 0; i < unordered.Size(); ++i) {
+        for (int32_t j = 0; j < boxTableSize; ++j) {
+            const CollisionBox* other = boxTable[j];
+            if (!other || other == unordered[i] || (HasNaN(*other) && other->id < unordered[i]->id)) continue;
+            if (!BoxesOverlap(*unordered[i], *other)) continue;
+            const int32_t a = unordered[i]->id;
+            if (!pairs.Push({std::min(a, other->id), std::max(a, other->id)})) return false;
         }
     }
     // Descending hi within each lo: every insertion goes to the front of its

@@ -77,9 +77,10 @@ public:
     void RemoveObject(int32_t id);
     // Sorts the three lists by their axis (stably) and rebuilds the
     // candidate pairs: exactly the pairs of distinct registered objects
-    // whose boxes overlap (BoxesOverlap). The sweep runs along the axis on
-    // which the fewest boxes overlap, so its cost is O(n log n) plus the
-    // pairs overlapping on that axis.
+    // whose boxes overlap (BoxesOverlap). The pairs are found through a
+    // tree of boxes in spatial order, so scattered boxes cost about
+    // O(n log n) plus their pairs, however they crowd along one axis. False
+    // when memory runs out (the pairs found so far are kept).
     bool SweepAndPrune();
     // Writes into target's endpoints the axis-aligned box of source's box
     // transformed by M (row vectors: p' = p x M).
