@@ -247,7 +247,7 @@ private:
         if (!joint) return kBvhReadOk;
         BvhWord word;
         int64_t count = 0;
-        if (!words.Next(word) || ParseInteger(word.begin, word.end, count, false) != word.end || count < 0) {
+        if (!words.Next(word) || !ParseInteger(word.begin, word.end, count, false) || count < 0) {
             BvhReport(kBvhMessageFewChannels);
             return kBvhReadOk;
         }

@@ -149,6 +149,8 @@ public:
     int32_t frameCount = 0;  // frame lines read
     float frameTime = 1.0f / 30.0f;
     int32_t currentFrame = 0;
+    // The y range of the joints' end points after reading (y is taken as up
+    // whatever axis the file uses).
     float lowestEndPointHeight = 10000.0f;
     float highestEndPointHeight = -10000.0f;
     uint8_t axisMode = 0;   // exchange the file's X and Z axes
