@@ -28,6 +28,7 @@ protected:
     // Fresh port state too: the version facts are cached there.
     void Fresh(uint32_t version) {
         ResetAllProcessState();
+        state_.reset();  // scopes end in the reverse order of their start
         state_ = std::make_unique<PortStateScope>();
         Win32SetVersion(version);
         const int32_t metrics[][2] = {{SM_CXFRAME, 4}, {SM_CXEDGE, 2}, {SM_CYMENU, 19}, {SM_CYFRAME, 4},
