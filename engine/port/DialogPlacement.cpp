@@ -2,11 +2,15 @@
 
 #include "engine/port/PortScreen.h"
 #include "platform/toolbox/ToolboxResources.h"
+#include "platform/toolbox/ToolboxScreen.h"
 
 namespace {
 
 constexpr int32_t kBoundsBytes = 8;
-constexpr int kTop = 0, kLeft = 1;
+constexpr int kTop = 0, kLeft = 1, kBottom = 2, kRight = 3;
+constexpr int32_t kWholePercent = 100;
+
+ShortRect FromToolbox(const ToolboxRect& r) { return ShortRect{{r.top, r.left, r.bottom, r.right}}; }
 
 }  // namespace
 
@@ -61,3 +65,35 @@ int32_t CenterDialogTemplate(int16_t id) {
 int32_t CenterDialogTemplate3999() { return CenterDialogTemplate(kDialogTemplate3999); }
 
 int32_t CenterDialogTemplate4000() { return CenterDialogTemplate(kDialogTemplate4000); }
+
+void GetScreenRects(ShortRect* main, ShortRect* other, int16_t* hasOther) {
+    const ToolboxDevice* mainDevice = ToolboxMainDevice();
+    if (main) *main = mainDevice ? FromToolbox(mainDevice->rect) : ShortRect();
+    const ToolboxDevice* last = nullptr;
+    for (ToolboxDevice* d = ToolboxFirstDevice(); d; d = ToolboxNextDevice(d))
+        if (d != mainDevice) last = d;
+    if (other && last) *other = FromToolbox(last->rect);
+    if (hasOther) *hasOther = last ? 1 : 0;
+}
+
+ShortRect PlaceOnScreen(const ShortRect& screen, const ShortRect& rect, int16_t percent) {
+    const int32_t width = rect.v[kRight] - rect.v[kLeft];
+    const int32_t height = rect.v[kBottom] - rect.v[kTop];
+    const int32_t top = screen.v[kTop] + ToolboxScreenTopMargin();
+    const int32_t left = screen.v[kLeft] + (screen.v[kRight] - screen.v[kLeft] - width) / 2;
+    const int32_t placedTop = top + (screen.v[kBottom] - top - height) * percent / kWholePercent;
+    auto wrap = [](int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value))); };
+    return ShortRect{{wrap(placedTop), wrap(left), wrap(placedTop + height), wrap(left + width)}};
+}
+
+ToolboxDialog* NewPlacedDialog(int16_t id, void* storage, void* behind, int16_t percent) {
+    ToolboxDialog* dialog = ToolboxNewDialog(id, storage, behind);
+    if (!dialog) return nullptr;
+    ShortRect screen;
+    GetScreenRects(&screen, nullptr, nullptr);
+    ToolboxRect bounds;
+    ToolboxDialogBounds(dialog, &bounds);
+    const ShortRect placed = PlaceOnScreen(screen, FromToolbox(bounds), percent);
+    ToolboxMoveWindow(dialog, placed.v[kLeft], placed.v[kTop], true);
+    return dialog;
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/port/ShortRect.h"
+#include "platform/toolbox/ToolboxDialogs.h"
 #include "platform/toolbox/ToolboxHandles.h"
 
 inline constexpr uint32_t kAlertTemplateType = 0x414C5254;   // 'ALRT'
@@ -35,3 +36,18 @@ int16_t CenterDialogResource(int16_t id);
 int32_t CenterDialogTemplate(int16_t id);
 int32_t CenterDialogTemplate3999();
 int32_t CenterDialogTemplate4000();
+
+// --- Placement on the main screen ---
+inline constexpr int16_t kCentredPercent = 50;
+
+// The main device's rectangle; the rectangle of the last other device and
+// *hasOther 1 when there is one (0 otherwise). Null outputs are skipped.
+void GetScreenRects(ShortRect* main, ShortRect* other, int16_t* hasOther);
+// rect's size placed on screen: centred horizontally, and vertically at
+// percent of the room between the screen's top (moved down by the library's
+// top margin) and its bottom. Each division truncates toward zero;
+// coordinates wrap at 16 bits.
+ShortRect PlaceOnScreen(const ShortRect& screen, const ShortRect& rect, int16_t percent);
+// ToolboxNewDialog (id, storage, behind), moved to its place on the main
+// screen at percent; null when the dialog cannot be made.
+ToolboxDialog* NewPlacedDialog(int16_t id, void* storage, void* behind, int16_t percent);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "engine/port/FolderWalkGuard.h"
 #include "engine/port/MacPath.h"
+#include "engine/port/PStrRoutines.h"
 #include "engine/port/PortState.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"
@@ -11,13 +13,6 @@ namespace {
 
 constexpr int32_t kWalkNameBytes = 64;
 constexpr size_t kLengthPrefixedChars = 255;
-
-// Converts a length-prefixed name's characters in place for the library.
-void ConvertNameIn(unsigned char* name) {
-    char* text = reinterpret_cast<char*>(name + 1);
-    int16_t n = ToolboxConvertTextIn(text, text, name[0]);
-    if (n >= 0 && n <= static_cast<int16_t>(kLengthPrefixedChars)) name[0] = static_cast<unsigned char>(n);
-}
 
 bool TypeWanted(uint32_t type, int16_t typeCount, const uint32_t* types) {
     if (typeCount <= 0 || !types) return true;
@@ -153,14 +148,17 @@ int32_t FileSpec::SearchFolder(int32_t order, int16_t walkTypeCount, const uint3
     record.name = walkName;
     record.nameBytes = kWalkNameBytes;
     ToolboxSetModeFlags(kWalkModeBit, kWalkModeBit, 0, 0);
-    if (order == kWalkCatalogOrder || order == kWalkFilesFirst)
-        WalkFolder(order, folder, record, walkTypeCount, walkTypes, user, callback, fileCount, folderCount);
+    FolderWalkGuard guard;
+    if ((order == kWalkCatalogOrder || order == kWalkFilesFirst) && guard.Enter(0, folder)) {
+        WalkFolder(order, folder, record, walkTypeCount, walkTypes, user, callback, fileCount, folderCount, guard);
+        guard.Leave();
+    }
     return ToolboxSetModeFlags(kWalkModeBit, 0, 0, 0);
 }
 
 void FileSpec::WalkFolder(int32_t order, int32_t folder, CatalogRecord& record, int16_t walkTypeCount,
                           const uint32_t* walkTypes, void* user, FolderWalkCallback callback, int32_t* fileCount,
-                          int32_t* folderCount) {
+                          int32_t* folderCount, FolderWalkGuard& guard) {
     // Catalogue order makes one pass doing both; files-first makes a pass for
     // the files and then one for the folders.
     const int passes = order == kWalkFilesFirst ? 2 : 1;
@@ -173,14 +171,15 @@ void FileSpec::WalkFolder(int32_t order, int32_t folder, CatalogRecord& record, 
             record.cleared = 0;
             if (ToolboxGetCatalogEntry(&record, 0) != 0) break;
             if (record.attributes & kCatalogFolderAttribute) {
-                if (!walkFolders) continue;
+                if (!walkFolders || !guard.Enter(record.volume, record.folderId)) continue;
                 if (folderCount) ++*folderCount;
                 WalkFolder(order, record.folderId, record, walkTypeCount, walkTypes, user, callback, fileCount,
-                           folderCount);
+                           folderCount, guard);
+                guard.Leave();
             } else if (reportFiles && TypeWanted(record.fileType, walkTypeCount, walkTypes)) {
                 if (fileCount) ++*fileCount;
                 if (callback) {
-                    ConvertNameIn(record.name);
+                    PStrConvertIn(record.name, record.name);
                     callback(record.name, record.volume, &record, user);
                 }
             }

@@ -17,6 +17,8 @@
 
 #include "platform/toolbox/ToolboxCatalog.h"
 
+class FolderWalkGuard;
+
 inline constexpr int32_t kFileSpecTextBytes = 512;
 inline constexpr int32_t kFileSpecMaxTypes = 4;
 // Code that marks the specification resolved for the engine current folder.
@@ -61,8 +63,10 @@ public:
     // before walking its sub-folders; any other order walks nothing. A file
     // is reported when typeCount is 0 or its type is one of types: the file
     // count grows and the callback (when given) is called. Each walked
-    // sub-folder adds to the folder count. Returns the library's answer to
-    // clearing the walk mode bit.
+    // sub-folder adds to the folder count. A folder already on the walk's
+    // path (reached again through a link) is not entered, nor one deeper
+    // than kMaxFolderWalkDepth (FolderWalkGuard.h). Returns the library's
+    // answer to clearing the walk mode bit.
     int32_t SearchFolder(int32_t order, int16_t typeCount, const uint32_t* types, void* user,
                          FolderWalkCallback callback, int32_t* fileCount, int32_t* folderCount, int32_t folderId);
 
@@ -81,7 +85,8 @@ public:
 private:
     void EnsureCurrentFolder();
     void WalkFolder(int32_t order, int32_t folder, CatalogRecord& record, int16_t typeCount, const uint32_t* types,
-                    void* user, FolderWalkCallback callback, int32_t* fileCount, int32_t* folderCount);
+                    void* user, FolderWalkCallback callback, int32_t* fileCount, int32_t* folderCount,
+                    FolderWalkGuard& guard);
 };
 
 // The engine current folder; 0s until set.

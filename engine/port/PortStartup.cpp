@@ -9,6 +9,7 @@
 #include "engine/port/PortState.h"
 #include "engine/port/PortWindowProcs.h"
 #include "engine/port/ResourceByteOrder.h"
+#include "engine/port/SystemFacts.h"
 #include "platform/toolbox/ResourceFork.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxFileTypes.h"
@@ -39,8 +40,6 @@ constexpr uint32_t kPlainClientStyle = 0x46000000;
 constexpr uint16_t kCommandFirstWords[kToolboxCommandWordCount] = {512, 1, 4};
 constexpr uint16_t kCommandSecondWords[kToolboxCommandWordCount] = {512, 1, 1};
 constexpr int32_t kShortcutBytes = 4;
-constexpr uint32_t kVersionMajorMask = 0xFF;
-constexpr uint32_t kFirstWindows4Major = 4;
 
 // Stand-alone start.
 constexpr uint32_t kModeMask = 256;
@@ -57,8 +56,6 @@ constexpr uint32_t kLastFloatException = 0xC0000093;
 
 // Thrown by PortJumpToStandaloneStart, caught in PortStandaloneMain.
 struct StandaloneJump {};
-
-bool IsWindows4OrLater() { return (GetVersion() & kVersionMajorMask) >= kFirstWindows4Major; }
 
 int32_t StandaloneHandler() { return 0; }
 

@@ -3,8 +3,8 @@
 // folder, and the clock); the host installs the current universe's record;
 // PortProcessState holds what stays process-wide whatever universe runs (the
 // array allocator table and OutOfMemoryFlag, the memory pool, the context
-// registry and its lock). Tests get fresh copies of both through
-// PortStateScope (PortStateTesting.h).
+// registry and its lock, the toolbox services' switches and caches). Tests
+// get fresh copies of both through PortStateScope (PortStateTesting.h).
 #pragma once
 
 #include "engine/port/DynArray.h"
@@ -13,6 +13,7 @@
 #include "engine/port/PortContext.h"
 #include "engine/port/PortContextLock.h"
 #include "engine/port/PortIoState.h"
+#include "engine/port/PortToolboxState.h"
 #include "base/ProcessState.h"
 
 struct PortProcessState {
@@ -20,6 +21,7 @@ struct PortProcessState {
     MemoryManagerState memory;
     PortContextRegistryState contexts;
     PortContextLockState contextLock;
+    PortToolboxState toolbox;
 };
 
 struct PortState {

@@ -36,6 +36,7 @@
 #include "engine/scenefile/RenderSettingsBlock.h"
 #include "engine/scenefile/SketchSettingsBlock.h"
 #include "engine/scenefile/TextureMapLines.h"
+#include "platform/toolbox/ToolboxDialogs.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxText.h"

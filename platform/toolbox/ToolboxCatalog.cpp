@@ -15,6 +15,7 @@
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Folder.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32WholeFile.h"
 
 namespace {
 
@@ -291,6 +292,12 @@ bool ToolboxFileSpecPath(const ToolboxFileSpec* spec, char* out, size_t capacity
     std::string folder;
     if (!spec || spec->name[0] == 0 || FolderPathOf(spec->volume, spec->parentId, &folder) != 0) return false;
     return CopyOut(Join(folder, NameText(spec->name)), out, capacity);
+}
+
+bool ToolboxFolderKey(int16_t volume, int32_t folderId, std::string* key) {
+    std::string folder;
+    if (!key || FolderPathOf(volume, folderId, &folder) != 0) return false;
+    return Win32FileKey(folder.c_str(), key);
 }
 
 // --- The two path calls of the host's universe start ------------------------

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Result codes (the classic toolbox values; -43 is kToolboxFileNotFound).
 inline constexpr int16_t kToolboxIoError = -36;
@@ -52,6 +53,7 @@ struct CatalogRecord {
     uint8_t cleared = 0;                    // 33: cleared before every catalogue call
     uint32_t code = 0;                      // 32 in specification records: a four-character code
     uint32_t fileType = 0;                  // 36
+    uint32_t creator = 0;                   // 40: the file's creator (0: unknown)
     int32_t folderId = 0;                   // 52: in, the folder; out, a sub-folder's own id
     int32_t parentFolderId = 0;             // 108: the folder that holds the entry
 };
@@ -107,6 +109,10 @@ int16_t ToolboxGetFileLocation(FileLocationRecord* record);
 // (cut never: false when it does not fit in capacity bytes).
 bool ToolboxFolderPath(int16_t volume, int32_t folderId, char* out, size_t capacity);
 bool ToolboxFileSpecPath(const ToolboxFileSpec* spec, char* out, size_t capacity);
+// The identity of the folder (volume, folderId) on the disk (Win32FileKey):
+// two ids of one folder (reached through a link, say) give the same key.
+// False when the folder is unknown or gone.
+bool ToolboxFolderKey(int16_t volume, int32_t folderId, std::string* key);
 
 
 // --- The two path calls of the host's universe start (ToolboxCatalog.cpp) ---

@@ -77,12 +77,6 @@ void ToolboxCurrentPoint(ToolboxPoint* point) {
 
 int16_t ToolboxScreenTopMargin() { return Screen().topMargin; }
 
-int16_t ToolboxRunAlert(int16_t id, void*) {
-    Screen().lastAlert = id;
-    ++Screen().alertCount;
-    return 1;
-}
-
 void ToolboxClipRect(const ToolboxRect* rect) {
     if (rect) Screen().portClip = *rect;
 }

@@ -52,12 +52,6 @@ void ToolboxOffsetRect(ToolboxRect* rect, int16_t dh, int16_t dv);
 void ToolboxCurrentPoint(ToolboxPoint* point);
 int16_t ToolboxScreenTopMargin();
 
-// Runs the modal alert of that resource id (filter: the caller's event
-// filter, may be null) and returns the item that ended it. The library has
-// no screen to show it on: the alert is recorded and ends at once with its
-// default item, 1.
-int16_t ToolboxRunAlert(int16_t id, void* filter);
-
 // The current drawing port. The library draws nothing; the port keeps what
 // is set on it: its clip rectangle (empty at start) and its foreground
 // colour (16-bit components, black at start).

@@ -15,6 +15,6 @@ struct ToolboxDeviceFacts {
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count);
 void ToolboxSetCurrentPoint(ToolboxPoint point);
 void ToolboxSetScreenTopMargin(int16_t margin);
-// The last alert ToolboxRunAlert ran (0: none) and how many it ran.
+// The last alert run (ToolboxDialogs.h; 0: none) and how many ran.
 int16_t ToolboxLastAlert();
 int32_t ToolboxAlertCount();

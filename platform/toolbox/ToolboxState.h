@@ -3,7 +3,8 @@
 //
 // Two records through ProcessState (base/ProcessState.h):
 //   - ToolboxState: open resource files, the catalogue, the memory figures,
-//     the number format, the screen devices and the start-up records. A
+//     the number format, the screen devices, the start-up records, alerts,
+//     dialogs, regions, the event queue and the file boxes. A
 //     fresh record comes with ResetAllProcessState (open files are closed
 //     without writing; their loaded resources' handles are disposed).
 //   - ToolboxObjectState: the registry of live handles, which belong to
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
+#include "platform/toolbox/ToolboxDialogState.h"
 #include "platform/toolbox/ToolboxHandleRecord.h"
 #include "platform/toolbox/ToolboxNumberFormat.h"
 #include "platform/toolbox/ToolboxResourceState.h"
@@ -64,6 +66,7 @@ struct ToolboxScreenState {
     int32_t alertCount = 0;  // alerts run so far
     ToolboxRect portClip;    // the current port's clip rectangle
     uint16_t portForeColor[3] = {0, 0, 0};
+    ToolboxPortRecord port;  // the current port and its regions
 };
 
 struct ToolboxInstalledHandler {
@@ -91,6 +94,7 @@ struct ToolboxState {
     ToolboxNumberFormatState numberFormat;
     ToolboxScreenState screen;
     ToolboxStartupState startup;
+    ToolboxDialogState dialogs;  // alerts, dialogs, the event queue, file boxes
 };
 
 inline ToolboxState& ToolboxCurrentState() { return ProcessState<ToolboxState>::Current(); }

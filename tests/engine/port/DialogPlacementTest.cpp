@@ -14,6 +14,7 @@
 #include "platform/toolbox/ToolboxScreenTesting.h"
 #include "platform/win32/Win32ScreenTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
+#include "tests/engine/port/PortToolboxFixture.h"
 #include "tests/platform/toolbox/TempFolder.h"
 
 namespace {
@@ -145,6 +146,44 @@ TEST_F(TemplatePlacementTest, TemplateCornersComeFromACentredCopy) {
     const int32_t negative = CenterDialogTemplate(128);
     EXPECT_EQ(static_cast<int16_t>(negative & 0xFFFF), -17);
     EXPECT_EQ(static_cast<int16_t>(negative >> 16), -50);
+}
+
+using PlacedDialogTest = PortToolboxTest;
+
+TEST_F(PlacedDialogTest, NewDialogsSitAtAPercentOfTheRoom) {
+    // Dialog 99 is 280 wide and 80 high.
+    const uint16_t main = 1u << kDeviceAttributeMainScreen | 1u << kDeviceAttributeScreen;
+    struct Case {
+        const char* label;
+        ToolboxRect screen;
+        int16_t margin, percent;
+        int16_t left, top;
+    };
+    const Case cases[] = {
+        // (1023 - 280) / 2 = 371 (371.5 cut); 521 x 25 / 100 = 130 (130.25 cut).
+        {"odd sizes truncate", {0, 0, 601, 1023}, 0, 25, 371, 130},
+        // 21 + (601 - 21 - 80) x 25 / 100 = 21 + 125.
+        {"below a top margin", {0, 0, 601, 1023}, 21, 25, 371, 146},
+        // (101 - 280) / 2 = -89 and (50 - 80) x 25 / 100 = -7: toward zero.
+        {"a screen smaller than the dialog", {0, 0, 50, 101}, 0, 25, -89, -7},
+        {"a screen away from the origin", {100, 2000, 868, 3024}, 0, 50, 2372, 444},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolboxDeviceFacts device{c.screen, main};
+        ToolboxSetScreenDevices(&device, 1);
+        ToolboxSetScreenTopMargin(c.margin);
+        ToolboxDialog* dialog = NewPlacedDialog(99, nullptr, nullptr, c.percent);
+        ASSERT_NE(dialog, nullptr);
+        ToolboxRect bounds;
+        ASSERT_TRUE(ToolboxDialogBounds(dialog, &bounds));
+        EXPECT_EQ(bounds.left, c.left);
+        EXPECT_EQ(bounds.top, c.top);
+        EXPECT_EQ(bounds.right - bounds.left, 280) << "the size is kept";
+        EXPECT_EQ(bounds.bottom - bounds.top, 80);
+        ToolboxDisposeDialog(dialog);
+    }
+    EXPECT_EQ(NewPlacedDialog(4321, nullptr, nullptr, 25), nullptr) << "no template";
 }
 
 }  // namespace

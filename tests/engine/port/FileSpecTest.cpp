@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,24 @@ TEST_F(FolderWalkTest, OrdersAndTypes) {
     int32_t files = 0;
     spec.SearchFolder(kWalkCatalogOrder, 1, cr2, nullptr, nullptr, &files, nullptr, libId_);
     EXPECT_EQ(files, 4);
+}
+
+TEST_F(FolderWalkTest, LinkToAnAncestorIsNotEnteredAgain) {
+    // Lib/B/Up leads back to Lib: before, the walk went round it until the
+    // stack overflowed.
+    std::filesystem::create_directory_symlink(folder_.Host("Lib"), folder_.Host("Lib/B/Up"));
+    for (int32_t order : {kWalkCatalogOrder, kWalkFilesFirst}) {
+        SCOPED_TRACE(order);
+        FileSpec spec;
+        WalkLog log;
+        int32_t files = -1, folders = -1;
+        EXPECT_EQ(spec.SearchFolder(order, 0, nullptr, &log, Record, &files, &folders, libId_), 0);
+        EXPECT_EQ(files, 7) << "each file once";
+        EXPECT_EQ(folders, 3) << "B, Deep and D; not Up";
+        std::vector<std::string> sorted = log.names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::string>{"a.cr2", "b1.obj", "b2.cr2", "c.obj", "d.cr2", "d.txt", "e.cr2"}));
+    }
 }
 
 TEST_F(FileSpecTest, ResolveSpecPathTakesEnginePaths) {

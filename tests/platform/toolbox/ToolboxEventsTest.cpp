@@ -1,0 +1,31 @@
+#include "platform/toolbox/ToolboxEvents.h"
+
+#include <gtest/gtest.h>
+
+#include "base/ProcessState.h"
+
+namespace {
+
+TEST(ToolboxEventsTest, EventQueueTakesByMaskAndStaysBounded) {
+    ResetAllProcessState();
+    ToolboxQueueEvent(kToolboxMouseDown, 1, 0);
+    ToolboxQueueEvent(kToolboxUpdateEvent, 2, 0);
+    ToolboxQueueEvent(kToolboxKeyDown, 3, kToolboxCommandModifier);
+    ToolboxEventRecord event;
+    EXPECT_TRUE(ToolboxTakeEvent(1u << kToolboxKeyDown, &event));
+    EXPECT_EQ(event.message, 3u);
+    EXPECT_EQ(event.modifiers, kToolboxCommandModifier);
+    EXPECT_FALSE(ToolboxTakeEvent(1u << kToolboxKeyDown, &event));
+    ASSERT_NE(ToolboxEventQueue(), nullptr);
+    EXPECT_EQ(ToolboxEventQueue()->message, 1u);
+    EXPECT_EQ(ToolboxEventQueue()->next->message, 2u);
+    EXPECT_EQ(ToolboxEventQueue()->next->next, nullptr);
+    for (uint32_t i = 0; i < 1000; ++i) ToolboxQueueEvent(kToolboxKeyDown, i, 0);
+    int32_t n = 0;
+    for (const ToolboxQueuedEvent* e = ToolboxEventQueue(); e; e = e->next) ++n;
+    EXPECT_EQ(n, kToolboxEventQueueLimit);
+    EXPECT_EQ(ToolboxEventQueue()->message, 1000u - kToolboxEventQueueLimit) << "the oldest made room";
+    ResetAllProcessState();
+}
+
+}  // namespace
