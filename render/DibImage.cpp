@@ -219,7 +219,7 @@ bool DibImage::Create(int32_t w, int32_t h, int32_t depth, uint8_t isTopDown, ui
         std::memcpy(static_cast<uint8_t*>(headerBlock) + kInfoHeaderSize, masks, sizeof masks);
         pixelFormat = known->code;
     }
-    SetHeader(headerSize);
+    SetHeader();
     valid = 1;
     if (!withSection) return true;
     void* sectionBits = nullptr;
@@ -241,7 +241,7 @@ bool DibImage::Create(int32_t w, int32_t h, int32_t depth, uint8_t isTopDown, ui
     return true;
 }
 
-void DibImage::SetHeader(uint32_t headerSize) {
+void DibImage::SetHeader() {
     uint8_t* block = static_cast<uint8_t*>(headerBlock);
     colourTable = reinterpret_cast<RGBQUAD*>(block + header->biSize);
     uint32_t count = header->biClrUsed;
@@ -256,7 +256,9 @@ void DibImage::SetHeader(uint32_t headerSize) {
     if (header->biSizeImage == 0)
         header->biSizeImage = static_cast<uint32_t>(PitchOf(header->biBitCount, header->biWidth) * uint64_t(h));
     if (header->biClrUsed == 0) header->biClrUsed = count;
-    bits = block + headerSize + 4 * count;
+    // The pixels follow the header, the masks of a 16-bit image and the
+    // colour table (the header size Create gave the block).
+    bits = block + header->biSize + (header->biBitCount == 16 ? kMaskedHeaderSize - kInfoHeaderSize : 0) + 4 * count;
 }
 
 void DibImage::Describe() {

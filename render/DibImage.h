@@ -135,7 +135,7 @@ private:
     bool LoadPixels(const BITMAPINFOHEADER& source, const uint8_t* pixels, int32_t depth, int32_t topDown,
                     uint8_t withSection);
     bool CaptureFromDC(HDC dc, const PortRect& rect, int32_t depth, uint8_t topDown, uint8_t withSection);
-    void SetHeader(uint32_t headerSize);
+    void SetHeader();
     bool ReverseRows();
     uint8_t* PixelAt(int32_t x, int32_t y) const;
     void Forget();
