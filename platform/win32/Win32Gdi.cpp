@@ -399,13 +399,21 @@ bool DeleteDC(HDC context) {
     return true;
 }
 
-bool DeleteObject(HGDIOBJ object) {
-    Win32Bitmap* b = FindBitmap(object);
-    if (!b) return false;
+namespace {
+
+bool DeleteBitmap(Win32Bitmap* b) {
     if (b == &Win32Gdi().stock) return true;
     if (b->selectedInto) return false;
-    Win32Gdi().bitmaps.erase(object);
+    Win32Gdi().bitmaps.erase(b);
     return true;
+}
+
+}  // namespace
+
+bool DeleteObject(HGDIOBJ object) {
+    // Each kind of GDI object deletes its own handles (brushes join here).
+    if (Win32Bitmap* b = FindBitmap(object)) return DeleteBitmap(b);
+    return false;
 }
 
 int32_t GetObjectA(HGDIOBJ object, int32_t size, void* out) {
