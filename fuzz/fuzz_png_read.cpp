@@ -2,13 +2,22 @@
 // picture empty with a message; a success gives width x height pixels that
 // write out and read back unchanged.
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
-#include "fuzz/FuzzSupport.h"
 #include "platform/pictures/PngPicture.h"
 
+namespace {
+
+// A failed check is a finding. (The picture library stands alone: the
+// shared fuzz helpers would bring the Windows stand-in.)
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using fuzz_support::Check;
     Picture picture;
     const PictureResult r = ReadPng(data, size, &picture);
     if (!r.Ok()) {
