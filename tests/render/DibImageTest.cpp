@@ -58,7 +58,9 @@ std::vector<uint8_t> BitmapBytes(bool whole, int32_t width, int32_t height, uint
     put(1, 2);
     put(bits, 2);
     put(compression, 4);
-    put(0, 4 * 3);
+    put(0, 4);  // size of the image
+    put(0, 4);  // resolution
+    put(0, 4);
     put(colours, 4);
     put(0, 4);
     for (uint32_t i = 0; i < colours; ++i) put(0x00808080, 4);
