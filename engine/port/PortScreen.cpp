@@ -42,3 +42,11 @@ void CenterRectOnScreen(ShortRect* rect) {
     ToolboxOffsetRect(&moved, 0, static_cast<int16_t>((static_cast<int16_t>(screenTop) - moved.top) / 3));
     *rect = FromToolbox(moved);
 }
+
+int32_t GetScreenBitsPerPixel() {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 0;
+    const int32_t bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}

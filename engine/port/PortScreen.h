@@ -5,6 +5,8 @@
 // bottom, right.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/port/PortRect.h"
 #include "engine/port/ShortRect.h"
 
@@ -20,3 +22,6 @@ ShortRect GetActiveScreenBounds();
 // gap above it shrinks by a third. Halvings and thirds truncate toward zero;
 // coordinates wrap at 16 bits. Null is ignored.
 void CenterRectOnScreen(ShortRect* rect);
+// The screen's colour depth in bits per pixel (BITSPIXEL of the screen's
+// DC); 0 when no screen DC can be had.
+int32_t GetScreenBitsPerPixel();

@@ -11,6 +11,9 @@
 // work area was set.
 WIN32_EXPORT void Win32SetScreenSize(int32_t width, int32_t height);
 WIN32_EXPORT void Win32SetScreenBitsPerPixel(int32_t bits);
+// The bits of red, green and blue of the screen's 16-bit layout (5, 5, 5
+// by default), which 16-bit compatible bitmaps take (Win32Gdi.h).
+WIN32_EXPORT void Win32SetScreen16BitLayout(int32_t red, int32_t green, int32_t blue);
 WIN32_EXPORT void Win32SetWorkArea(const RECT& area);
 // Overrides one metric (the screen size included); -1 restores its default.
 WIN32_EXPORT void Win32SetSystemMetric(int32_t index, int32_t value);

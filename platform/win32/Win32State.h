@@ -45,8 +45,14 @@ struct Win32Cursor {
 struct Win32DrawDib {
     int32_t unused = 0;
 };
+struct Win32Bitmap;
 struct Win32DeviceContext {
     HWND window = nullptr;
+    // A memory DC (Win32Gdi.h) draws into its bitmap, a window DC into the
+    // window's surface.
+    bool memory = false;
+    Win32Bitmap* bitmap = nullptr;
+    int32_t stretchMode = 1;  // BLACKONWHITE
 };
 struct Win32Window {
     std::string className;

@@ -12,7 +12,7 @@ namespace {
 
 using PortFileTest = PortFilesTest;
 
-PathSpec Spec(const std::string& path) {
+PathSpec PathSpecOf(const std::string& path) {
     PathSpec spec;
     spec.Set(path.c_str());
     return spec;
@@ -37,7 +37,7 @@ TEST_F(PortFileTest, OpenModes) {
         std::filesystem::remove(folder_.Host("f.dat"));
         std::filesystem::remove(folder_.Host("F.DAT"));  // made by an earlier case
         if (c.exists) folder_.MakeFile("f.dat", "old");
-        PathSpec spec = Spec(folder_.Win("F.DAT"));
+        PathSpec spec = PathSpecOf(folder_.Win("F.DAT"));
         PortFile file(&spec);
         ASSERT_EQ(file.specValid, 1);
         EXPECT_EQ(file.Open(c.mode), c.opens);
@@ -75,7 +75,7 @@ TEST_F(PortFileTest, ContentsAfterEachMode) {
         std::filesystem::remove(folder_.Host("f.dat"));
         if (c.exists) folder_.MakeFile("f.dat", "oldd");
         {
-            PathSpec spec = Spec(folder_.Win("f.dat"));
+            PathSpec spec = PathSpecOf(folder_.Win("f.dat"));
             PortFile file(&spec);
             ASSERT_TRUE(file.Open(c.mode));
             uint32_t done = 0;
@@ -87,7 +87,7 @@ TEST_F(PortFileTest, ContentsAfterEachMode) {
 }
 
 TEST_F(PortFileTest, PositionSizeExtendAndFlush) {
-    PathSpec spec = Spec(folder_.Win("data.bin"));
+    PathSpec spec = PathSpecOf(folder_.Win("data.bin"));
     PortFile file(&spec);
     uint32_t value = 99;
     EXPECT_FALSE(file.GetSize(&value));
@@ -124,8 +124,8 @@ TEST_F(PortFileTest, TemporaryFilesDeleteAndCopy) {
     EXPECT_TRUE(temp.Exists());
 
     folder_.MakeFile("src.txt", "payload");
-    PathSpec source = Spec(folder_.Win("src.txt"));
-    PathSpec target = Spec(folder_.Win("copy.txt"));
+    PathSpec source = PathSpecOf(folder_.Win("src.txt"));
+    PathSpec target = PathSpecOf(folder_.Win("copy.txt"));
     PortFile file(&source);
     EXPECT_TRUE(file.CopyTo(&target));
     EXPECT_EQ(folder_.Read("copy.txt"), "payload");
@@ -141,7 +141,7 @@ TEST_F(PortFileTest, TemporaryFilesDeleteAndCopy) {
 
 TEST_F(PortFileTest, AttributeBytes) {
     folder_.MakeFile("a.txt");
-    PathSpec spec = Spec(folder_.Win("a.txt"));
+    PathSpec spec = PathSpecOf(folder_.Win("a.txt"));
     PortFile file(&spec);
     struct Case {
         uint8_t set;
@@ -166,14 +166,14 @@ TEST_F(PortFileTest, AttributeBytes) {
         EXPECT_EQ(bits, c.read);
     }
     uint8_t bits = 0;
-    PathSpec folderSpec = Spec(folder_.Win("App"));
+    PathSpec folderSpec = PathSpecOf(folder_.Win("App"));
     PortFile folderFile(&folderSpec);
     ASSERT_TRUE(folderFile.GetAttributes(&bits));
     EXPECT_EQ(bits, kPortAttributeFolder);
 }
 
 TEST_F(PortFileTest, ObjectsLiveInPortBlocks) {
-    PathSpec spec = Spec(folder_.Win("heap.txt"));
+    PathSpec spec = PathSpecOf(folder_.Win("heap.txt"));
     PortFile* file = new PortFile(&spec);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->Open(2));
@@ -185,7 +185,7 @@ TEST_F(PortFileTest, ObjectsLiveInPortBlocks) {
 }
 
 TEST_F(PortFileTest, DriveKinds) {
-    PathSpec spec = Spec(folder_.Win("x.txt"));
+    PathSpec spec = PathSpecOf(folder_.Win("x.txt"));
     PortDrive drive(&spec);
     ASSERT_EQ(drive.valid, 1);
     EXPECT_STREQ(drive.root, "T:\\");
@@ -218,7 +218,7 @@ TEST_F(PortFileTest, DriveKinds) {
     Win32SetDiskFigures('T', 64, 512, 200000, 400000);  // 26 GB: the count wraps at 32 bits
     ASSERT_TRUE(drive.GetTotalBytes(&bytes));
     EXPECT_EQ(bytes, static_cast<uint32_t>(400000ull * 512 * 64));
-    PathSpec relative = Spec("rel\\x.txt");
+    PathSpec relative = PathSpecOf("rel\\x.txt");
     PortDrive none(&relative);
     EXPECT_EQ(none.valid, 0);
 }
