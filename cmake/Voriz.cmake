@@ -131,6 +131,15 @@ set(VORIZ_TEST_PCH_HEADERS
     <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
     <sstream> <string> <string_view> <vector>)
 
+# The sanitizer pass compiles the tests' own code unoptimised, at a third of
+# the cost; the code under test keeps the build's optimisation, and the
+# release pass checks the tests' code optimised.
+if(VORIZ_SANITIZE)
+  set(VORIZ_TEST_OPTIMIZATION -O0)
+else()
+  set(VORIZ_TEST_OPTIMIZATION "")
+endif()
+
 # voriz_test(<name> <folder under tests/> DEPS <targets>...)
 # One test program from every .cpp of the folder, registered with CTest.
 function(voriz_test name folder)
@@ -141,7 +150,7 @@ function(voriz_test name folder)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VORIZ_WARNINGS} ${VORIZ_TEST_OPTIMIZATION})
   target_compile_definitions(${name} PRIVATE VORIZ_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   voriz_unity(${name} "${sources}")
@@ -149,14 +158,22 @@ function(voriz_test name folder)
     voriz_test_pch_options(${name})
     target_precompile_headers(${name} REUSE_FROM voriz_test_pch)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  if(VORIZ_SANITIZE)
+    # Under the sanitizers each program runs whole, in one process: a process
+    # per test cost more in start-up and leak checks than the tests
+    # themselves, and one process also shows state that one test leaves to
+    # the next.
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # What the test programs' shared precompiled header needs of a target: its
 # compiler must read the header as it was made.
 function(voriz_test_pch_options target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE ${VORIZ_WARNINGS})
+  target_compile_options(${target} PRIVATE ${VORIZ_WARNINGS} ${VORIZ_TEST_OPTIMIZATION})
   target_link_libraries(${target} PRIVATE GTest::gtest)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 loses the system-header mark of std::string's inlined copies

@@ -11,3 +11,5 @@ void FreeMathStateArrays(MathState& state) {
     state.polygonWork = nullptr;
     state.polygonWorkLargest = 0;
 }
+
+MathState::~MathState() { FreeMathStateArrays(*this); }

@@ -23,6 +23,12 @@ struct PolygonWorkPoint {
 };
 
 struct MathState {
+    MathState() = default;
+    // A record replaced by a state reset takes its arrays with it.
+    ~MathState();
+    MathState(const MathState&) = delete;
+    MathState& operator=(const MathState&) = delete;
+
     float* sineTable = nullptr;     // DynArray of kSineTableSize floats, null until first use
     float* invSqrtTable = nullptr;  // DynArray of kInvSqrtTableSize floats, null until built
     double randomTable[kRandomTableSize] = {};

@@ -30,9 +30,9 @@ TEST(Win32FolderTest, TempPathAndTempFileNames) {
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     EXPECT_NE(std::string(first), std::string(second));
-    char expected[MAX_PATH];
-    std::snprintf(expected, sizeof expected, "%sPBX%X.TMP", temp, a);
-    EXPECT_STREQ(first, expected);
+    char number[16];
+    std::snprintf(number, sizeof number, "%X", a);
+    EXPECT_EQ(std::string(first), std::string(temp) + "PBX" + number + ".TMP");
     EXPECT_EQ(GetFileAttributesA(first), FILE_ATTRIBUTE_ARCHIVE);  // created, empty
     EXPECT_EQ(GetFileAttributesA(second), FILE_ATTRIBUTE_ARCHIVE);
 
