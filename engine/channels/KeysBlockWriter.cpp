@@ -1,6 +1,7 @@
 // The keys sub-block of a channel block (ChannelWriter.h).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
@@ -10,6 +11,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/SceneNumberText.h"
+#include "engine/port/DynArray.h"
 
 namespace keys_writer {
 namespace {
@@ -42,19 +44,22 @@ private:
     bool InRange(float frame) const {
         return static_cast<double>(frame) >= first_ && static_cast<double>(frame) <= last_;
     }
+    // The keys copied whole (one pass, whatever their number), then the
+    // range's values negated.
     KeyTrack* MirroredCopy() const {
+        if (track_.count < 1 || !track_.keys) return nullptr;
         KeyTrack* copy = KeyTrack::Create();
-        if (!copy) return nullptr;
-        for (int32_t i = 0; i < track_.count; ++i) {
-            const KeyFrame& key = track_.keys[i];
-            const int32_t at = copy->SetKey(key.frame, key.value) ? copy->IndexOfFrame(key.frame) : -1;
-            if (at < 0) {
-                copy->Release();
-                return nullptr;
-            }
-            copy->keys[at] = key;
-            if (key.frame >= first_ && key.frame <= last_) copy->keys[at].value = -key.value;
+        KeyFrame* keys = copy ? DynArray::CreateWithGrowStepOf<KeyFrame>(track_.count, 0) : nullptr;
+        if (!keys) {
+            if (copy) copy->Release();
+            return nullptr;
         }
+        std::memcpy(keys, track_.keys, sizeof(KeyFrame) * static_cast<size_t>(track_.count));
+        for (int32_t i = 0; i < track_.count; ++i)
+            if (keys[i].frame >= first_ && keys[i].frame <= last_) keys[i].value = -keys[i].value;
+        DynArray::Free(copy->keys);
+        copy->keys = keys;
+        copy->count = track_.count;
         copy->NoteEdit();
         return copy;
     }

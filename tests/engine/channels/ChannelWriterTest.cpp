@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -10,10 +11,12 @@
 #include "engine/channels/Channel.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/KeyTrack.h"
+#include "engine/channels/MorphChannel.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStreamTesting.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/figures/Figure.h"
+#include "engine/port/DynArray.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
@@ -138,6 +141,8 @@ TEST_F(ChannelWriterTest, SkipRulesByOptionWordAndOwner) {
         {"0x2000000|0x1000: targetGeom of a figure's prop", 0x2001000, figureProp, kTargetGeomChannelCode, 42, false,
          Body::Full},
         {"none: offset kind outside its pair", 0, body, 0x8001E, 19, false, Body::None},
+        {"none: joint kind outside 30-35", 0, body, kJointChannelCode, 29, false, Body::None},
+        {"jointY of kind 31", 0, body, kJointChannelCode, 31, false, Body::Full},
         {"none: aspect has no keyword", 0, camera, 0x80009, 0, false, Body::None},
     };
     for (const auto& c : cases) {
@@ -294,6 +299,47 @@ TEST_F(ChannelWriterTest, FailingStreamIsReported) {
         EXPECT_FALSE(out->Printf("more\n"));
         EXPECT_FALSE(out->Close());
     }
+}
+
+// Hostile sizes: a mirrored track and a morph target of many entries are
+// written whole, each entry once, the track's copy made in one pass.
+TEST_F(ChannelWriterTest, LargeTracksAndMorphTargetsAreWrittenWhole) {
+    constexpr int32_t kEntries = 200000;
+    Actor* a = NewActor(kBodyPartCode, "a");
+    Channel* y = Make(kRotateYChannelCode, a, 2, "y");
+    KeyTrack* track = y->keyTrack;
+    DynArray::Free(track->keys);
+    track->keys = DynArray::CreateWithGrowStepOf<KeyFrame>(kEntries, 0);
+    ASSERT_NE(track->keys, nullptr);
+    for (int32_t i = 0; i < kEntries; ++i) track->keys[i] = KeyFrame{2 * i, kKeyLinear, 1.0f, static_cast<float>(i)};
+    track->count = kEntries;
+    track->NoteEdit();
+    GetFileIoState().WriteFrameFirst = 0;
+    GetFileIoState().WriteFrameLast = INT32_MAX;
+    const std::string keys = KeysOf(y, kWriteMirroredRotations);
+    size_t lines = 0;
+    for (size_t at = keys.find("\t\t\t\tk  "); at != std::string::npos; at = keys.find("\t\t\t\tk  ", at + 1)) ++lines;
+    EXPECT_EQ(lines, static_cast<size_t>(kEntries));
+    EXPECT_NE(keys.find("\t\t\t\tk  399998  -199999\n"), std::string::npos);
+    EXPECT_EQ(track->keys[kEntries - 1].value, 199999.0f);
+
+    auto* morph = static_cast<TargetGeomChannel*>(Make(kTargetGeomChannelCode, a, 42, "m"));
+    morph->deltas = DynArray::CreateWithGrowStepOf<Vec3>(kEntries, 0);
+    morph->deltaIndices = DynArray::CreateWithGrowStepOf<int32_t>(kEntries, 0);
+    ASSERT_TRUE(morph->deltas && morph->deltaIndices);
+    for (int32_t i = 0; i < kEntries; ++i) {
+        morph->deltas[i] = Vec3{1.0f, 0.0f, -0.5f};
+        morph->deltaIndices[i] = i;
+    }
+    morph->deltaCount = kEntries;
+    morph->vertexCount = kEntries;
+    const std::string block = BlockOf(morph, 0);
+    lines = 0;
+    for (size_t at = block.find("\t\t\t\td "); at != std::string::npos; at = block.find("\t\t\t\td ", at + 1)) ++lines;
+    EXPECT_EQ(lines, static_cast<size_t>(kEntries));
+    EXPECT_NE(block.find("\t\t\tindexes 200000\n\t\t\tnumbDeltas 200000\n"), std::string::npos);
+    GetFileIoState().WriteFrameFirst = 0;
+    GetFileIoState().WriteFrameLast = 0;
 }
 
 }  // namespace
