@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             track->WriteInterpInfo(out.get());
             out->Close();
         }
-        Check(fileState.State().writerErrorFlag == 0);
+        Check(fileState.State().WriteFailedFlag == 0);
         fileState.State().SceneFileVersion = 4.2f;
         std::unique_ptr<FileStream> in(OpenStream("T:\\out.pz3", kStreamRead, 0));
         Check(in != nullptr);

@@ -246,7 +246,6 @@ void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, C
 VORIZ_UNBUILT(int32_t Actor::Write(FileStream*), "Write", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteGeometry(FileStream*), "WriteGeometry", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteBody(FileStream*), "WriteBody", return -1)
-VORIZ_UNBUILT(int32_t Actor::WriteChannels(FileStream*), "WriteChannels", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteRib(FileStream*), "WriteRib", return -1)
 VORIZ_UNBUILT(int32_t Actor::WriteDefaultGeomName(FileStream*), "WriteDefaultGeomName", return -1)
 VORIZ_UNBUILT(void Actor::FlagEdgesByTable(), "FlagEdgesByTable", return)

@@ -167,7 +167,11 @@ public:
     virtual int32_t Write(FileStream*);
     virtual int32_t WriteGeometry(FileStream*);
     virtual int32_t WriteBody(FileStream*);
-    virtual int32_t WriteChannels(FileStream*);
+    // The channels block: "channels" (or "ikchannels" under option
+    // 0x400000), each channel's block in list order, then the closing
+    // brace. 0, or -1 (and WriteFailedFlag set) when the stream reports a
+    // failed write (ActorChannelsWriter.cpp).
+    virtual int32_t WriteChannels(FileStream* stream);
     virtual int32_t WriteRib(FileStream*);
     virtual int32_t WriteDefaultGeomName(FileStream*);
     virtual void FlagEdgesByTable();

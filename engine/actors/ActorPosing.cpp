@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorGeometrySource.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
 #include "engine/channels/ChannelClasses.h"

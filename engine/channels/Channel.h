@@ -120,8 +120,9 @@ public:
     // initValue through SetValue (body parts in bones mode: 0 or 1 by kind).
     virtual void ResetValue();
     virtual bool IsHidden() const { return (flags & kChannelHidden) != 0; }
-    // The channel's block; the scene writer gives each class its block.
-    virtual void WriteBlock(FileStream*) {}
+    // The channel's block in the scene text (ChannelWriter.h): nothing for a
+    // class without keyword or when the write options leave it out.
+    virtual void WriteBlock(FileStream* stream);
     // The old per-frame record: 0, or kLegacyReadFailed at the first number
     // that cannot be read (values read before stay stored).
     virtual int32_t ReadLegacyValues(FileStream* stream);
@@ -146,7 +147,8 @@ public:
     virtual void MarkKeysChanged();
     // Takes a reference to track, then releases the old one.
     virtual void SetKeyTrack(KeyTrack* track);
-    virtual void WriteBody(FileStream*) {}
+    // The body lines every block shares (ChannelWriter.h).
+    virtual void WriteBody(FileStream* stream);
     // SetValue at every key frame; the current frame restored.
     virtual void SetValueAtAllKeys(float v);
     virtual void SetLinkedChannel(Channel* channel);

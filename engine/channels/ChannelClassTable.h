@@ -84,6 +84,36 @@ struct ChannelKeyword {
     }
 };
 
+// When a class's block is written (ChannelWriter.h gives each rule's tests
+// of the option word and the owner). Never: the class has no block.
+enum class ChannelWriteRule : uint8_t {
+    Never,
+    Rule1,
+    Rule2,
+    Rule3,
+    Rule4,
+    Rule5,
+    Rule6,
+    Rule7,
+    Rule8,
+    Rule9,
+    Rule10,
+    Rule11,
+    DeformerProp,
+    MorphTarget,
+};
+
+// Lines a class writes of its own around the common body.
+enum class ChannelOwnLines : uint8_t {
+    None,
+    MaterialName,   // "mtlName" before the body
+    UniqueInterp,   // "uniqueInterp" before the body
+    PointAtTarget,  // "pointAtTarget" after the body, with a target
+    MirroredKeys,   // rotateY, rotateZ: keys negated in the write range under 0x20000
+    DeformerZones,  // "addZone" and "deformerProp" after the body
+    MorphDeltas,    // "indexes", "numbDeltas" and the "deltas" block after the body
+};
+
 struct ChannelClassInfo {
     TypeCode code = 0;
     const char* className = nullptr;
@@ -95,6 +125,9 @@ struct ChannelClassInfo {
     float stepSize = 0.01f;
     float displayScale = 1.0f;
     ObjectMaker make = nullptr;
+    // Writer columns.
+    ChannelWriteRule writeRule = ChannelWriteRule::Never;
+    ChannelOwnLines ownLines = ChannelOwnLines::None;
 };
 
 // The rows, in type-code order.
@@ -112,6 +145,12 @@ int32_t ChannelKindForKeyword(const char* keyword);
 // The keyword a channel of this row and kind is written under: the one with
 // that kind, else the first; null for a row without keywords.
 const char* ChannelKeywordForKind(const ChannelClassInfo& row, int32_t kind);
+
+// The keyword a channel's block is written under: for a row of one keyword
+// that keyword; for a row of several the one of the channel's kind (the
+// smooth-scale row: of its axis). Null when the row has no keyword, or none
+// for that kind or axis: such a channel writes nothing.
+const char* ChannelBlockKeyword(const ChannelClassInfo& row, int32_t kind, int32_t axis);
 
 // Exactly the material channel codes (0x280061 to 0x280075). IsKindOf(code,
 // 0x280000) is also true for the smooth-scale class 0x38002D, whose code

@@ -22,13 +22,6 @@ namespace {
 
 constexpr float kDeformerTrackingScale = 0.005f;
 
-// Writer options of the deformer-prop block.
-constexpr uint32_t kWriteTaggedChannelsOnly = 0x200000;
-constexpr uint32_t kWriteSkipDeformersA = 0x2000;
-constexpr uint32_t kWriteSkipDeformersB = 0x10000;
-constexpr uint32_t kWriteSkipUnlessKept = 0x4;
-constexpr uint32_t kWriteKeepDeformers = 0x100000;
-
 int32_t MeshVertexCount(const Geometry* geometry) { return geometry ? geometry->vertexCount : 0; }
 
 // A zero-filled buffer of count floats in place of *buffer (kept when it
@@ -146,22 +139,6 @@ void DeformerPropChannel::ForgetZone(ListOwnerBase* zone) {
     zone->UnlinkReference(this);
     UnlinkReference(zone);
     DropZoneWeights();
-}
-
-void DeformerPropChannel::WriteBlock(FileStream* stream) {
-    if (!stream) return;
-    const uint32_t options = GetFileIoState().SceneFileOptions;
-    if ((options & kWriteTaggedChannelsOnly) && !IsTagged()) return;
-    if (options & (kWriteSkipDeformersA | kWriteSkipDeformersB)) return;
-    if ((options & kWriteSkipUnlessKept) && !(options & kWriteKeepDeformers)) return;
-    stream->Printf("\t\tdeformerPropChan %s\n\t\t\t{\n", internalName);
-    WriteBody(stream);
-    for (int32_t i = 1; i <= ZoneRecordCount(); ++i) {
-        const DeformerZoneRecord* record = ZoneRecordAt(i);
-        if (record && record->zone) stream->Printf("\t\t\taddZone %d %s\n", record->zoneMode, record->zone->internalName);
-    }
-    if (deformerProp) stream->Printf("\t\t\tdeformerProp %s\n", deformerProp->internalName);
-    stream->Printf("\t\t\t}\n");
 }
 
 // Weights and normals.

@@ -46,11 +46,6 @@ public:
     void Deform(Vec3* vertices, int32_t count, void* extra) override;
     // Every zone buffer sized to the mesh; the normals rebuilt while kept.
     void OnGeometryChanged(Geometry* geometry) override;
-    // The "deformerPropChan" block: the channel body, one "addZone" line per
-    // zone and the "deformerProp" line; skipped under the writer options
-    // that leave such channels out.
-    void WriteBlock(FileStream* stream) override;
-
     // Names the deformer; with one, the deformer refers to this channel and
     // to the owner, and enters the channel in its list.
     void SetDeformerProp(DeformerProp* prop);

@@ -660,7 +660,7 @@ void KeyTrack::RetimeKeys(int32_t a, int32_t b, int32_t c, int32_t d) {
 
 void KeyTrack::WriteInterpInfo(FileStream* stream) const {
     auto failed = [](bool written) {
-        if (!written) GetFileIoState().writerErrorFlag = 1;
+        if (!written) GetFileIoState().WriteFailedFlag = 1;
         return !written;
     };
     if (!stream) return;

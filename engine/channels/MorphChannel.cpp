@@ -10,7 +10,7 @@
 namespace {
 
 // Vertices closer than this to the mesh on every axis carry no offset.
-constexpr float kSmallestOffset = 1e-6f;
+constexpr float kSmallestOffset = kSmallestMorphDelta;
 
 }  // namespace
 

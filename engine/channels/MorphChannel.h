@@ -13,6 +13,9 @@
 
 struct Geometry;
 
+// A delta component of smaller magnitude counts as zero.
+inline constexpr float kSmallestMorphDelta = 1e-6f;
+
 class TargetGeomChannel : public Channel {
 public:
     static constexpr TypeCode kCode = kTargetGeomChannelCode;

@@ -146,6 +146,9 @@ public:
     static constexpr TypeCode kCode = kSmoothScaleChannelCode;
     SmoothScaleChannel() : ZoneChannel(kCode) {}
     ~SmoothScaleChannel() override;
+    // The common body, then "smoothZones", "otherActor", "flipped", the
+    // sphere lines and "calcWeights" (ChannelWriter.cpp).
+    void WriteBody(FileStream* stream) override;
 
     virtual void InitSmoothScale(Actor* other, const char* name, int32_t tagValue, int32_t kindNumber, Actor* actor,
                                  uint32_t initialFlags, Geometry* geometry, const Vec3* centre, int32_t bandAxis,
@@ -193,6 +196,10 @@ public:
     static constexpr TypeCode kCode = kJointChannelCode;
     JointChannel() : ZoneChannel(kCode) {}
     ~JointChannel() override;
+    // The common body, then the zone lines: angles and bulges (joint kinds),
+    // actors, centre, twist range (twist kinds), "flipped", spheres and
+    // "calcWeights" (ChannelWriter.cpp).
+    void WriteBody(FileStream* stream) override;
 
     virtual void InitJoint(Actor* other, const char* name, int32_t tagValue, int32_t kindNumber, Actor* actor,
                            uint32_t initialFlags, Geometry* geometry, const Vec3* centre, float a1, float a2, float a3,

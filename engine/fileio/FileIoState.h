@@ -64,7 +64,13 @@ struct FileIoState {
     uint8_t UniverseReadingFlag = 0;  // 1 while a universe file is read
     uint8_t KeepSceneSettings = 0;    // settings blocks leave the scene's settings alone
     float SceneFileVersion = 0.0f;    // version of the file being read (0 at the start of each read)
-    uint8_t writerErrorFlag = 0;      // set by the writers on a failed write
+    // Set by a writer whose write failed; the scene writer clears it before
+    // a file and tests it after each pass.
+    uint8_t WriteFailedFlag = 0;
+    // The frames a partial write takes keys from (option 0x400); the
+    // library writers set them around a file.
+    int32_t WriteFrameFirst = 0;
+    int32_t WriteFrameLast = 0;
 
     // The file being read ("readScript" saves and restores it around an
     // include) and the resource file "useResFile" made current.

@@ -1,5 +1,6 @@
 #include "engine/fileio/FileStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -75,7 +76,7 @@ bool FileStream::Close() {
     isOpen = 0;
     Win32Stream f = file;
     file = nullptr;
-    return Win32StreamClose(f);
+    return Win32StreamClose(f) && !writeError;
 }
 
 int32_t FileStream::Getc() {
@@ -234,7 +235,28 @@ bool FileStream::Printf(const char* format, ...) {
 
 bool FileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !file || !format) return false;
-    return Win32StreamVPrintf(file, format, arguments);
+    if (writeError) return false;
+    if (writeAllowance < 0) return NoteWrite(Win32StreamVPrintf(file, format, arguments));
+    // Under a write allowance the text goes out piece by piece, each cut to
+    // what is left of it.
+    const TextSink write = [](void* context, const char* text, size_t length) {
+        auto* self = static_cast<FileStream*>(context);
+        const size_t allowed = self->TakeWriteAllowance(length);
+        return Win32StreamWrite(self->file, text, allowed) && allowed == length;
+    };
+    return NoteWrite(FormatTextTo(write, this, format, arguments));
+}
+
+size_t FileStream::TakeWriteAllowance(size_t length) {
+    if (writeAllowance < 0) return length;
+    const size_t allowed = std::min(length, static_cast<size_t>(writeAllowance));
+    writeAllowance -= static_cast<int64_t>(allowed);
+    return allowed;
+}
+
+bool FileStream::NoteWrite(bool written) {
+    if (!written) writeError = 1;
+    return written;
 }
 
 int64_t FileStream::Tell() {

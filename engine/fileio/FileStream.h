@@ -49,7 +49,8 @@ public:
     // True while a file is open.
     bool IsOpen() const { return isOpen != 0; }
     // Clears the line-end memory of ReadRawLine and closes the file when one
-    // is open. True when it closed without error or was not open. A held-back
+    // is open. True when it closed without error or was not open; false
+    // also when a write to it failed before (HasWriteError). A held-back
     // character stays.
     virtual bool Close();
 
@@ -119,9 +120,14 @@ public:
     virtual bool ReadRawLine(char* buffer, int32_t size, int32_t* length = nullptr);
 
     // Writes formatted text. True when all of it was written; false on a
-    // closed stream or a write error.
+    // closed stream or a write error. The first failed write is kept: every
+    // later write answers false without writing, and so does Close, so a
+    // writer that tests only some of its writes, or only the close, still
+    // learns of a failure.
     bool Printf(const char* format, ...) __attribute__((format(__printf__, 2, 3)));
     virtual bool VPrintf(const char* format, va_list arguments);
+    // True once a write has failed (kept until the stream is opened again).
+    bool HasWriteError() const { return writeError != 0; }
 
     // Position in bytes; -1 on a closed stream.
     virtual int64_t Tell();
@@ -146,8 +152,18 @@ public:
     int32_t pushback = kNoPushback;
     Win32Stream file = nullptr;
     uint8_t readError = 0;
+    uint8_t writeError = 0;
+    // Bytes the writes may still place before they fail; -1 without a limit.
+    // Only tests set it (FileStreamTesting.h).
+    int64_t writeAllowance = -1;
 
 protected:
+    // Takes length bytes of text from the write allowance: how many of them
+    // may be written (all of them without a limit). Fewer than length means
+    // the write fails after writing those.
+    size_t TakeWriteAllowance(size_t length);
+    // Records the outcome of a write (a failure is kept) and returns it.
+    bool NoteWrite(bool written);
     // Keeps path and mode (cut to their fields, always terminated).
     void KeepPathAndMode(const char* path, const char* mode);
     // The value of the n characters of number text in scratch, as ReadLong

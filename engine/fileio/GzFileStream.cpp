@@ -31,6 +31,7 @@ bool GzFileStream::Open(const char* newPath, const char* newMode) {
     KeepPathAndMode(newPath, newMode);
     pushback = kNoPushback;
     readError = 0;
+    writeError = 0;
     std::string host;
     if (!newPath || !newMode || !Win32MapFilePath(newPath, newMode, &host)) return false;
     if (newMode[0] == 'r') {
@@ -56,7 +57,8 @@ bool GzFileStream::Close() {
     DropBuffer();
     gzFile g = gz;
     gz = nullptr;
-    return g == nullptr || gzclose(g) == Z_OK;
+    const bool closed = g == nullptr || gzclose(g) == Z_OK;
+    return closed && !writeError;
 }
 
 bool GzFileStream::Refill() {
@@ -239,21 +241,29 @@ bool GzFileStream::ReadRawLine(char* buffer, int32_t size, int32_t* length) {
 
 bool GzFileStream::VPrintf(const char* format, va_list arguments) {
     if (!isOpen || !gz || !format) return false;
+    if (writeError) return false;
     va_list again;
     va_copy(again, arguments);
     const int length = FormatTextV(scratch, sizeof scratch, format, arguments);
     bool written = false;
+    // The formatted text goes out whole, or as much of it as the write
+    // allowance leaves, which then fails the write.
+    auto put = [this](const char* text, int size) {
+        const size_t allowed = TakeWriteAllowance(static_cast<size_t>(size));
+        const auto n = static_cast<unsigned>(allowed);
+        return (n == 0 || gzwrite(gz, text, n) == static_cast<int>(n)) && allowed == static_cast<size_t>(size);
+    };
     if (length >= 0 && length < static_cast<int>(sizeof scratch)) {
-        written = length == 0 || gzwrite(gz, scratch, static_cast<unsigned>(length)) == length;
+        written = length == 0 || put(scratch, length);
     } else if (length > 0) {
         // Longer than scratch: formatted whole into a block of its own.
         char* text = length < INT32_MAX ? DynArray::CreateWithGrowStepOf<char>(length + 1, 0) : nullptr;
         if (text && FormatTextV(text, static_cast<size_t>(length) + 1, format, again) == length)
-            written = gzwrite(gz, text, static_cast<unsigned>(length)) == length;
+            written = put(text, length);
         if (text) DynArray::Free(text);
     }
     va_end(again);
-    return written;
+    return NoteWrite(written);
 }
 
 int64_t GzFileStream::Tell() {

@@ -30,7 +30,7 @@
 namespace {
 
 // An offset component below this in magnitude counts as zero.
-constexpr float kSmallestDelta = 1e-6f;
+constexpr float kSmallestDelta = kSmallestMorphDelta;
 constexpr int32_t kFirstGrowth = 16;
 constexpr int32_t kMeshPathBytes = 512;
 

@@ -231,10 +231,14 @@ TEST_F(DeformerPropChannelTest, WriteBlock) {
             EXPECT_EQ(out.text, "") << c.label;
             continue;
         }
-        EXPECT_EQ(out.text, "\t\tdeformerPropChan deformer\n\t\t\t{\n"
-                            "\t\t\taddZone 1 zoneA\n\t\t\taddZone 3 zoneB\n"
-                            "\t\t\tdeformerProp deformer\n\t\t\t}\n")
-            << c.label;
+        // Header, the common body, then the deformer's own lines.
+        const std::string head = "\t\tdeformerPropChan deformer\n\t\t\t{\n";
+        const std::string tail = "\t\t\taddZone 1 zoneA\n\t\t\taddZone 3 zoneB\n"
+                                 "\t\t\tdeformerProp deformer\n\t\t\t}\n";
+        ASSERT_GE(out.text.size(), head.size() + tail.size()) << c.label;
+        EXPECT_EQ(out.text.substr(0, head.size()), head) << c.label;
+        EXPECT_EQ(out.text.substr(out.text.size() - tail.size()), tail) << c.label;
+        EXPECT_NE(out.text.find("\t\t\tkeys\n"), std::string::npos) << c.label;
     }
     deformer_->RemoveDeformerChannel(channel_);
     GetFileIoState().SceneFileOptions = 0;

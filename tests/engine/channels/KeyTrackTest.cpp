@@ -428,7 +428,7 @@ protected:
 
 TEST_F(InterpInfoTest, WritesTheNewTrack) {
     EXPECT_EQ(Write(*track_, 0), "INTERPINFO \nNUMKEYS 1\n0 \n1 \n1.000000 \n");
-    EXPECT_EQ(GetFileIoState().writerErrorFlag, 0);
+    EXPECT_EQ(GetFileIoState().WriteFailedFlag, 0);
 }
 
 TEST_F(InterpInfoTest, RoundTripPlainAndCompressed) {
@@ -506,7 +506,7 @@ TEST_F(InterpInfoTest, BadBlocksLeaveTheTrack) {
 TEST_F(InterpInfoTest, AFailedWriteSetsTheWritersFlag) {
     FileStream closed;
     track_->WriteInterpInfo(&closed);
-    EXPECT_EQ(GetFileIoState().writerErrorFlag, 1);
+    EXPECT_EQ(GetFileIoState().WriteFailedFlag, 1);
 }
 
 TEST_F(KeyTrackTest, KeysThatCannotBeStoredLeaveTheTrack) {

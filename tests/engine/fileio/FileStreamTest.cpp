@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/LocaleFreeNumbers.h"
+#include "engine/fileio/FileStreamTesting.h"
 #include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/OpenStream.h"
 #include "tests/base/CommaLocale.h"
@@ -672,6 +673,45 @@ TEST(FileIoStateTest, CompressOutputFlagLivesInTheState) {
         EXPECT_EQ(scope.State().compressOutput, 1);
     }
     EXPECT_EQ(GetCompressOutput(), 0);
+}
+
+
+// A write that fails is kept: the bytes up to the failure are in the file,
+// every later write answers false without writing, and so does the close.
+TEST_F(StreamFileTest, FailedWritesAreKeptToTheClose) {
+    const struct {
+        const char* label;
+        int64_t allowance;
+        bool firstWritten;
+        std::string kept;
+    } cases[] = {
+        {"fails inside the second write", 10, true, "line one\nl"},
+        {"fails at the first byte", 0, false, ""},
+        {"fails inside the first write", 4, false, "line"},
+    };
+    for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.label << (compress ? " (gzip)" : " (plain)"));
+            StreamPtr w(OpenStream(folder_.Win("failing.txt").c_str(), kStreamWrite, compress));
+            ASSERT_NE(w, nullptr);
+            FailWritesAfter(*w, c.allowance);
+            EXPECT_EQ(w->Printf("line %s\n", "one"), c.firstWritten);
+            EXPECT_FALSE(w->Printf("line two\n"));
+            EXPECT_TRUE(w->HasWriteError());
+            EXPECT_FALSE(w->Printf("%s", "")) << "even an empty write answers the failure";
+            EXPECT_FALSE(w->Close());
+            const std::string bytes = Read("failing.txt");
+            EXPECT_EQ(compress ? Gunzip(bytes) : bytes, c.kept);
+        }
+    }
+    // Opened again, a stream writes afresh.
+    GzFileStream again;
+    ASSERT_TRUE(again.Open(folder_.Win("failing.txt").c_str(), "wb"));
+    FailWritesAfter(again, 0);
+    EXPECT_FALSE(again.Printf("x"));
+    EXPECT_FALSE(again.Close());
+    ASSERT_TRUE(again.Open(folder_.Win("failing.txt").c_str(), "wb"));
+    EXPECT_FALSE(again.HasWriteError());
 }
 
 }  // namespace
