@@ -226,7 +226,7 @@ public:
     // --- Height presets and proportions (FigureProportions.cpp) ---------
 
     // Sets canonType and scales the standard body parts (values and initial
-    // values) to the proportions of the preset (kHeightPresets); any other
+    // values) to the proportions of the preset (kHeightPresetRows); any other
     // id, the neutral one included, keeps canonType and sets neutral values.
     // The guides are rebuilt; true when the guide box could be.
     bool ApplyHeightPreset(int32_t presetId);
