@@ -9,11 +9,12 @@
 // (keys and change marks), ActorChannelSets.cpp (standard channel sets and
 // channel-wide operations), ActorQuaternion.cpp (quaternion rotations),
 // ActorMesh.cpp (mesh, tracking box, indicators, alternates),
-// ActorDeform.cpp (the per-frame deformation pass and posed meshes) and
-// ActorGeometrySource.cpp (where the mesh came from).
+// ActorDeform.cpp (the per-frame deformation pass and posed meshes),
+// ActorGeometrySource.cpp (where the mesh came from) and ActorChainDrag.cpp
+// (dragging a limb as a chain).
 //
 // Operations whose behaviour comes with later work (drawing, RIB output,
-// chain drags, writers) are loud: the first call of each reports it through
+// writers) are loud: the first call of each reports it through
 // the message sink, and every call returns the documented neutral value.
 #pragma once
 
@@ -178,12 +179,26 @@ public:
     virtual void FlagEdgesByNeighbour();
     virtual void FlagEdgesByFacing();
     virtual void ClearEdgeFlags();
-    virtual void DragDynamicsGoal(const Vec3*);
-    virtual void UpdateEndPointFromChild();
     virtual void DrawPreview();
     virtual void FreeNormals();
 
-    // Chain dynamics, one step in Runge-Kutta stages.
+    // --- Chain drags (ActorChainDrag.cpp) --------------------------------
+
+    // Dragging the end of a limb: the parts between the dragged actor and a
+    // locked ancestor turn about their origins so that each axis (origin to
+    // end point) points at the next part, relaxed in Runge-Kutta steps that
+    // the scene's update passes run. An actor takes part while inChain is
+    // set and it is unlocked or the current actor.
+    // Makes this the dragged actor, its goal the end point moved by the
+    // offset (null: none), and tells the scene's owner (message 1070).
+    virtual void DragDynamicsGoal(const Vec3* offset);
+    // The end point from the chain child's origin (for the dragged actor:
+    // from a body-part first child, except for end parts such as hands).
+    virtual void UpdateEndPointFromChild();
+    // One step in four stages: the start points and cleared accumulators;
+    // per stage the anchor and goal, the rate of turn and move, a trial
+    // step and the weighted sum; then the moved joint points and the
+    // rotation channels.
     virtual void BeginChainStep();
     virtual void SetChainAnchors();
     virtual void ComputeChainDerivative();
@@ -191,8 +206,12 @@ public:
     virtual void Rk4Accumulate();
     virtual void TakeChainState();
     virtual void UpdateChainPoints();
-    virtual void IsLockedCurrent(bool);
+    // False without dynamicsLock, else whether this is the current actor;
+    // the argument is not read.
+    virtual bool IsLockedCurrent(bool);
     virtual void CommitChainMotion();
+    // Marks the chain from this (dragged) actor up to the first locked
+    // ancestor, or to the part just below the figure's root, which it locks.
     virtual void LinkDynamicsChain();
     void ClearInChain() { inChain = 0; }
     // CommitChainMotion, then the end point from the copy BeginChainStep took.
@@ -901,3 +920,9 @@ void CopyJointChannelToPartner(Channel* c, Channel* source);
 void CopyTwistChannelToPartner(Channel* c, Channel* source);
 void CopySmoothScaleToPartner(Channel* c, Channel* source);
 
+// One of the parts whose end point never comes from a child ("BODY", "hip",
+// "head", "lHand", "rHand", an instance suffix ignored).
+bool IsEndPartName(const Actor* actor);
+// List callback of a chain drag: CommitChainMotion on the actor (an Actor*);
+// nothing for null.
+void CommitActorChainMotion(void* actor);

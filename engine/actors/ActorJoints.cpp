@@ -98,13 +98,16 @@ bool JointlessParent(const Actor* parent) {
     return !parent || ActorNameMatches(parent, "BODY") || ActorNameMatches(parent, kUniverseActorName);
 }
 
-// One of the parts whose end point never comes from a child.
+}  // namespace
+
 bool IsEndPartName(const Actor* actor) {
     static const char* const kNames[] = {"BODY", "hip", "head", "lHand", "rHand"};
     for (const char* name : kNames)
         if (ActorNameMatches(actor, name)) return true;
     return false;
 }
+
+namespace {
 
 int32_t PositionOf(const Actor* actor, const Channel* c) {
     return actor && actor->channels && c ? actor->channels->IndexOf(c) : 0;

@@ -24,6 +24,8 @@ class Prop;
 struct Geometry;
 struct GeometryMaterialEntry;
 struct GeometryWorkingCopy;
+struct PoseRecord;
+struct ProportionRecord;
 
 inline constexpr int32_t kNewFigureSetting = 1136;
 // Sent to the scene when an actor leaves the figure.
@@ -220,6 +222,27 @@ public:
 
     void PrepareBalance();
     void ApplyBalance();
+
+    // --- Height presets and proportions (FigureProportions.cpp) ---------
+
+    // Sets canonType and scales the standard body parts (values and initial
+    // values) to the proportions of the preset (kHeightPresetRows); any other
+    // id, the neutral one included, keeps canonType and sets neutral values.
+    // The guides are rebuilt; true when the guide box could be.
+    bool ApplyHeightPreset(int32_t presetId);
+    // The preset of canonType (the tallest for a height without one).
+    int32_t HeightPresetId() const;
+    // The records' proportions and pose applied to the figure (nothing
+    // without a "BODY" or a movie) and read back. Applying proportions keeps
+    // the lowest point where it was.
+    void ApplyProportions(const ProportionRecord& record);
+    void ReadProportions(ProportionRecord& record) const;
+    void ApplyPose(const PoseRecord& record);
+    void ReadPose(PoseRecord& record) const;
+    // Moves the children of "BODY" (their translation channels, keyed at
+    // the current frame) so that the lowest point comes to height. A child
+    // whose parent's transform cannot be inverted is left where it is.
+    void MoveLowestPointTo(float height);
 
     // --- Quaternion rotations (FigureQuaternion.cpp) --------------------
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/FixedField.h"
+#include "engine/channels/KeyTrack.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/WorkingCopy.h"
