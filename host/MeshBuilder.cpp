@@ -95,11 +95,13 @@ void VorizGeometryCollector::Reset() {
     objects.clear();
 }
 
-GString VorizGeometryCollector::MapFileName(int32_t kind, int32_t mapIndex) {
-    if (!sceneInterface || mapIndex <= 1) return GString();
+void VorizGeometryCollector::MapFileName(int32_t kind, int32_t mapIndex, GString& file) {
+    // A material without the map keeps the empty name it was made with: no
+    // string made and dropped per material.
+    if (!sceneInterface || mapIndex <= 1) return;
     DualPathSpec record;
     sceneInterface->MapFileByKind(kind, mapIndex, &record);
-    return GString(record.winPath);
+    file = record.winPath;
 }
 
 int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& entry) {
@@ -126,10 +128,10 @@ int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& e
     made->materialName = name;
     made->owner = owner.c_str();
     made->labelOwner = labelOwner;
-    made->textureFile = MapFileName(kMapKindTexture, entry.record->textureMap);
-    made->reflectionFile = MapFileName(kMapKindReflection, entry.record->reflectionMap);
-    made->transparencyFile = MapFileName(kMapKindTransparency, entry.record->transparencyMap);
-    made->bumpFile = MapFileName(kMapKindBump, entry.record->bumpMap);
+    MapFileName(kMapKindTexture, entry.record->textureMap, made->textureFile);
+    MapFileName(kMapKindReflection, entry.record->reflectionMap, made->reflectionFile);
+    MapFileName(kMapKindTransparency, entry.record->transparencyMap, made->transparencyFile);
+    MapFileName(kMapKindBump, entry.record->bumpMap, made->bumpFile);
     made->source = entry.record;
     const auto index = static_cast<int32_t>(materials.size());
     materials.push_back(std::move(made));

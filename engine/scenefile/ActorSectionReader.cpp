@@ -1,6 +1,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -620,6 +621,9 @@ void* ReadActorSection(FileStream* stream, KeywordReader* outer, const char* key
         if (!reader) return actor;
         reader->SetName(name);
         reader->SetCurrentObject(static_cast<SceneObject*>(actor));
+        // Room for every keyword at once: growing the entries step by step,
+        // section after section, fragments the heap that malloc then walks.
+        reader->ReserveKeywords(static_cast<int32_t>(std::size(kSectionKeywords)));
         for (const SectionKeyword& k : kSectionKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
         reader->ReadBlock(stream);
     }
