@@ -105,6 +105,16 @@ public:
     int32_t depthWhenThrown = -1;
 };
 
+// Nothing that a read raised is left raised: the options are as they were.
+void ExpectNothingRaised(const Scene& scene, uint32_t options) {
+    const FileIoState& io = GetFileIoState();
+    EXPECT_EQ(io.SceneLoadingFlag, 0);
+    EXPECT_EQ(io.includeDepth, 0);
+    EXPECT_EQ(io.includeChain, nullptr);
+    EXPECT_EQ(io.SceneFileOptions, options);
+    EXPECT_EQ(scene.keywordReader, nullptr);
+}
+
 // An exception in an included file unwinds the whole read: the loading flag,
 // the include chain and the options are as before, the scene has no keyword
 // reader left, every stream is closed (LeakSanitizer), and the same file
@@ -122,11 +132,7 @@ TEST_F(SceneReaderTest, AnExceptionUnwindsTheReadAndLeavesNothingRaised) {
     SetMessageSink(&sink_);
     EXPECT_EQ(throwing.loadingWhenThrown, 1);
     EXPECT_EQ(throwing.depthWhenThrown, 1);
-    EXPECT_EQ(io.SceneLoadingFlag, 0);
-    EXPECT_EQ(io.includeDepth, 0);
-    EXPECT_EQ(io.includeChain, nullptr);
-    EXPECT_EQ(io.SceneFileOptions, kReaderOptionsIdle);
-    EXPECT_EQ(scene_->keywordReader, nullptr);
+    ExpectNothingRaised(*scene_, kReaderOptionsIdle);
 
     EXPECT_EQ(scene_->ReadFile(0, &file), 0);
     EXPECT_EQ(sink_.texts, std::vector<std::string>{"m39"});
@@ -179,11 +185,7 @@ TEST_F(SceneReaderTest, AnExceptionThroughNestedBlocksLeavesNothingBehind) {
         EXPECT_THROW(scene_->ReadFile(0, &file), std::bad_alloc);
         SetMessageSink(&sink_);
         EXPECT_EQ(throwing.loadingWhenThrown, 1);
-        EXPECT_EQ(io.SceneLoadingFlag, 0);
-        EXPECT_EQ(io.includeDepth, 0);
-        EXPECT_EQ(io.includeChain, nullptr);
-        EXPECT_EQ(io.SceneFileOptions, options);
-        EXPECT_EQ(scene_->keywordReader, nullptr);
+        ExpectNothingRaised(*scene_, options);
         scene_.reset();  // with whatever the blocks made before the exception
 
         scene_ = std::make_unique<Scene>(nullptr, &owner_);
