@@ -1,5 +1,7 @@
 #include "host/HierarchySelectionDlg.h"
 
+#include <vector>
+
 #include "host/DialogEntry.h"
 #include "host/ModuleResources.h"
 
@@ -52,10 +54,21 @@ void CHierarchySelectionDlg::FillTree() {
 }
 
 // Expands item, then each of its children in order with their own children.
+// The items still to come wait on a list of their own, not on the stack: a
+// scene sets the depth of its tree.
 void CHierarchySelectionDlg::ExpandFrom(HTREEITEM item) {
-    tree.SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-    for (HTREEITEM child = NextItem(tree, TVGN_CHILD, item); child; child = NextItem(tree, TVGN_NEXT, child))
-        ExpandFrom(child);
+    std::vector<HTREEITEM> pending{item};
+    while (!pending.empty()) {
+        const HTREEITEM next = pending.back();
+        pending.pop_back();
+        tree.SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(next));
+        // The next sibling waits until the item's own children are done
+        // (the siblings of item itself are the caller's).
+        if (next != item) {
+            if (const HTREEITEM sibling = NextItem(tree, TVGN_NEXT, next)) pending.push_back(sibling);
+        }
+        if (const HTREEITEM child = NextItem(tree, TVGN_CHILD, next)) pending.push_back(child);
+    }
 }
 
 // A tick is the tree item's TVIS_SELECTED state.

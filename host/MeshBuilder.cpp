@@ -95,11 +95,13 @@ void VorizGeometryCollector::Reset() {
     objects.clear();
 }
 
-GString VorizGeometryCollector::MapFileName(int32_t kind, int32_t mapIndex) {
-    if (!sceneInterface || mapIndex <= 1) return GString();
+void VorizGeometryCollector::MapFileName(int32_t kind, int32_t mapIndex, GString& file) {
+    // A material without the map keeps the empty name it was made with: no
+    // string made and dropped per material.
+    if (!sceneInterface || mapIndex <= 1) return;
     DualPathSpec record;
     sceneInterface->MapFileByKind(kind, mapIndex, &record);
-    return GString(record.winPath);
+    file = record.winPath;
 }
 
 int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& entry) {
@@ -126,10 +128,10 @@ int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& e
     made->materialName = name;
     made->owner = owner.c_str();
     made->labelOwner = labelOwner;
-    made->textureFile = MapFileName(kMapKindTexture, entry.record->textureMap);
-    made->reflectionFile = MapFileName(kMapKindReflection, entry.record->reflectionMap);
-    made->transparencyFile = MapFileName(kMapKindTransparency, entry.record->transparencyMap);
-    made->bumpFile = MapFileName(kMapKindBump, entry.record->bumpMap);
+    MapFileName(kMapKindTexture, entry.record->textureMap, made->textureFile);
+    MapFileName(kMapKindReflection, entry.record->reflectionMap, made->reflectionFile);
+    MapFileName(kMapKindTransparency, entry.record->transparencyMap, made->transparencyFile);
+    MapFileName(kMapKindBump, entry.record->bumpMap, made->bumpFile);
     made->source = entry.record;
     const auto index = static_cast<int32_t>(materials.size());
     materials.push_back(std::move(made));
@@ -309,6 +311,23 @@ void FormatModuleText(GString& text, uint32_t id, va_list arguments) {
 
 // --- The builder ---------------------------------------------------------------
 
+namespace {
+
+// Empties the collector (and gives its storage back) however a build or an
+// update ends, an exception of the host's mesh included.
+class EmptiedOnExit {
+public:
+    explicit EmptiedOnExit(VorizGeometryCollector& collector) : collector_(collector) {}
+    ~EmptiedOnExit() { collector_.Reset(); }
+    EmptiedOnExit(const EmptiedOnExit&) = delete;
+    EmptiedOnExit& operator=(const EmptiedOnExit&) = delete;
+
+private:
+    VorizGeometryCollector& collector_;
+};
+
+}  // namespace
+
 void MeshBuilder::SetErrorText(uint32_t id, ...) {
     va_list arguments;
     va_start(arguments, id);
@@ -319,8 +338,10 @@ void MeshBuilder::SetErrorText(uint32_t id, ...) {
 EmulatedMaterial3DS* MeshBuilder::PrepareNativeMaterial(Emulated3DSMesh* mesh) {
     EmulatedMaterial3DS* native = mesh->native_material();
     if (!native) {
-        native = new EmulatedMaterial3DS(nullptr);
-        mesh->attach_shader(native);
+        // The mesh owns the material once attached; until then this does.
+        auto made = std::make_unique<EmulatedMaterial3DS>(nullptr);
+        mesh->attach_shader(made.get());
+        native = made.release();
         AreaEditBehaviour::convert_into_areaeditable(mesh);
     } else if (GCollection* entries = native->get_entries_table()) {
         entries->empty();
@@ -335,9 +356,9 @@ long MeshBuilder::AddMaterial(EmulatedMaterial3DS* native, const CollectedMateri
 
 bool MeshBuilder::Build(float frame, Emulated3DSMesh* mesh) {
     VorizGeometryCollector& c = collector;
+    const EmptiedOnExit emptied(c);
     status = c.CollectAtFrame(frame, kCollectEverything);
     if (status != 0) {
-        c.Reset();
         SetErrorText(kStringGeometriesFailed, fileName.str, status);
         return false;
     }
@@ -398,17 +419,16 @@ bool MeshBuilder::Build(float frame, Emulated3DSMesh* mesh) {
     EmulatedMaterial3DS* native = PrepareNativeMaterial(mesh);
     for (const int32_t m : used) AddMaterial(native, *c.materials[static_cast<size_t>(m)]);
     builtObjects = c.objects;
-    c.Reset();
     return true;
 }
 
 bool MeshBuilder::UpdateVertices(float frame, Emulated3DSMesh* mesh) {
     VorizGeometryCollector& c = collector;
+    const EmptiedOnExit emptied(c);
     c.vertices.reserve(static_cast<size_t>(std::max(mesh->vertexCount, 0L)));
     c.normals.reserve(static_cast<size_t>(std::max(mesh->normalsCount, 0L)));
     status = c.CollectAtFrame(frame, kCollectVertices | kCollectNormals);
     if (status != 0) {
-        c.Reset();
         SetErrorText(kStringGeometriesFailed, fileName.str, status);
         return false;
     }
@@ -430,12 +450,10 @@ bool MeshBuilder::UpdateVertices(float frame, Emulated3DSMesh* mesh) {
     if (!failure && static_cast<long>(c.vertices.size()) != mesh->vertexCount) failure = kStringVertexCountChanged;
     if (!failure && normalCount > 0 && normalCount + 1 != mesh->normalsCount) failure = kStringNormalCountChanged;
     if (failure) {
-        c.Reset();
         SetErrorText(failure, fileName.str, FrameNumber(frame));
         return false;
     }
     PlacePoints(c.vertices, scale, rotateModel, mesh->vertices);
     if (normalCount > 0) PlacePoints(c.normals, 1.0, rotateModel, mesh->normals + 1);
-    c.Reset();
     return true;
 }

@@ -117,7 +117,8 @@ public:
     // name field) and the current owner, added when new; -1 for an entry
     // without record.
     int32_t FindOrAddMaterial(const GeometryMaterialEntry& entry);
-    GString MapFileName(int32_t kind, int32_t mapIndex);
+    // Sets file to the map's file; leaves it as it is for no map.
+    void MapFileName(int32_t kind, int32_t mapIndex, GString& file);
 
     std::vector<Vec3> vertices;
     std::vector<Vec3> normals;

@@ -345,11 +345,10 @@ Actor* Figure::FindActorByDisplayName(const char* name) const {
     return nullptr;
 }
 
+// The index answers as the walk in list order would (ActorNameIndex.h).
 Actor* Figure::FindActorByInternalName(const char* name) const {
     if (!actors || !name) return nullptr;
-    for (int32_t i = 1; i <= actors->Count(); ++i)
-        if (Actor* a = ActorAt(actors, i); FigureActorInternalNameMatches(a, name)) return a;
-    return nullptr;
+    return actorNames.FindByStem(actors, name);
 }
 
 void Figure::SetConformTarget(Figure* target) {

@@ -253,7 +253,7 @@ public:
     ObjList* actors = nullptr;  // owned with the actors
     // Name index of actors; AddActor, AddActorFirst and RemoveActor report
     // their changes to it.
-    ActorNameIndex actorNames;
+    mutable ActorNameIndex actorNames;
     ObjList* setupParts = nullptr;  // the single-mesh set-up's; none until used
     int32_t displayMode = kFigureDisplayUseParent;
     int32_t figureType = 0;

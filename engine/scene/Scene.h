@@ -15,6 +15,7 @@
 
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
+#include "engine/port/ListMembership.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/ActorNameIndex.h"
 #include "engine/scene/SceneObject.h"
@@ -276,8 +277,10 @@ public:
     virtual void AddActor(Actor* actor, int32_t flag, bool toFigure);
     virtual void AddActorLast(Actor* actor, int32_t flag, bool toFigure);
     virtual void InsertActor(Actor* actor, int32_t ignored);
+    // A light joins the light list once.
     void RegisterLight(Actor* light);
     void UnregisterLight(Actor* light);
+    bool HoldsLight(const Actor* light) const;
     Actor* GetLight(int32_t index) const;
     int32_t LightCount() const;
     void SetFigureParent(const char* figureName, const char* actorName);
@@ -408,6 +411,9 @@ public:
     // report their changes to it.
     mutable ActorNameIndex actorNames;
     ObjList* lights = nullptr;
+    // Membership of lights; RegisterLight and UnregisterLight report their
+    // changes to it.
+    mutable ListMembership lightMembership;
     OffscreenBuffer* drawingBuffer = nullptr;
     OffscreenBuffer* ownBuffer = nullptr;  // owned
     Figure* currentFigure = nullptr;

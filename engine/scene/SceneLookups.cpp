@@ -83,7 +83,7 @@ void Scene::AddActorLast(Actor* actor, int32_t, bool toFigure) {
     if (!actor) return;
     if (toFigure && currentFigure) {
         currentFigure->AddActor(actor);
-        if (actor->IsKind(kPropFamily) && actors) {
+        if (actor->IsKind(kPropFamily) && actorNames.Holds(actors, actor)) {
             if (const int32_t at = actors->IndexOf(actor)) {
                 actors->RemoveAt(at);
                 actorNames.NoteRemoved(actors, actor);
@@ -97,13 +97,20 @@ void Scene::AddActorLast(Actor* actor, int32_t, bool toFigure) {
 }
 
 void Scene::RegisterLight(Actor* light) {
-    if (lights && light && !lights->Contains(light)) lights->Append(light);
+    if (!light || !lights || lightMembership.Holds(*lights, light)) return;
+    const int32_t before = lights->Count();
+    if (lights->Append(light) > before) lightMembership.NoteAppended(*lights, light);
 }
 
 void Scene::UnregisterLight(Actor* light) {
-    if (!lights) return;
-    if (const int32_t at = lights->IndexOf(light)) lights->RemoveAt(at);
+    if (!lights || !lightMembership.Holds(*lights, light)) return;
+    if (const int32_t at = lights->IndexOf(light)) {
+        lights->RemoveAt(at);
+        lightMembership.NoteRemoved(*lights, light);
+    }
 }
+
+bool Scene::HoldsLight(const Actor* light) const { return lights && lightMembership.Holds(*lights, light); }
 
 Actor* Scene::GetLight(int32_t index) const {
     if (!lights || index < 0 || index >= lights->Count()) return nullptr;

@@ -1,8 +1,10 @@
 #include "engine/scene/SceneObject.h"
 
+#include <memory>
 #include <new>
 
 #include "engine/port/DynArray.h"
+#include "engine/port/ListMembership.h"
 #include "engine/scene/EngineOwner.h"
 
 namespace {
@@ -15,12 +17,6 @@ ObjList* MakeList(ObjList*& list) {
     return list;
 }
 
-// ObjList::Append leaves the count unchanged when the storage cannot grow.
-bool AppendTo(ObjList& list, void* element) {
-    const int32_t before = list.Count();
-    return list.Append(element) > before;
-}
-
 // The position of element, looked for from the end: the lists hold each
 // element once, and objects usually go in the reverse order of their
 // coming, so a teardown does not walk the list once per element.
@@ -30,7 +26,51 @@ int32_t LastPositionOf(const ObjList* list, const void* element) {
     return 0;
 }
 
+// Lists shorter than this are walked and have no index.
+constexpr int32_t kIndexedFrom = 16;
+
 }  // namespace
+
+struct ListOwnerBase::LinkIndex {
+    ListMembership references;
+    ListMembership dependants;
+};
+
+ListOwnerBase::ListOwnerBase() = default;
+
+ListMembership* ListOwnerBase::MembershipOf(Side side) const {
+    if (!linkIndex_) return nullptr;
+    return side == Side::kReferences ? &linkIndex_->references : &linkIndex_->dependants;
+}
+
+bool ListOwnerBase::Holds(Side side, const void* element) const {
+    const ObjList* list = ListOf(side);
+    if (!list) return false;
+    if (!linkIndex_ && list->Count() < kIndexedFrom) return list->Contains(element);
+    if (!linkIndex_) linkIndex_ = std::make_unique<LinkIndex>();
+    return MembershipOf(side)->Holds(*list, element);
+}
+
+void ListOwnerBase::RemoveLast(Side side, const void* element) {
+    ObjList* list = ListOf(side);
+    const int32_t position = list ? LastPositionOf(list, element) : 0;
+    if (!position) return;
+    list->RemoveAt(position);
+    if (ListMembership* index = MembershipOf(side)) index->NoteRemoved(*list, element);
+}
+
+// ObjList::Append leaves the count unchanged when the storage cannot grow.
+bool ListOwnerBase::Append(Side side, ListOwnerBase* element) {
+    ObjList* list = ListOf(side);
+    const int32_t before = list->Count();
+    if (list->Append(element) <= before) return false;
+    if (ListMembership* index = MembershipOf(side)) index->NoteAppended(*list, element);
+    return true;
+}
+
+bool ListOwnerBase::RefersTo(const ListOwnerBase* other) const { return Holds(Side::kReferences, other); }
+
+bool ListOwnerBase::HasDependant(const ListOwnerBase* other) const { return Holds(Side::kDependants, other); }
 
 ListOwnerBase::~ListOwnerBase() {
     if (references_) {
@@ -53,29 +93,21 @@ ListOwnerBase::~ListOwnerBase() {
     }
 }
 
-void ListOwnerBase::RemoveDependant(ListOwnerBase* object) {
-    if (!dependants_) return;
-    if (const int32_t position = LastPositionOf(dependants_, object)) dependants_->RemoveAt(position);
-}
+void ListOwnerBase::RemoveDependant(ListOwnerBase* object) { RemoveLast(Side::kDependants, object); }
 
 void ListOwnerBase::UnlinkReference(ListOwnerBase* object) {
-    if (references_) {
-        if (const int32_t position = LastPositionOf(references_, object)) references_->RemoveAt(position);
-    }
-    if (object && object->dependants_) {
-        if (const int32_t position = LastPositionOf(object->dependants_, this))
-            object->dependants_->RemoveAt(position);
-    }
+    RemoveLast(Side::kReferences, object);
+    if (object) object->RemoveLast(Side::kDependants, this);
 }
 
 bool ListOwnerBase::AddReference(ListOwnerBase* other) {
     if (!other || other == this) return false;
     if (!MakeList(references_) || !MakeList(other->dependants_)) return false;
-    const bool added = !references_->Contains(other);
-    if (added && !AppendTo(*references_, other)) return false;
-    if (!other->dependants_->Contains(this) && !AppendTo(*other->dependants_, this)) {
-        // Keep the two sides in step.
-        if (added) references_->RemoveAt(references_->IndexOf(other));
+    const bool added = !Holds(Side::kReferences, other);
+    if (added && !Append(Side::kReferences, other)) return false;
+    if (!other->Holds(Side::kDependants, this) && !other->Append(Side::kDependants, this)) {
+        // Keep the two sides in step (the reference just appended is the last).
+        if (added) RemoveLast(Side::kReferences, other);
         return false;
     }
     return true;

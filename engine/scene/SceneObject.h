@@ -1,7 +1,9 @@
 // ListOwnerBase: the link base of every engine object. Two lists kept in
 // step both ways: B stands in A's reference list exactly when A stands in
 // B's dependant list, each object at most once per list. Destroying an object
-// unlinks it from both sides.
+// unlinks it from both sides. Once a list grows long, whether it holds an
+// object is answered from an index kept beside it, so that linking many
+// objects to one costs the same per link.
 //
 // SceneObject: the root of every engine object (scene, figure, actor,
 // channel, value operation, scene-tree node): two 32-byte names, the type
@@ -14,18 +16,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/port/ObjList.h"
 #include "engine/scene/TypeCode.h"
 
 class EngineOwner;
+class ListMembership;
 class Scene;
 
 inline constexpr int32_t kObjectNameBytes = 32;  // at most 31 characters and a terminator
 
 class ListOwnerBase {
 public:
-    ListOwnerBase() = default;
+    ListOwnerBase();
     ListOwnerBase(const ListOwnerBase&) = delete;
     ListOwnerBase& operator=(const ListOwnerBase&) = delete;
     // Tells every referenced object RemoveDependant(this) and every dependant
@@ -47,17 +51,29 @@ public:
     // 1 for SceneObjects, 0 for every other link holder.
     bool IsEngineObject() const { return engineObjectMarker_ == 1; }
 
+    // For walks: the lists change only through the operations above.
     ObjList* References() const { return references_; }
     ObjList* Dependants() const { return dependants_; }
-    bool RefersTo(const ListOwnerBase* other) const { return references_ && references_->Contains(other); }
-    bool HasDependant(const ListOwnerBase* other) const { return dependants_ && dependants_->Contains(other); }
+    bool RefersTo(const ListOwnerBase* other) const;
+    bool HasDependant(const ListOwnerBase* other) const;
 
 protected:
     uint32_t engineObjectMarker_ = 0;
 
 private:
+    struct LinkIndex;
+    enum class Side : uint8_t { kReferences, kDependants };
+    ObjList* ListOf(Side side) const { return side == Side::kReferences ? references_ : dependants_; }
+    // The list's index, or null while no list has grown long.
+    ListMembership* MembershipOf(Side side) const;
+    bool Holds(Side side, const void* element) const;
+    // Takes the last occurrence of element out of a list.
+    void RemoveLast(Side side, const void* element);
+    bool Append(Side side, ListOwnerBase* element);
+
     ObjList* references_ = nullptr;  // made on first use
     ObjList* dependants_ = nullptr;  // made on first use
+    mutable std::unique_ptr<LinkIndex> linkIndex_;  // made when a list grows long
 };
 
 class SceneObject : public ListOwnerBase {

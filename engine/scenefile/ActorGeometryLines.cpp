@@ -2,6 +2,7 @@
 // ("geomResource", "geomHandlerGeom", "geomGroupFromFile", "objFileGeom")
 // and the offset its vertices were stored with ("storageOffset").
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/FixedField.h"
@@ -22,6 +23,7 @@
 #include "engine/port/ObjList.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/NestedReader.h"
 #include "engine/scenefile/SceneReader.h"
 #include "platform/toolbox/ToolboxResources.h"
 
@@ -260,19 +262,18 @@ AlternateGeom* AlternateRecord(Actor* actor, const char* name, void* cached) {
     if (cached) return static_cast<AlternateGeom*>(cached);
     if (GetFileIoState().SceneFileOptions & kOptionLibraryRead)
         if (AlternateGeom* found = actor->FindAlternateGeom(name)) return found;
-    auto* record = new (std::nothrow) AlternateGeom;
+    std::unique_ptr<AlternateGeom> record(new (std::nothrow) AlternateGeom);
     if (!record) {
         OutOfMemoryFlag() = 1;
         return nullptr;
     }
     CopyToField(record->name, name);
     CopyToField(record->blockName, name);
-    actor->AddAlternateGeom(record);
-    if (!actor->alternateGeoms || !actor->alternateGeoms->Contains(record)) {
-        delete record;  // the list could not take it
-        return nullptr;
-    }
-    return record;
+    actor->AddAlternateGeom(record.get());
+    // Kept by the actor only when its list took it (as its last entry).
+    const ObjList* list = actor->alternateGeoms;
+    if (!list || list->Count() == 0 || list->GetAt(list->Count()) != record.get()) return nullptr;
+    return record.release();
 }
 
 }  // namespace
@@ -289,20 +290,13 @@ void* ReadAlternateGeomBlock(FileStream* stream, KeywordReader* outer, const cha
         SkipBlock(stream);
         return nullptr;
     }
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return record;
-    }
-    if (reader->IsValid()) {
-        reader->scene = outer->scene;
-        reader->SetName(name);
-        reader->SetCurrentObject(record);
-        reader->AddKeyword("name", AlternateName, 0);
-        reader->AddKeyword("actrResIndex", AlternateResIndex, 0);
-        reader->AddKeyword("objFile", AlternateObjFile, 0);
-        reader->ReadBlock(stream);
-    }
-    delete reader;
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
+    if (!reader) return record;
+    reader->SetName(name);
+    reader->SetCurrentObject(record);
+    reader->AddKeyword("name", AlternateName, 0);
+    reader->AddKeyword("actrResIndex", AlternateResIndex, 0);
+    reader->AddKeyword("objFile", AlternateObjFile, 0);
+    reader->ReadBlock(stream);
     return record;
 }

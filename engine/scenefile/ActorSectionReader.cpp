@@ -1,6 +1,8 @@
 #include "engine/scenefile/ActorSectionReader.h"
 
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
 
 #include "base/FixedField.h"
@@ -25,6 +27,7 @@
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ChannelsBlockReader.h"
 #include "engine/scenefile/MaterialBlockReader.h"
+#include "engine/scenefile/NestedReader.h"
 
 namespace {
 
@@ -475,7 +478,7 @@ Actor* CreateSectionObject(Scene* scene, const char* keyword, const char* name) 
             startUp = true;
         }
     }
-    auto* actor = static_cast<Actor*>(CreateObjectByType(code, scene, scene ? scene->owner : nullptr));
+    std::unique_ptr<Actor> actor(static_cast<Actor*>(CreateObjectByType(code, scene, scene ? scene->owner : nullptr)));
     if (!actor) return nullptr;
     if (startUp) actor->InitDefaults();
     actor->SetInternalName(name, 0);
@@ -483,12 +486,11 @@ Actor* CreateSectionObject(Scene* scene, const char* keyword, const char* name) 
     // A section lists its object nowhere: the document's "addActor" lines
     // and the figure blocks do. Until then, and for good when none does,
     // the scene holds it outside its lists.
-    if (scene && !scene->unlisted.Keep(actor)) {
-        delete actor;
+    if (scene && !scene->unlisted.Keep(actor.get())) {
         OutOfMemoryFlag() = 1;
         return nullptr;
     }
-    return actor;
+    return actor.release();
 }
 
 // The scene path applies outside library reads, and in a library read to
@@ -614,19 +616,17 @@ void* ReadActorSection(FileStream* stream, KeywordReader* outer, const char* key
         SkipBlock(stream);
         return nullptr;
     }
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader) {
-        OutOfMemoryFlag() = 1;
-        return actor;
-    }
-    if (reader->IsValid()) {
-        reader->scene = scene;
+    {
+        const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
+        if (!reader) return actor;
         reader->SetName(name);
         reader->SetCurrentObject(static_cast<SceneObject*>(actor));
+        // Room for every keyword at once: growing the entries step by step,
+        // section after section, fragments the heap that malloc then walks.
+        reader->ReserveKeywords(static_cast<int32_t>(std::size(kSectionKeywords)));
         for (const SectionKeyword& k : kSectionKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
         reader->ReadBlock(stream);
     }
-    delete reader;
     if (!actor) return nullptr;
     actor->RefreshKeyCaches();
     if (std::strcmp(actor->internalName, "GROUND") == 0) PinGround(actor);

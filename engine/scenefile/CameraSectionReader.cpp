@@ -1,5 +1,6 @@
 // The "camera" section of the scene text format.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/actors/ActorKinds.h"
@@ -85,7 +86,7 @@ void* ReadCameraKeywordModel(FileStream* stream, KeywordReader* reader, const ch
 }
 
 void* ReadCameraSection(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
-    KeywordReader* reader = NewNestedReader(outer);
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return nullptr;
     Scene* scene = reader->scene;
     const bool named = name && name[0] != '\0';
@@ -101,7 +102,6 @@ void* ReadCameraSection(FileStream* stream, KeywordReader* outer, const char*, c
     Camera* camera = IsExactType(found, kCameraCode) ? static_cast<Camera*>(found) : nullptr;
     if (!camera) camera = NewCamera(scene, reader->name, state);
     if (!camera) {
-        delete reader;
         SkipBlock(stream);
         return nullptr;
     }
@@ -116,7 +116,6 @@ void* ReadCameraSection(FileStream* stream, KeywordReader* outer, const char*, c
         SkipBlock(stream);
     else
         reader->ReadBlock(stream);
-    delete reader;
 
     RepairHither(camera);
     if (scene && (GetFileIoState().SceneFileOptions & kOptionParentByActorNames)) {

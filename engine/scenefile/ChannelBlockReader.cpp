@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
@@ -311,20 +312,14 @@ void RecordRotationAxis(const Channel* channel) {
 // cannot be made or added (nothing is then left behind).
 Channel* MakeChannel(const ChannelClassInfo& row, const ChannelKeyword& entry, const char* name, Actor* actor) {
     if (!actor) return nullptr;
-    SceneObject* object = CreateObjectByType(row.code, nullptr, nullptr);
-    if (!object) return nullptr;
-    auto* channel = static_cast<Channel*>(object);
-    if (!SetUpChannel(channel, entry, name, actor)) {
-        delete channel;
-        return nullptr;
-    }
-    RunExtraStep(channel, entry, actor);
+    // Freed (which unlinks a point-at reference as well) unless the actor
+    // takes it.
+    std::unique_ptr<Channel> channel(static_cast<Channel*>(CreateObjectByType(row.code, nullptr, nullptr)));
+    if (!channel || !SetUpChannel(channel.get(), entry, name, actor)) return nullptr;
+    RunExtraStep(channel.get(), entry, actor);
     channel->SetInternalName(name);
-    if (!actor->AddChannel(channel, 1)) {
-        delete channel;  // unlinks the point-at reference as well
-        return nullptr;
-    }
-    return channel;
+    if (!actor->AddChannel(channel.get(), 1)) return nullptr;
+    return channel.release();
 }
 
 }  // namespace
@@ -398,11 +393,11 @@ void ReadOperation(FileStream* stream, KeywordReader* reader, const char* keywor
     if (!channel || !code) return;
     Scene* scene = reader->scene;
     SceneObject* declared = FindSceneObjectByName(scene, actorName);
-    auto* op = static_cast<ValueOperation*>(CreateObjectByType(code, scene, nullptr));
+    std::unique_ptr<ValueOperation> op(static_cast<ValueOperation*>(CreateObjectByType(code, scene, nullptr)));
     if (!op) return;
     op->ResolveSource(std::strcmp(figure, kNoFigureName) == 0 ? nullptr : figure, actorName, parm);
     op->SetDeclaredActor(static_cast<Actor*>(declared));
-    if (!channel->AddValueOperation(op)) delete op;
+    if (channel->AddValueOperation(op.get())) op.release();
 }
 
 }  // namespace channel_block

@@ -1,6 +1,7 @@
 #include "engine/scenefile/ChannelsBlockReader.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "engine/actors/Actor.h"
@@ -122,7 +123,7 @@ void ReadBlockOfChannels(FileStream* stream, KeywordReader* outer, const char* k
         return;
     }
     static const KeywordTable kChannelKeywords = MakeChannelKeywordTable();
-    KeywordReader* reader = NewNestedReader(outer, kChannelKeywords);
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer, kChannelKeywords);
     if (!reader) return;
     reader->SetName(outer->name);
     reader->SetCurrentObject(static_cast<SceneObject*>(actor));
@@ -147,7 +148,6 @@ void ReadBlockOfChannels(FileStream* stream, KeywordReader* outer, const char* k
     }
     if (GetFileIoState().LoadedRotationCount > 2 && library) ReconcileRotationOrder(actor);
     actor->UpdateHierarchy();
-    delete reader;
 }
 
 }  // namespace channels_block

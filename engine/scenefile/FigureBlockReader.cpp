@@ -1,6 +1,7 @@
 #include "engine/scenefile/FigureBlockReader.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
@@ -45,14 +46,14 @@ void MoveIntoFigure(Scene* scene, Figure* figure, Actor* actor) {
         scene->AddActorLast(actor, 1, true);
     else
         figure->AddActor(actor);
-    if (!figure->actors || !figure->actors->Contains(actor)) {
+    if (!figure->actorNames.Holds(figure->actors, actor)) {
         // The list could not grow: the actor stays where the scene keeps it.
         actor->SetFigure(nullptr);
         if (scene) scene->AddActorLast(actor, 1, false);
         return;
     }
     actor->SetFigure(figure);
-    if (scene && scene->actors) {
+    if (scene && scene->actorNames.Holds(scene->actors, actor)) {
         if (const int32_t at = scene->actors->IndexOf(actor)) {
             scene->actors->RemoveAt(at);
             scene->actorNames.NoteRemoved(scene->actors, actor);
@@ -311,14 +312,13 @@ Actor* ReadDeclaredActor(const KeywordReader* reader, FileStream* stream) {
 }
 
 void* ReadFigureBlock(FileStream* stream, KeywordReader* outer, const char*, const char*, void* cached) {
-    KeywordReader* reader = NewNestedReader(outer);
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return nullptr;
     Scene* scene = outer ? outer->scene : nullptr;
     Figure* figure = ChooseFigure(scene, cached);
     reader->SetCurrentObject(static_cast<SceneObject*>(figure));
     for (const KeywordRegistration& k : kFigureKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
     reader->ReadBlock(stream);
-    delete reader;
 
     if (scene) {
         if (Figure* current = scene->currentFigure) {

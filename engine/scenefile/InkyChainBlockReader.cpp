@@ -1,6 +1,7 @@
 #include "engine/scenefile/InkyChainBlockReader.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
@@ -92,7 +93,7 @@ constexpr KeywordRegistration kChainKeywords[] = {
 }  // namespace
 
 void* ReadInkyChain(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
-    KeywordReader* reader = NewNestedReader(outer);
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return nullptr;
     const char* given = name && name[0] != '\0' ? name : kInkyWithNoName;
     reader->SetName(given);
@@ -112,6 +113,5 @@ void* ReadInkyChain(FileStream* stream, KeywordReader* outer, const char*, const
     reader->SetCurrentObject(chain);
     for (const KeywordRegistration& k : kChainKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
     reader->ReadBlock(stream);
-    delete reader;
     return chain;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "base/LocaleFreeNumbers.h"
 #include "engine/actors/Actor.h"
@@ -320,23 +321,23 @@ void FinishBlock(Geometry* g, bool badTextureIndex) {
 }  // namespace
 
 Geometry* ReadGeometryBlock(FileStream* stream, Scene* scene) {
-    auto* reader = NewNestedReader<GeometryBlockReader>(nullptr);
+    const std::unique_ptr<GeometryBlockReader> reader = NewNestedReader<GeometryBlockReader>(nullptr);
     if (!reader) return nullptr;
-    Geometry* g = NewDefaultGeometry();
-    if (!g) {
-        delete reader;
-        return nullptr;
-    }
-    AddPreviewMaterial(g);
-    reader->geometry = g;
+    // Freed unless the block is read to its end.
+    struct Free {
+        void operator()(Geometry* mesh) const { FreeGeometry(mesh); }
+    };
+    std::unique_ptr<Geometry, Free> g(NewDefaultGeometry());
+    if (!g) return nullptr;
+    AddPreviewMaterial(g.get());
+    reader->geometry = g.get();
     reader->scene = scene;
-    reader->SetCurrentObject(g);
+    reader->SetCurrentObject(g.get());
     for (const BlockKeyword& k : kBlockKeywords) reader->AddKeyword(k.keyword, k.handler, 0);
     reader->ReadBlock(stream);
     const bool badTextureIndex = reader->badTextureIndex;
-    delete reader;
-    FinishBlock(g, badTextureIndex);
-    return g;
+    FinishBlock(g.get(), badTextureIndex);
+    return g.release();
 }
 
 void* ReadGeomCustomKeyword(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {

@@ -1,4 +1,5 @@
 // The "light" section of the scene text format.
+#include <memory>
 #include <new>
 
 #include "engine/actors/ActorKinds.h"
@@ -45,8 +46,8 @@ Light* NewLight(Scene* scene, const char* name) {
 // A light library's light joins the scene's light list; a light the scene
 // already holds is only registered, never listed twice.
 void InsertLight(Scene* scene, Light* light) {
-    if (scene->lights && scene->lights->Contains(light)) return;
-    if (light->figure || (scene->actors && scene->actors->Contains(light)))
+    if (scene->HoldsLight(light)) return;
+    if (light->figure || scene->actorNames.Holds(scene->actors, light))
         scene->RegisterLight(light);
     else
         scene->InsertActor(light, 1);
@@ -100,7 +101,7 @@ void* ReadLightType(FileStream* stream, KeywordReader* reader, const char*, cons
 }
 
 void* ReadLightSection(FileStream* stream, KeywordReader* outer, const char*, const char* name, void* cached) {
-    KeywordReader* reader = NewNestedReader(outer);
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return nullptr;
     Scene* scene = reader->scene;
     reader->SetName(name && name[0] ? name : kLightWithNoName);
@@ -111,7 +112,6 @@ void* ReadLightSection(FileStream* stream, KeywordReader* outer, const char*, co
     if (!found && scene) found = scene->FindActorByName(reader->name);
     Light* light = IsExactType(found, kLightCode) ? static_cast<Light*>(found) : NewLight(scene, reader->name);
     if (!light) {
-        delete reader;
         SkipBlock(stream);
         return nullptr;
     }
@@ -124,7 +124,6 @@ void* ReadLightSection(FileStream* stream, KeywordReader* outer, const char*, co
     reader->AddKeyword("storageOffset", ActorSectionHandler("storageOffset"), 0);
     reader->AddKeyword("lightType", ReadLightType, 0);
     reader->ReadBlock(stream);
-    delete reader;
 
     light->CreateDefaultChannels(light->lightType);
     if (scene && InsertsLights()) InsertLight(scene, light);

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/FixedField.h"
@@ -193,7 +194,7 @@ void* SkipPresetMaterial(FileStream* stream, KeywordReader* reader, const char*,
 }
 
 void* ReadMaterialBlock(FileStream* stream, KeywordReader* outer, const char*, const char* name, void*) {
-    KeywordReader* reader = NewNestedReader(outer);
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return nullptr;
     if (outer) reader->SetName(outer->name);
 
@@ -213,12 +214,11 @@ void* ReadMaterialBlock(FileStream* stream, KeywordReader* outer, const char*, c
     }
 
     reader->SetCurrentObject(material);
-    RegisterMaterialKeywords(reader);
+    RegisterMaterialKeywords(reader.get());
     reader->ReadBlock(stream);
     if (material) {
         material->materialFlags |= kMaterialSettled;
         if (propagateIn) PropagateMaterial(propagateIn->materials, material);
     }
-    delete reader;
     return nullptr;
 }

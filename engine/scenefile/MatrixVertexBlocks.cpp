@@ -1,6 +1,7 @@
 #include "engine/scenefile/MatrixVertexBlocks.h"
 
 #include <cstddef>
+#include <memory>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -178,35 +179,39 @@ constexpr KeywordRegistration kVertexLines[] = {
 
 const char* BlockName(const char* name, const char* fallback) { return name && name[0] ? name : fallback; }
 
+// The array a block made, freed unless the block is read: however the read
+// ends, an exception of a handler or a message sink included.
+struct MadeArrayFree {
+    void operator()(void* array) const { DynArray::Free(array); }
+};
+template <class T>
+using MadeArray = std::unique_ptr<T, MadeArrayFree>;
+
 }  // namespace
 
 void* ReadMatrixBlock(FileStream* stream, KeywordReader* parent, const char*, const char* name, void* cached) {
     auto* matrix = static_cast<Matrix4*>(cached);
-    const bool made = !matrix;
-    if (made) matrix = DynArray::CreateOf<Matrix4>(1, 0);
+    MadeArray<Matrix4> made(matrix ? nullptr : DynArray::CreateOf<Matrix4>(1, 0));
+    if (made) matrix = made.get();
     if (!matrix) return nullptr;
     // A block read again under its name starts over.
     MatIdentity(*matrix);
     const char* blockName = BlockName(name, kMatrixWithNoName);
-    if (!ReadNestedBlock(stream, parent, matrix, kMatrixLines, NestedBlock::kRead, blockName)) {
-        if (made) DynArray::Free(matrix);
-        return nullptr;
-    }
+    if (!ReadNestedBlock(stream, parent, matrix, kMatrixLines, NestedBlock::kRead, blockName)) return nullptr;
+    made.release();  // handed to the reader with the block
     return matrix;
 }
 
 void* ReadVertexBlock(FileStream* stream, KeywordReader* parent, const char*, const char* name, void* cached) {
     auto* vertex = static_cast<Vec3*>(cached);
-    const bool made = !vertex;
     // A new vertex starts at the origin (the array is zero-filled); a cached
     // one keeps its point, so a block under the same name adjusts it.
-    if (made) vertex = DynArray::CreateOf<Vec3>(1, 0);
+    MadeArray<Vec3> made(vertex ? nullptr : DynArray::CreateOf<Vec3>(1, 0));
+    if (made) vertex = made.get();
     if (!vertex) return nullptr;
     const char* blockName = BlockName(name, kVertexWithNoName);
-    if (!ReadNestedBlock(stream, parent, vertex, kVertexLines, NestedBlock::kRead, blockName)) {
-        if (made) DynArray::Free(vertex);
-        return nullptr;
-    }
+    if (!ReadNestedBlock(stream, parent, vertex, kVertexLines, NestedBlock::kRead, blockName)) return nullptr;
+    made.release();  // handed to the reader with the block
     return vertex;
 }
 

@@ -9,6 +9,7 @@
 // always the number of entries its arrays hold.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/MorphChannel.h"
@@ -229,14 +230,13 @@ void* DeltasBlock(FileStream* stream, KeywordReader* reader, const char*, const 
     // On another channel the block is left to the channel reader, which
     // skips it.
     if (!channel) return nullptr;
-    auto* lines = NewNestedReader<DeltaLinesReader>(reader);
+    const std::unique_ptr<DeltaLinesReader> lines = NewNestedReader<DeltaLinesReader>(reader);
     if (!lines) return nullptr;
     lines->SetCurrentObject(static_cast<SceneObject*>(channel));
     lines->AddKeyword(kDeltaLineKeyword, DeltaLine, 0);
     lines->ReadBlock(stream);
     const int32_t stored = lines->stored;
     const bool dense = lines->dense;
-    delete lines;
     if (dense) {
         if (channel->deltas) CompactDenseOffsets(channel, stored);
         return nullptr;

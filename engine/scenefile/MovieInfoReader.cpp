@@ -1,6 +1,7 @@
 #include "engine/scenefile/MovieInfoReader.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
@@ -10,6 +11,7 @@
 #include "engine/port/FileSpec.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
+#include "engine/scenefile/NestedReader.h"
 #include "platform/crt/SplitPath.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxText.h"
@@ -101,16 +103,12 @@ constexpr Registration kFlashKeywords[] = {
 // object, the keywords; reads the block and goes.
 template <size_t N>
 void ReadNestedBlock(FileStream* stream, KeywordReader* outer, void* object, const Registration (&keywords)[N]) {
-    auto* reader = new (std::nothrow) KeywordReader;
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return;
-    if (reader->IsValid()) {
-        reader->scene = outer ? outer->scene : nullptr;
-        if (outer) reader->SetName(outer->name);
-        reader->SetCurrentObject(object);
-        for (const Registration& r : keywords) reader->AddKeyword(r.keyword, r.handler, 0);
-        reader->ReadBlock(stream);
-    }
-    delete reader;
+    if (outer) reader->SetName(outer->name);
+    reader->SetCurrentObject(object);
+    for (const Registration& r : keywords) reader->AddKeyword(r.keyword, r.handler, 0);
+    reader->ReadBlock(stream);
 }
 
 bool IsTrueWord(FileStream* stream, bool* isTrue) {

@@ -1,6 +1,7 @@
 #include "engine/scenefile/NestedBlockReader.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/fileio/FileStream.h"
 #include "engine/port/FileSpec.h"
@@ -9,7 +10,7 @@
 
 bool ReadNestedBlock(FileStream* stream, KeywordReader* outer, void* object, const KeywordRegistration* keywords,
                      size_t count, NestedBlock mode, const char* name) {
-    KeywordReader* reader = NewNestedReader(outer);
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return false;
     if (name) reader->SetName(name);
     reader->SetCurrentObject(object);
@@ -20,7 +21,6 @@ bool ReadNestedBlock(FileStream* stream, KeywordReader* outer, void* object, con
     } else {
         reader->ReadBlock(stream);
     }
-    delete reader;
     return true;
 }
 

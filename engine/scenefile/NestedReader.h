@@ -2,6 +2,7 @@
 // keyword that opens it, and given the enclosing reader's scene.
 #pragma once
 
+#include <memory>
 #include <new>
 
 #include "engine/fileio/KeywordReader.h"
@@ -9,20 +10,18 @@
 
 // A new reader of class Reader carrying outer's scene (none without outer);
 // null when it cannot be made (the engine's failure flag is set when memory
-// ran out). The caller deletes it.
+// ran out). The reader is owned, so that however the block's read ends (an
+// exception from a handler or a message sink included) it goes.
 // Any further arguments go to the reader's constructor (a KeywordTable to
 // start from, say).
 template <class Reader = KeywordReader, class... Args>
-Reader* NewNestedReader(const KeywordReader* outer, const Args&... args) {
-    auto* reader = new (std::nothrow) Reader(args...);
+std::unique_ptr<Reader> NewNestedReader(const KeywordReader* outer, const Args&... args) {
+    std::unique_ptr<Reader> reader(new (std::nothrow) Reader(args...));
     if (!reader) {
         OutOfMemoryFlag() = 1;
         return nullptr;
     }
-    if (!reader->IsValid()) {
-        delete reader;
-        return nullptr;
-    }
+    if (!reader->IsValid()) return nullptr;
     reader->scene = outer ? outer->scene : nullptr;
     return reader;
 }

@@ -33,6 +33,7 @@
 #include "engine/scenefile/MaterialBlockReader.h"
 #include "engine/scenefile/MatrixVertexBlocks.h"
 #include "engine/scenefile/MovieInfoReader.h"
+#include "engine/scenefile/NestedReader.h"
 #include "engine/scenefile/RenderSettingsBlock.h"
 #include "engine/scenefile/SketchSettingsBlock.h"
 #include "engine/scenefile/TextureMapLines.h"
@@ -105,13 +106,12 @@ void ForEachMaterialChain(const Scene* scene, void (*fn)(MaterialRecord*)) {
         for (int32_t i = 1; i <= scene->figures->Count(); ++i)
             if (auto* figure = static_cast<Figure*>(scene->figures->GetAt(i))) fn(figure->materials);
     }
-    ObjList* all = scene->CollectAllActors();
+    const std::unique_ptr<ObjList> all(scene->CollectAllActors());
     if (!all) return;
     for (int32_t i = 1; i <= all->Count(); ++i) {
         auto* actor = static_cast<Actor*>(all->GetAt(i));
         if (KeepsOwnMaterials(actor)) fn(actor->materials);
     }
-    delete all;
 }
 
 void ConformFigures(const Scene* scene) {
@@ -257,13 +257,10 @@ void ApplyPreviewMaterial(MaterialRecord* first) {
 }
 
 KeywordReader* RegisterSceneKeywords(Scene* scene) {
-    auto* reader = new (std::nothrow) KeywordReader;
-    if (!reader) return nullptr;
-    if (!reader->IsValid()) {
-        delete reader;
-        return nullptr;
-    }
-    scene->keywordReader = reader;
+    std::unique_ptr<KeywordReader> owned(new (std::nothrow) KeywordReader);
+    if (!owned || !owned->IsValid()) return nullptr;
+    KeywordReader* reader = owned.release();
+    scene->keywordReader = reader;  // the read's scope frees it
     scene->keyClearFirst = 0;
     scene->keyClearLast = 0;
     reader->scene = scene;
@@ -335,14 +332,10 @@ int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t warn, const char* 
 void InstallSceneFileReader() { GetSceneState().ReadSceneFileHandler = SceneFileReaderSeam; }
 
 void* ReadVersionBlock(FileStream* stream, KeywordReader* outer, const char*, const char*, void*) {
-    auto* reader = new (std::nothrow) KeywordReader;
+    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
     if (!reader) return nullptr;
-    if (reader->IsValid()) {
-        reader->scene = outer ? outer->scene : nullptr;
-        reader->AddKeyword("number", ReadVersionNumber, 0);
-        reader->ReadBlock(stream);
-    }
-    delete reader;
+    reader->AddKeyword("number", ReadVersionNumber, 0);
+    reader->ReadBlock(stream);
     return nullptr;
 }
 

@@ -17,12 +17,7 @@ size_t Elements(long count) { return count > 0 ? static_cast<size_t>(count) : 0;
 template <typename T>
 std::unique_ptr<T[]> MakeArray(long count) {
     if (count <= 0) return nullptr;
-    long& before = TheHostState().meshArraysBeforeFailure;
-    if (before == 0) {
-        before = -1;
-        throw std::bad_alloc();
-    }
-    if (before > 0) --before;
+    CountDownToFailure(TheHostState().meshArraysBeforeFailure);
     return std::unique_ptr<T[]>(new T[Elements(count)]());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/host/G3D_Object.h"
 
+#include "platform/host/HostState.h"
+#include "platform/host/HostTesting.h"
 #include "platform/host/Shader.h"
 
 G_RTTI_DEFINE(G3D_Object, "G3D_Object", nullptr, GRTTIObject)
@@ -26,8 +28,12 @@ RenderableObject::RenderableObject() : shaders(kShaderLimit, kShaderDelta, 1) {}
 
 RenderableObject::~RenderableObject() = default;
 
+void HostFailShaderAttachForTesting(long succeeding) { TheHostState().shaderAttachesBeforeFailure = succeeding; }
+
 void RenderableObject::attach_shader(Shader* shader) {
-    if (shader) shaders.v_insert(static_cast<GRTTIObject*>(shader));
+    if (!shader) return;
+    CountDownToFailure(TheHostState().shaderAttachesBeforeFailure);
+    shaders.v_insert(static_cast<GRTTIObject*>(shader));
 }
 
 // Area editing belongs to the host's editors; the object only records that

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct HostState {
     // Host mesh arrays still to be made before one throws std::bad_alloc;
     // negative: none throws (HostFailMeshArrayForTesting).
     long meshArraysBeforeFailure = -1;
+    // Shader attachments still to succeed before one throws; negative: none
+    // throws (HostFailShaderAttachForTesting).
+    long shaderAttachesBeforeFailure = -1;
     std::string moduleError;  // why the last LoadModule failed
 };
 
@@ -63,4 +67,14 @@ struct HostRegistry {
 };
 
 inline HostState& TheHostState() { return ProcessState<HostState>::Current(); }
+
+// One step of a test control's countdown: throws std::bad_alloc (once: the
+// control is then off) when no success is left; a negative count never throws.
+inline void CountDownToFailure(long& before) {
+    if (before == 0) {
+        before = -1;
+        throw std::bad_alloc();
+    }
+    if (before > 0) --before;
+}
 inline HostRegistry& TheHostRegistry() { return ProcessState<HostRegistry>::Current(); }

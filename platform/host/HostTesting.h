@@ -20,6 +20,11 @@ HOST_EXPORT HINSTANCE HostAddModuleResourcesForTesting(const HostResourceTable& 
 // succeeding ones, once; a negative count throws none. The mesh keeps its
 // earlier counts and arrays when a count setter throws.
 HOST_EXPORT void HostFailMeshArrayForTesting(long succeeding);
+// Makes RenderableObject::attach_shader throw std::bad_alloc, as a list that
+// cannot grow would: the attachment after the next succeeding ones, once; a
+// negative count throws none. The object is unchanged and takes nothing
+// when it throws.
+HOST_EXPORT void HostFailShaderAttachForTesting(long succeeding);
 // What the host library's own calls of the Windows stand-in see: whether
 // window is a window, and the size of a global block (0: no block).
 HOST_EXPORT bool HostIsWindowForTesting(HWND window);

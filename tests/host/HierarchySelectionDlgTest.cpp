@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/engine/scene/SceneTestSupport.h"
 #include "tests/host/ScriptedHostUi.h"
 
 namespace {
@@ -70,6 +72,33 @@ TEST_F(SelectionDialogTest, TheTreeFollowsTheList) {
 
 // Starting ticks, the buttons pressed, then how the dialog ends, against
 // the items' flags afterwards.
+// A chain of objects as deep as a scene may make it, each the parent of the
+// next: every item is expanded, in order from the top, on a stack far
+// smaller than one frame per level would need.
+TEST_F(SelectionDialogTest, ADeepChainExpandsOnASmallStack) {
+    constexpr int32_t kDepth = 100000;
+    ObjectTreeItemList items(kTreeItemGrowStep);
+    for (int32_t i = 0; i < kDepth; ++i) {
+        ObjectTreeItem item;
+        std::snprintf(item.displayName, sizeof item.displayName, "n%d", i);
+        item.parent = i - 1;
+        items.add(item);
+    }
+    CHierarchySelectionDlg dialog(module_.instance(), &items, 0);
+    ui_.dialogScripts.push_back([&](CDialog& d) { d.PressButton(IDOK); });
+    RunWithStack(size_t{256} << 10, [&] { EXPECT_EQ(dialog.DoModal(), IDOK); });
+    const std::vector<TreeItemSnapshot>& tree = ui_.dialogs.at(0).tree;
+    ASSERT_EQ(tree.size(), static_cast<size_t>(kDepth));
+    int32_t unexpanded = 0, misplaced = 0;
+    for (int32_t i = 0; i < kDepth; ++i) {
+        const TreeItemSnapshot& item = tree[static_cast<size_t>(i)];
+        unexpanded += (item.state & TVIS_EXPANDED) ? 0 : 1;
+        misplaced += item.depth == i && item.param == i ? 0 : 1;
+    }
+    EXPECT_EQ(unexpanded, 0);
+    EXPECT_EQ(misplaced, 0);
+}
+
 TEST_F(SelectionDialogTest, TicksAndButtons) {
     struct Case {
         const char* label;

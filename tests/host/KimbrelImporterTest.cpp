@@ -613,6 +613,8 @@ TEST_F(FailedImportTest, TheNextImportIsAsInAFreshProcess) {
     for (long granted = 0; granted < 7; ++granted)
         cases.push_back({"mesh array " + std::to_string(granted) + " throws",
                          [granted] { HostFailMeshArrayForTesting(granted); }, "-1024"});
+    // The mesh's material, made by the build, cannot be attached to it.
+    cases.push_back({"the material's attachment throws", [] { HostFailShaderAttachForTesting(0); }, "-1024"});
 
     // The dialogs: a handler of the module that caught an exception ends its
     // dialog with the exception's status; the host's user interface throws.
@@ -636,6 +638,7 @@ TEST_F(FailedImportTest, TheNextImportIsAsInAFreshProcess) {
         Win32FailGlobalAllocations(0);
         CountingArrays::before = -1;
         HostFailMeshArrayForTesting(-1);
+        HostFailShaderAttachForTesting(-1);
         ExpectNothingRaised();
         if (!reached) {
             // Past the import's last global allocation: the sweep ends.

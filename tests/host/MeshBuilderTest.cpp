@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
 #include "platform/host/HostProgram.h"
+#include "platform/host/HostTesting.h"
 #include "tests/host/HostSceneTestSupport.h"
 
 namespace {
@@ -576,6 +578,30 @@ TEST_F(MeshBuildTest, MaterialsSmoothingAndEntries) {
     EXPECT_STREQ(native->get_entry(1)->label, "Boxer / red");
     EXPECT_STREQ(native->get_entry(2)->label, "Boxer / felt");
     EXPECT_EQ(mesh.vertices[0].x, 3.0) << "posed at the frame";
+}
+
+// The mesh refuses the material the build made for it (its shader list could
+// not grow): the exception leaves the build, the material is freed
+// (LeakSanitizer), the mesh holds none, the collector is emptied, and the
+// next build makes the same mesh as a first one.
+TEST_F(MeshBuildTest, AMaterialTheMeshCannotTakeIsFreed) {
+    CodeMesh m(3);
+    m.Polygon({0, 1, 2});
+    scene_.objects.push_back({"obj", nullptr, &m});
+    Emulated3DSMesh mesh;
+    HostFailShaderAttachForTesting(0);
+    EXPECT_THROW(builder_.Build(0.0f, &mesh), std::bad_alloc);
+    HostFailShaderAttachForTesting(-1);
+    EXPECT_EQ(mesh.native_material(), nullptr);
+    EXPECT_EQ(mesh.shaders.count, 0);
+    EXPECT_FALSE(mesh.areaEditable);
+    EXPECT_EQ(builder_.collector.polygons.Count(), 0u);
+    EXPECT_TRUE(builder_.collector.vertices.empty());
+    ASSERT_TRUE(builder_.Build(0.0f, &mesh));
+    ASSERT_NE(mesh.native_material(), nullptr);
+    EXPECT_EQ(mesh.shaders.count, 1);
+    EXPECT_EQ(mesh.faceCount, 1);
+    EXPECT_EQ(mesh.vertexCount, 3) << "nothing of the failed build is left in the collector";
 }
 
 TEST_F(MeshBuildTest, EmptySceneAndFailedCollection) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/CDialog.h"
@@ -63,9 +64,20 @@ struct DialogSnapshot {
     }
 };
 
-inline void SnapshotTree(const HostTreeItem* item, int32_t depth, std::vector<TreeItemSnapshot>& out) {
-    out.push_back({depth, item->text, item->param, item->state});
-    for (const HostTreeItem* child : item->children) SnapshotTree(child, depth + 1, out);
+// Calls visit(item, depth) on the items of roots and their children, depth
+// first, with the items to come on a list rather than the stack (a test
+// tree may be as deep as a scene makes it).
+template <class Item, class Visit>
+void WalkTree(const std::vector<Item*>& roots, Visit&& visit) {
+    std::vector<std::pair<Item*, int32_t>> pending;
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) pending.emplace_back(*root, 0);
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        visit(item, depth);
+        for (auto child = item->children.rbegin(); child != item->children.rend(); ++child)
+            pending.emplace_back(*child, depth + 1);
+    }
 }
 
 inline DialogSnapshot Snapshot(const CDialog& dialog) {
@@ -75,7 +87,9 @@ inline DialogSnapshot Snapshot(const CDialog& dialog) {
     for (const auto& control : dialog.Controls()) {
         s.controls.push_back({control->id, control->text, control->check});
         if (control->tree && s.tree.empty()) {
-            for (const HostTreeItem* root : control->tree->roots) SnapshotTree(root, 0, s.tree);
+            WalkTree(control->tree->roots, [&](const HostTreeItem* item, int32_t depth) {
+                s.tree.push_back({depth, item->text, item->param, item->state});
+            });
             s.firstVisible = control->tree->firstVisible;
         }
     }
@@ -85,13 +99,9 @@ inline DialogSnapshot Snapshot(const CDialog& dialog) {
 // The tree items of a dialog's first tree view, depth first.
 inline std::vector<HostTreeItem*> TreeItems(const CDialog& dialog) {
     std::vector<HostTreeItem*> items;
-    std::function<void(HostTreeItem*)> walk = [&](HostTreeItem* item) {
-        items.push_back(item);
-        for (HostTreeItem* child : item->children) walk(child);
-    };
     for (const auto& control : dialog.Controls())
         if (control->tree) {
-            for (HostTreeItem* root : control->tree->roots) walk(root);
+            WalkTree(control->tree->roots, [&](HostTreeItem* item, int32_t) { items.push_back(item); });
             break;
         }
     return items;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/port/ListMembership.h"
 #include "engine/port/PortState.h"
 #include "engine/port/PortStateTesting.h"
 
@@ -241,6 +244,73 @@ TEST_F(ObjListTest, Iterators) {
     }
     ObjListIterator it(&list, 0);
     EXPECT_EQ(it.Next(nullptr), 1) << "out may be null";
+}
+
+// --- ListMembership ---------------------------------------------------------
+
+class ListMembershipTest : public ::testing::Test {
+protected:
+    PortStateScope scope_;
+};
+
+// Random changes of two lists, reported to the index or made behind its
+// back, against a walk of the list after every one of them: the answers
+// are the walk's whatever the order of changes, the duplicates and the list
+// asked about.
+TEST_F(ListMembershipTest, AnswersAsAWalkAfterEveryChange) {
+    int objects[12] = {};
+    ObjList lists[2];
+    ListMembership index;
+    std::mt19937 random(20261215);
+    auto pick = [&random](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    for (int step = 0; step < 4000; ++step) {
+        ObjList& list = lists[pick(4) == 0 ? 1 : 0];
+        void* object = &objects[pick(12)];
+        const int op = pick(7);
+        const std::string label = "step " + std::to_string(step) + " op " + std::to_string(op);
+        switch (op) {
+            case 0:
+            case 1:
+                if (list.Append(object)) index.NoteAppended(list, object);
+                break;
+            case 2:
+                if (const int32_t at = list.IndexOf(object)) {
+                    list.RemoveAt(at);
+                    index.NoteRemoved(list, object);
+                }
+                break;
+            case 3: list.InsertAt(object, 1); break;  // behind the index's back
+            case 4:
+                if (list.Count() > 0) list.RemoveAt(pick(list.Count()) + 1);
+                break;
+            case 5:
+                if (list.Count() > 0) list.SetAt(object, pick(list.Count()) + 1);
+                break;
+            case 6: index.NoteAppended(list, object); break;  // a report of no change
+        }
+        for (int i = 0; i < 12; ++i)
+            ASSERT_EQ(index.Holds(list, &objects[i]), list.Contains(&objects[i])) << label << " object " << i;
+    }
+}
+
+// A list asked once per append, as a link list or the light list is, grows
+// to a hostile length with every answer right.
+TEST_F(ListMembershipTest, AListAskedAtEveryAppend) {
+    constexpr int32_t kCount = 100000;
+    std::vector<int> objects(kCount);
+    ObjList list;
+    ListMembership index;
+    int32_t wrong = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int& object : objects) {
+            const bool held = index.Holds(list, &object);
+            wrong += held != (round == 1) ? 1 : 0;
+            if (!held && list.Append(&object)) index.NoteAppended(list, &object);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(list.Count(), kCount);
+    EXPECT_EQ(list.GetAt(kCount), &objects.back());
 }
 
 }  // namespace

@@ -134,6 +134,33 @@ TEST_F(SceneLookupsTest, AddActorToFigureAndLights) {
     EXPECT_EQ(scene.LightCount(), 0);
 }
 
+// As many lights as a file can add, each added twice: each is listed once,
+// in the order of adding; one taken out and added again goes to the end.
+TEST_F(SceneLookupsTest, ManyLightsRegisterOnceInOrder) {
+    constexpr int32_t kCount = 100000;
+    Scene scene(nullptr, nullptr);
+    std::vector<Light*> lights;
+    for (int32_t i = 0; i < kCount; ++i) {
+        lights.push_back(new Light(&scene, nullptr));
+        scene.AddActorLast(lights.back(), 1, false);
+    }
+    for (Light* light : lights) scene.RegisterLight(light);
+    ASSERT_EQ(scene.LightCount(), kCount);
+    ASSERT_EQ(scene.actors->Count(), kCount);
+    int32_t misplaced = 0;
+    for (int32_t i = 0; i < kCount; ++i) misplaced += scene.GetLight(i) == lights[static_cast<size_t>(i)] ? 0 : 1;
+    EXPECT_EQ(misplaced, 0);
+    Light* first = lights.front();
+    scene.UnregisterLight(first);
+    EXPECT_FALSE(scene.HoldsLight(first));
+    EXPECT_TRUE(scene.HoldsLight(lights.back()));
+    scene.RegisterLight(first);
+    scene.RegisterLight(first);
+    EXPECT_EQ(scene.LightCount(), kCount);
+    EXPECT_EQ(scene.GetLight(0), lights[1]);
+    EXPECT_EQ(scene.GetLight(kCount - 1), first);
+}
+
 TEST_F(SceneLookupsTest, AddActorLastMovesPropIntoCurrentFigure) {
     Scene scene(nullptr, nullptr);
     Figure* figure = AddFigure(scene, "Figure 1");

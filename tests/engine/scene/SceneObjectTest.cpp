@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/channels/AnimSet.h"
 #include "engine/scene/EngineOwner.h"
 #include "tests/engine/scene/SceneTestSupport.h"
@@ -25,6 +28,53 @@ TEST_F(LinksTest, AddReferenceLinksBothWaysOnce) {
     EXPECT_EQ(a.Dependants(), nullptr);  // lists are made on first use
     EXPECT_FALSE(a.AddReference(&a));
     EXPECT_FALSE(a.AddReference(nullptr));
+}
+
+// Many objects linked to one, and one linked to many, in numbers a file can
+// reach: each link is made once and in order whichever side is long, a link
+// taken out and made again goes to the end, and the answers follow.
+TEST_F(LinksTest, ManyLinksToOneObject) {
+    constexpr int32_t kCount = 100000;
+    SceneObject hub(0x80008, nullptr, nullptr);
+    std::vector<std::unique_ptr<SceneObject>> many;
+    for (int32_t i = 0; i < kCount; ++i) many.push_back(std::make_unique<SceneObject>(0x80009, nullptr, nullptr));
+    int32_t refused = 0;
+    for (int round = 0; round < 2; ++round) {  // the second round adds nothing
+        for (const auto& object : many) {
+            refused += object->AddReference(&hub) ? 0 : 1;
+            refused += hub.AddReference(object.get()) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(refused, 0);
+    ASSERT_EQ(hub.Dependants()->Count(), kCount);
+    ASSERT_EQ(hub.References()->Count(), kCount);
+    int32_t misplaced = 0;
+    for (int32_t i = 0; i < kCount; ++i) {
+        SceneObject* object = many[static_cast<size_t>(i)].get();
+        misplaced += hub.Dependants()->GetAt(i + 1) == object && hub.References()->GetAt(i + 1) == object ? 0 : 1;
+        misplaced += object->References()->Count() == 1 && object->Dependants()->Count() == 1 ? 0 : 1;
+    }
+    EXPECT_EQ(misplaced, 0);
+
+    SceneObject* middle = many[kCount / 2].get();
+    hub.UnlinkReference(middle);
+    middle->UnlinkReference(&hub);
+    EXPECT_FALSE(hub.RefersTo(middle));
+    EXPECT_FALSE(hub.HasDependant(middle));
+    EXPECT_FALSE(middle->RefersTo(&hub));
+    EXPECT_FALSE(middle->HasDependant(&hub));
+    EXPECT_TRUE(hub.RefersTo(many[0].get()));
+    EXPECT_TRUE(hub.HasDependant(many.back().get()));
+    EXPECT_TRUE(hub.AddReference(middle));
+    EXPECT_TRUE(middle->AddReference(&hub));
+    EXPECT_EQ(hub.References()->Count(), kCount);
+    EXPECT_EQ(hub.References()->GetAt(kCount), middle);
+    EXPECT_EQ(hub.Dependants()->GetAt(kCount), middle);
+    EXPECT_TRUE(middle->HasDependant(&hub));
+
+    while (!many.empty()) many.pop_back();  // the last linked goes first
+    EXPECT_EQ(hub.References()->Count(), 0);
+    EXPECT_EQ(hub.Dependants()->Count(), 0);
 }
 
 TEST_F(LinksTest, UnlinkReferenceRemovesBothSides) {

@@ -64,6 +64,31 @@ TEST_F(FigureBlockTest, FigureGathersItsActorsOutOfTheUniverseList) {
     EXPECT_TRUE(told);
 }
 
+// A figure of as many parts as a file can declare, each joined by a line of
+// its own: every part joins once, in the order of the lines, and none stays
+// in the universe list. (The lines go from the last part to the first: each
+// part then leaves the end of the universe's child list, where its section
+// put it.)
+TEST_F(FigureBlockTest, ManyPartsJoinInTheOrderOfTheirLines) {
+    constexpr int32_t kPartCount = 100000;
+    std::string parts, lines = "root p0\n";
+    for (int32_t i = 0; i < kPartCount; ++i) parts += "actor p" + std::to_string(i) + "\n{\n}\n";
+    for (int32_t i = kPartCount - 1; i > 0; --i) lines += "addChild p" + std::to_string(i) + "\np0\n";
+    // The last line names a part that joined already.
+    EXPECT_EQ(Read("figure\n{\n" + lines + "addChild p1\np0\n}\n", parts), 0);
+    Figure* figure = Only();
+    ASSERT_EQ(figure->actors->Count(), kPartCount);
+    int32_t misplaced = 0;
+    for (int32_t at = 1; at <= kPartCount; ++at) {
+        const auto* part = static_cast<const Actor*>(figure->actors->GetAt(at));
+        const std::string name = part->internalName;
+        const int32_t expected = at == 1 ? 0 : kPartCount + 1 - at;  // p0, then the lines' order
+        misplaced += name.substr(0, name.find(':')) == "p" + std::to_string(expected) && part->figure == figure ? 0 : 1;
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(scene_->actors->Count(), 1) << "the universe alone";
+}
+
 TEST_F(FigureBlockTest, NameLinesPutTheLocalisedFigureWordInPlace) {
     SetLocalizedNameForTesting(1030, 1, "Gestalt");
     const struct {

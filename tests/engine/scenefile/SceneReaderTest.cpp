@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -104,6 +105,16 @@ public:
     int32_t depthWhenThrown = -1;
 };
 
+// Nothing that a read raised is left raised: the options are as they were.
+void ExpectNothingRaised(const Scene& scene, uint32_t options) {
+    const FileIoState& io = GetFileIoState();
+    EXPECT_EQ(io.SceneLoadingFlag, 0);
+    EXPECT_EQ(io.includeDepth, 0);
+    EXPECT_EQ(io.includeChain, nullptr);
+    EXPECT_EQ(io.SceneFileOptions, options);
+    EXPECT_EQ(scene.keywordReader, nullptr);
+}
+
 // An exception in an included file unwinds the whole read: the loading flag,
 // the include chain and the options are as before, the scene has no keyword
 // reader left, every stream is closed (LeakSanitizer), and the same file
@@ -121,15 +132,69 @@ TEST_F(SceneReaderTest, AnExceptionUnwindsTheReadAndLeavesNothingRaised) {
     SetMessageSink(&sink_);
     EXPECT_EQ(throwing.loadingWhenThrown, 1);
     EXPECT_EQ(throwing.depthWhenThrown, 1);
-    EXPECT_EQ(io.SceneLoadingFlag, 0);
-    EXPECT_EQ(io.includeDepth, 0);
-    EXPECT_EQ(io.includeChain, nullptr);
-    EXPECT_EQ(io.SceneFileOptions, kReaderOptionsIdle);
-    EXPECT_EQ(scene_->keywordReader, nullptr);
+    ExpectNothingRaised(*scene_, kReaderOptionsIdle);
 
     EXPECT_EQ(scene_->ReadFile(0, &file), 0);
     EXPECT_EQ(sink_.texts, std::vector<std::string>{"m39"});
     EXPECT_EQ(io.ChannelWarningFlag, 1) << "the scene read on after the include";
+}
+
+// A message sink that throws inside each kind of nested block (the block's
+// first word is no "{", which the block's reader reports): the exception
+// passes every reader and every object the blocks made so far without a
+// leak (LeakSanitizer), the reader's words are put back, and the same file
+// then reads into a new scene as it did before.
+TEST_F(SceneReaderTest, AnExceptionThroughNestedBlocksLeavesNothingBehind) {
+    struct Case {
+        const char* label;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"actor section", "prop p\noops\n"},
+        {"material in a prop", "prop p\n{\nmaterial m\noops\n}\n"},
+        {"channels in a prop", "prop p\n{\nchannels\noops\n}\n"},
+        {"channel in a prop", "prop p\n{\nchannels\n{\ntargetGeom t\noops\n}\n}\n"},
+        {"alternate geometry", "prop p\n{\nalternateGeom a\noops\n}\n"},
+        {"inline geometry", "prop p\n{\ngeomCustom\noops\n}\n"},
+        {"light section", "light l\noops\n"},
+        {"camera section", "camera c\noops\n"},
+        {"figure block", "figure\noops\n"},
+        {"chain in a figure", "figure\n{\ninkyChain c\noops\n}\n"},
+        {"version block", "version\noops\n"},
+        {"movie block", "movieInfo\noops\n"},
+        {"doc block", "doc\noops\n"},
+        {"vertex block", "vertex v\noops\n"},
+        {"matrix block", "matrix m\noops\n"},
+    };
+    FileIoState& io = GetFileIoState();
+    DualPathSpec file;
+    std::strcpy(file.winPath, "T:\\Voriz\\scene.pz3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PutVoriz("scene.pz3", std::string("{\n") + c.text + "setChannelWarning 1\n}\n");
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        sink_.texts.clear();
+        const int32_t before = scene_->ReadFile(0, &file);
+        const std::vector<std::string> messages = sink_.texts;
+        EXPECT_EQ(messages, std::vector<std::string>{"m39"});
+
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        ThrowingSink throwing;
+        SetMessageSink(&throwing);
+        const uint32_t options = io.SceneFileOptions;
+        EXPECT_THROW(scene_->ReadFile(0, &file), std::bad_alloc);
+        SetMessageSink(&sink_);
+        EXPECT_EQ(throwing.loadingWhenThrown, 1);
+        ExpectNothingRaised(*scene_, options);
+        scene_.reset();  // with whatever the blocks made before the exception
+
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        sink_.texts.clear();
+        io.ChannelWarningFlag = 0;
+        EXPECT_EQ(scene_->ReadFile(0, &file), before);
+        EXPECT_EQ(sink_.texts, messages);
+        EXPECT_EQ(io.ChannelWarningFlag, 1) << "the scene read on after the block";
+    }
 }
 
 TEST_F(SceneReaderTest, ReaderThatCannotBeMade) {
