@@ -1,6 +1,7 @@
 #include "engine/scenefile/ActorSectionReader.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "base/FixedField.h"
@@ -367,11 +368,8 @@ void ApplyDeformTarget(Actor* a, const char* name, const Scene* scene) {
     if (found) static_cast<DeformerProp*>(a)->DeformActor(found);
 }
 
-struct SectionKeyword {
-    const char* keyword;
-    BlockHandler handler;  // null: the block or line is skipped until its reader exists
-    uint8_t named;
-};
+// A null handler: the block or line is skipped until its reader exists.
+using SectionKeyword = KeywordRegistration;
 
 // The common actor body, in its order.
 const SectionKeyword kSectionKeywords[] = {
@@ -614,7 +612,8 @@ void* ReadActorSection(FileStream* stream, KeywordReader* outer, const char* key
         SkipBlock(stream);
         return nullptr;
     }
-    auto* reader = new (std::nothrow) KeywordReader;
+    static const KeywordTable kSectionTable(kSectionKeywords, static_cast<int32_t>(std::size(kSectionKeywords)));
+    auto* reader = new (std::nothrow) KeywordReader(kSectionTable);
     if (!reader) {
         OutOfMemoryFlag() = 1;
         return actor;
@@ -623,7 +622,6 @@ void* ReadActorSection(FileStream* stream, KeywordReader* outer, const char* key
         reader->scene = scene;
         reader->SetName(name);
         reader->SetCurrentObject(static_cast<SceneObject*>(actor));
-        for (const SectionKeyword& k : kSectionKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
         reader->ReadBlock(stream);
     }
     delete reader;
