@@ -4,7 +4,8 @@
 //   - Import: the module's whole import (the built module loaded through the
 //     host stand-in, answered as voriz-import answers it): reading the scene,
 //     building the mesh at the first frame and a vertex key for each further
-//     frame;
+//     frame, each key handed to a key receiver as voriz-import's run hands
+//     it to the frame it writes (the writing is the Writer's row);
 //   - Writer: writing the imported mesh as one MTL and 300 OBJ files;
 //   - WriterFloor, its reference: a plain loop that formats the same numbers
 //     (vertices, texture vertices, normals, face indices) with std::to_chars
@@ -103,9 +104,39 @@ HINSTANCE Module() {
     return instance;
 }
 
+// Takes every vertex key as voriz-import's frame writer does, reading one
+// number of each so that nothing is optimised away; the track then keeps
+// only the key's frame.
+class TakingReceiver : public Voriz::VertexKeyReceiver {
+public:
+    Answer ReceiveKey(Voriz::VorizMesh&, const Voriz::VertexKeyView& key) override {
+        ++keys;
+        if (key.vertices && key.vertexCount > 0) sum += key.vertices[key.vertexCount - 1].x;
+        return Answer::Taken;
+    }
+
+    long keys = 0;
+    double sum = 0;
+};
+
+// Installs a key receiver for one import and puts the previous one back.
+class ReceiverScope {
+public:
+    explicit ReceiverScope(Voriz::VertexKeyReceiver* receiver)
+        : previous_(Voriz::InstallVertexKeyReceiver(receiver)) {}
+    ~ReceiverScope() { Voriz::InstallVertexKeyReceiver(previous_); }
+    ReceiverScope(const ReceiverScope&) = delete;
+    ReceiverScope& operator=(const ReceiverScope&) = delete;
+
+private:
+    Voriz::VertexKeyReceiver* previous_;
+};
+
 // One import of the scene with the program's answers; the imported mesh is
-// left in objects. False when nothing was imported.
-bool ImportOnce(GCollection& objects, Voriz::VorizMesh*& mesh) {
+// left in objects. Without a receiver the mesh keeps every key; with one,
+// the receiver is handed them. False when nothing was imported, or when
+// fewer keys than frames were made.
+bool ImportOnce(GCollection& objects, Voriz::VorizMesh*& mesh, TakingReceiver* receiver = nullptr) {
     const BenchFile& file = SceneFile();
     vorizimport::ImportOptions options;
     options.quiet = true;
@@ -113,6 +144,7 @@ bool ImportOnce(GCollection& objects, Voriz::VorizMesh*& mesh) {
     std::ostringstream err;
     vorizimport::ImportAnswers answers(options, out, err, false);
     HostUi* previous = HostInstallUi(&answers);
+    const ReceiverScope receiving(receiver);
     const std::string program = (fs::path(file.hostPlain).parent_path() / "Voriz" / "Voriz.exe").string();
     AfxGetApp()->WriteProfileString("Advanced", "VorizPath", program.c_str());
     const GMetaClass* metaclass = GMetaClass::Find("Voriz::KimbrelImporter");
@@ -125,7 +157,9 @@ bool ImportOnce(GCollection& objects, Voriz::VorizMesh*& mesh) {
     for (long i = 0; i < objects.count && !mesh; ++i)
         mesh = static_cast<Voriz::VorizMesh*>(
             static_cast<GRTTIObject*>(objects.items[i])->cast_to_(Voriz::VorizMesh::gTypeInfo_));
-    return mesh && static_cast<int>(mesh->vertex_track().keys().size()) == kFrames;
+    if (!mesh) return false;
+    if (receiver) return receiver->keys == kFrames && mesh->vertex_track().keys().empty();
+    return static_cast<int>(mesh->vertex_track().keys().size()) == kFrames;
 }
 
 // Wall-clock time of the timed loop, for the per-frame counter.
@@ -148,14 +182,18 @@ void BM_Import(benchmark::State& state) {
         return;
     }
     const LoopClock clock;
+    double sum = 0;
     for (auto _ : state) {
         GCollection objects(1, 1, 1);
         Voriz::VorizMesh* mesh = nullptr;
-        if (!ImportOnce(objects, mesh)) {
-            state.SkipWithError("the scene was not imported");
+        TakingReceiver receiver;
+        if (!ImportOnce(objects, mesh, &receiver)) {
+            state.SkipWithError("the scene was not imported, or its keys were not all received");
             return;
         }
+        sum += receiver.sum;
     }
+    benchmark::DoNotOptimize(sum);
     clock.Report(state);
 }
 

@@ -184,12 +184,15 @@ void Actor::RefreshKeyCaches() {
             const int32_t next = track->NextKeyFrame(frame);
             if (next == frame) break;
             frame = next;
-            keyTrack->AddKey(frame);
+            const int32_t added = keyTrack->AddKey(frame);
+            if (!copyStyle) continue;
+            // A key the summary took (or had) is where AddKey answers; a
+            // refused one may still be there.
             const int32_t at = track->IndexOfFrame(frame);
-            const int32_t summaryAt = keyTrack->IndexOfFrame(frame);
-            if (copyStyle && at >= 0 && summaryAt >= 0) {
+            const int32_t summaryAt = added >= 0 ? added : keyTrack->IndexOfFrame(frame);
+            if (at >= 0 && summaryAt >= 0) {
                 keyTrack->SetKeyInterp(summaryAt, track->KeyFlags(at) & kKeyInterpolationMask);
-                keyTrack->SetKeySl(summaryAt, track->SlAt(frame));
+                keyTrack->SetKeySl(summaryAt, track->keys[at].sl);  // SlAt of a key's own frame
             }
         }
     });

@@ -124,6 +124,8 @@ int32_t KeyTrack::IndexOfFrame(int32_t frame) const {
 
 int32_t KeyTrack::IndexAtOrBefore(int32_t frame) const {
     if (count == 0 || frame < keys[0].frame) return -1;
+    // Keys are mostly added and looked up at the end, in frame order.
+    if (frame >= keys[count - 1].frame) return count - 1;
     int32_t low = 0, high = count - 1;  // keys[low].frame <= frame
     while (low < high) {
         const int32_t mid = low + (high - low + 1) / 2;
@@ -162,9 +164,8 @@ bool KeyTrack::IsBreakAt(int32_t frame) const { return (FlagsAtFrame(frame) & kK
 int32_t KeyTrack::NextKeyFrame(int32_t frame) {
     const int32_t frames = KeyTrackMovieFrameCount();
     if (frames > 0) FitToFrameCount(frames);
-    for (int32_t i = 0; i < count; ++i)
-        if (keys[i].frame > frame) return keys[i].frame;
-    return frame;
+    const int32_t next = IndexAtOrBefore(frame) + 1;
+    return next < count ? keys[next].frame : frame;
 }
 
 int32_t KeyTrack::PreviousKeyFrame(int32_t frame) {
@@ -410,6 +411,8 @@ float KeyTrack::ValueAt(float f) {
     if (count == 0) return 0.0f;
     if (count == 1) return keys[0].value;
     int32_t low = 0, high = count - 1, i = -1;
+    // At or past the last key (where keys are added): the search ends there.
+    if (f >= static_cast<float>(keys[high].frame)) low = high;
     while (low < high) {
         const int32_t mid = (low + high) / 2;
         const float at = static_cast<float>(keys[mid].frame);

@@ -203,10 +203,56 @@ bool KeywordReader::ReserveKeywords(int32_t count) {
     return DynArray::Capacity(entries) >= wanted;
 }
 
-std::string KeywordReader::IndexKey(int32_t entry, const char* cacheName) {
-    std::string key(reinterpret_cast<const char*>(&entry), sizeof entry);
-    key += cacheName;
-    return key;
+// --- CacheNameIndex ---
+
+uint64_t CacheNameIndex::Slot(int32_t entry, int32_t position) {
+    return (uint64_t{static_cast<uint32_t>(entry) + 1u} << 32) | static_cast<uint32_t>(position);
+}
+
+uint32_t CacheNameIndex::Hash(int32_t entry, const char* name) {
+    uint32_t h = 2166136261u ^ static_cast<uint32_t>(entry);
+    for (const char* c = name; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    return h;
+}
+
+// The slot holding (entry, name), or the empty slot where it would go.
+uint64_t* CacheNameIndex::Place(const KeywordEntry* entries, int32_t entry, const char* name) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(entry, name) & mask;; i = (i + 1) & mask) {
+        uint64_t& slot = slots_[i];
+        if (slot == 0) return &slot;
+        const auto slotEntry = static_cast<int32_t>((slot >> 32) - 1);
+        const auto position = static_cast<int32_t>(slot & 0xFFFFFFFFu);
+        if (slotEntry == entry && std::strcmp(entries[entry].cache[position].name, name) == 0) return &slot;
+    }
+}
+
+int32_t CacheNameIndex::Find(const KeywordEntry* entries, int32_t entry, const char* name) const {
+    if (used_ == 0) return -1;
+    const uint64_t slot = *const_cast<CacheNameIndex*>(this)->Place(entries, entry, name);
+    return slot == 0 ? -1 : static_cast<int32_t>(slot & 0xFFFFFFFFu);
+}
+
+bool CacheNameIndex::Insert(const KeywordEntry* entries, int32_t entry, int32_t position) {
+    // At most half the slots in use; a larger array takes every record again.
+    if (2 * (static_cast<size_t>(used_) + 1) > slots_.size()) {
+        std::vector<uint64_t> old;
+        old.swap(slots_);
+        try {
+            slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
+        } catch (const std::bad_alloc&) {
+            slots_.swap(old);
+            return false;
+        }
+        for (const uint64_t slot : old) {
+            if (slot == 0) continue;
+            const auto slotEntry = static_cast<int32_t>((slot >> 32) - 1);
+            *Place(entries, slotEntry, entries[slotEntry].cache[slot & 0xFFFFFFFFu].name) = slot;
+        }
+    }
+    *Place(entries, entry, entries[entry].cache[position].name) = Slot(entry, position);
+    ++used_;
+    return true;
 }
 
 int16_t KeywordReader::AddCacheEntry(KeywordEntry* entry, const char* cacheName, void* object) {
@@ -224,26 +270,23 @@ int16_t KeywordReader::AddCacheEntry(KeywordEntry* entry, const char* cacheName,
     CopyToField(record.name, cacheName);
     record.object = object;
     const int32_t position = entry->cacheCount;
-    bool indexed = false;
-    std::string key;
-    try {
-        key = IndexKey(static_cast<int32_t>(entry - entries), record.name);
-        indexed = cacheIndex_.try_emplace(key, position).second;
-    } catch (const std::bad_alloc&) {
-        OutOfMemoryFlag() = 1;
-        return 0;
-    }
+    const auto at = static_cast<int32_t>(entry - entries);
+    // A name cached before keeps its first record in the index.
+    const bool named = cacheIndex_.Find(entries, at, record.name) >= 0;
     // The cache grows by at least its own size, so a file of many
     // declarations costs no more than linear copying.
     if (entry->cacheCount > kCacheGrowStep) DynArray::SetGrowStep(entry->cache, entry->cacheCount);
     int16_t failed = 0;
     CacheEntry* grown = DynArray::AppendOf(entry->cache, &record, 1, &failed);
-    if (failed || !grown) {
-        if (indexed) cacheIndex_.erase(key);
-        return 0;
-    }
+    if (failed || !grown) return 0;
     entry->cache = grown;
     ++entry->cacheCount;
+    if (!named && !cacheIndex_.Insert(entries, at, position)) {
+        // An object the index cannot find is not cached at all.
+        --entry->cacheCount;
+        OutOfMemoryFlag() = 1;
+        return 0;
+    }
     return 1;
 }
 
@@ -253,13 +296,8 @@ void* KeywordReader::LookupCache(const char* keyword, const char* cacheName) {
     // Names are stored cut to their field: compare the stored form.
     char stored[kCacheNameBytes];
     CopyToField(stored, cacheName);
-    try {
-        const auto found = cacheIndex_.find(IndexKey(static_cast<int32_t>(entry - entries), stored));
-        return found == cacheIndex_.end() ? nullptr : entry->cache[found->second].object;
-    } catch (const std::bad_alloc&) {
-        OutOfMemoryFlag() = 1;
-        return nullptr;
-    }
+    const int32_t position = cacheIndex_.Find(entries, static_cast<int32_t>(entry - entries), stored);
+    return position < 0 ? nullptr : entry->cache[position].object;
 }
 
 KeywordEntry* KeywordReader::FindKeyword(const char* keyword) {

@@ -29,7 +29,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 class FileStream;
 class KeywordReader;
@@ -99,6 +99,27 @@ private:
     int32_t inline_[kKeywordIndexSlots] = {};
     int32_t* heap_ = nullptr;  // new[], when the inline slots are outgrown
     uint32_t mask_ = kKeywordIndexSlots - 1;
+    int32_t used_ = 0;
+};
+
+// The first cache record of each (entry, cached name), by position in the
+// entry's cache: one open-addressed array of positions, the names compared
+// where the cache holds them, so a cached object costs no allocation of its
+// own and lookups stay flat however many objects a file declares.
+class CacheNameIndex {
+public:
+    // Position of the first record of entry cached under name, or -1.
+    int32_t Find(const KeywordEntry* entries, int32_t entry, const char* name) const;
+    // Indexes the record at position of entry, whose name Find does not
+    // know yet. False (nothing indexed) when no room could be made.
+    bool Insert(const KeywordEntry* entries, int32_t entry, int32_t position);
+
+private:
+    static uint64_t Slot(int32_t entry, int32_t position);
+    static uint32_t Hash(int32_t entry, const char* name);
+    uint64_t* Place(const KeywordEntry* entries, int32_t entry, const char* name);
+
+    std::vector<uint64_t> slots_;  // 0: empty; else entry + 1 above, position below
     int32_t used_ = 0;
 };
 
@@ -181,10 +202,7 @@ public:
     int32_t blocksOpened = 0;         // blocks whose "{" ReadBlock found
 
 private:
-    // The first cache record of each (entry, name): lookups stay flat however
-    // many objects a file declares.
-    std::unordered_map<std::string, int32_t> cacheIndex_;
-    static std::string IndexKey(int32_t entry, const char* name);
+    CacheNameIndex cacheIndex_;
     KeywordIndex keywordIndex_;
     // The table whose entries this reader still shares, or null.
     const KeywordTable* shared_ = nullptr;

@@ -51,7 +51,19 @@ bool EdgeTable::Reserve(int32_t edgeCount) {
     if (edgeCount > INT32_MAX / 2) return false;
     bool ok = edgeCount <= edges.Capacity() || edges.SetCapacity(edgeCount);
     ok = ok && (edgeCount <= halfEdgePairs.Capacity() || halfEdgePairs.SetCapacity(edgeCount));
-    return ok && (2 * edgeCount <= nodes.Capacity() || nodes.SetCapacity(2 * edgeCount));
+    ok = ok && (2 * edgeCount <= nodes.Capacity() || nodes.SetCapacity(2 * edgeCount));
+    if (ok && indexed_ && indexUsed_ == 0) {
+        // Slots for edgeCount / 2 pairs (two faces share most edges), so the
+        // index is seldom filled again as it grows. Without the room it
+        // grows from nothing as before.
+        int32_t slots = kFirstIndexSlots;
+        while (slots < edgeCount && slots < kMaxIndexSlots) slots *= 2;
+        if (slots > indexSlots_.Count()) {
+            indexSlots_.Release();
+            if (!indexSlots_.SetCount(slots)) indexSlots_.Release();
+        }
+    }
+    return ok;
 }
 
 void EdgeTable::ReleaseIndex() {

@@ -370,11 +370,8 @@ void ApplyDeformTarget(Actor* a, const char* name, const Scene* scene) {
     if (found) static_cast<DeformerProp*>(a)->DeformActor(found);
 }
 
-struct SectionKeyword {
-    const char* keyword;
-    BlockHandler handler;  // null: the block or line is skipped until its reader exists
-    uint8_t named;
-};
+// A null handler: the block or line is skipped until its reader exists.
+using SectionKeyword = KeywordRegistration;
 
 // The common actor body, in its order.
 const SectionKeyword kSectionKeywords[] = {
@@ -616,15 +613,12 @@ void* ReadActorSection(FileStream* stream, KeywordReader* outer, const char* key
         SkipBlock(stream);
         return nullptr;
     }
+    static const KeywordTable kSectionTable(kSectionKeywords, static_cast<int32_t>(std::size(kSectionKeywords)));
     {
-        const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
+        const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer, kSectionTable);
         if (!reader) return actor;
         reader->SetName(name);
         reader->SetCurrentObject(static_cast<SceneObject*>(actor));
-        // Room for every keyword at once: growing the entries step by step,
-        // section after section, fragments the heap that malloc then walks.
-        reader->ReserveKeywords(static_cast<int32_t>(std::size(kSectionKeywords)));
-        for (const SectionKeyword& k : kSectionKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
         reader->ReadBlock(stream);
     }
     if (!actor) return nullptr;

@@ -186,6 +186,36 @@ TEST_F(KeyTrackTest, LookupsAndFlagsAtFrames) {
     EXPECT_EQ(track_->PreviousKeyFrame(0), 0);
 }
 
+// Every lookup by frame against a plain scan of the keys, for tracks of one
+// key up to many, at every frame from before the first key to past the last
+// (where keys are added while reading, and where the lookups shortcut).
+TEST_F(KeyTrackTest, LookupsByFrameMatchAScanOfTheKeys) {
+    Frames(400);
+    for (const int32_t keyCount : {1, 2, 3, 8, 33}) {
+        SCOPED_TRACE(keyCount);
+        track_->Release();
+        track_ = KeyTrack::Create();
+        ASSERT_NE(track_, nullptr);
+        for (int32_t k = 1; k < keyCount; ++k) ASSERT_TRUE(track_->SetKey(3 * k + k % 2, static_cast<float>(k)));
+        for (int32_t k = 0; k < track_->KeyCount(); ++k) track_->keys[k].flags = kKeyLinear;
+        ASSERT_EQ(track_->KeyCount(), keyCount);
+        const int32_t last = track_->KeyAt(keyCount - 1)->frame;
+        for (int32_t frame = -2; frame <= last + 3; ++frame) {
+            SCOPED_TRACE(frame);
+            int32_t atOrBefore = -1;
+            while (atOrBefore + 1 < keyCount && track_->KeyAt(atOrBefore + 1)->frame <= frame) ++atOrBefore;
+            const bool onKey = atOrBefore >= 0 && track_->KeyAt(atOrBefore)->frame == frame;
+            const int32_t next = atOrBefore + 1 < keyCount ? track_->KeyAt(atOrBefore + 1)->frame : frame;
+            EXPECT_EQ(track_->IndexAtOrBefore(frame), atOrBefore);
+            EXPECT_EQ(track_->IndexOfFrame(frame), onKey ? atOrBefore : -1);
+            EXPECT_EQ(track_->NextKeyFrame(frame), next);
+            if (frame >= last) {
+                EXPECT_EQ(track_->ValueAt(static_cast<float>(frame)), static_cast<float>(keyCount - 1));
+            }
+        }
+    }
+}
+
 TEST_F(KeyTrackTest, SlValuesBetweenKeys) {
     Keys({{0, 0, kKeySpline}, {10, 0, kKeySpline}, {20, 0, kKeySpline}});
     track_->SetKeySl(0, 1.0f);

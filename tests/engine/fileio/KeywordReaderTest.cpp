@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -131,6 +132,33 @@ TEST_F(KeywordReaderTest, NamedBlocksMeetTheirCachedObject) {
     EXPECT_EQ(reader_->LookupCache("n", "LHAND"), nullptr);
     EXPECT_EQ(reader_->LookupCache("a", "lHand"), nullptr);
     EXPECT_EQ(reader_->FindKeyword("n")->cacheCount, 3);
+}
+
+// Many names cached under two keywords, some cached again: every lookup
+// finds the name's first object under its own keyword, however far the index
+// has grown.
+TEST_F(KeywordReaderTest, ManyCachedNamesKeepTheirFirstObject) {
+    KeywordReader reader;
+    ASSERT_EQ(reader.AddKeyword("n", ReadNamed, 1), 1);
+    ASSERT_EQ(reader.AddKeyword("m", ReadNamed, 1), 1);
+    constexpr int kNames = 5000;
+    auto object = [](int value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); };
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = "x" + std::to_string(i);
+        ASSERT_EQ(reader.AddCacheEntry(reader.FindKeyword("n"), name.c_str(), object(i + 1)), 1);
+        ASSERT_EQ(reader.AddCacheEntry(reader.FindKeyword("m"), name.c_str(), object(i + 100001)), 1);
+    }
+    for (int i = 0; i < kNames; i += 3)
+        ASSERT_EQ(reader.AddCacheEntry(reader.FindKeyword("n"), ("x" + std::to_string(i)).c_str(), object(7)), 1);
+    EXPECT_EQ(reader.FindKeyword("n")->cacheCount, kNames + (kNames + 2) / 3);
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = "x" + std::to_string(i);
+        ASSERT_EQ(reader.LookupCache("n", name.c_str()), object(i + 1)) << name;
+        ASSERT_EQ(reader.LookupCache("m", name.c_str()), object(i + 100001)) << name;
+    }
+    EXPECT_EQ(reader.LookupCache("n", "x5000"), nullptr);
+    EXPECT_EQ(reader.LookupCache("n", "x"), nullptr);
+    EXPECT_EQ(reader.LookupCache("n", ""), nullptr);
 }
 
 // Past the keywords the reader indexes in place: every keyword is still
