@@ -1,8 +1,11 @@
 #include "engine/port/PortInput.h"
 
+#include <cstdlib>
+
 #include "engine/port/PortEnvironment.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32Time.h"
 #include "platform/win32/Win32Window.h"
 
 namespace {
@@ -25,6 +28,28 @@ int32_t ButtonKey(int32_t button) {
     return 0;
 }
 
+// The logical button-up and button-down messages of a button (0 for others).
+uint32_t UpMessage(int32_t button) {
+    return button == kPrimaryButton ? WM_LBUTTONUP : button == kSecondaryButton ? WM_RBUTTONUP : 0;
+}
+uint32_t DownMessage(int32_t button) {
+    return button == kPrimaryButton ? WM_LBUTTONDOWN : button == kSecondaryButton ? WM_RBUTTONDOWN : 0;
+}
+
+bool Waiting(uint32_t first, uint32_t last) {
+    MSG message;
+    return PeekMessageA(&message, nullptr, first, last, PM_NOREMOVE);
+}
+bool WaitingOne(uint32_t number) { return number != 0 && Waiting(number, number); }
+
+void Flush(uint32_t first, uint32_t last) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, first, last, PM_REMOVE)) {
+    }
+}
+
+int64_t Distance(int32_t a, int32_t b) { return std::abs(int64_t{a} - int64_t{b}); }
+
 }  // namespace
 
 int32_t IsKeyDown(int32_t virtualKey) { return Bit(Async(virtualKey) & kDownBit); }
@@ -39,9 +64,44 @@ int32_t IsShiftKeyDown() { return IsKeyDown(VK_SHIFT); }
 int32_t IsAltKeyDown() { return IsKeyDown(VK_MENU); }
 int32_t IsEscapeKeyDown() { return IsKeyDown(VK_ESCAPE); }
 
+int32_t VirtualKeyOfChar(char character) { return static_cast<uint8_t>(VkKeyScanA(character) & 0xFF); }
+
+int32_t CharOfVirtualKey(int32_t virtualKey) {
+    return static_cast<int32_t>(MapVirtualKeyA(static_cast<uint32_t>(virtualKey), MAPVK_VK_TO_CHAR));
+}
+
 bool IsMouseButtonDown(int32_t button) {
     const int32_t key = ButtonKey(button);
     return key != 0 && (Async(key) & kDownBit) != 0;
+}
+
+bool IsMouseButtonStillDown(int32_t button) { return IsMouseButtonDown(button) && !IsMouseUpPending(button); }
+bool IsMouseUpPending(int32_t button) { return WaitingOne(UpMessage(button)); }
+bool IsMouseDownPending(int32_t button) { return WaitingOne(DownMessage(button)); }
+bool IsKeyUpPending() { return WaitingOne(WM_KEYUP); }
+bool IsMessagePending() { return Waiting(0, 0); }
+void FlushMouseMessages() { Flush(WM_MOUSEMOVE, WM_MOUSELAST); }
+void FlushKeyMessages() { Flush(WM_KEYDOWN, WM_KEYLAST); }
+
+void FlushInputMessages() {
+    FlushMouseMessages();
+    FlushKeyMessages();
+}
+
+int32_t WaitForDragOrRelease(HWND window, int32_t button, const PortPoint* start, int32_t distance, uint32_t limit) {
+    if (!start || UpMessage(button) == 0) return kPortReleased;
+    const uint32_t started = timeGetTime();
+    for (;;) {
+        if (!IsMouseButtonStillDown(button)) return kPortReleased;
+        PortPoint cursor;
+        GetMousePosition(window, &cursor);
+        if (distance != 0 &&
+            (Distance(cursor.x, start->x) > distance || Distance(cursor.y, start->y) > distance))
+            return kPortDragged;
+        // Read every round: the clock is what moves scripted input on.
+        const uint32_t elapsed = timeGetTime() - started;
+        if (limit != 0 && elapsed > limit) return kPortTimedOut;
+    }
 }
 
 bool GetMousePosition(HWND window, PortPoint* point) {

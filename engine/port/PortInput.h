@@ -27,9 +27,41 @@ int32_t IsControlKeyHeld();
 int32_t IsShiftKeyDown();
 int32_t IsAltKeyDown();
 int32_t IsEscapeKeyDown();
+// The virtual key that types character (the low byte of VkKeyScanA).
+int32_t VirtualKeyOfChar(char character);
+// The character a virtual key types (MapVirtualKeyA mode 2), 0 when none.
+int32_t CharOfVirtualKey(int32_t virtualKey);
 
 // Button 0 or 1 is down; false for other buttons.
 bool IsMouseButtonDown(int32_t button);
+// The button is down and no button-up message of it waits in the queue.
+bool IsMouseButtonStillDown(int32_t button);
+// A button-up (WM_LBUTTONUP for button 0, WM_RBUTTONUP for 1) or button-down
+// message of the button waits; false for other buttons. These queries, and
+// the two below, look at the queue without removing anything.
+bool IsMouseUpPending(int32_t button);
+bool IsMouseDownPending(int32_t button);
+// A WM_KEYUP waits.
+bool IsKeyUpPending();
+// Any message waits.
+bool IsMessagePending();
+// Remove every waiting mouse message (0x200..0x209), key message
+// (0x100..0x108), or both, mouse first.
+void FlushMouseMessages();
+void FlushKeyMessages();
+void FlushInputMessages();
+
+// Outcome of WaitForDragOrRelease.
+enum PortDragOutcome : int32_t { kPortReleased = 0, kPortDragged = 1, kPortTimedOut = 2 };
+// Polls, without sleeping, until the button is released or a button-up
+// message of it waits (kPortReleased), the cursor is more than distance from
+// start in x or in y (kPortDragged; distance 0 never drags) or more than
+// limit ms have passed on the millisecond clock (kPortTimedOut; limit 0 never
+// times out). The cursor is read in the window's client coordinates when a
+// window is given. kPortReleased at once for a null start and for buttons
+// other than 0 and 1.
+int32_t WaitForDragOrRelease(HWND window, int32_t button, const PortPoint* start, int32_t distance, uint32_t limit);
+
 // The cursor position, in the window's client coordinates when a window is
 // given. False for a null point.
 bool GetMousePosition(HWND window, PortPoint* point);

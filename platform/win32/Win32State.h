@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "base/ProcessState.h"
 #include "platform/win32/Win32Handle.h"
 #include "platform/win32/Win32Input.h"
+#include "platform/win32/Win32InputTesting.h"
 #include "platform/win32/Win32Memory.h"
 #include "platform/win32/Win32Screen.h"
 #include "platform/win32/Win32System.h"
@@ -129,7 +131,14 @@ struct Win32KeyRecord {
     bool toggled = false;
 };
 
+// Input a test scripted for a moment of the millisecond clock.
+struct Win32TimedInputRecord {
+    uint32_t time = 0;
+    Win32TimedInput input;
+};
+
 struct Win32InputState {
+    std::deque<Win32TimedInputRecord> scripted;  // by time, then as queued
     Win32KeyRecord keys[kWin32VirtualKeyCount];
     POINT cursor;
     int32_t displayCount = 0;
@@ -162,6 +171,7 @@ struct Win32SystemState {
 };
 
 struct Win32TimeState {
+    uint32_t step = 0;  // added to the pinned figure after every read
     bool started = false;
     std::chrono::steady_clock::time_point start{};
     int64_t figure = -1;  // < 0: the running clock
@@ -188,7 +198,7 @@ struct Win32WindowState {
     std::unique_ptr<Win32Window> desktop;
     HWND active = nullptr;
     HWND foreground = nullptr;
-    std::vector<Win32PostedMessage> posted;
+    std::deque<Win32PostedMessage> posted;  // the thread's queue, oldest first
 };
 
 struct Win32State {
@@ -206,6 +216,9 @@ struct Win32State {
 };
 
 inline Win32State& Win32CurrentState() { return ProcessState<Win32State>::Current(); }
+
+// Applies the scripted input whose time the clock has reached (now).
+void Win32ApplyDueInput(uint32_t now);
 
 // ---- Win32ObjectState parts
 

@@ -355,6 +355,29 @@ bool PostMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
     return true;
 }
 
+bool PeekMessageA(MSG* message, HWND window, uint32_t first, uint32_t last, uint32_t flags) {
+    if (!message) return false;
+    const bool anyNumber = first == 0 && last == 0;
+    auto& queue = Windows().posted;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (window && it->window != window) continue;
+        if (!anyNumber && (it->message < first || it->message > last)) continue;
+        *message = MSG{.hwnd = it->window, .message = it->message, .wParam = it->first, .lParam = it->second, .time = 0, .pt = POINT{}};
+        if (flags & PM_REMOVE) queue.erase(it);
+        return true;
+    }
+    return false;
+}
+
+int32_t GetClassNameA(HWND window, char* name, int32_t size) {
+    Win32Window* w = Find(window);
+    if (!w || !name || size < 1) return 0;
+    const size_t length = std::min(w->className.size(), static_cast<size_t>(size - 1));
+    std::memcpy(name, w->className.data(), length);
+    name[length] = '\0';
+    return static_cast<int32_t>(length);
+}
+
 LRESULT DefWindowProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
 
 LRESULT DefFrameProcA(HWND, HWND, uint32_t, WPARAM, LPARAM) { return 0; }
@@ -405,7 +428,7 @@ bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts) {
 int32_t Win32WindowCount() { return static_cast<int32_t>(Windows().windows.size()); }
 
 std::vector<Win32PostedMessage> Win32TakePostedMessages() {
-    std::vector<Win32PostedMessage> taken;
-    taken.swap(Windows().posted);
+    std::vector<Win32PostedMessage> taken(Windows().posted.begin(), Windows().posted.end());
+    Windows().posted.clear();
     return taken;
 }

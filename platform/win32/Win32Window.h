@@ -5,13 +5,15 @@
 // IsWindow, ShowWindow, IsWindowVisible, IsIconic, GetClientRect,
 // GetWindowRect, ClientToScreen, ScreenToClient, SetWindowPos,
 // BringWindowToTop, SetActiveWindow, GetActiveWindow, SetForegroundWindow,
-// GetForegroundWindow, GetDesktopWindow, FindWindowA, GetDlgItem, SendMessageA,
-// PostMessageA, DefWindowProcA, DefFrameProcA, DefMDIChildProcA.
+// GetForegroundWindow, GetDesktopWindow, FindWindowA, GetDlgItem, GetClassNameA,
+// SendMessageA, PostMessageA, PeekMessageA, DefWindowProcA, DefFrameProcA,
+// DefMDIChildProcA.
 //
 // Windows are records: class, title, styles, rectangle, parent, menu or
 // child id, visibility. Nothing is drawn. Messages sent to a window call its
-// class's procedure at once; posted messages wait in a list that tests
-// read, since the stand-in runs no message loop. CreateWindowExA sends
+// class's procedure at once; posted messages wait in the thread's queue,
+// oldest first, where PeekMessageA finds them and tests read them (the
+// stand-in runs no message loop). CreateWindowExA sends
 // WM_CREATE (a procedure answer of -1 cancels the creation) and
 // DestroyWindow sends WM_DESTROY to the window and then to its children.
 // The default procedures do nothing and answer 0.
@@ -39,9 +41,30 @@ inline constexpr uint32_t WM_ACTIVATE = 0x0006;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUERYENDSESSION = 0x0011;
+inline constexpr uint32_t WM_SIZING = 0x0214;
+inline constexpr uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr uint32_t WM_KEYUP = 0x0101;
+inline constexpr uint32_t WM_CHAR = 0x0102;
+inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
+inline constexpr uint32_t WM_SYSCHAR = 0x0106;
+inline constexpr uint32_t WM_KEYLAST = 0x0108;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
+inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_VSCROLL = 0x0115;
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr uint32_t WM_MOUSELAST = 0x0209;
 inline constexpr uint32_t WM_DROPFILES = 0x0233;
 inline constexpr uint32_t WM_USER = 0x0400;
+
+inline constexpr uint32_t PM_NOREMOVE = 0x0000;
+inline constexpr uint32_t PM_REMOVE = 0x0001;
 
 inline constexpr uint32_t WS_OVERLAPPED = 0x00000000;
 inline constexpr uint32_t WS_POPUP = 0x80000000;
@@ -170,11 +193,27 @@ WIN32_EXPORT HWND FindWindowA(const char* className, const char* windowName);
 // first made when several share it; null when there is none or dialog is not
 // a window.
 WIN32_EXPORT HWND GetDlgItem(HWND dialog, int32_t id);
+// Copies the window's class name (at most size - 1 characters, terminated)
+// and answers its length; 0 for a non-window, a null buffer or size below 1.
+WIN32_EXPORT int32_t GetClassNameA(HWND window, char* name, int32_t size);
 // Calls the window's procedure; 0 for a non-window.
 WIN32_EXPORT LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 // Queues the message (null window: a message to the thread); false for a
 // window that does not exist.
 WIN32_EXPORT bool PostMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+// The message record of the thread's queue.
+struct MSG {
+    HWND hwnd = nullptr;
+    uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    uint32_t time = 0;
+    POINT pt;
+};
+// Finds the oldest waiting message whose number lies in first..last (both 0:
+// any) and whose window is window (null: any), copies it to message and,
+// with PM_REMOVE, takes it off the queue. False when none waits.
+WIN32_EXPORT bool PeekMessageA(MSG* message, HWND window, uint32_t first, uint32_t last, uint32_t flags);
 WIN32_EXPORT LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 WIN32_EXPORT LRESULT DefFrameProcA(HWND window, HWND client, uint32_t message, WPARAM first, LPARAM second);
 WIN32_EXPORT LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);

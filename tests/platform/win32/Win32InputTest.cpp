@@ -65,3 +65,39 @@ TEST_F(Win32InputTest, CursorDisplayCountAndSystemCursors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32InputTest, UsLayoutMapsCharactersAndKeys) {
+    struct Case {
+        const char* label;
+        char character;
+        int16_t scan;     // VkKeyScanA
+        uint32_t mapped;  // MapVirtualKeyA of the key's low byte
+    };
+    const Case cases[] = {
+        {"lower letter", 'a', 0x41, 'A'},
+        {"last letter", 'z', 0x5A, 'Z'},
+        {"upper letter needs shift", 'Q', 0x151, 'Q'},
+        {"digit", '0', 0x30, '0'},
+        {"digit nine", '9', 0x39, '9'},
+        {"shifted digit", '!', 0x131, '1'},
+        {"space", ' ', 0x20, ' '},
+        {"semicolon", ';', 0xBA, ';'},
+        {"colon", ':', 0x1BA, ';'},
+        {"minus", '-', 0xBD, '-'},
+        {"backslash", '\\', 0xDC, '\\'},
+        {"quote", '"', 0x1DE, '\''},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VkKeyScanA(c.character), c.scan) << c.label;
+        EXPECT_EQ(MapVirtualKeyA(static_cast<uint32_t>(c.scan & 0xFF), MAPVK_VK_TO_CHAR), c.mapped) << c.label;
+    }
+    EXPECT_EQ(VkKeyScanA('\x80'), -1) << "no key gives it";
+    EXPECT_EQ(VkKeyScanA('\0'), -1);
+    EXPECT_EQ(MapVirtualKeyA(VK_SHIFT, MAPVK_VK_TO_CHAR), 0u) << "a key without a character";
+    EXPECT_EQ(MapVirtualKeyA(0x41, 0), 0u) << "scan-code modes are not kept";
+    EXPECT_EQ(MapVirtualKeyA(0x141, MAPVK_VK_TO_CHAR), 0u) << "not a virtual key";
+}
+
+}  // namespace

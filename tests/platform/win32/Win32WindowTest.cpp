@@ -224,3 +224,76 @@ TEST_F(Win32WindowTest, DesktopFollowsTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32WindowTest, PeekFindsTheOldestMessageOfARangeAndWindow) {
+    HWND a = Create(WS_POPUP, 0, 0, 10, 10);
+    HWND b = Create(WS_POPUP, 0, 0, 10, 10);
+    ASSERT_TRUE(PostMessageA(a, WM_KEYDOWN, 1, 0));
+    ASSERT_TRUE(PostMessageA(b, WM_LBUTTONDOWN, 2, 0));
+    ASSERT_TRUE(PostMessageA(a, WM_LBUTTONUP, 3, 0));
+    ASSERT_TRUE(PostMessageA(nullptr, WM_USER, 4, 0));
+    struct Case {
+        const char* label;
+        HWND window;
+        uint32_t first, last;
+        bool found;
+        WPARAM expectedFirst;
+    };
+    const Case cases[] = {
+        {"any message", nullptr, 0, 0, true, 1},
+        {"mouse range", nullptr, WM_MOUSEMOVE, WM_MOUSELAST, true, 2},
+        {"mouse range of window a", a, WM_MOUSEMOVE, WM_MOUSELAST, true, 3},
+        {"one number", nullptr, WM_USER, WM_USER, true, 4},
+        {"range ends are included", nullptr, WM_LBUTTONUP, WM_LBUTTONUP, true, 3},
+        {"empty range", nullptr, WM_CHAR, WM_CHAR, false, 0},
+        {"window without messages in range", b, WM_KEYDOWN, WM_KEYLAST, false, 0},
+    };
+    for (const Case& c : cases) {
+        MSG message;
+        EXPECT_EQ(PeekMessageA(&message, c.window, c.first, c.last, PM_NOREMOVE), c.found) << c.label;
+        if (c.found) {
+            EXPECT_EQ(message.wParam, c.expectedFirst) << c.label;
+        }
+    }
+    EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE));
+    // Looking removes nothing; PM_REMOVE takes exactly the message found.
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_MOUSEMOVE, WM_MOUSELAST, PM_REMOVE));
+    EXPECT_EQ(message.hwnd, b);
+    EXPECT_EQ(message.message, WM_LBUTTONDOWN);
+    const std::vector<Win32PostedMessage> left = Win32TakePostedMessages();
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].first, 1u);
+    EXPECT_EQ(left[1].first, 3u);
+    EXPECT_EQ(left[2].first, 4u);
+}
+
+TEST_F(Win32WindowTest, ManyMessagesDrainInOrder) {
+    constexpr int kCount = 100000;
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(PostMessageA(nullptr, WM_MOUSEMOVE, static_cast<WPARAM>(i), 0));
+    MSG message;
+    int taken = 0;
+    while (PeekMessageA(&message, nullptr, WM_MOUSEMOVE, WM_MOUSELAST, PM_REMOVE)) {
+        ASSERT_EQ(message.wParam, static_cast<WPARAM>(taken));
+        ++taken;
+    }
+    EXPECT_EQ(taken, kCount);
+}
+
+TEST_F(Win32WindowTest, ClassNameIsCutToTheBuffer) {
+    HWND window = Create(WS_POPUP, 0, 0, 10, 10);
+    char name[16] = "xxxxxxxxxxxxxxx";
+    EXPECT_EQ(GetClassNameA(window, name, sizeof name), 9);
+    EXPECT_STREQ(name, "TestClass");
+    EXPECT_EQ(GetClassNameA(window, name, 5), 4);
+    EXPECT_STREQ(name, "Test");
+    EXPECT_EQ(GetClassNameA(window, name, 1), 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(GetClassNameA(window, name, 0), 0);
+    EXPECT_EQ(GetClassNameA(window, nullptr, 16), 0);
+    EXPECT_EQ(GetClassNameA(nullptr, name, 16), 0);
+}
+
+}  // namespace
