@@ -49,6 +49,16 @@ inline constexpr uint32_t kPortStringCommandMode = 3502;
 inline constexpr uint32_t kPortStringSecondDocument = 3503;
 inline constexpr uint32_t kPortStringFirstFileType = 4000;  // + entry index: description
 
+// An entry of the help-document table: for the i-th command id of ids, the
+// document is names[i] (empty: none).
+inline constexpr int32_t kPortHelpDocumentNameBytes = 256;
+struct PortHelpDocumentEntry {
+    uint32_t reserved = 0;
+    uint32_t idCount = 0;
+    const uint32_t* ids = nullptr;
+    const char (*names)[kPortHelpDocumentNameBytes] = nullptr;
+};
+
 // Process-wide values of the start-up. They belong to the process, not to an
 // engine universe: the instance handle tells the first start in the process,
 // so this record is not part of PortState, which a universe switches. The
@@ -80,6 +90,16 @@ struct PortStartupState {
     ToolboxRect screenBounds;
     void* boundChildWindow = nullptr;
     bool standaloneRunning = false;  // PortStandaloneMain can be jumped back to
+    // Values of the window procedures (PortWindowProcs.h).
+    HBRUSH backgroundBrush = nullptr;  // white; null on Windows before 4 that is not NT
+    uint32_t closeRequested = 0;       // the system menu's close was chosen once
+    uint32_t activating = 0;           // 1 while an activation goes to the library
+    uint32_t lastShellResult = 0;      // ShellExecuteA's answer when above 32, else 0
+    uint16_t paintNesting = 0;         // raised around the library's update
+    uint32_t resizeClient = 1;         // the client window follows the frame's size
+    // Filled by nobody in the port (PortStartupTesting.h has a setter).
+    const PortHelpDocumentEntry* helpDocuments = nullptr;
+    int32_t helpDocumentCount = 0;
 };
 
 PortStartupState& GetPortStartupState();

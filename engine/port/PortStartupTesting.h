@@ -6,3 +6,9 @@
 
 // Scoped fresh start-up record: installs a new one, restores the previous one.
 using PortStartupScope = ScopedState<PortStartupState>;
+
+// Installs a help-document table (the caller keeps it alive).
+inline void PortSetHelpDocuments(const PortHelpDocumentEntry* entries, int32_t count) {
+    GetPortStartupState().helpDocuments = entries;
+    GetPortStartupState().helpDocumentCount = entries ? count : 0;
+}

@@ -55,3 +55,10 @@ void ToolboxQueueEvent(uint16_t what, uint32_t message, uint16_t modifiers) {
     queue.push_back(std::move(entry));
     RelinkEvents();
 }
+
+int16_t ToolboxPostEvent(uint16_t what, uint32_t message, ToolboxQueuedEvent** record) {
+    if (!record) return -1;
+    ToolboxQueueEvent(what, message, 0);
+    *record = EventQueue().back().get();
+    return 0;
+}

@@ -25,6 +25,7 @@
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStartup.h"
+#include "platform/toolbox/ToolboxWindowManagerTesting.h"
 
 struct ToolboxKnownFolder {
     int16_t volume = 0;
@@ -87,6 +88,11 @@ struct ToolboxStartupState {
     std::vector<ToolboxInstalledHandler> handlers;
 };
 
+struct ToolboxWindowManagerState {
+    std::vector<ToolboxWindowManagerCall> calls;
+    std::map<std::string, intptr_t> answers;
+};
+
 struct ToolboxState {
     ToolboxResourceState resources;
     ToolboxCatalogState catalog;
@@ -94,7 +100,8 @@ struct ToolboxState {
     ToolboxNumberFormatState numberFormat;
     ToolboxScreenState screen;
     ToolboxStartupState startup;
-    ToolboxDialogState dialogs;  // alerts, dialogs, the event queue, file boxes
+    ToolboxDialogState dialogs;
+    ToolboxWindowManagerState windowManager;  // recording fakes  // alerts, dialogs, the event queue, file boxes
 };
 
 inline ToolboxState& ToolboxCurrentState() { return ProcessState<ToolboxState>::Current(); }

@@ -413,7 +413,7 @@ bool DeleteBitmap(Win32Bitmap* b) {
 bool DeleteObject(HGDIOBJ object) {
     // Each kind of GDI object deletes its own handles (brushes join here).
     if (Win32Bitmap* b = FindBitmap(object)) return DeleteBitmap(b);
-    return false;
+    return Win32Gdi().brushes.erase(object) != 0;
 }
 
 int32_t GetObjectA(HGDIOBJ object, int32_t size, void* out) {
@@ -564,3 +564,36 @@ int32_t Win32BitmapCount() { return int32_t(Win32Gdi().bitmaps.size()); }
 int32_t Win32MemoryDCCount() { return int32_t(Win32Gdi().memoryContexts.size()); }
 void Win32FailMemoryDCs(uint32_t count) { Win32Gdi().failMemoryDCs = count; }
 void Win32FailBitmaps(uint32_t count) { Win32Gdi().failBitmaps = count; }
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    auto brush = std::make_unique<Win32Brush>();
+    brush->colour = colour;
+    HBRUSH handle = brush.get();
+    Win32Gdi().brushes.emplace(handle, std::move(brush));
+    return handle;
+}
+
+bool FillRect(HDC context, const RECT* rect, HBRUSH brush) {
+    const auto found = Win32Gdi().brushes.find(brush);
+    Surface s;
+    if (!rect || found == Win32Gdi().brushes.end() || !ContextSurface(context, &s)) return false;
+    const uint32_t raw = FromRgb(s, ColorRefToRgb(found->second->colour));
+    const int32_t left = std::max(rect->left, 0), top = std::max(rect->top, 0);
+    for (int32_t y = top; y < rect->bottom; ++y) {
+        if (!s.Contains(left, y)) break;
+        for (int32_t x = left; x < rect->right && s.Contains(x, y); ++x) WriteRaw(s, x, y, raw);
+    }
+    return true;
+}
+
+COLORREF SetBkColor(HDC context, COLORREF colour) {
+    if (!context || (!IsMemoryContext(context) && !IsWindowContext(context))) return CLR_INVALID;
+    const COLORREF previous = context->background;
+    context->background = colour;
+    return previous;
+}
+
+COLORREF GetBkColor(HDC context) {
+    if (!context || (!IsMemoryContext(context) && !IsWindowContext(context))) return CLR_INVALID;
+    return context->background;
+}

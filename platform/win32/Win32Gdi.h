@@ -2,7 +2,8 @@
 //
 // Provides: CreateDIBSection, CreateCompatibleBitmap, CreateCompatibleDC,
 // GetWindowDC, SelectObject, DeleteDC, DeleteObject, GetObjectA, BitBlt,
-// StretchBlt, StretchDIBits, GetDIBits, GetPixel, SetPixel,
+// StretchBlt, StretchDIBits, GetDIBits, GetPixel, SetPixel, CreateSolidBrush,
+// FillRect, SetBkColor,
 // GetStretchBltMode, SetStretchBltMode.
 //
 // There is no display. A window DC (GetDC, GetWindowDC) draws into a 32-bit
@@ -166,3 +167,14 @@ WIN32_EXPORT int32_t GetStretchBltMode(HDC context);
 // The previous mode; 0 (nothing changed) for an unknown DC or a mode
 // outside 1 to 4.
 WIN32_EXPORT int32_t SetStretchBltMode(HDC context, int32_t mode);
+
+// A solid brush of that colour; DeleteObject frees it.
+WIN32_EXPORT HBRUSH CreateSolidBrush(COLORREF colour);
+// Fills the rectangle, clipped to the context's surface, with the brush's
+// colour. False for a bad context or brush.
+WIN32_EXPORT bool FillRect(HDC context, const RECT* rect, HBRUSH brush);
+// Sets the text background colour and answers the previous one (white at
+// first); CLR_INVALID for a bad context.
+WIN32_EXPORT COLORREF SetBkColor(HDC context, COLORREF colour);
+// The text background colour; CLR_INVALID for a bad context.
+WIN32_EXPORT COLORREF GetBkColor(HDC context);

@@ -32,10 +32,15 @@ struct Win32WindowSurface {
     std::vector<uint32_t> pixels;
 };
 
+struct Win32Brush {
+    COLORREF colour = 0;
+};
+
 struct Win32GdiState {
     Win32Bitmap stock;  // 1 x 1, 1 bit, black and white; selected into new memory DCs
     std::unordered_map<const void*, std::unique_ptr<Win32Bitmap>> bitmaps;
     std::unordered_map<const void*, std::unique_ptr<Win32DeviceContext>> memoryContexts;
+    std::unordered_map<const void*, std::unique_ptr<Win32Brush>> brushes;
     std::unordered_map<HWND, Win32WindowSurface> surfaces;  // null: the screen
     int32_t screenLayout[3] = {5, 5, 5};
     uint32_t failMemoryDCs = 0;

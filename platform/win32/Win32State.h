@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "platform/win32/Win32InputTesting.h"
 #include "platform/win32/Win32Memory.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32ShellTesting.h"
 #include "platform/win32/Win32System.h"
 #include "platform/win32/Win32Types.h"
 #include "platform/win32/Win32Window.h"
@@ -55,6 +57,7 @@ struct Win32DeviceContext {
     bool memory = false;
     Win32Bitmap* bitmap = nullptr;
     int32_t stretchMode = 1;  // BLACKONWHITE
+    uint32_t background = 0x00FFFFFF;  // SetBkColor; white
 };
 struct Win32Window {
     std::string className;
@@ -63,6 +66,7 @@ struct Win32Window {
     uint32_t exStyle = 0;
     RECT rect;
     HWND parent = nullptr;
+    HWND owner = nullptr;  // set by a test
     HMENU menu = nullptr;
     HINSTANCE instance = nullptr;
     void* parameter = nullptr;
@@ -201,6 +205,11 @@ struct Win32WindowState {
     std::deque<Win32PostedMessage> posted;  // the thread's queue, oldest first
 };
 
+struct Win32ShellState {
+    std::vector<Win32ShellCall> calls;
+    std::set<HWND> accepting;  // windows that take dropped files
+};
+
 struct Win32State {
     Win32PathState paths;
     std::map<std::string, Win32KeptAttributes> fileAttributes;  // by canonical host path
@@ -210,6 +219,7 @@ struct Win32State {
     Win32InputState input;
     Win32ModuleState module;
     Win32ScreenState screen;
+    Win32ShellState shell;
     Win32SystemState system;
     Win32TimeState time;
     Win32WindowState windows;

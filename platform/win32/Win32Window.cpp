@@ -369,6 +369,65 @@ bool PeekMessageA(MSG* message, HWND window, uint32_t first, uint32_t last, uint
     return false;
 }
 
+namespace {
+
+// A top-level window (no WS_CHILD), or a child of parent.
+bool SiblingOf(const Win32Window& w, HWND parent, bool topLevel) {
+    if (topLevel) return (w.style & WS_CHILD) == 0;
+    return (w.style & WS_CHILD) != 0 && w.parent == parent;
+}
+
+}  // namespace
+
+HWND GetParent(HWND window) {
+    Win32Window* w = Find(window);
+    return w ? w->parent : nullptr;
+}
+
+HWND GetWindow(HWND window, uint32_t relation) {
+    Win32Window* w = Find(window);
+    if (!w) return nullptr;
+    auto& all = Windows().windows;
+    switch (relation) {
+        case GW_OWNER:
+            if (w->owner) return w->owner;
+            return (w->style & WS_CHILD) ? nullptr : w->parent;
+        case GW_CHILD:
+            // The desktop's children are the top-level windows.
+            for (auto& c : all)
+                if (!c->destroying && SiblingOf(*c, w == Desktop() ? nullptr : window, w == Desktop()))
+                    return c.get();
+            return nullptr;
+        case GW_HWNDNEXT: {
+            auto it = std::find_if(all.begin(), all.end(), [&](const auto& c) { return c.get() == window; });
+            if (it == all.end()) return nullptr;
+            const bool topLevel = (w->style & WS_CHILD) == 0;
+            for (++it; it != all.end(); ++it)
+                if (!(*it)->destroying && SiblingOf(**it, w->parent, topLevel)) return it->get();
+            return nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
+int32_t GetWindowLongA(HWND window, int32_t index) {
+    Win32Window* w = Find(window);
+    if (!w) return 0;
+    if (index == GWL_STYLE) return static_cast<int32_t>(w->style);
+    if (index == GWL_EXSTYLE) return static_cast<int32_t>(w->exStyle);
+    return 0;
+}
+
+int32_t SetWindowLongA(HWND window, int32_t index, int32_t value) {
+    Win32Window* w = Find(window);
+    if (!w) return 0;
+    uint32_t* field = index == GWL_STYLE ? &w->style : index == GWL_EXSTYLE ? &w->exStyle : nullptr;
+    if (!field) return 0;
+    const auto previous = static_cast<int32_t>(*field);
+    *field = static_cast<uint32_t>(value);
+    return previous;
+}
+
 int32_t GetClassNameA(HWND window, char* name, int32_t size) {
     Win32Window* w = Find(window);
     if (!w || !name || size < 1) return 0;
@@ -431,4 +490,8 @@ std::vector<Win32PostedMessage> Win32TakePostedMessages() {
     std::vector<Win32PostedMessage> taken(Windows().posted.begin(), Windows().posted.end());
     Windows().posted.clear();
     return taken;
+}
+
+void Win32SetWindowOwner(HWND window, HWND owner) {
+    if (Win32Window* w = Find(window)) w->owner = owner;
 }

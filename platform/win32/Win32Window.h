@@ -6,6 +6,7 @@
 // GetWindowRect, ClientToScreen, ScreenToClient, SetWindowPos,
 // BringWindowToTop, SetActiveWindow, GetActiveWindow, SetForegroundWindow,
 // GetForegroundWindow, GetDesktopWindow, FindWindowA, GetDlgItem, GetClassNameA,
+// GetWindow, GetParent, GetWindowLongA, SetWindowLongA,
 // SendMessageA, PostMessageA, PeekMessageA, DefWindowProcA, DefFrameProcA,
 // DefMDIChildProcA.
 //
@@ -41,7 +42,43 @@ inline constexpr uint32_t WM_ACTIVATE = 0x0006;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUERYENDSESSION = 0x0011;
+inline constexpr uint32_t WM_ERASEBKGND = 0x0014;
+inline constexpr uint32_t WM_SYSCOLORCHANGE = 0x0015;
+inline constexpr uint32_t WM_WININICHANGE = 0x001A;
+inline constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+inline constexpr uint32_t WM_SETCURSOR = 0x0020;
+inline constexpr uint32_t WM_CHILDACTIVATE = 0x0022;
+inline constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
+inline constexpr uint32_t WM_DRAWITEM = 0x002B;
+inline constexpr uint32_t WM_MEASUREITEM = 0x002C;
+inline constexpr uint32_t WM_NCCALCSIZE = 0x0083;
+inline constexpr uint32_t WM_NCHITTEST = 0x0084;
+inline constexpr uint32_t WM_NCPAINT = 0x0085;
+inline constexpr uint32_t WM_NCACTIVATE = 0x0086;
+inline constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
+inline constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
+inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+inline constexpr uint32_t WM_HSCROLL = 0x0114;
+inline constexpr uint32_t WM_INITMENU = 0x0116;
+inline constexpr uint32_t WM_INITMENUPOPUP = 0x0117;
+inline constexpr uint32_t WM_MENUSELECT = 0x011F;
+inline constexpr uint32_t WM_ENTERIDLE = 0x0121;
+inline constexpr uint32_t WM_CTLCOLORMSGBOX = 0x0132;
+inline constexpr uint32_t WM_CTLCOLOREDIT = 0x0133;
+inline constexpr uint32_t WM_CTLCOLORLISTBOX = 0x0134;
+inline constexpr uint32_t WM_CTLCOLORBTN = 0x0135;
+inline constexpr uint32_t WM_CTLCOLORDLG = 0x0136;
+inline constexpr uint32_t WM_CTLCOLORSCROLLBAR = 0x0137;
+inline constexpr uint32_t WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr uint32_t WM_SIZING = 0x0214;
+inline constexpr uint32_t WM_MDIACTIVATE = 0x0222;
+inline constexpr uint32_t WM_DRAWCLIPBOARD = 0x0308;
+inline constexpr uint32_t WM_QUERYNEWPALETTE = 0x030F;
+inline constexpr uint32_t WM_PALETTECHANGED = 0x0311;
+
+inline constexpr uint32_t SC_CLOSE = 0xF060;
+inline constexpr uint32_t SC_RESTORE = 0xF120;
+inline constexpr uint32_t SC_SCREENSAVE = 0xF140;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
 inline constexpr uint32_t WM_CHAR = 0x0102;
@@ -62,6 +99,12 @@ inline constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr uint32_t WM_MOUSELAST = 0x0209;
 inline constexpr uint32_t WM_DROPFILES = 0x0233;
 inline constexpr uint32_t WM_USER = 0x0400;
+
+inline constexpr int32_t GWL_STYLE = -16;
+inline constexpr int32_t GWL_EXSTYLE = -20;
+inline constexpr uint32_t GW_HWNDNEXT = 2;
+inline constexpr uint32_t GW_OWNER = 4;
+inline constexpr uint32_t GW_CHILD = 5;
 
 inline constexpr uint32_t PM_NOREMOVE = 0x0000;
 inline constexpr uint32_t PM_REMOVE = 0x0001;
@@ -196,6 +239,16 @@ WIN32_EXPORT HWND GetDlgItem(HWND dialog, int32_t id);
 // Copies the window's class name (at most size - 1 characters, terminated)
 // and answers its length; 0 for a non-window, a null buffer or size below 1.
 WIN32_EXPORT int32_t GetClassNameA(HWND window, char* name, int32_t size);
+// The parent of a child, the owner of a top-level window; null for none.
+WIN32_EXPORT HWND GetParent(HWND window);
+// GW_CHILD: the window's first child (of the desktop: the first top-level
+// window); GW_HWNDNEXT: the next sibling in creation order; GW_OWNER: the owner (a top-level
+// window's parent, or the owner a test gave). Null when there is none.
+WIN32_EXPORT HWND GetWindow(HWND window, uint32_t relation);
+// GWL_STYLE or GWL_EXSTYLE; 0 for other indexes and non-windows. Setting
+// answers the previous value.
+WIN32_EXPORT int32_t GetWindowLongA(HWND window, int32_t index);
+WIN32_EXPORT int32_t SetWindowLongA(HWND window, int32_t index, int32_t value);
 // Calls the window's procedure; 0 for a non-window.
 WIN32_EXPORT LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 // Queues the message (null window: a message to the thread); false for a

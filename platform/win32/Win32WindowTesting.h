@@ -41,3 +41,5 @@ WIN32_EXPORT bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
 WIN32_EXPORT int32_t Win32WindowCount();
 // The posted messages, oldest first; the list is emptied.
 WIN32_EXPORT std::vector<Win32PostedMessage> Win32TakePostedMessages();
+// Gives the window an owner (GetWindow GW_OWNER).
+WIN32_EXPORT void Win32SetWindowOwner(HWND window, HWND owner);

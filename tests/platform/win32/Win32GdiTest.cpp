@@ -268,3 +268,28 @@ TEST_F(Win32GdiTest, WindowDCsDrawIntoTheWindowSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32GdiTest, BrushesFillClippedRectanglesAndDeleteOnce) {
+    uint32_t* pixels = nullptr;
+    HDC dc = SectionDC(4, 3, &pixels);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    ASSERT_NE(red, nullptr);
+    const RECT hostile{-1000000, 1, 1000000, 1000000};  // only the surface is visited
+    ASSERT_TRUE(FillRect(dc, &hostile, red));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(dc, x, y), y == 0 ? RGB(0, 0, 0) : RGB(255, 0, 0)) << x << y;
+    EXPECT_FALSE(FillRect(dc, nullptr, red));
+    EXPECT_FALSE(FillRect(nullptr, &hostile, red));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255)) << "white at first";
+    EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(SetBkColor(nullptr, 0), CLR_INVALID);
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_FALSE(DeleteObject(red)) << "gone";
+    EXPECT_FALSE(FillRect(dc, &hostile, red)) << "a deleted brush fills nothing";
+    DeleteDC(dc);
+}
+
+}  // namespace

@@ -297,3 +297,37 @@ TEST_F(Win32WindowTest, ClassNameIsCutToTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32WindowTest, WindowWalksOwnersAndStyleWords) {
+    HWND frame = Create(WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+    HWND owned = Create(WS_POPUP, 0, 0, 10, 10, frame);
+    HWND first = Create(WS_CHILD, 0, 0, 10, 10, frame);
+    HWND second = Create(WS_CHILD, 0, 0, 10, 10, frame);
+    HWND grandchild = Create(WS_CHILD, 0, 0, 5, 5, first);
+    EXPECT_EQ(GetWindow(frame, GW_CHILD), first) << "an owned popup is no child";
+    EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), second);
+    EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), nullptr) << "the grandchild is not a sibling";
+    EXPECT_EQ(GetWindow(first, GW_CHILD), grandchild);
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), frame);
+    EXPECT_EQ(GetWindow(frame, GW_HWNDNEXT), owned) << "top-level windows are siblings";
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), frame);
+    EXPECT_EQ(GetWindow(first, GW_OWNER), nullptr);
+    EXPECT_EQ(GetParent(first), frame);
+    Win32SetWindowOwner(second, owned);
+    EXPECT_EQ(GetWindow(second, GW_OWNER), owned);
+    EXPECT_EQ(GetWindow(nullptr, GW_CHILD), nullptr);
+    EXPECT_EQ(GetWindow(frame, 99), nullptr);
+
+    EXPECT_EQ(static_cast<uint32_t>(GetWindowLongA(frame, GWL_STYLE)), WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(static_cast<uint32_t>(SetWindowLongA(frame, GWL_STYLE, static_cast<int32_t>(WS_POPUP))),
+              WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(static_cast<uint32_t>(GetWindowLongA(frame, GWL_STYLE)), WS_POPUP);
+    EXPECT_EQ(SetWindowLongA(frame, GWL_EXSTYLE, 0x100), 0);
+    EXPECT_EQ(GetWindowLongA(frame, GWL_EXSTYLE), 0x100);
+    EXPECT_EQ(GetWindowLongA(frame, -4), 0) << "other words are not kept";
+    EXPECT_EQ(GetWindowLongA(nullptr, GWL_STYLE), 0);
+}
+
+}  // namespace
