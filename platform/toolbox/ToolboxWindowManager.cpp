@@ -72,3 +72,5 @@ std::vector<ToolboxWindowManagerCall> ToolboxTakeWindowManagerCalls() {
 }
 
 void ToolboxSetWindowManagerAnswer(const char* name, intptr_t answer) { Manager().answers[name ? name : ""] = answer; }
+
+void ToolboxClearWindowManagerAnswers() { Manager().answers.clear(); }

@@ -17,3 +17,5 @@ struct ToolboxWindowManagerCall {
 std::vector<ToolboxWindowManagerCall> ToolboxTakeWindowManagerCalls();
 // The answer of the call of that name from now on (0 until set).
 void ToolboxSetWindowManagerAnswer(const char* name, intptr_t answer);
+// Every call answers 0 again.
+void ToolboxClearWindowManagerAnswers();
