@@ -89,24 +89,41 @@ void FillBindingRecord(PortStartupState& s) {
     r.slots[kBindingChildWindow] = &s.boundChildWindow;
 }
 
+// A dropped-files block naming the command line as its one file; null when
+// no memory is left.
+HGLOBAL MakeDropBlock(const char* commandLine) {
+    HGLOBAL block = GlobalAlloc(GHND, kDropBlockBytes);
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+    if (!bytes) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    const uint32_t header[] = {kDropNamesOffset, 1, 1, 0, 0};
+    std::memcpy(bytes, header, sizeof header);
+    std::memcpy(bytes + kDropNamesOffset, commandLine, strnlen(commandLine, kDropCommandChars));
+    GlobalUnlock(block);
+    return block;
+}
+
 // Hands the command line to a running instance as dropped files and brings
-// that instance to the front.
+// that instance to the front. The clipboard owns the block put on it and the
+// receiver frees the block of the message (DragFinish), so the two are
+// separate blocks and the message is delivered once.
 void HandOver(HWND window, const char* commandLine) {
     const bool opened = OpenClipboard(nullptr);
-    HGLOBAL block = GlobalAlloc(GHND, kDropBlockBytes);
-    if (block) {
-        auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
-        const uint32_t header[] = {kDropNamesOffset, 1, 1, 0, 0};
-        std::memcpy(bytes, header, sizeof header);
-        std::memcpy(bytes + kDropNamesOffset, commandLine, strnlen(commandLine, kDropCommandChars));
-        GlobalUnlock(block);
-        if (!SetClipboardData(CF_HDROP, block)) {
-            GlobalFree(block);
-            block = nullptr;
+    HGLOBAL drop = nullptr;
+    if (HGLOBAL onClipboard = MakeDropBlock(commandLine)) {
+        if (SetClipboardData(CF_HDROP, onClipboard)) {
+            drop = MakeDropBlock(commandLine);
+        } else {
+            GlobalFree(onClipboard);
         }
     }
-    const WPARAM drop = reinterpret_cast<WPARAM>(block);
-    if (SendMessageA(window, WM_DROPFILES, drop, 0) == 0) PostMessageA(window, WM_DROPFILES, drop, 0);
+    if (IsWindow(window)) {
+        SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    } else if (drop) {
+        GlobalFree(drop);
+    }
     if (opened) CloseClipboard();
     BringWindowToTop(window);
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);

@@ -19,6 +19,7 @@
 #include "platform/win32/Win32ClipboardTesting.h"
 #include "platform/win32/Win32ModuleTesting.h"
 #include "platform/win32/Win32Path.h"
+#include "platform/win32/Win32Shell.h"
 #include "platform/win32/Win32SystemTesting.h"
 #include "platform/win32/Win32WindowTesting.h"
 #include "tests/engine/port/PortPlatformFixture.h"
@@ -339,10 +340,21 @@ TEST_F(PortStartupTest, HooksAndClipboardDispatcher) {
     EXPECT_EQ(size, kClipboardNoData);
 }
 
-// A running instance of a stand-alone program.
+// A running instance of a stand-alone program: it keeps the size and first
+// name of a drop, then frees the drop as a receiver must.
 std::vector<std::pair<uint32_t, WPARAM>> gRunningReceived;
+size_t gRunningDropBytes = 0;
+std::string gRunningDropName;
 LRESULT RunningInstanceProc(HWND, uint32_t message, WPARAM first, LPARAM) {
     gRunningReceived.emplace_back(message, first);
+    if (message == WM_DROPFILES && first) {
+        HDROP drop = reinterpret_cast<HDROP>(first);
+        gRunningDropBytes = GlobalSize(drop);
+        char name[300] = {};
+        DragQueryFileA(drop, 0, name, sizeof name);
+        gRunningDropName = name;
+        DragFinish(drop);
+    }
     return 0;
 }
 
@@ -365,10 +377,11 @@ TEST_F(PortStartupTest, StandaloneStartHandsItsCommandLineToARunningInstance) {
     EXPECT_EQ(gRunningReceived[1].first, WM_DROPFILES);
     HGLOBAL drop = GetClipboardData(CF_HDROP);
     ASSERT_NE(drop, nullptr);
-    EXPECT_EQ(gRunningReceived[1].second, reinterpret_cast<WPARAM>(drop));
-    const std::vector<Win32PostedMessage> posted = Win32TakePostedMessages();
-    ASSERT_EQ(posted.size(), 1u) << "the send answered 0: posted as well";
-    EXPECT_EQ(posted[0].message, WM_DROPFILES);
+    // The receiver frees what it is sent, so the clipboard keeps a block of its own.
+    EXPECT_NE(gRunningReceived[1].second, reinterpret_cast<WPARAM>(drop));
+    EXPECT_EQ(gRunningDropBytes, 280u);
+    EXPECT_EQ(gRunningDropName, line.substr(0, 258));
+    EXPECT_TRUE(Win32TakePostedMessages().empty()) << "delivered once, by the send";
 
     ASSERT_EQ(GlobalSize(drop), 280u);
     const auto* bytes = static_cast<const uint8_t*>(GlobalLock(drop));
@@ -388,6 +401,24 @@ TEST_F(PortStartupTest, StandaloneStartHandsItsCommandLineToARunningInstance) {
     EXPECT_FALSE(IsIconic(window)) << "restored";
     EXPECT_EQ(GetForegroundWindow(), window);
     EXPECT_EQ(GetActiveWindow(), window);
+}
+
+TEST_F(PortStartupTest, StandaloneStartSendsNoDropWhenTheClipboardRefusesIt) {
+    gRunningReceived.clear();
+    WNDCLASSA running;
+    running.lpfnWndProc = RunningInstanceProc;
+    running.lpszClassName = kPortFrameClass;
+    ASSERT_NE(RegisterClassA(&running), 0);
+    ASSERT_NE(CreateWindowExA(0, kPortFrameClass, "Voriz", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr),
+              nullptr);
+    Win32SetClipboardRefusesData(true);
+    EXPECT_EQ(PortStandaloneMain(Host(), nullptr, "C:\\a.pz3", kPortShowNormal), 0);
+    Win32SetClipboardRefusesData(false);
+    ASSERT_EQ(gRunningReceived.size(), 2u);
+    EXPECT_EQ(gRunningReceived[1], (std::pair<uint32_t, WPARAM>{WM_DROPFILES, 0}));
+    EXPECT_EQ(GetClipboardData(CF_HDROP), nullptr);
+    EXPECT_TRUE(Win32TakePostedMessages().empty());
 }
 
 TEST_F(PortStartupTest, StandaloneStartRunsTheApplicationAndEndsItsFrame) {

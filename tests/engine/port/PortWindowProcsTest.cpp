@@ -9,6 +9,7 @@
 
 #include "platform/toolbox/ToolboxEvents.h"
 #include "platform/toolbox/ToolboxWindowManagerTesting.h"
+#include "platform/win32/Win32Clipboard.h"
 #include "platform/win32/Win32Gdi.h"
 #include "platform/win32/Win32Memory.h"
 #include "platform/win32/Win32Shell.h"
@@ -418,6 +419,14 @@ TEST_F(PortWindowProcsTest, StandaloneStartHandsItsCommandLineToTheRunningFrame)
     EXPECT_EQ(calls[0].name, "ToolboxBeginDrop");
     EXPECT_EQ(calls[1].name, "ToolboxOpenDroppedFile");
     EXPECT_EQ(calls[1].text, "C:\\Scenes\\Kitchen.pz3");
+    EXPECT_TRUE(Win32TakePostedMessages().empty()) << "the name is handed over once";
+    // The frame freed the drop it was sent; the clipboard's block is another, still whole.
+    HGLOBAL onClipboard = GetClipboardData(CF_HDROP);
+    ASSERT_NE(onClipboard, nullptr);
+    ASSERT_EQ(GlobalSize(onClipboard), 280u);
+    const auto* bytes = static_cast<const char*>(GlobalLock(onClipboard));
+    EXPECT_STREQ(bytes + 20, "C:\\Scenes\\Kitchen.pz3");
+    GlobalUnlock(onClipboard);
 }
 
 TEST_F(PortWindowProcsTest, MaximizedWindowsRestoreAndMaximizeBoxesToggle) {
