@@ -58,6 +58,6 @@ bool ToolboxTakeEvent(uint16_t mask, ToolboxEventRecord* event);
 inline constexpr int32_t kToolboxEventQueueLimit = 64;
 void ToolboxQueueEvent(uint16_t what, uint32_t message, uint16_t modifiers);
 // Adds an entry of kind what to the end of the queue (ToolboxQueueEvent)
-// and hands out its record for the caller to complete: 0, or -1 (and a null
-// record) for a null out-pointer.
+// and hands out its record for the caller to complete: 0, or -1 (nothing
+// queued) for a null out-pointer.
 int16_t ToolboxPostEvent(uint16_t what, uint32_t message, ToolboxQueuedEvent** record);

@@ -28,4 +28,25 @@ TEST(ToolboxEventsTest, EventQueueTakesByMaskAndStaysBounded) {
     ResetAllProcessState();
 }
 
+TEST(ToolboxEventsTest, PostedEventsHandOutTheNewestEntryEvenInAFullQueue) {
+    ResetAllProcessState();
+    ToolboxQueuedEvent* record = nullptr;
+    EXPECT_EQ(ToolboxPostEvent(kToolboxKeyDown, 'Q', nullptr), -1);
+    EXPECT_EQ(ToolboxEventQueue(), nullptr) << "nothing queued without an out-pointer";
+    for (int32_t i = 0; i < kToolboxEventQueueLimit; ++i) ToolboxQueueEvent(kToolboxMouseDown, 0, 0);
+    ASSERT_EQ(ToolboxPostEvent(kToolboxKeyDown, 'Q', &record), 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->next, nullptr) << "the last entry";
+    EXPECT_EQ(record->what, kToolboxKeyDown);
+    EXPECT_EQ(record->message, uint32_t{'Q'});
+    record->modifiers = kToolboxCommandModifier;  // the caller completes it in place
+    int32_t n = 0;
+    for (const ToolboxQueuedEvent* e = ToolboxEventQueue(); e; e = e->next) ++n;
+    EXPECT_EQ(n, kToolboxEventQueueLimit);
+    ToolboxEventRecord event;
+    ASSERT_TRUE(ToolboxTakeEvent(1u << kToolboxKeyDown, &event));
+    EXPECT_EQ(event.modifiers, kToolboxCommandModifier);
+    ResetAllProcessState();
+}
+
 }  // namespace
