@@ -38,6 +38,7 @@
 #include "platform/win32/Win32System.h"
 #include "platform/win32/Win32Types.h"
 #include "platform/win32/Win32Window.h"
+#include "platform/win32/Win32WindowTesting.h"
 
 // Objects whose addresses are handles.
 struct Win32Module {
@@ -203,6 +204,7 @@ struct Win32WindowState {
     HWND active = nullptr;
     HWND foreground = nullptr;
     std::deque<Win32PostedMessage> posted;  // the thread's queue, oldest first
+    std::vector<Win32DefaultCall> defaults;  // messages of the default procedures
 };
 
 struct Win32ShellState {

@@ -437,11 +437,20 @@ int32_t GetClassNameA(HWND window, char* name, int32_t size) {
     return static_cast<int32_t>(length);
 }
 
-LRESULT DefWindowProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
+LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM, LPARAM) {
+    Windows().defaults.push_back(Win32DefaultCall{"DefWindowProcA", window, message});
+    return 0;
+}
 
-LRESULT DefFrameProcA(HWND, HWND, uint32_t, WPARAM, LPARAM) { return 0; }
+LRESULT DefFrameProcA(HWND window, HWND, uint32_t message, WPARAM, LPARAM) {
+    Windows().defaults.push_back(Win32DefaultCall{"DefFrameProcA", window, message});
+    return 0;
+}
 
-LRESULT DefMDIChildProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
+LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM, LPARAM) {
+    Windows().defaults.push_back(Win32DefaultCall{"DefMDIChildProcA", window, message});
+    return 0;
+}
 
 void Win32SetMessageQueueLimit(int32_t largest) { Windows().queueLimit = largest; }
 
@@ -489,6 +498,12 @@ int32_t Win32WindowCount() { return static_cast<int32_t>(Windows().windows.size(
 std::vector<Win32PostedMessage> Win32TakePostedMessages() {
     std::vector<Win32PostedMessage> taken(Windows().posted.begin(), Windows().posted.end());
     Windows().posted.clear();
+    return taken;
+}
+
+std::vector<Win32DefaultCall> Win32TakeDefaultCalls() {
+    std::vector<Win32DefaultCall> taken;
+    taken.swap(Windows().defaults);
     return taken;
 }
 

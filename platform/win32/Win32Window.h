@@ -267,6 +267,8 @@ struct MSG {
 // any) and whose window is window (null: any), copies it to message and,
 // with PM_REMOVE, takes it off the queue. False when none waits.
 WIN32_EXPORT bool PeekMessageA(MSG* message, HWND window, uint32_t first, uint32_t last, uint32_t flags);
+// The default procedures do nothing and answer 0; tests read which messages
+// reached them (Win32TakeDefaultCalls).
 WIN32_EXPORT LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 WIN32_EXPORT LRESULT DefFrameProcA(HWND window, HWND client, uint32_t message, WPARAM first, LPARAM second);
 WIN32_EXPORT LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);

@@ -41,5 +41,14 @@ WIN32_EXPORT bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts);
 WIN32_EXPORT int32_t Win32WindowCount();
 // The posted messages, oldest first; the list is emptied.
 WIN32_EXPORT std::vector<Win32PostedMessage> Win32TakePostedMessages();
+// A message that reached a default procedure.
+struct Win32DefaultCall {
+    const char* procedure = "";  // "DefWindowProcA", "DefFrameProcA" or "DefMDIChildProcA"
+    HWND window = nullptr;
+    uint32_t message = 0;
+};
+// The messages the default procedures received, oldest first; the list is
+// emptied.
+WIN32_EXPORT std::vector<Win32DefaultCall> Win32TakeDefaultCalls();
 // Gives the window an owner (GetWindow GW_OWNER).
 WIN32_EXPORT void Win32SetWindowOwner(HWND window, HWND owner);

@@ -37,6 +37,15 @@ std::vector<std::string> CallNames() {
     return names;
 }
 
+// The default procedures that messages reached since the last look.
+std::vector<std::string> DefaultNames() {
+    std::vector<std::string> names;
+    for (const Win32DefaultCall& call : Win32TakeDefaultCalls()) names.emplace_back(call.procedure);
+    return names;
+}
+const std::vector<std::string> kNoDefault;
+const std::vector<std::string> kPlainDefault = {"DefWindowProcA"};
+
 class PortWindowProcsTest : public PortPlatformTest {
 protected:
     void SetUp() override {
@@ -65,6 +74,7 @@ protected:
         s.options = 0;  // plain frame: the default procedure is DefWindowProcA
         ToolboxTakeWindowManagerCalls();
         Win32TakeShellCalls();
+        Win32TakeDefaultCalls();
         gSent.clear();
     }
 
@@ -84,14 +94,15 @@ TEST_F(PortWindowProcsTest, FrameHandsMessagesToTheLibrary) {
         const char* answered;  // the call whose answer the test sets to 7
         std::vector<std::string> calls;
         LRESULT result;
+        bool defaulted = false;  // DefWindowProcA follows
     };
     const Case cases[] = {
         {"set cursor", WM_SETCURSOR, 0, "ToolboxMouseMessage", {"ToolboxMouseMessage"}, 7},
         {"hit test", WM_NCHITTEST, 0, "ToolboxMouseMessage", {"ToolboxMouseMessage"}, 7},
         {"right up", WM_RBUTTONUP, 0, "ToolboxMouseMessage", {"ToolboxMouseMessage"}, 7},
-        {"double click is not handed over", WM_LBUTTONDBLCLK, 0, "", {}, 0},
+        {"double click is not handed over", WM_LBUTTONDBLCLK, 0, "", {}, 0, true},
         {"key", WM_CHAR, 'a', "ToolboxKeyMessage", {"ToolboxKeyMessage"}, 0},
-        {"system key is not handed over", WM_SYSKEYDOWN, 0, "", {}, 0},
+        {"system key is not handed over", WM_SYSKEYDOWN, 0, "", {}, 0, true},
         {"draw item", WM_DRAWITEM, 0, "ToolboxOwnerDrawFrame", {"ToolboxOwnerDrawFrame"}, 7},
         {"non-client size", WM_NCCALCSIZE, 0, "ToolboxNonClientMessage", {"ToolboxNonClientMessage"}, 7},
         {"settings", WM_WININICHANGE, 0, "", {"ToolboxSettingsChanged"}, 0},
@@ -103,14 +114,16 @@ TEST_F(PortWindowProcsTest, FrameHandsMessagesToTheLibrary) {
         {"clipboard", WM_DRAWCLIPBOARD, 0, "", {"ToolboxClipboardChanged"}, 0},
         {"palette query", WM_QUERYNEWPALETTE, 0, "ToolboxQueryPalette", {"ToolboxQueryPalette"}, 7},
         {"palette changed", WM_PALETTECHANGED, 0, "", {"ToolboxPaletteChanged"}, 0},
-        {"activate app", WM_ACTIVATEAPP, 1, "", {"ToolboxActivateApp"}, 0},
-        {"screen saver", WM_SYSCOMMAND, SC_SCREENSAVE | 3, "", {"ToolboxActivateApp"}, 0},
+        {"activate app (its WM_NCACTIVATE defaults)", WM_ACTIVATEAPP, 1, "", {"ToolboxActivateApp"}, 0, true},
+        {"screen saver", WM_SYSCOMMAND, SC_SCREENSAVE | 3, "", {"ToolboxActivateApp"}, 0, true},
         {"other system command handled", WM_SYSCOMMAND, 0xF030, "ToolboxSystemCommand", {"ToolboxSystemCommand"}, 0},
+        {"other system command not handled", WM_SYSCOMMAND, 0xF030, "", {"ToolboxSystemCommand"}, 0, true},
+        {"non-client activate", WM_NCACTIVATE, 1, "", {}, 0, true},
         {"query end session", WM_QUERYENDSESSION, 0, "", {"ToolboxSetQuitting", "ToolboxSetQuitting",
                                                           "ToolboxAfterQuitQuery"}, 1},
         {"close", WM_CLOSE, 0, "", {"ToolboxMenuCommand"}, 0},
         {"nothing", kPortMessageNothing, 0, "", {}, 0},
-        {"unknown", WM_USER + 50, 0, "", {}, 0},
+        {"unknown", WM_USER + 50, 0, "", {}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -118,7 +131,12 @@ TEST_F(PortWindowProcsTest, FrameHandsMessagesToTheLibrary) {
         if (*c.answered) ToolboxSetWindowManagerAnswer(c.answered, 7);
         EXPECT_EQ(PortFrameWindowProc(frame_, c.message, c.first, 0), c.result);
         EXPECT_EQ(CallNames(), c.calls);
+        EXPECT_EQ(DefaultNames(), c.defaulted ? kPlainDefault : kNoDefault);
     }
+    // An MDI frame's default procedure is the frame one.
+    GetPortStartupState().options = kPortOptionMdiFrame;
+    PortFrameWindowProc(frame_, WM_USER + 50, 0, 0);
+    EXPECT_EQ(DefaultNames(), std::vector<std::string>{"DefFrameProcA"});
 }
 
 TEST_F(PortWindowProcsTest, FrameCommandsOpenHelpAndDocuments) {
@@ -135,6 +153,7 @@ TEST_F(PortWindowProcsTest, FrameCommandsOpenHelpAndDocuments) {
         std::vector<std::string> shell;  // function and file per call
         uint32_t helpCommand;
         std::vector<std::string> toolbox;
+        bool defaulted = false;
     };
     const Case cases[] = {
         {"help contents", 0x84, "", {"WinHelpA", "VIZ.HLP"}, HELP_CONTEXT, {}},
@@ -142,12 +161,12 @@ TEST_F(PortWindowProcsTest, FrameCommandsOpenHelpAndDocuments) {
         {"empty command text: the index", 0x81, "", {"WinHelpA", "VIZ.HLP"}, HELP_INDEX, {}},
         {"command text", 0x81, "C:\\readme.txt", {"ShellExecuteA", "C:\\readme.txt"}, 0, {}},
         {"second document, empty", 0x9C41, "", {}, 0, {}},
-        {"about", 0x80, "", {}, 0, {"ToolboxMenuCommand"}},
+        {"about: then as any other id", 0x80, "", {}, 0, {"ToolboxMenuCommand"}, true},
         {"menu id", 0x1203, "", {}, 0, {"ToolboxMenuCommand"}},
-        {"frame command", 0xF001, "", {}, 0, {}},
+        {"frame command", 0xF001, "", {}, 0, {}, true},
         {"help document", 0x90, "", {"ShellExecuteA", "C:\\guide.pdf"}, 0, {}},
         {"help document, empty name", 0x91, "", {}, 0, {}},
-        {"unknown id", 0x99, "", {}, 0, {}},
+        {"unknown id", 0x99, "", {}, 0, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -163,6 +182,7 @@ TEST_F(PortWindowProcsTest, FrameCommandsOpenHelpAndDocuments) {
             EXPECT_EQ(s.lastShellResult, help ? 0u : static_cast<uint32_t>(kWin32ShellExecuteDone));
         }
         EXPECT_EQ(CallNames(), c.toolbox);
+        EXPECT_EQ(DefaultNames(), c.defaulted ? kPlainDefault : kNoDefault);
     }
     std::strcpy(s.secondDocument, "C:\\second.txt");
     PortFrameWindowProc(frame_, WM_COMMAND, 0x9C41, 0);
@@ -178,6 +198,7 @@ TEST_F(PortWindowProcsTest, SystemMenuCloseHandsOverQuitTheSecondTimeOnly) {
     PortFrameWindowProc(frame_, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(GetPortStartupState().closeRequested, 1u);
     EXPECT_EQ(ToolboxEventQueue(), nullptr) << "the first close only sets the flag";
+    EXPECT_EQ(DefaultNames(), kPlainDefault);
     PortFrameWindowProc(frame_, WM_SYSCOMMAND, SC_CLOSE | 2, 0);
     ToolboxEventRecord event;
     ASSERT_TRUE(ToolboxTakeEvent(0xFFFF, &event));
@@ -185,6 +206,7 @@ TEST_F(PortWindowProcsTest, SystemMenuCloseHandsOverQuitTheSecondTimeOnly) {
     EXPECT_EQ(event.message, uint32_t{'Q'});
     EXPECT_EQ(event.modifiers, kToolboxCommandModifier);
     EXPECT_TRUE(CallNames().empty()) << "no system command went to the library";
+    EXPECT_EQ(DefaultNames(), kPlainDefault);
 }
 
 TEST_F(PortWindowProcsTest, EndSessionAsksUnownedChildrenOfTheClient) {
@@ -262,6 +284,7 @@ TEST_F(PortWindowProcsTest, SizeMovesTheClientAndTheBoundWindow) {
 TEST_F(PortWindowProcsTest, ChildrenHandMessagesToTheLibrary) {
     HWND child = CreateWindowExA(0, "SubProbe", "", WS_CHILD, 0, 0, 10, 10, client_, nullptr, nullptr, nullptr);
     ToolboxTakeWindowManagerCalls();
+    Win32TakeDefaultCalls();
     struct Case {
         const char* label;
         int32_t mdi;
@@ -269,24 +292,29 @@ TEST_F(PortWindowProcsTest, ChildrenHandMessagesToTheLibrary) {
         const char* answered;
         std::vector<std::string> calls;
         LRESULT result;
+        bool defaulted = false;  // DefMDIChildProcA for MDI children, else DefWindowProcA
     };
     const Case cases[] = {
+        {"create", 1, WM_CREATE, "", {}, 0, true},
         {"move", 0, WM_MOVE, "ToolboxWindowGeometryMessage", {"ToolboxWindowGeometryMessage"}, 7},
         {"scroll", 1, WM_HSCROLL, "ToolboxWindowGeometryMessage", {"ToolboxWindowGeometryMessage"}, 7},
-        {"activate", 1, WM_MDIACTIVATE, "ToolboxActivateMessage", {"ToolboxActivateMessage"}, 0},
+        {"activate", 1, WM_MDIACTIVATE, "ToolboxActivateMessage", {"ToolboxActivateMessage"}, 0, true},
         {"painted", 0, WM_PAINT, "ToolboxPaintWindow", {"ToolboxPaintWindow"}, 0},
-        {"not painted", 0, WM_PAINT, "", {"ToolboxPaintWindow"}, 0},
+        {"not painted", 0, WM_PAINT, "", {"ToolboxPaintWindow"}, 0, true},
         {"end session", 0, WM_QUERYENDSESSION, "", {"ToolboxFindWindowRecord"}, 1},
         {"mouse", 1, WM_LBUTTONDOWN, "ToolboxMouseMessage", {"ToolboxMouseMessage"}, 7},
         {"min max", 0, WM_GETMINMAXINFO, "ToolboxMinMaxInfo", {"ToolboxMinMaxInfo"}, 0},
+        {"min max not handled", 1, WM_GETMINMAXINFO, "", {"ToolboxMinMaxInfo"}, 0, true},
         {"owner draw", 0, WM_MEASUREITEM, "ToolboxOwnerDrawChild", {"ToolboxOwnerDrawChild"}, 7},
         {"non-client activate", 1, WM_NCACTIVATE, "ToolboxNonClientMessage", {"ToolboxNonClientMessage"}, 7},
         {"key", 0, WM_KEYUP, "ToolboxKeyMessage", {"ToolboxKeyMessage"}, 0},
-        {"command", 0, WM_COMMAND, "ToolboxChildCommand", {"ToolboxChildCommand"}, 0},
+        {"command", 0, WM_COMMAND, "ToolboxChildCommand", {"ToolboxChildCommand"}, 0, true},
         {"system command", 1, WM_SYSCOMMAND, "ToolboxSystemCommand", {"ToolboxSystemCommand"}, 0},
-        {"popup", 0, WM_INITMENUPOPUP, "", {"ToolboxInitChildMenu"}, 0},
+        {"system command not handled", 1, WM_SYSCOMMAND, "", {"ToolboxSystemCommand"}, 0, true},
+        {"popup", 0, WM_INITMENUPOPUP, "", {"ToolboxInitChildMenu"}, 0, true},
         {"idle", 1, WM_ENTERIDLE, "ToolboxEnterIdle", {"ToolboxEnterIdle"}, 0},
-        {"unknown", 0, WM_USER, "", {}, 0},
+        {"unknown", 0, WM_USER, "", {}, 0, true},
+        {"unknown, MDI child", 1, WM_USER, "", {}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -294,6 +322,8 @@ TEST_F(PortWindowProcsTest, ChildrenHandMessagesToTheLibrary) {
         if (*c.answered) ToolboxSetWindowManagerAnswer(c.answered, 7);
         EXPECT_EQ(PortChildWindowProc(child, c.message, 0, 0, c.mdi), c.result);
         EXPECT_EQ(CallNames(), c.calls);
+        const std::vector<std::string> expected = {c.mdi ? "DefMDIChildProcA" : "DefWindowProcA"};
+        EXPECT_EQ(DefaultNames(), c.defaulted ? expected : kNoDefault);
     }
     // System characters go to the parent without the MDI option only.
     gSent.clear();
@@ -329,6 +359,7 @@ TEST_F(PortWindowProcsTest, ControlColoursFollowVersionBackgroundAndOption) {
     PortFrameWindowProc(frame_, WM_CREATE, 0, 0);
     const auto brush = reinterpret_cast<LRESULT>(GetPortStartupState().backgroundBrush);
     HWND child = CreateWindowExA(0, "SubProbe", "", WS_CHILD, 0, 0, 3, 2, client_, nullptr, nullptr, nullptr);
+    Win32TakeDefaultCalls();
     constexpr uint32_t kNt351 = 0x04213303;   // NT 3.51
     constexpr uint32_t kWindows95 = 0xC0000004;  // 4.0, not NT
     constexpr uint32_t kWin32s = 0x80000003;     // 3.x, not NT
@@ -340,6 +371,7 @@ TEST_F(PortWindowProcsTest, ControlColoursFollowVersionBackgroundAndOption) {
         uint32_t message;
         LRESULT result;  // -1: the library's colour (7)
         bool whiteText;
+        bool defaulted = false;
     };
     const Case cases[] = {
         {"old NT, edit", kNt351, 0, 0, WM_CTLCOLOREDIT, brush, true},
@@ -348,8 +380,8 @@ TEST_F(PortWindowProcsTest, ControlColoursFollowVersionBackgroundAndOption) {
         {"white background", kWin32VersionNT4, 0, 1, WM_CTLCOLORSTATIC, brush, true},
         {"white background, scroll bar", kWindows95, 0, 1, WM_CTLCOLORSCROLLBAR, brush, false},
         {"option on Windows 3", kWin32s, kPortOptionChildColors, 0, WM_CTLCOLORBTN, -1, false},
-        {"option on Windows 4", kWindows95, kPortOptionChildColors, 0, WM_CTLCOLORBTN, 0, false},
-        {"nothing: default", kWin32VersionNT4, 0, 0, WM_CTLCOLORLISTBOX, 0, false},
+        {"option on Windows 4", kWindows95, kPortOptionChildColors, 0, WM_CTLCOLORBTN, 0, false, true},
+        {"nothing: default", kWin32VersionNT4, 0, 0, WM_CTLCOLORLISTBOX, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -362,6 +394,7 @@ TEST_F(PortWindowProcsTest, ControlColoursFollowVersionBackgroundAndOption) {
         SetBkColor(dc, RGB(1, 2, 3));
         EXPECT_EQ(PortChildWindowProc(child, c.message, reinterpret_cast<WPARAM>(dc), 0, 0), c.result < 0 ? 7 : c.result);
         EXPECT_EQ(GetBkColor(dc), c.whiteText ? RGB(255, 255, 255) : RGB(1, 2, 3));
+        EXPECT_EQ(DefaultNames(), c.defaulted ? kPlainDefault : kNoDefault);
         DeleteDC(dc);
     }
 }
