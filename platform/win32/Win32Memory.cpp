@@ -40,7 +40,7 @@ HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes) {
     size_t allocation = std::max<size_t>(bytes, 1);
     void* data = (flags & GMEM_ZEROINIT) ? std::calloc(1, allocation) : std::malloc(allocation);
     if (!data) return nullptr;
-    auto* record = new Win32GlobalBlock{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0};
+    auto* record = new Win32GlobalBlock{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0, state.nextSerial++};
     uintptr_t handle = record->moveable ? Key(record) : Key(data);
     state.byHandle.emplace(handle, record);
     if (record->moveable) state.moveableByData.emplace(Key(data), handle);
@@ -56,6 +56,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, uint32_t flags) {
         // A fixed block that may not move keeps its address: it can only shrink.
         if (bytes > record->size) return nullptr;
         record->size = bytes;
+        record->serial = state.nextSerial++;
         return block;
     }
     void* data = std::realloc(record->data, std::max<size_t>(bytes, 1));
@@ -66,6 +67,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, uint32_t flags) {
     uintptr_t oldData = Key(record->data);
     record->data = data;
     record->size = bytes;
+    record->serial = state.nextSerial++;
     if (record->moveable) {
         state.moveableByData.erase(oldData);
         state.moveableByData.emplace(Key(data), Key(block));
@@ -74,6 +76,13 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, uint32_t flags) {
     state.byHandle.erase(oldData);
     state.byHandle.emplace(Key(data), record);
     return ToHandle(Key(data));
+}
+
+uint64_t Win32GlobalSerial(HGLOBAL block) {
+    Win32MemoryTable& state = State();
+    std::lock_guard lock(state.mutex);
+    Win32GlobalBlock* record = Find(state, block);
+    return record ? record->serial : 0;
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {

@@ -36,13 +36,13 @@ DropNames NamesOf(HDROP drop) {
     return DropNames{bytes + offset, bytes + size};
 }
 
-// Walks the names; calls visit (index, name, length) for each until it
-// answers false. Stops at the empty name or the block's end (a name running
-// into the end is not counted).
+// Walks the names from name index first, which starts at from; calls visit
+// (index, name, length) for each until it answers false. Stops at the empty
+// name or the block's end (a name running into the end is not counted).
 template <typename Visit>
-void WalkNames(const DropNames& names, Visit visit) {
-    const char* at = names.begin;
-    for (uint32_t index = 0; at && at < names.end; ++index) {
+void WalkNames(const DropNames& names, const char* from, uint32_t first, Visit visit) {
+    const char* at = from;
+    for (uint32_t index = first; at && at < names.end; ++index) {
         const auto* nul = static_cast<const char*>(std::memchr(at, 0, static_cast<size_t>(names.end - at)));
         if (!nul || nul == at) return;
         if (!visit(index, at, static_cast<uint32_t>(nul - at))) return;
@@ -61,11 +61,19 @@ void DragAcceptFiles(HWND window, bool accept) {
 
 uint32_t DragQueryFileA(HDROP drop, uint32_t index, char* buffer, uint32_t size) {
     const DropNames names = NamesOf(drop);
+    // Names asked for in order resume where the last query stopped.
+    Win32DropCursor& cursor = Shell().cursor;
+    const uint64_t serial = Win32GlobalSerial(drop);
+    const size_t namesSize = static_cast<size_t>(names.end - names.begin);
+    const bool resume = index != kWin32DropFileCount && cursor.drop == drop && cursor.serial == serial &&
+                        serial != 0 && cursor.index <= index && cursor.offset < namesSize;
+    const char* from = resume ? names.begin + cursor.offset : names.begin;
     uint32_t count = 0;
     uint32_t answer = 0;
-    WalkNames(names, [&](uint32_t at, const char* name, uint32_t length) {
+    WalkNames(names, from, resume ? cursor.index : 0, [&](uint32_t at, const char* name, uint32_t length) {
         count = at + 1;
         if (at != index) return true;
+        cursor = Win32DropCursor{drop, serial, at, static_cast<size_t>(name - names.begin)};
         if (!buffer) {
             answer = length;
         } else if (size > 0) {

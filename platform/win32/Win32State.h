@@ -207,9 +207,19 @@ struct Win32WindowState {
     std::vector<Win32DefaultCall> defaults;  // messages of the default procedures
 };
 
+// Where the last DragQueryFileA stopped in a drop, so that reading the
+// names in order walks the block once.
+struct Win32DropCursor {
+    HGLOBAL drop = nullptr;
+    uint64_t serial = 0;  // of the block the cursor belongs to
+    uint32_t index = 0;   // the name that starts at offset
+    size_t offset = 0;    // from the start of the names
+};
+
 struct Win32ShellState {
     std::vector<Win32ShellCall> calls;
     std::set<HWND> accepting;  // windows that take dropped files
+    Win32DropCursor cursor;
 };
 
 struct Win32State {
@@ -231,6 +241,8 @@ inline Win32State& Win32CurrentState() { return ProcessState<Win32State>::Curren
 
 // Applies the scripted input whose time the clock has reached (now).
 void Win32ApplyDueInput(uint32_t now);
+// The serial of a global block (Win32GlobalBlock); 0 for a non-block.
+uint64_t Win32GlobalSerial(HGLOBAL block);
 
 // ---- Win32ObjectState parts
 
@@ -245,6 +257,7 @@ struct Win32GlobalBlock {
     uint32_t flags = 0;
     uint32_t locks = 0;
     bool moveable = false;
+    uint64_t serial = 0;  // new for every allocation and every move
 };
 
 // Figures reported while no test has set its own.
@@ -269,6 +282,7 @@ struct Win32MemoryTable {
     Win32MemoryStatus status = kWin32DefaultMemoryStatus;
     uint32_t failCount = 0;
     uint32_t succeedFirst = 0;  // granted before the failures begin
+    uint64_t nextSerial = 1;
 };
 
 struct Win32SyncCounters {

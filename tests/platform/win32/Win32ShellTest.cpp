@@ -30,6 +30,58 @@ TEST_F(Win32ShellTest, DropsAnswerCountsLengthsAndCutNames) {
     EXPECT_EQ(DragQueryFileA(nullptr, kWin32DropFileCount, nullptr, 0), 0u);
 }
 
+// Names read in order resume where the last query stopped; any other order,
+// another drop or a new block in the same place starts from the first name.
+TEST_F(Win32ShellTest, DropNamesReadInAnyOrderAndAcrossDrops) {
+    HDROP first = Win32MakeDrop({"a0", "a1", "a2", "a3"});
+    HDROP second = Win32MakeDrop({"b0", "b1"});
+    struct Query {
+        const char* label;
+        HDROP drop;
+        uint32_t index;
+        const char* name;  // "" for none
+    };
+    const Query queries[] = {
+        {"in order", first, 0, "a0"},      {"same again", first, 0, "a0"}, {"next", first, 1, "a1"},
+        {"skip one", first, 3, "a3"},      {"back", first, 2, "a2"},       {"other drop", second, 1, "b1"},
+        {"first drop again", first, 1, "a1"}, {"past the end", first, 4, ""}, {"after the end", first, 0, "a0"},
+    };
+    for (const Query& q : queries) {
+        char name[8] = {};
+        EXPECT_EQ(DragQueryFileA(q.drop, q.index, name, sizeof name), std::strlen(q.name)) << q.label;
+        EXPECT_STREQ(name, q.name) << q.label;
+        EXPECT_EQ(DragQueryFileA(q.drop, kWin32DropFileCount, nullptr, 0), q.drop == first ? 4u : 2u) << q.label;
+    }
+    char name[8] = {};
+    ASSERT_EQ(DragQueryFileA(first, 3, name, sizeof name), 2u);
+    DragFinish(first);
+    DragFinish(second);
+    // A new drop may get the freed block's handle; it is read as itself.
+    HDROP next = Win32MakeDrop({"c0", "c1", "c2", "c3", "c4"});
+    EXPECT_EQ(DragQueryFileA(next, 3, name, sizeof name), 2u);
+    EXPECT_STREQ(name, "c3");
+    DragFinish(next);
+}
+
+TEST_F(Win32ShellTest, EveryNameOfALargeDropReadsInOrder) {
+    constexpr uint32_t kNames = 200000;
+    std::vector<std::string> names;
+    names.reserve(kNames);
+    for (uint32_t i = 0; i < kNames; ++i) names.push_back("C:\\" + std::to_string(i) + ".pz3");
+    HDROP drop = Win32MakeDrop(names);
+    ASSERT_NE(drop, nullptr);
+    ASSERT_EQ(DragQueryFileA(drop, kWin32DropFileCount, nullptr, 0), kNames);
+    uint32_t matching = 0;
+    for (uint32_t i = 0; i < kNames; ++i) {
+        char name[32] = {};
+        const uint32_t length = DragQueryFileA(drop, i, nullptr, 0);
+        DragQueryFileA(drop, i, name, sizeof name);
+        if (length == names[i].size() && names[i] == name) ++matching;
+    }
+    EXPECT_EQ(matching, kNames);
+    DragFinish(drop);
+}
+
 TEST_F(Win32ShellTest, MalformedDropsCountNoFilesAndStayInTheBlock) {
     struct Case {
         const char* label;
