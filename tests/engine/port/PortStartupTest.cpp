@@ -358,14 +358,18 @@ LRESULT RunningInstanceProc(HWND, uint32_t message, WPARAM first, LPARAM) {
     return 0;
 }
 
-TEST_F(PortStartupTest, StandaloneStartHandsItsCommandLineToARunningInstance) {
+// The frame of a running instance (RunningInstanceProc) with that style.
+HWND StartRunningInstance(uint32_t style) {
     gRunningReceived.clear();
     WNDCLASSA running;
     running.lpfnWndProc = RunningInstanceProc;
     running.lpszClassName = kPortFrameClass;
-    ASSERT_NE(RegisterClassA(&running), 0);
-    HWND window = CreateWindowExA(0, kPortFrameClass, "Voriz", WS_OVERLAPPEDWINDOW | WS_MINIMIZE, 0, 0, 100, 100,
-                                  nullptr, nullptr, nullptr, nullptr);
+    if (RegisterClassA(&running) == 0) return nullptr;
+    return CreateWindowExA(0, kPortFrameClass, "Voriz", style, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(PortStartupTest, StandaloneStartHandsItsCommandLineToARunningInstance) {
+    HWND window = StartRunningInstance(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
     ASSERT_TRUE(IsIconic(window));
     const int32_t classes = Win32WindowClassCount();
     const std::string line = "C:\\scenes\\" + std::string(300, 'a') + ".pz3";
@@ -404,14 +408,7 @@ TEST_F(PortStartupTest, StandaloneStartHandsItsCommandLineToARunningInstance) {
 }
 
 TEST_F(PortStartupTest, StandaloneStartSendsNoDropWhenTheClipboardRefusesIt) {
-    gRunningReceived.clear();
-    WNDCLASSA running;
-    running.lpfnWndProc = RunningInstanceProc;
-    running.lpszClassName = kPortFrameClass;
-    ASSERT_NE(RegisterClassA(&running), 0);
-    ASSERT_NE(CreateWindowExA(0, kPortFrameClass, "Voriz", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                              nullptr, nullptr),
-              nullptr);
+    ASSERT_NE(StartRunningInstance(WS_OVERLAPPEDWINDOW), nullptr);
     Win32SetClipboardRefusesData(true);
     EXPECT_EQ(PortStandaloneMain(Host(), nullptr, "C:\\a.pz3", kPortShowNormal), 0);
     Win32SetClipboardRefusesData(false);
