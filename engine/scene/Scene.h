@@ -311,6 +311,36 @@ public:
     void CopyChannelValue(const char* sourcePart, const char* sourceChannel, const char* targetPart,
                           const char* targetChannel, float factor, int32_t kind);
     void NegateChannelValue(const char* partName, const char* channelName, int32_t kind);
+    // The lookups of CopyChannelValue in every mode, without the
+    // reading-values byte: channel A takes b x factor and B takes a x factor;
+    // limits stay.
+    void SwapChannelValues(const char* partA, const char* channelA, const char* partB, const char* channelB,
+                           float factor, int32_t kind);
+
+    // Left and right symmetry of the current figure (SceneSymmetry.cpp).
+    // The side operations return 0 when done, 1 when the tested twin parts
+    // differ in their inverse-kinematics goal state (nothing changed) and,
+    // for the generic mirrors, 2 without a current figure.
+    // Both parts missing, or neither an IK goal, or both goals of chains in
+    // the same on-state.
+    bool SidesHaveSameIkState(const char* partA, const char* partB) const;
+    // The joint set-up of the source mirrored through x = 0 onto the
+    // destination: end point, orientation, joint and twist zones, smooth
+    // scale zones.
+    void MirrorJointSetup(const char* sourcePart, const char* destinationPart);
+    // Every part of the current figure whose name starts with the source
+    // side's letter onto its twin: pose, shape and (withJoints) joint set-up.
+    int32_t MirrorLeftToRight(bool withJoints);
+    int32_t MirrorRightToLeft(bool withJoints);
+    // The fixed arm and leg programs.
+    int32_t CopyRightArmToLeft(bool withJoints);
+    int32_t CopyLeftArmToRight(bool withJoints);
+    int32_t CopyRightLegToLeft(bool withJoints);
+    int32_t CopyLeftLegToRight(bool withJoints);
+    int32_t SwapArms();
+    int32_t SwapLegs();
+    // Zeroes the rotations of abdomen, chest, neck and head; returns 0.
+    int32_t StraightenTorso();
     // The origin of the universe-level actor displayed as the localised
     // "abdomen"; out is left alone when there is none.
     void UniverseAbdomenOrigin(Vec3* out) const;
@@ -469,6 +499,7 @@ public:
     char backgroundFile[kBackgroundFileBytes] = {};
 
 private:
+    int32_t MirrorSides(bool leftToRight, bool withJoints);
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;
