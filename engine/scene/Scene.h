@@ -26,6 +26,7 @@
 class Actor;
 class AnimSet;
 class Camera;
+class Channel;
 struct DualPathSpec;
 class FileStream;
 class Figure;
@@ -317,6 +318,34 @@ public:
     void SwapChannelValues(const char* partA, const char* channelA, const char* partB, const char* channelB,
                            float factor, int32_t kind);
 
+    // Editing tools (SceneEditTools.cpp).
+    // Chooses the actor whose mesh group is edited: -1 (selection cleared)
+    // for none, a camera, a light or an actor without mesh; 0 with the stored
+    // group name kept when the mesh has it, else the first named group; 1
+    // when no group has a name (mask, word and name cleared).
+    int32_t SelectGroupActor(Actor* actor);
+    // The ground's first material colour as 0x00RRGGBB; out (red, green,
+    // blue, may be null) gets the 16-bit components, each trunc(fourth x
+    // component x 65535) clamped to [0, 65535]. Without ground, mesh or
+    // material: (0, 0.4, 0) with fourth 1.
+    uint32_t GetGroundColor(uint16_t* out) const;
+    // colour (red, green, blue) / 65535 with fourth value 1, when the ground
+    // has a mesh and a first material.
+    void SetGroundColor(const uint16_t* colour);
+    // scope 1 the current actor, 2 the current figure, 3 every
+    // universe-level actor and every figure; method 1 reduce, 2 resample
+    // every step-th frame. Each actor is refreshed (AfterLoad), each figure
+    // reported (1288).
+    void ThinKeys(int32_t scope, int32_t method, int32_t step, int32_t firstFrame, int32_t lastFrame);
+    // mode 0 shows every deformer with its base and zones, 1 hides them, 2
+    // shows only those that depend on the current actor; true when mode 2
+    // changed an off bit. With no deformer the display mode ends at 2.
+    bool SetDeformerDisplay(int32_t mode);
+    // A value parameter on the current figure's root, driving every morph
+    // target of the active actors with |value| >= 1e-5 by that value (delta
+    // add). None without a current figure or root.
+    Channel* CreateMasterMorph(const char* name);
+
     // Left and right symmetry of the current figure (SceneSymmetry.cpp).
     // The side operations return 0 when done, 1 when the tested twin parts
     // differ in their inverse-kinematics goal state (nothing changed) and,
@@ -490,6 +519,15 @@ public:
     ViewRegion layoutRegions[kLayoutRegionCount];
     int32_t singleViewNesting = 0;
     uint8_t savedRegionActive[kViewRegionCount] = {1};
+
+    // Group-edit selection: the group's word index and bit mask in the
+    // polygons' group words, its name (at most 15 characters), the actor
+    // whose mesh is edited (not owned) and the active byte.
+    int32_t groupWord = 0;
+    uint32_t groupMask = 0;
+    char groupName[16] = {};
+    Actor* groupActor = nullptr;
+    uint8_t groupEditActive = 0;
 
     uint8_t disableGenitals = 0;
     StartupScript startupScript;

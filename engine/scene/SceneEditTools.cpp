@@ -1,0 +1,188 @@
+// Editing tools of the scene: the group-edit selection, the ground colour,
+// key thinning, deformer display and the master morph.
+#include <cmath>
+#include <cstring>
+
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorState.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/ValueOperation.h"
+#include "engine/figures/DeformerProps.h"
+#include "engine/figures/Figure.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/GeometryGroups.h"
+#include "engine/math/MaterialRecord.h"
+#include "engine/scene/ObjectFactory.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+constexpr char kGroundName[] = "GROUND";
+constexpr int32_t kKeysThinnedMessage = 1288;
+constexpr float kColourUnit = 1.5259022e-5f;  // 1 / 65535 in single precision
+constexpr float kMorphThreshold = 1e-5f;
+constexpr int32_t kMasterMorphKind = 65;
+constexpr float kMasterMorphTracking = 0.004f;
+
+void ClearGroup(Scene& scene) {
+    scene.groupMask = 0;
+    scene.groupWord = 0;
+    std::memset(scene.groupName, 0, sizeof scene.groupName);
+}
+
+// The group's 16 bytes become the selection.
+void TakeGroup(Scene& scene, const Geometry* mesh, const char* slot) {
+    std::memcpy(scene.groupName, slot, sizeof scene.groupName);
+    scene.groupName[sizeof scene.groupName - 1] = '\0';
+    scene.groupMask = FindGeometryGroup(mesh, scene.groupName, &scene.groupWord);
+}
+
+MaterialRecord* GroundMaterial(const Scene& scene) {
+    const Actor* ground = scene.FindActorByName(kGroundName);
+    const Geometry* mesh = ground ? ground->geometry : nullptr;
+    if (!mesh || mesh->materialCount < 1 || !mesh->materials) return nullptr;
+    return mesh->materials[0].record;
+}
+
+uint16_t ColourComponent(float fourth, float component) {
+    const float v = std::trunc(fourth * component * 65535.0f);
+    if (!(v > 0.0f)) return 0;  // NaN too
+    if (v >= 65535.0f) return 65535;
+    return static_cast<uint16_t>(v);
+}
+
+void SetOffBit(Actor* actor, bool off, bool* changed) {
+    if (!actor) return;
+    const uint32_t before = actor->flags;
+    actor->flags = off ? (before | kActorOff) : (before & ~kActorOff);
+    if (actor->flags != before && changed) *changed = true;
+}
+
+}  // namespace
+
+int32_t Scene::SelectGroupActor(Actor* actor) {
+    if (!actor || !actor->geometry || actor->GetTypeCode() == kCameraCode || actor->GetTypeCode() == kLightCode) {
+        groupActor = nullptr;
+        ClearGroup(*this);
+        return -1;
+    }
+    groupEditActive = 1;
+    groupActor = actor;
+    const Geometry* mesh = actor->geometry;
+    const int32_t slots = mesh->groupNames ? mesh->groupCapacity : 0;
+    for (int32_t i = 0; i < slots; ++i)
+        if (std::strncmp(mesh->groupNames[i].name, groupName, sizeof groupName) == 0 && groupName[0] != '\0') {
+            TakeGroup(*this, mesh, mesh->groupNames[i].name);
+            return 0;
+        }
+    for (int32_t i = 0; i < slots; ++i)
+        if (mesh->groupNames[i].name[0] != '\0') {
+            TakeGroup(*this, mesh, mesh->groupNames[i].name);
+            return 0;
+        }
+    ClearGroup(*this);
+    return 1;
+}
+
+uint32_t Scene::GetGroundColor(uint16_t* out) const {
+    float colour[4] = {0.0f, 0.4f, 0.0f, 1.0f};
+    if (const MaterialRecord* material = GroundMaterial(*this)) std::memcpy(colour, material->KdColor, sizeof colour);
+    const uint16_t red = ColourComponent(colour[3], colour[0]);
+    const uint16_t green = ColourComponent(colour[3], colour[1]);
+    const uint16_t blue = ColourComponent(colour[3], colour[2]);
+    if (out) out[0] = red, out[1] = green, out[2] = blue;
+    return static_cast<uint32_t>(red >> 8) << 16 | static_cast<uint32_t>(green >> 8) << 8 |
+           static_cast<uint32_t>(blue >> 8);
+}
+
+void Scene::SetGroundColor(const uint16_t* colour) {
+    MaterialRecord* material = GroundMaterial(*this);
+    if (!material || !colour) return;
+    for (int i = 0; i < 3; ++i) material->KdColor[i] = static_cast<float>(colour[i]) * kColourUnit;
+    material->KdColor[3] = 1.0f;
+}
+
+void Scene::ThinKeys(int32_t scope, int32_t method, int32_t step, int32_t firstFrame, int32_t lastFrame) {
+    auto thinActor = [&](Actor* actor) {
+        if (method == 1) actor->ReduceKeysInRange(firstFrame, lastFrame);
+        if (method == 2) actor->ResampleKeysInRange(firstFrame, lastFrame, step);
+        actor->AfterLoad();
+    };
+    auto thinFigure = [&](Figure* figure) {
+        if (method == 1) figure->ReduceKeys(firstFrame, lastFrame);
+        if (method == 2) figure->ResampleKeys(firstFrame, lastFrame, step);
+        NotifyOwner(kKeysThinnedMessage, 0);
+    };
+    if (scope == 1) {
+        if (Actor* actor = CurrentActor()) thinActor(actor);
+    } else if (scope == 2) {
+        if (currentFigure) thinFigure(currentFigure);
+    } else if (scope == 3 && (method == 1 || method == 2)) {
+        for (int32_t i = 1; actors && i <= actors->Count(); ++i)
+            if (auto* actor = static_cast<Actor*>(actors->GetAt(i))) thinActor(actor);
+        for (int32_t i = 1; figures && i <= figures->Count(); ++i)
+            if (auto* figure = static_cast<Figure*>(figures->GetAt(i))) thinFigure(figure);
+    }
+}
+
+bool Scene::SetDeformerDisplay(int32_t mode) {
+    deformerDisplayMode = 2;
+    ObjList* all = CollectAllActors();
+    if (!all) return false;
+    bool changed = false;
+    for (int32_t i = 1; i <= all->Count(); ++i) {
+        auto* actor = static_cast<Actor*>(all->GetAt(i));
+        if (!actor || !actor->IsKind(kDeformerPropFamily)) continue;
+        auto* deformer = static_cast<DeformerProp*>(actor);
+        bool off;
+        if (mode == 0 || mode == 1)
+            off = mode == 1;
+        else if (mode == 2)
+            off = !deformer->DependsOnCurrentActor();
+        else
+            continue;
+        bool* track = mode == 2 ? &changed : nullptr;
+        SetOffBit(deformer, off, track);
+        SetOffBit(deformer->baseProp, off, track);
+        for (int32_t z = 1; z <= deformer->ZoneCount(); ++z) SetOffBit(deformer->ZoneAt(z), off, track);
+        deformerDisplayMode = mode;
+    }
+    delete all;
+    return changed;
+}
+
+Channel* Scene::CreateMasterMorph(const char* name) {
+    Actor* root = currentFigure ? currentFigure->rootActor : nullptr;
+    if (!root) return nullptr;
+    auto* parameter = static_cast<Channel*>(CreateObjectByType(kValueParmChannelCode, this, owner));
+    if (!parameter) return nullptr;
+    parameter->Init(name, 1, kMasterMorphKind, root, 0);
+    parameter->SetValueAtAllKeys(0.0f);
+    parameter->SetInitValue(0.0f);
+    parameter->SetTrackingScale(kMasterMorphTracking);
+    parameter->secondScale = kMasterMorphTracking;
+    root->AddChannelFirst(parameter);
+
+    ObjList* active = CollectActiveActors();
+    if (!active) return parameter;
+    for (int32_t i = 1; i <= active->Count(); ++i) {
+        const auto* actor = static_cast<const Actor*>(active->GetAt(i));
+        const ObjList* channels = actor ? actor->channels : nullptr;
+        for (int32_t c = 1; channels && c <= channels->Count(); ++c) {
+            auto* morph = static_cast<Channel*>(channels->GetAt(c));
+            if (!morph || morph->GetTypeCode() != kTargetGeomChannelCode) continue;
+            float v = 0.0f;
+            readingValues = 1;
+            morph->GetValue(&v);
+            readingValues = 0;
+            if (v < kMorphThreshold && v > -kMorphThreshold) continue;
+            auto* op = static_cast<ValueOpDeltaAdd*>(CreateObjectByType(kValueOpDeltaAddCode, this, owner));
+            if (!op) continue;
+            op->SetSource(parameter);
+            op->delta = v;
+            if (!morph->AddValueOperation(op)) delete op;
+        }
+    }
+    delete active;
+    return parameter;
+}

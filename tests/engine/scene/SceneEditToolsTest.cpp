@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/actors/ActorState.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/ValueOperation.h"
+#include "engine/figures/DeformerProps.h"
+#include "engine/figures/ZoneProps.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/GeometryGroups.h"
+#include "engine/math/GeometryMaterials.h"
+#include "engine/math/MaterialRecord.h"
+#include "engine/scene/ObjectFactory.h"
+#include "tests/engine/scene/SceneBuilders.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+namespace {
+
+class SceneEditToolsTest : public ModelTest {
+protected:
+    StandardNames names_;
+};
+
+// A universe-level prop of a class built from (scene, owner).
+template <class T>
+T* AddOwnProp(Scene& scene, const char* name) {
+    T* actor = Named(new T(&scene, nullptr), name);
+    scene.actors->Append(actor);
+    return actor;
+}
+
+// A ground whose mesh has one material with the given diffuse colour.
+struct Ground {
+    MaterialRecord record;
+    Ground(Scene& scene, const float (&kd)[4]) {
+        Actor* ground = AddUniverseActor(scene, "GROUND");
+        ground->geometry = NewDefaultGeometry();
+        FindOrAddGeometryMaterial(ground->geometry, "ground");
+        ground->geometry->materials[0].record = &record;
+        for (int i = 0; i < 4; ++i) record.KdColor[i] = kd[i];
+    }
+};
+
+TEST_F(SceneEditToolsTest, GroundColourTable) {
+    struct Case {
+        const char* label;
+        bool ground;
+        float kd[4];
+        uint16_t expect[3];
+        uint32_t packed;
+    };
+    // Each component is trunc(fourth x c x 65535) clamped to [0, 65535];
+    // the packed value keeps each high byte. 0.5 x 65535 = 32767.5 -> 32767
+    // (0x7FFF); 0.25 x 65535 = 16383.75 -> 16383 (0x3FFF); 0.4f x 65535 =
+    // 26214.0004 -> 26214 (0x6666).
+    const Case cases[] = {
+        {"half red, full green", true, {0.5f, 1.0f, 0.0f, 1.0f}, {32767, 65535, 0}, 0x7FFF00},
+        {"fourth value scales", true, {1.0f, 0.5f, 0.0f, 0.5f}, {32767, 16383, 0}, 0x7F3F00},
+        {"out of range clamps", true, {1.5f, -0.5f, 0.25f, 1.0f}, {65535, 0, 16383}, 0xFF003F},
+        {"huge and negative fourth", true, {1e30f, 1.0f, 1.0f, -1.0f}, {0, 0, 0}, 0x000000},
+        {"no ground: default green", false, {}, {0, 26214, 0}, 0x006600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(nullptr, nullptr);
+        std::unique_ptr<Ground> ground;
+        if (c.ground) ground = std::make_unique<Ground>(scene, c.kd);
+        uint16_t out[3] = {1, 1, 1};
+        EXPECT_EQ(scene.GetGroundColor(out), c.packed);
+        EXPECT_EQ(out[0], c.expect[0]);
+        EXPECT_EQ(out[1], c.expect[1]);
+        EXPECT_EQ(out[2], c.expect[2]);
+        EXPECT_EQ(scene.GetGroundColor(nullptr), c.packed);
+    }
+}
+
+TEST_F(SceneEditToolsTest, SetGroundColourRoundTrips) {
+    Scene scene(nullptr, nullptr);
+    Ground ground(scene, {0.1f, 0.2f, 0.3f, 0.5f});
+    const uint16_t colour[3] = {65535, 0, 32768};
+    scene.SetGroundColor(colour);
+    EXPECT_NEAR(ground.record.KdColor[0], 1.0f, 1e-6f);
+    EXPECT_EQ(ground.record.KdColor[1], 0.0f);
+    EXPECT_NEAR(ground.record.KdColor[2], 0.5000076f, 1e-6f);
+    EXPECT_EQ(ground.record.KdColor[3], 1.0f);
+    uint16_t out[3];
+    EXPECT_EQ(scene.GetGroundColor(out), 0xFF0080u);
+    // Without ground nothing happens.
+    Scene bare(nullptr, nullptr);
+    bare.SetGroundColor(colour);
+    EXPECT_EQ(bare.GetGroundColor(nullptr), 0x006600u);
+}
+
+// An actor that counts its AfterLoad calls.
+class CountingProp : public Prop {
+public:
+    CountingProp(Scene* s, EngineOwner* o) : Prop(kPropCode, s, o) {}
+    void AfterLoad() override {
+        ++afterLoads;
+        Prop::AfterLoad();
+    }
+    int32_t afterLoads = 0;
+};
+
+TEST_F(SceneEditToolsTest, ThinKeysScopesAndMethods) {
+    struct Case {
+        const char* label;
+        int32_t scope;
+        int32_t method;
+        bool currentSet;
+        // AfterLoad calls on the current prop and on the other prop;
+        // messages 1288.
+        int32_t currentLoads;
+        int32_t otherLoads;
+        size_t messages;
+    };
+    // The tool refreshes each actor once after its keys.
+    const Case cases[] = {
+        {"current actor, reduce", 1, 1, true, 1, 0, 0},
+        {"current actor, resample", 1, 2, true, 1, 0, 0},
+        {"current actor, other method: refresh only", 1, 7, true, 1, 0, 0},
+        {"no current actor", 1, 1, false, 0, 0, 0},
+        {"current figure, reduce", 2, 1, true, 0, 0, 1},
+        {"current figure, resample", 2, 2, true, 0, 0, 1},
+        {"current figure, other method: message only", 2, 0, true, 0, 0, 1},
+        {"everything, reduce", 3, 1, true, 1, 1, 2},
+        {"everything, resample", 3, 2, true, 1, 1, 2},
+        {"everything, other method: nothing", 3, 3, true, 0, 0, 0},
+        {"unknown scope", 4, 1, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordingOwner owner;
+        Scene scene(nullptr, &owner);
+        auto* current = AddOwnProp<CountingProp>(scene, "ball");
+        auto* other = AddOwnProp<CountingProp>(scene, "box");
+        scene.currentFigure = AddFigure(scene, "Figure 1");
+        AddFigure(scene, "Figure 2");
+        GetActorState().CurrentActor = c.currentSet ? current : nullptr;
+        scene.ThinKeys(c.scope, c.method, 5, 0, 30);
+        EXPECT_EQ(current->afterLoads, c.currentLoads);
+        EXPECT_EQ(other->afterLoads, c.otherLoads);
+        size_t thinned = 0;
+        for (const auto& m : owner.sceneMessages) thinned += m.second == 1288 ? 1u : 0u;
+        EXPECT_EQ(thinned, c.messages);
+        GetActorState().CurrentActor = nullptr;
+    }
+    // Scope 2 without a current figure: nothing.
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    scene.ThinKeys(2, 1, 5, 0, 30);
+    EXPECT_TRUE(owner.sceneMessages.empty());
+}
+
+TEST_F(SceneEditToolsTest, DeformerDisplaySequence) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "ball");
+    auto* magnet = AddOwnProp<MagnetDeformerProp>(scene, "Mag 1");
+    auto* base = AddOwnProp<BaseProp>(scene, "Mag base 1");
+    auto* zone = AddOwnProp<SphereZoneProp>(scene, "Mag zone 1");
+    magnet->InitDefaults();
+    ASSERT_TRUE(magnet->SetBaseProp(base));
+    ASSERT_TRUE(magnet->AddZone(zone));
+    auto allOff = [&] { return !magnet->IsOn() && !base->IsOn() && !zone->IsOn(); };
+    auto allOn = [&] { return magnet->IsOn() && base->IsOn() && zone->IsOn(); };
+
+    EXPECT_FALSE(scene.SetDeformerDisplay(1));
+    EXPECT_TRUE(allOff());
+    EXPECT_EQ(scene.deformerDisplayMode, 1);
+    GetActorState().CurrentActor = base;  // the deformer depends on it
+    EXPECT_TRUE(scene.SetDeformerDisplay(2));
+    EXPECT_TRUE(allOn());
+    EXPECT_FALSE(scene.SetDeformerDisplay(2));
+    EXPECT_EQ(scene.deformerDisplayMode, 2);
+    // Nothing current: mode 2 hides and reports the change.
+    GetActorState().CurrentActor = nullptr;
+    EXPECT_TRUE(scene.SetDeformerDisplay(2));
+    EXPECT_TRUE(allOff());
+    EXPECT_FALSE(scene.SetDeformerDisplay(0));
+    EXPECT_TRUE(allOn());
+    EXPECT_EQ(scene.deformerDisplayMode, 0);
+    // An unknown mode changes nothing but the mode, which falls to 2.
+    EXPECT_FALSE(scene.SetDeformerDisplay(9));
+    EXPECT_TRUE(allOn());
+    EXPECT_EQ(scene.deformerDisplayMode, 2);
+
+    // No deformer: the mode ends at 2 whatever was asked.
+    Scene bare(nullptr, nullptr);
+    EXPECT_FALSE(bare.SetDeformerDisplay(1));
+    EXPECT_EQ(bare.deformerDisplayMode, 2);
+}
+
+// A mesh with the given group slots named (empty: free).
+Geometry* MeshWithGroups(const std::vector<std::string>& names) {
+    Geometry* mesh = NewDefaultGeometry();
+    for (size_t i = 0; i < names.size(); ++i)
+        std::strncpy(mesh->groupNames[i].name, names[i].c_str(), 15);
+    return mesh;
+}
+
+TEST_F(SceneEditToolsTest, SelectGroupActorTable) {
+    struct Case {
+        const char* label;
+        int kind;  // 0 none, 1 camera, 2 prop with mesh, 3 prop without mesh
+        std::vector<std::string> groups;
+        const char* stored;
+        int32_t result;
+        const char* name;
+        uint32_t mask;
+        bool actorSet;
+    };
+    const Case cases[] = {
+        {"no actor", 0, {}, "arm", -1, "", 0, false},
+        {"a camera", 1, {}, "arm", -1, "", 0, false},
+        {"no mesh", 3, {}, "arm", -1, "", 0, false},
+        {"stored name present", 2, {"", "leg", "arm"}, "arm", 0, "arm", 1u << 2, true},
+        {"first named group", 2, {"", "leg", "arm"}, "tail", 0, "leg", 1u << 1, true},
+        {"no named group", 2, {"", ""}, "arm", 1, "", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(nullptr, nullptr);
+        Actor* actor = nullptr;
+        if (c.kind == 1) actor = AddUniverseActor<Camera>(scene, "cam");
+        if (c.kind >= 2) actor = AddUniverseActor(scene, "prop");
+        if (c.kind == 2) actor->geometry = MeshWithGroups(c.groups);
+        std::strcpy(scene.groupName, c.stored);
+        scene.groupMask = 0xFFu;
+        scene.groupWord = 3;
+        EXPECT_EQ(scene.SelectGroupActor(actor), c.result);
+        EXPECT_STREQ(scene.groupName, c.name);
+        EXPECT_EQ(scene.groupMask, c.mask);
+        EXPECT_EQ(scene.groupWord, 0);
+        EXPECT_EQ(scene.groupActor, c.actorSet ? actor : nullptr);
+    }
+    // A structure change forgets the actor and mask.
+    Scene scene(nullptr, nullptr);
+    Actor* prop = AddUniverseActor(scene, "prop");
+    prop->geometry = MeshWithGroups({"arm"});
+    scene.SelectGroupActor(prop);
+    scene.MarkStructureChanged();
+    EXPECT_EQ(scene.groupActor, nullptr);
+    EXPECT_EQ(scene.groupMask, 0u);
+}
+
+TEST_F(SceneEditToolsTest, MasterMorphDrivesMorphsAboveThreshold) {
+    Scene scene(nullptr, nullptr);
+    EXPECT_EQ(scene.CreateMasterMorph("master"), nullptr);  // no current figure
+    Figure* figure = AddFigure(scene, "Figure 1");
+    scene.currentFigure = figure;
+    Actor* hip = AddPart(figure, "hip");
+    Actor* head = AddPart(figure, "head");
+    struct Morph {
+        Actor* on;
+        float value;
+        bool driven;
+    };
+    const Morph morphs[] = {{hip, 0.5f, true},     {hip, 1e-5f, true},    {head, -1e-5f, true},
+                            {head, 0.9e-5f, false}, {head, -0.9e-5f, false}, {head, 0.0f, false},
+                            {head, -2.0f, true}};
+    std::vector<Channel*> channels;
+    for (const Morph& m : morphs) {
+        auto* channel = static_cast<Channel*>(CreateObjectByType(kTargetGeomChannelCode, &scene, nullptr));
+        channel->Init("morph", 1, 42, m.on, 0);
+        channel->minValue = -10, channel->maxValue = 10;
+        channel->SetValue(m.value);
+        m.on->AddChannel(channel, 1);
+        channels.push_back(channel);
+    }
+    Channel* master = scene.CreateMasterMorph("master");
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(hip->channels->GetAt(1), master);  // first on the root
+    EXPECT_EQ(master->trackingScale, 0.004f);
+    EXPECT_EQ(master->secondScale, 0.004f);
+    // At 0 nothing changes; at 1 each driven morph reads twice its value.
+    for (size_t i = 0; i < channels.size(); ++i) {
+        SCOPED_TRACE(i);
+        float v = 0;
+        channels[i]->GetValue(&v);
+        EXPECT_FLOAT_EQ(v, morphs[i].value);
+    }
+    master->SetValue(1.0f);
+    for (size_t i = 0; i < channels.size(); ++i) {
+        SCOPED_TRACE(i);
+        float v = 0;
+        channels[i]->GetValue(&v);
+        EXPECT_FLOAT_EQ(v, morphs[i].driven ? 2 * morphs[i].value : morphs[i].value);
+    }
+    EXPECT_EQ(scene.readingValues, 0);
+}
+
+}  // namespace
