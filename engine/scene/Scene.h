@@ -27,6 +27,7 @@ class Actor;
 class AnimSet;
 class Camera;
 class Channel;
+class DeformerProp;
 struct DualPathSpec;
 class FileStream;
 class Figure;
@@ -345,6 +346,13 @@ public:
     // target of the active actors with |value| >= 1e-5 by that value (delta
     // add). None without a current figure or root.
     Channel* CreateMasterMorph(const char* name);
+
+    // A magnet (with its base prop) or a wave on source, named after
+    // baseName, with a sphere zone when zoneKind asks for one; the deformer
+    // acts on source. Names are cut to their fields with the stem shortened,
+    // so that " 1" and the ":n" of the source's figure stay whole. None
+    // without source or for another deformer kind (nothing is made).
+    DeformerProp* CreateDeformer(Actor* source, const char* baseName, TypeCode kind, TypeCode zoneKind);
 
     // Left and right symmetry of the current figure (SceneSymmetry.cpp).
     // The side operations return 0 when done, 1 when the tested twin parts

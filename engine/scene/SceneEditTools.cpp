@@ -1,7 +1,9 @@
 // Editing tools of the scene: the group-edit selection, the ground colour,
 // key thinning, deformer display and the master morph.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
@@ -9,9 +11,11 @@
 #include "engine/channels/ValueOperation.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/ZoneProps.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/port/IndexedString.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
 
@@ -185,4 +189,114 @@ Channel* Scene::CreateMasterMorph(const char* name) {
     }
     delete active;
     return parameter;
+}
+
+namespace {
+
+constexpr int16_t kDeformerLabelList = 3017;
+constexpr int16_t kBaseLabelEntry = 2;
+constexpr int16_t kZoneLabelEntry = 5;
+constexpr int32_t kDeformerCreatedMessage = 1094;
+constexpr size_t kNameFieldBytes = sizeof(SceneObject::internalName);
+
+// stem + tail into a name field: the tail (" Base 1:2", say) stays whole and
+// the stem is shortened to make room; a tail that alone does not fit is cut.
+void ComposeName(char (&out)[kNameFieldBytes], const char* stem, const std::string& tail) {
+    const size_t room = kNameFieldBytes - 1;
+    const size_t stemLength = std::strlen(stem);
+    std::string name;
+    if (tail.size() >= room)
+        name = tail.substr(0, room);
+    else
+        name = std::string(stem, std::min(stemLength, room - tail.size())) + tail;
+    std::memcpy(out, name.c_str(), name.size() + 1);
+}
+
+// Names and membership of a new deformer part: internal name with the
+// figure's instance suffix, display name without; parent the given actor;
+// in the figure's list or the scene's.
+void PlaceDeformerPart(Scene& scene, Actor* part, Actor* parent, Figure* figure, const char* stem,
+                       const std::string& tail, int32_t instance) {
+    char name[kNameFieldBytes];
+    ComposeName(name, stem, figure ? tail + ":" + std::to_string(instance) : tail);
+    part->SetInternalName(name, 0);
+    part->SetParent(parent, 0, 0, 0, nullptr, 0, 0);
+    part->figure = figure;
+    if (figure)
+        figure->AddActor(part);
+    else
+        scene.AddActorLast(part, 1, false);
+    ComposeName(name, stem, tail);
+    part->SetDisplayName(name, 0);
+}
+
+std::string Label(int16_t entry) {
+    char text[256] = {};
+    GetIndexedString(text, kDeformerLabelList, entry);
+    return text;
+}
+
+}  // namespace
+
+DeformerProp* Scene::CreateDeformer(Actor* source, const char* baseName, TypeCode kind, TypeCode zoneKind) {
+    // Only magnets and waves are made; anything else is refused before an
+    // object exists.
+    if (!source || (kind != kMagnetDeformerPropCode && kind != kWaveDeformerPropCode)) return nullptr;
+    const char* stem = baseName ? baseName : "";
+    Figure* figure = source->figure;
+    const int32_t instance = figure ? figure->instanceNumber : 0;
+    const std::string oneTail = std::string(" ") + " 1";  // "%s %s" with " 1"
+
+    DeformerProp* deformer = nullptr;
+    if (kind == kMagnetDeformerPropCode) {
+        auto* base = static_cast<BaseProp*>(CreateObjectByType(kBasePropCode, this, owner));
+        auto* magnet = static_cast<MagnetDeformerProp*>(CreateObjectByType(kMagnetDeformerPropCode, this, owner));
+        if (!base || !magnet) {
+            delete base;
+            delete magnet;
+            return nullptr;
+        }
+        base->InitBaseProp();
+        base->dynamicsLock = 1;
+        base->LoadGeometry();
+        base->CreateDefaultChannels();
+        PlaceDeformerPart(*this, base, source, figure, stem, " " + Label(kBaseLabelEntry) + " 1", instance);
+        base->FitToParent();
+        base->UpdateHierarchy();
+
+        magnet->InitMagnet();
+        magnet->dynamicsLock = 1;
+        magnet->CreateDefaultChannels();
+        PlaceDeformerPart(*this, magnet, base, figure, stem, oneTail, instance);
+        magnet->UpdateHierarchy();
+        magnet->SetBaseProp(base);
+        deformer = magnet;
+    } else {
+        auto* wave = static_cast<WaveDeformerProp*>(CreateObjectByType(kWaveDeformerPropCode, this, owner));
+        if (!wave) return nullptr;
+        wave->InitDefaults();
+        wave->dynamicsLock = 1;
+        wave->CreateParameters();
+        PlaceDeformerPart(*this, wave, source, figure, stem, oneTail, instance);
+        wave->FitToParent();
+        wave->UpdateHierarchy();
+        deformer = wave;
+    }
+
+    if (zoneKind == kSphereZonePropCode) {
+        if (auto* zone = static_cast<SphereZoneProp*>(CreateObjectByType(kSphereZonePropCode, this, owner))) {
+            zone->InitDefaults();
+            zone->dynamicsLock = 1;
+            zone->BuildSphere();
+            zone->CreateDefaultChannels();
+            PlaceDeformerPart(*this, zone, source, figure, stem, " " + Label(kZoneLabelEntry) + " 1", instance);
+            zone->FitToParent();
+            zone->UpdateHierarchy();
+            deformer->AddZone(zone);
+        }
+    }
+    deformer->DeformActor(source);
+    MarkDirtyBit8(0, 0);
+    NotifyOwner(kDeformerCreatedMessage, 0);
+    return deformer;
 }

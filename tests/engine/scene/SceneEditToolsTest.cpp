@@ -291,4 +291,85 @@ TEST_F(SceneEditToolsTest, MasterMorphDrivesMorphsAboveThreshold) {
     EXPECT_EQ(scene.readingValues, 0);
 }
 
+#ifdef VORIZ_PORT_RESOURCE_FILE
+TEST_F(SceneEditToolsTest, CreateDeformerNamesPartsAndRefusesOtherKinds) {
+    PortResourceFileScope resources;
+    ASSERT_TRUE(resources.Opened());
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    AddUniverseActor(scene, "UNIVERSE");
+    AddFigure(scene, "Figure 1");
+    Figure* figure = AddFigure(scene, "Figure 2");
+    figure->instanceNumber = 2;
+    Actor* chest = AddPart(figure, "chest:2");
+    Actor* ball = AddUniverseActor(scene, "ball");
+    const std::string a40(40, 'A');
+    const std::string a26(26, 'A'), a28(28, 'A'), a22(22, 'A'), a24(24, 'A');
+    struct Case {
+        const char* label;
+        Actor* source;
+        const char* base;
+        TypeCode kind;
+        TypeCode zoneKind;
+        // Expected names: deformer internal / display, base internal /
+        // display (empty: no base), zone internal (empty: no zone).
+        std::string internal, display, baseInternal, baseDisplay, zoneInternal;
+    };
+    // "Mag" + " " + " 1" = "Mag  1" (two spaces), ":2" from figure 2. A
+    // 40-character stem is shortened so the 31-character field keeps the
+    // tail: 31 - 5 ("  1:2") = 26, 31 - 3 = 28, 31 - 9 (" Base 1:2") = 22,
+    // 31 - 7 (" Base 1") = 24.
+    const Case cases[] = {
+        {"magnet in figure 2", chest, "Mag", kMagnetDeformerPropCode, kSphereZonePropCode, "Mag  1:2", "Mag  1",
+         "Mag Base 1:2", "Mag Base 1", "Mag Zone 1:2"},
+        {"magnet outside a figure", ball, "Pull", kMagnetDeformerPropCode, 0, "Pull  1", "Pull  1", "Pull Base 1",
+         "Pull Base 1", ""},
+        {"wave", ball, "Wav", kWaveDeformerPropCode, 0, "Wav  1", "Wav  1", "", "", ""},
+        {"40-character stem", chest, a40.c_str(), kMagnetDeformerPropCode, 0, a26 + "  1:2", a28 + "  1",
+         a22 + " Base 1:2", a24 + " Base 1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        owner.sceneMessages.clear();
+        DeformerProp* deformer = scene.CreateDeformer(c.source, c.base, c.kind, c.zoneKind);
+        ASSERT_NE(deformer, nullptr);
+        EXPECT_EQ(deformer->GetTypeCode(), c.kind);
+        EXPECT_EQ(std::string(deformer->internalName), c.internal);
+        EXPECT_EQ(std::string(deformer->displayName), c.display);
+        EXPECT_EQ(deformer->figure, c.source->figure);
+        EXPECT_EQ(deformer->dynamicsLock, 1);
+        if (c.baseInternal.empty()) {
+            EXPECT_EQ(deformer->baseProp, nullptr);
+            EXPECT_EQ(deformer->parent, c.source);
+        } else {
+            ASSERT_NE(deformer->baseProp, nullptr);
+            EXPECT_EQ(std::string(deformer->baseProp->internalName), c.baseInternal);
+            EXPECT_EQ(std::string(deformer->baseProp->displayName), c.baseDisplay);
+            EXPECT_EQ(deformer->parent, deformer->baseProp);
+            EXPECT_EQ(deformer->baseProp->parent, c.source);
+        }
+        if (c.zoneInternal.empty()) {
+            EXPECT_EQ(deformer->ZoneCount(), 0);
+        } else {
+            ASSERT_EQ(deformer->ZoneCount(), 1);
+            EXPECT_EQ(std::string(deformer->ZoneAt(1)->internalName), c.zoneInternal);
+        }
+        // The deformer acts on the source, and the creation is announced.
+        ASSERT_EQ(deformer->ChannelCount(), 1);
+        EXPECT_EQ(deformer->ChannelAt(1)->ownerActor, c.source);
+        ASSERT_FALSE(owner.sceneMessages.empty());
+        EXPECT_EQ(owner.sceneMessages.back().second, 1094);
+    }
+
+    // Another kind, or no source: nothing is made.
+    const int32_t actorsBefore = scene.CountActors();
+    owner.sceneMessages.clear();
+    EXPECT_EQ(scene.CreateDeformer(ball, "X", kSphereZonePropCode, kSphereZonePropCode), nullptr);
+    EXPECT_EQ(scene.CreateDeformer(ball, "X", kBasePropCode, 0), nullptr);
+    EXPECT_EQ(scene.CreateDeformer(nullptr, "X", kMagnetDeformerPropCode, 0), nullptr);
+    EXPECT_EQ(scene.CountActors(), actorsBefore);
+    EXPECT_TRUE(owner.sceneMessages.empty());
+}
+#endif
+
 }  // namespace
