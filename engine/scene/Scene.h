@@ -27,6 +27,9 @@ class Actor;
 class AnimSet;
 class Camera;
 class Channel;
+class CurveProp;
+struct Geometry;
+class Prop;
 class DeformerProp;
 struct DualPathSpec;
 class FileStream;
@@ -347,6 +350,15 @@ public:
     // add). None without a current figure or root.
     Channel* CreateMasterMorph(const char* name);
 
+    // A new prop under "UNIVERSE" that takes mesh, with its origin at the
+    // centre of the bounds; added to the scene. None when it cannot be made.
+    Prop* AddPropWithGeometry(Geometry* mesh, const char* propName);
+    // A prop of the OBJ file named after the file, origin (0, 0, 0), end
+    // point (0, 0.3, 0); none (and nothing added) when the file cannot be
+    // loaded.
+    Prop* CreatePropFromObjFile(const char* path, int32_t (*progress)(float fraction));
+    // A new curve prop under "UNIVERSE" with keys that do not move.
+    CurveProp* CreateCurveProp();
     // A magnet (with its base prop) or a wave on source, named after
     // baseName, with a sphere zone when zoneKind asks for one; the deformer
     // acts on source. Names are cut to their fields with the stem shortened,

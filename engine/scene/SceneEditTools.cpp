@@ -1,7 +1,7 @@
 // Editing tools of the scene: the group-edit selection, the ground colour,
 // key thinning, deformer display and the master morph.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -11,13 +11,18 @@
 #include "engine/channels/ValueOperation.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/Prop.h"
 #include "engine/figures/ZoneProps.h"
+#include "engine/fileio/ObjReader.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/IndexedString.h"
+#include "engine/port/PathRoutines.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
+#include "platform/toolbox/ToolboxStringList.h"
+#include "platform/toolbox/ToolboxText.h"
 
 namespace {
 
@@ -299,4 +304,89 @@ DeformerProp* Scene::CreateDeformer(Actor* source, const char* baseName, TypeCod
     MarkDirtyBit8(0, 0);
     NotifyOwner(kDeformerCreatedMessage, 0);
     return deformer;
+}
+
+namespace {
+
+constexpr int32_t kPropGeometrySource = 5;
+constexpr int32_t kNamesChangedMessage = 1038;
+constexpr int32_t kRedrawMessage = 1072;
+constexpr int16_t kCreationNameList = 3011;
+constexpr int16_t kCurvePropNameEntry = 1;
+constexpr char kUniverseName[] = "UNIVERSE";
+constexpr char kBodyName[] = "BODY";
+
+// The steps every new plain prop takes before its origin: defaults, the
+// mesh, the display name, the universe as parent, on, the source kind and
+// the transform channels.
+Prop* NewMeshProp(Scene& scene, Geometry* mesh, const char* displayName, const char* sourcePath) {
+    auto* prop = static_cast<Prop*>(CreateObjectByType(kPropCode, &scene, scene.owner));
+    if (!prop) return nullptr;
+    prop->InitDefaults();
+    prop->SetGeometry(mesh, nullptr, true);
+    if (displayName) prop->SetDisplayName(displayName, 0);
+    prop->SetParentByName(kUniverseName);
+    prop->SetOn(true);
+    prop->SetGeometrySource(kPropGeometrySource, 0, nullptr, 0, 0, sourcePath);
+    prop->CreateTransformChannels("yxz");
+    return prop;
+}
+
+}  // namespace
+
+Prop* Scene::AddPropWithGeometry(Geometry* mesh, const char* propName) {
+    Prop* prop = NewMeshProp(*this, mesh, propName, nullptr);
+    if (!prop) return nullptr;
+    prop->CreateOriginFromBounds();
+    prop->dynamicsLock = 1;
+    prop->UpdateHierarchy();
+    AddActor(prop, 1, false);
+    return prop;
+}
+
+Prop* Scene::CreatePropFromObjFile(const char* path, int32_t (*progress)(float fraction)) {
+    if (!path) return nullptr;
+    Geometry* mesh = LoadObjGeometry(path, progress);
+    if (!mesh) return nullptr;
+    char name[kNameFieldBytes] = {};
+    GetBaseName(path, name, sizeof name);
+    Prop* prop = NewMeshProp(*this, mesh, name, path);
+    if (!prop) {
+        FreeGeometry(mesh);
+        return nullptr;
+    }
+    prop->CreateOriginChannels(Vec3{0.0f, 0.0f, 0.0f});
+    prop->SetEndPoint(Vec3{0.0f, 0.3f, 0.0f});
+    prop->dynamicsLock = 1;
+    prop->UpdateHierarchy();
+    AddActor(prop, 1, false);
+    NotifyOwner(kNamesChangedMessage, 0);
+    MarkDirtyBit8(0, 0);
+    NotifyOwner(kRedrawMessage, 0);
+    return prop;
+}
+
+CurveProp* Scene::CreateCurveProp() {
+    auto* prop = static_cast<CurveProp*>(CreateObjectByType(kCurvePropFamily, this, owner));
+    if (!prop) return nullptr;
+    prop->InitDefaults();
+    unsigned char listed[256] = {};
+    char name[256] = {};
+    ToolboxGetListString(listed, kCreationNameList, kCurvePropNameEntry);
+    ToolboxLengthPrefixedToC(listed, name);
+    prop->SetDisplayName(name, 0);
+    prop->CreateDefaultChannels();
+    prop->dynamicsLock = 1;
+    prop->includeInDepthCue = 0;
+    prop->SetParentByName(kUniverseName);
+    prop->SetEndPoint(Vec3{0.0f, 0.0f, 1.0f});
+    prop->SetOn(true);
+    AddActorLast(prop, 1, false);
+    prop->UpdateHierarchy();
+    if (Actor* body = FindActorByName(kBodyName)) prop->SetParent(body, 0, 0, 0, nullptr, 0, 0);
+    if (Actor* universe = FindActorByName(kUniverseName)) prop->SetParent(universe, 1, 0, 0, nullptr, 0, 0);
+    prop->SetKeyTracksStatic(true);
+    MarkDirtyBit8(0, 0);
+    NotifyOwner(kRedrawMessage, 0);
+    return prop;
 }

@@ -13,6 +13,7 @@
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/scene/ObjectFactory.h"
+#include "platform/win32/Win32Path.h"
 #include "tests/engine/scene/SceneBuilders.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
@@ -369,6 +370,63 @@ TEST_F(SceneEditToolsTest, CreateDeformerNamesPartsAndRefusesOtherKinds) {
     EXPECT_EQ(scene.CreateDeformer(nullptr, "X", kMagnetDeformerPropCode, 0), nullptr);
     EXPECT_EQ(scene.CountActors(), actorsBefore);
     EXPECT_TRUE(owner.sceneMessages.empty());
+}
+#endif
+
+TEST_F(SceneEditToolsTest, PropFromObjFile) {
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    AddUniverseActor(scene, "UNIVERSE");
+    std::string path;
+    ASSERT_TRUE(Win32HostToWinPath(std::string(VORIZ_TEST_DATA) + "/obj/ball.obj", &path));
+    Prop* prop = scene.CreatePropFromObjFile(path.c_str(), nullptr);
+    ASSERT_NE(prop, nullptr);
+    EXPECT_STREQ(prop->displayName, "ball");
+    Vec3 end;
+    prop->GetEndPoint(&end);
+    EXPECT_EQ(end.x, 0.0f);
+    EXPECT_EQ(end.y, 0.3f);
+    EXPECT_EQ(end.z, 0.0f);
+    ASSERT_NE(prop->geometry, nullptr);
+    EXPECT_EQ(prop->geometry->vertexCount, 4);
+    EXPECT_EQ(prop->dynamicsLock, 1);
+    EXPECT_EQ(scene.FindActorByDisplayName("ball"), prop);
+    std::vector<int32_t> messages;
+    for (const auto& m : owner.sceneMessages) messages.push_back(m.second);
+    // The prop's own steps may speak first; the tool ends with 1038, 1072.
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], 1038);
+    EXPECT_EQ(messages.back(), 1072);
+
+    // A missing file: none, nothing added, nothing said.
+    owner.sceneMessages.clear();
+    const int32_t before = scene.CountActors();
+    std::string missing;
+    ASSERT_TRUE(Win32HostToWinPath(std::string(VORIZ_TEST_DATA) + "/obj/no-such-ball.obj", &missing));
+    EXPECT_EQ(scene.CreatePropFromObjFile(missing.c_str(), nullptr), nullptr);
+    EXPECT_EQ(scene.CreatePropFromObjFile(nullptr, nullptr), nullptr);
+    EXPECT_EQ(scene.CountActors(), before);
+    EXPECT_TRUE(owner.sceneMessages.empty());
+}
+
+#ifdef VORIZ_PORT_RESOURCE_FILE
+TEST_F(SceneEditToolsTest, CurvePropEndsUnderTheUniverse) {
+    PortResourceFileScope resources;
+    for (bool withBody : {false, true}) {
+        SCOPED_TRACE(withBody ? "with BODY" : "without BODY");
+        Scene scene(nullptr, nullptr);
+        Actor* universe = AddUniverseActor(scene, "UNIVERSE");
+        if (withBody) AddPart(AddFigure(scene, "Figure 1"), "BODY");
+        CurveProp* prop = scene.CreateCurveProp();
+        ASSERT_NE(prop, nullptr);
+        EXPECT_EQ(prop->parent, universe);
+        EXPECT_STREQ(prop->displayName, "Curve");
+        EXPECT_EQ(prop->includeInDepthCue, 0);
+        EXPECT_EQ(prop->dynamicsLock, 1);
+        EXPECT_TRUE(prop->IsOn());
+        // Added last to the scene's list.
+        EXPECT_EQ(scene.actors->GetAt(scene.actors->Count()), prop);
+    }
 }
 #endif
 
