@@ -357,6 +357,12 @@ public:
     // point (0, 0.3, 0); none (and nothing added) when the file cannot be
     // loaded.
     Prop* CreatePropFromObjFile(const char* path, int32_t (*progress)(float fraction));
+    // A prop of the selected group of the group actor's mesh as its
+    // deforming channels (deformer props, morph targets, runtime links) pose
+    // it; origin at the centre, end point on top (a mesh flat in y points
+    // along its wider side). None unless group edit is on with a named,
+    // non-empty group. The actor's mesh is left as it was.
+    Prop* CreatePropFromGroup(const char* propName);
     // A new curve prop under "UNIVERSE" with keys that do not move.
     CurveProp* CreateCurveProp();
     // A magnet (with its base prop) or a wave on source, named after
@@ -563,6 +569,11 @@ private:
     int32_t animSetCount = 0;
     int32_t currentAnimSet = -1;
 };
+
+// Copies the settings of the source actor's materials (its figure's, or
+// its own without figure or with custom materials) over the prop's
+// materials of the same name.
+void CopyMatchingMaterials(const Actor* source, Actor* prop);
 
 // The scene shows bones instead of meshes (null: no).
 inline bool InBonesMode(const Scene* scene) { return scene && (scene->flags & kSceneBonesShown) != 0; }

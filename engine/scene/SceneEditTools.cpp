@@ -15,7 +15,10 @@
 #include "engine/figures/ZoneProps.h"
 #include "engine/fileio/ObjReader.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/GeometryExtract.h"
 #include "engine/math/GeometryGroups.h"
+#include "engine/math/GeometryMaterials.h"
+#include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/PathRoutines.h"
@@ -388,5 +391,87 @@ CurveProp* Scene::CreateCurveProp() {
     prop->SetKeyTracksStatic(true);
     MarkDirtyBit8(0, 0);
     NotifyOwner(kRedrawMessage, 0);
+    return prop;
+}
+
+void CopyMatchingMaterials(const Actor* source, Actor* prop) {
+    if (!source || !prop) return;
+    const bool own = !source->figure || (source->flags & kActorCustomMaterial);
+    for (MaterialRecord* record = prop->materials; record; record = record->next) {
+        char name[sizeof record->name];
+        std::memcpy(name, record->name, sizeof name);
+        name[sizeof name - 1] = '\0';
+        MaterialRecord* found = nullptr;
+        const bool hit = own ? source->FindMaterial(name, &found) : source->figure->FindMaterial(name, &found);
+        if (hit && found) Material::Copy(found, record);
+    }
+}
+
+namespace {
+
+bool DeformsGroupCut(const Channel* channel) {
+    const TypeCode code = channel->GetTypeCode();
+    return code == kDeformerPropChannelCode || code == kTargetGeomChannelCode || code == kRuntimeLinkChannelCode;
+}
+
+// The group cut out of the actor's mesh as its deforming channels pose it.
+// The deformation works on a copy, so the actor's mesh is never touched.
+Geometry* CutDeformedGroup(Actor& actor, const char* groupName) {
+    Geometry* posed = CopyGeometry(actor.geometry, 0);
+    if (!posed) return nullptr;
+    const Vec3 pivot = actor.GetPivot();
+    const ObjList* channels = actor.channels;
+    for (int32_t i = 1; channels && i <= channels->Count() && posed->vertices; ++i) {
+        auto* channel = static_cast<Channel*>(channels->GetAt(i));
+        Vec3 at = pivot;
+        if (channel && DeformsGroupCut(channel)) channel->Deform(posed->vertices, posed->vertexCount, &at);
+    }
+    Geometry* cut = ExtractGeometryGroup(posed, groupName, true);
+    FreeGeometry(posed);
+    if (cut) PruneUnusedMaterials(cut);
+    return cut;
+}
+
+}  // namespace
+
+Prop* Scene::CreatePropFromGroup(const char* propName) {
+    if (!groupEditActive || groupMask == 0 || !groupActor || !groupActor->geometry || groupName[0] == '\0')
+        return nullptr;
+    Geometry* cut = CutDeformedGroup(*groupActor, groupName);
+    if (!cut || cut->vertexCount < 1) {
+        if (cut) FreeGeometry(cut);
+        return nullptr;
+    }
+    auto* prop = static_cast<Prop*>(CreateObjectByType(kPropCode, this, owner));
+    if (!prop) {
+        FreeGeometry(cut);
+        return nullptr;
+    }
+    prop->InitDefaults();
+    prop->SetGeometry(cut, nullptr, true);
+    float lo[3], hi[3], centre[3];
+    GetGeometryBounds(cut, &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2], &centre[0], &centre[1], &centre[2]);
+    if (propName) prop->SetDisplayName(propName, 0);
+    prop->SetParentByName(kUniverseName);
+    prop->SetOn(true);
+    prop->SetGeometrySource(kPropGeometrySource, 0, nullptr, 0, 0, nullptr);
+    prop->CreateTransformChannels("yxz");
+    prop->CreateOriginChannels(Vec3{centre[0], centre[1], centre[2]});
+    prop->SetDisplayOrigin(0, false);
+    // The end point tops the prop; a mesh flat in y points along its wider
+    // side instead (z when not narrower than x).
+    Vec3 end{centre[0], hi[1], centre[2]};
+    if (hi[1] == lo[1]) {
+        end.y = centre[1];
+        if (hi[2] - lo[2] >= hi[0] - lo[0])
+            end.z = hi[2];
+        else
+            end.x = hi[0];
+    }
+    prop->SetEndPoint(end);
+    prop->dynamicsLock = 1;
+    CopyMatchingMaterials(groupActor, prop);
+    prop->UpdateHierarchy();
+    AddActor(prop, 1, false);
     return prop;
 }

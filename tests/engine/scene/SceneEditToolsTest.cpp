@@ -14,6 +14,7 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/scene/ObjectFactory.h"
 #include "platform/win32/Win32Path.h"
+#include "tests/engine/math/GeometryTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
@@ -429,5 +430,129 @@ TEST_F(SceneEditToolsTest, CurvePropEndsUnderTheUniverse) {
     }
 }
 #endif
+
+// A mesh of two groups: "body" (slot 0, a triangle at the origin) and
+// "part" (slot 1, the given vertices as one polygon).
+Geometry* TwoGroupMesh(std::initializer_list<Vec3> part) {
+    Geometry* mesh = NewDefaultGeometry();
+    std::strcpy(mesh->groupNames[0].name, "body");
+    std::strcpy(mesh->groupNames[1].name, "part");
+    std::strcpy(mesh->groupNames[2].name, "empty");
+    AddVertices(mesh, {{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}});
+    AddVertices(mesh, part);
+    const int32_t body[] = {0, 1, 2};
+    const uint32_t bodyWord = 1u << 0, partWord = 1u << 1;
+    AddGeometryPolygon(mesh, body, 3, nullptr, 0, kPolygonFace, &bodyWord, 0, nullptr, 0);
+    std::vector<int32_t> corners;
+    for (int32_t i = 0; i < static_cast<int32_t>(part.size()); ++i) corners.push_back(3 + i);
+    AddGeometryPolygon(mesh, corners.data(), static_cast<int32_t>(corners.size()), nullptr, 0, kPolygonFace,
+                       &partWord, 0, nullptr, 0);
+    return mesh;
+}
+
+std::vector<Vec3> Points(const Geometry* g) { return std::vector<Vec3>(g->vertices, g->vertices + g->vertexCount); }
+
+TEST_F(SceneEditToolsTest, PropFromGroupEndPointRule) {
+    struct Case {
+        const char* label;
+        std::initializer_list<Vec3> part;
+        Vec3 origin;
+        Vec3 end;
+    };
+    // Bounds of the part: the origin is the centre; the end point is (cx,
+    // max y, cz) unless max y = min y, then max z when the z extent is not
+    // smaller than the x extent, else max x.
+    const Case cases[] = {
+        {"not flat", {{1, 2, 3}, {3, 6, 3}, {2, 4, 5}}, {2, 4, 4}, {2, 6, 4}},
+        {"flat, wider in x", {{0, 1, 0}, {4, 1, 0}, {2, 1, 1}}, {2, 1, 0.5f}, {4, 1, 0.5f}},
+        {"flat, wider in z", {{0, 1, 0}, {1, 1, 0}, {0.5f, 1, 4}}, {0.5f, 1, 2}, {0.5f, 1, 4}},
+        {"flat, square", {{0, 1, 0}, {2, 1, 0}, {2, 1, 2}}, {1, 1, 1}, {1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(nullptr, nullptr);
+        AddUniverseActor(scene, "UNIVERSE");
+        Actor* source = AddUniverseActor(scene, "source");
+        source->geometry = TwoGroupMesh(c.part);
+        const std::vector<Vec3> before = Points(source->geometry);
+        const Vec3* beforeArray = source->geometry->vertices;
+        std::strcpy(scene.groupName, "part");
+        ASSERT_EQ(scene.SelectGroupActor(source), 0);
+        Prop* prop = scene.CreatePropFromGroup("cut");
+        ASSERT_NE(prop, nullptr);
+        EXPECT_STREQ(prop->displayName, "cut");
+        ASSERT_NE(prop->geometry, nullptr);
+        EXPECT_EQ(prop->geometry->vertexCount, 3);
+        EXPECT_EQ(prop->geometry->polygonCount, 1);
+        Vec3 end;
+        prop->GetEndPoint(&end);
+        EXPECT_EQ(end.x, c.end.x);
+        EXPECT_EQ(end.y, c.end.y);
+        EXPECT_EQ(end.z, c.end.z);
+        EXPECT_EQ(prop->origin.x, c.origin.x);
+        EXPECT_EQ(prop->origin.y, c.origin.y);
+        EXPECT_EQ(prop->origin.z, c.origin.z);
+        EXPECT_EQ(prop->dynamicsLock, 1);
+        // The source's mesh is as it was.
+        EXPECT_EQ(source->geometry->vertices, beforeArray);
+        const std::vector<Vec3> after = Points(source->geometry);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].y, before[i].y);
+    }
+}
+
+TEST_F(SceneEditToolsTest, PropFromGroupTakesMorphedVerticesAndRefuses) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "UNIVERSE");
+    Actor* source = AddUniverseActor(scene, "source");
+    source->geometry = TwoGroupMesh({{1, 2, 3}, {3, 6, 3}, {2, 4, 5}});
+    // A morph that lifts every vertex by 1 in y, at full strength.
+    Geometry* target = CopyGeometry(source->geometry, 0);
+    for (int32_t i = 0; i < target->vertexCount; ++i) target->vertices[i].y += 1.0f;
+    Channel* morph = source->CreateMorphFromGeometry(target, "lift");
+    FreeGeometry(target);
+    ASSERT_NE(morph, nullptr);
+    morph->SetValue(1.0f);
+    const std::vector<Vec3> before = Points(source->geometry);
+
+    std::strcpy(scene.groupName, "part");
+    ASSERT_EQ(scene.SelectGroupActor(source), 0);
+    Prop* prop = scene.CreatePropFromGroup("lifted");
+    ASSERT_NE(prop, nullptr);
+    // Part vertices y 2, 6, 4 become 3, 7, 5: the end point tops at 7.
+    Vec3 end;
+    prop->GetEndPoint(&end);
+    EXPECT_EQ(end.y, 7.0f);
+    float lo = 1e9f;
+    for (const Vec3& v : Points(prop->geometry)) lo = std::min(lo, v.y);
+    EXPECT_EQ(lo, 3.0f);
+    const std::vector<Vec3> after = Points(source->geometry);
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].y, before[i].y);
+
+    // Refusals: nothing is made and the mesh stays.
+    struct Refusal {
+        const char* label;
+        void (*set)(Scene&);
+    };
+    const Refusal refusals[] = {
+        {"group edit off", [](Scene& s) { s.groupEditActive = 0; }},
+        {"no mask", [](Scene& s) { s.groupMask = 0; }},
+        {"no group actor", [](Scene& s) { s.groupActor = nullptr; }},
+        {"empty name", [](Scene& s) { s.groupName[0] = '\0'; }},
+        {"missing group", [](Scene& s) { std::strcpy(s.groupName, "nothing"); }},
+        {"group without polygons", [](Scene& s) { std::strcpy(s.groupName, "empty"); s.groupMask = 1u << 2; }},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.label);
+        std::strcpy(scene.groupName, "part");
+        ASSERT_EQ(scene.SelectGroupActor(source), 0);
+        r.set(scene);
+        const int32_t count = scene.CountActors();
+        EXPECT_EQ(scene.CreatePropFromGroup("none"), nullptr);
+        EXPECT_EQ(scene.CountActors(), count);
+        const std::vector<Vec3> now = Points(source->geometry);
+        for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i].y, before[i].y);
+    }
+}
 
 }  // namespace
