@@ -1,7 +1,6 @@
 // Editing tools of the scene: the group-edit selection, the ground colour,
 // key thinning, deformer display and the master morph.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -57,7 +56,8 @@ MaterialRecord* GroundMaterial(const Scene& scene) {
 }
 
 uint16_t ColourComponent(float fourth, float component) {
-    const float v = std::trunc(fourth * component * 65535.0f);
+    // The conversion truncates toward zero once v is inside the range.
+    const float v = fourth * component * 65535.0f;
     if (!(v > 0.0f)) return 0;  // NaN too
     if (v >= 65535.0f) return 65535;
     return static_cast<uint16_t>(v);

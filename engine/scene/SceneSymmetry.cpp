@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/FixedField.h"
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/ZoneChannel.h"
@@ -160,7 +161,7 @@ int32_t RunSwapProgram(Scene& scene, std::span<const PartPair> pairs) {
 // side's small letter, else its capital.
 Actor* FindTwin(const Figure& figure, const char* name, char small) {
     char twin[sizeof(SceneObject::internalName)] = {};
-    std::strncpy(twin, name, sizeof twin - 1);
+    CopyToField(twin, name);
     twin[0] = small;
     if (Actor* found = figure.FindActorByInternalName(twin)) return found;
     twin[0] = static_cast<char>(small - 'a' + 'A');
