@@ -339,7 +339,8 @@ public:
     // scope 1 the current actor, 2 the current figure, 3 every
     // universe-level actor and every figure; method 1 reduce, 2 resample
     // every step-th frame. Each actor is refreshed (AfterLoad), each figure
-    // reported (1288).
+    // reported (1288). A resampled range is cut to frames 0 .. the movie's
+    // frame count.
     void ThinKeys(int32_t scope, int32_t method, int32_t step, int32_t firstFrame, int32_t lastFrame);
     // mode 0 shows every deformer with its base and zones, 1 hides them, 2
     // shows only those that depend on the current actor; true when mode 2
@@ -351,7 +352,8 @@ public:
     Channel* CreateMasterMorph(const char* name);
 
     // A new prop under "UNIVERSE" that takes mesh, with its origin at the
-    // centre of the bounds; added to the scene. None when it cannot be made.
+    // centre of the bounds; added to the scene. None (nothing added) without
+    // mesh or when the prop cannot be made.
     Prop* AddPropWithGeometry(Geometry* mesh, const char* propName);
     // A prop of the OBJ file named after the file, origin (0, 0, 0), end
     // point (0, 0.3, 0); none (and nothing added) when the file cannot be

@@ -17,10 +17,10 @@
 #include "engine/math/GeometryExtract.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
-#include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/PathRoutines.h"
+#include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
 #include "platform/toolbox/ToolboxStringList.h"
@@ -115,6 +115,13 @@ void Scene::SetGroundColor(const uint16_t* colour) {
 }
 
 void Scene::ThinKeys(int32_t scope, int32_t method, int32_t step, int32_t firstFrame, int32_t lastFrame) {
+    if (method == 2) {
+        // Resampling walks every frame of the range: keep it to the movie's
+        // frames, so a range of any size costs at most the frame count.
+        const int32_t frameCount = movieInfo ? movieInfo->GetFrameCount() : 0;
+        firstFrame = std::max(firstFrame, 0);
+        lastFrame = std::min(lastFrame, frameCount);
+    }
     auto thinActor = [&](Actor* actor) {
         if (method == 1) actor->ReduceKeysInRange(firstFrame, lastFrame);
         if (method == 2) actor->ResampleKeysInRange(firstFrame, lastFrame, step);
@@ -338,6 +345,7 @@ Prop* NewMeshProp(Scene& scene, Geometry* mesh, const char* displayName, const c
 }  // namespace
 
 Prop* Scene::AddPropWithGeometry(Geometry* mesh, const char* propName) {
+    if (!mesh) return nullptr;
     Prop* prop = NewMeshProp(*this, mesh, propName, nullptr);
     if (!prop) return nullptr;
     prop->CreateOriginFromBounds();
@@ -449,26 +457,15 @@ Prop* Scene::CreatePropFromGroup(const char* propName) {
     }
     prop->InitDefaults();
     prop->SetGeometry(cut, nullptr, true);
-    float lo[3], hi[3], centre[3];
-    GetGeometryBounds(cut, &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2], &centre[0], &centre[1], &centre[2]);
     if (propName) prop->SetDisplayName(propName, 0);
     prop->SetParentByName(kUniverseName);
     prop->SetOn(true);
     prop->SetGeometrySource(kPropGeometrySource, 0, nullptr, 0, 0, nullptr);
     prop->CreateTransformChannels("yxz");
-    prop->CreateOriginChannels(Vec3{centre[0], centre[1], centre[2]});
+    // Origin at the centre of the bounds; the end point tops the prop, or
+    // for a mesh flat in y lies along its wider side.
+    prop->CreateOriginFromBounds();
     prop->SetDisplayOrigin(0, false);
-    // The end point tops the prop; a mesh flat in y points along its wider
-    // side instead (z when not narrower than x).
-    Vec3 end{centre[0], hi[1], centre[2]};
-    if (hi[1] == lo[1]) {
-        end.y = centre[1];
-        if (hi[2] - lo[2] >= hi[0] - lo[0])
-            end.z = hi[2];
-        else
-            end.x = hi[0];
-    }
-    prop->SetEndPoint(end);
     prop->dynamicsLock = 1;
     CopyMatchingMaterials(groupActor, prop);
     prop->UpdateHierarchy();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
 #include "engine/channels/ValueOperation.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/ZoneProps.h"
@@ -12,6 +15,7 @@
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/scene/FixedText.h"
 #include "engine/scene/ObjectFactory.h"
 #include "platform/win32/Win32Path.h"
 #include "tests/engine/math/GeometryTestSupport.h"
@@ -154,6 +158,106 @@ TEST_F(SceneEditToolsTest, ThinKeysScopesAndMethods) {
     Scene scene(nullptr, &owner);
     scene.ThinKeys(2, 1, 5, 0, 30);
     EXPECT_TRUE(owner.sceneMessages.empty());
+}
+
+struct Key {
+    int32_t frame;
+    float value;
+    bool operator==(const Key&) const = default;
+};
+
+// An xtran channel on the actor holding exactly these keys.
+Channel* AddKeyedChannel(Scene& scene, Actor* actor, const std::vector<Key>& keys) {
+    auto* channel = static_cast<Channel*>(CreateObjectByType(kTranslateXChannelCode, &scene, nullptr));
+    channel->Init("xtran", 1, 4, actor, 0);
+    actor->AddChannel(channel, 1);
+    for (const Key& key : keys) channel->keyTrack->SetKey(key.frame, key.value);
+    return channel;
+}
+
+std::vector<Key> KeysOf(const Channel* channel) {
+    std::vector<Key> keys;
+    for (int32_t i = 0; i < channel->keyTrack->KeyCount(); ++i)
+        keys.push_back({channel->keyTrack->KeyAt(i)->frame, channel->keyTrack->KeyAt(i)->value});
+    return keys;
+}
+
+TEST_F(SceneEditToolsTest, ThinKeysThinsTheTracksOfItsScope) {
+    // Every track starts with five keys on the line value = frame / 10.
+    // Reducing (0, 40): every inner key lies on the line through its
+    // neighbours, so only the ends stay. Resampling every 20th frame of
+    // (0, 40): frames 0 and 20 are keyed (both already are, values kept),
+    // frames 1 .. 19 and 21 .. 39 lose their keys (10, 30); frame 40 is the
+    // range's end and is not walked, so it stays.
+    const std::vector<Key> line = {{0, 0}, {10, 1}, {20, 2}, {30, 3}, {40, 4}};
+    const std::vector<Key> reduced = {{0, 0}, {40, 4}};
+    const std::vector<Key> every20 = {{0, 0}, {20, 2}, {40, 4}};
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* label;
+        int32_t scope, method, step, first, last;
+        // The tracks afterwards: current prop, other prop, current figure's
+        // part, other figure's part.
+        std::vector<Key> ball, box, hip, hip2;
+    };
+    const Case cases[] = {
+        {"current actor, reduce", 1, 1, 20, 0, 40, reduced, line, line, line},
+        {"current actor, resample", 1, 2, 20, 0, 40, every20, line, line, line},
+        {"current figure, reduce", 2, 1, 20, 0, 40, line, line, reduced, line},
+        {"current figure, resample", 2, 2, 20, 0, 40, line, line, every20, line},
+        {"everything, reduce", 3, 1, 20, 0, 40, reduced, reduced, reduced, reduced},
+        {"everything, resample", 3, 2, 20, 0, 40, every20, every20, every20, every20},
+        {"another method keeps the keys", 3, 5, 20, 0, 40, line, line, line, line},
+        {"reduce past the last key", 3, 1, 20, 45, 60, line, line, line, line},
+        {"resample an empty range", 3, 2, 20, 30, 30, line, line, line, line},
+        {"resample a reversed range", 3, 2, 20, 40, 0, line, line, line, line},
+        // Cut to frames 0 .. 60 (the movie's count): the walk keys 0, 20
+        // and 40 and clears everything between; it ends after frame 59.
+        {"resample the widest range", 3, 2, 20, kMin, kMax, every20, every20, every20, every20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(nullptr, nullptr);
+        scene.movieInfo->SetFrameCount(60, 0, false);
+        Actor* ball = AddUniverseActor(scene, "ball");
+        Actor* box = AddUniverseActor(scene, "box");
+        scene.currentFigure = AddFigure(scene, "Figure 1");
+        Actor* hip = AddPart(scene.currentFigure, "hip");
+        Actor* hip2 = AddPart(AddFigure(scene, "Figure 2"), "hip:2");
+        Channel* tracks[] = {AddKeyedChannel(scene, ball, line), AddKeyedChannel(scene, box, line),
+                             AddKeyedChannel(scene, hip, line), AddKeyedChannel(scene, hip2, line)};
+        GetActorState().CurrentActor = ball;
+        scene.ThinKeys(c.scope, c.method, c.step, c.first, c.last);
+        GetActorState().CurrentActor = nullptr;
+        EXPECT_EQ(KeysOf(tracks[0]), c.ball);
+        EXPECT_EQ(KeysOf(tracks[1]), c.box);
+        EXPECT_EQ(KeysOf(tracks[2]), c.hip);
+        EXPECT_EQ(KeysOf(tracks[3]), c.hip2);
+    }
+}
+
+TEST_F(SceneEditToolsTest, ThinKeysResampleStepBelowOneKeysEveryFrame) {
+    // A step of 1 or less keys every frame of the range: 0 .. 39 keyed, the
+    // end frame 40 kept; the five old keys keep their values.
+    for (int32_t step : {1, 0, -7}) {
+        SCOPED_TRACE(step);
+        Scene scene(nullptr, nullptr);
+        scene.movieInfo->SetFrameCount(60, 0, false);
+        Actor* ball = AddUniverseActor(scene, "ball");
+        Channel* track = AddKeyedChannel(scene, ball, {{0, 0}, {10, 1}, {20, 5}, {30, 3}, {40, 4}});
+        GetActorState().CurrentActor = ball;
+        scene.ThinKeys(1, 2, step, 0, 40);
+        GetActorState().CurrentActor = nullptr;
+        const std::vector<Key> keys = KeysOf(track);
+        ASSERT_EQ(keys.size(), 41u);
+        for (int32_t f = 0; f <= 40; ++f) EXPECT_EQ(keys[static_cast<size_t>(f)].frame, f);
+        EXPECT_EQ(keys[0].value, 0.0f);
+        EXPECT_EQ(keys[10].value, 1.0f);
+        EXPECT_EQ(keys[20].value, 5.0f);
+        EXPECT_EQ(keys[30].value, 3.0f);
+        EXPECT_EQ(keys[40].value, 4.0f);
+    }
 }
 
 TEST_F(SceneEditToolsTest, DeformerDisplaySequence) {
@@ -430,6 +534,113 @@ TEST_F(SceneEditToolsTest, CurvePropEndsUnderTheUniverse) {
     }
 }
 #endif
+
+TEST_F(SceneEditToolsTest, AddPropWithGeometryTakesTheMesh) {
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    Actor* universe = AddUniverseActor(scene, "UNIVERSE");
+    const int32_t before = scene.CountActors();
+    // Bounds (1, 2, 3) .. (3, 6, 5): the origin is the centre (2, 4, 4),
+    // the end point tops it at (2, 6, 4).
+    Geometry* mesh = NewDefaultGeometry();
+    AddVertices(mesh, {{1, 2, 3}, {3, 6, 3}, {2, 4, 5}});
+    AddPolygon(mesh, {0, 1, 2});
+    Prop* prop = scene.AddPropWithGeometry(mesh, "rock");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->geometry, mesh);
+    EXPECT_STREQ(prop->displayName, "rock");
+    EXPECT_EQ(prop->parent, universe);
+    EXPECT_TRUE(prop->IsOn());
+    EXPECT_EQ(prop->dynamicsLock, 1);
+    EXPECT_EQ(prop->origin.x, 2.0f);
+    EXPECT_EQ(prop->origin.y, 4.0f);
+    EXPECT_EQ(prop->origin.z, 4.0f);
+    Vec3 end;
+    prop->GetEndPoint(&end);
+    EXPECT_EQ(end.x, 2.0f);
+    EXPECT_EQ(end.y, 6.0f);
+    EXPECT_EQ(end.z, 4.0f);
+    for (int32_t kind = 1; kind <= 6; ++kind) EXPECT_NE(prop->FindChannelByKind(kind), nullptr) << kind;
+    EXPECT_EQ(scene.CountActors(), before + 1);
+    EXPECT_EQ(scene.FindActorByDisplayName("rock"), prop);
+
+    // Without a name the prop keeps its default; without a mesh nothing is
+    // made.
+    Geometry* bare = NewDefaultGeometry();
+    AddVertices(bare, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+    Prop* unnamed = scene.AddPropWithGeometry(bare, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->geometry, bare);
+    const int32_t count = scene.CountActors();
+    EXPECT_EQ(scene.AddPropWithGeometry(nullptr, "none"), nullptr);
+    EXPECT_EQ(scene.CountActors(), count);
+}
+
+TEST_F(SceneEditToolsTest, CopyMatchingMaterialsTakesTheSourceList) {
+    // The figure's list has skin 0.1 and eyes 0.2 (red); the source's own
+    // list has skin 0.7. The prop has skin, eyes and cloth at the default 1.
+    struct Case {
+        const char* label;
+        bool inFigure;
+        bool custom;
+        float skin, eyes;
+    };
+    const Case cases[] = {
+        {"in a figure: the figure's list", true, false, 0.1f, 0.2f},
+        {"custom materials: its own list", true, true, 0.7f, 1.0f},
+        {"no figure: its own list", false, false, 0.7f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(nullptr, nullptr);
+        Figure* figure = AddFigure(scene, "Figure 1");
+        figure->AddMaterial("skin")->KdColor[0] = 0.1f;
+        figure->AddMaterial("eyes")->KdColor[0] = 0.2f;
+        Actor* source = c.inFigure ? static_cast<Actor*>(AddPart(figure, "hip")) : AddUniverseActor(scene, "hip");
+        if (c.custom) source->flags |= kActorCustomMaterial;
+        source->materials = CreateMaterialRecord();
+        CopyFixedText(source->materials->name, "skin");
+        source->materials->KdColor[0] = 0.7f;
+        source->materials->NsExponent = 5.0f;
+
+        Actor* prop = AddUniverseActor(scene, "cut");
+        MaterialRecord* records[3] = {};
+        const char* names[3] = {"skin", "eyes", "cloth"};
+        for (int i = 2; i >= 0; --i) {
+            records[i] = CreateMaterialRecord();
+            CopyFixedText(records[i]->name, names[i]);
+            records[i]->next = prop->materials;
+            prop->materials = records[i];
+        }
+        CopyMatchingMaterials(source, prop);
+        // The chain and names stay; the matched settings come across.
+        ASSERT_EQ(prop->materials, records[0]);
+        EXPECT_EQ(records[0]->next, records[1]);
+        EXPECT_EQ(records[1]->next, records[2]);
+        EXPECT_EQ(records[2]->next, nullptr);
+        for (int i = 0; i < 3; ++i) EXPECT_STREQ(records[i]->name, names[i]);
+        EXPECT_EQ(records[0]->KdColor[0], c.skin);
+        EXPECT_EQ(records[0]->NsExponent, c.skin == 0.7f ? 5.0f : 30.0f);
+        EXPECT_EQ(records[1]->KdColor[0], c.eyes);
+        EXPECT_EQ(records[2]->KdColor[0], 1.0f);
+    }
+
+    // A prop name filling all 32 bytes is read as its first 31 characters;
+    // a missing side does nothing.
+    Scene scene(nullptr, nullptr);
+    Actor* source = AddUniverseActor(scene, "hip");
+    source->materials = CreateMaterialRecord();
+    CopyFixedText(source->materials->name, std::string(31, 'm').c_str());
+    source->materials->KdColor[1] = 0.25f;
+    Actor* prop = AddUniverseActor(scene, "cut");
+    prop->materials = CreateMaterialRecord();
+    std::memset(prop->materials->name, 'm', sizeof prop->materials->name);
+    CopyMatchingMaterials(source, prop);
+    EXPECT_EQ(prop->materials->KdColor[1], 0.25f);
+    CopyMatchingMaterials(nullptr, prop);
+    CopyMatchingMaterials(source, nullptr);
+    EXPECT_EQ(prop->materials->KdColor[1], 0.25f);
+}
 
 // A mesh of two groups: "body" (slot 0, a triangle at the origin) and
 // "part" (slot 1, the given vertices as one polygon).
