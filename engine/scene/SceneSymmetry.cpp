@@ -49,24 +49,26 @@ const char* StepName(const ChannelStep& step) {
     return step.nameEntry == kByKind ? kNoChannelName : LocalizedName(kChannelNameList, step.nameEntry);
 }
 
-#define SCALES {kScale, 1, 10}, {kXScale, 1, 7}, {kYScale, 1, 8}, {kZScale, 1, 9}
-#define TRANSLATIONS {kXtran, -1, 4}, {kYtran, 1, 5}, {kZtran, 1, 6}
+#define SCALES \
+    {kScale, 1, 10}, {kXScale, 1, 7}, {kYScale, 1, 8}, { kZScale, 1, 9 }
+#define TRANSLATIONS \
+    {kXtran, -1, 4}, {kYtran, 1, 5}, { kZtran, 1, 6 }
 
-constexpr ChannelStep kGenericSteps[] = {SCALES,           {kByKind, 1, 1},  {kByKind, -1, 3}, {kByKind, -1, 2},
-                                         {kTaper, 1, 26},  {kTaper, 1, 27},  {kTaper, 1, 28},  TRANSLATIONS};
+constexpr ChannelStep kGenericSteps[] = {SCALES,          {kByKind, 1, 1}, {kByKind, -1, 3}, {kByKind, -1, 2},
+                                         {kTaper, 1, 26}, {kTaper, 1, 27}, {kTaper, 1, 28},  TRANSLATIONS};
 constexpr ChannelStep kCollarSteps[] = {SCALES, {kTwist, 1, 1}, {kBend, -1, 3}, {kFrontBack, -1, 2}};
 constexpr ChannelStep kShoulderSteps[] = {SCALES, {kTwist, 1, 1}, {kBend, -1, 3}, {kFrontBack, -1, 2}, {kTaper, 1, 26}};
 constexpr ChannelStep kArmSteps[] = {SCALES, {kTwist, 1, 1}, {kBend, -1, 2}, {kSideSide, -1, 3}, {kTaper, 1, 26}};
-constexpr ChannelStep kHandSteps[] = {SCALES,         {kTwist, 1, 1},  {kBend, -1, 3}, {kSideSide, -1, 2},
+constexpr ChannelStep kHandSteps[] = {SCALES,          {kTwist, 1, 1}, {kBend, -1, 3}, {kSideSide, -1, 2},
                                       {kTaper, 1, 26}, TRANSLATIONS};
 constexpr ChannelStep kFingerSteps[] = {SCALES, {kTwist, 1, 1}, {kBend, -1, 3}, {kSideSide, -1, 2}, {kTaper, 1, 26}};
 constexpr ChannelStep kClawSteps[] = {SCALES, {kByKind, 1, 1}, {kByKind, -1, 3}, {kByKind, -1, 2}, {kTaper, 1, 26}};
 // The swap crosses bend and front-back on the collar and shoulder.
 constexpr ChannelStep kSwapCollarSteps[] = {SCALES, {kTwist, 1, 1}, {kBend, -1, 2}, {kFrontBack, -1, 3}};
-constexpr ChannelStep kSwapShoulderSteps[] = {SCALES, {kTwist, 1, 1}, {kBend, -1, 2}, {kFrontBack, -1, 3},
-                                              {kTaper, 1, 26}};
+constexpr ChannelStep kSwapShoulderSteps[] = {
+    SCALES, {kTwist, 1, 1}, {kBend, -1, 2}, {kFrontBack, -1, 3}, {kTaper, 1, 26}};
 constexpr ChannelStep kLegSteps[] = {SCALES, {kTwist, -1, 2}, {kBend, 1, 1}, {kSideSide, -1, 3}, {kTaper, 1, 27}};
-constexpr ChannelStep kFootSteps[] = {SCALES,          {kTwist, -1, 3}, {kBend, 1, 1}, {kTurn, -1, 2},
+constexpr ChannelStep kFootSteps[] = {SCALES,          {kTwist, -1, 3},  {kBend, 1, 1}, {kTurn, -1, 2},
                                       {kTaper, 1, 28}, {kByKind, 1, 27}, TRANSLATIONS};
 constexpr ChannelStep kToeSteps[] = {SCALES, {kByKind, -1, 3}, {kByKind, 1, 1}, {kByKind, -1, 2}, {kTaper, 1, 28}};
 
@@ -80,7 +82,8 @@ struct PartPair {
     std::span<const ChannelStep> steps;
 };
 
-#define FINGER_PAIRS(steps, r, l) {r "1", l "1", steps}, {r "2", l "2", steps}, {r "3", l "3", steps}
+#define FINGER_PAIRS(steps, r, l) \
+    {r "1", l "1", steps}, {r "2", l "2", steps}, { r "3", l "3", steps }
 
 constexpr PartPair kArmCopyPairs[] = {
     {"rCollar", "lCollar", kCollarSteps},
@@ -117,7 +120,7 @@ constexpr PartPair kArmSwapPairs[] = {
 };
 
 constexpr PartPair kLegPairs[] = {
-    {"rThigh", "lThigh", kLegSteps}, {"rShin", "lShin", kLegSteps}, {"rLeg", "lLeg", kLegSteps},
+    {"rThigh", "lThigh", kLegSteps}, {"rShin", "lShin", kLegSteps},  {"rLeg", "lLeg", kLegSteps},
     {"rAnkle", "lAnkle", kLegSteps}, {"rFoot", "lFoot", kFootSteps}, {"rToe", "lToe", kToeSteps},
     {"rToe1", "lToe1", kToeSteps},   {"rToe2", "lToe2", kToeSteps},
 };
@@ -332,7 +335,9 @@ void MirrorTwist(const JointChannel& from, JointChannel& to, Actor& destination)
     const float sign = to.kind == kKindTwistX ? -1.0f : 1.0f;
     to.InitTwist(to.kind, destination.geometry, sign * from.twistStart, sign * from.twistEnd);
     if (destination.figure)
-        SyncTwins(to, [&](JointChannel& twin) { twin.InitTwist(twin.kind, twin.zoneActor ? twin.zoneActor->geometry : nullptr, to.twistStart, to.twistEnd); });
+        SyncTwins(to, [&](JointChannel& twin) {
+            twin.InitTwist(twin.kind, twin.zoneActor ? twin.zoneActor->geometry : nullptr, to.twistStart, to.twistEnd);
+        });
 }
 
 void MirrorSmoothScale(const SmoothScaleChannel& from, SmoothScaleChannel& to, Actor& destination) {
@@ -343,9 +348,8 @@ void MirrorSmoothScale(const SmoothScaleChannel& from, SmoothScaleChannel& to, A
     MirrorZoneMatrices(from, to);
     to.ComputeWeights(destination.geometry);
     if (destination.figure)
-        SyncTwins(to, [&](SmoothScaleChannel& twin) {
-            twin.SetBand(to.bandStart, to.bandFull, to.bandFullEnd, to.bandEnd);
-        });
+        SyncTwins(
+            to, [&](SmoothScaleChannel& twin) { twin.SetBand(to.bandStart, to.bandFull, to.bandFullEnd, to.bandEnd); });
 }
 
 }  // namespace

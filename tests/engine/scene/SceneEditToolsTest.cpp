@@ -301,8 +301,7 @@ TEST_F(SceneEditToolsTest, DeformerDisplaySequence) {
 // A mesh with the given group slots named (empty: free).
 Geometry* MeshWithGroups(const std::vector<std::string>& names) {
     Geometry* mesh = NewDefaultGeometry();
-    for (size_t i = 0; i < names.size(); ++i)
-        std::strncpy(mesh->groupNames[i].name, names[i].c_str(), 15);
+    for (size_t i = 0; i < names.size(); ++i) std::strncpy(mesh->groupNames[i].name, names[i].c_str(), 15);
     return mesh;
 }
 
@@ -363,9 +362,8 @@ TEST_F(SceneEditToolsTest, MasterMorphDrivesMorphsAboveThreshold) {
         float value;
         bool driven;
     };
-    const Morph morphs[] = {{hip, 0.5f, true},     {hip, 1e-5f, true},    {head, -1e-5f, true},
-                            {head, 0.9e-5f, false}, {head, -0.9e-5f, false}, {head, 0.0f, false},
-                            {head, -2.0f, true}};
+    const Morph morphs[] = {{hip, 0.5f, true},       {hip, 1e-5f, true},  {head, -1e-5f, true}, {head, 0.9e-5f, false},
+                            {head, -0.9e-5f, false}, {head, 0.0f, false}, {head, -2.0f, true}};
     std::vector<Channel*> channels;
     for (const Morph& m : morphs) {
         auto* channel = static_cast<Channel*>(CreateObjectByType(kTargetGeomChannelCode, &scene, nullptr));
@@ -656,8 +654,8 @@ Geometry* TwoGroupMesh(std::initializer_list<Vec3> part) {
     AddGeometryPolygon(mesh, body, 3, nullptr, 0, kPolygonFace, &bodyWord, 0, nullptr, 0);
     std::vector<int32_t> corners;
     for (int32_t i = 0; i < static_cast<int32_t>(part.size()); ++i) corners.push_back(3 + i);
-    AddGeometryPolygon(mesh, corners.data(), static_cast<int32_t>(corners.size()), nullptr, 0, kPolygonFace,
-                       &partWord, 0, nullptr, 0);
+    AddGeometryPolygon(mesh, corners.data(), static_cast<int32_t>(corners.size()), nullptr, 0, kPolygonFace, &partWord,
+                       0, nullptr, 0);
     return mesh;
 }
 
@@ -751,7 +749,11 @@ TEST_F(SceneEditToolsTest, PropFromGroupTakesMorphedVerticesAndRefuses) {
         {"no group actor", [](Scene& s) { s.groupActor = nullptr; }},
         {"empty name", [](Scene& s) { s.groupName[0] = '\0'; }},
         {"missing group", [](Scene& s) { std::strcpy(s.groupName, "nothing"); }},
-        {"group without polygons", [](Scene& s) { std::strcpy(s.groupName, "empty"); s.groupMask = 1u << 2; }},
+        {"group without polygons",
+         [](Scene& s) {
+             std::strcpy(s.groupName, "empty");
+             s.groupMask = 1u << 2;
+         }},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.label);

@@ -32,16 +32,33 @@ Layout With(Layout base, const Layout& more) {
 const Layout kCollar = With(kScales, {{"twist", 1, 1}, {"bend", 3, -1}, {"front-back", 2, -1}});
 const Layout kShoulder = With(kCollar, {{"taper", 26, 1}});
 const Layout kArm = With(kScales, {{"twist", 1, 1}, {"bend", 2, -1}, {"side-side", 3, -1}, {"taper", 26, 1}});
-const Layout kHand = With(kScales, {{"twist", 1, 1}, {"bend", 3, -1}, {"side-side", 2, -1}, {"taper", 26, 1},
-                                    {"xtran", 4, -1}, {"ytran", 5, 1}, {"ztran", 6, 1}});
+const Layout kHand = With(kScales, {{"twist", 1, 1},
+                                    {"bend", 3, -1},
+                                    {"side-side", 2, -1},
+                                    {"taper", 26, 1},
+                                    {"xtran", 4, -1},
+                                    {"ytran", 5, 1},
+                                    {"ztran", 6, 1}});
 const Layout kFinger = With(kScales, {{"twist", 1, 1}, {"bend", 3, -1}, {"side-side", 2, -1}, {"taper", 26, 1}});
 const Layout kClaw = With(kScales, {{"xrot", 1, 1}, {"zrot", 3, -1}, {"yrot", 2, -1}, {"taper", 26, 1}});
 const Layout kLeg = With(kScales, {{"twist", 2, -1}, {"bend", 1, 1}, {"side-side", 3, -1}, {"taper", 27, 1}});
-const Layout kFoot = With(kScales, {{"twist", 3, -1}, {"bend", 1, 1}, {"turn", 2, -1}, {"taper", 28, 1},
-                                    {"taperY", 27, 1}, {"xtran", 4, -1}, {"ytran", 5, 1}, {"ztran", 6, 1}});
+const Layout kFoot = With(kScales, {{"twist", 3, -1},
+                                    {"bend", 1, 1},
+                                    {"turn", 2, -1},
+                                    {"taper", 28, 1},
+                                    {"taperY", 27, 1},
+                                    {"xtran", 4, -1},
+                                    {"ytran", 5, 1},
+                                    {"ztran", 6, 1}});
 const Layout kToe = With(kScales, {{"zrot", 3, -1}, {"xrot", 1, 1}, {"yrot", 2, -1}, {"taper", 28, 1}});
-const Layout kGeneric = With(kScales, {{"xrot", 1, 1}, {"zrot", 3, -1}, {"yrot", 2, -1}, {"taper", 26, 1},
-                                       {"taperY", 27, 1}, {"taperZ", 28, 1}, {"xtran", 4, -1}, {"ytran", 5, 1},
+const Layout kGeneric = With(kScales, {{"xrot", 1, 1},
+                                       {"zrot", 3, -1},
+                                       {"yrot", 2, -1},
+                                       {"taper", 26, 1},
+                                       {"taperY", 27, 1},
+                                       {"taperZ", 28, 1},
+                                       {"xtran", 4, -1},
+                                       {"ytran", 5, 1},
                                        {"ztran", 6, 1}});
 // The swap crosses the collar's and shoulder's bend and front-back; the
 // wrist swaps with the finger list.
@@ -53,7 +70,9 @@ struct Group {
     Layout layout;
 };
 
-std::vector<std::string> Numbered(const char* stem) { return {std::string(stem) + "1", std::string(stem) + "2", std::string(stem) + "3"}; }
+std::vector<std::string> Numbered(const char* stem) {
+    return {std::string(stem) + "1", std::string(stem) + "2", std::string(stem) + "3"};
+}
 std::vector<std::string> Fingers() {
     std::vector<std::string> out;
     for (const char* stem : {"rThumb", "rIndex", "rMid", "rRing", "rPinky"})
@@ -66,14 +85,18 @@ std::vector<std::string> Claws() {
     return out;
 }
 
-const std::vector<Group> kArmCopy = {{{"rCollar"}, kCollar}, {{"rShldr"}, kShoulder},
-                                     {{"rUpArm", "rForeArm", "rWrist"}, kArm}, {{"rHand"}, kHand},
-                                     {Fingers(), kFinger}, {Claws(), kClaw}};
-const std::vector<Group> kArmSwap = {{{"rCollar"}, kSwapCollar}, {{"rShldr"}, kSwapShoulder},
-                                     {{"rUpArm", "rForeArm"}, kArm}, {{"rHand"}, kHand}, {{"rWrist"}, kFinger},
-                                     {Fingers(), kFinger}, {Claws(), kClaw}};
-const std::vector<Group> kLegs = {{{"rThigh", "rShin", "rLeg", "rAnkle"}, kLeg}, {{"rFoot"}, kFoot},
-                                  {{"rToe", "rToe1", "rToe2"}, kToe}};
+const std::vector<Group> kArmCopy = {
+    {{"rCollar"}, kCollar}, {{"rShldr"}, kShoulder}, {{"rUpArm", "rForeArm", "rWrist"}, kArm},
+    {{"rHand"}, kHand},     {Fingers(), kFinger},    {Claws(), kClaw}};
+const std::vector<Group> kArmSwap = {{{"rCollar"}, kSwapCollar},
+                                     {{"rShldr"}, kSwapShoulder},
+                                     {{"rUpArm", "rForeArm"}, kArm},
+                                     {{"rHand"}, kHand},
+                                     {{"rWrist"}, kFinger},
+                                     {Fingers(), kFinger},
+                                     {Claws(), kClaw}};
+const std::vector<Group> kLegs = {
+    {{"rThigh", "rShin", "rLeg", "rAnkle"}, kLeg}, {{"rFoot"}, kFoot}, {{"rToe", "rToe1", "rToe2"}, kToe}};
 
 std::string Twin(const std::string& right) { return "l" + right.substr(1); }
 
@@ -118,9 +141,9 @@ class SceneSymmetryTest : public ModelTest {
 protected:
     SceneSymmetryTest() {
         const std::pair<int16_t, const char*> kChannelNames[] = {
-            {1, "taper"}, {2, "twist"},  {3, "side-side"}, {4, "bend"},  {5, "scale"},  {6, "xScale"},
-            {7, "yScale"}, {8, "zScale"}, {12, "xtran"},   {13, "ytran"}, {14, "ztran"}, {23, "turn"},
-            {24, "front-back"}};
+            {1, "taper"},  {2, "twist"},  {3, "side-side"},  {4, "bend"},   {5, "scale"},
+            {6, "xScale"}, {7, "yScale"}, {8, "zScale"},     {12, "xtran"}, {13, "ytran"},
+            {14, "ztran"}, {23, "turn"},  {24, "front-back"}};
         for (const auto& [entry, text] : kChannelNames) SetLocalizedNameForTesting(1028, entry, text);
         figure = AddFigure(scene, "Figure 1");
         body = AddPart(figure, "BODY");
@@ -244,8 +267,8 @@ TEST_F(SceneSymmetryTest, GenericMirrorPairsByFirstLetter) {
         const char* name;
         int32_t seed;
     };
-    const Part parts[] = {{"lArm", 1}, {"rArm", 2}, {"LEye", 3}, {"rEye", 4}, {"REye", 5},
-                          {"LBrow", 6}, {"RBrow", 7}, {"lLonely", 8}};
+    const Part parts[] = {{"lArm", 1}, {"rArm", 2},  {"LEye", 3},  {"rEye", 4},
+                          {"REye", 5}, {"LBrow", 6}, {"RBrow", 7}, {"lLonely", 8}};
     for (const Part& p : parts) {
         Actor* a = AddPart(figure, p.name);
         for (const Ch& ch : kGeneric) AddValueChannel(a, ch.name, ch.kind, Seed(p.seed, ch.kind, 1));
@@ -358,7 +381,7 @@ TEST_F(SceneSymmetryTest, MirrorJointSetupReflectsZones) {
     Actor* dst = AddPart(figure, "rShldr");
     src->SetEndPoint(Vec3{1, 2, 3});
     src->SetOrientation(10, 20, 30, false);
-    // Source zones: jointX, jointY, twistX, twistY and a smooth scale; the
+    // Source zones: every joint and twist kind and smooth scales; the
     // destination has the same kinds, its smooth scales at the same
     // positions with direction words 0 (x) and 1.
     struct Made {
@@ -366,7 +389,7 @@ TEST_F(SceneSymmetryTest, MirrorJointSetupReflectsZones) {
         JointChannel* to;
     };
     std::map<int32_t, Made> made;
-    for (int32_t kind : {30, 31, 33, 34}) {
+    for (int32_t kind : {30, 31, 32, 33, 34, 35}) {
         Made m{AddZone<JointChannel>(src, chest, kind), AddZone<JointChannel>(dst, chest, kind)};
         m.from->center = Vec3{0.5f, 1, 2};
         m.from->SetAngles(150, 110, 70, 40);
@@ -404,11 +427,13 @@ TEST_F(SceneSymmetryTest, MirrorJointSetupReflectsZones) {
         float angles[4];
         float bulges[4];  // posLeft, posRight, negLeft, negRight
     };
-    // jointX keeps angles and bulges; jointY takes (180 - a4, 180 - a3,
-    // 180 - a2, 180 - a1) = (140, 110, 70, 30) and crosses the bulges.
+    // jointX keeps angles and bulges; jointY and jointZ take (180 - a4,
+    // 180 - a3, 180 - a2, 180 - a1) = (140, 110, 70, 30) and cross the
+    // bulges.
     const JointCase joints[] = {
         {"jointX", 30, {150, 110, 70, 40}, {1, 2, 3, 4}},
         {"jointY", 31, {140, 110, 70, 30}, {4, 3, 2, 1}},
+        {"jointZ", 32, {140, 110, 70, 30}, {4, 3, 2, 1}},
     };
     for (const JointCase& c : joints) {
         SCOPED_TRACE(c.label);
@@ -426,9 +451,10 @@ TEST_F(SceneSymmetryTest, MirrorJointSetupReflectsZones) {
     EXPECT_EQ(dst->originCopy.x, -0.5f);
     EXPECT_TRUE(made[31].to->UsesWeightTable());
     EXPECT_FALSE(made[30].to->UsesWeightTable());
+    EXPECT_FALSE(made[32].to->UsesWeightTable());
 
     // Every zone kind: M x diag(-1, 1, 1, 1) negates the first column.
-    for (int32_t kind : {30, 31, 33, 34}) {
+    for (int32_t kind : {30, 31, 32, 33, 34, 35}) {
         SCOPED_TRACE(kind);
         const JointChannel* to = made[kind].to;
         EXPECT_EQ(to->innerMatSphere[0], -2.0f);
@@ -437,11 +463,13 @@ TEST_F(SceneSymmetryTest, MirrorJointSetupReflectsZones) {
         EXPECT_EQ(to->outerMatSphere[0], -4.0f);
         EXPECT_EQ(to->useSphereMats, 1);
     }
-    // twistX negated, twistY straight.
+    // twistX negated, twistY and twistZ straight.
     EXPECT_EQ(made[33].to->twistStart, 0.2f);
     EXPECT_EQ(made[33].to->twistEnd, -0.3f);
-    EXPECT_EQ(made[34].to->twistStart, -0.2f);
-    EXPECT_EQ(made[34].to->twistEnd, 0.3f);
+    for (int32_t kind : {34, 35}) {
+        EXPECT_EQ(made[kind].to->twistStart, -0.2f) << kind;
+        EXPECT_EQ(made[kind].to->twistEnd, 0.3f) << kind;
+    }
 
     // Smooth scale: direction 0 reversed and negated, else copied.
     EXPECT_EQ(smoothTo[0]->bandStart, -4.0f);
