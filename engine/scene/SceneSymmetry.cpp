@@ -85,6 +85,14 @@ struct PartPair {
 #define FINGER_PAIRS(steps, r, l) \
     {r "1", l "1", steps}, {r "2", l "2", steps}, { r "3", l "3", steps }
 
+// The fingers and claws, in the same order and with the same lists for the
+// copies and the swap.
+#define DIGIT_PAIRS                                                                                 \
+    FINGER_PAIRS(kFingerSteps, "rThumb", "lThumb"), FINGER_PAIRS(kFingerSteps, "rIndex", "lIndex"), \
+        FINGER_PAIRS(kFingerSteps, "rMid", "lMid"), FINGER_PAIRS(kFingerSteps, "rRing", "lRing"),   \
+        FINGER_PAIRS(kFingerSteps, "rPinky", "lPinky"), FINGER_PAIRS(kClawSteps, "rClaw", "lClaw"), \
+        FINGER_PAIRS(kClawSteps, "rFinger", "lFinger")
+
 constexpr PartPair kArmCopyPairs[] = {
     {"rCollar", "lCollar", kCollarSteps},
     {"rShldr", "lShldr", kShoulderSteps},
@@ -92,13 +100,7 @@ constexpr PartPair kArmCopyPairs[] = {
     {"rForeArm", "lForeArm", kArmSteps},
     {"rWrist", "lWrist", kArmSteps},
     {"rHand", "lHand", kHandSteps},
-    FINGER_PAIRS(kFingerSteps, "rThumb", "lThumb"),
-    FINGER_PAIRS(kFingerSteps, "rIndex", "lIndex"),
-    FINGER_PAIRS(kFingerSteps, "rMid", "lMid"),
-    FINGER_PAIRS(kFingerSteps, "rRing", "lRing"),
-    FINGER_PAIRS(kFingerSteps, "rPinky", "lPinky"),
-    FINGER_PAIRS(kClawSteps, "rClaw", "lClaw"),
-    FINGER_PAIRS(kClawSteps, "rFinger", "lFinger"),
+    DIGIT_PAIRS,
     {"rEar", "lEar", {}},
     FINGER_PAIRS(std::span<const ChannelStep>{}, "rEar", "lEar"),
 };
@@ -110,13 +112,7 @@ constexpr PartPair kArmSwapPairs[] = {
     {"rForeArm", "lForeArm", kArmSteps},
     {"rHand", "lHand", kHandSteps},
     {"rWrist", "lWrist", kFingerSteps},
-    FINGER_PAIRS(kFingerSteps, "rThumb", "lThumb"),
-    FINGER_PAIRS(kFingerSteps, "rIndex", "lIndex"),
-    FINGER_PAIRS(kFingerSteps, "rMid", "lMid"),
-    FINGER_PAIRS(kFingerSteps, "rRing", "lRing"),
-    FINGER_PAIRS(kFingerSteps, "rPinky", "lPinky"),
-    FINGER_PAIRS(kClawSteps, "rClaw", "lClaw"),
-    FINGER_PAIRS(kClawSteps, "rFinger", "lFinger"),
+    DIGIT_PAIRS,
 };
 
 constexpr PartPair kLegPairs[] = {
@@ -125,6 +121,7 @@ constexpr PartPair kLegPairs[] = {
     {"rToe1", "lToe1", kToeSteps},   {"rToe2", "lToe2", kToeSteps},
 };
 
+#undef DIGIT_PAIRS
 #undef FINGER_PAIRS
 
 enum class CopyDirection { RightToLeft, LeftToRight };

@@ -348,6 +348,16 @@ TEST_F(SceneEditToolsTest, SelectGroupActorTable) {
     scene.MarkStructureChanged();
     EXPECT_EQ(scene.groupActor, nullptr);
     EXPECT_EQ(scene.groupMask, 0u);
+    // So does deleting the selected actor: a later cut makes nothing
+    // instead of reading the freed actor.
+    Actor* doomed = AddUniverseActor(scene, "doomed");
+    doomed->geometry = MeshWithGroups({"arm"});
+    ASSERT_EQ(scene.SelectGroupActor(doomed), 0);
+    ASSERT_EQ(scene.groupActor, doomed);
+    scene.actors->RemoveAt(scene.actors->IndexOf(doomed));
+    delete doomed;
+    EXPECT_EQ(scene.groupActor, nullptr);
+    EXPECT_EQ(scene.CreatePropFromGroup("cut"), nullptr);
 }
 
 TEST_F(SceneEditToolsTest, MasterMorphDrivesMorphsAboveThreshold) {
