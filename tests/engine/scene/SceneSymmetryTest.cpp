@@ -295,6 +295,23 @@ TEST_F(SceneSymmetryTest, GenericMirrorPairsByFirstLetter) {
     }
 }
 
+TEST_F(SceneSymmetryTest, GenericMirrorOverManyParts) {
+    // Thousands of twin pairs: each left part's xtran (factor -1) lands on
+    // its right twin, and the walk stays linear in the parts (twins and
+    // parts are found by name through the indexes, not by scans).
+    constexpr int32_t kPairs = 5000;
+    std::vector<Actor*> rights;
+    for (int32_t i = 0; i < kPairs; ++i) {
+        const std::string stem = "Part" + std::to_string(i);
+        AddValueChannel(AddPart(figure, ("l" + stem).c_str()), "xtran", 4, static_cast<float>(i));
+        rights.push_back(AddPart(figure, ("r" + stem).c_str()));
+        AddValueChannel(rights.back(), "xtran", 4, 0.5f);
+    }
+    EXPECT_EQ(scene.MirrorLeftToRight(false), 0);
+    for (int32_t i = 0; i < kPairs; ++i)
+        ASSERT_EQ(ValueOf(rights[static_cast<size_t>(i)], 4), -static_cast<float>(i)) << i;
+}
+
 TEST_F(SceneSymmetryTest, SetupModeStopsCopiesButNotSwaps) {
     BuildSides({{{"rHand"}, kHand}});
     scene.flags |= kSceneFigureSetup;
