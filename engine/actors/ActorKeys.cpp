@@ -42,7 +42,8 @@ void ForEachTrackIn(const ObjList* channels, Fn&& fn) {
 void ReduceTrack(KeyTrack* track, float step, int32_t first, int32_t last) {
     const int32_t count = track->KeyCount();
     if (count < 3) return;
-    int32_t s = 0;
+    // s: the last key at or before first (the last key when every key is).
+    int32_t s = count - 1;
     for (int32_t k = 0; k <= count - 2; ++k) {
         if (track->KeyAt(k + 1)->frame > first) {
             s = k;

@@ -413,3 +413,13 @@ void JointChannel::CopyFrom(const Channel& other) {
     twistEnd = joint.twistEnd;
     SetDoBulge(doBulge);
 }
+
+void JointChannel::SetUseWeightTable(uint8_t on) {
+    if (!on) {
+        FreeFloats(weights);
+        weights = nullptr;
+        return;
+    }
+    const Geometry* mesh = zoneActor ? zoneActor->geometry : nullptr;
+    SizeFloatArray(weights, mesh ? mesh->vertexCount : 0);
+}

@@ -216,6 +216,10 @@ public:
     virtual float BulgeWeight(float theta, const Vec3& p);
     virtual void SetJointMult(float v) { jointMult = v; }
     virtual void InitTwist(int32_t twistKind, const Geometry* geometry, float start, float end);
+    // On: the per-vertex weight table, sized for the owner's mesh (an empty
+    // table without mesh); off: the table goes.
+    void SetUseWeightTable(uint8_t on);
+    bool UsesWeightTable() const { return weights != nullptr; }
     // The stored weight of a point at coordinate t along the twist axis.
     virtual float TwistWeight(float t, const Vec3& p);
 

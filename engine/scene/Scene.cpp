@@ -203,7 +203,8 @@ int32_t Scene::GetFrameRange(int32_t* first, int32_t* last) const {
 
 void Scene::MarkStructureChanged() {
     flags |= kSceneStructureChanged;
-    // The group-edit actor and mask come with the editing tools.
+    groupActor = nullptr;
+    groupMask = 0;
 }
 
 void Scene::ClearCustomDisplayMode() {

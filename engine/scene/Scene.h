@@ -26,6 +26,11 @@
 class Actor;
 class AnimSet;
 class Camera;
+class Channel;
+class CurveProp;
+struct Geometry;
+class Prop;
+class DeformerProp;
 struct DualPathSpec;
 class FileStream;
 class Figure;
@@ -311,6 +316,88 @@ public:
     void CopyChannelValue(const char* sourcePart, const char* sourceChannel, const char* targetPart,
                           const char* targetChannel, float factor, int32_t kind);
     void NegateChannelValue(const char* partName, const char* channelName, int32_t kind);
+    // The lookups of CopyChannelValue in every mode, without the
+    // reading-values byte: channel A takes b x factor and B takes a x factor;
+    // limits stay.
+    void SwapChannelValues(const char* partA, const char* channelA, const char* partB, const char* channelB,
+                           float factor, int32_t kind);
+
+    // Editing tools (SceneEditTools.cpp).
+    // Chooses the actor whose mesh group is edited: -1 (selection cleared)
+    // for none, a camera, a light or an actor without mesh; 0 with the stored
+    // group name kept when the mesh has it, else the first named group; 1
+    // when no group has a name (mask, word and name cleared).
+    int32_t SelectGroupActor(Actor* actor);
+    // The ground's first material colour as 0x00RRGGBB; out (red, green,
+    // blue, may be null) gets the 16-bit components, each trunc(fourth x
+    // component x 65535) clamped to [0, 65535]. Without ground, mesh or
+    // material: (0, 0.4, 0) with fourth 1.
+    uint32_t GetGroundColor(uint16_t* out) const;
+    // colour (red, green, blue) / 65535 with fourth value 1, when the ground
+    // has a mesh and a first material.
+    void SetGroundColor(const uint16_t* colour);
+    // scope 1 the current actor, 2 the current figure, 3 every
+    // universe-level actor and every figure; method 1 reduce, 2 resample
+    // every step-th frame. Each actor is refreshed (AfterLoad), each figure
+    // reported (1288). A resampled range is cut to frames 0 .. the movie's
+    // frame count.
+    void ThinKeys(int32_t scope, int32_t method, int32_t step, int32_t firstFrame, int32_t lastFrame);
+    // mode 0 shows every deformer with its base and zones, 1 hides them, 2
+    // shows only those that depend on the current actor; true when mode 2
+    // changed an off bit. With no deformer the display mode ends at 2.
+    bool SetDeformerDisplay(int32_t mode);
+    // A value parameter on the current figure's root, driving every morph
+    // target of the active actors with |value| >= 1e-5 by that value (delta
+    // add). None without a current figure or root.
+    Channel* CreateMasterMorph(const char* name);
+
+    // A new prop under "UNIVERSE" that takes mesh, with its origin at the
+    // centre of the bounds; added to the scene. None (nothing added) without
+    // mesh or when the prop cannot be made.
+    Prop* AddPropWithGeometry(Geometry* mesh, const char* propName);
+    // A prop of the OBJ file named after the file, origin (0, 0, 0), end
+    // point (0, 0.3, 0); none (and nothing added) when the file cannot be
+    // loaded.
+    Prop* CreatePropFromObjFile(const char* path, int32_t (*progress)(float fraction));
+    // A prop of the selected group of the group actor's mesh as its
+    // deforming channels (deformer props, morph targets, runtime links) pose
+    // it; origin at the centre, end point on top (a mesh flat in y points
+    // along its wider side). None unless group edit is on with a named,
+    // non-empty group. The actor's mesh is left as it was.
+    Prop* CreatePropFromGroup(const char* propName);
+    // A new curve prop under "UNIVERSE" with keys that do not move.
+    CurveProp* CreateCurveProp();
+    // A magnet (with its base prop) or a wave on source, named after
+    // baseName, with a sphere zone when zoneKind asks for one; the deformer
+    // acts on source. Names are cut to their fields with the stem shortened,
+    // so that " 1" and the ":n" of the source's figure stay whole. None
+    // without source or for another deformer kind (nothing is made).
+    DeformerProp* CreateDeformer(Actor* source, const char* baseName, TypeCode kind, TypeCode zoneKind);
+
+    // Left and right symmetry of the current figure (SceneSymmetry.cpp).
+    // The side operations return 0 when done, 1 when the tested twin parts
+    // differ in their inverse-kinematics goal state (nothing changed) and,
+    // for the generic mirrors, 2 without a current figure.
+    // Both parts missing, or neither an IK goal, or both goals of chains in
+    // the same on-state.
+    bool SidesHaveSameIkState(const char* partA, const char* partB) const;
+    // The joint set-up of the source mirrored through x = 0 onto the
+    // destination: end point, orientation, joint and twist zones, smooth
+    // scale zones.
+    void MirrorJointSetup(const char* sourcePart, const char* destinationPart);
+    // Every part of the current figure whose name starts with the source
+    // side's letter onto its twin: pose, shape and (withJoints) joint set-up.
+    int32_t MirrorLeftToRight(bool withJoints);
+    int32_t MirrorRightToLeft(bool withJoints);
+    // The fixed arm and leg programs.
+    int32_t CopyRightArmToLeft(bool withJoints);
+    int32_t CopyLeftArmToRight(bool withJoints);
+    int32_t CopyRightLegToLeft(bool withJoints);
+    int32_t CopyLeftLegToRight(bool withJoints);
+    int32_t SwapArms();
+    int32_t SwapLegs();
+    // Zeroes the rotations of abdomen, chest, neck and head; returns 0.
+    int32_t StraightenTorso();
     // The origin of the universe-level actor displayed as the localised
     // "abdomen"; out is left alone when there is none.
     void UniverseAbdomenOrigin(Vec3* out) const;
@@ -461,6 +548,15 @@ public:
     int32_t singleViewNesting = 0;
     uint8_t savedRegionActive[kViewRegionCount] = {1};
 
+    // Group-edit selection: the group's word index and bit mask in the
+    // polygons' group words, its name (at most 15 characters), the actor
+    // whose mesh is edited (not owned) and the active byte.
+    int32_t groupWord = 0;
+    uint32_t groupMask = 0;
+    char groupName[16] = {};
+    Actor* groupActor = nullptr;
+    uint8_t groupEditActive = 0;
+
     uint8_t disableGenitals = 0;
     StartupScript startupScript;
 
@@ -469,11 +565,17 @@ public:
     char backgroundFile[kBackgroundFileBytes] = {};
 
 private:
+    int32_t MirrorSides(bool leftToRight, bool withJoints);
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;
     int32_t currentAnimSet = -1;
 };
+
+// Copies the settings of the source actor's materials (its figure's, or
+// its own without figure or with custom materials) over the prop's
+// materials of the same name.
+void CopyMatchingMaterials(const Actor* source, Actor* prop);
 
 // The scene shows bones instead of meshes (null: no).
 inline bool InBonesMode(const Scene* scene) { return scene && (scene->flags & kSceneBonesShown) != 0; }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/port/ObjList.h"
+#include "engine/scene/SceneObject.h"
 
 class Actor;
 class Channel;

@@ -149,16 +149,20 @@ void Scene::InsertActor(Actor* actor, int32_t) {
     if (actor->GetTypeCode() == kLightCode) RegisterLight(actor);
 }
 
-void Scene::CopyChannelValue(const char* sourcePart, const char* sourceChannel, const char* targetPart,
-                             const char* targetChannel, float factor, int32_t kind) {
-    if (flags & kSceneFigureSetup) return;
-    Actor* source = FindActorByName(sourcePart);
-    Actor* target = FindActorByName(targetPart);
-    if (!source || !target) return;
+namespace {
+
+// Both parts by name, each channel by internal then display name; with a
+// kind other than -1 a channel of another kind is dropped and, when either
+// is then missing, both are taken by kind. False unless both are found.
+bool FindChannelPair(const Scene& scene, const char* sourcePart, const char* sourceChannel, const char* targetPart,
+                     const char* targetChannel, int32_t kind, Channel** fromOut, Channel** toOut) {
+    Actor* source = scene.FindActorByName(sourcePart);
+    Actor* target = scene.FindActorByName(targetPart);
+    if (!source || !target) return false;
     Channel* from = ChannelByNames(source, sourceChannel);
-    if (!from && kind == -1) return;
+    if (!from && kind == -1) return false;
     Channel* to = ChannelByNames(target, targetChannel);
-    if (!to && kind == -1) return;
+    if (!to && kind == -1) return false;
     if (!to || kind != -1) {
         if (from && from->kind != kind) from = nullptr;
         if (to && to->kind != kind) to = nullptr;
@@ -167,7 +171,19 @@ void Scene::CopyChannelValue(const char* sourcePart, const char* sourceChannel, 
         from = source->FindChannelByKind(kind);
         to = target->FindChannelByKind(kind);
     }
-    if (from && to) {
+    *fromOut = from;
+    *toOut = to;
+    return from && to;
+}
+
+}  // namespace
+
+void Scene::CopyChannelValue(const char* sourcePart, const char* sourceChannel, const char* targetPart,
+                             const char* targetChannel, float factor, int32_t kind) {
+    if (flags & kSceneFigureSetup) return;
+    Channel* from = nullptr;
+    Channel* to = nullptr;
+    if (FindChannelPair(*this, sourcePart, sourceChannel, targetPart, targetChannel, kind, &from, &to)) {
         float value = 0.0f;
         readingValues = 1;
         from->GetValue(&value);
@@ -185,6 +201,19 @@ void Scene::CopyChannelValue(const char* sourcePart, const char* sourceChannel, 
             }
         }
     }
+}
+
+void Scene::SwapChannelValues(const char* partA, const char* channelA, const char* partB, const char* channelB,
+                              float factor, int32_t kind) {
+    Channel* a = nullptr;
+    Channel* b = nullptr;
+    if (!FindChannelPair(*this, partA, channelA, partB, channelB, kind, &a, &b)) return;
+    float valueA = 0.0f;
+    float valueB = 0.0f;
+    a->GetValue(&valueA);
+    b->GetValue(&valueB);
+    a->SetValue(valueB * factor);
+    b->SetValue(valueA * factor);
 }
 
 void Scene::NegateChannelValue(const char* partName, const char* channelName, int32_t kind) {

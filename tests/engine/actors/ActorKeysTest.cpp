@@ -200,6 +200,8 @@ TEST_F(ActorKeysTest, ReduceKeysInRange) {
         {"a range over two keys", {{0, 0}, {10, 1}, {20, 2}, {30, 3}, {40, 4}}, 12, 25, {0, 10, 20, 30, 40}},
         {"the range bounds the thinning", {{0, 0}, {10, 1}, {20, 2}, {30, 3}, {40, 4}}, 5, 25, {0, 20, 30, 40}},
         {"two keys are left alone", {{0, 0}, {10, 1}}, 0, 40, {0, 10}},
+        {"a range past the last key", {{0, 0}, {10, 1}, {20, 2}, {30, 3}, {40, 4}}, 45, 60, {0, 10, 20, 30, 40}},
+        {"a range starting at the last key", {{0, 0}, {10, 1}, {20, 2}, {30, 3}, {40, 4}}, 40, 60, {0, 10, 20, 30, 40}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.label);
