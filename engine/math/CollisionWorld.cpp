@@ -399,8 +399,13 @@ void CollisionWorld::TransformBox(const Matrix4& M, const CollisionBox& source, 
             hi[i] += std::max(a, b);
         }
     }
-    *target.min = AxisEndpoint{target.min->kind, lo[0], lo[1], lo[2], target.min->owner};
-    *target.max = AxisEndpoint{target.max->kind, hi[0], hi[1], hi[2], target.max->owner};
+    // Only the coordinates: the endpoints keep their places in the lists.
+    target.min->x = lo[0];
+    target.min->y = lo[1];
+    target.min->z = lo[2];
+    target.max->x = hi[0];
+    target.max->y = hi[1];
+    target.max->z = hi[2];
 }
 
 int32_t BoxesOverlap(const CollisionBox& a, const CollisionBox& b) {

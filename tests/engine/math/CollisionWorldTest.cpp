@@ -313,3 +313,30 @@ TEST(CollisionWorld, SweepAfterRemovalsSeesOnlyLiveBoxes) {
     EXPECT_EQ(Candidates(world), BruteForcePairs(world));
     for (const EndpointList& list : world.axes) EXPECT_EQ(list.count, 16);
 }
+
+// Moving a registered box's corners (TransformBox into it) keeps its
+// endpoints' places in the lists, so removing it afterwards leaves no
+// pointer to the deleted endpoints behind (the sanitizer build catches a
+// dangling one at the sweep).
+TEST(CollisionWorld, TransformingARegisteredBoxKeepsItRemovable) {
+    CollisionWorld world;
+    for (int32_t id = 0; id < 6; ++id) ASSERT_TRUE(world.AddObject(id, MakeBox({0, 0, 0}, {1, 1, 1})));
+    Matrix4 shift;
+    for (int i = 0; i < 16; ++i) shift[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    shift[12] = 10.0f;
+    CollisionBox* source = MakeBox({0, 0, 0}, {1, 1, 1});
+    CollisionWorld::TransformBox(shift, *source, *world.BoxOf(3));
+    DeleteCollisionBox(source);
+    EXPECT_EQ(world.BoxOf(3)->min->x, 10.0f);
+    world.RemoveObject(3);
+    for (const EndpointList& list : world.axes) {
+        for (int32_t i = 0; i < list.count; ++i) {
+            if (list.data[i]) {
+                EXPECT_NE(list.data[i]->owner->id, 3);
+            }
+        }
+    }
+    ASSERT_TRUE(world.SweepAndPrune());
+    for (const EndpointList& list : world.axes) EXPECT_EQ(list.count, 10);
+    EXPECT_EQ(Candidates(world), BruteForcePairs(world));
+}
