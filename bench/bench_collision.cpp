@@ -389,27 +389,23 @@ void BM_ShadowRays_BruteForce(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadowRays_BruteForce)->Unit(benchmark::kMillisecond);
 
-void BM_WorldRemoveAll(benchmark::State& state) {
+// Fills a world of n boxes and sweeps it; with removeAll, then removes
+// every object one by one.
+void WorldFillAndEmpty(benchmark::State& state, bool removeAll) {
     const auto n = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
         CollisionWorld world;
         FillWorld(world, n);
         world.SweepAndPrune();
-        for (int32_t id = 0; id < n; ++id) world.RemoveObject(id);
+        if (removeAll) {
+            for (int32_t id = 0; id < n; ++id) world.RemoveObject(id);
+        }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void BM_WorldRemoveAll(benchmark::State& state) { WorldFillAndEmpty(state, true); }
+void BM_WorldFillOnly(benchmark::State& state) { WorldFillAndEmpty(state, false); }
 BENCHMARK(BM_WorldRemoveAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void BM_WorldFillOnly(benchmark::State& state) {
-    const auto n = static_cast<int32_t>(state.range(0));
-    for (auto _ : state) {
-        CollisionWorld world;
-        FillWorld(world, n);
-        world.SweepAndPrune();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
 BENCHMARK(BM_WorldFillOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

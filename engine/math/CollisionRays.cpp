@@ -222,28 +222,34 @@ bool CoplanarTriTri(const double normal[3], const double p1[3], const double p2[
     return PointInTriangle2D(p1, q1, q2, q3, i0, i1) || PointInTriangle2D(q1, p1, p2, p3, i0, i1);
 }
 
+namespace {
+
+// The normal n of the plane of a b c and the signed distances of the
+// points u v w from it (those within the tolerance set to 0); false when
+// all three lie strictly on one side.
+bool PlaneStraddled(const double a[3], const double b[3], const double c[3], const double u[3], const double v[3],
+                    const double w[3], double n[3], double distance[3]) {
+    double e1[3], e2[3];
+    DSub(b, a, e1);
+    DSub(c, a, e2);
+    DCross(e1, e2, n);
+    const double d = -DDot(n, a);
+    distance[0] = DDot(n, u) + d;
+    distance[1] = DDot(n, v) + d;
+    distance[2] = DDot(n, w) + d;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(distance[i]) < kTriTriEpsilon) distance[i] = 0.0;
+    }
+    return !(distance[0] * distance[1] > 0.0 && distance[0] * distance[2] > 0.0);
+}
+
+}  // namespace
+
 bool TriTriIntersect(const double p1[3], const double p2[3], const double p3[3], const double q1[3],
                      const double q2[3], const double q3[3]) {
-    double e1[3], e2[3], n1[3], n2[3];
-    DSub(p2, p1, e1);
-    DSub(p3, p1, e2);
-    DCross(e1, e2, n1);
-    const double d1 = -DDot(n1, p1);
-    double du[3] = {DDot(n1, q1) + d1, DDot(n1, q2) + d1, DDot(n1, q3) + d1};
-    for (double& v : du) {
-        if (std::fabs(v) < kTriTriEpsilon) v = 0.0;
-    }
-    if (du[0] * du[1] > 0.0 && du[0] * du[2] > 0.0) return false;
-
-    DSub(q2, q1, e1);
-    DSub(q3, q1, e2);
-    DCross(e1, e2, n2);
-    const double d2 = -DDot(n2, q1);
-    double dv[3] = {DDot(n2, p1) + d2, DDot(n2, p2) + d2, DDot(n2, p3) + d2};
-    for (double& v : dv) {
-        if (std::fabs(v) < kTriTriEpsilon) v = 0.0;
-    }
-    if (dv[0] * dv[1] > 0.0 && dv[0] * dv[2] > 0.0) return false;
+    double n1[3], n2[3], du[3], dv[3];
+    if (!PlaneStraddled(p1, p2, p3, q1, q2, q3, n1, du)) return false;
+    if (!PlaneStraddled(q1, q2, q3, p1, p2, p3, n2, dv)) return false;
 
     double line[3];
     DCross(n1, n2, line);
