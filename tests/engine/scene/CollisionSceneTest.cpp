@@ -441,14 +441,11 @@ TEST_F(ShadowTest, ShadowedTrianglesRecordsSelfShadowing) {
     // Two grids in one prop: 2 x 2 at z = 0 and 2 x 2 at z = 1 over the
     // same square, with the spot above: each of the 8 lower triangles is
     // shadowed by the upper grid, no upper one is.
-    Geometry* two = MakeGrid(2);
-    Geometry* upper = MakeGrid(2, 0.0f, 0.0f, 1.0f);
-    two = MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}, {1, 2, 0},
+    Geometry* two = MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}, {1, 2, 0},
                     {2, 2, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {0, 1, 1}, {1, 1, 1}, {2, 1, 1}, {0, 2, 1},
                     {1, 2, 1}, {2, 2, 1}},
                    {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}, {9, 10, 13, 12}, {10, 11, 14, 13},
                     {12, 13, 16, 15}, {13, 14, 17, 16}});
-    FreeGeometry(upper);
     scene_.actors->Remove(blocker);
     delete blocker;
     Prop* stack = AddMeshProp(scene_, "stack", two);
