@@ -46,7 +46,8 @@ namespace {
 
 constexpr int32_t kParts = 60;
 constexpr int32_t kColumns = 10;
-constexpr float kSpacing = 2.4f;  // tori of outer radius 1.3 overlap their neighbours
+constexpr float kSpacing = 2.4f;
+constexpr int32_t kCountedFrame = 1000;  // tori of outer radius 1.3 overlap their neighbours
 
 // A torus (radii 1 and 0.3) of rings x segments quads centred at c.
 Geometry* MakeTorusGeometry(int32_t rings, int32_t segments, Vec3 c) {
@@ -153,6 +154,9 @@ void BM_CollisionPass_Voriz(benchmark::State& state) {
         s.Animate(++frame);
         manager.Collide();
     }
+    // The contacts of one fixed frame, to compare with the reference.
+    s.Animate(kCountedFrame);
+    manager.Collide();
     state.counters["contacts"] = manager.report->count;
     state.counters["triangles"] = static_cast<double>(s.Triangles(manager));
 }
@@ -198,10 +202,10 @@ void BM_CollisionPass_Fcl(benchmark::State& state) {
     fcl::DynamicAABBTreeCollisionManagerd manager;
     manager.registerObjects(raw);
     manager.setup();
-    int32_t frame = 0;
     FclCount count;
-    for (auto _ : state) {
-        s.Animate(++frame);
+    // One frame: the objects follow their actors, every contact counted.
+    auto pass = [&](int32_t frame) {
+        s.Animate(frame);
         for (size_t i = 0; i < raw.size(); ++i) {
             const float* m = s.actors[i]->worldMatrix.m;
             raw[i]->setTranslation(fcl::Vector3d(m[12], m[13], m[14]));
@@ -210,7 +214,10 @@ void BM_CollisionPass_Fcl(benchmark::State& state) {
         manager.update();
         count.contacts = 0;
         manager.collide(&count, CountAllContacts);
-    }
+    };
+    int32_t frame = 0;
+    for (auto _ : state) pass(++frame);
+    pass(kCountedFrame);
     state.counters["contacts"] = static_cast<double>(count.contacts);
 }
 BENCHMARK(BM_CollisionPass_Fcl)->Unit(benchmark::kMillisecond);
