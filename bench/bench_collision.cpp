@@ -12,6 +12,16 @@
 // The broad phase: CollisionWorld::SweepAndPrune over n scattered boxes,
 // against testing every pair with BoxesOverlap (the reference), to show the
 // sweep's cost growing with n log n rather than n^2.
+//
+// Shadow rays on the 100k torus: the tree walk (BvNode::ShadowTest) and the
+// per-light hit cache with its neighbours (CollisionMesh::CachedRayHit, the
+// fast path of the shadow query), against a loop over every triangle
+// (SegmentTriangleHit), in rays per second. Rays start on a plane above the
+// torus and point down, spread so that about half of them are blocked;
+// successive rays move little, as over a rendered surface.
+//
+// Removing every object of a world one by one (CollisionWorld::RemoveObject)
+// against filling it, both O(n).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,6 +34,7 @@
 
 #include "engine/math/BvTree.h"
 #include "engine/math/CollisionMesh.h"
+#include "engine/math/CollisionRays.h"
 #include "engine/math/CollisionReport.h"
 #include "engine/math/CollisionWorld.h"
 
@@ -325,5 +336,76 @@ void BM_AllPairsBoxTest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AllPairsBoxTest)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Rays from a grid of points above the torus, straight down, in scan order.
+std::vector<Vec3> ShadowRayOrigins() {
+    std::vector<Vec3> origins;
+    for (int32_t j = 0; j < 64; ++j)
+        for (int32_t i = 0; i < 64; ++i)
+            origins.push_back(Vec3{-1.4f + 2.8f * static_cast<float>(i) / 63.0f, -1.4f + 2.8f * static_cast<float>(j) / 63.0f, 2.0f});
+    return origins;
+}
+
+void BM_ShadowRays_Tree(benchmark::State& state) {
+    const TorusMesh t = MakeTorus(200, 250, {});
+    VorizMesh mesh(1, t);
+    BenchOwner owner;
+    auto root = mesh.Build(&owner);
+    mesh.mesh.ResizeHitCache(1);
+    mesh.mesh.BuildNeighbours();
+    const std::vector<Vec3> origins = ShadowRayOrigins();
+    const Vec3 down{0.0f, 0.0f, -1.0f};
+    const bool cached = state.range(0) != 0;
+    int64_t blocked = 0;
+    for (auto _ : state) {
+        for (const Vec3& o : origins) {
+            const bool hit = (cached && mesh.mesh.CachedRayHit(o, down, 0)) || root->ShadowTest(o, down, 0);
+            blocked += hit;
+        }
+    }
+    state.counters["blocked"] = static_cast<double>(blocked) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(origins.size()));
+}
+BENCHMARK(BM_ShadowRays_Tree)->Arg(0)->Arg(1)->ArgName("cache")->Unit(benchmark::kMillisecond);
+
+void BM_ShadowRays_BruteForce(benchmark::State& state) {
+    const TorusMesh t = MakeTorus(200, 250, {});
+    const std::vector<Vec3> origins = ShadowRayOrigins();
+    const Vec3 down{0.0f, 0.0f, -1.0f};
+    int64_t blocked = 0;
+    for (auto _ : state) {
+        for (const Vec3& o : origins) {
+            for (const auto& c : t.triangles) {
+                if (SegmentTriangleHit(o, down, t.vertices[static_cast<size_t>(c[0])], t.vertices[static_cast<size_t>(c[1])],
+                                       t.vertices[static_cast<size_t>(c[2])])) {
+                    ++blocked;
+                    break;
+                }
+            }
+        }
+    }
+    state.counters["blocked"] = static_cast<double>(blocked) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(origins.size()));
+}
+BENCHMARK(BM_ShadowRays_BruteForce)->Unit(benchmark::kMillisecond);
+
+// Fills a world of n boxes and sweeps it; with removeAll, then removes
+// every object one by one.
+void WorldFillAndEmpty(benchmark::State& state, bool removeAll) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        CollisionWorld world;
+        FillWorld(world, n);
+        world.SweepAndPrune();
+        if (removeAll) {
+            for (int32_t id = 0; id < n; ++id) world.RemoveObject(id);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_WorldRemoveAll(benchmark::State& state) { WorldFillAndEmpty(state, true); }
+void BM_WorldFillOnly(benchmark::State& state) { WorldFillAndEmpty(state, false); }
+BENCHMARK(BM_WorldRemoveAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFillOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

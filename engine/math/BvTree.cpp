@@ -173,10 +173,7 @@ bool BvNode::Split() {
         delete r;
         return false;
     }
-    for (BvNode* child : {l, r}) {
-        child->mesh->hitCache = mesh->hitCache;
-        child->mesh->hitCacheSize = mesh->hitCacheSize;
-    }
+    for (BvNode* child : {l, r}) child->mesh->owner = mesh->Owner();
     left = l;
     right = r;
     return true;

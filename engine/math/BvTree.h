@@ -65,6 +65,14 @@ public:
     // else 0. With find-all 0 it stops after the first contact.
     static int32_t LeafContacts(CollisionReport* report, const CollisionMesh* meshA, const CollisionMesh* meshB);
 
+    // True when the ray hits a triangle of the tree at t >= 0.01 (base
+    // vertices); every leaf whose box the ray meets is tested, and the last
+    // leaf hit stores its triangle in the cache entry slot.
+    bool ShadowTest(const Vec3& o, const Vec3& d, int32_t slot) const;
+    // Own index of the nearest triangle hit at t > 0.0001 (world vertices)
+    // with its t, or -1 with t unchanged.
+    int32_t NearestHit(const Vec3& o, const Vec3& d, double& t) const;
+
     BvNode* left = nullptr;
     BvNode* right = nullptr;
     int32_t leafSize = kBvLeafSize;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/math/CollisionRays.h"
+
 CollisionMesh::CollisionMesh(int32_t meshId, const Vec3* base, const Vec3* world,
                              CollisionTriangle* parentTriangles, int32_t first, int32_t count)
     : id(meshId),
@@ -17,6 +19,8 @@ CollisionMesh::~CollisionMesh() {
         delete[] triangles;
         delete[] triangleCopy;
         delete[] hitCache;
+        delete edgeTable;
+        delete vertexTriangleLists;
     }
 }
 

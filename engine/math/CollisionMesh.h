@@ -55,6 +55,50 @@ public:
         return vertexChoice == kVerticesBase ? baseVertices : worldVertices;
     }
 
+    // Ray queries and adjacency. Own indices, neighbours and edge lookups
+    // address the triangle copy (creation order); the hit cache holds own
+    // indices, one entry per light slot, and lives in the owning mesh (a
+    // view reads and writes its owner's). A slot outside the cache neither
+    // reads nor stores a hit.
+
+    // n entries, all -1 (none for n <= 0). False when they cannot be had
+    // (the mesh then has no cache).
+    bool ResizeHitCache(int32_t n);
+    // The first triangle of this mesh hit at t >= 0.01 over the base
+    // vertices: its own index goes to cache entry slot; true. False when
+    // none is hit.
+    bool FindHitTriangle(const Vec3& o, const Vec3& d, int32_t slot);
+    // Tests the cached triangle of slot and its neighbours on (a, b), (a, c)
+    // and (b, c), over the base vertices. The cache is not changed. False
+    // without a cached triangle.
+    bool CachedRayHit(const Vec3& o, const Vec3& d, int32_t slot) const;
+    // Own index of the triangle with the smallest t > 0.0001 over the world
+    // vertices (the first of equals), with t; -1 and t = -1.0 when none.
+    int32_t NearestRayHit(const Vec3& o, const Vec3& d, double& t) const;
+    // Box of the world vertices (1e24 and -1e24 when there are none).
+    void WorldBox(float& minX, float& minY, float& minZ, float& maxX, float& maxY, float& maxZ) const;
+    // The edge table and every triangle's neighbours across (a, b), (b, c)
+    // and (c, a); an edge with equal vertices has none. 0, or -1 when the
+    // table cannot be made (the mesh then has none).
+    int32_t BuildNeighbours();
+    // The other triangle on edge 1 (a, b), 2 (b, c) or any other (c, a) of
+    // triangle t; -1 when there is none or no edge table.
+    int32_t NeighbourAcross(int32_t edge, int32_t t) const;
+    // The other triangles on (a, b), (a, c) and (b, c) of t.
+    void Neighbours(int32_t t, int32_t& first, int32_t& second, int32_t& third) const;
+    // One list of triangles per vertex index up to the highest used; once.
+    // 0, or -1 when the lists cannot be made.
+    int32_t BuildVertexTriangleLists();
+    // list[0] = start, then ring after ring of neighbours not yet listed,
+    // while the count is below limit before a ring; never more than
+    // capacity entries. Returns the count.
+    int32_t CollectNeighbourRings(int32_t start, int32_t* list, int32_t capacity, int32_t rings,
+                                  int32_t limit) const;
+
+    // The mesh that owns the triangle copy, adjacency and hit cache.
+    CollisionMesh* Owner() { return owner ? owner : this; }
+    const CollisionMesh* Owner() const { return owner ? owner : this; }
+
     int32_t id = 0;
     const Vec3* baseVertices = nullptr;   // not owned
     const Vec3* worldVertices = nullptr;  // not owned: the vertices of the current pass
@@ -67,6 +111,7 @@ public:
     int32_t highestVertexIndex = -1;
     TriangleEdgeHash* edgeTable = nullptr;
     VertexTriangleLists* vertexTriangleLists = nullptr;
-    int32_t* hitCache = nullptr;  // last triangle hit per light; views share the parent's
+    int32_t* hitCache = nullptr;  // last triangle hit per light; null in views
     int32_t hitCacheSize = 0;
+    CollisionMesh* owner = nullptr;  // views: the mesh whose triangles they share
 };

@@ -206,7 +206,7 @@ void DeleteCollisionBox(CollisionBox* box) {
 
 // EndpointList ---------------------------------------------------------------
 
-EndpointList::EndpointList() {
+EndpointList::EndpointList(int32_t axisIndex) : axis(axisIndex) {
     data = new (std::nothrow) AxisEndpoint*[kEndpointInitialCapacity];
     capacity = data ? kEndpointInitialCapacity : 0;
 }
@@ -214,10 +214,14 @@ EndpointList::EndpointList() {
 EndpointList::~EndpointList() { delete[] data; }
 
 void EndpointList::Empty() {
+    for (int32_t i = 0; i < count; ++i) {
+        if (data[i]) data[i]->position[axis] = -1;
+    }
     delete[] data;
     data = nullptr;
     capacity = 0;
     count = 0;
+    holes = 0;
 }
 
 bool EndpointList::Append(AxisEndpoint* endpoint) {
@@ -237,21 +241,37 @@ bool EndpointList::Append(AxisEndpoint* endpoint) {
         data = fresh;
         capacity += step;
     }
+    endpoint->position[axis] = count;
     data[count++] = endpoint;
     return true;
 }
 
-void EndpointList::RemoveOwner(int32_t id) {
-    if (!data) return;
-    AxisEndpoint** end =
-        std::remove_if(data, data + count, [id](const AxisEndpoint* e) { return e->owner && e->owner->id == id; });
-    const auto kept = static_cast<int32_t>(end - data);
+void EndpointList::Vacate(AxisEndpoint* endpoint) {
+    const int32_t at = endpoint ? endpoint->position[axis] : -1;
+    if (!data || at < 0 || at >= count || data[at] != endpoint) return;
+    data[at] = nullptr;
+    endpoint->position[axis] = -1;
+    ++holes;
+    if (2 * holes >= count) Compact();
+}
+
+void EndpointList::Reindex() {
+    for (int32_t i = 0; i < count; ++i) {
+        if (data[i]) data[i]->position[axis] = i;
+    }
+}
+
+void EndpointList::Compact() {
+    if (!data || holes == 0) return;
+    const int32_t kept = static_cast<int32_t>(std::remove(data, data + count, nullptr) - data);
     // Each removal below half the capacity cuts the capacity to the count.
     int32_t newCapacity = capacity;
     for (int32_t c = count - 1; c >= kept; --c) {
         if (c < newCapacity / 2) newCapacity = c;
     }
     count = kept;
+    holes = 0;
+    Reindex();
     if (newCapacity == capacity) return;
     if (newCapacity == 0) {
         Empty();
@@ -270,7 +290,7 @@ void EndpointList::RemoveOwner(int32_t id) {
 
 // CollisionWorld -------------------------------------------------------------
 
-CollisionWorld::CollisionWorld() {
+CollisionWorld::CollisionWorld() : axes{EndpointList(0), EndpointList(1), EndpointList(2)} {
     boxTable = new (std::nothrow) CollisionBox*[kBoxTableInitialSize]();
     boxTableSize = boxTable ? kBoxTableInitialSize : 0;
 }
@@ -308,7 +328,10 @@ void CollisionWorld::RemoveObject(int32_t id) {
     CollisionBox* box = BoxOf(id);
     if (!box) return;
     boxTable[id] = nullptr;
-    for (EndpointList& list : axes) list.RemoveOwner(id);
+    for (EndpointList& list : axes) {
+        list.Vacate(box->min);
+        list.Vacate(box->max);
+    }
     candidatePairs.RemoveAll(id);
     DeleteCollisionBox(box);
 }
@@ -322,6 +345,7 @@ bool CollisionWorld::SweepAndPrune() {
     };
     for (int axis = 0; axis < 3; ++axis) {
         EndpointList& list = axes[axis];
+        list.Compact();
         if (!list.data) continue;
         Buffer<KeyedEndpoint> keyed;
         if (!keyed.Reserve(list.count)) return false;
@@ -329,6 +353,7 @@ bool CollisionWorld::SweepAndPrune() {
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const KeyedEndpoint& e, const KeyedEndpoint& f) { return CoordLess(e.key, f.key); });
         for (int32_t i = 0; i < list.count; ++i) list.data[i] = keyed[i].endpoint;
+        list.Reindex();
     }
     candidatePairs.Clear();
 
@@ -374,8 +399,13 @@ void CollisionWorld::TransformBox(const Matrix4& M, const CollisionBox& source, 
             hi[i] += std::max(a, b);
         }
     }
-    *target.min = AxisEndpoint{target.min->kind, lo[0], lo[1], lo[2], target.min->owner};
-    *target.max = AxisEndpoint{target.max->kind, hi[0], hi[1], hi[2], target.max->owner};
+    // Only the coordinates: the endpoints keep their places in the lists.
+    target.min->x = lo[0];
+    target.min->y = lo[1];
+    target.min->z = lo[2];
+    target.max->x = hi[0];
+    target.max->y = hi[1];
+    target.max->z = hi[2];
 }
 
 int32_t BoxesOverlap(const CollisionBox& a, const CollisionBox& b) {

@@ -20,6 +20,7 @@ struct AxisEndpoint {
     float y = 0.0f;
     float z = 0.0f;
     CollisionBox* owner = nullptr;
+    int32_t position[3] = {-1, -1, -1};  // index in each axis list, kept by the lists
 };
 
 // The broad-phase record of one object.
@@ -37,21 +38,35 @@ void DeleteCollisionBox(CollisionBox* box);
 // A growable array of endpoint pointers. A full list doubles (at least grow
 // step + 1 more); a list that falls below half its capacity is cut to its
 // count. A failed allocation empties the list.
+//
+// Each endpoint knows its index in the list of each axis, so removing one
+// leaves a null hole in its place; once the holes are half the entries the
+// list is compacted (keeping the order of the rest), so removing every
+// endpoint one by one costs O(n) in all. Readers that walk data skip null
+// entries, or call Compact first.
 class EndpointList {
 public:
-    EndpointList();
+    explicit EndpointList(int32_t axisIndex = 0);
     ~EndpointList();
     EndpointList(const EndpointList&) = delete;
     EndpointList& operator=(const EndpointList&) = delete;
 
     bool Append(AxisEndpoint* endpoint);
-    // Removes every endpoint of the object id, keeping the order of the rest.
-    void RemoveOwner(int32_t id);
+    // Takes the endpoint out (a hole until the next compaction); nothing when
+    // it is not in this list.
+    void Vacate(AxisEndpoint* endpoint);
+    // Closes every hole, keeping the order, and cuts a list that fell below
+    // half its capacity to its count.
+    void Compact();
+    // Records each entry's index in the endpoint (after a reordering).
+    void Reindex();
 
     int16_t growStep = 4;
     int32_t capacity = 0;
-    int32_t count = 0;
+    int32_t count = 0;  // entries, holes included
     AxisEndpoint** data = nullptr;
+    int32_t holes = 0;
+    int32_t axis = 0;
 
 private:
     void Empty();
@@ -73,7 +88,8 @@ public:
     // taken).
     bool AddObject(int32_t id, CollisionBox* box);
     // Unregisters and deletes the box of id and its endpoints, and drops its
-    // candidate pairs; nothing when there is none.
+    // candidate pairs; nothing when there is none. O(1) amortised for the
+    // endpoint lists.
     void RemoveObject(int32_t id);
     // Sorts the three lists by their axis (stably) and rebuilds the
     // candidate pairs: exactly the pairs of distinct registered objects

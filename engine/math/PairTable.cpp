@@ -5,7 +5,7 @@
 
 namespace {
 
-void DeleteList(PairNode*& head) {
+void DeleteNodes(PairNode*& head) {
     while (head) {
         PairNode* next = head->next;
         delete head;
@@ -20,6 +20,37 @@ PairTable::PairTable() { GrowTo(kPairTableInitialSize); }
 PairTable::~PairTable() {
     Clear();
     delete[] heads;
+    delete[] lower;
+}
+
+void PairTable::DeleteList(int32_t lo) {
+    for (const PairNode* node = heads[lo]; node; node = node->next) UnlinkLower(node->hi, lo);
+    DeleteNodes(heads[lo]);
+}
+
+void PairTable::UnlinkLower(int32_t hi, int32_t lo) {
+    if (hi >= lowerSize) return;
+    for (PairNode** link = &lower[hi]; *link; link = &(*link)->next) {
+        if ((*link)->hi == lo) {
+            PairNode* gone = *link;
+            *link = gone->next;
+            delete gone;
+            return;
+        }
+    }
+}
+
+bool PairTable::GrowLowerTo(int32_t hi) {
+    if (hi < lowerSize) return true;
+    const int32_t doubled = lowerSize > INT32_MAX / 2 ? INT32_MAX : 2 * lowerSize;
+    const int32_t newSize = std::max({doubled, hi + 1, kPairTableInitialSize});
+    auto* fresh = new (std::nothrow) PairNode*[static_cast<size_t>(newSize)]();
+    if (!fresh) return false;
+    std::copy(lower, lower + lowerSize, fresh);
+    delete[] lower;
+    lower = fresh;
+    lowerSize = newSize;
+    return true;
 }
 
 bool PairTable::GrowTo(int32_t newSize) {
@@ -43,8 +74,17 @@ bool PairTable::Add(int32_t a, int32_t b) {
     PairNode** link = &heads[lo];
     while (*link && (*link)->hi < hi) link = &(*link)->next;
     if (*link && (*link)->hi == hi) return true;
+    if (!GrowLowerTo(hi)) return false;
     auto* node = new (std::nothrow) PairNode;
-    if (!node) return false;
+    auto* back = new (std::nothrow) PairNode;
+    if (!node || !back) {
+        delete node;
+        delete back;
+        return false;
+    }
+    back->hi = lo;
+    back->next = lower[hi];
+    lower[hi] = back;
     node->hi = hi;
     node->next = *link;
     *link = node;
@@ -58,6 +98,7 @@ void PairTable::RemoveFromList(int32_t lo, int32_t hi) {
         PairNode* gone = *link;
         *link = gone->next;
         delete gone;
+        UnlinkLower(hi, lo);
     }
 }
 
@@ -69,13 +110,21 @@ void PairTable::Remove(int32_t a, int32_t b) {
 
 void PairTable::RemoveAll(int32_t id) {
     if (id < 0) return;
-    if (id < size) DeleteList(heads[id]);
-    const int32_t below = std::min(id, size);
-    for (int32_t i = 0; i < below; ++i) RemoveFromList(i, id);
+    if (id < size) DeleteList(id);
+    // Each removal takes the front of lower[id] away.
+    while (id < lowerSize && lower[id]) {
+        const int32_t lo = lower[id]->hi;
+        if (lo < size) {
+            RemoveFromList(lo, id);
+        } else {
+            UnlinkLower(id, lo);
+        }
+    }
 }
 
 void PairTable::Clear() {
-    for (int32_t i = 0; i < size; ++i) DeleteList(heads[i]);
+    for (int32_t i = 0; i < size; ++i) DeleteNodes(heads[i]);
+    for (int32_t i = 0; i < lowerSize; ++i) DeleteNodes(lower[i]);
 }
 
 bool PairTable::Contains(int32_t a, int32_t b) const {

@@ -25,7 +25,9 @@ public:
     bool Add(int32_t a, int32_t b);
     // Removes the pair when present.
     void Remove(int32_t a, int32_t b);
-    // Removes every pair that holds id.
+    // Removes every pair that holds id. The pairs (i, id) with i below id
+    // are found through a second index by the larger id, so the lists that
+    // do not hold id are not walked.
     void RemoveAll(int32_t id);
     // Deletes every node; the heads become null.
     void Clear();
@@ -39,6 +41,15 @@ public:
 
 private:
     bool GrowTo(int32_t newSize);
+    bool GrowLowerTo(int32_t hi);
+    void DeleteList(int32_t lo);
+    // Takes lo out of the list of the smaller partners of hi.
+    void UnlinkLower(int32_t hi, int32_t lo);
+
+    // lower[h]: the smaller ids paired with h, unordered (node.hi holds the
+    // smaller id).
+    PairNode** lower = nullptr;
+    int32_t lowerSize = 0;
     // Removes hi from the list of lo (lo below the size).
     void RemoveFromList(int32_t lo, int32_t hi);
 };

@@ -27,6 +27,7 @@ class Actor;
 class AnimSet;
 class Camera;
 class Channel;
+class CollisionScene;
 class CurveProp;
 struct Geometry;
 class Prop;
@@ -412,8 +413,15 @@ public:
     void MarkFigureChanged(Figure* figure);
     void SetActorUpdateMarks(bool flag);
     void FinishActorUpdate();
+    // With the collision-on byte set: builds the box or the mesh collision
+    // scene on first use (later additions to the scene are not seen), makes
+    // it the one in use and runs its pass. Always 0.
     int32_t CollideActors();
+    // Deletes both collision scenes and clears the three pointers.
     void FreeCollisionScenes();
+    // The contact count of the last pass of the collision scene in use; 0
+    // without one or without a report.
+    int32_t CollisionContactCount() const;
     void RestoreState();
     void DeformAllForDraw();
     void FreeAllNormals();
@@ -529,7 +537,7 @@ public:
     uint8_t customDisplay = 0;
     uint8_t propHiding[2] = {};  // either set: helper props are not drawn
     MeshSink* meshSink = nullptr;  // not owned; set by the host around an emitting pass
-    void* collisionScenes[3] = {};  // in use, box, mesh (the collision work fills them)
+    CollisionScene* collisionScenes[3] = {};  // in use, box, mesh (the last two owned)
     // Scene-file reading: the top-level reader of the file being read (made
     // and destroyed by the read), the frames "clearFigureKeys" clears
     // (0, 0 outside a read).

@@ -120,11 +120,10 @@ int32_t Scene::Evaluate(const Matrix4* view, bool depthOnly, bool withLights, bo
         result = withLights ? LightPass(lights, view) : 0;
         EvaluateHook();
         // The collision correction runs a second cycle only when the
-        // collision pass found contacts; the collision work reports them.
+        // collision pass found contacts.
         if (cycle == 0 && collisionPass && collisionOn) {
             CollideActors();
-            const bool contacts = false;
-            if (!collisionStop && collisionScenes[0] && contacts) {
+            if (!collisionStop && collisionScenes[0] && CollisionContactCount() > 0) {
                 ForEachActor(
                     [](Actor* actor, void*) {
                         if (actor->channels) {

@@ -125,16 +125,6 @@ void Scene::MarkFigureChanged(Figure* figure) {
     if (figure && figure->rootActor) MarkActorChanged(figure->rootActor);
 }
 
-int32_t Scene::CollideActors() {
-    // The collision pass comes with the collision work; nothing in the
-    // module sets the collision-on byte.
-    return 0;
-}
-
-void Scene::FreeCollisionScenes() {
-    collisionScenes[0] = collisionScenes[1] = collisionScenes[2] = nullptr;
-}
-
 void Scene::RestoreState() {
     if (figures) {
         for (int32_t i = 1; i <= figures->Count(); ++i) {

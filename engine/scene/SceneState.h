@@ -85,6 +85,8 @@ struct SceneState {
     // While non-zero, frame changes through the movie settings do not update
     // the whole scene.
     uint8_t SceneUpdateHold = 0;
+    // 1 while the movie's playback loop runs; the collision pass reads it.
+    int32_t PlaybackRunning = 0;
 
     // Render-window sizes (FitRenderSizeToAspect) and the view regions'
     // reference aspect, kept here until the render settings take them.

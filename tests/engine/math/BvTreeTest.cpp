@@ -221,16 +221,19 @@ TEST(BvTreeRefit, MatchesTheBoxesOfTheSameLeafSets) {
     EXPECT_EQ(owner.report.totalBvs, builtBvs);  // refitting counts no nodes
 }
 
+// Views reach the hit cache through their owning mesh, so a cache made or
+// resized after the build (a light added later) is the one they use.
 TEST(BvTreeBuild, ViewsShareTheHitCache) {
     auto soup = RandomSoup(1, 400, 10.0f, 0.3f, 3);
-    soup->mesh().hitCache = new int32_t[4]{-1, -1, -1, -1};
-    soup->mesh().hitCacheSize = 4;
+    ASSERT_TRUE(soup->mesh().ResizeHitCache(4));
     TestReportOwner owner;
     BvNode* root = soup->BuildTree(&owner);
     ASSERT_FALSE(root->IsLeaf());
+    ASSERT_TRUE(soup->mesh().ResizeHitCache(9));
     for (const TreeNodeVisit& v : TreeNodes(root)) {
-        EXPECT_EQ(v.node->mesh->hitCache, soup->mesh().hitCache);
-        EXPECT_EQ(v.node->mesh->hitCacheSize, 4);
+        EXPECT_EQ(v.node->mesh->Owner(), &soup->mesh());
+        EXPECT_EQ(v.node->mesh->Owner()->hitCache, soup->mesh().hitCache);
+        EXPECT_EQ(v.node->mesh->Owner()->hitCacheSize, 9);
     }
 }
 

@@ -245,3 +245,98 @@ TEST(CollisionWorld, SweepAndPruneOnManyBoxesInOneColumn) {
     }
     EXPECT_EQ(pairs, n - 1);
 }
+
+// Removing every object one by one, in either order, with boxes that overlap
+// their neighbours (so the candidate pairs hold a chain): each removal must
+// not walk the endpoint lists or the lower pair lists. At 200k objects a
+// removal that scans would take minutes; this finishes at once.
+TEST(CollisionWorld, RemovingManyObjectsOneByOneStaysLinear) {
+    constexpr int32_t kCount = 200000;
+    for (const bool descending : {false, true}) {
+        CollisionWorld world;
+        for (int32_t id = 0; id < kCount; ++id) {
+            const auto f = static_cast<float>(id);
+            ASSERT_TRUE(world.AddObject(id, MakeBox({f, 0, 0}, {f + 1.0f, 1, 1})));
+        }
+        ASSERT_TRUE(world.SweepAndPrune());
+        EXPECT_TRUE(world.candidatePairs.Contains(kCount - 2, kCount - 1));
+        for (int32_t k = 0; k < kCount; ++k) {
+            const int32_t id = descending ? kCount - 1 - k : k;
+            world.RemoveObject(id);
+            if (k == kCount / 2 + 7) {
+                // Halfway: every live endpoint is where its index says, the
+                // holes are fewer than half, and no pair names a removed id.
+                for (int axis = 0; axis < 3; ++axis) {
+                    const EndpointList& list = world.axes[axis];
+                    int32_t live = 0;
+                    for (int32_t i = 0; i < list.count; ++i) {
+                        if (!list.data[i]) continue;
+                        ++live;
+                        EXPECT_EQ(list.data[i]->position[axis], i);
+                    }
+                    EXPECT_EQ(live, 2 * (kCount - k - 1));
+                    EXPECT_LT(2 * list.holes, list.count);
+                }
+                const int32_t gone = descending ? kCount - 1 : 0;
+                EXPECT_EQ(world.BoxOf(gone), nullptr);
+                EXPECT_FALSE(world.candidatePairs.Contains(gone, descending ? gone - 1 : 1));
+            }
+        }
+        for (const EndpointList& list : world.axes) {
+            EXPECT_EQ(list.count, 0);
+            EXPECT_EQ(list.data, nullptr);
+        }
+        for (int32_t lo = 0; lo < world.candidatePairs.size; ++lo) ASSERT_EQ(world.candidatePairs.ListOf(lo), nullptr);
+    }
+}
+
+// Holes left by removals are closed before a sweep, which then sees only the
+// live boxes; a box added after removals goes to the end and is found.
+TEST(CollisionWorld, SweepAfterRemovalsSeesOnlyLiveBoxes) {
+    CollisionWorld world;
+    for (int32_t id = 0; id < 12; ++id) ASSERT_TRUE(world.AddObject(id, MakeBox({0, 0, 0}, {1, 1, 1})));
+    for (int32_t id : {1, 4, 7}) world.RemoveObject(id);
+    ASSERT_TRUE(world.AddObject(20, MakeBox({0.5f, 0.5f, 0.5f}, {2, 2, 2})));
+    ASSERT_TRUE(world.SweepAndPrune());
+    for (const EndpointList& list : world.axes) {
+        EXPECT_EQ(list.holes, 0);
+        EXPECT_EQ(list.count, 20);  // ten objects left
+        for (int32_t i = 0; i < list.count; ++i) ASSERT_NE(list.data[i], nullptr);
+    }
+    EXPECT_EQ(Candidates(world), BruteForcePairs(world));
+    EXPECT_TRUE(world.candidatePairs.Contains(0, 20));
+    EXPECT_FALSE(world.candidatePairs.Contains(1, 20));
+    // Removing after a sweep finds the endpoints at their sorted places.
+    world.RemoveObject(20);
+    world.RemoveObject(0);
+    ASSERT_TRUE(world.SweepAndPrune());
+    EXPECT_EQ(Candidates(world), BruteForcePairs(world));
+    for (const EndpointList& list : world.axes) EXPECT_EQ(list.count, 16);
+}
+
+// Moving a registered box's corners (TransformBox into it) keeps its
+// endpoints' places in the lists, so removing it afterwards leaves no
+// pointer to the deleted endpoints behind (the sanitizer build catches a
+// dangling one at the sweep).
+TEST(CollisionWorld, TransformingARegisteredBoxKeepsItRemovable) {
+    CollisionWorld world;
+    for (int32_t id = 0; id < 6; ++id) ASSERT_TRUE(world.AddObject(id, MakeBox({0, 0, 0}, {1, 1, 1})));
+    Matrix4 shift;
+    for (int i = 0; i < 16; ++i) shift[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    shift[12] = 10.0f;
+    CollisionBox* source = MakeBox({0, 0, 0}, {1, 1, 1});
+    CollisionWorld::TransformBox(shift, *source, *world.BoxOf(3));
+    DeleteCollisionBox(source);
+    EXPECT_EQ(world.BoxOf(3)->min->x, 10.0f);
+    world.RemoveObject(3);
+    for (const EndpointList& list : world.axes) {
+        for (int32_t i = 0; i < list.count; ++i) {
+            if (list.data[i]) {
+                EXPECT_NE(list.data[i]->owner->id, 3);
+            }
+        }
+    }
+    ASSERT_TRUE(world.SweepAndPrune());
+    for (const EndpointList& list : world.axes) EXPECT_EQ(list.count, 10);
+    EXPECT_EQ(Candidates(world), BruteForcePairs(world));
+}

@@ -64,3 +64,30 @@ TEST(PairTable, ContainsAndNegativeIds) {
     table.RemoveAll(-1);
     EXPECT_TRUE(table.Contains(3, 5));
 }
+
+// RemoveAll finds the pairs (i, id) below id without walking every lower
+// list: dropping 200k ids one by one, with a chain of pairs (i, i + 1) and a
+// star around id 0, in either order, ends at once and leaves exactly the
+// pairs of the ids still present.
+TEST(PairTable, RemovingEveryIdOneByOneStaysLinear) {
+    constexpr int32_t kCount = 200000;
+    for (const bool descending : {false, true}) {
+        PairTable table;
+        for (int32_t id = 0; id + 1 < kCount; ++id) ASSERT_TRUE(table.Add(id + 1, id));
+        for (int32_t id = 2; id < kCount; id += 1000) ASSERT_TRUE(table.Add(0, id));
+        for (int32_t k = 0; k < kCount; ++k) {
+            const int32_t id = descending ? kCount - 1 - k : k;
+            table.RemoveAll(id);
+            if (k == 3) {  // four ids gone: 0..3, or the top four
+                const int32_t kept = descending ? kCount - 6 : 4;  // first surviving link (kept, kept + 1)
+                const int32_t cut = descending ? kCount - 5 : 3;   // the link (cut, cut + 1) lost one end
+                EXPECT_TRUE(table.Contains(kept, kept + 1));
+                EXPECT_FALSE(table.Contains(cut, cut + 1));
+                EXPECT_EQ(table.Contains(0, 2002), descending);  // the star lives while 0 does
+            }
+        }
+        for (int32_t lo = 0; lo < table.size; ++lo) ASSERT_EQ(table.ListOf(lo), nullptr) << lo;
+        ASSERT_TRUE(table.Add(7, 9));  // the emptied table takes pairs again
+        EXPECT_TRUE(table.Contains(9, 7));
+    }
+}
