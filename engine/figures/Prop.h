@@ -51,6 +51,7 @@ public:
     int16_t UseResourceFile() override;
     // The own material records, whatever the customMaterial flag says.
     MaterialRecord* GetMaterialList() const override;
+    bool UsesSmartParent() const override { return smartParent != 0; }
 
     // Material values a prop does not have: the setters do nothing, the
     // colour getters store 1.0 into all three outputs and return the first.
