@@ -3,6 +3,7 @@
 // the gates of the option word, and round trips through a fresh scene.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -108,4 +109,130 @@ TEST_F(ActorWritingTest, BodyOfAReadActor) {
     EXPECT_EQ(Written(a), want);
     EXPECT_STREQ(a->displayName, "Shin Bone");
 }
+
+// Which groups of the body a written section holds: 1 name and switches, 2
+// links and display, c the channels block, 3 joint points and materials;
+// empty for no section.
+std::string Groups(const std::string& text) {
+    std::string g;
+    if (text.find("\tname    ") != std::string::npos) g += '1';
+    if (text.find("\thidden\t\t") != std::string::npos) g += '2';
+    if (text.find("channels\n\t\t{\n") != std::string::npos) g += 'c';
+    if (text.find("\tendPoint ") != std::string::npos) g += '3';
+    return g;
+}
+
+TEST_F(ActorWritingTest, OptionGates) {
+    ASSERT_EQ(Read("actor part\n{\n}\nactor custom\n{\n}\nactor tagged\n{\n}\nactor BODY\n{\n}\n"
+                   "actor lHand\n{\n}\nactor rHand\n{\n}\nactor onChain\n{\n}\nactor offChain\n{\n}\n"
+                   "prop figProp\n{\n}\nprop uniProp\n{\n}\nmagnetDeformerProp figMagnet\n{\n}\n"
+                   "magnetDeformerProp uniMagnet\n{\n}\nsphereZoneProp zone\n{\n}\n" +
+                   DocBlock({"part", "custom", "tagged", "BODY", "lHand", "rHand", "onChain", "offChain", "figProp",
+                             "uniProp", "figMagnet", "uniMagnet", "zone"})),
+              0);
+    for (const char* name : {"part", "custom", "tagged", "BODY", "lHand", "rHand", "onChain", "offChain", "figProp",
+                             "uniProp", "figMagnet", "uniMagnet", "zone"})
+        ASSERT_NE(FindActor(name), nullptr) << name;
+    FindActor("figProp")->figure = &figure_;
+    FindActor("figMagnet")->figure = &figure_;
+    FindActor("custom")->geometrySourceKind = kGeometrySourceCustom;
+    FindActor("tagged")->flags |= kActorIncluded;
+    SwitchedChain on(true), off(false);
+    FindActor("onChain")->ikChain = &on;
+    FindActor("offChain")->ikChain = &off;
+
+    struct Case {
+        const char* label;
+        uint32_t options;
+        const char* actor;
+        bool callback;
+        const char* groups;
+    } cases[] = {
+        {"scene file", 0, "part", false, "12c3"},
+        {"0x4: a pose file has only the channels of a body part", 0x4, "part", false, "c"},
+        {"0x4|0x1000: a prop of a figure in full", 0x1004, "figProp", false, "12c3"},
+        {"0x4|0x1000: a universe prop has only its channels", 0x1004, "uniProp", false, "c"},
+        {"0x4|0x100000: a magnet of a figure in full", 0x100004, "figMagnet", false, "12c3"},
+        {"0x4|0x100000: a universe magnet has only its channels", 0x100004, "uniMagnet", false, "c"},
+        {"0x4|0x100000: a plain prop of a figure is no deformer", 0x100004, "figProp", false, "c"},
+        {"0x4|0x800: custom geometry keeps its first group", 0x804, "custom", false, "1c"},
+        {"0x4|0x800: other geometry does not", 0x804, "part", false, "c"},
+        {"0x200000: untagged writes nothing", 0x200000, "part", false, ""},
+        {"0x200000: tagged in full", 0x200000, "tagged", false, "12c3"},
+        {"0x8000: no BODY", 0x8000, "BODY", false, ""},
+        {"0x8000: other actors in full", 0x8000, "part", false, "12c3"},
+        {"0x80000: no zone prop", 0x80000, "zone", true, ""},
+        {"0x80000: no magnet", 0x80000, "uniMagnet", true, ""},
+        {"0x80000: props are written", 0x80000, "uniProp", true, "12c3"},
+        {"0x400000: off any chain", 0x400000, "part", true, ""},
+        {"0x400000: on a chain that is on", 0x400000, "onChain", true, "12c3"},
+        {"0x400000: on a chain that is off", 0x400000, "offChain", true, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Written(FindActor(c.actor), c.options, c.callback);
+        EXPECT_EQ(Groups(text), c.groups) << c.label << "\n" << text;
+        if (*c.groups == '\0') {
+            EXPECT_EQ(text, "") << c.label;
+        }
+    }
+    EXPECT_NE(Written(FindActor("onChain"), 0x400000, true).find("\tikchannels\n"), std::string::npos);
+
+    // Hand parts under 0x20000: the left hand is written as the right one.
+    struct Mirror {
+        const char* actor;
+        uint32_t options;
+        const char* header;
+    } mirrors[] = {{"lHand", 0x20000, "\nactor rHand\n"}, {"rHand", 0x20000, "\nactor rHand\n"},
+                   {"lHand", 0, "\nactor lHand\n"}, {"BODY", 0x20000, "\nactor BODY\n"}};
+    for (const Mirror& m : mirrors) {
+        const std::string text = Written(FindActor(m.actor), m.options);
+        EXPECT_EQ(text.substr(0, std::strlen(m.header)), m.header) << m.actor << " " << m.options;
+    }
+    EXPECT_STREQ(FindActor("lHand")->internalName, "lHand");
+}
+
+// Display modes: one line for the codes the reader knows, none for 0, 11 to
+// 13 and anything above 16; a code without a line reads back as the
+// constructor's USEPARENT.
+TEST_F(ActorWritingTest, DisplayModeLines) {
+    struct Case {
+        int32_t mode;
+        const char* line;
+    } cases[] = {{0, ""},
+                 {1, "\tdisplayMode WIREFRAME\n"},
+                 {2, "\tdisplayMode EDGESONLY\n"},
+                 {3, "\tdisplayMode SILHOUETTE\n"},
+                 {4, "\tdisplayMode HIDLINE\n"},
+                 {5, "\tdisplayMode SHADED\n"},
+                 {6, "\tdisplayMode SHADEDOUTLINE\n"},
+                 {7, "\tdisplayMode SKETCHSHADED\n"},
+                 {8, "\tdisplayMode FLATSHADED\n"},
+                 {9, "\tdisplayMode USEPARENT\n"},
+                 {10, "\tdisplayMode TEXTURESHADED\n"},
+                 {11, ""},
+                 {12, ""},
+                 {13, ""},
+                 {14, "\tdisplayMode SMOOTHLINED\n"},
+                 {15, "\tdisplayMode FLATLINED\n"},
+                 {16, "\tdisplayMode CARTOONNOLINE\n"},
+                 {17, ""},
+                 {-1, ""},
+                 {INT32_MAX, ""}};
+    for (const Case& c : cases) {
+        TextCaptureStream out;
+        WriteDisplayMode(&out, c.mode);
+        EXPECT_EQ(out.text, c.line) << c.mode;
+    }
+    ASSERT_EQ(Read("actor a\n{\n}\n" + DocBlock({"a"})), 0);
+    Actor* a = FindActor("a");
+    ASSERT_NE(a, nullptr);
+    a->displayMode = 12;
+    const std::string text = Written(a);
+    EXPECT_EQ(text.find("displayMode"), std::string::npos);
+    FreshScene();
+    ASSERT_EQ(Read(text + DocBlock({"a"})), 0);
+    ASSERT_NE(FindActor("a"), nullptr);
+    EXPECT_EQ(FindActor("a")->displayMode, kDisplayModeUseParent);
+}
+
 }  // namespace
