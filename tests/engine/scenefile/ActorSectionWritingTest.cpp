@@ -15,7 +15,10 @@
 #include "engine/figures/InkyChain.h"
 #include "engine/figures/Prop.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/port/DualPathSpec.h"
+#include "engine/port/FileSpec.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
@@ -233,6 +236,236 @@ TEST_F(ActorWritingTest, DisplayModeLines) {
     ASSERT_EQ(Read(text + DocBlock({"a"})), 0);
     ASSERT_NE(FindActor("a"), nullptr);
     EXPECT_EQ(FindActor("a")->displayMode, kDisplayModeUseParent);
+}
+
+// Names as files carry them: a display name of the actor-name tables as a
+// reference to the first table that holds it, the default geometry name and
+// alternate names of the geometry-name table likewise, an alternate without
+// a path as "actrResIndex". The section reads back to the same names.
+TEST_F(ActorWritingTest, NameReferencesAndAlternateGeometries) {
+    PortLists lists = SceneReaderLists();
+    lists[1025] = {"Main Camera", "Aux Camera", "Dolly Camera"};
+    lists[1037] = {"a", "b", "c", "d", "Long Hair"};
+    UseLists(lists);
+    ASSERT_EQ(Read("actor a\n{\nname Dolly Camera\nalternateGeom alt\n{\nname Long Hair\nobjFile 3 :Runtime:x.obj\n}\n"
+                   "alternateGeom res\n{\nname res\n}\ndefaultGeomName Long Hair\n}\n" +
+                   DocBlock({"a"})),
+              0);
+    Actor* a = FindActor("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->AlternateGeomCount(), 2);
+    const std::string text = Written(a);
+    for (const char* line : {"\tname    GetStringRes(1025,3)\n",
+                             "\talternateGeom    alt\n\t\t{\n\t\tname GetStringRes(1037,5)\n"
+                             "\t\tobjFile 3 :Runtime:x.obj\n\t\t}\n",
+                             "\talternateGeom    res\n\t\t{\n\t\tname res\n\t\tactrResIndex 0\n\t\t}\n",
+                             "defaultGeomName  GetStringRes(1037,5)\n\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    FreshScene();
+    ASSERT_EQ(Read(text + DocBlock({"a"})), 0);
+    Actor* back = FindActor("a");
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->displayName, "Dolly Camera");
+    EXPECT_STREQ(back->defaultGeomName, "Long Hair");
+    ASSERT_EQ(back->AlternateGeomCount(), 2);
+    const auto* alt = static_cast<const AlternateGeom*>(back->alternateGeoms->GetAt(1));
+    EXPECT_STREQ(alt->name, "Long Hair");
+    EXPECT_STREQ(alt->path, ":Runtime:x.obj");
+    EXPECT_EQ(alt->number, 3);
+    EXPECT_EQ(Written(back), text);
+}
+
+// The eighteen material lines with map lines: a listed map file as its
+// table reference in quotes, another in ':' form, NO_MAP below index 2, no
+// line for an index beyond the library; a failed write ends the block with
+// -1. The maps read back to the same library entries.
+TEST_F(ActorWritingTest, MaterialAndMapLines) {
+    PortLists lists = SceneReaderLists();
+    lists[2029] = {"Runtime\\textures\\grid.tif", "Runtime\\textures\\wood.tif"};
+    UseLists(lists);
+    DualPathSpec skin;
+    std::strcpy(skin.winPath, "Runtime\\textures\\skin.tif");
+    DualPathSpec wood;
+    std::strcpy(wood.winPath, "Runtime\\textures\\wood.tif");
+    const int32_t skinIndex = library_->AddImage("Runtime\\textures\\skin.tif", &skin);
+    const int32_t woodIndex = library_->AddImage("Runtime\\textures\\wood.tif", &wood);
+    const int32_t bumpIndex = library_->AddBump("Runtime\\textures\\skin.tif", &skin);
+    ASSERT_GT(skinIndex, 1);
+    ASSERT_GT(woodIndex, 1);
+    ASSERT_GT(bumpIndex, 1);
+    MaterialRecord m;
+    std::strcpy(m.name, "skin");
+    m.KdColor[0] = 0.5f;
+    m.KaColor[1] = 0.125f;
+    m.NsExponent = 2.5e7f;
+    m.materialFlags = kMaterialKsIgnoreTexture | kMaterialReflectThruKd;
+    m.textureMap = skinIndex;
+    m.bumpMap = bumpIndex;
+    m.reflectionMap = 99;
+    m.transparencyMap = woodIndex;
+    int32_t result = 1;
+    const std::string text = MaterialLines(m, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text,
+              "\t\tKdColor 0.5 1 1 1 \n\t\tKaColor 0 0.125 0 1 \n\t\tKsColor 1 1 1 1 \n\t\tTextureColor 1 1 1 1 \n"
+              "\t\tNsExponent 2.5e07 \n\t\ttMin 0 \n\t\ttMax 0 \n\t\ttExpo 0.6 \n\t\tbumpStrength 1 \n"
+              "\t\tksIgnoreTexture 1 \n\t\treflectThruLights 0 \n\t\treflectThruKd 1 \n"
+              "\t\ttextureMap \":Runtime:textures:skin.tif\"\n \t\t\t\t0 0 \n"
+              "\t\tbumpMap \":Runtime:textures:skin.tif\"\n \t\t\t\t0 0 \n"
+              "\t\ttransparencyMap \"GetStringRes(1029,2)\"\n \t\t\t\t0 0 \n"
+              "\t\tReflectionColor 1 1 1 1 \n\t\treflectionStrength 1 \n");
+
+    // Failed writes: the colours (checked), a map line (checked), and the
+    // NO_MAP lines, which are not checked.
+    for (int failAfter : {0, 3, 12, 13}) {
+        TextCaptureStream out;
+        out.failAfter = failAfter;
+        EXPECT_EQ(WriteMaterialBlock(&out, &m), -1) << failAfter;
+    }
+    MaterialRecord plain;
+    TextCaptureStream noMaps;
+    noMaps.failAfter = 12;  // every map line is NO_MAP: the last two lines fail
+    EXPECT_EQ(WriteMaterialBlock(&noMaps, &plain), -1);
+
+    // Read back inside a prop (props write their own materials).
+    ASSERT_EQ(Read("prop p\n{\nmaterial skin\n{\n" + text + "}\n}\n" + DocBlock({"p"})), 0);
+    Actor* p = FindActor("p");
+    ASSERT_NE(p, nullptr);
+    MaterialRecord* back = nullptr;
+    ASSERT_TRUE(p->FindMaterial("skin", &back));
+    EXPECT_EQ(back->textureMap, skinIndex);
+    EXPECT_EQ(back->bumpMap, bumpIndex);
+    EXPECT_EQ(back->transparencyMap, woodIndex);
+    EXPECT_EQ(back->reflectionMap, 1);
+    EXPECT_EQ(back->NsExponent, 2.5e7f);
+    EXPECT_EQ(back->materialFlags & 0x7u, kMaterialKsIgnoreTexture | kMaterialReflectThruKd);
+    EXPECT_EQ(MaterialLines(*back).substr(0, 30), text.substr(0, 30));
+}
+
+// Geometry lines of the declaration block by source kind: the current
+// volume and folder written as 0, the group of a file on its own line,
+// nothing for kind 1 or under the tagged write for an untagged actor.
+TEST_F(ActorWritingTest, GeometryLinesBySource) {
+    ASSERT_EQ(Read("actor a\n{\n}\n" + DocBlock({"a"})), 0);
+    Actor* a = FindActor("a");
+    ASSERT_NE(a, nullptr);
+    int16_t volume = 0;
+    int32_t folder = 0;
+    GetEngineCurrentFolder(&volume, &folder);
+    a->storageOffset = Vec3{0.0f, 0.3487f, -1e-6f};
+    struct Case {
+        const char* label;
+        int32_t kind, id, volume, folder;
+        const char* name;
+        const char* path;
+        uint32_t options;
+        const char* want;
+    } cases[] = {
+        {"figure file group", 2, 19, 0, 0, "lThigh", "", 0,
+         "\tstorageOffset 0 0.3487 -1e-06\n\tgeomHandlerGeom 19 lThigh  "},
+        {"resource", 3, 13, 0, 0, "", "", 0, "\tstorageOffset 0 0.3487 -1e-06\n\tgeomResource 13  "},
+        {"group of a file, current folder", 4, 0, volume, folder, "hip", ":Runtime:man.obj", 0,
+         "\tstorageOffset 0 0.3487 -1e-06\n\tgeomGroupFromFile 0 0 :Runtime:man.obj\n\t\thip"},
+        {"group of a file, other folder", 4, 0, volume + 7, folder + 9, "hip", ":x.obj", 0,
+         nullptr},
+        {"whole OBJ file", 6, 0, volume, folder, "", ":Runtime:ball.obj", 0,
+         "\tstorageOffset 0 0.3487 -1e-06\n\tobjFileGeom 0 0 :Runtime:ball.obj"},
+        {"none", 1, 0, 0, 0, "", "", 0, ""},
+        {"untagged under the tagged write", 6, 0, volume, folder, "", ":Runtime:ball.obj", 0x200000, ""},
+    };
+    for (const Case& c : cases) {
+        a->geometrySourceKind = c.kind;
+        a->geometrySourceId = c.id;
+        a->geometrySourceVolume = c.volume;
+        a->geometrySourceFolder = c.folder;
+        std::strcpy(a->geometrySourceName, c.name);
+        std::strcpy(a->geometrySourcePath, c.path);
+        GetFileIoState().SceneFileOptions = c.options;
+        TextCaptureStream out;
+        EXPECT_EQ(a->WriteGeometry(&out), 0) << c.label;
+        const std::string want = c.want ? std::string(c.want)
+                                        : "\tstorageOffset 0 0.3487 -1e-06\n\tgeomGroupFromFile " +
+                                              std::to_string(volume + 7) + " " + std::to_string(folder + 9) +
+                                              " :x.obj\n\t\thip";
+        EXPECT_EQ(out.text, want) << c.label;
+    }
+    a->geometrySourceKind = kGeometrySourceNone;
+}
+
+// An inline mesh: counts, vertices, texture vertices, then the polygons
+// with "usemtl", "g" and "s" lines where they change; "fo" written as "f",
+// a polygon in no group after grouped ones as a bare "g", texture corners
+// only where a polygon has all of them. The written block reads back to a
+// mesh that writes the same text.
+TEST_F(ActorWritingTest, InlineMeshRoundTrip) {
+    const std::string block =
+        "geomCustom\n{\nnumbVerts 4\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+        "usemtl skin\ng hip thigh\ns 3\nf 1/1 2/2 3/3\ng\nfo 1 3 4\ns off\nl 1 2\nusemtl Preview\np 4\n}\n";
+    ASSERT_EQ(Read("actor a\n{\n" + block + "}\n" + DocBlock({"a"})), 0);
+    Actor* a = FindActor("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->geometrySourceKind, kGeometrySourceCustom);
+    GetFileIoState().SceneFileOptions = 0;
+    TextCaptureStream out;
+    ASSERT_EQ(a->WriteGeometry(&out), 0);
+    const std::string want =
+        "\tgeomCustom \n\t\t{ \n\t\tnumbVerts    4\n\t\tnumbTVerts    3\n\t\tnumbTSets     3\n"
+        "\t\tnumbElems   4\n\t\tnumbSets    9\n"
+        "\t\tv 0.000000 0.000000 0.000000\n\t\tv 1.000000 0.000000 0.000000\n"
+        "\t\tv 1.000000 1.000000 0.000000\n\t\tv 0.000000 1.000000 0.000000\n"
+        "\t\tvt 0.000000 0.000000\n\t\tvt 1.000000 0.000000\n\t\tvt 1.000000 1.000000\n"
+        "\t\tusemtl skin\n\t\tg\t\thip\t\tthigh\n\t\ts 3\n\t\tf 1/1 2/2 3/3\n"
+        "\t\tg\n\t\tf 1 3 4\n\t\ts 0\n\t\tl 1 2\n\t\tusemtl Preview\n\t\tp 4\n\t\t} \n";
+    EXPECT_EQ(out.text, want);
+
+    FreshScene();
+    ASSERT_EQ(Read("actor a\n{\n" + out.text + "}\n" + DocBlock({"a"})), 0);
+    Actor* back = FindActor("a");
+    ASSERT_NE(back, nullptr);
+    TextCaptureStream again;
+    ASSERT_EQ(back->WriteGeometry(&again), 0);
+    EXPECT_EQ(again.text, want);
+
+    // Texture data without texture vertices is written as none, and the
+    // mesh keeps it.
+    Geometry* mesh = back->geometry;
+    ASSERT_NE(mesh->textureData, nullptr);
+    GeometryTextureData* texture = mesh->textureData;
+    const int32_t count = texture->textureVertexCount;
+    texture->textureVertexCount = 0;
+    TextCaptureStream bare;
+    ASSERT_EQ(back->WriteGeometry(&bare), 0);
+    EXPECT_NE(bare.text.find("\t\tnumbTVerts    0\n\t\tnumbTSets     0\n"), std::string::npos);
+    EXPECT_NE(bare.text.find("\t\tf 1 2 3\n"), std::string::npos) << bare.text;
+    EXPECT_EQ(mesh->textureData, texture);
+    texture->textureVertexCount = count;
+}
+
+// A welded custom part writes its welded vertices at the partner's current
+// positions from a copy: its own mesh stays as it was, and a map entry
+// beyond the partner's mesh is passed over.
+TEST_F(ActorWritingTest, WeldedCustomPartWritesFromACopy) {
+    const std::string square =
+        "geomCustom\n{\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n}\n";
+    ASSERT_EQ(Read("actor a\n{\n" + square + "}\nactor b\n{\n" + square + "}\n" + DocBlock({"a", "b"})), 0);
+    Actor* a = FindActor("a");
+    Actor* b = FindActor("b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->BuildWeldMap(b);
+    ASSERT_EQ(a->weldCount, 1);
+    ASSERT_NE(a->weldMaps[0], nullptr);
+    b->geometry->vertices[0] = Vec3{5.0f, 6.0f, 7.0f};
+    b->geometry->vertices[1] = Vec3{8.0f, 9.0f, 10.0f};
+    a->weldMaps[0][1] = 1000000;  // beyond the partner's mesh
+    TextCaptureStream out;
+    GetFileIoState().SceneFileOptions = 0;
+    ASSERT_EQ(a->WriteGeometry(&out), 0);
+    EXPECT_NE(out.text.find("\t\tv 5.000000 6.000000 7.000000\n\t\tv 1.000000 0.000000 0.000000\n"),
+              std::string::npos)
+        << out.text;
+    EXPECT_EQ(a->geometry->vertices[0].x, 0.0f);
+    EXPECT_EQ(a->geometry->vertices[0].y, 0.0f);
 }
 
 }  // namespace
