@@ -14,7 +14,9 @@
 #include "engine/actors/MaterialBlockWriter.h"
 #include "engine/actors/WeldMaps.h"
 #include "engine/channels/ChannelWriter.h"
+#include "engine/figures/Camera.h"
 #include "engine/figures/InkyChain.h"
+#include "engine/figures/Prop.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "base/LocaleFreeNumbers.h"
@@ -163,7 +165,7 @@ int32_t Actor::Write(FileStream* stream) {
     stream->Printf("\nactor %s\n\t{\n", name);
     const int32_t result = WriteBody(stream);
     stream->Printf("\t}\n");
-    return result;
+    return result != 0 || stream->HasWriteError() ? -1 : 0;
 }
 
 int32_t Actor::WriteBody(FileStream* stream) {
@@ -262,4 +264,30 @@ int32_t Actor::WriteGeometry(FileStream* stream) {
             break;
     }
     return stream->HasWriteError() ? -1 : 0;
+}
+
+int32_t Prop::Write(FileStream* stream) {
+    if (!stream) return -1;
+    stream->Printf("\nprop %s\n\t{\n", internalName);
+    const int32_t result = WriteBody(stream);
+    stream->Printf("\t}\n");
+    return result != 0 || stream->HasWriteError() ? -1 : 0;
+}
+
+int32_t Camera::Write(FileStream* stream) {
+    if (!stream) return -1;
+    if ((Options() & kWriteTaggedOnly) && !(flags & kActorIncluded)) return 0;
+    stream->Printf("\ncamera %s\n\t{\n", internalName);
+    const int32_t result = WriteBody(stream);
+    stream->Printf("\t}\n");
+    return result != 0 || stream->HasWriteError() ? -1 : 0;
+}
+
+int32_t Camera::WriteBody(FileStream* stream) {
+    if (!stream) return -1;
+    const int32_t result = Actor::WriteBody(stream);
+    static constexpr const char* kModels[] = {nullptr, "voriz", "real", "depth"};
+    if (model >= kCameraModelVoriz && model <= kCameraModelDepth)
+        stream->Printf("\tcameraModel %s\n", kModels[model]);
+    return result != 0 || stream->HasWriteError() ? -1 : 0;
 }

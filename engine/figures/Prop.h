@@ -52,6 +52,11 @@ public:
     // The own material records, whatever the customMaterial flag says.
     MaterialRecord* GetMaterialList() const override;
     bool UsesSmartParent() const override { return smartParent != 0; }
+    // The "prop" section: header with the internal name, the body, the
+    // closing brace. The header and brace are written under the tagged
+    // write even for an untagged prop (whose body is then empty), as files
+    // have them (ActorSectionWriter.cpp).
+    int32_t Write(FileStream* stream) override;
 
     // Material values a prop does not have: the setters do nothing, the
     // colour getters store 1.0 into all three outputs and return the first.

@@ -11,6 +11,8 @@
 #include "engine/actors/ActorGeometrySource.h"
 #include "engine/actors/ActorSectionWriter.h"
 #include "engine/actors/MaterialBlockWriter.h"
+#include "engine/channels/ChannelWriter.h"
+#include "engine/figures/Camera.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/InkyChain.h"
 #include "engine/figures/Prop.h"
@@ -466,6 +468,59 @@ TEST_F(ActorWritingTest, WeldedCustomPartWritesFromACopy) {
         << out.text;
     EXPECT_EQ(a->geometry->vertices[0].x, 0.0f);
     EXPECT_EQ(a->geometry->vertices[0].y, 0.0f);
+}
+
+// Prop and camera sections: the prop's header with its internal name and a
+// "parent" or, with its smart-parent flag, a "smartparent" line; the
+// prop's header and brace even under the tagged write for an untagged prop
+// (its body is empty); the camera's "cameraModel" line after the body.
+TEST_F(ActorWritingTest, PropAndCameraSections) {
+    ASSERT_EQ(Read("actor hip\n{\n}\nprop ball_1\n{\nparent hip\n}\ncamera cam\n{\n}\n" +
+                   DocBlock({"hip", "ball_1"})),
+              0);
+    auto* ball = static_cast<Prop*>(FindActor("ball_1"));
+    ASSERT_NE(ball, nullptr);
+    ASSERT_TRUE(ball->IsKind(kPropFamily));
+    const std::string parent = Written(ball);
+    EXPECT_EQ(parent.rfind("\nprop ball_1\n\t{\n", 0), 0u) << parent;
+    EXPECT_NE(parent.find("\tincludeInDepthCue\t\t1\n\tparent hip\n\tchannels\n"), std::string::npos) << parent;
+    EXPECT_EQ(parent.substr(parent.size() - 3), "\t}\n");
+    ball->smartParent = 1;
+    const std::string smart = Written(ball);
+    EXPECT_NE(smart.find("\tincludeInDepthCue\t\t1\n\tsmartparent hip\n\tchannels\n"), std::string::npos) << smart;
+    EXPECT_EQ(smart.find("\tparent "), std::string::npos);
+    EXPECT_EQ(Written(ball, kWriteTaggedOnly), "\nprop ball_1\n\t{\n\t}\n");
+
+    // A smart parent reads back as the parent.
+    FreshScene();
+    ASSERT_EQ(Read("actor hip\n{\n}\n" + smart + DocBlock({"hip", "ball_1"})), 0);
+    ASSERT_NE(FindActor("ball_1"), nullptr);
+    EXPECT_EQ(FindActor("ball_1")->parent, FindActor("hip"));
+
+    FreshScene();
+    ASSERT_EQ(Read("camera cam\n{\ncameraModel real\n}\n" + DocBlock({"cam"})), 0);
+    auto* cam = static_cast<Camera*>(FindActor("cam"));
+    ASSERT_NE(cam, nullptr);
+    ASSERT_EQ(cam->GetTypeCode(), kCameraCode);
+    struct Case {
+        int32_t model;
+        const char* line;
+    } cases[] = {{1, "\tcameraModel voriz\n"}, {2, "\tcameraModel real\n"}, {3, "\tcameraModel depth\n"}, {4, ""},
+                 {0, ""}};
+    for (const Case& c : cases) {
+        cam->SetModel(c.model);
+        const std::string text = Written(cam);
+        EXPECT_EQ(text.rfind("\ncamera cam\n\t{\n", 0), 0u) << c.model;
+        EXPECT_EQ(text.substr(text.size() - 3 - std::strlen(c.line)), std::string(c.line) + "\t}\n") << c.model;
+    }
+    EXPECT_EQ(Written(cam, kWriteTaggedOnly), "");
+    cam->SetModel(kCameraModelReal);
+    const std::string real = Written(cam);
+    FreshScene();
+    ASSERT_EQ(Read(real + DocBlock({"cam"})), 0);
+    auto* back = static_cast<Camera*>(FindActor("cam"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsRealModel());
 }
 
 }  // namespace
