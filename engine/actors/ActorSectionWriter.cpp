@@ -16,6 +16,7 @@
 #include "engine/channels/ChannelWriter.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/InkyChain.h"
+#include "engine/figures/Light.h"
 #include "engine/figures/Prop.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -289,5 +290,20 @@ int32_t Camera::WriteBody(FileStream* stream) {
     static constexpr const char* kModels[] = {nullptr, "voriz", "real", "depth"};
     if (model >= kCameraModelVoriz && model <= kCameraModelDepth)
         stream->Printf("\tcameraModel %s\n", kModels[model]);
+    return result != 0 || stream->HasWriteError() ? -1 : 0;
+}
+
+int32_t Light::Write(FileStream* stream) {
+    if (!stream) return -1;
+    stream->Printf("\nlight %s\n\t{\n", internalName);
+    WriteGeometry(stream);
+    stream->Printf("\n");
+    stream->Printf("\tlightType %ld \n", static_cast<long>(lightType));
+    const int32_t result = WriteBody(stream);
+    stream->Printf("\tdepthMapSize %ld \n", static_cast<long>(depthMapSize));
+    if (shadowCamera) stream->Printf("\tdepthCamera %s \n", shadowCamera->internalName);
+    stream->Printf("\tdoShadow %ld \n", static_cast<long>(CastsShadows() ? 1 : 0));
+    stream->Printf("\tlightOn %ld \n", static_cast<long>(IsLightOn() ? 1 : 0));
+    stream->Printf("\t}\n");
     return result != 0 || stream->HasWriteError() ? -1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/figures/Camera.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/InkyChain.h"
+#include "engine/figures/Light.h"
 #include "engine/figures/Prop.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/math/Geometry.h"
@@ -521,6 +522,31 @@ TEST_F(ActorWritingTest, PropAndCameraSections) {
     auto* back = static_cast<Camera*>(FindActor("cam"));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->IsRealModel());
+}
+
+// A light's lines in order around the actor body; doShadow follows
+// CastsShadows, so a light that is off writes 0 (and lightOn 0).
+TEST_F(ActorWritingTest, LightSection) {
+    ASSERT_EQ(Read("light lamp\n{\nlightType 1\n}\n" + DocBlock({"lamp"})), 0);
+    auto* lamp = static_cast<Light*>(FindActor("lamp"));
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_EQ(lamp->GetTypeCode(), kLightCode);
+    lamp->doShadow = 1;
+    lamp->shadowStrength = 0.5f;
+    lamp->depthMapSize = 512;
+    const std::string text = Written(lamp);
+    const size_t head = text.find("\nlight lamp\n\t{\n");
+    const size_t type = text.find("\n\tlightType 1 \n");
+    const size_t name = text.find("\tname    ");
+    const size_t tail = text.find("\tdepthMapSize 512 \n\tdoShadow 1 \n\tlightOn 1 \n\t}\n");
+    EXPECT_EQ(head, 0u) << text;
+    EXPECT_LT(head, type);
+    EXPECT_LT(type, name);
+    EXPECT_LT(name, tail);
+    EXPECT_NE(tail, std::string::npos) << text;
+    lamp->SetLightOn(0);
+    const std::string off = Written(lamp);
+    EXPECT_NE(off.find("\tdoShadow 0 \n\tlightOn 0 \n\t}\n"), std::string::npos) << off;
 }
 
 }  // namespace
