@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,12 +77,10 @@ protected:
 class HostTestFolder {
 public:
     explicit HostTestFolder(char letter = 'T') : letter_(letter) {
-        static std::atomic<int> serial{0};
-        root_ = std::filesystem::temp_directory_path() /
-                ("host_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 std::to_string(serial++));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
+        // A folder of its own: parallel test processes never share one.
+        std::string pattern = (std::filesystem::temp_directory_path() / "host_test_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        root_ = pattern;
         HostSetDriveRoot(letter_, root_.c_str());
     }
     ~HostTestFolder() {

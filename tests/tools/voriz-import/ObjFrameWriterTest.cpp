@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,12 +31,10 @@ namespace fs = std::filesystem;
 class TempFolder {
 public:
     TempFolder() {
-        static std::atomic<int> serial{0};
-        root_ = fs::temp_directory_path() /
-                ("objwriter_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 std::to_string(serial++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        // A folder of its own: parallel test processes never share one.
+        std::string pattern = (fs::temp_directory_path() / "objwriter_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        root_ = pattern;
         HostSetDriveRoot('T', root_.c_str());
     }
     ~TempFolder() {
