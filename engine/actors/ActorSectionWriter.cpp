@@ -117,6 +117,20 @@ int32_t WriteCustomGeometry(const Actor* actor, FileStream* stream) {
 
 }  // namespace
 
+int32_t WriteActorSection(Actor* actor, FileStream* stream, const char* keyword,
+                          void (*ownLines)(Actor* actor, FileStream* stream)) {
+    if (!actor || !stream) return -1;
+    stream->Printf("\n%s %s\n\t{\n", keyword, actor->internalName);
+    const int32_t result = actor->WriteBody(stream);
+    if (ownLines) ownLines(actor, stream);
+    stream->Printf("\t}\n");
+    return result != 0 || stream->HasWriteError() ? -1 : 0;
+}
+
+bool PassesTaggedWrite(const Actor* actor) {
+    return !(Options() & kWriteTaggedOnly) || (actor && (actor->flags & kActorIncluded));
+}
+
 bool ActorBodyGroupsPass(uint32_t options, const Actor* actor, bool firstGroup) {
     return !(options & kWriteLibraryFile) || FigurePropException(options, actor) ||
            DeformerException(options, actor) || (firstGroup && CustomGeometryException(options, actor));
@@ -156,7 +170,7 @@ void WriteAlternateGeomBlock(const AlternateGeom* record, FileStream* stream) {
 int32_t Actor::Write(FileStream* stream) {
     if (!stream) return -1;
     const uint32_t options = Options();
-    if ((options & kWriteTaggedOnly) && !(flags & kActorIncluded)) return 0;
+    if (!PassesTaggedWrite(this)) return 0;
     if ((options & kWriteSkipBody) && ActorNameMatches(this, "BODY")) return 0;
     char name[kObjectNameBytes];
     if (options & kWriteHandsMirrored)
@@ -172,7 +186,7 @@ int32_t Actor::Write(FileStream* stream) {
 int32_t Actor::WriteBody(FileStream* stream) {
     if (!stream) return -1;
     const uint32_t options = Options();
-    if ((options & kWriteTaggedOnly) && !(flags & kActorIncluded)) return 0;
+    if (!PassesTaggedWrite(this)) return 0;
     const bool groupsPass = ActorBodyGroupsPass(options, this, false);
 
     if (ActorBodyGroupsPass(options, this, true)) {
@@ -236,7 +250,7 @@ int32_t Actor::WriteDefaultGeomName(FileStream* stream) {
 
 int32_t Actor::WriteGeometry(FileStream* stream) {
     if (!stream) return -1;
-    if ((Options() & kWriteTaggedOnly) && !(flags & kActorIncluded)) return 0;
+    if (!PassesTaggedWrite(this)) return 0;
     switch (geometrySourceKind) {
         case kGeometrySourceFigureFile:
             WriteVector(stream, "storageOffset", storageOffset);
@@ -267,21 +281,11 @@ int32_t Actor::WriteGeometry(FileStream* stream) {
     return stream->HasWriteError() ? -1 : 0;
 }
 
-int32_t Prop::Write(FileStream* stream) {
-    if (!stream) return -1;
-    stream->Printf("\nprop %s\n\t{\n", internalName);
-    const int32_t result = WriteBody(stream);
-    stream->Printf("\t}\n");
-    return result != 0 || stream->HasWriteError() ? -1 : 0;
-}
+int32_t Prop::Write(FileStream* stream) { return WriteActorSection(this, stream, "prop"); }
 
 int32_t Camera::Write(FileStream* stream) {
-    if (!stream) return -1;
-    if ((Options() & kWriteTaggedOnly) && !(flags & kActorIncluded)) return 0;
-    stream->Printf("\ncamera %s\n\t{\n", internalName);
-    const int32_t result = WriteBody(stream);
-    stream->Printf("\t}\n");
-    return result != 0 || stream->HasWriteError() ? -1 : 0;
+    if (!PassesTaggedWrite(this)) return 0;
+    return WriteActorSection(this, stream, "camera");
 }
 
 int32_t Camera::WriteBody(FileStream* stream) {

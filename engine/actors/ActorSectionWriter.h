@@ -40,6 +40,16 @@ void WriteDisplayMode(FileStream* stream, int32_t mode);
 // path, "actrResIndex" with the number.
 void WriteAlternateGeomBlock(const AlternateGeom* record, FileStream* stream);
 
+// A section: "\n<keyword> <internal name>\n\t{\n", the actor's body, the
+// kind's own lines after it (none for null), "\t}\n". 0, or -1 when the
+// body or the stream failed.
+int32_t WriteActorSection(Actor* actor, FileStream* stream, const char* keyword,
+                          void (*ownLines)(Actor* actor, FileStream* stream) = nullptr);
+
+// False for an untagged actor under the tagged write (0x200000): its kind
+// writes no section.
+bool PassesTaggedWrite(const Actor* actor);
+
 // Whether the body's groups pass under the option word's library-file mode
 // (the figure-prop and deformer exceptions); the first group also under the
 // custom-geometry exception.

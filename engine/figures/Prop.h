@@ -104,6 +104,10 @@ public:
     void CreateDefaultChannels();
     // Reads nothing.
     int32_t ReadParameterList(FileStream*) override { return 0; }
+    // The "curveProp" section: the body, then the control points (six
+    // decimals) and a bare "calcCurve", so a read-back curve builds its mesh
+    // on first draw; nothing for an untagged curve under the tagged write.
+    int32_t Write(FileStream* stream) override;
     // Builds the mesh when there is none; nothing while helper props are
     // hidden; else the actor's preparation.
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest,
