@@ -12,7 +12,11 @@
 #include "engine/actors/ActorSectionWriter.h"
 #include "engine/actors/MaterialBlockWriter.h"
 #include "engine/channels/ChannelWriter.h"
+#include "engine/channels/DeformerPropChannels.h"
+#include "engine/channels/SplineCurve.h"
 #include "engine/figures/Camera.h"
+#include "engine/figures/CurvePropGeometry.h"
+#include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/InkyChain.h"
 #include "engine/figures/Light.h"
@@ -24,8 +28,10 @@
 #include "engine/port/FileSpec.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/ObjectFactory.h"
 #include "engine/scene/SceneState.h"
 #include "tests/engine/channels/TextCaptureStream.h"
+#include "tests/engine/scenefile/ChannelDumpTestSupport.h"
 #include "tests/engine/scenefile/ChannelTestSupport.h"
 
 namespace {
@@ -547,6 +553,344 @@ TEST_F(ActorWritingTest, LightSection) {
     lamp->SetLightOn(0);
     const std::string off = Written(lamp);
     EXPECT_NE(off.find("\tdoShadow 0 \n\tlightOn 0 \n\t}\n"), std::string::npos) << off;
+}
+
+// A spheres2 zone named "second", which no section keyword makes.
+std::unique_ptr<Actor> NewSecondZone(Scene* scene) {
+    std::unique_ptr<Actor> zone(static_cast<Actor*>(CreateObjectByType(kSpheres2ZonePropCode, scene, nullptr)));
+    if (!zone) return nullptr;
+    zone->InitDefaults();
+    zone->SetInternalName("second", 0);
+    return zone;
+}
+
+// The lines a section gives after the body's last line ("locked").
+std::string OwnLines(const std::string& section) {
+    const size_t locked = section.find("\tlocked ");
+    if (locked == std::string::npos) return "<no body>";
+    return section.substr(section.find('\n', locked) + 1);
+}
+
+// The lines of the prop kinds after their body, as each kind writes them:
+// a fresh sphere zone gives the four default falloff keys and no group
+// line; a zone with groups on names them in list order; the default curve
+// gives its six points with six decimals and a bare "calcCurve"; a base
+// prop names its magnet only when it has one; a magnet and a wave name their
+// targets in channel order, the base prop, the zones, then their own
+// switch. The headers carry the internal names.
+TEST_F(ActorWritingTest, OwnLinesOfThePropKinds) {
+    ASSERT_EQ(Read("actor hip\n{\n}\nprop ball\n{\n}\nsphereZoneProp zone\n{\n}\nsphereZoneProp grouped\n{\n}\n"
+                   "curveProp curve\n{\n}\nbaseProp lone\n{\n}\nbaseProp base\n{\n}\n"
+                   "magnetDeformerProp magnet\n{\n}\nwaveDeformerProp wave\n{\n}\n"
+                   "sphereZoneProp grouped\n{\nzoneGroups head\tneck\n}\n"
+                   "baseProp base\n{\ndeformerProp magnet\n}\n"
+                   "magnetDeformerProp magnet\n{\ndeformTarget ball\ndeformTarget hip\nbaseProp base\n"
+                   "addZone zone\naddZone grouped\ntransformPerVertex 0\n}\n"
+                   "waveDeformerProp wave\n{\ndeformTarget hip\naddZone grouped\nwaveType 2\n}\n" +
+                   DocBlock({"hip", "ball", "zone", "grouped", "curve", "lone", "base", "magnet", "wave"})),
+              0);
+    const std::string falloff =
+        "\tnewFalloffCurve\n\tfalloffCpt 0 1\n\tfalloffCpt 0.2 0.93\n\tfalloffCpt 0.8 0.07\n"
+        "\tfalloffCpt 1 0\n\tendFalloffCurve\n";
+    struct Case {
+        const char* actor;
+        const char* header;
+        std::string own;
+    } cases[] = {
+        {"zone", "\nsphereZoneProp zone\n\t{\n", "\tbuildSphere\n" + falloff + "\t}\n"},
+        {"grouped", "\nsphereZoneProp grouped\n\t{\n", "\tbuildSphere\n" + falloff + "\tzoneGroups head neck\n\t}\n"},
+        {"curve", "\ncurveProp curve\n\t{\n",
+         "\tnumControlPts\t\t6\n\tpt\t-0.040000 0.000000 -0.200000\n\tpt\t0.000000 0.000000 0.000000\n"
+         "\tpt\t0.200000 0.000000 1.000000\n\tpt\t-0.200000 0.000000 2.000000\n"
+         "\tpt\t0.000000 0.000000 3.000000\n\tpt\t0.040000 0.000000 3.200000\n\tcalcCurve\t\t\n\t}\n"},
+        {"lone", "\nbaseProp lone\n\t{\n", "\t}\n"},
+        {"base", "\nbaseProp base\n\t{\n", "\tdeformerProp magnet\n\t}\n"},
+        {"magnet", "\nmagnetDeformerProp magnet\n\t{\n",
+         "\tdeformTarget ball\n\tdeformTarget hip\n\tbaseProp base\n\taddZone zone\n\taddZone grouped\n"
+         "\ttransformPerVertex 0\n\t}\n"},
+        {"wave", "\nwaveDeformerProp wave\n\t{\n", "\tdeformTarget hip\n\taddZone grouped\n\twaveType 2\n\t}\n"},
+    };
+    for (const Case& c : cases) {
+        Actor* actor = FindActor(c.actor);
+        ASSERT_NE(actor, nullptr) << c.actor;
+        const std::string text = Written(actor);
+        EXPECT_EQ(text.substr(0, std::strlen(c.header)), c.header) << c.actor;
+        EXPECT_EQ(OwnLines(text), c.own) << c.actor << "\n" << text;
+    }
+    // A spheres2 zone has no lines of its own (none reads one).
+    std::unique_ptr<Actor> second = NewSecondZone(scene_.get());
+    ASSERT_NE(second, nullptr);
+    const std::string text = Written(second.get());
+    EXPECT_EQ(text.rfind("\nspheres2ZoneProp second\n\t{\n", 0), 0u) << text;
+    EXPECT_EQ(OwnLines(text), "\t}\n");
+}
+
+// A fresh sphere zone's whole section, byte for byte: the body of a zone at
+// its defaults (edges only, custom materials, dynamics locked, out of the
+// depth cue, no shadow, no materials of its own; the reader's parent and an
+// actor's end point, as no sphere was built), then its own lines.
+TEST_F(ActorWritingTest, FreshSphereZoneSection) {
+    ASSERT_EQ(Read("sphereZoneProp zone\n{\n}\n" + DocBlock({"zone"})), 0);
+    Actor* zone = FindActor("zone");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(Written(zone),
+              "\nsphereZoneProp zone\n\t{\n\tname    zone\n\ton\n\tbend 1\n\tdynamicsLock\t\t1\n"
+              "\thidden\t\t0\n\taddToMenu\t1\n\tcastsShadow\t\t0\n\tincludeInDepthCue\t\t0\n"
+                  "\tparent UNIVERSE\n" +
+                  std::string(kEmptyChannels) +
+                  "\tendPoint 0 0 -0.1\n\torigin 0 0 0\n\torientation 0 0 0\n\tdisplayOrigin\t\t0\n"
+                  "\tdisplayMode EDGESONLY\n\tcustomMaterial\t1\n\tlocked 0\n"
+                  "\tbuildSphere\n\tnewFalloffCurve\n\tfalloffCpt 0 1\n\tfalloffCpt 0.2 0.93\n"
+                  "\tfalloffCpt 0.8 0.07\n\tfalloffCpt 1 0\n\tendFalloffCurve\n\t}\n");
+}
+
+// The gates of the prop kinds: under the tagged write an untagged prop of
+// these kinds writes nothing (a plain prop still writes its braces); in a
+// library file a deformer's lines go only with the deformer set-up option
+// and a deformer of a figure, even where the figure-prop option lets its
+// body through.
+TEST_F(ActorWritingTest, PropKindGates) {
+    ASSERT_EQ(Read("actor hip\n{\n}\nsphereZoneProp zone\n{\n}\ncurveProp curve\n{\n}\nbaseProp base\n{\n}\n"
+                   "magnetDeformerProp magnet\n{\n}\nwaveDeformerProp wave\n{\n}\n"
+                   "magnetDeformerProp loose\n{\n}\n"
+                   "magnetDeformerProp magnet\n{\ndeformTarget hip\nbaseProp base\n}\n"
+                   "magnetDeformerProp loose\n{\ndeformTarget hip\n}\n"
+                   "waveDeformerProp wave\n{\ndeformTarget hip\n}\n" +
+                   DocBlock({"hip", "zone", "curve", "base", "magnet", "wave", "loose"})),
+              0);
+    for (const char* name : {"zone", "curve", "base", "magnet", "wave"}) {
+        Actor* actor = FindActor(name);
+        ASSERT_NE(actor, nullptr) << name;
+        EXPECT_EQ(Written(actor, kWriteTaggedOnly), "") << name;
+        actor->flags |= kActorIncluded;
+        EXPECT_EQ(Groups(Written(actor, kWriteTaggedOnly)), "12c3") << name;
+        actor->flags &= ~kActorIncluded;
+    }
+    FindActor("magnet")->figure = &figure_;
+    FindActor("wave")->figure = &figure_;
+    struct Case {
+        const char* label;
+        uint32_t options;
+        const char* actor;
+        bool deformerLines;
+    } cases[] = {
+        {"scene file", 0, "loose", true},
+        {"0x4: library file", 0x4, "magnet", false},
+        {"0x4|0x100000: magnet of a figure", 0x100004, "magnet", true},
+        {"0x4|0x100000: wave of a figure", 0x100004, "wave", true},
+        {"0x4|0x100000: magnet of no figure", 0x100004, "loose", false},
+        {"0x4|0x1000: a figure's magnet has its body but no deformer lines", 0x1004, "magnet", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Written(FindActor(c.actor), c.options);
+        EXPECT_EQ(text.find("\tdeformTarget hip\n") != std::string::npos, c.deformerLines) << c.label << "\n" << text;
+        const bool own = text.find("\ttransformPerVertex ") != std::string::npos ||
+                         text.find("\twaveType ") != std::string::npos;
+        EXPECT_EQ(own, c.deformerLines) << c.label;
+    }
+    EXPECT_EQ(Groups(Written(FindActor("magnet"), 0x1004)), "12c3");
+}
+
+// Read-back rules the writers keep: a bare "calcCurve" builds no mesh (the
+// curve gets it on first draw), and a "spheres2ZoneProp" section makes a
+// body part.
+TEST_F(ActorWritingTest, CurveAndSecondZoneReadBack) {
+    ASSERT_EQ(Read("curveProp curve\n{\n}\n" + DocBlock({"curve"})), 0);
+    auto* curve = static_cast<CurveProp*>(FindActor("curve"));
+    ASSERT_NE(curve, nullptr);
+    const std::string text = Written(curve);
+    std::unique_ptr<Actor> second = NewSecondZone(scene_.get());
+    ASSERT_NE(second, nullptr);
+    const std::string secondText = Written(second.get());
+    FreshScene();
+    ASSERT_EQ(Read(text + secondText + DocBlock({"curve", "second"})), 0);
+    auto* back = static_cast<CurveProp*>(FindActor("curve"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetTypeCode(), kCurvePropCode);
+    ASSERT_NE(back->curve, nullptr);
+    EXPECT_EQ(back->curve->controlPoints.count, 6);
+    EXPECT_EQ(back->geometry, nullptr);
+    float first[3] = {1.0f, 1.0f, 1.0f};
+    back->GetControlPoint(0, first);
+    EXPECT_FLOAT_EQ(first[0], -0.04f);
+    EXPECT_FLOAT_EQ(first[2], -0.2f);
+    Actor* secondBack = FindActor("second");
+    ASSERT_NE(secondBack, nullptr);
+    EXPECT_EQ(secondBack->GetTypeCode(), kBodyPartCode);
+}
+
+// The dump of the round trips: the channels (channel_dump) grown by every
+// field a section carries, walked from the model.
+std::string SectionDump(const Actor& a) {
+    using channel_dump::Add;
+    using channel_dump::N;
+    using channel_dump::NameOf;
+    std::string out = channel_dump::Dump(a);
+    constexpr uint32_t kWrittenFlags = kActorOff | kActorHidden | kActorBend | kActorCustomMaterial | kActorLocked |
+                                       kActorCastsShadow;
+    Add(out, "type %x name %s flags %x lock %d cue %d originShown %d mode %d\n", a.GetTypeCode(), a.displayName,
+        a.flags & kWrittenFlags, a.dynamicsLock, a.includeInDepthCue, a.displayOrigin, a.displayMode);
+    Add(out, "parent %s smart %d inky %s nonInky %s conform %s\n", NameOf(a.parent), a.UsesSmartParent() ? 1 : 0,
+        NameOf(a.inkyParent), NameOf(a.nonInkyParent), NameOf(a.conformTarget));
+    for (const Vec3* v : {&a.endPoint, &a.origin, &a.orientation, &a.storageOffset})
+        Add(out, "  %s %s %s\n", N(v->x).c_str(), N(v->y).c_str(), N(v->z).c_str());
+    Add(out, "source %d %d %s %s default %s\n", a.geometrySourceKind, a.geometrySourceId, a.geometrySourceName,
+        a.geometrySourcePath, a.defaultGeomName);
+    for (int32_t i = 1; i <= a.AlternateGeomCount(); ++i) {
+        const auto* alt = static_cast<const AlternateGeom*>(a.alternateGeoms->GetAt(i));
+        Add(out, "alternate %s %s %s %d\n", alt->blockName, alt->name, alt->path, alt->number);
+    }
+    // Materials as written: a prop's, or a body part's own.
+    for (const MaterialRecord* m = a.materials; m && (a.IsKind(kPropFamily) || (a.flags & kActorCustomMaterial));
+         m = m->next)
+        Add(out, "material %s %s %s maps %d %d %d %d\n", m->name, N(m->KdColor[0]).c_str(), N(m->KdColor[1]).c_str(),
+            m->textureMap, m->bumpMap, m->reflectionMap, m->transparencyMap);
+    if (a.geometry) Add(out, "mesh %d %d\n", a.geometry->vertexCount, a.geometry->polygonCount);
+    if (a.IsKind(kZonePropFamily)) {
+        const auto& zone = static_cast<const ZoneProp&>(a);
+        for (int16_t k = 1; zone.falloffCurve && k <= zone.falloffCurve->GetKeyCount(); ++k) {
+            float x = 0.0f;
+            float y = 0.0f;
+            zone.falloffCurve->GetKey(k, &x, &y);
+            Add(out, "falloff %s %s\n", N(x).c_str(), N(y).c_str());
+        }
+        Add(out, "groups %d", zone.zoneGroupsOn);
+        for (int32_t g = 1; g <= zone.ZoneGroupCount(); ++g) Add(out, " %s", zone.ZoneGroupAt(g));
+        out += "\n";
+    }
+    if (a.GetTypeCode() == kCurvePropCode) {
+        const auto& curve = static_cast<const CurveProp&>(a);
+        for (int32_t i = 0; curve.curve && i < curve.curve->controlPoints.count; ++i) {
+            float p[3] = {0.0f, 0.0f, 0.0f};
+            curve.GetControlPoint(i, p);
+            Add(out, "pt %s %s %s\n", N(p[0]).c_str(), N(p[1]).c_str(), N(p[2]).c_str());
+        }
+    }
+    if (a.GetTypeCode() == kBasePropCode)
+        Add(out, "magnet %s\n", NameOf(static_cast<const BaseProp&>(a).deformerProp));
+    if (a.IsKind(kDeformerPropFamily)) {
+        const auto& d = static_cast<const DeformerProp&>(a);
+        for (int32_t i = 1; i <= d.ChannelCount(); ++i) Add(out, "target %s\n", NameOf(d.ChannelAt(i)->ownerActor));
+        Add(out, "base %s\n", NameOf(d.baseProp));
+        for (int32_t i = 1; i <= d.ZoneCount(); ++i) Add(out, "zone %s\n", NameOf(d.ZoneAt(i)));
+    }
+    if (a.GetTypeCode() == kMagnetDeformerPropCode)
+        Add(out, "perVertex %d\n", static_cast<const MagnetDeformerProp&>(a).transformPerVertex);
+    if (a.GetTypeCode() == kWaveDeformerPropCode) Add(out, "waveType %d\n", static_cast<const WaveDeformerProp&>(a).waveType);
+    return out;
+}
+
+// The deformer-prop channels of the actor named after the deformer.
+int32_t DeformerChannelsNamed(const Actor* actor, const char* name) {
+    int32_t count = 0;
+    for (int32_t i = 1; actor && actor->channels && i <= actor->channels->Count(); ++i) {
+        const auto* c = static_cast<const Channel*>(actor->channels->GetAt(i));
+        if (c->GetTypeCode() == kDeformerPropChannelCode && std::strcmp(c->internalName, name) == 0) ++count;
+    }
+    return count;
+}
+
+// One deformer-prop channel block keyed 0.25 at frame 0 and 0.75 at frame
+// 10, as a target's section holds it.
+std::string DeformerChannelBlock(const char* deformer) {
+    return std::string("\t\tdeformerPropChan ") + deformer + "\n\t\t\t{\n\t\t\tname " + deformer +
+           "\n\t\t\tinitValue 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  0.25\n"
+           "\t\t\t\tk  10  0.75\n\t\t\t\t}\n\t\t\t}\n";
+}
+
+// A scene of every prop kind with a magnet (its base prop and two zones)
+// and a wave deforming a prop and a body part, written back (declarations:
+// the kind's header around its geometry lines; then the data sections) in
+// two list orders and read into a fresh scene: every actor dumps alike, and
+// each target keeps one channel per deformer with the file's keys, whether
+// its channel block comes before the deformer's target line or after it.
+TEST_F(ActorWritingTest, EveryPropKindRoundTripsInBothOrders) {
+    const std::string hipChannels =
+        "channels\n{\n" + DeformerChannelBlock("magnet") + DeformerChannelBlock("wave") + "}\n";
+    const std::string targetsFirst =
+        "actor hip\n{\ngeomCustom\n{\nv 0 0 0\nv 1 0 0\nv 0 1 0\ng left\nf 1 2 3\n}\n}\n"
+        "prop ball\n{\n}\nbaseProp base\n{\n}\nmagnetDeformerProp magnet\n{\n}\nwaveDeformerProp wave\n{\n}\n"
+        "sphereZoneProp zone\n{\n}\nsphereZoneProp band\n{\n}\ncurveProp path\n{\n}\n"
+        "actor hip\n{\nname Hip Bone\nbend 1\nhidden 1\n" + hipChannels +
+        "origin 0 0.5 0\nendPoint 0 1 0\norientation 0 10 0\ndisplayMode SHADED\n}\n"
+        "prop ball\n{\nsmartparent hip\noff\n" + hipChannels +
+        "material skin\n{\nKdColor 0.5 0.25 1 1\n}\nlocked 1\n}\n"
+        "baseProp base\n{\nparent hip\ndeformerProp magnet\n}\n"
+        "magnetDeformerProp magnet\n{\nparent base\ndeformTarget hip\ndeformTarget ball\nbaseProp base\n"
+        "addZone zone\naddZone band\ntransformPerVertex 0\n}\n"
+        "waveDeformerProp wave\n{\nconformingTarget hip\ndeformTarget ball\ndeformTarget hip\naddZone band\n"
+        "waveType 2\n}\n"
+        "sphereZoneProp zone\n{\nparent hip\nbuildSphere\nnewFalloffCurve\nfalloffCpt 0 1\nfalloffCpt 0.5 0.25\n"
+        "falloffCpt 1 0\nendFalloffCurve\nzoneGroups left\n}\n"
+        "sphereZoneProp band\n{\nbuildSphere\n}\n"
+        "curveProp path\n{\nnumControlPts 4\npt 0 0 0\npt 0 0.5 1\npt 0 1 2\npt 0.25 0 3\n}\n";
+    const char* const names[] = {"hip", "ball", "base", "magnet", "wave", "zone", "band", "path"};
+    const std::string doc = DocBlock({"hip", "ball", "base", "magnet", "wave", "zone", "band", "path"});
+    ASSERT_EQ(Read(targetsFirst + doc), 0);
+
+    auto checkTargets = [&](const char* label) {
+        for (const char* target : {"hip", "ball"})
+            for (const char* deformer : {"magnet", "wave"}) {
+                Actor* actor = FindActor(target);
+                ASSERT_NE(actor, nullptr) << label << " " << target;
+                EXPECT_EQ(DeformerChannelsNamed(actor, deformer), 1) << label << " " << target << " " << deformer;
+                auto* channel = static_cast<DeformerPropChannel*>(actor->FindChannelByName(deformer));
+                ASSERT_NE(channel, nullptr);
+                EXPECT_EQ(static_cast<Actor*>(channel->deformerProp), FindActor(deformer)) << label;
+                EXPECT_FLOAT_EQ(ValueAt(channel, 0), 0.25f) << label << " " << target << " " << deformer;
+                EXPECT_FLOAT_EQ(ValueAt(channel, 10), 0.75f) << label << " " << target << " " << deformer;
+            }
+    };
+    checkTargets("read");
+    std::string dumps;
+    for (const char* name : names) {
+        ASSERT_NE(FindActor(name), nullptr) << name;
+        dumps += SectionDump(*FindActor(name));
+    }
+
+    // Declarations then data sections, in the order given.
+    auto writeScene = [&](std::initializer_list<const char*> order) {
+        GetFileIoState().SceneFileOptions = 0;
+        std::string text;
+        for (const char* name : order) {
+            Actor* actor = FindActor(name);
+            const char* keyword = actor->GetTypeCode() == kBodyPartCode ? "actor" : nullptr;
+            struct Kind {
+                TypeCode code;
+                const char* keyword;
+            } kinds[] = {{kPropCode, "prop"}, {kBasePropCode, "baseProp"}, {kMagnetDeformerPropCode, "magnetDeformerProp"},
+                         {kWaveDeformerPropCode, "waveDeformerProp"}, {kSphereZonePropCode, "sphereZoneProp"},
+                         {kCurvePropCode, "curveProp"}};
+            for (const Kind& k : kinds)
+                if (actor->GetTypeCode() == k.code) keyword = k.keyword;
+            EXPECT_NE(keyword, nullptr) << name;
+            TextCaptureStream geometry;
+            EXPECT_EQ(actor->WriteGeometry(&geometry), 0) << name;
+            text += std::string(keyword ? keyword : "?") + " " + name + "\n\t{\n" + geometry.text + "\n\t}\n";
+        }
+        for (const char* name : order) {
+            TextCaptureStream data;
+            EXPECT_EQ(FindActor(name)->Write(&data), 0) << name;
+            text += data.text;
+        }
+        return text;
+    };
+    const std::string targetsBefore = writeScene({"hip", "ball", "base", "magnet", "wave", "zone", "band", "path"});
+    // Each target line puts its new channel first, so with the deformers
+    // first the wave comes before the magnet to give the same channel order.
+    const std::string deformersBefore = writeScene({"base", "wave", "magnet", "zone", "band", "path", "hip", "ball"});
+    for (const std::string* text : {&targetsBefore, &deformersBefore}) {
+        const char* label = text == &targetsBefore ? "targets first" : "deformers first";
+        FreshScene();
+        ASSERT_EQ(Read(*text + doc), 0) << label;
+        checkTargets(label);
+        std::string back;
+        for (const char* name : names) {
+            ASSERT_NE(FindActor(name), nullptr) << label << " " << name;
+            back += SectionDump(*FindActor(name));
+        }
+        EXPECT_EQ(back, dumps) << label << "\n" << *text;
+    }
 }
 
 }  // namespace
