@@ -24,6 +24,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/names/NamesState.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/FileSpec.h"
 #include "engine/scene/ImageMapLibrary.h"
@@ -891,6 +892,64 @@ TEST_F(ActorWritingTest, EveryPropKindRoundTripsInBothOrders) {
         }
         EXPECT_EQ(back, dumps) << label << "\n" << *text;
     }
+}
+
+// Whole texts of a plain prop with "parent" and with "smartparent": the
+// defaults of a prop (bend, shadow, depth cue and custom materials on,
+// dynamics unlocked, USEPARENT, an actor's end point) line for line. A
+// camera of model 2 byte for byte around its channels block, which the
+// channel writers give: the body's lines, then "cameraModel real".
+TEST_F(ActorWritingTest, PropAndCameraTexts) {
+    ASSERT_EQ(Read("actor hip\n{\n}\nprop ball_1\n{\nparent hip\n}\ncamera cam\n{\ncameraModel real\n}\n" +
+                   DocBlock({"hip", "ball_1", "cam"})),
+              0);
+    auto* ball = static_cast<Prop*>(FindActor("ball_1"));
+    ASSERT_NE(ball, nullptr);
+    for (const char* link : {"parent", "smartparent"}) {
+        ball->smartParent = std::strcmp(link, "smartparent") == 0 ? 1 : 0;
+        EXPECT_EQ(Written(ball), "\nprop ball_1\n\t{\n\tname    ball_1\n\ton\n\tbend 1\n\tdynamicsLock\t\t0\n"
+                                 "\thidden\t\t0\n\taddToMenu\t1\n\tcastsShadow\t\t1\n\tincludeInDepthCue\t\t1\n\t" +
+                                     std::string(link) + " hip\n" + kEmptyChannels +
+                                     "\tendPoint 0 0 -0.1\n\torigin 0 0 0\n\torientation 0 0 0\n"
+                                     "\tdisplayOrigin\t\t0\n\tdisplayMode USEPARENT\n\tcustomMaterial\t1\n"
+                                     "\tlocked 0\n\t}\n")
+            << link;
+    }
+    auto* cam = static_cast<Camera*>(FindActor("cam"));
+    ASSERT_NE(cam, nullptr);
+    const std::string text = Written(cam);
+    const std::string head =
+        "\ncamera cam\n\t{\n\tname    cam\n\ton\n\tbend 1\n\tdynamicsLock\t\t0\n\thidden\t\t0\n"
+        "\taddToMenu\t1\n\tcastsShadow\t\t1\n\tincludeInDepthCue\t\t0\n\tparent UNIVERSE\n\tchannels\n\t\t{\n";
+    const std::string tail =
+        "\t\t}\n\tendPoint 0 0 -0.1\n\torigin 0 0 0\n\torientation 0 0 0\n\tdisplayOrigin\t\t0\n"
+        "\tdisplayMode WIREFRAME\n\tcustomMaterial\t0\n\tlocked 0\n\tcameraModel real\n\t}\n";
+    ASSERT_GE(text.size(), head.size() + tail.size()) << text;
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// A standard name is written in its canonical form from a copy: the display
+// name keeps its local form, and the file's canonical form reads back to it.
+TEST_F(ActorWritingTest, StandardNameWrittenFromACopy) {
+    PortLists lists = SceneReaderLists();
+    lists[3025] = std::vector<std::string>(105);
+    lists[3025][104] = "Kurve";  // the local form of "curve"
+    UseLists(lists);
+    NamesStateScope names;  // the local forms, for this test alone
+    LoadLocalizedNames();
+    ASSERT_EQ(Read("prop p\n{\nname curve\n}\n" + DocBlock({"p"})), 0);
+    Actor* p = FindActor("p");
+    ASSERT_NE(p, nullptr);
+    ASSERT_STREQ(p->displayName, "Kurve");
+    const std::string text = Written(p);
+    EXPECT_NE(text.find("\tname    curve\n"), std::string::npos) << text;
+    EXPECT_STREQ(p->displayName, "Kurve");
+    EXPECT_EQ(Written(p), text);
+    FreshScene();
+    ASSERT_EQ(Read(text + DocBlock({"p"})), 0);
+    ASSERT_NE(FindActor("p"), nullptr);
+    EXPECT_STREQ(FindActor("p")->displayName, "Kurve");
 }
 
 }  // namespace
