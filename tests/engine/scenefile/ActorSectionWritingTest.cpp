@@ -22,6 +22,7 @@
 #include "engine/figures/Light.h"
 #include "engine/figures/Prop.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/NamesState.h"
@@ -720,6 +721,41 @@ TEST_F(ActorWritingTest, CurveAndSecondZoneReadBack) {
     EXPECT_EQ(secondBack->GetTypeCode(), kBodyPartCode);
 }
 
+// The sections of the named actors as a scene file holds them, in the
+// order given: the declarations (the kind's header around its geometry
+// lines), then the data sections.
+std::string WrittenScene(const Scene& scene, std::initializer_list<const char*> order) {
+    GetFileIoState().SceneFileOptions = 0;
+    struct Kind {
+        TypeCode code;
+        const char* keyword;
+    } kinds[] = {{kBodyPartCode, "actor"},
+                 {kPropCode, "prop"},
+                 {kBasePropCode, "baseProp"},
+                 {kMagnetDeformerPropCode, "magnetDeformerProp"},
+                 {kWaveDeformerPropCode, "waveDeformerProp"},
+                 {kSphereZonePropCode, "sphereZoneProp"},
+                 {kCurvePropCode, "curveProp"}};
+    std::string text;
+    for (const char* name : order) {
+        Actor* actor = FindMadeActor(scene, name);
+        if (!actor) return std::string("no actor ") + name;
+        const char* keyword = nullptr;
+        for (const Kind& k : kinds)
+            if (actor->GetTypeCode() == k.code) keyword = k.keyword;
+        if (!keyword) return std::string("no keyword for ") + name;
+        TextCaptureStream geometry;
+        EXPECT_EQ(actor->WriteGeometry(&geometry), 0) << name;
+        text += std::string(keyword) + " " + name + "\n\t{\n" + geometry.text + "\n\t}\n";
+    }
+    for (const char* name : order) {
+        TextCaptureStream data;
+        EXPECT_EQ(FindMadeActor(scene, name)->Write(&data), 0) << name;
+        text += data.text;
+    }
+    return text;
+}
+
 // The dump of the round trips: the channels (channel_dump) grown by every
 // field a section carries, walked from the model.
 std::string SectionDump(const Actor& a) {
@@ -735,8 +771,8 @@ std::string SectionDump(const Actor& a) {
         NameOf(a.inkyParent), NameOf(a.nonInkyParent), NameOf(a.conformTarget));
     for (const Vec3* v : {&a.endPoint, &a.origin, &a.orientation, &a.storageOffset})
         Add(out, "  %s %s %s\n", N(v->x).c_str(), N(v->y).c_str(), N(v->z).c_str());
-    Add(out, "source %d %d %s %s default %s\n", a.geometrySourceKind, a.geometrySourceId, a.geometrySourceName,
-        a.geometrySourcePath, a.defaultGeomName);
+    Add(out, "source %d %d %d %d %s %s default %s\n", a.geometrySourceKind, a.geometrySourceId,
+        a.geometrySourceVolume, a.geometrySourceFolder, a.geometrySourceName, a.geometrySourcePath, a.defaultGeomName);
     for (int32_t i = 1; i <= a.AlternateGeomCount(); ++i) {
         const auto* alt = static_cast<const AlternateGeom*>(a.alternateGeoms->GetAt(i));
         Add(out, "alternate %s %s %s %d\n", alt->blockName, alt->name, alt->path, alt->number);
@@ -849,37 +885,10 @@ TEST_F(ActorWritingTest, EveryPropKindRoundTripsInBothOrders) {
         dumps += SectionDump(*FindActor(name));
     }
 
-    // Declarations then data sections, in the order given.
-    auto writeScene = [&](std::initializer_list<const char*> order) {
-        GetFileIoState().SceneFileOptions = 0;
-        std::string text;
-        for (const char* name : order) {
-            Actor* actor = FindActor(name);
-            const char* keyword = actor->GetTypeCode() == kBodyPartCode ? "actor" : nullptr;
-            struct Kind {
-                TypeCode code;
-                const char* keyword;
-            } kinds[] = {{kPropCode, "prop"}, {kBasePropCode, "baseProp"}, {kMagnetDeformerPropCode, "magnetDeformerProp"},
-                         {kWaveDeformerPropCode, "waveDeformerProp"}, {kSphereZonePropCode, "sphereZoneProp"},
-                         {kCurvePropCode, "curveProp"}};
-            for (const Kind& k : kinds)
-                if (actor->GetTypeCode() == k.code) keyword = k.keyword;
-            EXPECT_NE(keyword, nullptr) << name;
-            TextCaptureStream geometry;
-            EXPECT_EQ(actor->WriteGeometry(&geometry), 0) << name;
-            text += std::string(keyword ? keyword : "?") + " " + name + "\n\t{\n" + geometry.text + "\n\t}\n";
-        }
-        for (const char* name : order) {
-            TextCaptureStream data;
-            EXPECT_EQ(FindActor(name)->Write(&data), 0) << name;
-            text += data.text;
-        }
-        return text;
-    };
-    const std::string targetsBefore = writeScene({"hip", "ball", "base", "magnet", "wave", "zone", "band", "path"});
+    const std::string targetsBefore = WrittenScene(*scene_, {"hip", "ball", "base", "magnet", "wave", "zone", "band", "path"});
     // Each target line puts its new channel first, so with the deformers
     // first the wave comes before the magnet to give the same channel order.
-    const std::string deformersBefore = writeScene({"base", "wave", "magnet", "zone", "band", "path", "hip", "ball"});
+    const std::string deformersBefore = WrittenScene(*scene_, {"base", "wave", "magnet", "zone", "band", "path", "hip", "ball"});
     for (const std::string* text : {&targetsBefore, &deformersBefore}) {
         const char* label = text == &targetsBefore ? "targets first" : "deformers first";
         FreshScene();
@@ -950,6 +959,66 @@ TEST_F(ActorWritingTest, StandardNameWrittenFromACopy) {
     ASSERT_EQ(Read(text + DocBlock({"p"})), 0);
     ASSERT_NE(FindActor("p"), nullptr);
     EXPECT_STREQ(FindActor("p")->displayName, "Kurve");
+}
+
+// Every geometry source through a written file: a whole OBJ file, a group
+// of the figure file, a group of an OBJ file (its path and group on two
+// lines; the figure file's groups are loaded by then; no standard part
+// names, whose local forms the test's lists leave empty), an inline mesh with texture corners, groups, smoothing, a line and
+// a point, and alternate geometries. The current volume and folder are
+// written as 0 and read back as the current ones; each actor dumps alike
+// and has the same mesh.
+TEST_F(ActorWritingTest, GeometrySourcesRoundTrip) {
+    // The geometry lines load through the file cache, which owns the meshes
+    // it hands out: the scene goes before it.
+    struct CacheInUse {
+        explicit CacheInUse(std::unique_ptr<Scene>& s) : scene(s) { GetFileIoState().geometryCache = &cache; }
+        ~CacheInUse() {
+            scene.reset();
+            GetFileIoState().geometryCache = nullptr;
+        }
+        GeometryCache cache;
+        std::unique_ptr<Scene>& scene;
+    } cacheInUse(scene_);
+    PutVoriz("Runtime/Geometries/ball.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    PutVoriz("Runtime/Geometries/man.obj",
+             "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\ng hip\nf 1 2 3\ng thigh\nf 2 4 3\nf 1 2 4\n");
+    const std::string declarations =
+        "figureResFile :Runtime:Geometries:man.obj\n"
+        "prop ball\n{\nstorageOffset 0 0.25 0\nobjFileGeom 0 0 :Runtime:Geometries:ball.obj\n}\n"
+        "actor waist\n{\nstorageOffset 0 0 0\ngeomHandlerGeom 13 hip\n}\n"
+        "actor thigh\n{\nstorageOffset 0 0 0\ngeomGroupFromFile 0 0 :Runtime:Geometries:man.obj\nthigh\n}\n"
+        "actor skin\n{\ngeomCustom\n{\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+        "g hip thigh\ns 3\nf 1/1 2/2 3/3\ng\ns 0\nf 1 3 4\nl 1 2\np 4\n}\n}\n";
+    const std::string data =
+        "prop ball\n{\nalternateGeom alt\n{\nname Low\nobjFile 2 :Runtime:Geometries:ball.obj\n}\n"
+        "defaultGeomName Low\n}\nactor waist\n{\n}\nactor thigh\n{\nparent waist\n}\nactor skin\n{\n}\n";
+    const auto doc = DocBlock({"ball", "waist", "thigh", "skin"});
+    ASSERT_EQ(Read(declarations + data + doc), 0);
+    // The section dumps, with the inline mesh's written block.
+    auto dumpAll = [&]() {
+        std::string out;
+        for (const char* name : {"ball", "waist", "thigh", "skin"}) {
+            Actor* actor = FindActor(name);
+            if (!actor || !actor->geometry) return std::string("no actor or mesh: ") + name;
+            out += SectionDump(*actor);
+            TextCaptureStream mesh;
+            if (actor->geometrySourceKind == kGeometrySourceCustom) {
+                EXPECT_EQ(actor->WriteGeometry(&mesh), 0);
+            }
+            out += mesh.text;
+        }
+        return out;
+    };
+    const std::string dumps = dumpAll();
+    const std::string text = WrittenScene(*scene_, {"ball", "waist", "thigh", "skin"});
+    for (const char* line : {"\tobjFileGeom 0 0 :Runtime:Geometries:ball.obj",
+                             "\tgeomGroupFromFile 0 0 :Runtime:Geometries:man.obj\n\t\tthigh",
+                             "\tgeomHandlerGeom 13 hip  "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    FreshScene();
+    ASSERT_EQ(Read("figureResFile :Runtime:Geometries:man.obj\n" + text + doc), 0);
+    EXPECT_EQ(dumpAll(), dumps) << text;
 }
 
 }  // namespace
