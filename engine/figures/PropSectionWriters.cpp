@@ -25,9 +25,12 @@ bool DeformerLinesPass(const Actor* deformer) {
     return !(options & kWriteLibraryFile) || DeformerException(options, deformer);
 }
 
-// Targets (the actors of the deformer's channels, in list order), the base
-// prop and the zones.
-void WriteDeformerLinks(const DeformerProp* deformer, FileStream* stream) {
+// Where the deformer lines pass: the targets (the actors of the deformer's
+// channels, in list order), the base prop, the zones, then the kind's own
+// switch line.
+void WriteDeformerLines(const Actor* actor, FileStream* stream, const char* switchKeyword, long switchValue) {
+    if (!DeformerLinesPass(actor)) return;
+    const auto* deformer = static_cast<const DeformerProp*>(actor);
     for (int32_t i = 1; i <= deformer->ChannelCount(); ++i) {
         const DeformerPropChannel* channel = deformer->ChannelAt(i);
         if (channel && channel->ownerActor) stream->Printf("\tdeformTarget %s\n", channel->ownerActor->internalName);
@@ -35,6 +38,7 @@ void WriteDeformerLinks(const DeformerProp* deformer, FileStream* stream) {
     if (deformer->baseProp) stream->Printf("\tbaseProp %s\n", deformer->baseProp->internalName);
     for (int32_t i = 1; i <= deformer->ZoneCount(); ++i)
         if (const ZoneProp* zone = deformer->ZoneAt(i)) stream->Printf("\taddZone %s\n", zone->internalName);
+    stream->Printf("\t%s %ld\n", switchKeyword, switchValue);
 }
 
 }  // namespace
@@ -98,19 +102,14 @@ int32_t BaseProp::Write(FileStream* stream) {
 int32_t MagnetDeformerProp::Write(FileStream* stream) {
     if (!PassesTaggedWrite(this)) return 0;
     return WriteActorSection(this, stream, "magnetDeformerProp", [](Actor* actor, FileStream* out) {
-        if (!DeformerLinesPass(actor)) return;
-        const auto* magnet = static_cast<const MagnetDeformerProp*>(actor);
-        WriteDeformerLinks(magnet, out);
-        out->Printf("\ttransformPerVertex %d\n", static_cast<int>(magnet->transformPerVertex));
+        WriteDeformerLines(actor, out, "transformPerVertex",
+                           static_cast<long>(static_cast<const MagnetDeformerProp*>(actor)->transformPerVertex));
     });
 }
 
 int32_t WaveDeformerProp::Write(FileStream* stream) {
     if (!PassesTaggedWrite(this)) return 0;
     return WriteActorSection(this, stream, "waveDeformerProp", [](Actor* actor, FileStream* out) {
-        if (!DeformerLinesPass(actor)) return;
-        const auto* wave = static_cast<const WaveDeformerProp*>(actor);
-        WriteDeformerLinks(wave, out);
-        out->Printf("\twaveType %ld\n", static_cast<long>(wave->waveType));
+        WriteDeformerLines(actor, out, "waveType", static_cast<long>(static_cast<const WaveDeformerProp*>(actor)->waveType));
     });
 }

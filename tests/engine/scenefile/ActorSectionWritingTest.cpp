@@ -68,13 +68,6 @@ protected:
         library_.reset();
         ChannelFileTest::TearDown();
     }
-    void FreshScene() {
-        scene_.reset();
-        scene_ = std::make_unique<Scene>(nullptr, &owner_);
-        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
-        scene_->rootActor = universe_;
-        ASSERT_EQ(scene_->movieInfo->SetFrameCount(kFrames, 0, false), 0);
-    }
     // The actor's section as Write (or the callback) gives it under options.
     static std::string Written(Actor* actor, uint32_t options = 0, bool callback = false) {
         GetFileIoState().SceneFileOptions = options;
