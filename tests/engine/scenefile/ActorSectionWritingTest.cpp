@@ -1014,4 +1014,34 @@ TEST_F(ActorWritingTest, GeometrySourcesRoundTrip) {
     EXPECT_EQ(dumpAll(), dumps) << text;
 }
 
+// A camera writes the whole body, but its reader takes only the lines it
+// registers: hidden and displayOrigin come back, while castsShadow, locked,
+// orientation and displayMode keep the new camera's values.
+TEST_F(ActorWritingTest, CameraReaderTakesOnlyItsBodyLines) {
+    ASSERT_EQ(Read("camera cam\n{\n}\n" + DocBlock({"cam"})), 0);
+    auto* cam = static_cast<Camera*>(FindActor("cam"));
+    ASSERT_NE(cam, nullptr);
+    const uint32_t shadow = cam->flags & kActorCastsShadow;
+    const int32_t mode = cam->displayMode;
+    cam->flags ^= kActorCastsShadow;
+    cam->flags |= kActorLocked | kActorHidden;
+    cam->displayOrigin = 1;
+    cam->orientation = Vec3{10.0f, 20.0f, 30.0f};
+    cam->displayMode = mode == 5 ? 8 : 5;
+    const std::string text = Written(cam);
+    for (const char* line : {"\tlocked 1\n", "\torientation 10 20 30\n", "\thidden\t\t1\n", "\tdisplayOrigin\t\t1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    FreshScene();
+    ASSERT_EQ(Read(text + DocBlock({"cam"})), 0);
+    Actor* back = FindActor("cam");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->flags & kActorHidden);
+    EXPECT_EQ(back->displayOrigin, 1);
+    EXPECT_EQ(back->flags & kActorCastsShadow, shadow);
+    EXPECT_FALSE(back->flags & kActorLocked);
+    EXPECT_EQ(back->orientation.x, 0.0f);
+    EXPECT_EQ(back->orientation.z, 0.0f);
+    EXPECT_EQ(back->displayMode, mode);
+}
+
 }  // namespace
