@@ -749,13 +749,13 @@ std::string WrittenScene(const Scene& scene, std::initializer_list<const char*> 
     return text;
 }
 
-// The dump of the round trips: the channels (channel_dump) grown by every
-// field a section carries, walked from the model.
-std::string SectionDump(const Actor& a) {
+// The dump of the round trips: the channels (channel_dump; left out on
+// request) grown by every field a section carries, walked from the model.
+std::string SectionDump(const Actor& a, bool withChannels = true) {
     using channel_dump::Add;
     using channel_dump::N;
     using channel_dump::NameOf;
-    std::string out = channel_dump::Dump(a);
+    std::string out = withChannels ? channel_dump::Dump(a) : std::string("actor ") + a.internalName + "\n";
     constexpr uint32_t kWrittenFlags = kActorOff | kActorHidden | kActorBend | kActorCustomMaterial | kActorLocked |
                                        kActorCastsShadow;
     Add(out, "type %x name %s flags %x lock %d cue %d originShown %d mode %d\n", a.GetTypeCode(), a.displayName,
@@ -1042,6 +1042,47 @@ TEST_F(ActorWritingTest, CameraReaderTakesOnlyItsBodyLines) {
     EXPECT_EQ(back->orientation.x, 0.0f);
     EXPECT_EQ(back->orientation.z, 0.0f);
     EXPECT_EQ(back->displayMode, mode);
+}
+
+// A camera and a light (with its shadow camera) written and read into a
+// fresh scene dump alike: the body, the camera's model, the light's type,
+// depth-map size, shadow switch and camera, and its switch. Their channels
+// are left out: the camera's read-time channel repairs and the light's
+// channel order are the channel readers' matter.
+TEST_F(ActorWritingTest, CameraAndLightRoundTrip) {
+    const std::string file =
+        "camera shadowCam\n{\ncameraModel depth\n}\ncamera cam\n{\nname Dolly\nhidden 1\nparent UNIVERSE\n"
+        "origin 0 1 2\ncameraModel real\n}\n"
+        "light lamp\n{\nlightType 1\nname Key Light\nbend 0\nparent cam\nendPoint 1 2 3\n"
+        "depthMapSize 1024\ndepthCamera shadowCam\ndoShadow 1\nlightOn 1\n}\n";
+    const auto doc = DocBlock({"shadowCam", "cam", "lamp"});
+    ASSERT_EQ(Read(file + doc), 0);
+    auto dumpAll = [&]() {
+        std::string out;
+        for (const char* name : {"shadowCam", "cam", "lamp"}) {
+            Actor* actor = FindActor(name);
+            if (!actor) return std::string("no actor ") + name;
+            out += SectionDump(*actor, false);
+            if (actor->GetTypeCode() == kCameraCode) {
+                channel_dump::Add(out, "model %d\n", static_cast<Camera*>(actor)->IsRealModel()    ? 2
+                                                      : static_cast<Camera*>(actor)->IsDepthModel() ? 3
+                                                                                                    : 1);
+            } else if (actor->GetTypeCode() == kLightCode) {
+                const auto* light = static_cast<const Light*>(actor);
+                channel_dump::Add(out, "light %d map %d shadow %d camera %s on %d\n", light->lightType,
+                                  light->depthMapSize, light->doShadow, channel_dump::NameOf(light->shadowCamera),
+                                  light->IsLightOn() ? 1 : 0);
+            }
+        }
+        return out;
+    };
+    const std::string before = dumpAll();
+    EXPECT_NE(before.find("light 1 map 1024 shadow 1 camera shadowCam on 1\n"), std::string::npos) << before;
+    std::string text;
+    for (const char* name : {"shadowCam", "cam", "lamp"}) text += Written(FindActor(name));
+    FreshScene();
+    ASSERT_EQ(Read(text + doc), 0);
+    EXPECT_EQ(dumpAll(), before) << text;
 }
 
 }  // namespace
