@@ -697,6 +697,7 @@ TEST_F(ActorWritingTest, CurveAndSecondZoneReadBack) {
     std::unique_ptr<Actor> second = NewSecondZone(scene_.get());
     ASSERT_NE(second, nullptr);
     const std::string secondText = Written(second.get());
+    second.reset();  // before the scene it belongs to
     FreshScene();
     ASSERT_EQ(Read(text + secondText + DocBlock({"curve", "second"})), 0);
     auto* back = static_cast<CurveProp*>(FindActor("curve"));
