@@ -164,17 +164,29 @@ public:
     // the three rotation channels (null when missing). Outputs may be null.
     virtual void GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, Channel** rotZ) const;
 
-    // Operations of later work: loud, neutral results.
-    virtual int32_t Write(FileStream*);
-    virtual int32_t WriteGeometry(FileStream*);
-    virtual int32_t WriteBody(FileStream*);
+    // Section writers (ActorSectionWriter.cpp). Write: the body-part
+    // section ("actor", the body, the closing brace); nothing under the
+    // tagged write for an untagged actor, nor for "BODY" under 0x8000.
+    // WriteBody: the common body between a section's header and its own
+    // lines: name, switches, links and geometry names, the channels block,
+    // joint points, display and materials, as the option word's
+    // library-file mode lets them through. WriteGeometry: the geometry lines
+    // of the declaration block for the actor's geometry source.
+    // WriteDefaultGeomName: the alternate-geometry blocks and the
+    // "defaultGeomName" line. Each answers 0, or -1 for a failed write.
+    virtual int32_t Write(FileStream* stream);
+    virtual int32_t WriteGeometry(FileStream* stream);
+    virtual int32_t WriteBody(FileStream* stream);
+    // True for a prop whose parent is written as a "smartparent" line.
+    virtual bool UsesSmartParent() const { return false; }
     // The channels block: "channels" (or "ikchannels" under option
     // 0x400000), each channel's block in list order, then the closing
     // brace. 0, or -1 (and WriteFailedFlag set) when the stream reports a
     // failed write (ActorChannelsWriter.cpp).
     virtual int32_t WriteChannels(FileStream* stream);
+    virtual int32_t WriteDefaultGeomName(FileStream* stream);
+    // Operations of later work: loud, neutral results.
     virtual int32_t WriteRib(FileStream*);
-    virtual int32_t WriteDefaultGeomName(FileStream*);
     virtual void FlagEdgesByTable();
     virtual void FlagEdgesByNeighbour();
     virtual void FlagEdgesByFacing();

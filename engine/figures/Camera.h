@@ -53,6 +53,11 @@ public:
     // channels an older file still has to convert.
     void SetUp(int32_t orderState, int32_t valueState);
     void SetModel(int32_t cameraModel) { model = cameraModel; }
+    // The "camera" section (nothing for an untagged camera under the tagged
+    // write); its body is the actor body and a "cameraModel" line for the
+    // models 1 to 3 (ActorSectionWriter.cpp).
+    int32_t Write(FileStream* stream) override;
+    int32_t WriteBody(FileStream* stream) override;
     bool IsVorizModel() const { return model == kCameraModelVoriz; }
     bool IsRealModel() const { return model == kCameraModelReal; }
     bool IsDepthModel() const { return model == kCameraModelDepth; }

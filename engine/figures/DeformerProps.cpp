@@ -1,5 +1,6 @@
 #include "engine/figures/DeformerProps.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/actors/ActorKinds.h"
@@ -23,6 +24,19 @@ ObjList* NewDeformerList() {
 void UnlinkBothWays(ListOwnerBase* a, ListOwnerBase* b) {
     a->UnlinkReference(b);
     b->UnlinkReference(a);
+}
+
+// The target's deformer-prop channel of the name that follows no deformer;
+// null when it has none.
+DeformerPropChannel* UnboundChannelNamed(const Actor* target, const char* name) {
+    for (int32_t i = 1; target->channels && i <= target->channels->Count(); ++i) {
+        auto* c = static_cast<SceneObject*>(target->channels->GetAt(i));
+        if (!IsExactType(c, kDeformerPropChannelCode)) continue;
+        auto* channel = static_cast<DeformerPropChannel*>(c);
+        if (!channel->deformerProp && std::strncmp(channel->internalName, name, sizeof channel->internalName) == 0)
+            return channel;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -55,21 +69,28 @@ DeformerPropChannel* DeformerProp::DeformActor(SceneObject* object) {
         DeformerPropChannel* channel = ChannelAt(i);
         if (channel && channel->ownerActor == target) return channel;
     }
-    SceneObject* made = CreateObjectByType(kDeformerPropChannelCode, scene, nullptr);
-    if (!made) return nullptr;
-    if (!IsExactType(made, kDeformerPropChannelCode)) {
-        delete made;
-        return nullptr;
-    }
-    auto* channel = static_cast<DeformerPropChannel*>(made);
-    channel->Init(displayName, 1, kDeformerChannelKind, target, 0);
-    channel->SetInternalName(internalName);
-    channel->SetDeformerProp(this);
-    channel->SetValueAtAllKeys(1.0f);
-    channel->SetInitValue(1.0f);
-    if (!target->AddChannel(channel, 0)) {
-        delete channel;  // its destructor takes it out of our list again
-        return nullptr;
+    // A channel block read before the target line leaves an unbound channel
+    // of our name: its keys are the ones the file gives this deformer.
+    DeformerPropChannel* channel = UnboundChannelNamed(target, internalName);
+    if (channel) {
+        channel->SetDeformerProp(this);
+    } else {
+        SceneObject* made = CreateObjectByType(kDeformerPropChannelCode, scene, nullptr);
+        if (!made) return nullptr;
+        if (!IsExactType(made, kDeformerPropChannelCode)) {
+            delete made;
+            return nullptr;
+        }
+        channel = static_cast<DeformerPropChannel*>(made);
+        channel->Init(displayName, 1, kDeformerChannelKind, target, 0);
+        channel->SetInternalName(internalName);
+        channel->SetDeformerProp(this);
+        channel->SetValueAtAllKeys(1.0f);
+        channel->SetInitValue(1.0f);
+        if (!target->AddChannel(channel, 0)) {
+            delete channel;  // its destructor takes it out of our list again
+            return nullptr;
+        }
     }
     AddZonesToChannel(channel);
     AddReference(target);

@@ -46,8 +46,11 @@ public:
     virtual void Deform(Vec3* vertices, int32_t count, float value, const Vec3* pivot, const float* weights,
                         Actor* target, const Vec3* normals);
 
-    // The target's channel of this deformer, made (value 1, at the front of
-    // the target's channels, one record per zone) when it has none. Null for
+    // The target's channel of this deformer: one in the list, else the
+    // target's unbound deformer-prop channel of the deformer's internal name
+    // (a channel block read before the target line), adopted with its keys,
+    // else a new one (value 1, at the front of the target's channels). It
+    // gets one record per zone. Null for
     // an object that is no actor, for the deformer itself, or when the
     // channel cannot be made.
     DeformerPropChannel* DeformActor(SceneObject* target);
@@ -97,6 +100,9 @@ public:
     // Loads the mesh when missing; 0 without one or while props are not drawn.
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override;
     int32_t ReadParameterList(FileStream*) override { return 0; }
+    // The "baseProp" section: the body and the magnet's name; nothing for
+    // an untagged base prop under the tagged write.
+    int32_t Write(FileStream* stream) override;
 
     // Prop defaults, out of the depth cue, dynamics locked, no magnet,
     // custom materials, no shadow.
@@ -131,6 +137,10 @@ public:
     void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override;
     int32_t ReadParameterList(FileStream*) override { return 0; }
+    // The "magnetDeformerProp" section: the body, then the deformer lines
+    // and "transformPerVertex" where the body's groups pass; nothing for an
+    // untagged magnet under the tagged write.
+    int32_t Write(FileStream* stream) override;
 
     // InitDeformer, out of the depth cue, dynamics locked, per-vertex mode.
     virtual void InitMagnet();
@@ -177,6 +187,10 @@ public:
     void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override;
     int32_t ReadParameterList(FileStream*) override { return 0; }
+    // The "waveDeformerProp" section: the body, then the deformer lines and
+    // "waveType" where the body's groups pass; nothing for an untagged wave
+    // under the tagged write.
+    int32_t Write(FileStream* stream) override;
 
     // InitDeformer, out of the depth cue, dynamics locked, the wave fields'
     // start values.

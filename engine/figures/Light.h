@@ -83,6 +83,10 @@ public:
     void GetWorldBounds(BoundingBox*) const override {}
 
     void SetDepthMapSize(int32_t size) { depthMapSize = size; }
+    // The "light" section: the geometry lines, the type, the actor body,
+    // then the depth-map size, the shadow camera, doShadow (CastsShadows,
+    // so 0 for a light that is off) and lightOn (ActorSectionWriter.cpp).
+    int32_t Write(FileStream* stream) override;
     void SetShadowsOn(uint8_t flag) { doShadow = flag; }
     // On, a shadow strength above 0 and shadows switched on.
     bool CastsShadows() const { return lightOn && shadowStrength > 0.0f && doShadow; }

@@ -51,6 +51,12 @@ public:
     int16_t UseResourceFile() override;
     // The own material records, whatever the customMaterial flag says.
     MaterialRecord* GetMaterialList() const override;
+    bool UsesSmartParent() const override { return smartParent != 0; }
+    // The "prop" section: header with the internal name, the body, the
+    // closing brace. The header and brace are written under the tagged
+    // write even for an untagged prop (whose body is then empty), as files
+    // have them (ActorSectionWriter.cpp).
+    int32_t Write(FileStream* stream) override;
 
     // Material values a prop does not have: the setters do nothing, the
     // colour getters store 1.0 into all three outputs and return the first.
@@ -98,6 +104,10 @@ public:
     void CreateDefaultChannels();
     // Reads nothing.
     int32_t ReadParameterList(FileStream*) override { return 0; }
+    // The "curveProp" section: the body, then the control points (six
+    // decimals) and a bare "calcCurve", so a read-back curve builds its mesh
+    // on first draw; nothing for an untagged curve under the tagged write.
+    int32_t Write(FileStream* stream) override;
     // Builds the mesh when there is none; nothing while helper props are
     // hidden; else the actor's preparation.
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest,

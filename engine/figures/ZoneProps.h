@@ -56,6 +56,9 @@ public:
     bool AddZoneGroup(const char* name);
     int32_t ZoneGroupCount() const;
     const char* ZoneGroupAt(int32_t position) const;  // 1-based; null outside
+    // The falloff block (every key as "falloffCpt x y"), then, with zone
+    // groups on and names in the list, the "zoneGroups" line.
+    void WriteFalloffCurves(FileStream* stream) const;
 
     uint8_t zoneGroupsOn = 0;
     ObjList* zoneGroups = nullptr;      // owned, with its names (DynArrays of char)
@@ -75,6 +78,9 @@ public:
     void InitDefaults() override;
     void BuildSphere() override;
     void ComputeZoneWeights(const Vec3* vertices, int32_t count, float* weights, Actor* actor) override;
+    // The "sphereZoneProp" section: the body, "buildSphere" and the falloff
+    // block; nothing for an untagged zone under the tagged write.
+    int32_t Write(FileStream* stream) override;
     void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override {
         return PrepareZoneDraw(view, depthOnly, collect, nearest, farthest);
@@ -89,6 +95,9 @@ public:
     Spheres2ZoneProp(Scene* inScene, EngineOwner* inOwner) : ZoneProp(kCode, inScene, inOwner) {}
     void InitDefaults() override;
     void BuildSphere() override;
+    // The "spheres2ZoneProp" section: the body alone (the reader makes a
+    // body part of it); nothing for an untagged zone under the tagged write.
+    int32_t Write(FileStream* stream) override;
     void BuildBoxGeometry(float, float, float, float, float, float) override { CopyMeshToTrackingBox(this); }
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override {
         return PrepareZoneDraw(view, depthOnly, collect, nearest, farthest);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/actors/HandPartNames.h"
 #include "engine/fileio/KeywordReader.h"
 
 class Actor;
@@ -50,10 +51,6 @@ void* ParseDisplayMode(FileStream* stream, KeywordReader* reader, const char* ke
                        void* cached);
 // The display-mode code of a "displayMode" word; 1 for a word not listed.
 int32_t DisplayModeOfWord(const char* token);
-// A right-hand part name to its left-hand twin, and back; the name is cut at
-// its first ':' and any other name comes back unchanged (also cut to out).
-void MirrorHandPartName(const char* name, char* out, size_t capacity);
-void MirrorHandPartNameBack(const char* name, char* out, size_t capacity);
 
 // The geometry lines of the section (ActorGeometryLines.cpp).
 void* ReadGeomResourceLine(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,

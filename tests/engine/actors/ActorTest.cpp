@@ -397,9 +397,11 @@ TEST_F(ActorTest, UnbuiltOperationsReportOnceAndGiveTheirNeutralValue) {
     Actor* a = NewActor("part");
     EXPECT_EQ(a->WriteRib(nullptr), -1);
     EXPECT_EQ(a->WriteRib(nullptr), -1);
+    // The section writers are built: without a stream they answer -1
+    // and report nothing.
     EXPECT_EQ(a->WriteBody(nullptr), -1);
-    EXPECT_EQ(sink.texts, (std::vector<std::string>{"Actor::WriteRib is not built yet\n",
-                                                    "Actor::WriteBody is not built yet\n"}));
+    EXPECT_EQ(a->Write(nullptr), -1);
+    EXPECT_EQ(sink.texts, (std::vector<std::string>{"Actor::WriteRib is not built yet\n"}));
 }
 
 }  // namespace

@@ -29,15 +29,6 @@ std::string DefaultBody(const char* name, int hidden) {
 
 class ChannelWritingTest : public ChannelFileTest {
 protected:
-    // A new empty scene in place of the one read (declarations come again
-    // with each file).
-    void FreshScene() {
-        scene_.reset();
-        scene_ = std::make_unique<Scene>(nullptr, &owner_);
-        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
-        scene_->rootActor = universe_;
-        ASSERT_EQ(scene_->movieInfo->SetFrameCount(kFrames, 0, false), 0);
-    }
     // Reads actor "a" with the channel blocks after the declared actors
     // lShldr and target, into a fresh scene.
     Actor* ReadActor(const std::string& blocks) {

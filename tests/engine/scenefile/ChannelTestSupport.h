@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/actors/Actor.h"
@@ -19,6 +20,15 @@ class ChannelFileTest : public SceneFileTest {
 protected:
     void SetUp() override {
         SceneFileTest::SetUp();
+        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+        scene_->rootActor = universe_;
+        ASSERT_EQ(scene_->movieInfo->SetFrameCount(kFrames, 0, false), 0);
+    }
+    // A new empty scene (universe and movie as at set-up) in place of the
+    // one read; declarations come again with each file.
+    void FreshScene() {
+        scene_.reset();
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
         universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
         scene_->rootActor = universe_;
         ASSERT_EQ(scene_->movieInfo->SetFrameCount(kFrames, 0, false), 0);

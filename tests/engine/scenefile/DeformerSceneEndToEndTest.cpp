@@ -280,6 +280,32 @@ std::vector<DeformerCase> Cases() {
         cases.push_back(c);
     }
 
+    // The same wave at A = 0.2, the grid's section first with its channel of
+    // the wave keyed 0 at frame 0 and 0.5 at frame 10: the wave's target
+    // line takes that channel over, so its keys blend the wave in. Value 0
+    // deforms nothing; value 0.5 moves each vertex half-way, dy = 0.5 x (v -
+    // 0.5) x 2 x 0.2:
+    //   d      0     0.5   1     1.5   2     3     (0,0,1): 1
+    //   v      0     0.5   1     0.5   0     1              1
+    //   dy0    0     0     0     0     0     0              0
+    //   dy10   -0.1  0     0.1   0     -0.1  0.1            0.1
+    {
+        DeformerCase c{"wave blended by the target's keyed channel", "", {0.0f, 10.0f}, {}};
+        std::string grid = GridSections();
+        grid.insert(grid.find("\torigin"),
+                    "\tchannels\n\t\t{\n\t\tdeformerPropChan wave\n\t\t\t{\n\t\t\tname wave\n"
+                    "\t\t\tinitValue 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  0\n"
+                    "\t\t\t\tk  10  0.5\n\t\t\t\t}\n\t\t\tdeformerProp wave\n\t\t\t}\n\t\t}\n");
+        c.scene = SceneText(grid + "waveDeformerProp wave\n\t{\n\t}\n"
+                        "waveDeformerProp wave\n\t{\n\tname wave\n\ton\n\tparent UNIVERSE\n" +
+                            Channels(WaveChannels({{0, 0.2f}})) + "\tdeformTarget grid\n\twaveType 0\n\t}\n",
+                        {"grid", "wave"});
+        const float v[] = {0.0f, 0.5f, 1.0f, 0.5f, 0.0f, 1.0f, 1.0f};
+        for (size_t i = 0; i < kGrid.size(); ++i)
+            c.vertices.push_back({"grid", kGrid[i], kGrid[i], Up(kGrid[i], 0.5f * (v[i] - 0.5f) * 2.0f * 0.2f)});
+        cases.push_back(c);
+    }
+
     // The same wave (A = 0.2) limited by a sphere zone of radius 2 (scale
     // 2, straight falloff) whose translateX is 0 at frame 0 and 2 at frame
     // 10: w = max(0, 1 - |p - c| / 2) and dy = (v - 0.5) x 2 x w x A.

@@ -1,0 +1,82 @@
+#include "engine/actors/GeometryBlockWriter.h"
+
+#include "engine/fileio/FileStream.h"
+#include "engine/math/Geometry.h"
+
+namespace {
+
+void WriteGroupLine(FileStream* stream, const Geometry* g, uint32_t groupSet) {
+    const GroupSetSlots set = GetGeometryGroupSet(g, groupSet);
+    if (set.count == 0) {
+        stream->Printf("\t\tg\n");
+        return;
+    }
+    stream->Printf("\t\tg");
+    for (int32_t i = 0; i < set.count; ++i) {
+        const int32_t slot = set.slots[i];
+        if (g->groupNames && slot >= 0 && slot < g->groupCapacity && g->groupNames[slot].name[0] != '\0')
+            stream->Printf("\t\t%.*s", static_cast<int>(sizeof g->groupNames[slot].name), g->groupNames[slot].name);
+    }
+    stream->Printf("\n");
+}
+
+const char* PolygonKeyword(uint8_t kind) {
+    if (kind == kPolygonLine) return "\t\tl";
+    if (kind == kPolygonPoints) return "\t\tp";
+    return "\t\tf";
+}
+
+}  // namespace
+
+int32_t WriteGeometryBlock(FileStream* stream, const Geometry* g, const Vec3* vertices) {
+    if (!stream || !g) return -1;
+    stream->Printf("\t\tnumbVerts    %ld\n", static_cast<long>(g->vertexCount));
+    // Texture data without texture vertices reads back as none.
+    const GeometryTextureData* texture =
+        g->textureData && g->textureData->textureVertexCount > 0 ? g->textureData : nullptr;
+    stream->Printf("\t\tnumbTVerts    %ld\n", static_cast<long>(texture ? texture->textureVertexCount : 0));
+    stream->Printf("\t\tnumbTSets     %ld\n", static_cast<long>(texture ? texture->textureCornerCount : 0));
+    stream->Printf("\t\tnumbElems   %ld\n", static_cast<long>(g->polygonCount));
+    stream->Printf("\t\tnumbSets    %ld\n", static_cast<long>(g->cornerCount));
+    const Vec3* points = vertices ? vertices : g->vertices;
+    for (int32_t i = 0; points && i < g->vertexCount; ++i)
+        stream->Printf("\t\tv %f %f %f\n", static_cast<double>(points[i].x), static_cast<double>(points[i].y),
+                       static_cast<double>(points[i].z));
+    for (int32_t i = 0; texture && i < texture->textureVertexCount; ++i)
+        stream->Printf("\t\tvt %f %f\n", static_cast<double>(texture->textureVertices[i].u),
+                       static_cast<double>(texture->textureVertices[i].v));
+
+    int32_t material = -1;
+    uint32_t groupSet = kNoGroupSet;
+    uint32_t smoothing = 0;
+    for (int32_t p = 0; g->polygons && p < g->polygonCount; ++p) {
+        const GeometryPolygon* polygon = GeometryPolygonAt(g, p);
+        if (polygon->material != material) {
+            material = polygon->material;
+            const char* name = g->materials && material < g->materialCount ? g->materials[material].name : "";
+            stream->Printf("\t\tusemtl %.*s\n", static_cast<int>(kMaterialNameBytes), name);
+        }
+        if (polygon->flags & kPolygonHidden) continue;
+        if (polygon->groupSet != groupSet) {
+            groupSet = polygon->groupSet;
+            WriteGroupLine(stream, g, groupSet);
+        }
+        // The reader stores what an "s" line gives: without this line every
+        // mesh would lose its smoothing groups on a save.
+        if (polygon->smoothing != smoothing) {
+            smoothing = polygon->smoothing;
+            stream->Printf("\t\ts %ld\n", static_cast<long>(smoothing));
+        }
+        stream->Printf("%s", PolygonKeyword(polygon->kind));
+        const TexturePolygon* tp =
+            texture && p < texture->texturePolygonCount ? &texture->texturePolygons[p] : nullptr;
+        const bool textured = tp && tp->cornerCount > 0 && tp->cornerCount == polygon->cornerCount;
+        for (int32_t c = 0; c < polygon->cornerCount; ++c) {
+            const int32_t corner = polygon->firstCorner + c;
+            stream->Printf(" %d", g->cornerVertexIndices[corner] + 1);
+            if (textured) stream->Printf("/%d", texture->textureCornerIndices[tp->firstCorner + c] + 1);
+        }
+        stream->Printf("\n");
+    }
+    return stream->HasWriteError() ? -1 : 0;
+}
