@@ -7,6 +7,7 @@
 
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/DeformerPropChannels.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/channels/ValueOperation.h"
 #include "engine/figures/DeformerProps.h"
@@ -16,6 +17,7 @@
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/scene/FixedText.h"
+#include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "platform/win32/Win32Path.h"
 #include "tests/engine/math/GeometryTestSupport.h"
