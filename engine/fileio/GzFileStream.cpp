@@ -149,13 +149,61 @@ constexpr auto kRealScan = [](auto next, char* text, int32_t limit, int32_t* end
 }  // namespace
 
 bool GzFileStream::ReadLong(int32_t* out) {
+    uint32_t start = 0;
+    if (isOpen && BufferedStart(&start)) {
+        // [-]digits ending inside the buffer is taken there, the character
+        // after it held back as the shared scan leaves it.
+        const char* const first = reinterpret_cast<const char*>(in_) + start;
+        const char* const end = reinterpret_cast<const char*>(in_) + inEnd_;
+        const char* p = first + (*first == '-' ? 1 : 0);
+        while (p < end && stream_scan::IsDecimalDigit(*p)) ++p;
+        if (p < end && p - first < kNumberChars) {
+            inPos_ = static_cast<uint32_t>(p - reinterpret_cast<const char*>(in_)) + 1;
+            pushback = static_cast<unsigned char>(*p);
+            return IntegerFromText(first, p, out);
+        }
+    }
     int32_t n = 0;
-    return ScanBuffered(kIntegerScan, &n) ? StoreInteger(n, out) : FileStream::ReadLong(out);
+    return ScanBuffered(kIntegerScan, &n) ? IntegerFromText(scratch, scratch + n, out) : FileStream::ReadLong(out);
 }
 
 bool GzFileStream::ReadDouble(double* out) {
+    uint32_t start = 0;
+    if (isOpen && BufferedStart(&start)) {
+        // [-][digits][.digits] ending inside the buffer, with no exponent
+        // mark after it, is converted there while it is scanned (the common
+        // short form at once, any other through the shared conversion); the
+        // character after it is held back as the shared scan leaves it.
+        const char* const first = reinterpret_cast<const char*>(in_) + start;
+        const char* const end = reinterpret_cast<const char*>(in_) + inEnd_;
+        const bool negative = *first == '-';
+        const char* p = first + (negative ? 1 : 0);
+        uint64_t mantissa = 0;
+        const char* const whole = p;
+        for (; p < end && stream_scan::IsDecimalDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        int64_t digits = p - whole;
+        int32_t fraction = 0;
+        if (p < end && *p == '.') {
+            const char* const part = ++p;
+            for (; p < end && stream_scan::IsDecimalDigit(*p); ++p)
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            const int64_t partDigits = p - part;
+            digits += partDigits;
+            fraction = partDigits > stream_scan::kExactDigits ? 0 : static_cast<int32_t>(partDigits);
+        }
+        if (p < end && *p != 'e' && *p != 'E' && p - first < kNumberChars) {
+            inPos_ = static_cast<uint32_t>(p - reinterpret_cast<const char*>(in_)) + 1;
+            pushback = static_cast<unsigned char>(*p);
+            double value = 0.0;
+            if (digits == 0 || digits > stream_scan::kExactDigits ||
+                !stream_scan::ExactDecimal(mantissa, -fraction, negative, &value))
+                return RealFromText(first, p, out);
+            if (out) *out = value;
+            return true;
+        }
+    }
     int32_t n = 0;
-    return ScanBuffered(kRealScan, &n) ? StoreReal(n, out) : FileStream::ReadDouble(out);
+    return ScanBuffered(kRealScan, &n) ? RealFromText(scratch, scratch + n, out) : FileStream::ReadDouble(out);
 }
 
 int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
