@@ -9,41 +9,6 @@
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
 
-namespace {
-
-// The value of text of the form [-]digits[.digits][(e|E)[+|-]digits] with
-// at most 15 digits before the exponent and a power of ten within 10^22 in
-// either direction, exactly as ParseDouble gives it (see
-// stream_scan::ExactDecimal). False for any other text (ParseDouble then
-// decides).
-bool SimpleDecimal(const char* p, const char* end, double* out) {
-    const bool negative = p < end && *p == '-';
-    if (negative) ++p;
-    uint64_t mantissa = 0;
-    int32_t digits = 0;
-    int32_t fraction = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction)
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    if (digits == 0 || digits > stream_scan::kExactDigits) return false;
-    int32_t exponent = 0;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool down = p < end && *p == '-';
-        if (p < end && (*p == '-' || *p == '+')) ++p;
-        int32_t expDigits = 0;
-        for (; p < end && *p >= '0' && *p <= '9' && expDigits < 4; ++p, ++expDigits) exponent = exponent * 10 + (*p - '0');
-        if (expDigits == 0) return false;
-        if (down) exponent = -exponent;
-    }
-    if (p != end) return false;
-    return stream_scan::ExactDecimal(mantissa, exponent - fraction, negative, out);
-}
-
-}  // namespace
-
 FileStream::FileStream() = default;
 
 FileStream::FileStream(const char* filePath, const char* openMode) {
@@ -147,7 +112,7 @@ bool FileStream::RealFromText(const char* first, const char* last, double* out) 
     if (first == last) return false;
     // No number ("-" or "." alone) reads as 0, as atof gives it.
     double value = 0.0;
-    if (!SimpleDecimal(first, last, &value) && !ParseDouble(first, last, value)) value = 0.0;
+    if (!ParseDouble(first, last, value)) value = 0.0;
     if (out) *out = value;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/LocaleFreeNumbers.h"
+#include "base/ShortExactDecimal.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/port/DynArray.h"
 #include "platform/win32/Win32Path.h"
@@ -170,35 +171,18 @@ bool GzFileStream::ReadLong(int32_t* out) {
 bool GzFileStream::ReadDouble(double* out) {
     uint32_t start = 0;
     if (isOpen && BufferedStart(&start)) {
-        // [-][digits][.digits] ending inside the buffer, with no exponent
-        // mark after it, is converted there while it is scanned (the common
-        // short form at once, any other through the shared conversion); the
-        // character after it is held back as the shared scan leaves it.
+        // A short exact decimal that ends inside the buffer is converted
+        // there. A '.' after it would belong to the number text as the shared
+        // scan collects it: that rare text goes the general way.
         const char* const first = reinterpret_cast<const char*>(in_) + start;
         const char* const end = reinterpret_cast<const char*>(in_) + inEnd_;
         const bool negative = *first == '-';
-        const char* p = first + (negative ? 1 : 0);
-        uint64_t mantissa = 0;
-        const char* const whole = p;
-        for (; p < end && stream_scan::IsDecimalDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        int64_t digits = p - whole;
-        int32_t fraction = 0;
-        if (p < end && *p == '.') {
-            const char* const part = ++p;
-            for (; p < end && stream_scan::IsDecimalDigit(*p); ++p)
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            const int64_t partDigits = p - part;
-            digits += partDigits;
-            fraction = partDigits > stream_scan::kExactDigits ? 0 : static_cast<int32_t>(partDigits);
-        }
-        if (p < end && *p != 'e' && *p != 'E' && p - first < kNumberChars) {
+        double value = 0.0;
+        const char* const p = ShortExactDecimal(first + (negative ? 1 : 0), end, value);
+        if (p && p < end && *p != '.') {
             inPos_ = static_cast<uint32_t>(p - reinterpret_cast<const char*>(in_)) + 1;
             pushback = static_cast<unsigned char>(*p);
-            double value = 0.0;
-            if (digits == 0 || digits > stream_scan::kExactDigits ||
-                !stream_scan::ExactDecimal(mantissa, -fraction, negative, &value))
-                return RealFromText(first, p, out);
-            if (out) *out = value;
+            if (out) *out = negative ? -value : value;
             return true;
         }
     }

@@ -57,24 +57,6 @@ bool Token(FileStream& s, Next next, Take take, char* buffer, uint32_t size) {
 
 inline bool IsDecimalDigit(int32_t c) { return c >= '0' && c <= '9'; }
 
-// Decimal mantissas of up to this many digits are exact doubles.
-inline constexpr int32_t kExactDigits = 15;
-
-// mantissa x 10^power (negated when negative) for a mantissa of at most
-// kExactDigits digits and a power within 10^22 in either direction: the
-// mantissa and the power are exact doubles, so one multiplication or
-// division rounds once, correctly, as the general parser gives it. False
-// (nothing stored) for a power out of that range.
-inline bool ExactDecimal(uint64_t mantissa, int32_t power, bool negative, double* out) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (power < -22 || power > 22) return false;
-    const auto m = static_cast<double>(mantissa);
-    const double v = power >= 0 ? m * kPowers[power] : m / kPowers[-power];
-    *out = negative ? -v : v;
-    return true;
-}
-
 // The text of FileStream::ReadLong after the blanks: an optional leading '-'
 // and decimal digits, at most limit characters stored in text. Returns the
 // count stored; *ender receives the character read after them (the one the
