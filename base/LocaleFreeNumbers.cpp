@@ -1,5 +1,7 @@
 #include "base/LocaleFreeNumbers.h"
 
+#include "base/ShortExactDecimal.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -85,6 +87,10 @@ const char* ParseReal(const char* first, const char* last, T& value, NumberSynta
     }
 
     T v{};
+    if (const char* end = ShortExactDecimal(p, last, v)) {
+        value = sign * v;
+        return end;
+    }
     const std::from_chars_result r = std::from_chars(p, last, v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range)
         v = LeadingPower(p, r.ptr, false) > 0 ? std::numeric_limits<T>::infinity() : T(0);

@@ -9,48 +9,6 @@
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
 
-namespace {
-
-// The value of text of the form [-]digits[.digits][(e|E)[+|-]digits] with
-// at most 15 digits before the exponent and a power of ten within 10^22 in
-// either direction, exactly as ParseDouble gives it: the digits and the
-// power are exact doubles, so one multiplication or division rounds once,
-// correctly. False for any other text (ParseDouble then decides).
-bool SimpleDecimal(const char* p, const char* end, double* out) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const bool negative = p < end && *p == '-';
-    if (negative) ++p;
-    uint64_t mantissa = 0;
-    int32_t digits = 0;
-    int32_t fraction = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction)
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    if (digits == 0 || digits > 15) return false;
-    int32_t exponent = 0;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool down = p < end && *p == '-';
-        if (p < end && (*p == '-' || *p == '+')) ++p;
-        int32_t expDigits = 0;
-        for (; p < end && *p >= '0' && *p <= '9' && expDigits < 4; ++p, ++expDigits) exponent = exponent * 10 + (*p - '0');
-        if (expDigits == 0) return false;
-        if (down) exponent = -exponent;
-    }
-    if (p != end) return false;
-    const int32_t power = exponent - fraction;
-    if (power < -22 || power > 22) return false;
-    const auto m = static_cast<double>(mantissa);
-    const double v = power >= 0 ? m * kPowers[power] : m / kPowers[-power];
-    *out = negative ? -v : v;
-    return true;
-}
-
-}  // namespace
-
 FileStream::FileStream() = default;
 
 FileStream::FileStream(const char* filePath, const char* openMode) {
@@ -122,19 +80,19 @@ bool FileStream::ReadLong(int32_t* out) {
     int32_t ender = kStreamEnd;
     const int32_t n = stream_scan::IntegerText([this] { return Getc(); }, scratch, kNumberChars, &ender);
     Ungetc(ender);
-    return StoreInteger(n, out);
+    return IntegerFromText(scratch, scratch + n, out);
 }
 
-bool FileStream::StoreInteger(int32_t n, int32_t* out) const {
-    if (n == 0) return false;
+bool FileStream::IntegerFromText(const char* first, const char* last, int32_t* out) {
+    if (first == last) return false;
     // No number ("-" alone) reads as 0, as atoi gives it.
     int64_t value = 0;
-    const bool negative = scratch[0] == '-';
-    if (n - (negative ? 1 : 0) <= 18) {
+    const bool negative = first[0] == '-';
+    if (last - first - (negative ? 1 : 0) <= 18) {
         // Up to 18 digits fit the 64-bit range: no saturation to mind.
-        for (int32_t i = negative ? 1 : 0; i < n; ++i) value = value * 10 + (scratch[i] - '0');
+        for (const char* p = first + (negative ? 1 : 0); p < last; ++p) value = value * 10 + (*p - '0');
         if (negative) value = -value;
-    } else if (!ParseInteger(scratch, scratch + n, value, false)) {
+    } else if (!ParseInteger(first, last, value, false)) {
         value = 0;
     }
     if (out) *out = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
@@ -147,14 +105,14 @@ bool FileStream::ReadDouble(double* out) {
     int32_t ender = kStreamEnd;
     const int32_t n = stream_scan::RealText([this] { return Getc(); }, scratch, kNumberChars, &ender);
     Ungetc(ender);
-    return StoreReal(n, out);
+    return RealFromText(scratch, scratch + n, out);
 }
 
-bool FileStream::StoreReal(int32_t n, double* out) const {
-    if (n == 0) return false;
+bool FileStream::RealFromText(const char* first, const char* last, double* out) {
+    if (first == last) return false;
     // No number ("-" or "." alone) reads as 0, as atof gives it.
     double value = 0.0;
-    if (!SimpleDecimal(scratch, scratch + n, &value) && !ParseDouble(scratch, scratch + n, value)) value = 0.0;
+    if (!ParseDouble(first, last, value)) value = 0.0;
     if (out) *out = value;
     return true;
 }

@@ -166,8 +166,8 @@ protected:
     bool NoteWrite(bool written);
     // Keeps path and mode (cut to their fields, always terminated).
     void KeepPathAndMode(const char* path, const char* mode);
-    // The value of the n characters of number text in scratch, as ReadLong
-    // and ReadDouble deliver it; false when n is 0.
-    bool StoreInteger(int32_t n, int32_t* out) const;
-    bool StoreReal(int32_t n, double* out) const;
+    // The value of the number text [first, last) that ReadLong and
+    // ReadDouble collected, as they deliver it; false when it is empty.
+    static bool IntegerFromText(const char* first, const char* last, int32_t* out);
+    static bool RealFromText(const char* first, const char* last, double* out);
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/LocaleFreeNumbers.h"
+#include "base/ShortExactDecimal.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/port/DynArray.h"
 #include "platform/win32/Win32Path.h"
@@ -149,13 +150,44 @@ constexpr auto kRealScan = [](auto next, char* text, int32_t limit, int32_t* end
 }  // namespace
 
 bool GzFileStream::ReadLong(int32_t* out) {
+    uint32_t start = 0;
+    if (isOpen && BufferedStart(&start)) {
+        // [-]digits ending inside the buffer is taken there, the character
+        // after it held back as the shared scan leaves it.
+        const char* const first = reinterpret_cast<const char*>(in_) + start;
+        const char* const end = reinterpret_cast<const char*>(in_) + inEnd_;
+        const char* p = first + (*first == '-' ? 1 : 0);
+        while (p < end && stream_scan::IsDecimalDigit(*p)) ++p;
+        if (p < end && p - first < kNumberChars) {
+            inPos_ = static_cast<uint32_t>(p - reinterpret_cast<const char*>(in_)) + 1;
+            pushback = static_cast<unsigned char>(*p);
+            return IntegerFromText(first, p, out);
+        }
+    }
     int32_t n = 0;
-    return ScanBuffered(kIntegerScan, &n) ? StoreInteger(n, out) : FileStream::ReadLong(out);
+    return ScanBuffered(kIntegerScan, &n) ? IntegerFromText(scratch, scratch + n, out) : FileStream::ReadLong(out);
 }
 
 bool GzFileStream::ReadDouble(double* out) {
+    uint32_t start = 0;
+    if (isOpen && BufferedStart(&start)) {
+        // A short exact decimal that ends inside the buffer is converted
+        // there. A '.' after it would belong to the number text as the shared
+        // scan collects it: that rare text goes the general way.
+        const char* const first = reinterpret_cast<const char*>(in_) + start;
+        const char* const end = reinterpret_cast<const char*>(in_) + inEnd_;
+        const bool negative = *first == '-';
+        double value = 0.0;
+        const char* const p = ShortExactDecimal(first + (negative ? 1 : 0), end, value);
+        if (p && p < end && *p != '.') {
+            inPos_ = static_cast<uint32_t>(p - reinterpret_cast<const char*>(in_)) + 1;
+            pushback = static_cast<unsigned char>(*p);
+            if (out) *out = negative ? -value : value;
+            return true;
+        }
+    }
     int32_t n = 0;
-    return ScanBuffered(kRealScan, &n) ? StoreReal(n, out) : FileStream::ReadDouble(out);
+    return ScanBuffered(kRealScan, &n) ? RealFromText(scratch, scratch + n, out) : FileStream::ReadDouble(out);
 }
 
 int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -227,6 +228,46 @@ TEST_P(StreamReadTest, NumbersReadAsTheirTextParses) {
         int32_t n = 0;
         ASSERT_TRUE(s->ReadLong(&n));
         EXPECT_EQ(n, static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX)));
+    }
+}
+
+// Decimals where a conversion that rounds twice, or not at all, goes wrong
+// read as the C library's strtod gives them, bit for bit, whether the text
+// takes the short in-buffer path or the general parser.
+TEST_P(StreamReadTest, TrickyDecimalsReadAsStrtodGivesThem) {
+    const char* const cases[] = {
+        "0.1", "0.3", "-0", "-0.0", "0", "0.", ".0", "-.5",
+        "123456789012345",                  // 15 digits: exact
+        "1234567890123456",                 // 16 digits: general path
+        "0.000000000000001",                // 15 fraction digits
+        "0.0000000000000001",               // 16 fraction digits
+        "9007199254740993",                 // 2^53 + 1: halfway, rounds to even
+        "9007199254740995",                 // 2^53 + 3: halfway, rounds up to even
+        "9007199254740993.0000000000000001",  // just above halfway
+        "3.14159265358979323846264338327950288419716939937510",
+        "1e22", "1e23", "-1e22", "1e-22", "1e-23", "8.589973e9", "5.e5", "1e5.5", "-4.25E+2", "1e-0005",
+        "1e00005", "123456789012345e-22", "123456789012345e-23",
+        "1.7976931348623157e308",           // largest finite
+        "1.7976931348623158e308",           // rounds down to the largest finite
+        "1.7976931348623159e308",           // overflows
+        "1e400", "-1e400", "1e-400", "-1e-400",
+        "2.2250738585072014e-308",          // smallest normal
+        "2.2250738585072011e-308",          // largest subnormal region
+        "4.9406564584124654e-324",          // smallest subnormal
+        "2.4703282292062327e-324",          // just below half of it: 0
+        "2.4703282292062328e-324",          // just above half of it
+        "0.00000000000000000000000000000000000000000000001",
+        "100000000000000000000000000000000000000000000000000000000000000000000",
+    };
+    std::string text;
+    for (const char* c : cases) text += std::string(c) + "\n";
+    StreamPtr s = Over(text);
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        const double expected = std::strtod(c, nullptr);
+        double value = 777.0;
+        ASSERT_TRUE(s->ReadDouble(&value));
+        EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected));
     }
 }
 
