@@ -5,4 +5,6 @@
 set(VORIZ_ENGINE_EXCEPTIONS
     # The replaceable default allocator of the port layer.
     engine/port/DynArray.cpp:ALLOCATION
+    # The plug-ins' memory blocks live on the C runtime heap.
+    engine/plugins/BlockSuite.cpp:ALLOCATION
 )

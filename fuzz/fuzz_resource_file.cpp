@@ -5,7 +5,7 @@
 // compiles back to the same bytes.
 #include "engine/port/ResourceByteOrder.h"
 #include "base/ProcessState.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ResourceText.h"
 #include "platform/toolbox/ToolboxHandles.h"
 #include "platform/toolbox/ToolboxResources.h"

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "base/StatusBoundary.h"
+
 inline constexpr int32_t kEngineExceptionStatus = -1024;
 // A missing object or a bad argument.
 inline constexpr int32_t kHostRefused = -1;
@@ -26,11 +28,7 @@ inline constexpr int32_t kHostRefused = -1;
 // kEngineExceptionStatus.
 template <class Work>
 int32_t CatchEngineExceptions(Work&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return kEngineExceptionStatus;
-    }
+    return CatchAsStatus(kEngineExceptionStatus, static_cast<Work&&>(work));
 }
 
 // As CatchEngineExceptions, but an exception of type Passed goes on: one that

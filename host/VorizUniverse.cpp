@@ -7,6 +7,7 @@
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/RenderSettings.h"
 #include "engine/names/LocalizedNames.h"
+#include "engine/plugins/PluginHost.h"
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
 #include "engine/port/PortState.h"
@@ -54,6 +55,7 @@ int32_t VorizUniverse::Start() {
     io.currentFolderId = ToolboxResolveFolderPath(parameterBlock.winPath, &volume);
     io.currentVolume = volume;
     io.applicationVolume = ToolboxApplicationVolume();
+    ClearPluginListsReady();
     // Reports reach the host only while it observes them (EngineReports.h);
     // the sink answers as none would.
     io.messageSink = &EngineReportSink();

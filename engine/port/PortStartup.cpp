@@ -10,7 +10,7 @@
 #include "engine/port/PortWindowProcs.h"
 #include "engine/port/ResourceByteOrder.h"
 #include "engine/port/SystemFacts.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxFileTypes.h"
 #include "platform/toolbox/ToolboxStringList.h"

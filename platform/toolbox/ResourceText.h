@@ -34,7 +34,7 @@
 // gives that description back.
 #pragma once
 
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/toolbox/ToolboxDialogs.h"
@@ -62,4 +63,6 @@ struct ToolboxDialogState {
     int16_t operation408Answer = 0;
     int32_t operation408Calls = 0;
     int32_t operation408Arguments[2] = {0, 0};
+    std::vector<std::pair<int32_t, int32_t>> operation483Calls;
+    std::vector<void*> operation242Calls;
 };

@@ -117,6 +117,11 @@ int16_t ToolboxOperation408(int32_t first, int32_t second) {
     return FileBoxes().operation408Answer;
 }
 
+void ToolboxOperation483(int32_t first, int32_t second) { FileBoxes().operation483Calls.emplace_back(first, second); }
+void ToolboxOperation242(void* icon) { FileBoxes().operation242Calls.push_back(icon); }
+const std::vector<std::pair<int32_t, int32_t>>& ToolboxOperation483Calls() { return FileBoxes().operation483Calls; }
+const std::vector<void*>& ToolboxOperation242Calls() { return FileBoxes().operation242Calls; }
+
 void ToolboxScriptFileBox(const ToolboxFileBoxScript& script) { FileBoxes().fileBoxScripts.push_back(script); }
 const std::vector<ToolboxFileBoxRun>& ToolboxFileBoxRuns() { return FileBoxes().fileBoxRuns; }
 void ToolboxSetIndexTest(ToolboxIndexTestProc test) { FileBoxes().indexTest = test; }

@@ -43,3 +43,8 @@ bool ToolboxIndexTest(int32_t value, int16_t index);
 // Library operation 408; the headless library records its arguments and
 // answers a test's figure (0 by default).
 int16_t ToolboxOperation408(int32_t first, int32_t second);
+// Library operations 483 (the plug-in host's last call at start-up) and 242
+// (handed a menu item's small icon): the headless library records their
+// arguments and does nothing else.
+void ToolboxOperation483(int32_t first, int32_t second);
+void ToolboxOperation242(void* icon);

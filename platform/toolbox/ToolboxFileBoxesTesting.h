@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolbox/ToolboxFileBoxes.h"
@@ -39,3 +40,7 @@ void ToolboxSetOperation408Answer(int16_t answer);
 int32_t ToolboxOperation408Calls();
 // The arguments of the last call.
 void ToolboxOperation408Arguments(int32_t* first, int32_t* second);
+// Calls of operation 483 (first and second argument) and of 242 (the icon),
+// oldest first.
+const std::vector<std::pair<int32_t, int32_t>>& ToolboxOperation483Calls();
+const std::vector<void*>& ToolboxOperation242Calls();

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 
 namespace {
 

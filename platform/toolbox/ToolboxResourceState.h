@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/toolbox/ResourceFileIo.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxHandleRecord.h"
 
 #include <cstdint>

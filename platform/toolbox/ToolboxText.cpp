@@ -39,3 +39,17 @@ int16_t ToolboxConvertText(const char* source, char* destination, int32_t length
 int16_t ToolboxConvertTextIn(const char* source, char* destination, int32_t length) {
     return CopyText(source, destination, length);
 }
+
+int16_t ToolboxCompareText(const char* a, int32_t aLength, const char* b, int32_t bLength) {
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+    };
+    const int32_t common = aLength < bLength ? aLength : bLength;
+    for (int32_t i = 0; i < common; ++i) {
+        const unsigned char x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (aLength == bLength) return 0;
+    return aLength < bLength ? -1 : 1;
+}

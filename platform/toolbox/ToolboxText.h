@@ -32,3 +32,8 @@ inline constexpr int32_t kConvertTextForWindows = 1;
 int16_t ToolboxConvertText(const char* source, char* destination, int32_t length, int32_t mode);
 // Windows text bound for the library; as ToolboxConvertText.
 int16_t ToolboxConvertTextIn(const char* source, char* destination, int32_t length);
+
+// The library's comparison of two texts (lengths given) for sorting menu
+// items: letters compare without regard to case (A to Z only), then the
+// shorter text first. -1, 0 or 1.
+int16_t ToolboxCompareText(const char* a, int32_t aLength, const char* b, int32_t bLength);

@@ -43,6 +43,10 @@
 // Objects whose addresses are handles.
 struct Win32Module {
     int32_t unused = 0;
+    // A library of LoadLibraryA: the loader's handle while loadCount > 0.
+    void* library = nullptr;
+    int32_t loadCount = 0;
+    std::string hostPath;
 };
 struct Win32Cursor {
     uint16_t id = 0;
@@ -316,6 +320,11 @@ struct Win32ObjectState {
     Win32ThreadTable threads;
     std::vector<Win32FileObject*> openFiles;
     Win32Module executable;
+    // One record per library file ever loaded (by host path), kept for the
+    // process so that its handle stays the same across loads.
+    std::map<std::string, std::unique_ptr<Win32Module>> libraries;
+    std::unordered_map<const Win32Module*, Win32Module*> libraryHandles;
+    std::string lastLoaderMessage;  // of the last load that failed
     Win32Cursor systemCursors[kWin32SystemCursorCount] = {{IDC_ARROW_ID}, {IDC_IBEAM_ID}, {IDC_WAIT_ID}, {IDC_CROSS_ID}};
 };
 

@@ -16,6 +16,7 @@
 #include "engine/fileio/RenderSettings.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/names/NamesState.h"
+#include "engine/plugins/PluginHost.h"
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
 #include "engine/port/WritableRoots.h"
@@ -164,6 +165,15 @@ TEST_F(VorizUniverseTest, AStartedUniverseHoldsTheInitialValues) {
     EXPECT_EQ(io.currentFolderId, ToolboxResolveFolderPath("T:\\Voriz", &volume)) << "the Voriz folder's own id";
     EXPECT_TRUE(PortIsWritablePath("T:\\Voriz\\Runtime\\geometries\\a.obj"));
     EXPECT_FALSE(PortIsWritablePath("T:\\Elsewhere\\a.obj"));
+}
+
+TEST_F(VorizUniverseTest, TheStartClearsThePlugInListFlags) {
+    PluginListsReady()[0] = 1;
+    PluginListsReady()[1] = -1;
+    VorizUniverse universe(block_);
+    ASSERT_EQ(universe.Start(), 0);
+    EXPECT_EQ(PluginListsReady()[0], 0);
+    EXPECT_EQ(PluginListsReady()[1], 0);
 }
 
 TEST_F(VorizUniverseTest, AnUnknownVorizFolderLeavesTheEngineFolderUnset) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 
 struct NameListEntry {
     int16_t list = 0;

@@ -39,10 +39,10 @@
 //   end
 //
 // The file layout and the exact rules live with the library code:
-// platform/toolbox/ResourceFork.h and platform/toolbox/ResourceText.h.
+// base/ResourceFork.h and platform/toolbox/ResourceText.h.
 #include "platform/toolbox/ResourceFileIo.h"
 #include "platform/win32/Win32WholeFile.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ResourceText.h"
 
 #include <cstdio>

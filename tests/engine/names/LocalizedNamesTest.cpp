@@ -10,7 +10,7 @@
 
 #include "engine/names/NameTranslation.h"
 #include "engine/names/NamesState.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "tests/engine/names/NamesTestSupport.h"

@@ -8,7 +8,7 @@
 #include "base/ProcessState.h"
 #include "engine/port/PortScreen.h"
 #include "engine/port/PortStartup.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxScreenTesting.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxText.h"
 #include "tests/engine/port/PortFilesFixture.h"
 

@@ -1,6 +1,6 @@
 #include "engine/port/ResourceByteOrder.h"
 #include "base/ProcessState.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "tests/platform/toolbox/TempFolder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 
 inline std::vector<uint8_t> ListBytes(const std::vector<std::string>& entries) {
     std::vector<uint8_t> bytes = {uint8_t(entries.size() >> 8), uint8_t(entries.size())};

@@ -20,7 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneReader.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "tests/engine/fileio/SceneTextTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
 #include "tests/engine/scene/SceneTestSupport.h"

@@ -14,7 +14,7 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/scene/MovieInfo.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxScreenTesting.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 

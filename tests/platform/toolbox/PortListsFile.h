@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxStringList.h"
 
 // List id -> its entries from index 1.

@@ -1,4 +1,4 @@
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ResourceText.h"
 #include "platform/toolbox/TextEncoding.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxFileTypes.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"

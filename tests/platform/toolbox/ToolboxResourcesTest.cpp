@@ -1,4 +1,4 @@
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "base/ProcessState.h"
 #include "platform/toolbox/ResourceFileIo.h"
 #include "platform/toolbox/ToolboxResources.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStartupTesting.h"

@@ -70,3 +70,26 @@ TEST(ToolboxTextTest, ConvertedLengthFitsSixteenBits) {
 }
 
 }  // namespace
+
+TEST(ToolboxCompareTextTest, FoldsLettersThenPutsTheShorterFirst) {
+    struct Case {
+        const char* label;
+        const char* a;
+        const char* b;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"equal", "Blur", "Blur", 0},
+        {"case is ignored", "blur", "BLUR", 0},
+        {"letters in order", "Blur", "Sharpen", -1},
+        {"after", "Sharpen", "blur", 1},
+        {"a prefix sorts first", "Blur", "Blur More", -1},
+        {"bytes above 127 by value", "\xe9", "e", 1},
+        {"hyphen before letters", "-", "A", -1},
+        {"empty first", "", "A", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(ToolboxCompareText(c.a, int32_t(std::strlen(c.a)), c.b, int32_t(std::strlen(c.b))), c.expected);
+    }
+}

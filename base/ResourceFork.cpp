@@ -1,4 +1,4 @@
-#include "platform/toolbox/ResourceFork.h"
+#include "base/ResourceFork.h"
 
 #include <cstring>
 #include <unordered_map>

@@ -1,0 +1,15 @@
+#include "platform/crt/CrtConsole.h"
+
+#include <cstdio>
+
+void CrtWriteStandardOutput(const char* text, size_t length) {
+    if (!text) return;
+    if (std::string* capture = GetCrtConsoleState().capture) {
+        capture->append(text, length);
+        return;
+    }
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+}
+
+void CrtWriteStandardOutput(const std::string& text) { CrtWriteStandardOutput(text.data(), text.size()); }
