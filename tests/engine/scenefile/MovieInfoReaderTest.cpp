@@ -8,6 +8,7 @@
 #include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/SoundTrack.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
 namespace {
@@ -117,20 +118,23 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
     PutVoriz("Movies/bg.avi", "avi");
     PutVoriz("Sounds/voice.wav", "wav");
     PutVoriz("Elsewhere/found.wav", "wav");
+    // The track opens the file by its full path (these files are no WAVE
+    // files: the tracks play nothing, but they exist).
     ASSERT_EQ(ReadMovie("movieFile Movies\\bg.avi\n0 0\nsoundFile Elsewhere\\found.wav\n0 0"), 0);
     EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
-    EXPECT_STREQ(Movie().soundFile, "Elsewhere\\found.wav");
+    ASSERT_NE(Movie().soundTrack, nullptr);
+    EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Elsewhere\\found.wav"));
     EXPECT_TRUE(sink_.texts.empty());
 
     // Found again in the sound folder, by name and extension.
     CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
     ASSERT_EQ(ReadMovie("soundFile C:\\Old Machine\\voice.wav\n0 0"), 0);
-    EXPECT_STREQ(Movie().soundFile, "Sounds\\voice.wav");
+    EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Sounds\\voice.wav"));
 
     // Missing files keep what was there and are reported.
     ASSERT_EQ(ReadMovie("movieFile gone.avi\n0 0\nsoundFile gone.wav\n0 0"), 0);
     EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
-    EXPECT_STREQ(Movie().soundFile, "Sounds\\voice.wav");
+    EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Sounds\\voice.wav"));
     EXPECT_EQ(sink_.texts, (std::vector<std::string>{"m26", "m42"}));
 
     // A sound folder and name that together overflow the path name nothing.
