@@ -1,7 +1,6 @@
 #include "engine/scene/SoundTrack.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <new>
 
@@ -15,42 +14,65 @@ namespace {
 constexpr int32_t kDefaultFrameRate = 30;
 constexpr int64_t kLargestInt32 = std::numeric_limits<int32_t>::max();
 constexpr int64_t kSmallestInt32 = std::numeric_limits<int32_t>::min();
-// Doubles beyond this are clamped before they become integers (far past
-// any sample number, and exact in a double).
-constexpr double kLargestWhole = 4611686018427387904.0;  // 2^62
+// Sample numbers beyond this are clamped (far past any sound).
+constexpr int64_t kLargestSample = int64_t{1} << 62;
 
-int64_t TruncToInt64(double value) {
-    if (!(value == value)) return 0;  // NaN
-    return static_cast<int64_t>(std::clamp(value, -kLargestWhole, kLargestWhole));
+// a x b / c, truncated toward zero and exact, clamped to +-2^62; b and c
+// positive and below 2^32. With a = q c + r: a b / c = q b + r b / c, and
+// r b stays below 2^63; q b is clamped before it could overflow.
+int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+    const int64_t q = a / c, r = a % c;
+    if (q > kLargestSample / b) return kLargestSample;
+    if (q < -kLargestSample / b) return -kLargestSample;
+    return std::clamp(q * b + r * b / c, -kLargestSample, kLargestSample);
 }
 
 int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp(value, kSmallestInt32, kLargestInt32)); }
 
-bool RatesUsable(int32_t framesPerSecond, float sampleRate) { return framesPerSecond > 0 && sampleRate > 0.0f; }
+// The sample rate as the whole number the file stores; 0 when unusable.
+int64_t WholeRate(float sampleRate) {
+    if (!(sampleRate >= 1.0f)) return 0;  // NaN too
+    return static_cast<int64_t>(std::min(static_cast<double>(sampleRate), 4294967295.0));
+}
+
+// trunc(seconds x s), clamped; 0 for NaN.
+int64_t DurationSamples(float seconds, float sampleRate) {
+    const double samples = static_cast<double>(seconds) * static_cast<double>(sampleRate);
+    if (!(samples == samples)) return 0;
+    return static_cast<int64_t>(std::clamp(samples, -static_cast<double>(kLargestSample),
+                                           static_cast<double>(kLargestSample)));
+}
+
+bool RatesUsable(int32_t framesPerSecond, float sampleRate) {
+    return framesPerSecond > 0 && WholeRate(sampleRate) > 0;
+}
 
 }  // namespace
 
+// The rates are whole numbers, so every formula is taken exactly in
+// integers: in floating point (f - o - 1) / r x s can fall just short of a
+// whole number and drop a sample (frame 11 at 44,100 Hz and 30 frames per
+// second: 10 / 30 x 44,100 = 14,699.99...).
 int64_t SoundFrameStartSample(int64_t frame, int32_t offset, int32_t framesPerSecond, float sampleRate) {
     if (!RatesUsable(framesPerSecond, sampleRate)) return 0;
-    const double framesIn = static_cast<double>(frame - offset - 1);
-    return TruncToInt64(framesIn / framesPerSecond * static_cast<double>(sampleRate)) + 1;
+    return MulDiv(frame - offset - 1, WholeRate(sampleRate), framesPerSecond) + 1;
 }
 
 int64_t SoundLoadSample(int64_t frame, int32_t framesPerSecond, float sampleRate) {
     if (!RatesUsable(framesPerSecond, sampleRate)) return 0;
-    return TruncToInt64(static_cast<double>(frame) * static_cast<double>(sampleRate)) / framesPerSecond;
+    return MulDiv(frame, WholeRate(sampleRate), framesPerSecond);
 }
 
 int64_t SoundSamplesPerFrame(int32_t framesPerSecond, float sampleRate) {
     if (!RatesUsable(framesPerSecond, sampleRate)) return 0;
-    return TruncToInt64(static_cast<double>(sampleRate)) / framesPerSecond;
+    return WholeRate(sampleRate) / framesPerSecond;
 }
 
 int32_t SoundLengthInFrames(int32_t totalSamples, int32_t framesPerSecond, float sampleRate) {
     if (!RatesUsable(framesPerSecond, sampleRate) || totalSamples <= 0) return 0;
-    const double frames =
-        std::ceil(static_cast<double>(framesPerSecond) * totalSamples / static_cast<double>(sampleRate));
-    return ClampToInt32(TruncToInt64(frames));
+    // ceil(r x total / s) = (r x total + s - 1) / s for positive numbers.
+    const int64_t rate = WholeRate(sampleRate);
+    return ClampToInt32((int64_t{framesPerSecond} * totalSamples + rate - 1) / rate);
 }
 
 int32_t SoundTrackEndFrame(int32_t start, int32_t length, int32_t frameCount) {
@@ -139,7 +161,7 @@ int32_t SoundTrack::PlayFrame(int32_t frame, float duration) {
     startFrameOffset = offset;
     int64_t count = SoundSamplesPerFrame(framesPerSecond, sampleRate);
     if (duration != 0.0f)
-        count = std::clamp<int64_t>(TruncToInt64(static_cast<double>(duration) * sampleRate), 0, totalSamples);
+        count = std::clamp<int64_t>(DurationSamples(duration, sampleRate), 0, totalSamples);
     Play(static_cast<int32_t>(std::min(count, kLargestInt32)));
     return frame;
 }

@@ -11,11 +11,12 @@
 // and call it when the frame steps.
 //
 // Frames and samples. With f a frame, o the start frame offset, r the frames
-// per second and s the sample rate, frame f starts at sample
-//     sample(f) = trunc(((f - o - 1) / r) x s) + 1      (samples from 1),
+// per second and s the sample rate (a whole number, as files store it),
+// frame f starts at sample
+//     sample(f) = trunc((f - o - 1) x s / r) + 1        (samples from 1),
 // so at 44,100 Hz and 30 frames per second frame 31 starts at sample 44,101
 // and one frame is trunc(trunc(s) / r) = 1,470 samples. Frame numbers come
-// from scene files: every product is taken in 64 bits (or double) and
+// from scene files: every product is taken exactly in integers and
 // checked, sample numbers are clamped to 1 .. the total, and a frame rate or
 // sample rate of 0 (or below) plays and loads nothing.
 #pragma once
@@ -35,9 +36,9 @@ inline constexpr float kSoundLevel16Bit = 32768.0f;
 // The first sample of frame (see above), unclamped; 0 without usable rates.
 int64_t SoundFrameStartSample(int64_t frame, int32_t offset, int32_t framesPerSecond, float sampleRate);
 // The first sample (from 0) of frame when samples are loaded:
-// trunc(trunc(frame x s) / r); 0 without usable rates.
+// trunc(frame x s / r); 0 without usable rates.
 int64_t SoundLoadSample(int64_t frame, int32_t framesPerSecond, float sampleRate);
-// Samples of one frame: trunc(trunc(s) / r); 0 without usable rates.
+// Samples of one frame: trunc(s / r); 0 without usable rates.
 int64_t SoundSamplesPerFrame(int32_t framesPerSecond, float sampleRate);
 // Length in frames of total samples: ceil(r x total / s), at most the
 // largest 32-bit value; 0 without usable rates.
