@@ -6,6 +6,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/figures/Figure.h"
+#include "engine/port/DialogPlacement.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/MessageSink.h"
 #include "engine/port/ShortRect.h"
@@ -13,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/SoundTrack.h"
+#include "platform/toolbox/ToolboxDialogs.h"
 #include "platform/toolbox/ToolboxStringList.h"
 
 namespace {
@@ -104,7 +106,10 @@ int32_t MovieInfo::SetFrameCount(int32_t n, int32_t, bool confirm) {
     if (loopStart >= n) SetLoopStart(0);
     if (loopEnd >= n) SetLoopEnd(n - 1);
     if (static_cast<float>(n) <= currentFrame) SetCurrentFrame(0.0f, 0, false);
-    // The sound track's end time follows here once tracks exist.
+    if (soundTrack) {
+        soundTrack->SetEndFrame(
+            SoundTrackEndFrame(soundTrack->StartFrame(), soundTrack->lengthInFrames, n));
+    }
     if (scene) scene->NotifyOwner(kMessageFrameCountChanged, 0);
 
     if (OutOfMemoryFlag()) {
@@ -173,9 +178,30 @@ void MovieInfo::DeleteSoundTrack() {
     soundTrack = nullptr;
 }
 
+void MovieInfo::SetSoundTrack(SoundTrack* track) {
+    if (!track) return;
+    if (soundTrack != track) delete soundTrack;
+    soundTrack = track;
+    RetimeSoundTrack();
+    track->SetStartFrame(0);
+    track->SetEndFrame(SoundTrackEndFrame(track->StartFrame(), track->lengthInFrames, frameCount));
+}
+
+void MovieInfo::RetimeSoundTrack() {
+    soundTrack->framesPerSecond = framesPerSecond;
+    soundTrack->lengthInFrames =
+        SoundLengthInFrames(soundTrack->totalSamples, framesPerSecond, soundTrack->sampleRate);
+    soundTrack->changed = 1;
+}
+
 void MovieInfo::SetFramesPerSecond(int32_t rate) {
+    if ((soundTrack || movieHandle) && rate != framesPerSecond) {
+        CenterAlertResource(kFrameRateAlertId);
+        ToolboxRunAlert(kFrameRateAlertId, nullptr);
+    }
     framesPerSecond = rate;
     if (scene) scene->SetChangeFlag02();
+    if (soundTrack) RetimeSoundTrack();
 }
 
 int32_t MovieInfo::OutputWidth() const {

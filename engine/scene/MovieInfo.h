@@ -4,9 +4,9 @@
 // recently initialised one is CurrentMovieInfo (SceneState): channels, key
 // tracks and actors learn the current frame and frame count through it.
 //
-// First form: frames, loop and output. Playback, key navigation (except
-// RefreshAllActors), the sound track and the background movie come with
-// their own work; their fields exist here, empty.
+// Frames, loop, output and the sound track. Playback, key navigation
+// (except RefreshAllActors) and the background movie come with their own
+// work; their fields exist here, empty.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,8 @@ inline constexpr int16_t kMovieNameEntry = 8;
 inline constexpr int32_t kFrameCountMemoryCheckBytes = 100000;
 inline constexpr int32_t kMovieFileNameBytes = 131;  // at most 130 characters
 inline constexpr int32_t kSoundFileNameBytes = 1024;  // at most 1023 characters
+// The alert before a frame-rate change retimes a sound track or movie.
+inline constexpr int16_t kFrameRateAlertId = 170;
 
 // ReadOldMovieData results.
 inline constexpr int32_t kOldMovieDataBadNumber = -1;
@@ -100,6 +102,10 @@ public:
     virtual void SetFrameHookFlag(uint8_t flag) { frameHookFlag = flag; }
     virtual void CloseBackgroundMovie();
     virtual void SetOutputType(int32_t type) { outputType = type; }
+    // Takes track (nothing for null), deleting the former one; gives it
+    // the frame rate and its length in frames, starts it at frame 0 and
+    // ends it at its last frame within the movie.
+    virtual void SetSoundTrack(SoundTrack* track);
     virtual void DeleteSoundTrack();
 
     bool FrameChanged() const { return (changeWord & 1) != 0; }
@@ -107,8 +113,9 @@ public:
     void ClearFrameChanged() { changeWord &= ~1u; }
 
     // Rates and output.
-    // Stores the rate and marks the scene's movie settings changed (the
-    // track and background-movie steps come with those features).
+    // Stores the rate and marks the scene's movie settings changed. With a
+    // sound track or a background movie, a new rate first shows alert
+    // kFrameRateAlertId; a track gets the rate and its new length in frames.
     void SetFramesPerSecond(int32_t rate);
     int32_t OutputWidth() const;
     int32_t OutputHeight() const;
@@ -155,10 +162,7 @@ public:
     int8_t hookEndFrame = 0;
     uint32_t changeWord = 0;
     uint8_t realTime = 1;
-    SoundTrack* soundTrack = nullptr;  // owned (the sound-track work)
-    // The sound file a scene named, found where it says or in SoundFolderPath
-    // (the sound-track work opens it).
-    char soundFile[kSoundFileNameBytes] = {};
+    SoundTrack* soundTrack = nullptr;  // owned
     int32_t soundStartFrame = 0;
     uint8_t antiAlias = 0;
     uint8_t motionBlur = 0;
@@ -168,6 +172,10 @@ public:
     int32_t viewWidth = 0;
     int32_t viewHeight = 0;
     float resolution = 1.0f;
+
+private:
+    // The track takes the frame rate and its length in frames follows.
+    void RetimeSoundTrack();
 };
 
 // Splits a frame number into hours, minutes, seconds and frames at rate;

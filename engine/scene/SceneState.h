@@ -113,6 +113,9 @@ struct SceneState {
     // Engine words that no code reads; kept with the universe's values.
     int32_t SpareWordOne = 1;
     int32_t SpareWordZero = 0;
+
+    // Set once a wave output device was reported (GetSoundOutputAvailable).
+    uint8_t SoundOutputAvailable = 0;
 };
 
 // The record in use (a default record exists from load).

@@ -1,5 +1,7 @@
 #include "engine/scenefile/MovieInfoReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -8,9 +10,11 @@
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/ListMessage.h"
+#include "engine/port/DualPathSpec.h"
 #include "engine/port/FileSpec.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
+#include "engine/scene/SoundTrack.h"
 #include "engine/scenefile/NestedReader.h"
 #include "platform/crt/SplitPath.h"
 #include "platform/toolbox/ToolboxCatalog.h"
@@ -40,6 +44,32 @@ bool FileExists(int32_t volume, int32_t folder, const char* name) {
     ToolboxCToLengthPrefixed(name, text);
     ToolboxFileSpec spec;
     return ToolboxMakeFileSpec(static_cast<int16_t>(volume), folder, text, &spec) == 0;
+}
+
+// The full Windows path of the sound file text names: the file in
+// (volume, folder), else its name and extension in the sound folder. The
+// track opens it by this path, whatever the process's current folder.
+bool FindSoundFile(int32_t volume, int32_t folder, const char* text, char* found, size_t capacity) {
+    char candidate[kSoundFileNameBytes];
+    if (FileExists(volume, folder, text)) {
+        CopyToField(candidate, text);
+    } else {
+        // A join that does not fit names no file.
+        char name[kCrtMaxFname], extension[kCrtMaxExt];
+        CrtSplitPath(text, nullptr, nullptr, name, extension);
+        const char* soundFolder = GetFileIoState().SoundFolderPath;
+        const size_t folderLength = std::strlen(soundFolder), nameLength = std::strlen(name);
+        if (folderLength + nameLength + std::strlen(extension) >= sizeof candidate) return false;
+        std::memcpy(candidate, soundFolder, folderLength);
+        std::memcpy(candidate + folderLength, name, nameLength);
+        std::memcpy(candidate + folderLength + nameLength, extension, std::strlen(extension) + 1);
+        if (!FileExists(volume, folder, candidate)) return false;
+    }
+    unsigned char leaf[kListMessageChars + 1];
+    ToolboxCToLengthPrefixed(candidate, leaf);
+    ToolboxFileSpec spec;
+    return ToolboxMakeFileSpec(static_cast<int16_t>(volume), folder, leaf, &spec) == 0 &&
+           ToolboxFileSpecPath(&spec, found, capacity);
 }
 
 using IntField = int32_t MovieInfo::*;
@@ -210,45 +240,35 @@ void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*
     if (GetFileIoState().SceneFileOptions & kOptionAppend) return nullptr;
 
     char found[kSoundFileNameBytes];
-    if (FileExists(volume, folder, text)) {
-        CopyToField(found, text);
-    } else {
-        // Look for the file's name and extension in the sound folder; a
-        // join that does not fit names no file.
-        char name[kCrtMaxFname], extension[kCrtMaxExt];
-        CrtSplitPath(text, nullptr, nullptr, name, extension);
-        const char* soundFolder = GetFileIoState().SoundFolderPath;
-        const size_t folderLength = std::strlen(soundFolder);
-        const size_t total = folderLength + std::strlen(name) + std::strlen(extension);
-        if (total >= sizeof found) {
-            ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, nullptr);
-            return nullptr;
-        }
-        std::memcpy(found, soundFolder, folderLength);
-        std::memcpy(found + folderLength, name, std::strlen(name));
-        std::memcpy(found + folderLength + std::strlen(name), extension, std::strlen(extension) + 1);
-        if (!FileExists(volume, folder, found)) {
-            ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, nullptr);
-            return nullptr;
-        }
+    if (!FindSoundFile(volume, folder, text, found, sizeof found)) {
+        ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, nullptr);
+        return nullptr;
     }
-    // FIXME: the sound-track work opens the file as the movie's track; its
-    // path is kept.
-    CopyToField(movie->soundFile, found);
+    DualPathSpec sound;
+    CopyToField(sound.winPath, found);
+    sound.word1 = kSoundFileTypeWave;
+    if (SoundTrack* track = OpenSceneSound(&sound)) movie->SetSoundTrack(track);
     return nullptr;
 }
 
 void* ReadSoundMute(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
     int32_t mute = 0;
     if (!stream->ReadLong(&mute)) return nullptr;
-    // FIXME: stored into the sound track once the sound-track work makes one.
+    MovieInfo* movie = SettableMovie();
+    if (movie && movie->soundTrack) movie->soundTrack->mute = mute;
     return nullptr;
 }
 
 void* ReadSoundStartEnd(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
     int32_t start = 0, end = 0;
     if (!stream->ReadLong(&start) || !stream->ReadLong(&end)) return nullptr;
-    // FIXME: applied to the sound track once the sound-track work makes one.
+    MovieInfo* movie = SettableMovie();
+    if (!movie || !movie->soundTrack || (GetFileIoState().SceneFileOptions & kOptionAppend)) return nullptr;
+    SoundTrack* track = movie->soundTrack;
+    track->SetStartFrame(start);
+    // min(end, start + length - 1), in 64 bits: both come from the file.
+    const int64_t last = std::min<int64_t>(end, int64_t{start} + track->lengthInFrames - 1);
+    track->SetEndFrame(static_cast<int32_t>(std::max<int64_t>(last, INT32_MIN)));
     return nullptr;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/win32/Win32Handle.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32InputTesting.h"
+#include "platform/win32/Win32Mci.h"
 #include "platform/win32/Win32Memory.h"
 #include "platform/win32/Win32Screen.h"
 #include "platform/win32/Win32ShellTesting.h"
@@ -226,6 +227,28 @@ struct Win32ShellState {
     Win32DropCursor cursor;
 };
 
+// An open "waveaudio" device: the element's format and where it stands.
+struct Win32WaveDevice {
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    uint32_t samplesPerSecond = 0;
+    uint32_t averageBytesPerSecond = 0;
+    uint32_t totalSamples = 0;
+    uint32_t timeFormat = MCI_FORMAT_MILLISECONDS;
+    uint32_t mode = MCI_MODE_STOP;
+    uint32_t positionSample = 0;
+};
+
+struct Win32MultimediaState {
+    std::map<MCIDEVICEID, Win32WaveDevice> devices;
+    MCIDEVICEID nextDevice = 1;
+    std::vector<Win32MciEvent> events;
+    uint32_t waveOutDevices = 1;
+    uint32_t mmioOpens = 0;
+};
+
 struct Win32State {
     Win32PathState paths;
     std::map<std::string, Win32KeptAttributes> fileAttributes;  // by canonical host path
@@ -239,6 +262,7 @@ struct Win32State {
     Win32SystemState system;
     Win32TimeState time;
     Win32WindowState windows;
+    Win32MultimediaState multimedia;
 };
 
 inline Win32State& Win32CurrentState() { return ProcessState<Win32State>::Current(); }

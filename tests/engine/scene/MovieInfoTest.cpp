@@ -17,7 +17,10 @@
 #include "engine/scene/ReadSceneFile.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/fileio/FileIoTestSupport.h"
+#include "platform/toolbox/ToolboxDialogsTesting.h"
+#include "platform/toolbox/ToolboxResources.h"
 #include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/engine/scene/SoundTrackDoubles.h"
 
 namespace {
 
@@ -398,6 +401,111 @@ TEST_F(MovieInfoTest, SetFramesPerSecondMarksTheScene) {
     scene.movieInfo->SetFramesPerSecond(24);
     EXPECT_EQ(scene.movieInfo->framesPerSecond, 24);
     EXPECT_EQ(scene.flags, kSceneChannelChanged);
+}
+
+// 147,000 samples at 44,100 Hz: 100 frames at 30 frames per second.
+constexpr int32_t kHundredFrameSamples = 147000;
+
+TEST_F(MovieInfoTest, SetSoundTrackTimesTheTrack) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = MovieOf(scene, 60);
+    bool firstDeleted = false;
+    auto* first = new FakeSoundTrack(kHundredFrameSamples, 44100.0f, &firstDeleted);
+    first->framesPerSecond = 12;
+    first->SetStartFrame(7);
+    first->changed = 0;
+    movie->SetSoundTrack(first);
+    EXPECT_EQ(movie->soundTrack, first);
+    EXPECT_EQ(first->framesPerSecond, 30);
+    EXPECT_EQ(first->lengthInFrames, 100);
+    EXPECT_EQ(first->StartFrame(), 0);
+    EXPECT_EQ(first->startFrameOffset, 0);
+    // min(min(100, 60) - 1, 0 + 100 - 1) = 59.
+    EXPECT_EQ(first->EndFrame(), 59);
+    EXPECT_EQ(first->changed, 1);
+
+    movie->SetSoundTrack(first);  // the same track again stays
+    EXPECT_FALSE(firstDeleted);
+    movie->SetSoundTrack(nullptr);  // nothing for none
+    EXPECT_EQ(movie->soundTrack, first);
+
+    // A new track replaces and deletes the former one. 22,050 samples at
+    // 44,100 Hz are 15 frames: ends at min(min(15, 60) - 1, 14) = 14.
+    auto* second = new FakeSoundTrack(22050, 44100.0f);
+    movie->SetSoundTrack(second);
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_EQ(movie->soundTrack, second);
+    EXPECT_EQ(second->EndFrame(), 14);
+    movie->DeleteSoundTrack();
+    EXPECT_EQ(movie->soundTrack, nullptr);
+}
+
+TEST_F(MovieInfoTest, FrameCountMovesTheTracksEndIgnoringItsStart) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = MovieOf(scene, 60);
+    auto* track = new FakeSoundTrack(kHundredFrameSamples, 44100.0f);
+    movie->SetSoundTrack(track);
+    track->SetStartFrame(10);  // S = 10, L = 100
+    struct Case {
+        const char* label;
+        int32_t count;
+        int32_t end;  // min(S + L - 1, min(L, n) - 1)
+    };
+    const Case cases[] = {
+        {"grown to 200: min(109, 99)", 200, 99},
+        {"shrunk to 50: min(109, 49)", 50, 49},
+        {"grown to 105: min(109, 99)", 105, 99},
+        {"shrunk to 1: min(109, 0)", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        track->changed = 0;
+        ASSERT_EQ(movie->SetFrameCount(c.count, 0, false), 0);
+        EXPECT_EQ(track->EndFrame(), c.end);
+        EXPECT_EQ(track->StartFrame(), 10);
+        EXPECT_EQ(track->changed, 1);
+    }
+}
+
+TEST_F(MovieInfoTest, SetFramesPerSecondRetimesTheTrackAfterAnAlert) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = scene.movieInfo;
+    const size_t alerts = ToolboxAlertRuns().size();
+    movie->SetFramesPerSecond(24);  // no track: no alert
+    EXPECT_EQ(ToolboxAlertRuns().size(), alerts);
+
+    auto* track = new FakeSoundTrack(kHundredFrameSamples, 44100.0f);
+    movie->SetSoundTrack(track);
+    EXPECT_EQ(track->lengthInFrames, 80);  // ceil(24 x 147,000 / 44,100)
+    track->changed = 0;
+    movie->SetFramesPerSecond(30);
+    ASSERT_EQ(ToolboxAlertRuns().size(), alerts + 1);
+    EXPECT_EQ(ToolboxAlertRuns().back().id, kFrameRateAlertId);
+    EXPECT_EQ(movie->framesPerSecond, 30);
+    EXPECT_EQ(track->framesPerSecond, 30);
+    EXPECT_EQ(track->lengthInFrames, 100);
+    EXPECT_EQ(track->changed, 1);
+
+    movie->SetFramesPerSecond(30);  // the same rate: no alert
+    EXPECT_EQ(ToolboxAlertRuns().size(), alerts + 1);
+    movie->SetFramesPerSecond(0);  // a rate of 0: no length, no division
+    EXPECT_EQ(track->lengthInFrames, 0);
+    EXPECT_EQ(ToolboxAlertRuns().size(), alerts + 2);
+
+    // A background movie alone asks too.
+    movie->DeleteSoundTrack();
+    int32_t stand = 0;
+    movie->movieHandle = &stand;
+    movie->SetFramesPerSecond(25);
+    EXPECT_EQ(ToolboxAlertRuns().size(), alerts + 3);
+    movie->movieHandle = nullptr;
+}
+
+TEST_F(MovieInfoTest, FrameRateAlertIsInThePortResources) {
+    PortResourceFileScope resources;
+    ASSERT_TRUE(resources.Opened());
+    EXPECT_NE(ToolboxGetResource(0x414C5254 /* 'ALRT' */, kFrameRateAlertId), nullptr);
+    EXPECT_NE(ToolboxGetResource(0x4449544C /* 'DITL' */, kFrameRateAlertId), nullptr);
 }
 
 TEST_F(MovieInfoTest, DestructionClearsTheScenesPointer) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/SoundTrack.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
 namespace {
@@ -117,20 +120,23 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
     PutVoriz("Movies/bg.avi", "avi");
     PutVoriz("Sounds/voice.wav", "wav");
     PutVoriz("Elsewhere/found.wav", "wav");
+    // The track opens the file by its full path (these files are no WAVE
+    // files: the tracks play nothing, but they exist).
     ASSERT_EQ(ReadMovie("movieFile Movies\\bg.avi\n0 0\nsoundFile Elsewhere\\found.wav\n0 0"), 0);
     EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
-    EXPECT_STREQ(Movie().soundFile, "Elsewhere\\found.wav");
+    ASSERT_NE(Movie().soundTrack, nullptr);
+    EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Elsewhere\\found.wav"));
     EXPECT_TRUE(sink_.texts.empty());
 
     // Found again in the sound folder, by name and extension.
     CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
     ASSERT_EQ(ReadMovie("soundFile C:\\Old Machine\\voice.wav\n0 0"), 0);
-    EXPECT_STREQ(Movie().soundFile, "Sounds\\voice.wav");
+    EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Sounds\\voice.wav"));
 
     // Missing files keep what was there and are reported.
     ASSERT_EQ(ReadMovie("movieFile gone.avi\n0 0\nsoundFile gone.wav\n0 0"), 0);
     EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
-    EXPECT_STREQ(Movie().soundFile, "Sounds\\voice.wav");
+    EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Sounds\\voice.wav"));
     EXPECT_EQ(sink_.texts, (std::vector<std::string>{"m26", "m42"}));
 
     // A sound folder and name that together overflow the path name nothing.
@@ -147,6 +153,57 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
     GetFileIoState().SceneFileOptions &= ~kOptionAppend;
     ASSERT_EQ(ReadMovie("soundFile gone.wav\n0\nmovieFile gone.avi\nx"), 0);
     EXPECT_TRUE(sink_.texts.empty());
+}
+
+TEST_F(MovieInfoReaderTest, SoundTrackFromASceneFile) {
+    // tone8.wav (tests/data/sound/make-sounds.sh): 10,000 8-bit samples at
+    // 3,000 Hz. At 30 frames per second that is 10,000 x 30 / 3,000 = 100
+    // frames. The read opens the track (start 0, end min(min(100, 100) - 1,
+    // 0 + 100 - 1) = 99), mutes it, then starts it at frame 10 and ends it at
+    // min(1000, 10 + 100 - 1) = 109.
+    std::ifstream in(std::string(VORIZ_TEST_DATA) + "/sound/tone8.wav", std::ios::binary);
+    PutVoriz("Sounds/tone8.wav", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    ASSERT_EQ(ReadMovie("numFrames 100\nframesPerSec 30\nsoundFile Sounds\\tone8.wav\n0 0\nsoundMute 1\n"
+                        "soundStartEnd 10 1000"),
+              0);
+    SoundTrack* track = Movie().soundTrack;
+    ASSERT_NE(track, nullptr);
+    EXPECT_NE(static_cast<MciSoundTrack*>(track)->deviceId, 0u);
+    EXPECT_EQ(track->totalSamples, 10000);
+    EXPECT_EQ(track->sampleRate, 3000.0f);
+    EXPECT_EQ(track->framesPerSecond, 30);
+    EXPECT_EQ(track->lengthInFrames, 100);
+    EXPECT_EQ(track->mute, 1);
+    EXPECT_EQ(track->StartFrame(), 10);
+    EXPECT_EQ(track->startFrameOffset, 10);
+    EXPECT_EQ(track->EndFrame(), 109);
+    EXPECT_EQ(track->PlayFrame(20, 0.0f), 0);  // muted
+    track->mute = 0;
+    EXPECT_EQ(track->PlayFrame(20, 0.0f), 20);
+    EXPECT_EQ(track->PlayFrame(110, 0.0f), 0);
+    // Frames 10 and 11 of the movie are the sound's first 200 samples.
+    EXPECT_EQ(track->LoadSamples(0, 1), 200);
+
+    // Kept scene settings and appending leave the track as it is; so does a
+    // line without its numbers.
+    GetFileIoState().KeepSceneSettings = 1;
+    ASSERT_EQ(ReadMovie("soundMute 0\nsoundStartEnd 2 20"), 0);
+    GetFileIoState().KeepSceneSettings = 0;
+    GetFileIoState().SceneFileOptions |= kOptionAppend;
+    ASSERT_EQ(ReadMovie("soundStartEnd 2 20"), 0);
+    GetFileIoState().SceneFileOptions &= ~kOptionAppend;
+    ASSERT_EQ(ReadMovie("soundMute\nsoundStartEnd 3"), 0);
+    EXPECT_EQ(Movie().soundTrack, track);
+    EXPECT_EQ(track->mute, 0);
+    EXPECT_EQ(track->StartFrame(), 10);
+    EXPECT_EQ(track->EndFrame(), 109);
+    // An end before the track's last frame stays; hostile numbers do not
+    // overflow: min(2^31 - 1, -2^31 + 100 - 1).
+    ASSERT_EQ(ReadMovie("soundMute 0\nsoundStartEnd 2 20"), 0);
+    EXPECT_EQ(track->StartFrame(), 2);
+    EXPECT_EQ(track->EndFrame(), 20);
+    ASSERT_EQ(ReadMovie("soundStartEnd -2147483648 2147483647"), 0);
+    EXPECT_EQ(track->EndFrame(), -2147483648 + 99);
 }
 
 }  // namespace
