@@ -14,6 +14,10 @@
 //     inserts of the same names.
 //   BM_PropTree: the host's scene tree of N props under UNIVERSE, built and
 //     walked, and of a chain of N props each the parent of the next.
+//   BM_Reparent: hierarchy edits of N props that are siblings under
+//     UNIVERSE: each moved under one other prop in the order the props were
+//     added, or in the reverse order; each unparented in the order added;
+//     each deleted in the order added.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -188,6 +192,56 @@ void BM_PropTree(benchmark::State& state) {
 }
 BENCHMARK(BM_PropTree)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+enum class SiblingEdit { kMoveInAddedOrder, kMoveInReverseOrder, kUnparent, kDelete };
+
+// range(1): a SiblingEdit.
+void BM_Reparent(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    const auto edit = static_cast<SiblingEdit>(state.range(1));
+    std::vector<Actor*> props(static_cast<size_t>(count));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            Scene* scene = reading.scene;
+            auto* universe = new Prop(kPropCode, scene, nullptr);
+            CopyFixedText(universe->internalName, "UNIVERSE");
+            scene->rootActor = universe;
+            // Props made with a scene start as UNIVERSE's last child.
+            auto* target = new Prop(kPropCode, scene, nullptr);
+            for (Actor*& prop : props) prop = new Prop(kPropCode, scene, nullptr);
+            state.ResumeTiming();
+            switch (edit) {
+                case SiblingEdit::kMoveInAddedOrder:
+                    for (Actor* prop : props) prop->SetParent(target, 0, 0, 0, nullptr, 0, 0);
+                    break;
+                case SiblingEdit::kMoveInReverseOrder:
+                    for (auto it = props.rbegin(); it != props.rend(); ++it) (*it)->SetParent(target, 0, 0, 0, nullptr, 0, 0);
+                    break;
+                case SiblingEdit::kUnparent:
+                    for (Actor* prop : props) prop->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0);
+                    break;
+                case SiblingEdit::kDelete:
+                    for (Actor*& prop : props) {
+                        delete prop;
+                        prop = nullptr;
+                    }
+                    break;
+            }
+            state.PauseTiming();
+            for (Actor* prop : props) delete prop;
+            delete target;
+            delete universe;
+            scene->rootActor = nullptr;
+        }
+        state.ResumeTiming();
+    }
+    PerItem(state);
+}
+BENCHMARK(BM_Reparent)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -147,12 +147,12 @@ Actor::~Actor() {
     materialIndex_.Reset();
 
     if (parent && parent->children) {
-        if (const int32_t at = parent->children->IndexOf(this)) parent->children->RemoveAt(at);
+        parent->children->RemoveAt(parent->children->PositionFromEnds(this));
     }
     parent = nullptr;
     if (figure) figure->ForgetChainMember(this);
     if (figure && figure->actors) {
-        if (const int32_t at = figure->actors->IndexOf(this)) {
+        if (const int32_t at = figure->actors->PositionFromEnds(this)) {
             figure->actors->RemoveAt(at);
             figure->actorNames.NoteRemoved(figure->actors, this);
         }

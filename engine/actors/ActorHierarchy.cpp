@@ -92,14 +92,11 @@ int32_t Actor::SetParent(Actor* newParent, int32_t keepWorldPose, int32_t bakeIn
     Actor* const oldParent = parent;
     const bool wasFigureRoot = figure && figure->rootActor == this;
     if (parent && parent->children) {
-        // From the end: an actor read from a file is its parent's last child
-        // when its parent line is read, so reading n siblings stays linear.
+        // From both ends: an actor read from a file is its parent's last
+        // child when its parent line is read, and a tool moves siblings in
+        // the order they were added or the reverse; either stays linear.
         ObjList* siblings = parent->children;
-        for (int32_t at = siblings->Count(); at >= 1; --at) {
-            if (siblings->GetAt(at) != this) continue;
-            siblings->RemoveAt(at);
-            break;
-        }
+        siblings->RemoveAt(siblings->PositionFromEnds(this));
     }
     parent = nullptr;
     if (newParent) {

@@ -202,7 +202,7 @@ bool Figure::AddActorFirst(Actor* actor) {
 void Figure::RemoveActor(Actor* actor) {
     if (!actors || !actor) return;
     for (int32_t i = 0; i < InkyChainCount(); ++i) RemoveActorFromInkyChain(GetInkyChain(i), actor);
-    if (const int32_t at = actors->IndexOf(actor)) {
+    if (const int32_t at = actors->PositionFromEnds(actor)) {
         actors->RemoveAt(at);
         actorNames.NoteRemoved(actors, actor);
     }

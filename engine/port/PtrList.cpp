@@ -25,9 +25,9 @@ void** ReallocateSlots(void** data, int32_t n) {
 }  // namespace
 
 PtrList::PtrList(PtrList&& other) noexcept
-    : data(other.data), count(other.count), capacity(other.capacity), version(other.version + 1) {
+    : data(other.data), count(other.count), capacity(other.capacity), front(other.front), version(other.version + 1) {
     other.data = nullptr;
-    other.count = other.capacity = 0;
+    other.count = other.capacity = other.front = 0;
     ++other.version;
 }
 
@@ -37,15 +37,30 @@ PtrList& PtrList::operator=(PtrList&& other) noexcept {
         data = other.data;
         count = other.count;
         capacity = other.capacity;
+        front = other.front;
         version += other.version + 1;
         other.data = nullptr;
-        other.count = other.capacity = 0;
+        other.count = other.capacity = other.front = 0;
         ++other.version;
     }
     return *this;
 }
 
+void PtrList::CloseFrontGap() {
+    if (front == 0) return;
+    void** storage = data - front;
+    MoveBytes(storage, data, SlotBytes(count));
+    data = storage;
+    capacity += front;
+    front = 0;
+}
+
 bool PtrList::Grow() {
+    // Growth adds at least a step, so every move of the elements (a closed
+    // gap or new storage) pays for a step of insertions.
+    const int32_t gap = front;
+    CloseFrontGap();
+    if (gap >= (capacity >> kGrowthShift) + kGrowthExtra) return true;
     int64_t grown = int64_t{capacity} + (capacity >> kGrowthShift) + kGrowthExtra;
     if (grown > std::numeric_limits<int32_t>::max()) {
         OutOfMemoryFlag() = 1;
@@ -104,6 +119,7 @@ bool PtrList::InsertRange(const PtrList& source, int32_t sourcePosition, int32_t
         return false;
     }
     if (capacity < needed) {
+        CloseFrontGap();
         void** fresh = ReallocateSlots(data, static_cast<int32_t>(needed));
         if (!fresh) return false;
         data = fresh;
@@ -120,7 +136,15 @@ bool PtrList::InsertRange(const PtrList& source, int32_t sourcePosition, int32_t
 
 void PtrList::RemoveAt(int32_t position) {
     if (position < 1 || position > count) return;
-    MoveBytes(data + position - 1, data + position, SlotBytes(count - position));
+    if (position - 1 < count - position) {
+        // Fewer elements before it than after: those move up one.
+        MoveBytes(data + 1, data, SlotBytes(position - 1));
+        ++data;
+        ++front;
+        --capacity;
+    } else {
+        MoveBytes(data + position - 1, data + position, SlotBytes(count - position));
+    }
     --count;
     ++version;
 }
@@ -202,6 +226,14 @@ int32_t PtrList::IndexOf(const void* element) const {
     return 0;
 }
 
+int32_t PtrList::PositionFromEnds(const void* element) const {
+    for (int32_t low = 0, high = count - 1; low <= high; ++low, --high) {
+        if (data[high] == element) return high + 1;
+        if (data[low] == element) return low + 1;
+    }
+    return 0;
+}
+
 int32_t PtrList::ForEachArg(PtrListArgFn fn, void* arg) const {
     for (int32_t position = 1; position <= count; ++position) fn(data[position - 1], arg);
     return count;
@@ -237,6 +269,7 @@ PtrList PtrList::Clone() const {
 
 bool PtrList::SetCapacity(int32_t n) {
     if (n <= count) return true;
+    CloseFrontGap();
     void** fresh = ReallocateSlots(data, n);
     if (!fresh) return false;
     data = fresh;
@@ -245,9 +278,9 @@ bool PtrList::SetCapacity(int32_t n) {
 }
 
 void PtrList::Free() {
-    MemoryManager::Release(data);
+    MemoryManager::Release(data ? data - front : nullptr);
     data = nullptr;
-    count = capacity = 0;
+    count = capacity = front = 0;
     ++version;
 }
 

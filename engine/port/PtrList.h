@@ -8,6 +8,12 @@
 // cannot supply the storage, OutOfMemoryFlag() is set, the insertion does
 // nothing and reports failure, and the list stays as it was.
 //
+// A removal closes the gap from the nearer end: removing the first element
+// (PopFront, or RemoveAt near position 1) moves the few elements before it
+// up and leaves a free slot before data instead of moving the whole rest
+// down, so emptying a list from the front is linear. The free slots before
+// data (front) are taken back at the next growth or reallocation.
+//
 // Walks (ForEachArg, FindFirstArg, RemoveIf ...) read the count and the
 // element array afresh at every step. Callbacks must still not insert into or
 // remove from the list being walked: the walk would skip or repeat elements.
@@ -25,9 +31,12 @@ using PtrListMapFn = void* (*)(void* element);
 inline constexpr int32_t kPtrListIndexError = -8;
 
 struct PtrList {
+    // The first element; the storage starts front slots before it.
     void** data = nullptr;
     int32_t count = 0;
+    // Slots from data on.
     int32_t capacity = 0;
+    int32_t front = 0;
     // Raised by every change of the elements or their order, so that an
     // index kept beside the list can tell that it is out of step.
     uint32_t version = 0;
@@ -55,7 +64,8 @@ struct PtrList {
     // be this list.
     bool InsertRange(const PtrList& source, int32_t sourcePosition, int32_t n, int32_t targetPosition);
 
-    // position in 1..count, else ignored.
+    // position in 1..count, else ignored. Costs the distance to the nearer
+    // end of the list.
     void RemoveAt(int32_t position);
     // Closes a gap of n elements at position: position outside 1..count or
     // n < 1 changes nothing; n is cut to the elements from position on.
@@ -83,6 +93,12 @@ struct PtrList {
     // Position of the first occurrence, 0 when not held.
     int32_t IndexOf(const void* element) const;
     int32_t Find(const void* element) const { return IndexOf(element); }
+    // A position of element, looked for from both ends at once (0 when not
+    // held): the cost is the distance to the nearer end, so taking out the
+    // elements of a list in the order they came, or in the reverse order,
+    // stays linear. Meant for lists that hold each element once (child,
+    // member and link lists); with several occurrences, any one of them.
+    int32_t PositionFromEnds(const void* element) const;
 
     // fn(element, arg) for every element in order; the final count.
     int32_t ForEachArg(PtrListArgFn fn, void* arg) const;
@@ -103,8 +119,11 @@ struct PtrList {
     void Free();
     // Releases the storage (the destructor's work); the record is left empty.
     void Release();
-    // One growth step; false (and OutOfMemoryFlag() set) on failure.
+    // One growth step; false (and OutOfMemoryFlag() set) on failure. Free
+    // slots before data of at least a growth step serve instead.
     bool Grow();
+    // Moves the elements to the start of the storage (front becomes 0).
+    void CloseFrontGap();
 
     // Hook for positions out of range in SetAt; does nothing.
     static void ReportIndexError(int32_t code, int32_t detail);

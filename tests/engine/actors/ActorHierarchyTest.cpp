@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actors/Actor.h"
@@ -12,6 +14,7 @@
 #include "engine/figures/Figure.h"
 #include "engine/figures/Props.h"
 #include "engine/math/MatrixRotation.h"
+#include "engine/scene/FixedText.h"
 #include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/math/GeometryTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -264,6 +267,87 @@ TEST_F(ActorHierarchyTest, SetParentRefusesUniverseItselfAndDescendants) {
     EXPECT_EQ(owner.SceneMessageNumbers(), (std::vector<int32_t>{1094}));
     EXPECT_EQ(universe->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0), 0);
     scene_->owner = nullptr;
+}
+
+// 100,000 siblings under UNIVERSE, edited in the orders a tool uses: a
+// walk of the child list per edit would make each case take minutes.
+TEST_F(ActorHierarchyTest, EditsOfManySiblingsKeepTheOrderAndTheLinks) {
+    constexpr size_t kSiblings = 100000;
+    enum class Edit { kMoveAdded, kMoveReverse, kMoveHalvesFromBothEnds, kUnparent, kDeleteAdded, kDeleteReverse };
+    const struct {
+        const char* label;
+        Edit edit;
+    } cases[] = {
+        {"moved in the order added", Edit::kMoveAdded},
+        {"moved in the reverse order", Edit::kMoveReverse},
+        {"moved alternately from the front and the back", Edit::kMoveHalvesFromBothEnds},
+        {"unparented in the order added", Edit::kUnparent},
+        {"deleted in the order added", Edit::kDeleteAdded},
+        {"deleted in the reverse order", Edit::kDeleteReverse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto scene = std::make_unique<Scene>(nullptr, nullptr);
+        auto* universe = new Prop(kPropCode, scene.get(), nullptr);
+        CopyFixedText(universe->internalName, "UNIVERSE");
+        scene->rootActor = universe;
+        // Props made with a scene start as UNIVERSE's last child.
+        auto* first = new Prop(kPropCode, scene.get(), nullptr);
+        auto* target = new Prop(kPropCode, scene.get(), nullptr);
+        std::vector<Actor*> props(kSiblings);
+        for (Actor*& p : props) p = new Prop(kPropCode, scene.get(), nullptr);
+        auto* last = new Prop(kPropCode, scene.get(), nullptr);
+        ASSERT_EQ(universe->children->Count(), static_cast<int32_t>(kSiblings + 3));
+
+        std::vector<Actor*> moved;  // target's expected children, in order
+        switch (c.edit) {
+            case Edit::kMoveAdded:
+                moved = props;
+                break;
+            case Edit::kMoveReverse:
+                moved.assign(props.rbegin(), props.rend());
+                break;
+            case Edit::kMoveHalvesFromBothEnds:
+                // props[0], props[n-1], props[1], props[n-2] ...
+                for (size_t i = 0; i < kSiblings / 2; ++i) {
+                    moved.push_back(props[i]);
+                    moved.push_back(props[kSiblings - 1 - i]);
+                }
+                break;
+            case Edit::kUnparent:
+                for (Actor* p : props) ASSERT_EQ(p->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0), 0);
+                break;
+            case Edit::kDeleteAdded:
+                for (Actor*& p : props) delete std::exchange(p, nullptr);
+                break;
+            case Edit::kDeleteReverse:
+                for (auto it = props.rbegin(); it != props.rend(); ++it) delete std::exchange(*it, nullptr);
+                break;
+        }
+        for (Actor* p : moved) ASSERT_EQ(p->SetParent(target, 0, 0, 0, nullptr, 0, 0), 0);
+
+        // UNIVERSE keeps the props that were not edited, in their order.
+        const std::vector<Actor*> kept{first, target, last};
+        ASSERT_EQ(universe->children->Count(), 3);
+        for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(universe->children->GetAt(i), kept[static_cast<size_t>(i - 1)]);
+        ASSERT_EQ(target->children->Count(), static_cast<int32_t>(moved.size()));
+        for (size_t i = 0; i < moved.size(); ++i) {
+            ASSERT_EQ(target->children->GetAt(static_cast<int32_t>(i + 1)), moved[i]) << "child " << i + 1;
+            ASSERT_EQ(moved[i]->parent, target);
+        }
+        if (c.edit == Edit::kUnparent) {
+            for (Actor* p : props) ASSERT_EQ(p->parent, nullptr);
+        }
+
+        // Deleted from the back of target's list and then UNIVERSE's.
+        for (auto it = props.rbegin(); it != props.rend(); ++it) delete *it;
+        delete last;
+        delete target;
+        delete first;
+        EXPECT_EQ(universe->children->Count(), 0);
+        delete universe;
+        scene->rootActor = nullptr;
+    }
 }
 
 TEST_F(ActorHierarchyTest, TwoParentLinesNamingEachOtherLeaveATree) {

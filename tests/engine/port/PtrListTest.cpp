@@ -127,6 +127,74 @@ TEST_F(PtrListTest, RemovalsAndTheirBounds) {
     EXPECT_EQ(empty.PopBack(), nullptr);
 }
 
+TEST_F(PtrListTest, RemovalNearTheFrontLeavesAGapThatGrowthTakesBack) {
+    PtrList list;
+    Fill(list, "abcdefghij");  // full at capacity 10
+    void** storage = list.data;
+    list.RemoveAt(2);      // one element before it moves up
+    EXPECT_EQ(list.PopFront(), Item('a'));
+    list.RemoveAt(7);      // 'i': the one after it moves down
+    EXPECT_EQ(Letters(list), "cdefghj");
+    EXPECT_EQ(list.data, storage + 2);
+    EXPECT_EQ(list.front, 2);
+    EXPECT_EQ(list.capacity, 8) << "the slots from the first element on";
+    // The eighth element fills the storage; the ninth finds a gap below a
+    // growth step and gets new storage sized from the whole old one
+    // (10 + 10 / 16 + 10), as a list without a gap would.
+    EXPECT_TRUE(list.Append(Item('x')));
+    EXPECT_TRUE(list.Append(Item('y')));
+    EXPECT_EQ(Letters(list), "cdefghjxy");
+    EXPECT_EQ(list.front, 0);
+    EXPECT_EQ(list.capacity, 20);
+
+    // A list used as a queue: its storage stays bounded by its count.
+    PtrList queue;
+    Fill(queue, "abcdefghijklmnopqrstuvwxyz");
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(queue.Push(queue.PopFront()), 26);
+    EXPECT_EQ(Letters(queue), "mnopqrstuvwxyzabcdefghijkl");  // turned by 1000 % 26 = 12
+    EXPECT_LE(queue.capacity + queue.front, 2 * 26 + 10);
+
+    // Every path that reallocates, and Free, starts from the storage itself.
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        PtrList l;
+        Fill(l, "abcde");
+        l.RemoveAt(1);
+        PtrList more;
+        Fill(more, "uvwxyz");
+        // InsertRange needs 10 slots: more than the 9 from data on.
+        const bool done = which == 0 ? l.SetCapacity(30) : which == 1 ? l.InsertRange(more, 1, 6, 5) : l.Grow();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(l.front, 0);
+        EXPECT_TRUE(MemoryManager::IsManagedBlock(l.data));
+        EXPECT_EQ(Letters(l), which == 1 ? "bcdeuvwxyz" : "bcde");
+        l.RemoveAt(1);
+        l.Free();
+        EXPECT_EQ(l.front, 0);
+    }
+    EXPECT_EQ(GetPortProcessState().memory.errorHookCalls, 0u);
+}
+
+TEST_F(PtrListTest, PositionFromEndsFindsFromTheNearerEnd) {
+    struct Case {
+        const char* label;
+        const char* letters;
+        char wanted;
+        int32_t position;
+    };
+    const Case cases[] = {
+        {"first", "abcde", 'a', 1},  {"last", "abcde", 'e', 5},         {"second", "abcde", 'b', 2},
+        {"middle", "abcde", 'c', 3}, {"next to last", "abcdef", 'e', 5}, {"not held", "abcde", 'z', 0},
+        {"empty", "", 'a', 0},       {"only", "a", 'a', 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PtrList list;
+        Fill(list, c.letters);
+        EXPECT_EQ(list.PositionFromEnds(Item(c.wanted)), c.position);
+    }
+}
+
 uint8_t IsVowel(void* e, void* arg) {
     auto* tally = static_cast<int*>(arg);
     ++*tally;
