@@ -69,10 +69,13 @@ bool StretchImageBits(HDC context, const ImageDescriptor* image, const PortRect*
     static_assert(sizeof(BITMAPINFO) <= sizeof(MaskedInfo));
     // StretchDIBits reads the masks after the header: hand it the whole record.
     const auto* described = reinterpret_cast<const BITMAPINFO*>(&info);
+    // The platform counts a bottom-up image's rows from its bottom, a
+    // top-down image's from its top.
+    const int32_t sourceY = image->IsTopDown() ? src.top : Extent(src.bottom, image->height);
     const int32_t result =
         StretchDIBits(context, dst.left, dst.top, Extent(dst.left, dst.right), Extent(dst.top, dst.bottom), src.left,
-                      Extent(src.bottom, image->height), Extent(src.left, src.right), Extent(src.top, src.bottom),
-                      image->pixels, described, DIB_RGB_COLORS, SRCCOPY);
+                      sourceY, Extent(src.left, src.right), Extent(src.top, src.bottom), image->pixels, described,
+                      DIB_RGB_COLORS, SRCCOPY);
     return result >= 0;
 }
 

@@ -19,7 +19,8 @@ bool StretchRectBltWithin(HDC context, const PortRect* destinationRect, const Po
 // rectangle. Both are first clipped against the image's bounds
 // (MapRectBetweenFrames); nothing left draws nothing and answers true.
 // Images below 8 bits per pixel are refused (false, nothing drawn). The
-// 16-bit layouts (pixel formats 9 to 12) draw through colour masks.
+// 16-bit layouts (pixel formats 9 to 12) draw through colour masks. The
+// rectangles are in displayed rows (row 0 on top) for either orientation.
 bool StretchImageBits(HDC context, const ImageDescriptor* image, const PortRect* destinationRect,
                       const PortRect* sourceRect);
 

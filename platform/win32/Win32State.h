@@ -84,6 +84,8 @@ struct Win32Window {
     RECT update;  // client coordinates; empty: nothing to repaint
     bool updateErase = false;
     uint32_t updateCalls = 0;  // UpdateWindow
+    HWND lastInsertAfter = nullptr;  // of the last SetWindowPos
+    uint32_t lastPositionFlags = 0;
 };
 
 struct Win32Timer {

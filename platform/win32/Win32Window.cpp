@@ -296,9 +296,12 @@ bool ScreenToClient(HWND window, POINT* point) {
     return true;
 }
 
-bool SetWindowPos(HWND window, HWND, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags) {
     Win32Window* w = Find(window);
     if (!w || w == Windows().desktop.get()) return false;
+    w->lastInsertAfter = insertAfter;
+    w->lastPositionFlags = flags;
     const int32_t oldWidth = w->rect.right - w->rect.left;
     const int32_t oldHeight = w->rect.bottom - w->rect.top;
     if (!(flags & SWP_NOMOVE)) {
@@ -522,6 +525,8 @@ bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts) {
     facts->update = w->update;
     facts->updateErase = w->updateErase;
     facts->updateCalls = w->updateCalls;
+    facts->lastInsertAfter = w->lastInsertAfter;
+    facts->lastPositionFlags = w->lastPositionFlags;
     return true;
 }
 

@@ -237,7 +237,7 @@ WIN32_EXPORT bool GetWindowRect(HWND window, RECT* rect);
 WIN32_EXPORT bool ClientToScreen(HWND window, POINT* point);
 WIN32_EXPORT bool ScreenToClient(HWND window, POINT* point);
 // Moves and sizes (unless SWP_NOMOVE / SWP_NOSIZE) and shows or hides.
-// The z-order is not kept.
+// The z-order is not kept (tests read what the last call was given).
 WIN32_EXPORT bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
                                uint32_t flags);
 WIN32_EXPORT bool BringWindowToTop(HWND window);

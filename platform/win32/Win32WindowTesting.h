@@ -30,6 +30,8 @@ struct Win32WindowFacts {
     RECT update;  // the update rectangle (client coordinates)
     bool updateErase = false;
     uint32_t updateCalls = 0;
+    HWND lastInsertAfter = nullptr;  // what the last SetWindowPos was given
+    uint32_t lastPositionFlags = 0;
 };
 
 // Sizes above largest are refused; a negative value accepts every size.
