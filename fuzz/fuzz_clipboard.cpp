@@ -34,12 +34,12 @@ void PutBlock(uint32_t format, const uint8_t* data, size_t size) {
     if (!SetClipboardData(format, block)) GlobalFree(block);
 }
 
-void PutBitmap(const uint8_t* data, size_t size) {
+void PutBitmap(HDC context, const uint8_t* data, size_t size) {
     if (size < 4) return;
     const int32_t width = data[0] | data[1] << 8;
     const int32_t height = data[2] | data[3] << 8;
     if (int64_t{width} * height > kMostPixels) return;
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
+    HBITMAP bitmap = CreateCompatibleBitmap(context, width, height);
     if (bitmap && !SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
 }
 
@@ -47,13 +47,13 @@ void PutBitmap(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetAllProcessState();
+    HDC context = CreateCompatibleDC(nullptr);
     Check(OpenClipboard(nullptr));
     PutBlock(CF_DIB, data, size);
     PutBlock(CF_TEXT, data, size);
-    PutBitmap(data, size);
+    PutBitmap(context, data, size);
     Check(CloseClipboard());
 
-    HDC context = CreateCompatibleDC(nullptr);
     for (int32_t format : kFormats) {
         int32_t bare = 0;
         const bool found = ClipboardDispatcher(kGet, format, context, nullptr, 0, nullptr, &bare) != 0;
@@ -62,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t filled = 0;
         const bool read = ClipboardDispatcher(kGet, format, context, handle, 0, nullptr, &filled) != 0;
         if (read) Check(filled == bare && ToolboxGetHandleSize(handle) == filled);
+        if (read && format == static_cast<int32_t>(CF_BITMAP)) {
+            const int32_t width = data[0] | data[1] << 8;
+            const int32_t height = data[2] | data[3] << 8;
+            Check(filled == ((width * 3 + 3) & ~3) * height + kClipboardBitmapPixelsOffset);
+        }
         if (read && format == static_cast<int32_t>(CF_DIB))
             Check(filled == static_cast<int32_t>(size) + kClipboardPictureHeaderBytes);
         ToolboxDisposeHandle(handle);
