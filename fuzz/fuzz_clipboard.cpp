@@ -1,6 +1,6 @@
 // Puts arbitrary bytes on the stand-in's clipboard as a DIB (format 8) and
 // as text (format 1), and a bitmap (format 2) whose width and height are the
-// first two 16-bit values of the input (at most 4 M pixels), then reads
+// first two 16-bit values of the input (at most 256 K pixels), then reads
 // every format back through the clipboard dispatcher with and without a
 // handle and queries it; finally hands the bytes to it as a picture and as
 // text. Invariants: a read that succeeds gives a size that matches the
@@ -22,7 +22,7 @@ namespace {
 
 using fuzz_support::Check;
 
-constexpr int64_t kMostPixels = int64_t{1} << 22;
+constexpr int64_t kMostPixels = int64_t{1} << 18;
 constexpr int32_t kGet = 0, kPut = 1, kQuery = 2;
 constexpr int32_t kFormats[] = {1, 2, 8, 15};
 

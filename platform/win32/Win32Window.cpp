@@ -456,13 +456,23 @@ int32_t SetWindowLongA(HWND window, int32_t index, int32_t value) {
     return previous;
 }
 
+namespace {
+
+// Copies at most size - 1 characters of text and a NUL; the number copied
+// (0 for a null buffer or size below 1).
+int32_t CopyCut(const std::string& text, char* out, int32_t size) {
+    if (!out || size < 1) return 0;
+    const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+    return static_cast<int32_t>(length);
+}
+
+}  // namespace
+
 int32_t GetClassNameA(HWND window, char* name, int32_t size) {
     Win32Window* w = Find(window);
-    if (!w || !name || size < 1) return 0;
-    const size_t length = std::min(w->className.size(), static_cast<size_t>(size - 1));
-    std::memcpy(name, w->className.data(), length);
-    name[length] = '\0';
-    return static_cast<int32_t>(length);
+    return w ? CopyCut(w->className, name, size) : 0;
 }
 
 LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
@@ -602,11 +612,7 @@ bool UpdateWindow(HWND window) {
 
 int32_t GetWindowTextA(HWND window, char* text, int32_t size) {
     Win32Window* w = Find(window);
-    if (!w || !text || size < 1) return 0;
-    const size_t length = std::min(w->title.size(), static_cast<size_t>(size - 1));
-    std::memcpy(text, w->title.data(), length);
-    text[length] = '\0';
-    return static_cast<int32_t>(length);
+    return w ? CopyCut(w->title, text, size) : 0;
 }
 
 int32_t GetWindowTextLengthA(HWND window) {
