@@ -123,3 +123,46 @@ int32_t PortSubtractRect(const PortRect* a, const PortRect* b, PortRect out[kPor
         if (!piece.IsEmpty()) out[count++] = piece;
     return count;
 }
+
+PortPoint* PortPoint::Copy(PortPoint* destination, const PortPoint* source) {
+    if (!destination || !source) return nullptr;
+    *destination = *source;
+    return destination;
+}
+
+uint64_t PortPoint::Load(const PortPoint* point) {
+    if (!point) return 0;
+    return (uint64_t{static_cast<uint32_t>(point->y)} << 32) | static_cast<uint32_t>(point->x);
+}
+
+PortRect* PortRect::Set(PortRect* rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (!rect) return nullptr;
+    *rect = PortRect{left, top, right, bottom};
+    return rect;
+}
+
+PortRect* PortRect::SetFromPoints(PortRect* rect, const PortPoint* a, const PortPoint* b) {
+    if (!rect || !a || !b) return nullptr;
+    *rect = PortRect{std::min(a->x, b->x), std::min(a->y, b->y), std::max(a->x, b->x), std::max(a->y, b->y)};
+    return rect;
+}
+
+PortRect* PortRect::Copy(PortRect* destination, const PortRect* source) {
+    if (!destination || !source) return nullptr;
+    *destination = *source;
+    return destination;
+}
+
+PortRect* PortRect::Assign(PortRect* destination, const PortRect* source) { return Copy(destination, source); }
+
+bool PortRect::GetCorners(const PortRect* rect, PortPoint* topLeft, PortPoint* bottomRight) {
+    if (!rect) return false;
+    if (topLeft) *topLeft = PortPoint{rect->left, rect->top};
+    if (bottomRight) *bottomRight = PortPoint{rect->right, rect->bottom};
+    return true;
+}
+
+void PortRect::Normalize() {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+}

@@ -24,6 +24,13 @@ struct PortPoint {
     // +x, 90 is +y), each step truncated toward zero. Coordinates wrap at
     // 32 bits.
     void Offset(float angle, int32_t distance);
+
+    // Copies source's two words into destination; answers destination (null
+    // when either is null, nothing copied).
+    static PortPoint* Copy(PortPoint* destination, const PortPoint* source);
+    // The point's eight bytes as one value: x in the low, y in the high 32
+    // bits. 0 for null.
+    static uint64_t Load(const PortPoint* point);
 };
 
 struct PortRect {
@@ -34,6 +41,19 @@ struct PortRect {
 
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool operator==(const PortRect&) const = default;
+
+    // Null-safe setters and copies: each answers rect (or destination), null
+    // and nothing done when a pointer argument is null.
+    static PortRect* Set(PortRect* rect, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The smaller and larger coordinate of the two points on each axis.
+    static PortRect* SetFromPoints(PortRect* rect, const PortPoint* a, const PortPoint* b);
+    static PortRect* Copy(PortRect* destination, const PortRect* source);
+    static PortRect* Assign(PortRect* destination, const PortRect* source);
+    // The top-left and bottom-right corners; either output may be null.
+    // False for a null rect.
+    static bool GetCorners(const PortRect* rect, PortPoint* topLeft, PortPoint* bottomRight);
+    // Swaps crossed coordinates so that left <= right and top <= bottom.
+    void Normalize();
 };
 
 inline constexpr int32_t kPortSubtractRectPieces = 4;

@@ -1,8 +1,10 @@
 #include "engine/port/PortScreen.h"
 
+#include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/win32/Win32Screen.h"
+#include "platform/win32/Win32System.h"
 
 namespace {
 
@@ -49,4 +51,20 @@ int32_t GetScreenBitsPerPixel() {
     const int32_t bits = GetDeviceCaps(screen, BITSPIXEL);
     ReleaseDC(nullptr, screen);
     return bits;
+}
+
+bool GetWorkArea(PortRect* rect) {
+    if (!rect) return false;
+    RECT area;
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return false;
+    *rect = PortRect{area.left, area.top, area.right, area.bottom};
+    return true;
+}
+
+uint32_t GetOSKind() { return PortOSKind(); }
+
+uint32_t GetProcessorCount() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors;
 }

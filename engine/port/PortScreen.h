@@ -1,5 +1,6 @@
-// Screen facts of the port layer: the screen rectangle, the bounds of the
-// active screen and the centring of a rectangle on it.
+// Screen facts of the port layer: the screen rectangle, the work area, the
+// bounds of the active screen and the centring of a rectangle on it; the
+// kind of Windows and the number of processors.
 //
 // 16-bit rectangles (ShortRect) are in the toolbox's order: top, left,
 // bottom, right.
@@ -25,3 +26,8 @@ void CenterRectOnScreen(ShortRect* rect);
 // The screen's colour depth in bits per pixel (BITSPIXEL of the screen's
 // DC); 0 when no screen DC can be had.
 int32_t GetScreenBitsPerPixel();
+// The desktop work area (SPI_GETWORKAREA); false for null.
+bool GetWorkArea(PortRect* rect);
+// 1 Windows NT, 2 Win32s, 3 Windows 95 (PortOSKind's rule).
+uint32_t GetOSKind();
+uint32_t GetProcessorCount();

@@ -87,6 +87,10 @@ void FillBindingRecord(PortStartupState& s) {
     r = ToolboxBindingRecord();
     r.slots[kBindingScreenBounds] = &s.screenBounds;
     r.slots[kBindingChildWindow] = &s.boundChildWindow;
+    r.slots[kBindingScrapSize] = &s.scrapSize;
+    r.slots[kBindingScrapChanges] = &s.scrapChanges;
+    r.slots[kBindingScrapFirstFlag] = &s.scrapFirstFlag;
+    r.slots[kBindingScrapSecondFlag] = &s.scrapSecondFlag;
 }
 
 // A dropped-files block naming the command line as its one file; null when

@@ -89,6 +89,10 @@ struct PortStartupState {
     // Mirror variables the library fills through the binding record.
     ToolboxRect screenBounds;
     void* boundChildWindow = nullptr;
+    int32_t scrapSize = 0;        // size of the clipboard data on offer
+    int32_t scrapChanges = 0;     // counted by each query that finds data
+    int32_t scrapFirstFlag = 0;   // set to 1 by a query that finds data
+    int32_t scrapSecondFlag = 0;  // likewise
     bool standaloneRunning = false;  // PortStandaloneMain can be jumped back to
     // Values of the window procedures (PortWindowProcs.h).
     HBRUSH backgroundBrush = nullptr;  // white; null on Windows before 4 that is not NT

@@ -73,6 +73,13 @@ void ToolboxUnlockHandle(ToolboxHandle handle) {
     if (ToolboxHandleRecord* record = ToolboxFindHandleRecord(handle)) record->locked = false;
 }
 
+void ToolboxCopyBytes(const void* source, void* destination, int32_t count) {
+    if (!source || !destination || count < 1) return;
+    std::memmove(destination, source, static_cast<size_t>(count));
+}
+
+void ToolboxHandleDone(ToolboxHandle handle) { ToolboxUnlockHandle(handle); }
+
 bool ToolboxHandleIsLocked(ToolboxHandle handle) {
     ToolboxHandleRecord* record = ToolboxFindHandleRecord(handle);
     return record && record->locked;

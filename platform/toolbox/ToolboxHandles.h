@@ -34,6 +34,12 @@ int32_t ToolboxGetHandleSize(ToolboxHandle handle);
 // Resizes the block, keeping its bytes; new bytes are zero. A locked block
 // can shrink but not grow. Returns 0 or one of the codes above.
 int16_t ToolboxSetHandleSize(ToolboxHandle handle, int32_t size);
+// Copies count bytes from source to destination (the ranges may overlap).
+// Nothing for null pointers or a count below 1.
+void ToolboxCopyBytes(const void* source, void* destination, int32_t count);
+// Ends a fill of the handle's block: unlocks it. Null and unknown handles
+// are ignored.
+void ToolboxHandleDone(ToolboxHandle handle);
 // True when handle is a live handle of the library.
 bool ToolboxIsHandle(ToolboxHandle handle);
 // Number of live handles (for leak checks in tests).

@@ -117,6 +117,9 @@ int16_t ToolboxBindGlobals(ToolboxBindingRecord* record) {
     }
     // The library has no windows of its own yet: no window follows the frame.
     if (auto* child = static_cast<void**>(record->slots[kBindingChildWindow])) *child = nullptr;
+    // The scrap starts empty.
+    for (int32_t slot : {kBindingScrapSize, kBindingScrapChanges, kBindingScrapFirstFlag, kBindingScrapSecondFlag})
+        if (auto* value = static_cast<int32_t*>(record->slots[slot])) *value = 0;
     Startup().binding = record;
     return 0;
 }

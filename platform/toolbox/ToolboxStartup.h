@@ -101,6 +101,12 @@ inline constexpr uint16_t kToolboxBindingVersion = 0x0100;
 inline constexpr int32_t kToolboxBindingSlotCount = 58;
 inline constexpr int32_t kBindingScreenBounds = 0;  // ToolboxRect: the main screen's bounds
 inline constexpr int32_t kBindingChildWindow = 1;   // void*: the library window that follows the frame
+// The scrap's mirror variables, all int32_t: the size of the data on offer,
+// the change counter and two flags that a query sets.
+inline constexpr int32_t kBindingScrapSize = 2;
+inline constexpr int32_t kBindingScrapChanges = 3;
+inline constexpr int32_t kBindingScrapFirstFlag = 4;
+inline constexpr int32_t kBindingScrapSecondFlag = 5;
 
 struct ToolboxBindingRecord {
     uint16_t size = sizeof(ToolboxBindingRecord);

@@ -1,6 +1,8 @@
 #include "platform/win32/Win32Clipboard.h"
 
 #include "platform/win32/Win32ClipboardTesting.h"
+#include "platform/win32/Win32Gdi.h"
+#include "platform/win32/Win32GdiState.h"
 #include "platform/win32/Win32State.h"
 
 #include <algorithm>
@@ -13,6 +15,8 @@ Win32ClipboardState& Clipboard() { return Win32CurrentState().clipboard; }
 void FreeAll() {
     for (auto& [format, block] : Clipboard().data) GlobalFree(block);
     Clipboard().data.clear();
+    if (Clipboard().bitmap) DeleteObject(Clipboard().bitmap);
+    Clipboard().bitmap = nullptr;
 }
 
 }  // namespace
@@ -57,12 +61,26 @@ HGLOBAL SetClipboardData(uint32_t format, HGLOBAL data) {
     return data;
 }
 
+Win32Bitmap* SetClipboardData(uint32_t format, Win32Bitmap* bitmap) {
+    if (!Clipboard().open || Clipboard().refuse || format != CF_BITMAP || !bitmap) return nullptr;
+    auto it = Win32Gdi().bitmaps.find(bitmap);
+    if (it == Win32Gdi().bitmaps.end() || it->second->selectedInto) return nullptr;
+    if (Clipboard().bitmap && Clipboard().bitmap != bitmap) DeleteObject(Clipboard().bitmap);
+    Clipboard().bitmap = bitmap;
+    return bitmap;
+}
+
+Win32Bitmap* GetClipboardBitmap() { return Clipboard().bitmap; }
+
 HGLOBAL GetClipboardData(uint32_t format) {
     auto it = Clipboard().data.find(format);
     return it == Clipboard().data.end() ? nullptr : it->second;
 }
 
-bool IsClipboardFormatAvailable(uint32_t format) { return Clipboard().data.count(format) != 0; }
+bool IsClipboardFormatAvailable(uint32_t format) {
+    if (format == CF_BITMAP) return Clipboard().bitmap != nullptr;
+    return Clipboard().data.count(format) != 0;
+}
 
 std::vector<HWND> Win32ClipboardViewers() { return Clipboard().viewers; }
 

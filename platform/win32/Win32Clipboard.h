@@ -7,7 +7,8 @@
 // The viewer chain is a list, newest viewer first; the stand-in sends no
 // WM_DRAWCLIPBOARD or WM_CHANGECBCHAIN messages. Data put on the clipboard
 // belongs to it from then on: a global memory block that is freed when it is
-// replaced, when the clipboard is emptied, and at a reset.
+// replaced, when the clipboard is emptied, and at a reset. CF_BITMAP holds a
+// bitmap of the headless GDI (Win32Gdi.h) instead, deleted the same way.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "platform/win32/Win32Export.h"
 #include "platform/win32/Win32Memory.h"
 #include "platform/win32/Win32Types.h"
+
+struct Win32Bitmap;
 
 inline constexpr uint32_t CF_TEXT = 1;
 inline constexpr uint32_t CF_BITMAP = 2;
@@ -38,6 +41,13 @@ WIN32_EXPORT bool EmptyClipboard();
 // older block of the format is freed). Answers the block, or null on failure
 // (the caller keeps the block then).
 WIN32_EXPORT HGLOBAL SetClipboardData(uint32_t format, HGLOBAL data);
-// The block of the format (still the clipboard's), null when absent.
+// The CF_BITMAP form: the clipboard must be open and the bitmap must not be
+// selected into a DC; it then belongs to the clipboard. Null on failure
+// (also for any other format).
+WIN32_EXPORT Win32Bitmap* SetClipboardData(uint32_t format, Win32Bitmap* bitmap);
+// The block of the format (still the clipboard's), null when absent or for
+// CF_BITMAP.
 WIN32_EXPORT HGLOBAL GetClipboardData(uint32_t format);
+// GetClipboardData(CF_BITMAP): the clipboard's bitmap, null when absent.
+WIN32_EXPORT Win32Bitmap* GetClipboardBitmap();
 WIN32_EXPORT bool IsClipboardFormatAvailable(uint32_t format);

@@ -82,6 +82,22 @@ struct Win32Window {
     int32_t lastShowCommand = -1;
     WNDPROC procedure = nullptr;
     bool destroying = false;
+    HICON bigIcon = nullptr;  // WM_SETICON
+    HICON smallIcon = nullptr;
+    WPARAM font = 0;  // WM_SETFONT
+    bool fontRedraw = false;
+    RECT update;  // client coordinates; empty: nothing to repaint
+    bool updateErase = false;
+    uint32_t updateCalls = 0;  // UpdateWindow
+    HWND lastInsertAfter = nullptr;  // of the last SetWindowPos
+    uint32_t lastPositionFlags = 0;
+};
+
+struct Win32Timer {
+    HWND window = nullptr;
+    uintptr_t id = 0;
+    uint32_t milliseconds = 0;
+    TIMERPROC procedure = nullptr;
 };
 
 inline constexpr int kWin32DriveCount = 26;
@@ -121,6 +137,9 @@ struct Win32ClipboardState {
     bool open = false;
     bool refuse = false;
     std::map<uint32_t, HGLOBAL> data;
+    // CF_BITMAP: a bitmap of the headless GDI. It is deleted when replaced or
+    // emptied; at a reset the GDI's own reset frees it.
+    Win32Bitmap* bitmap = nullptr;
 
     Win32ClipboardState() = default;
     Win32ClipboardState(const Win32ClipboardState&) = delete;
@@ -210,6 +229,9 @@ struct Win32WindowState {
     HWND foreground = nullptr;
     std::deque<Win32PostedMessage> posted;  // the thread's queue, oldest first
     std::vector<Win32DefaultCall> defaults;  // messages of the default procedures
+    HWND focus = nullptr;
+    std::vector<Win32Timer> timers;
+    uintptr_t nextThreadTimer = 1;  // ids of timers without a window
 };
 
 // Where the last DragQueryFileA stopped in a drop, so that reading the

@@ -67,20 +67,33 @@ Win32Window* Find(HWND window) {
     return nullptr;
 }
 
-void FrameInsets(const Win32Window& w, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+void FrameInsetsOf(uint32_t style, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     int32_t fx = 0, fy = 0;
-    if (w.style & WS_THICKFRAME) {
+    if (style & WS_THICKFRAME) {
         fx = GetSystemMetrics(SM_CXFRAME);
         fy = GetSystemMetrics(SM_CYFRAME);
-    } else if (w.style & (WS_BORDER | WS_DLGFRAME)) {
+    } else if (style & (WS_BORDER | WS_DLGFRAME)) {
         fx = GetSystemMetrics(SM_CXBORDER);
         fy = GetSystemMetrics(SM_CYBORDER);
     }
-    const int32_t caption = (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+    const int32_t caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
     *left = fx;
     *right = fx;
     *top = fy + caption;
     *bottom = fy;
+}
+
+void FrameInsets(const Win32Window& w, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    FrameInsetsOf(w.style, left, top, right, bottom);
+}
+
+bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT ClientBounds(const Win32Window& w) {
+    int32_t left, top, right, bottom;
+    FrameInsets(w, &left, &top, &right, &bottom);
+    return RECT{0, 0, std::max(0, w.rect.right - w.rect.left - left - right),
+                std::max(0, w.rect.bottom - w.rect.top - top - bottom)};
 }
 
 // Screen position of the window's outer top-left corner.
@@ -206,6 +219,8 @@ bool DestroyWindow(HWND window) {
     for (Win32Window* node : tree) {
         if (Windows().active == node) Windows().active = nullptr;
         if (Windows().foreground == node) Windows().foreground = nullptr;
+        if (Windows().focus == node) Windows().focus = nullptr;
+        std::erase_if(Windows().timers, [node](const Win32Timer& t) { return t.window == node; });
         std::erase_if(Windows().windows, [node](const auto& p) { return p.get() == node; });
     }
     return true;
@@ -250,10 +265,7 @@ bool IsIconic(HWND window) {
 bool GetClientRect(HWND window, RECT* rect) {
     Win32Window* w = Find(window);
     if (!w || !rect) return false;
-    int32_t left, top, right, bottom;
-    FrameInsets(*w, &left, &top, &right, &bottom);
-    *rect = RECT{0, 0, std::max(0, w->rect.right - w->rect.left - left - right),
-                 std::max(0, w->rect.bottom - w->rect.top - top - bottom)};
+    *rect = ClientBounds(*w);
     return true;
 }
 
@@ -284,9 +296,12 @@ bool ScreenToClient(HWND window, POINT* point) {
     return true;
 }
 
-bool SetWindowPos(HWND window, HWND, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags) {
     Win32Window* w = Find(window);
     if (!w || w == Windows().desktop.get()) return false;
+    w->lastInsertAfter = insertAfter;
+    w->lastPositionFlags = flags;
     const int32_t oldWidth = w->rect.right - w->rect.left;
     const int32_t oldHeight = w->rect.bottom - w->rect.top;
     if (!(flags & SWP_NOMOVE)) {
@@ -345,7 +360,15 @@ HWND GetDlgItem(HWND dialog, int32_t id) {
 
 LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
     Win32Window* w = Find(window);
-    if (!w || !w->procedure) return 0;
+    if (!w) return 0;
+    if (message == WM_SETICON) {
+        HICON icon = reinterpret_cast<HICON>(second);
+        (first == ICON_BIG ? w->bigIcon : w->smallIcon) = icon;
+    } else if (message == WM_SETFONT) {
+        w->font = first;
+        w->fontRedraw = second != 0;
+    }
+    if (!w->procedure) return 0;
     return w->procedure(window, message, first, second);
 }
 
@@ -410,12 +433,17 @@ HWND GetWindow(HWND window, uint32_t relation) {
     }
 }
 
-int32_t GetWindowLongA(HWND window, int32_t index) {
+intptr_t GetWindowLongPtrA(HWND window, int32_t index) {
     Win32Window* w = Find(window);
     if (!w) return 0;
     if (index == GWL_STYLE) return static_cast<int32_t>(w->style);
     if (index == GWL_EXSTYLE) return static_cast<int32_t>(w->exStyle);
+    if (index == GWLP_HINSTANCE) return reinterpret_cast<intptr_t>(w->instance);
     return 0;
+}
+
+int32_t GetWindowLongA(HWND window, int32_t index) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uintptr_t>(GetWindowLongPtrA(window, index))));
 }
 
 int32_t SetWindowLongA(HWND window, int32_t index, int32_t value) {
@@ -428,27 +456,37 @@ int32_t SetWindowLongA(HWND window, int32_t index, int32_t value) {
     return previous;
 }
 
-int32_t GetClassNameA(HWND window, char* name, int32_t size) {
-    Win32Window* w = Find(window);
-    if (!w || !name || size < 1) return 0;
-    const size_t length = std::min(w->className.size(), static_cast<size_t>(size - 1));
-    std::memcpy(name, w->className.data(), length);
-    name[length] = '\0';
+namespace {
+
+// Copies at most size - 1 characters of text and a NUL; the number copied
+// (0 for a null buffer or size below 1).
+int32_t CopyCut(const std::string& text, char* out, int32_t size) {
+    if (!out || size < 1) return 0;
+    const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
     return static_cast<int32_t>(length);
 }
 
-LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM, LPARAM) {
-    Windows().defaults.push_back(Win32DefaultCall{"DefWindowProcA", window, message});
+}  // namespace
+
+int32_t GetClassNameA(HWND window, char* name, int32_t size) {
+    Win32Window* w = Find(window);
+    return w ? CopyCut(w->className, name, size) : 0;
+}
+
+LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
+    Windows().defaults.push_back(Win32DefaultCall{"DefWindowProcA", window, message, first, second});
     return 0;
 }
 
-LRESULT DefFrameProcA(HWND window, HWND, uint32_t message, WPARAM, LPARAM) {
-    Windows().defaults.push_back(Win32DefaultCall{"DefFrameProcA", window, message});
+LRESULT DefFrameProcA(HWND window, HWND, uint32_t message, WPARAM first, LPARAM second) {
+    Windows().defaults.push_back(Win32DefaultCall{"DefFrameProcA", window, message, first, second});
     return 0;
 }
 
-LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM, LPARAM) {
-    Windows().defaults.push_back(Win32DefaultCall{"DefMDIChildProcA", window, message});
+LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second) {
+    Windows().defaults.push_back(Win32DefaultCall{"DefMDIChildProcA", window, message, first, second});
     return 0;
 }
 
@@ -490,6 +528,15 @@ bool Win32GetWindowFacts(HWND window, Win32WindowFacts* facts) {
     facts->visible = w->visible;
     facts->iconic = w->iconic;
     facts->lastShowCommand = w->lastShowCommand;
+    facts->bigIcon = w->bigIcon;
+    facts->smallIcon = w->smallIcon;
+    facts->font = w->font;
+    facts->fontRedraw = w->fontRedraw;
+    facts->update = w->update;
+    facts->updateErase = w->updateErase;
+    facts->updateCalls = w->updateCalls;
+    facts->lastInsertAfter = w->lastInsertAfter;
+    facts->lastPositionFlags = w->lastPositionFlags;
     return true;
 }
 
@@ -509,4 +556,181 @@ std::vector<Win32DefaultCall> Win32TakeDefaultCalls() {
 
 void Win32SetWindowOwner(HWND window, HWND owner) {
     if (Win32Window* w = Find(window)) w->owner = owner;
+}
+
+bool AdjustWindowRectEx(RECT* rect, uint32_t style, bool menu, uint32_t) {
+    if (!rect) return false;
+    int32_t left, top, right, bottom;
+    FrameInsetsOf(style, &left, &top, &right, &bottom);
+    if (menu) top += GetSystemMetrics(SM_CYMENU);
+    rect->left -= left;
+    rect->top -= top;
+    rect->right += right;
+    rect->bottom += bottom;
+    return true;
+}
+
+bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint) {
+    if (!SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER)) return false;
+    if (repaint) InvalidateRect(window, nullptr, true);
+    return true;
+}
+
+bool EnableWindow(HWND window, bool enable) {
+    Win32Window* w = Find(window);
+    if (!w) return false;
+    const bool wasDisabled = (w->style & WS_DISABLED) != 0;
+    w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
+    return wasDisabled;
+}
+
+bool IsWindowEnabled(HWND window) {
+    Win32Window* w = Find(window);
+    return w && (w->style & WS_DISABLED) == 0;
+}
+
+HMENU GetMenu(HWND window) {
+    Win32Window* w = Find(window);
+    return w && !(w->style & WS_CHILD) ? w->menu : nullptr;
+}
+
+HWND SetFocus(HWND window) {
+    if (window && !Find(window)) return nullptr;
+    HWND previous = Windows().focus;
+    Windows().focus = window;
+    return previous;
+}
+
+HWND GetFocus() { return Windows().focus; }
+
+bool UpdateWindow(HWND window) {
+    Win32Window* w = Find(window);
+    if (!w) return false;
+    ++w->updateCalls;
+    return true;
+}
+
+int32_t GetWindowTextA(HWND window, char* text, int32_t size) {
+    Win32Window* w = Find(window);
+    return w ? CopyCut(w->title, text, size) : 0;
+}
+
+int32_t GetWindowTextLengthA(HWND window) {
+    Win32Window* w = Find(window);
+    return w ? static_cast<int32_t>(std::min<size_t>(w->title.size(), INT32_MAX)) : 0;
+}
+
+bool SetWindowTextA(HWND window, const char* text) {
+    Win32Window* w = Find(window);
+    if (!w) return false;
+    w->title = text ? text : "";
+    return true;
+}
+
+HWND WindowFromPoint(POINT point) {
+    auto& all = Windows().windows;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        const Win32Window& w = **it;
+        if (w.destroying || !w.visible || (w.style & WS_CHILD)) continue;
+        if (point.x >= w.rect.left && point.x < w.rect.right && point.y >= w.rect.top && point.y < w.rect.bottom)
+            return it->get();
+    }
+    return nullptr;
+}
+
+uintptr_t SetTimer(HWND window, uintptr_t id, uint32_t milliseconds, TIMERPROC procedure) {
+    if (window && !Find(window)) return 0;
+    if (!window) id = Windows().nextThreadTimer++;
+    auto& timers = Windows().timers;
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const Win32Timer& t) { return t.window == window && t.id == id; });
+    const Win32Timer timer{window, id, milliseconds, procedure};
+    if (it != timers.end())
+        *it = timer;
+    else
+        timers.push_back(timer);
+    return id;
+}
+
+namespace {
+
+std::vector<Win32Timer>::iterator FindTimer(HWND window, uintptr_t id) {
+    auto& timers = Windows().timers;
+    return std::find_if(timers.begin(), timers.end(),
+                        [&](const Win32Timer& t) { return t.window == window && t.id == id; });
+}
+
+// The bounds of what is left of r after taking away cut.
+RECT BoundsOfRemainder(const RECT& r, const RECT& cut) {
+    const RECT overlap{std::max(r.left, cut.left), std::max(r.top, cut.top), std::min(r.right, cut.right),
+                       std::min(r.bottom, cut.bottom)};
+    if (IsEmptyRect(overlap)) return r;
+    const bool spansWidth = overlap.left == r.left && overlap.right == r.right;
+    const bool spansHeight = overlap.top == r.top && overlap.bottom == r.bottom;
+    if (spansWidth && spansHeight) return RECT{};
+    RECT left = r;
+    if (spansHeight) {  // a vertical band: what remains lies left and right of it
+        if (overlap.left == r.left) left.left = overlap.right;
+        if (overlap.right == r.right) left.right = overlap.left;
+    } else if (spansWidth) {
+        if (overlap.top == r.top) left.top = overlap.bottom;
+        if (overlap.bottom == r.bottom) left.bottom = overlap.top;
+    }
+    return left;
+}
+
+}  // namespace
+
+bool KillTimer(HWND window, uintptr_t id) {
+    auto it = FindTimer(window, id);
+    if (it == Windows().timers.end()) return false;
+    Windows().timers.erase(it);
+    return true;
+}
+
+bool ValidateRect(HWND window, const RECT* rect) {
+    Win32Window* w = Find(window);
+    if (!w) return false;
+    w->update = rect ? BoundsOfRemainder(w->update, *rect) : RECT{};
+    if (IsEmptyRect(w->update)) {
+        w->update = RECT{};
+        w->updateErase = false;
+    }
+    return true;
+}
+
+bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
+    Win32Window* w = Find(window);
+    if (!w) return false;
+    const RECT client = ClientBounds(*w);
+    RECT added = rect ? *rect : client;
+    added = RECT{std::max(added.left, client.left), std::max(added.top, client.top),
+                 std::min(added.right, client.right), std::min(added.bottom, client.bottom)};
+    if (IsEmptyRect(added)) return true;
+    if (IsEmptyRect(w->update))
+        w->update = added;
+    else
+        w->update = RECT{std::min(w->update.left, added.left), std::min(w->update.top, added.top),
+                         std::max(w->update.right, added.right), std::max(w->update.bottom, added.bottom)};
+    w->updateErase = w->updateErase || erase;
+    return true;
+}
+
+bool Win32FindTimer(HWND window, uintptr_t id, uint32_t* milliseconds, TIMERPROC* procedure) {
+    auto it = FindTimer(window, id);
+    if (it == Windows().timers.end()) return false;
+    if (milliseconds) *milliseconds = it->milliseconds;
+    if (procedure) *procedure = it->procedure;
+    return true;
+}
+
+bool Win32FireTimer(HWND window, uintptr_t id) {
+    auto it = FindTimer(window, id);
+    if (it == Windows().timers.end()) return false;
+    const Win32Timer timer = *it;
+    if (timer.procedure)
+        timer.procedure(timer.window, WM_TIMER, timer.id, 0);
+    else
+        SendMessageA(timer.window, WM_TIMER, timer.id, 0);
+    return true;
 }

@@ -6,9 +6,12 @@
 // GetWindowRect, ClientToScreen, ScreenToClient, SetWindowPos,
 // BringWindowToTop, SetActiveWindow, GetActiveWindow, SetForegroundWindow,
 // GetForegroundWindow, GetDesktopWindow, FindWindowA, GetDlgItem, GetClassNameA,
-// GetWindow, GetParent, GetWindowLongA, SetWindowLongA,
+// GetWindow, GetParent, GetWindowLongA, GetWindowLongPtrA, SetWindowLongA,
 // SendMessageA, PostMessageA, PeekMessageA, DefWindowProcA, DefFrameProcA,
-// DefMDIChildProcA.
+// DefMDIChildProcA, AdjustWindowRectEx, MoveWindow, EnableWindow,
+// IsWindowEnabled, GetMenu, SetFocus, GetFocus, UpdateWindow, GetWindowTextA,
+// GetWindowTextLengthA, SetWindowTextA, WindowFromPoint, SetTimer, KillTimer,
+// ValidateRect, InvalidateRect.
 //
 // Windows are records: class, title, styles, rectangle, parent, menu or
 // child id, visibility. Nothing is drawn. Messages sent to a window call its
@@ -17,7 +20,11 @@
 // stand-in runs no message loop). CreateWindowExA sends
 // WM_CREATE (a procedure answer of -1 cancels the creation) and
 // DestroyWindow sends WM_DESTROY to the window and then to its children.
-// The default procedures do nothing and answer 0.
+// The default procedures do nothing and answer 0. WM_SETICON and WM_SETFONT
+// sent to a window are kept in its record (before its procedure sees them).
+// Each window keeps one update rectangle (the bounds of what is invalid);
+// nothing paints it: UpdateWindow is only counted. Timers are kept and fire
+// only when a test fires them.
 //
 // Coordinates: a top-level window's rectangle is in screen coordinates, a
 // child's in its parent's client coordinates. The client area is the window
@@ -43,6 +50,8 @@ inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUERYENDSESSION = 0x0011;
 inline constexpr uint32_t WM_ERASEBKGND = 0x0014;
+inline constexpr uint32_t WM_SETFONT = 0x0030;
+inline constexpr uint32_t WM_SETICON = 0x0080;
 inline constexpr uint32_t WM_SYSCOLORCHANGE = 0x0015;
 inline constexpr uint32_t WM_WININICHANGE = 0x001A;
 inline constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
@@ -100,6 +109,8 @@ inline constexpr uint32_t WM_MOUSELAST = 0x0209;
 inline constexpr uint32_t WM_DROPFILES = 0x0233;
 inline constexpr uint32_t WM_USER = 0x0400;
 
+inline constexpr int32_t GWL_HINSTANCE = -6;
+inline constexpr int32_t GWLP_HINSTANCE = -6;
 inline constexpr int32_t GWL_STYLE = -16;
 inline constexpr int32_t GWL_EXSTYLE = -20;
 inline constexpr uint32_t GW_HWNDNEXT = 2;
@@ -151,6 +162,14 @@ inline constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
 inline constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
 
 inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t{-1});
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(intptr_t{-2});
+
+inline constexpr WPARAM ICON_SMALL = 0;
+inline constexpr WPARAM ICON_BIG = 1;
+inline constexpr uint32_t HTCAPTION = 2;
+
+using TIMERPROC = void (*)(HWND window, uint32_t message, uintptr_t id, uint32_t time);
 
 inline constexpr char kMdiClientClass[] = "mdiclient";
 inline constexpr int32_t kWin32ClassNameChars = 255;
@@ -218,7 +237,7 @@ WIN32_EXPORT bool GetWindowRect(HWND window, RECT* rect);
 WIN32_EXPORT bool ClientToScreen(HWND window, POINT* point);
 WIN32_EXPORT bool ScreenToClient(HWND window, POINT* point);
 // Moves and sizes (unless SWP_NOMOVE / SWP_NOSIZE) and shows or hides.
-// The z-order is not kept.
+// The z-order is not kept (tests read what the last call was given).
 WIN32_EXPORT bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
                                uint32_t flags);
 WIN32_EXPORT bool BringWindowToTop(HWND window);
@@ -245,9 +264,12 @@ WIN32_EXPORT HWND GetParent(HWND window);
 // window); GW_HWNDNEXT: the next sibling in creation order; GW_OWNER: the owner (a top-level
 // window's parent, or the owner a test gave). Null when there is none.
 WIN32_EXPORT HWND GetWindow(HWND window, uint32_t relation);
-// GWL_STYLE or GWL_EXSTYLE; 0 for other indexes and non-windows. Setting
-// answers the previous value.
+// GWL_STYLE, GWL_EXSTYLE or GWL_HINSTANCE (the low 32 bits of the
+// instance: the whole handle in a 32-bit process); 0 for other indexes and
+// non-windows. Setting (styles only) answers the previous value.
 WIN32_EXPORT int32_t GetWindowLongA(HWND window, int32_t index);
+// As GetWindowLongA, with the whole instance handle for GWLP_HINSTANCE.
+WIN32_EXPORT intptr_t GetWindowLongPtrA(HWND window, int32_t index);
 WIN32_EXPORT int32_t SetWindowLongA(HWND window, int32_t index, int32_t value);
 // Calls the window's procedure; 0 for a non-window.
 WIN32_EXPORT LRESULT SendMessageA(HWND window, uint32_t message, WPARAM first, LPARAM second);
@@ -272,6 +294,49 @@ WIN32_EXPORT bool PeekMessageA(MSG* message, HWND window, uint32_t first, uint32
 WIN32_EXPORT LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
 WIN32_EXPORT LRESULT DefFrameProcA(HWND window, HWND client, uint32_t message, WPARAM first, LPARAM second);
 WIN32_EXPORT LRESULT DefMDIChildProcA(HWND window, uint32_t message, WPARAM first, LPARAM second);
+
+// Widens rect (a client rectangle) by the frame that a window of that style
+// has (the rule above) and, with menu, by a menu bar (SM_CYMENU) at the
+// top; the extended style adds nothing. False for null.
+WIN32_EXPORT bool AdjustWindowRectEx(RECT* rect, uint32_t style, bool menu, uint32_t exStyle);
+// Moves and sizes the window (the outer rectangle, in its parent's client
+// coordinates for a child); with repaint its whole client area becomes
+// invalid and is to be erased.
+WIN32_EXPORT bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
+// Clears or sets WS_DISABLED; answers whether the window was disabled.
+WIN32_EXPORT bool EnableWindow(HWND window, bool enable);
+WIN32_EXPORT bool IsWindowEnabled(HWND window);
+// The menu of a top-level window; null for a child (its menu is its id) and
+// for a non-window.
+WIN32_EXPORT HMENU GetMenu(HWND window);
+// Gives the window the keyboard focus (null: nobody) and answers the
+// previous focus; a non-window changes nothing and answers null.
+WIN32_EXPORT HWND SetFocus(HWND window);
+WIN32_EXPORT HWND GetFocus();
+// Counted (Win32WindowFacts); nothing is painted. False for a non-window.
+WIN32_EXPORT bool UpdateWindow(HWND window);
+// Copies at most size - 1 characters of the title and a NUL; answers the
+// number copied (0 for a non-window, a null buffer or size below 1).
+WIN32_EXPORT int32_t GetWindowTextA(HWND window, char* text, int32_t size);
+WIN32_EXPORT int32_t GetWindowTextLengthA(HWND window);
+// Null text sets the empty title. False for a non-window.
+WIN32_EXPORT bool SetWindowTextA(HWND window, const char* text);
+// The visible top-level window made last whose outer rectangle holds the
+// point (right and bottom edges excluded); null when there is none.
+WIN32_EXPORT HWND WindowFromPoint(POINT point);
+// Keeps a timer (a window's timer of the same id is replaced) and answers
+// its id: id for a window, a new non-zero id without one; 0 for a
+// non-window. The timer never fires by itself (Win32FireTimer).
+WIN32_EXPORT uintptr_t SetTimer(HWND window, uintptr_t id, uint32_t milliseconds, TIMERPROC procedure);
+// False when there is no such timer.
+WIN32_EXPORT bool KillTimer(HWND window, uintptr_t id);
+// Takes rect (client coordinates; null: the whole client area) out of the
+// update rectangle, which keeps the bounds of what remains. False for a
+// non-window.
+WIN32_EXPORT bool ValidateRect(HWND window, const RECT* rect);
+// Adds rect (null: the whole client area) to the update rectangle (their
+// bounds); erase marks the background to be erased. False for a non-window.
+WIN32_EXPORT bool InvalidateRect(HWND window, const RECT* rect, bool erase);
 
 // A message posted to a window.
 struct Win32PostedMessage {

@@ -23,6 +23,15 @@ struct Win32WindowFacts {
     bool visible = false;
     bool iconic = false;
     int32_t lastShowCommand = -1;  // -1: never shown
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    WPARAM font = 0;
+    bool fontRedraw = false;
+    RECT update;  // the update rectangle (client coordinates)
+    bool updateErase = false;
+    uint32_t updateCalls = 0;
+    HWND lastInsertAfter = nullptr;  // what the last SetWindowPos was given
+    uint32_t lastPositionFlags = 0;
 };
 
 // Sizes above largest are refused; a negative value accepts every size.
@@ -46,9 +55,16 @@ struct Win32DefaultCall {
     const char* procedure = "";  // "DefWindowProcA", "DefFrameProcA" or "DefMDIChildProcA"
     HWND window = nullptr;
     uint32_t message = 0;
+    WPARAM first = 0;
+    LPARAM second = 0;
 };
 // The messages the default procedures received, oldest first; the list is
 // emptied.
 WIN32_EXPORT std::vector<Win32DefaultCall> Win32TakeDefaultCalls();
 // Gives the window an owner (GetWindow GW_OWNER).
 WIN32_EXPORT void Win32SetWindowOwner(HWND window, HWND owner);
+// The period and procedure of a kept timer; false when there is none.
+WIN32_EXPORT bool Win32FindTimer(HWND window, uintptr_t id, uint32_t* milliseconds, TIMERPROC* procedure);
+// Fires a kept timer once: its procedure, or else WM_TIMER sent to its
+// window. False when there is no such timer.
+WIN32_EXPORT bool Win32FireTimer(HWND window, uintptr_t id);

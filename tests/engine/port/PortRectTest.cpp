@@ -146,4 +146,44 @@ TEST(PortScreen, ScreenRectangle) {
     ResetAllProcessState();
 }
 
+TEST(PortRect, SettersCopiesAndCornersAreNullSafe) {
+    PortRect r;
+    EXPECT_EQ(PortRect::Set(&r, 1, 2, 3, 4), &r);
+    EXPECT_EQ(r, (PortRect{1, 2, 3, 4}));
+    EXPECT_EQ(PortRect::Set(nullptr, 1, 2, 3, 4), nullptr);
+
+    const PortPoint a{30, -5};
+    const PortPoint b{-10, 40};
+    EXPECT_EQ(PortRect::SetFromPoints(&r, &a, &b), &r);
+    EXPECT_EQ(r, (PortRect{-10, -5, 30, 40})) << "minimum and maximum per axis";
+    EXPECT_EQ(PortRect::SetFromPoints(&r, &a, nullptr), nullptr);
+    EXPECT_EQ(r, (PortRect{-10, -5, 30, 40})) << "unchanged";
+
+    PortPoint topLeft, bottomRight;
+    ASSERT_TRUE(PortRect::GetCorners(&r, &topLeft, nullptr));
+    EXPECT_EQ(topLeft.x, -10);
+    EXPECT_EQ(topLeft.y, -5);
+    ASSERT_TRUE(PortRect::GetCorners(&r, nullptr, &bottomRight));
+    EXPECT_EQ(bottomRight.x, 30);
+    EXPECT_EQ(bottomRight.y, 40);
+    EXPECT_FALSE(PortRect::GetCorners(nullptr, &topLeft, &bottomRight));
+
+    PortRect copy;
+    EXPECT_EQ(PortRect::Copy(&copy, &r), &copy);
+    EXPECT_EQ(copy, r);
+    PortRect assigned;
+    EXPECT_EQ(PortRect::Assign(&assigned, &r), &assigned);
+    EXPECT_EQ(assigned, r);
+    EXPECT_EQ(PortRect::Copy(nullptr, &r), nullptr);
+    EXPECT_EQ(PortRect::Assign(&copy, nullptr), nullptr);
+
+    PortPoint point;
+    EXPECT_EQ(PortPoint::Copy(&point, &b), &point);
+    EXPECT_TRUE(point.Equals(&b));
+    EXPECT_EQ(PortPoint::Copy(nullptr, &b), nullptr);
+    // x in the low and y in the high 32 bits, each as its two's complement.
+    EXPECT_EQ(PortPoint::Load(&b), 0x00000028FFFFFFF6u);
+    EXPECT_EQ(PortPoint::Load(nullptr), 0u);
+}
+
 }  // namespace

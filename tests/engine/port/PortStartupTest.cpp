@@ -238,6 +238,12 @@ TEST_F(PortStartupTest, StartupAndBindingRecordsHandedToTheLibrary) {
     EXPECT_EQ(s.screenBounds.bottom, 768);
     EXPECT_EQ(s.screenBounds.right, 1024);
     EXPECT_EQ(s.boundChildWindow, nullptr);
+    // The scrap's mirror variables, cleared by the binding.
+    EXPECT_EQ(binding->slots[kBindingScrapSize], &s.scrapSize);
+    EXPECT_EQ(binding->slots[kBindingScrapChanges], &s.scrapChanges);
+    EXPECT_EQ(binding->slots[kBindingScrapFirstFlag], &s.scrapFirstFlag);
+    EXPECT_EQ(binding->slots[kBindingScrapSecondFlag], &s.scrapSecondFlag);
+    EXPECT_EQ(s.scrapSize, 0);
 }
 
 TEST_F(PortStartupTest, TheFrameJoinsAndLeavesTheClipboardChain) {

@@ -88,4 +88,22 @@ TEST_F(ToolboxHandlesTest, HeapFigureLimitsHandles) {
     ToolboxDisposeHandle(h);
 }
 
+TEST_F(ToolboxHandlesTest, CopyBytesAndHandleDone) {
+    char bytes[8] = "abcdefg";
+    ToolboxCopyBytes(bytes, bytes + 2, 4);
+    EXPECT_STREQ(bytes, "ababcdg") << "overlapping ranges copy as if through a buffer";
+    ToolboxCopyBytes(bytes, nullptr, 4);
+    ToolboxCopyBytes(nullptr, bytes, 4);
+    ToolboxCopyBytes(bytes + 1, bytes, 0);
+    ToolboxCopyBytes(bytes + 1, bytes, -5);
+    EXPECT_STREQ(bytes, "ababcdg");
+
+    ToolboxHandle h = ToolboxNewHandle(4);
+    ToolboxLockHandle(h);
+    ToolboxHandleDone(h);
+    EXPECT_FALSE(ToolboxHandleIsLocked(h));
+    ToolboxHandleDone(nullptr);
+    ToolboxDisposeHandle(h);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Win32ClipboardTesting.h"
+#include "platform/win32/Win32Gdi.h"
+#include "platform/win32/Win32GdiTesting.h"
 #include "platform/win32/Win32MemoryTesting.h"
 #include "tests/platform/win32/Win32UserFixture.h"
 
@@ -41,6 +43,33 @@ TEST_F(Win32ClipboardTest, DataBelongsToTheClipboard) {
     EXPECT_TRUE(CloseClipboard());
     EXPECT_FALSE(CloseClipboard());
     EXPECT_EQ(Win32GlobalBlockCount(), blocksBefore);
+}
+
+TEST_F(Win32ClipboardTest, ABitmapIsFormatTwoAndBelongsToTheClipboard) {
+    HDC screenLike = CreateCompatibleDC(nullptr);
+    HBITMAP first = CreateCompatibleBitmap(screenLike, 3, 2);
+    HBITMAP second = CreateCompatibleBitmap(screenLike, 4, 4);
+    DeleteDC(screenLike);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, first), nullptr) << "the clipboard is not open";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(SetClipboardData(CF_DIB, first), nullptr) << "a bitmap is format 2 only";
+    HDC context = CreateCompatibleDC(nullptr);
+    HGDIOBJ stock = SelectObject(context, second);
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, second), nullptr) << "selected into a DC";
+    SelectObject(context, stock);
+    DeleteDC(context);
+    ASSERT_EQ(SetClipboardData(CF_BITMAP, first), first);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(GetClipboardBitmap(), first);
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr) << "no global block";
+    ASSERT_EQ(SetClipboardData(CF_BITMAP, second), second);
+    EXPECT_EQ(Win32BitmapCount(), 1) << "the replaced bitmap is deleted";
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_EQ(Win32BitmapCount(), 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    ASSERT_TRUE(CloseClipboard());
 }
 
 }  // namespace

@@ -330,4 +330,109 @@ TEST_F(Win32WindowTest, WindowWalksOwnersAndStyleWords) {
     EXPECT_EQ(GetWindowLongA(nullptr, GWL_STYLE), 0);
 }
 
+TEST_F(Win32WindowTest, AdjustWindowRectExAddsTheFrameRuleAndAMenu) {
+    struct Case {
+        const char* label;
+        uint32_t style;
+        bool menu;
+        RECT adjusted;  // of the client rectangle (0, 0, 100, 50)
+    };
+    const Case cases[] = {
+        {"no frame", WS_POPUP, false, {0, 0, 100, 50}},
+        {"thin frame", WS_POPUP | WS_BORDER, false, {-1, -1, 101, 51}},
+        {"thick frame and caption", WS_OVERLAPPEDWINDOW, false, {-4, -23, 104, 54}},
+        {"menu", WS_POPUP, true, {0, -19, 100, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RECT r{0, 0, 100, 50};
+        ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, c.menu, 0));
+        EXPECT_EQ(r.left, c.adjusted.left);
+        EXPECT_EQ(r.top, c.adjusted.top);
+        EXPECT_EQ(r.right, c.adjusted.right);
+        EXPECT_EQ(r.bottom, c.adjusted.bottom);
+        // The window made from it has that client area (menus aside).
+        if (c.menu) continue;
+        HWND w = Create(c.style, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        RECT client;
+        ASSERT_TRUE(GetClientRect(w, &client));
+        EXPECT_EQ(client.right, 100);
+        EXPECT_EQ(client.bottom, 50);
+    }
+    EXPECT_FALSE(AdjustWindowRectEx(nullptr, WS_POPUP, false, 0));
+}
+
+TEST_F(Win32WindowTest, UpdateRectangleKeepsTheBoundsOfWhatIsInvalid) {
+    HWND w = Create(WS_POPUP, 0, 0, 100, 100);
+    const auto update = [&] {
+        Win32WindowFacts facts;
+        EXPECT_TRUE(Win32GetWindowFacts(w, &facts));
+        return std::vector<int32_t>{facts.update.left, facts.update.top, facts.update.right, facts.update.bottom};
+    };
+    const RECT a{10, 10, 20, 20}, b{50, 60, 70, 80};
+    ASSERT_TRUE(InvalidateRect(w, &a, false));
+    ASSERT_TRUE(InvalidateRect(w, &b, false));
+    EXPECT_EQ(update(), (std::vector<int32_t>{10, 10, 70, 80}));
+    const RECT leftBand{0, 0, 30, 100};
+    ASSERT_TRUE(ValidateRect(w, &leftBand));
+    EXPECT_EQ(update(), (std::vector<int32_t>{30, 10, 70, 80})) << "a band across it cuts it";
+    const RECT middle{40, 40, 45, 45};
+    ASSERT_TRUE(ValidateRect(w, &middle));
+    EXPECT_EQ(update(), (std::vector<int32_t>{30, 10, 70, 80})) << "a hole keeps the bounds";
+    ASSERT_TRUE(ValidateRect(w, nullptr));
+    EXPECT_EQ(update(), (std::vector<int32_t>{0, 0, 0, 0}));
+    ASSERT_TRUE(MoveWindow(w, 5, 5, 40, 30, true));
+    EXPECT_EQ(update(), (std::vector<int32_t>{0, 0, 40, 30})) << "a repainting move invalidates the client area";
+    EXPECT_FALSE(InvalidateRect(nullptr, nullptr, true));
+    EXPECT_FALSE(ValidateRect(nullptr, nullptr));
+}
+
+TEST_F(Win32WindowTest, TimersWithAndWithoutAWindow) {
+    HWND w = Create(WS_POPUP, 0, 0, 10, 10);
+    EXPECT_EQ(SetTimer(w, 5, 100, nullptr), 5u);
+    EXPECT_EQ(SetTimer(w, 5, 300, nullptr), 5u) << "replaced";
+    uint32_t milliseconds = 0;
+    ASSERT_TRUE(Win32FindTimer(w, 5, &milliseconds, nullptr));
+    EXPECT_EQ(milliseconds, 300u);
+    gReceived.clear();
+    ASSERT_TRUE(Win32FireTimer(w, 5));
+    ASSERT_EQ(gReceived.size(), 1u);
+    EXPECT_EQ(gReceived[0].second, WM_TIMER);
+    const uintptr_t first = SetTimer(nullptr, 5, 100, nullptr);
+    const uintptr_t second = SetTimer(nullptr, 5, 100, nullptr);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second) << "timers without a window get new ids";
+    EXPECT_TRUE(KillTimer(nullptr, first));
+    DestroyWindow(w);
+    EXPECT_FALSE(Win32FindTimer(w, 5, nullptr, nullptr)) << "a window's timers go with it";
+    EXPECT_EQ(SetTimer(w, 6, 100, nullptr), 0u);
+    EXPECT_FALSE(Win32FireTimer(w, 5));
+}
+
+TEST_F(Win32WindowTest, EnablingFocusTextsAndWindowFromPoint) {
+    HWND w = Create(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, "title");
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, w);
+    EXPECT_TRUE(IsWindowEnabled(w));
+    EXPECT_FALSE(EnableWindow(w, false));
+    EXPECT_FALSE(IsWindowEnabled(w));
+    EXPECT_TRUE(EnableWindow(w, true)) << "it was disabled";
+    EXPECT_EQ(SetFocus(w), nullptr);
+    EXPECT_EQ(SetFocus(child), w);
+    DestroyWindow(child);
+    EXPECT_EQ(GetFocus(), nullptr) << "the focus goes with its window";
+
+    char text[4];
+    EXPECT_EQ(GetWindowTextLengthA(w), 5);
+    EXPECT_EQ(GetWindowTextA(w, text, sizeof text), 3);
+    EXPECT_STREQ(text, "tit");
+    EXPECT_EQ(GetWindowTextA(w, text, 0), 0);
+    ASSERT_TRUE(SetWindowTextA(w, nullptr));
+    EXPECT_EQ(GetWindowTextLengthA(w), 0);
+
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), w) << "top-level windows only";
+    EXPECT_EQ(WindowFromPoint(POINT{50, 10}), nullptr);
+    EXPECT_EQ(GetWindowLongA(w, GWL_HINSTANCE), 0);
+    EXPECT_EQ(GetMenu(w), nullptr);
+}
+
 }  // namespace
