@@ -43,8 +43,8 @@ public:
     // Exactly count bytes at offset into out.
     bool ReadAt(uint64_t offset, uint8_t* out, size_t count) const {
         auto high = static_cast<int32_t>(offset >> 32);
-        const uint32_t low = SetFilePointer(handle_, static_cast<int32_t>(static_cast<uint32_t>(offset)), &high,
-                                            FILE_BEGIN);
+        const uint32_t low =
+            SetFilePointer(handle_, static_cast<int32_t>(static_cast<uint32_t>(offset)), &high, FILE_BEGIN);
         if ((low | uint64_t{static_cast<uint32_t>(high)} << 32) != offset) return false;
         uint32_t done = 0;
         return ReadFile(handle_, out, static_cast<uint32_t>(count), &done, nullptr) && done == count;
@@ -127,7 +127,7 @@ MapPictureFault CheckTiff(const OpenFile& file, const uint8_t* head, size_t head
     const uint16_t entries = little ? Little16(count) : Big16(count);
     if (entries == 0) return MapPictureFault::Malformed;
     return uint64_t{directory} + 2 + 12 * uint64_t{entries} + 4 > size ? MapPictureFault::Truncated
-                                                                         : MapPictureFault::None;
+                                                                       : MapPictureFault::None;
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ std::string Le16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v
 // multiples (8 x 8 at 24 bits: 24-byte rows, 54 + 192 = 246 bytes).
 std::string Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t offset = 54, size_t pixelBytes = 192) {
     return "BM" + Le32(static_cast<uint32_t>(54 + pixelBytes)) + Le32(0) + Le32(offset) + Le32(40) +
-           Le32(static_cast<uint32_t>(width)) + Le32(static_cast<uint32_t>(height)) + Le16(1) + Le16(bits) +
-           Le32(0) + Le32(static_cast<uint32_t>(pixelBytes)) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0) +
+           Le32(static_cast<uint32_t>(width)) + Le32(static_cast<uint32_t>(height)) + Le16(1) + Le16(bits) + Le32(0) +
+           Le32(static_cast<uint32_t>(pixelBytes)) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0) +
            std::string(pixelBytes, '\x40');
 }
 
@@ -46,8 +46,8 @@ TEST_F(MapPicturesTest, FaultsOfPictureFiles) {
     const std::string fullBmp = Bmp(8, 8, 24);
     struct Case {
         const char* label;
-        const char* name;       // under T:\maps
-        bool written;  // false: no file there
+        const char* name;  // under T:\maps
+        bool written;      // false: no file there
         std::string bytes;
         MapPictureFault fault;
     } cases[] = {
@@ -74,8 +74,8 @@ TEST_F(MapPicturesTest, FaultsOfPictureFiles) {
         {"a TIFF whose directory lies beyond its end", "far.tif", true, Tiff(4000, 1, 16), MapPictureFault::Truncated},
         {"a TIFF of 65535 entries holding one", "many.tif", true, Tiff(8, 0xFFFF, 16), MapPictureFault::Truncated},
         {"a TIFF whose directory is its header", "inside.tif", true, Tiff(4, 1, 16), MapPictureFault::Malformed},
-        {"a JPEG with its end marker and padding", "sound.jpg", true, std::string("\xff\xd8\xff\xe0xyz\xff\xd9\0\0", 11),
-         MapPictureFault::None},
+        {"a JPEG with its end marker and padding", "sound.jpg", true,
+         std::string("\xff\xd8\xff\xe0xyz\xff\xd9\0\0", 11), MapPictureFault::None},
         {"a JPEG without its end marker", "cut.jpg", true, std::string("\xff\xd8\xff\xe0xyzxyz", 10),
          MapPictureFault::Truncated},
         {"a GIF without its trailer", "cut.gif", true, "GIF89a" + std::string(20, '\1'), MapPictureFault::Truncated},
@@ -110,8 +110,8 @@ TEST_F(MapPicturesTest, EachFaultyFileIsToldOnce) {
     reports.Check("T:\\gone.bmp");  // no observer: neither looked at nor remembered
     {
         const EngineReportObserver observer;
-        for (const char* path : {"T:\\gone.bmp", "T:\\sound.bmp", "T:\\cut.bmp", "", "T:\\gone.bmp", "T:\\cut.bmp",
-                                 "T:\\sound.bmp"})
+        for (const char* path :
+             {"T:\\gone.bmp", "T:\\sound.bmp", "T:\\cut.bmp", "", "T:\\gone.bmp", "T:\\cut.bmp", "T:\\sound.bmp"})
             reports.Check(path);
     }
     HostInstallUi(nullptr);
