@@ -17,7 +17,9 @@
 //   - a key cannot be stored: the question of string 8; the answer 1 goes
 //     on, any other deletes the mesh.
 // What the engine reports while the scene is opened and imported (files it
-// could not read) reaches the host as information texts (EngineReports.h).
+// could not read) reaches the host as information texts (EngineReports.h),
+// and so does each map picture of the mesh's materials that is missing or
+// spoiled, once per file (MapPictures.h).
 // The wait cursor is shown from the opening to the end; the scene is given
 // back to the loaded-scene cache when the import ends. No exception leaves
 // either operation: one raised during the import (a mesh that cannot be

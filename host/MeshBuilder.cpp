@@ -418,6 +418,14 @@ bool MeshBuilder::Build(float frame, Emulated3DSMesh* mesh) {
 
     EmulatedMaterial3DS* native = PrepareNativeMaterial(mesh);
     for (const int32_t m : used) AddMaterial(native, *c.materials[static_cast<size_t>(m)]);
+    // The maps of the materials the mesh uses: a picture the host cannot
+    // have is told once, the material going on without it.
+    for (const int32_t m : used) {
+        const CollectedMaterial& material = *c.materials[static_cast<size_t>(m)];
+        for (const GString* file :
+             {&material.textureFile, &material.reflectionFile, &material.transparencyFile, &material.bumpFile})
+            mapPictures.Check(file->str);
+    }
     builtObjects = c.objects;
     return true;
 }

@@ -20,6 +20,7 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/scene/MeshSink.h"
+#include "host/MapPictures.h"
 #include "host/ObjectEnumeration.h"
 #include "platform/host/Emulated3DSMesh.h"
 #include "platform/host/GString.h"
@@ -180,6 +181,8 @@ public:
     GString errorText;
     // The objects of the last build, for the updates.
     std::vector<CollectedObject> builtObjects;
+    // The map files looked at so far: each faulty one is told once.
+    MapPictureReports mapPictures;
 
 protected:
     // Sets errorText to module string id formatted with the arguments.

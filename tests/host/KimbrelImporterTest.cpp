@@ -390,6 +390,67 @@ TEST_F(ImporterTest, TheMeshIsLabelledScaledAndShownAtTheMovieFrame) {
     EXPECT_NE(moved, 0u) << "the frames differ, so no other key would do";
 }
 
+// The entry of the imported mesh whose label ends in name, or null.
+MatEntry* EntryLabelled(VorizMesh* mesh, const std::string& name) {
+    EmulatedMaterial3DS* native = mesh ? mesh->native_material() : nullptr;
+    for (long i = 0; native && i < native->entryCount(); ++i) {
+        const std::string label = native->get_entry(i)->label;
+        if (label.size() >= name.size() && label.compare(label.size() - name.size(), name.size(), name) == 0)
+            return static_cast<MatEntry*>(native->get_entry(i)->cast_to_(MatEntry::gTypeInfo_));
+    }
+    return nullptr;
+}
+
+// The sample with the ball's texture and bump map both naming Gone.bmp,
+// which the Voriz folder lacks, and the hat's texture map naming Shirt.bmp,
+// which it has. The import succeeds with the sample's mesh (91 vertices,
+// 134 triangles, 5 entries: nothing but map names changed); the hat's entry
+// gets the picture. The ball's entry names the file the host was given and
+// has no picture, and the host is told once (the same file twice in one
+// material). Its name: the stored path Runtime\textures\Sample\Gone.bmp
+// already holds the textures folder, so no candidate adds it, and the folder
+// T:\Voriz with a separator goes before it; no candidate exists, so the
+// first one is the name.
+TEST_F(ImporterTest, AMissingMapPictureIsToldOnceAndAPresentOneAttached) {
+    std::ifstream in(folder_->Host("Wave.pz3"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scene = text.str();
+    const std::string none = "textureMap NO_MAP\n\t\tbumpMap NO_MAP";
+    const size_t ball = scene.find(none, scene.find("material ballRed"));
+    ASSERT_NE(ball, std::string::npos);
+    scene.replace(ball, none.size(),
+                  "textureMap \":Runtime:textures:Sample:Gone.bmp\"\n \t\t\t\t0 0 \n"
+                  "\t\tbumpMap \":Runtime:textures:Sample:Gone.bmp\"\n \t\t\t\t0 0 ");
+    const size_t hat = scene.find("textureMap NO_MAP", scene.find("material hatFelt"));
+    ASSERT_NE(hat, std::string::npos);
+    scene.replace(hat, 17, "textureMap \":Runtime:textures:Sample:Shirt.bmp\"\n \t\t\t\t0 0 ");
+    std::ofstream(folder_->Host("Maps.pz3"), std::ios::binary) << scene;
+
+    Frames(1, 1);
+    VorizMesh* mesh = Import("T:\\Maps.pz3");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(ui_.Calls("box").empty());
+    std::vector<std::string> infos;
+    for (const UiCall& call : ui_.Calls("info")) infos.push_back(call.text);
+    const std::string gone = "T:\\Voriz\\Runtime\\textures\\Sample\\Gone.bmp";
+    EXPECT_EQ(infos, (std::vector<std::string>{"Can't load map picture '" + gone + "': file not found."}));
+    EXPECT_EQ(mesh->vertexCount, 91);
+    EXPECT_EQ(mesh->faceCount, 134);
+    ASSERT_NE(mesh->native_material(), nullptr);
+    EXPECT_EQ(mesh->native_material()->entryCount(), 5);
+    MatEntry* hatFelt = EntryLabelled(mesh, " / hatFelt");
+    MatEntry* ballRed = EntryLabelled(mesh, " / ballRed");
+    ASSERT_NE(hatFelt, nullptr);
+    ASSERT_NE(ballRed, nullptr);
+    EXPECT_STREQ(hatFelt->textureMap.location.file().str, "T:\\Voriz\\Runtime\\textures\\Sample\\Shirt.bmp");
+    EXPECT_NE(hatFelt->textureMap.location.get_map(), nullptr) << "the present picture is attached";
+    EXPECT_EQ(std::string(ballRed->textureMap.location.file().str), gone);
+    EXPECT_EQ(std::string(ballRed->bumpMap.location.file().str), gone);
+    EXPECT_EQ(ballRed->textureMap.location.get_map(), nullptr) << "the material goes on without the picture";
+    EXPECT_EQ(ballRed->bumpMap.location.get_map(), nullptr);
+}
+
 // A reader of its own holds the scene across the import, so that every key
 // can be compared with a fresh build at its frame.
 class SampleImportTest : public ImporterTest {

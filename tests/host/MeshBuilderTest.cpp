@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -16,11 +17,13 @@
 
 #include "engine/math/Geometry.h"
 #include "engine/port/DualPathSpec.h"
+#include "host/EngineReports.h"
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
 #include "platform/host/HostProgram.h"
 #include "platform/host/HostTesting.h"
 #include "tests/host/HostSceneTestSupport.h"
+#include "tests/host/ScriptedHostUi.h"
 
 namespace {
 
@@ -482,9 +485,16 @@ public:
         }
         return 0;
     }
-    int32_t MapFileByKind(int32_t, int32_t, DualPathSpec*) override { return -1; }
+    // Map index i (from 2) is mapFiles[i - 2], whatever the kind; others
+    // leave the record empty.
+    int32_t MapFileByKind(int32_t, int32_t index, DualPathSpec* record) override {
+        if (index < 2 || static_cast<size_t>(index - 2) >= mapFiles.size()) return -1;
+        std::snprintf(record->winPath, sizeof record->winPath, "%s", mapFiles[static_cast<size_t>(index - 2)].c_str());
+        return 0;
+    }
 
     std::vector<Object> objects;
+    std::vector<std::string> mapFiles;
     float frame = 0;
     int32_t goStatus = 0;
     int32_t collectStatus = 0;
@@ -578,6 +588,85 @@ TEST_F(MeshBuildTest, MaterialsSmoothingAndEntries) {
     EXPECT_STREQ(native->get_entry(1)->label, "Boxer / red");
     EXPECT_STREQ(native->get_entry(2)->label, "Boxer / felt");
     EXPECT_EQ(mesh.vertices[0].x, 3.0) << "posed at the frame";
+}
+
+MatEntry* EntryAt(Emulated3DSMesh& mesh, long index) {
+    Shader* entry = mesh.native_material() ? mesh.native_material()->get_entry(index) : nullptr;
+    return entry ? static_cast<MatEntry*>(entry->cast_to_(MatEntry::gTypeInfo_)) : nullptr;
+}
+
+// The map pictures of the materials the mesh uses: each faulty file is told
+// once however many materials and map kinds name it, a second build tells
+// nothing more, an unused material's maps are not looked at, and the mesh
+// and its entries are those of a build that nobody observes.
+TEST_F(MeshBuildTest, FaultyMapPicturesAreToldOnceEach) {
+    const std::string shirt = std::string(VORIZ_SAMPLE_DATA) + "/Voriz/Runtime/textures/Sample/Shirt.bmp";
+    std::filesystem::copy_file(shirt, folder_->Host("sound.bmp"));
+    std::filesystem::copy_file(shirt, folder_->Host("cut.bmp"));
+    std::filesystem::resize_file(folder_->Host("cut.bmp"), 100);
+    scene_.mapFiles = {"T:\\gone.bmp", "T:\\sound.bmp", "T:\\cut.bmp", "T:\\gone2.bmp", "T:\\never.bmp"};
+    MaterialRecord red, felt, unused;
+    red.textureMap = 2;  // gone, as texture and as bump
+    red.bumpMap = 2;
+    felt.textureMap = 3;       // sound
+    felt.transparencyMap = 4;  // cut
+    felt.reflectionMap = 5;    // gone2
+    unused.textureMap = 6;     // never: no face uses the material
+    CodeMesh ball(3), hat(3);
+    ball.Material("red", &red);
+    ball.Material("unused", &unused);
+    ball.Polygon({0, 1, 2});
+    hat.Material("felt", &felt);
+    hat.Material("red", &red);  // another owner: a second material of gone
+    hat.Polygon({0, 1, 2}, kPolygonFace, 1);
+    hat.Polygon({0, 1, 2}, kPolygonFace, 0);
+    scene_.objects.push_back({"ball", nullptr, &ball});
+    scene_.objects.push_back({"hat", "Boxer", &hat});
+
+    Emulated3DSMesh unobserved;
+    ASSERT_TRUE(builder_.Build(0.0f, &unobserved));
+    ScriptedHostUi ui;
+    HostInstallUi(&ui);
+    Emulated3DSMesh observed, again;
+    {
+        const EngineReportObserver reports;
+        MeshBuilder builder;
+        builder.collector.sceneInterface = &scene_;
+        ASSERT_TRUE(builder.Build(0.0f, &observed));
+        ASSERT_TRUE(builder.Build(0.0f, &again));
+        builder.collector.sceneInterface = nullptr;
+    }
+    HostInstallUi(nullptr);
+    std::vector<std::string> infos;
+    for (const UiCall& call : ui.Calls("info")) infos.push_back(call.text);
+    // Used in face order: ball / red, Boxer / red, Boxer / felt; each
+    // material's maps in the order texture, reflection, transparency, bump.
+    EXPECT_EQ(infos, (std::vector<std::string>{"Can't load map picture 'T:\\gone.bmp': file not found.",
+                                               "Can't load map picture 'T:\\gone2.bmp': file not found.",
+                                               "Can't load map picture 'T:\\cut.bmp': file is truncated."}));
+    for (Emulated3DSMesh* mesh : {&observed, &again}) {
+        ASSERT_EQ(mesh->faceCount, unobserved.faceCount);
+        EXPECT_EQ(std::vector<long>(mesh->faceMaterials, mesh->faceMaterials + mesh->faceCount),
+                  std::vector<long>(unobserved.faceMaterials, unobserved.faceMaterials + unobserved.faceCount));
+        ASSERT_EQ(mesh->native_material()->entryCount(), 3);
+        for (long i = 0; i < 3; ++i) {
+            MatEntry* made = EntryAt(*mesh, i);
+            MatEntry* plain = EntryAt(unobserved, i);
+            ASSERT_NE(made, nullptr);
+            ASSERT_NE(plain, nullptr);
+            EXPECT_STREQ(made->label, plain->label);
+            for (auto map :
+                 {&MatEntry::textureMap, &MatEntry::specularMap, &MatEntry::opacityMap, &MatEntry::bumpMap}) {
+                EXPECT_STREQ((made->*map).location.file().str, (plain->*map).location.file().str);
+                EXPECT_EQ((made->*map).location.get_map() == nullptr, (plain->*map).location.get_map() == nullptr);
+                EXPECT_EQ((made->*map).amount, (plain->*map).amount);
+            }
+            EXPECT_EQ(made->transparency, plain->transparency);
+        }
+    }
+    MatEntry* felt0 = EntryAt(unobserved, 2);
+    EXPECT_STREQ(felt0->label, "Boxer / felt");
+    EXPECT_NE(felt0->textureMap.location.get_map(), nullptr) << "the sound picture is attached";
 }
 
 // The mesh refuses the material the build made for it (its shader list could
