@@ -10,6 +10,14 @@ ObjList* ObjList::Clone() const { return new (std::nothrow) ObjList(*this); }
 
 int32_t ObjList::Count() const { return count; }
 
+int32_t ObjList::PositionFromEnds(const void* element) const {
+    for (int32_t front = 0, back = count - 1; front <= back; ++front, --back) {
+        if (data[front] == element) return front + 1;
+        if (data[back] == element) return back + 1;
+    }
+    return 0;
+}
+
 int32_t ObjList::Append(void* element) { return Push(element); }
 
 bool ObjList::InsertAt(void* element, int32_t position) { return PtrList::InsertAt(position, element); }

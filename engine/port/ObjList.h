@@ -38,6 +38,10 @@ public:
     void SetAt(void* element, int32_t position);
 
     bool Contains(const void* element) const { return IndexOf(element) != 0; }
+    // The position of element (0 when not held), looked for from both ends
+    // at once: for a list that holds each element once, taking out elements
+    // in the order they came, or the reverse, walks little of it.
+    int32_t PositionFromEnds(const void* element) const;
 
     void ForEach(PtrListFn fn) const;
     // First element, from position 1, with pred true; null if none.

@@ -17,15 +17,6 @@ ObjList* MakeList(ObjList*& list) {
     return list;
 }
 
-// The position of element, looked for from the end: the lists hold each
-// element once, and objects usually go in the reverse order of their
-// coming, so a teardown does not walk the list once per element.
-int32_t LastPositionOf(const ObjList* list, const void* element) {
-    for (int32_t i = list->Count(); i >= 1; --i)
-        if (list->GetAt(i) == element) return i;
-    return 0;
-}
-
 // Lists shorter than this are walked and have no index.
 constexpr int32_t kIndexedFrom = 16;
 
@@ -53,7 +44,9 @@ bool ListOwnerBase::Holds(Side side, const void* element) const {
 
 void ListOwnerBase::RemoveLast(Side side, const void* element) {
     ObjList* list = ListOf(side);
-    const int32_t position = list ? LastPositionOf(list, element) : 0;
+    // The lists hold each element once; objects go in the order of their
+    // coming or its reverse, so a teardown walks little of the list.
+    const int32_t position = list ? list->PositionFromEnds(element) : 0;
     if (!position) return;
     list->RemoveAt(position);
     if (ListMembership* index = MembershipOf(side)) index->NoteRemoved(*list, element);
