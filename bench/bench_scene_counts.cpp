@@ -51,6 +51,24 @@ void PerItem(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Times ReadSceneFile of the file into a fresh scene (the scene's making and
+// teardown untimed), per item.
+void ReadTimed(benchmark::State& state, const BenchFile& file) {
+    int32_t status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            state.ResumeTiming();
+            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    if (status != 0) state.SkipWithError("the scene did not read");
+    PerItem(state);
+}
+
 std::string PropScene(int64_t count) {
     std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n";
     for (int64_t i = 0; i < count; ++i) BenchAppend(text, "prop prop_%lld\n\t{\n\tstorageOffset 0 0 0\n\t}\n", static_cast<long long>(i));
@@ -71,19 +89,7 @@ const BenchFile& PropFile(int64_t count) {
 
 void BM_ReadProps(benchmark::State& state) {
     const BenchFile& file = PropFile(state.range(0));
-    int32_t status = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            const BenchSceneReading reading;
-            state.ResumeTiming();
-            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    if (status != 0) state.SkipWithError("the scene did not read");
-    PerItem(state);
+    ReadTimed(state, file);
 }
 BENCHMARK(BM_ReadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -233,19 +239,7 @@ void BM_ReadDeformTargets(benchmark::State& state) {
     const std::string key = std::to_string(count) + (targetsFirst ? "t" : "d");
     const BenchFile& file =
         files.Get(key, "deform" + key + ".pz3", "", [count, targetsFirst] { return DeformerScene(count, targetsFirst); });
-    int32_t status = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            const BenchSceneReading reading;
-            state.ResumeTiming();
-            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    if (status != 0) state.SkipWithError("the scene did not read");
-    PerItem(state);
+    ReadTimed(state, file);
 }
 BENCHMARK(BM_ReadDeformTargets)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
