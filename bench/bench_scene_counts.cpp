@@ -18,9 +18,15 @@
 //     UNIVERSE: each moved under one other prop in the order the props were
 //     added, or in the reverse order; each unparented in the order added;
 //     each deleted in the order added.
+//   BM_ReadDeformTargets: a magnet and a wave each deforming all N props
+//     ("deformTarget" lines) through ReadSceneFile, the deformers' sections
+//     before the props' (arg 0: the channels are made) or after them (arg 1:
+//     the props' unbound deformer channels are adopted); reference
+//     BM_ReadProps.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -49,6 +55,24 @@ void PerItem(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Times ReadSceneFile of the file into a fresh scene (the scene's making and
+// teardown untimed), per item.
+void ReadTimed(benchmark::State& state, const BenchFile& file) {
+    int32_t status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            state.ResumeTiming();
+            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    if (status != 0) state.SkipWithError("the scene did not read");
+    PerItem(state);
+}
+
 std::string PropScene(int64_t count) {
     std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n";
     for (int64_t i = 0; i < count; ++i) BenchAppend(text, "prop prop_%lld\n\t{\n\tstorageOffset 0 0 0\n\t}\n", static_cast<long long>(i));
@@ -69,19 +93,7 @@ const BenchFile& PropFile(int64_t count) {
 
 void BM_ReadProps(benchmark::State& state) {
     const BenchFile& file = PropFile(state.range(0));
-    int32_t status = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            const BenchSceneReading reading;
-            state.ResumeTiming();
-            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    if (status != 0) state.SkipWithError("the scene did not read");
-    PerItem(state);
+    ReadTimed(state, file);
 }
 BENCHMARK(BM_ReadProps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -242,6 +254,49 @@ void BM_Reparent(benchmark::State& state) {
 }
 BENCHMARK(BM_Reparent)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
+
+// N props, each with a channel block of the magnet and one of the wave; the
+// two deformers' sections name every prop as a target.
+std::string DeformerScene(int64_t count, bool targetsFirst) {
+    std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n";
+    for (int64_t i = 0; i < count; ++i) BenchAppend(text, "prop prop_%lld\n\t{\n\tstorageOffset 0 0 0\n\t}\n", static_cast<long long>(i));
+    text += "magnetDeformerProp magnet\n\t{\n\t}\nwaveDeformerProp wave\n\t{\n\t}\n";
+    std::string targets;
+    for (int64_t i = 0; i < count; ++i) {
+        BenchAppend(targets, "prop prop_%lld\n\t{\n\tname Prop %lld\n\ton\n\tparent UNIVERSE\n\tchannels\n\t\t{\n",
+                    static_cast<long long>(i), static_cast<long long>(i));
+        for (const char* deformer : {"magnet", "wave"}) {
+            BenchBeginChannel(targets, "deformerPropChan", deformer);
+            BenchAddKey(targets, 0, 1.0);
+            BenchEndChannel(targets);
+        }
+        targets += "\t\t}\n\t}\n";
+    }
+    std::string deformers;
+    for (const char* deformer : {"magnetDeformerProp magnet", "waveDeformerProp wave"}) {
+        BenchAppend(deformers, "%s\n\t{\n\tname %s\n\ton\n\tparent UNIVERSE\n", deformer, std::strchr(deformer, ' ') + 1);
+        for (int64_t i = 0; i < count; ++i) BenchAppend(deformers, "\tdeformTarget prop_%lld\n", static_cast<long long>(i));
+        deformers += "\t}\n";
+    }
+    text += targetsFirst ? targets + deformers : deformers + targets;
+    text += "doc\n\t{\n\taddActor UNIVERSE\n\taddActor magnet\n\taddActor wave\n";
+    for (int64_t i = 0; i < count; ++i) BenchAppend(text, "\taddActor prop_%lld\n", static_cast<long long>(i));
+    text += "\trootActor UNIVERSE\n\t}\n}\n";
+    return text;
+}
+
+void BM_ReadDeformTargets(benchmark::State& state) {
+    static BenchTextFiles files{"voriz-bench-deform-"};
+    const int64_t count = state.range(0);
+    const bool targetsFirst = state.range(1) != 0;
+    const std::string key = std::to_string(count) + (targetsFirst ? "t" : "d");
+    const BenchFile& file =
+        files.Get(key, "deform" + key + ".pz3", "", [count, targetsFirst] { return DeformerScene(count, targetsFirst); });
+    ReadTimed(state, file);
+}
+BENCHMARK(BM_ReadDeformTargets)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

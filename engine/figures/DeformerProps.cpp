@@ -26,17 +26,49 @@ void UnlinkBothWays(ListOwnerBase* a, ListOwnerBase* b) {
     b->UnlinkReference(a);
 }
 
-// The target's deformer-prop channel of the name that follows no deformer;
-// null when it has none.
-DeformerPropChannel* UnboundChannelNamed(const Actor* target, const char* name) {
+// The target's deformer-prop channels that matter to one deformer, found in
+// one walk of the target's own list (it holds one channel per deformer):
+// the first bound to the deformer, how many are, and the first that follows
+// no deformer and has the deformer's internal name.
+struct TargetChannels {
+    DeformerPropChannel* bound = nullptr;
+    int32_t boundCount = 0;
+    DeformerPropChannel* unbound = nullptr;
+};
+
+}  // namespace
+
+// DeformerProp: indexes of its lists.
+
+bool DeformerProp::HoldsChannel(const void* channel) const {
+    return deformerChannels && channelIndex_.Holds(*deformerChannels, channel);
+}
+
+bool DeformerProp::HoldsZone(const void* zone) const { return zones && zoneIndex_.Holds(*zones, zone); }
+
+void DeformerProp::RemoveFrom(ObjList* list, ListMembership& index, int32_t position) {
+    void* element = list->GetAt(position);
+    list->RemoveAt(position);
+    index.NoteRemoved(*list, element);
+}
+
+namespace {
+
+TargetChannels ChannelsOnTarget(const Actor* target, const DeformerProp* deformer) {
+    TargetChannels found;
     for (int32_t i = 1; target->channels && i <= target->channels->Count(); ++i) {
         auto* c = static_cast<SceneObject*>(target->channels->GetAt(i));
         if (!IsExactType(c, kDeformerPropChannelCode)) continue;
         auto* channel = static_cast<DeformerPropChannel*>(c);
-        if (!channel->deformerProp && std::strncmp(channel->internalName, name, sizeof channel->internalName) == 0)
-            return channel;
+        if (channel->deformerProp == deformer && channel->ownerActor == target) {
+            if (!found.bound) found.bound = channel;
+            ++found.boundCount;
+        } else if (!channel->deformerProp && !found.unbound &&
+                   std::strncmp(channel->internalName, deformer->internalName, sizeof channel->internalName) == 0) {
+            found.unbound = channel;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 }  // namespace
@@ -65,13 +97,20 @@ DeformerPropChannel* DeformerProp::DeformActor(SceneObject* object) {
     // Only actors can be deformed, and a deformer never deforms itself.
     if (!IsOfFamily(object, kActorFamily) || object == this || !deformerChannels) return nullptr;
     auto* target = static_cast<Actor*>(object);
-    for (int32_t i = 1; i <= deformerChannels->Count(); ++i) {
-        DeformerPropChannel* channel = ChannelAt(i);
-        if (channel && channel->ownerActor == target) return channel;
+    // Our channel of the target sits in the target's own list: looked for
+    // there, attaching N targets stays linear.
+    const TargetChannels held = ChannelsOnTarget(target, this);
+    if (held.boundCount == 1 && HoldsChannel(held.bound)) return held.bound;
+    if (held.boundCount > 0) {
+        // Several of ours on one target: the first in our list answers.
+        for (int32_t i = 1; i <= deformerChannels->Count(); ++i) {
+            DeformerPropChannel* channel = ChannelAt(i);
+            if (channel && channel->ownerActor == target) return channel;
+        }
     }
     // A channel block read before the target line leaves an unbound channel
     // of our name: its keys are the ones the file gives this deformer.
-    DeformerPropChannel* channel = UnboundChannelNamed(target, internalName);
+    DeformerPropChannel* channel = held.unbound;
     if (channel) {
         channel->SetDeformerProp(this);
     } else {
@@ -99,17 +138,16 @@ DeformerPropChannel* DeformerProp::DeformActor(SceneObject* object) {
 }
 
 void DeformerProp::AddDeformerChannel(DeformerPropChannel* channel) {
-    if (!channel || !deformerChannels || deformerChannels->Contains(channel)) return;
+    if (!channel || !deformerChannels || HoldsChannel(channel)) return;
     const int32_t before = deformerChannels->Count();
     if (deformerChannels->Append(channel) == before) return;
+    channelIndex_.NoteAppended(*deformerChannels, channel);
     channel->AddReference(this);
 }
 
 void DeformerProp::RemoveDeformerChannel(DeformerPropChannel* channel) {
     if (!channel) return;
-    if (deformerChannels) {
-        if (const int32_t at = deformerChannels->IndexOf(channel)) deformerChannels->RemoveAt(at);
-    }
+    if (HoldsChannel(channel)) RemoveFrom(deformerChannels, channelIndex_, deformerChannels->PositionFromEnds(channel));
     UnlinkBothWays(this, channel);
     channel->SetDeformerProp(nullptr);
 }
@@ -120,9 +158,10 @@ bool DeformerProp::AddZone(SceneObject* object) {
     // Only zone props limit a deformer.
     if (!IsOfFamily(object, kZonePropFamily) || !zones) return false;
     auto* zone = static_cast<ZoneProp*>(object);
-    if (zones->Contains(zone)) return true;
+    if (HoldsZone(zone)) return true;
     const int32_t before = zones->Count();
     if (zones->Append(zone) == before) return false;
+    zoneIndex_.NoteAppended(*zones, zone);
     zone->AddReference(this);
     ++zone->useCount;
     AddZoneToChannels(zone);
@@ -131,8 +170,8 @@ bool DeformerProp::AddZone(SceneObject* object) {
 
 void DeformerProp::RemoveZone(ZoneProp* zone) {
     if (!zones || !zone) return;
-    const int32_t at = zones->IndexOf(zone);
-    if (at) zones->RemoveAt(at);
+    const int32_t at = HoldsZone(zone) ? zones->PositionFromEnds(zone) : 0;
+    if (at) RemoveFrom(zones, zoneIndex_, at);
     for (int32_t i = 1; i <= ChannelCount(); ++i)
         if (DeformerPropChannel* channel = ChannelAt(i)) channel->RemoveZone(zone);
     UnlinkBothWays(this, zone);
@@ -186,7 +225,7 @@ bool DeformerProp::DependsOnCurrentActor() const {
     const Actor* current = CurrentActor();
     if (!current) return false;
     if (current == this || current == baseProp) return true;
-    if (zones && zones->Contains(current)) return true;
+    if (HoldsZone(current)) return true;
     for (int32_t i = 1; i <= ChannelCount(); ++i) {
         const DeformerPropChannel* channel = ChannelAt(i);
         if (channel && channel->ownerActor == current) return true;
@@ -200,15 +239,17 @@ void DeformerProp::RemoveDependant(ListOwnerBase* object) {
     // The object may be part-way through its destruction: it is only
     // compared and unlinked, never asked anything. Channels and zones leave
     // by themselves while they still can; this is the fallback.
+    // The lists are walked only when they hold the object (the pointers
+    // compare equal as stored: single inheritance from ListOwnerBase).
     if (object) {
-        for (int32_t i = ChannelCount(); i >= 1; --i) {
+        for (int32_t i = HoldsChannel(object) ? ChannelCount() : 0; i >= 1; --i) {
             if (static_cast<ListOwnerBase*>(ChannelAt(i)) != object) continue;
-            deformerChannels->RemoveAt(i);
+            RemoveFrom(deformerChannels, channelIndex_, i);
             UnlinkBothWays(this, object);
         }
-        for (int32_t i = ZoneCount(); i >= 1; --i) {
+        for (int32_t i = HoldsZone(object) ? ZoneCount() : 0; i >= 1; --i) {
             if (static_cast<ListOwnerBase*>(ZoneAt(i)) != object) continue;
-            zones->RemoveAt(i);
+            RemoveFrom(zones, zoneIndex_, i);
             for (int32_t c = 1; c <= ChannelCount(); ++c)
                 if (DeformerPropChannel* channel = ChannelAt(c)) channel->ForgetZone(object);
             UnlinkBothWays(this, object);

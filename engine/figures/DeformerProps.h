@@ -16,6 +16,7 @@
 #include "engine/figures/ZoneProps.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
+#include "engine/port/ListMembership.h"
 #include "engine/port/ObjList.h"
 
 class BaseProp;
@@ -86,6 +87,17 @@ public:
     ObjList* zones = nullptr;              // owned list of ZoneProps (not owned)
     ObjList* deformerChannels = nullptr;   // owned list; channels belong to their actors
     Actor* lastTarget = nullptr;           // not owned
+
+private:
+    // Whether a list holds the object, from an index kept beside it, so that
+    // a deformer of many targets or zones stays linear to build and undo.
+    bool HoldsChannel(const void* channel) const;
+    bool HoldsZone(const void* zone) const;
+    // Takes the element at position out of the list and tells its index.
+    static void RemoveFrom(ObjList* list, ListMembership& index, int32_t position);
+
+    mutable ListMembership channelIndex_;
+    mutable ListMembership zoneIndex_;
 };
 
 // The prop that gives a magnet its rest position (MagnetDeformer.cpp).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/channels/DeformerPropChannels.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
 #include "engine/math/Geometry.h"
@@ -400,6 +401,81 @@ TEST_F(DeformerSceneTest, EachKindThatChangesAMeshMovesTheVerticesItMust) {
                     << e.object << " vertex " << Text(e.rest) << " at " << Text(found->second[static_cast<size_t>(at)])
                     << ", expected " << Text(expected);
             }
+        }
+    }
+}
+
+// A magnet and a wave each deforming 20,000 props, the deformers' sections
+// read before the props' (their "deformTarget" lines make the channels, and
+// the props' channel blocks key them) or after them (the props' blocks leave
+// unbound channels of the deformers' names, adopted with their keys). Either
+// way each prop ends with exactly one channel of each deformer, keyed as its
+// block says (magnet 0.25, wave 0.75, against the value 1 of a made
+// channel), and each deformer lists its channels in the order of its target
+// lines. Attaching the targets must stay linear for this to read in time.
+TEST_F(DeformerSceneTest, ManyTargetsGetOneChannelOfEachDeformerInEitherSectionOrder) {
+    constexpr int kProps = 20000;
+    const auto block = [](const char* name, const char* value) {
+        return std::string("\t\tdeformerPropChan ") + name + "\n\t\t\t{\n\t\t\tname " + name +
+               "\n\t\t\tinitValue 1\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  " + value +
+               "\n\t\t\t\t}\n\t\t\t}\n";
+    };
+    const std::string channels = "\tchannels\n\t\t{\n" + block("magnet", "0.25") + block("wave", "0.75") + "\t\t}\n";
+    std::string made = "magnetDeformerProp magnet\n\t{\n\t}\nwaveDeformerProp wave\n\t{\n\t}\n";
+    std::string targets;
+    std::string magnet = "magnetDeformerProp magnet\n\t{\n\tname magnet\n\ton\n\tparent UNIVERSE\n";
+    std::string wave = "waveDeformerProp wave\n\t{\n\tname wave\n\ton\n\tparent UNIVERSE\n";
+    std::vector<std::string> names;
+    for (int i = 0; i < kProps; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        made += "prop " + name + "\n\t{\n\tstorageOffset 0 0 0\n\t}\n";
+        targets += "prop " + name + "\n\t{\n\tname " + name + "\n\ton\n\tparent UNIVERSE\n" + channels + "\t}\n";
+        magnet += "\tdeformTarget " + name + "\n";
+        wave += "\tdeformTarget " + name + "\n";
+        names.push_back(name);
+    }
+    const std::string deformers = magnet + "\t}\n" + wave + "\t}\n";
+    names.insert(names.end(), {"magnet", "wave"});
+
+    for (const bool targetsFirst : {false, true}) {
+        SCOPED_TRACE(targetsFirst ? "props' sections first" : "deformers' sections first");
+        scene_.reset();
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        GetActorState().CurrentActor = nullptr;
+        ASSERT_EQ(ReadScene(SceneText(made + (targetsFirst ? targets + deformers : deformers + targets), names)), 0);
+        auto* magnetProp = dynamic_cast<DeformerProp*>(scene_->FindActorByName("magnet"));
+        auto* waveProp = dynamic_cast<DeformerProp*>(scene_->FindActorByName("wave"));
+        ASSERT_NE(magnetProp, nullptr);
+        ASSERT_NE(waveProp, nullptr);
+        ASSERT_EQ(magnetProp->ChannelCount(), kProps);
+        ASSERT_EQ(waveProp->ChannelCount(), kProps);
+        int wrong = 0;
+        for (int i = 0; i < kProps && wrong < 5; ++i) {
+            const Actor* target = scene_->FindActorByName(names[static_cast<size_t>(i)].c_str());
+            ASSERT_NE(target, nullptr);
+            const bool inOrder = magnetProp->ChannelAt(i + 1)->ownerActor == target &&
+                                 waveProp->ChannelAt(i + 1)->ownerActor == target;
+            int ofMagnet = 0, ofWave = 0, others = 0;
+            float magnetValue = 0.0f, waveValue = 0.0f;
+            for (int32_t c = 1; target->channels && c <= target->channels->Count(); ++c) {
+                auto* channel = dynamic_cast<DeformerPropChannel*>(static_cast<SceneObject*>(target->channels->GetAt(c)));
+                if (!channel) continue;
+                if (channel->deformerProp == magnetProp) {
+                    ++ofMagnet;
+                    magnetValue = channel->GetValueAtFrame(0);
+                } else if (channel->deformerProp == waveProp) {
+                    ++ofWave;
+                    waveValue = channel->GetValueAtFrame(0);
+                } else {
+                    ++others;
+                }
+            }
+            if (inOrder && ofMagnet == 1 && ofWave == 1 && others == 0 && magnetValue == 0.25f && waveValue == 0.75f)
+                continue;
+            ++wrong;
+            ADD_FAILURE() << "p" << i << ": in order " << inOrder << ", channels of the magnet " << ofMagnet
+                          << " (value " << magnetValue << "), of the wave " << ofWave << " (value " << waveValue
+                          << "), others " << others;
         }
     }
 }
