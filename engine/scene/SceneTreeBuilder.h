@@ -14,6 +14,7 @@ class Actor;
 class Channel;
 class Figure;
 class Scene;
+class SceneObject;
 class SceneTreeNode;
 
 // Option bits.
