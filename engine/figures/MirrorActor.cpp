@@ -2,11 +2,11 @@
 // zone channel.
 #include <cmath>
 
+#include "engine/actors/ActorRecipes.h"
 #include "engine/channels/ZoneChannel.h"
 #include "engine/figures/Prop.h"
 #include "engine/math/EulerAngles.h"
 #include "engine/math/Geometry.h"
-#include "engine/names/LocalizedNames.h"
 #include "engine/scene/Scene.h"
 
 void MirrorActor::SetMirrored(ZoneChannel* channel) {
@@ -23,16 +23,19 @@ void MirrorActor::SetFromMatrix(const Matrix4& matrix) {
     sourceMatrix = &matrix;
     float sx = 0.0f, sy = 0.0f, sz = 0.0f, rx = 0.0f, ry = 0.0f, rz = 0.0f, tx = 0.0f, ty = 0.0f, tz = 0.0f;
     MatDecompose(matrix, &sx, &sy, &sz, &rx, &ry, &rz, &tx, &ty, &tz);
+    // The standard names, localised (their file form while none is loaded).
     const struct {
         int16_t entry;
+        const char* fileForm;
         float value;
     } values[] = {
-        {kScaleEntry, 1.0f},       {kXScaleEntry, std::fabs(sx)}, {kYScaleEntry, std::fabs(sy)},
-        {kZScaleEntry, std::fabs(sz)}, {kXrotEntry, rx},          {kYrotEntry, ry},
-        {kZrotEntry, rz},          {kXtranEntry, tx},             {kYtranEntry, ty},
-        {kZtranEntry, tz},
+        {kScaleEntry, "scale", 1.0f},          {kXScaleEntry, "xScale", std::fabs(sx)},
+        {kYScaleEntry, "yScale", std::fabs(sy)}, {kZScaleEntry, "zScale", std::fabs(sz)},
+        {kXrotEntry, "xrot", rx},              {kYrotEntry, "yrot", ry},
+        {kZrotEntry, "zrot", rz},              {kXtranEntry, "xtran", tx},
+        {kYtranEntry, "ytran", ty},            {kZtranEntry, "ztran", tz},
     };
-    for (const auto& v : values) SetChannelValueByName(LocalizedName(kChannelNameList, v.entry), v.value);
+    for (const auto& v : values) SetChannelValueByName(LocalizedChannelName(v.entry, v.fileForm), v.value);
     UpdateHierarchy();
     SaveJointPoints();
 }
