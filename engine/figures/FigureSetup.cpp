@@ -250,14 +250,14 @@ Geometry* LoadFullBodyGeometry(const Figure& figure) {
     if (MacPathToWinPath(figure.figureResFile, windows, sizeof windows) != 0 ||
         !FolderRelativeWinPath(0, 0, windows, full, sizeof full))
         return nullptr;
+    // Reading the file (nothing when it is cached) settles the folder its
+    // groups are cached under.
+    if (!cache->LoadObjGroups(full, false)) return nullptr;
     int16_t volume = 0;
     int32_t folder = 0;
     GetEngineCurrentFolder(&volume, &folder);
-    const auto v = static_cast<uint32_t>(volume);
-    const auto f = static_cast<uint32_t>(folder);
-    if (Geometry* mesh = cache->FindOrLoad(kFullBodyGroup, 0, figure.figureResId, true, true, full, v, f)) return mesh;
-    if (!cache->LoadObjGroups(full, false)) return nullptr;
-    return cache->FindOrLoad(kFullBodyGroup, 0, figure.figureResId, true, true, full, v, f);
+    return cache->FindOrLoad(kFullBodyGroup, 0, figure.figureResId, true, true, full, static_cast<uint32_t>(volume),
+                             static_cast<uint32_t>(folder));
 }
 
 // One candidate bone of the nearest-bone grouping.

@@ -12,6 +12,9 @@
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/port/DynArray.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
+#include "tests/engine/actors/ActorFilesTestSupport.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
 #include "tests/engine/figures/FigureTestSupport.h"
 
@@ -555,6 +558,51 @@ TEST_F(SetupTest, BendablePropWithoutGeometryFile) {
     // Only while there are no set-up parts.
     figure_->BuildBendableProp();
     EXPECT_EQ(figure_->setupParts->Count(), 1);
+}
+
+// A figure file in the Voriz folder whose "_FULL_BODY_" group holds two
+// squares stacked along y, each with its own four vertices: the two
+// vertices they share in place merge, leaving 8 - 2 = 6 in use.
+using BendablePropTest = ActorFilesTest;
+
+TEST_F(BendablePropTest, TheFullBodyGroupOfTheFigureFile) {
+    GeometryCache cache;
+    GetFileIoState().geometryCache = &cache;
+    const std::string path = VorizFile("figure.obj",
+                                       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                       "v 0 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\n"
+                                       "g _FULL_BODY_\nf 1 2 3 4\nf 5 6 7 8\n"
+                                       "g hip\nf 1 2 3 4\n");
+    auto* figure = static_cast<Figure*>(CreateObjectByType(kFigureCode, scene_.get(), nullptr));
+    scene_->figures->Append(figure);
+    figure->Init("Figure 1");
+    CopyFixedText(figure->figureResFile, path.c_str());
+    EXPECT_EQ(figure->BuildBendableProp(), 0);
+    ASSERT_NE(figure->setupParts, nullptr);
+    auto* prop = static_cast<Actor*>(figure->setupParts->GetAt(1));
+    EXPECT_STREQ(prop->displayName, "Figure 1_BENDABLE");
+    ASSERT_NE(prop->geometry, nullptr);
+    EXPECT_TRUE(cache.HoldsGeometry(prop->geometry));
+    EXPECT_EQ(prop->geometry->polygonCount, 2);
+    // The upper square's lower corners now name the lower square's upper
+    // vertices (the array keeps its length): 6 distinct corners.
+    const Geometry* g = prop->geometry;
+    ASSERT_EQ(g->cornerCount, 8);
+    EXPECT_EQ(std::vector<int32_t>(g->cornerVertexIndices + 4, g->cornerVertexIndices + 8),
+              (std::vector<int32_t>{3, 2, 6, 7}));
+    EXPECT_EQ(std::set<int32_t>(g->cornerVertexIndices, g->cornerVertexIndices + 8).size(), 6u);
+
+    // A figure whose file is missing gets a prop without mesh.
+    auto* other = static_cast<Figure*>(CreateObjectByType(kFigureCode, scene_.get(), nullptr));
+    scene_->figures->Append(other);
+    other->Init("Figure 2");
+    CopyFixedText(other->figureResFile, "T:\\Voriz\\missing.obj");
+    other->BuildBendableProp();
+    ASSERT_NE(other->setupParts, nullptr);
+    EXPECT_EQ(static_cast<Actor*>(other->setupParts->GetAt(1))->geometry, nullptr);
+
+    scene_.reset();  // the props go before the cache
+    GetFileIoState().geometryCache = nullptr;
 }
 
 // --- Nearest bones -------------------------------------------------------------
