@@ -381,8 +381,8 @@ public:
     // Remembers the set-up prop (none: forgets it).
     void SetSetupActor(Actor* actor) { setupActor = actor; }
     // Remembers the figure as the set-up figure and puts its actors into the
-    // reset pose (rotations and translations 0, scales 1 at the current
-    // frame); null forgets it.
+    // reset pose: their key tracks static (keys kept), rotations and
+    // translations 0, scales 1. Null forgets it.
     void ResetFigurePose(Figure* figure);
 
     // Operations of the scene reader and writer (SceneReadOperations.cpp).

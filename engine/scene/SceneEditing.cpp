@@ -26,6 +26,11 @@ void Scene::DeleteCurrentActor() {
 void Scene::ResetFigurePose(Figure* figure) {
     setupFigure = figure;
     if (!figure || !figure->actors) return;
-    for (int32_t i = 1; i <= figure->actors->Count(); ++i)
-        if (Actor* actor = ActorInList(figure->actors, i)) actor->ResetTransformChannels(false);
+    // The tracks turn static first, so that the reset touches no key.
+    for (int32_t i = 1; i <= figure->actors->Count(); ++i) {
+        Actor* actor = ActorInList(figure->actors, i);
+        if (!actor) continue;
+        actor->SetKeyTracksStatic(true);
+        actor->ResetTransformChannels(false);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "tests/engine/scene/SceneBuilders.h"
 #include "tests/engine/scene/SceneTestSupport.h"
@@ -53,12 +55,23 @@ TEST_F(SceneEditingTest, TheSetupFigureIsRememberedInItsResetPose) {
     Figure* figure = AddFigure(scene, "Figure 1");
     Actor* hip = AddPart(figure, "hip");
     hip->CreateStandardChannels();
+    scene.movieInfo->SetFrameCount(30, 0, false);
     for (int32_t kind = 1; kind <= 10; ++kind) hip->FindChannelByKind(kind)->SetValue(0.5f);
 
     scene.ResetFigurePose(figure);
     EXPECT_EQ(scene.setupFigure, figure);
-    for (int32_t kind = 1; kind <= 10; ++kind)
-        EXPECT_EQ(hip->FindChannelByKind(kind)->value, kind >= 7 ? 1.0f : 0.0f) << "kind " << kind;
+    for (int32_t kind = 1; kind <= 10; ++kind) {
+        Channel* c = hip->FindChannelByKind(kind);
+        float v = -1.0f;
+        c->GetValue(&v);
+        EXPECT_EQ(v, kind >= 7 ? 1.0f : 0.0f) << "kind " << kind;
+        EXPECT_TRUE(c->keyTrack->IsStatic()) << "kind " << kind;
+    }
+    // The keys are untouched: the pose comes back with the keys.
+    hip->SetKeyTracksStatic(false);
+    float v = -1.0f;
+    hip->FindChannelByKind(1)->GetValue(&v);
+    EXPECT_EQ(v, 0.5f);
     scene.ResetFigurePose(nullptr);
     EXPECT_EQ(scene.setupFigure, nullptr);
 
