@@ -260,6 +260,31 @@ Geometry* LoadFullBodyGeometry(const Figure& figure) {
                              static_cast<uint32_t>(folder));
 }
 
+// The polygons of the mesh in each group slot of slots (kNoGeometryGroup:
+// none), in polygon order, from one pass that works out each distinct group
+// set once.
+std::vector<std::vector<int32_t>> PolygonsOfGroups(const Geometry* g, const std::vector<int32_t>& slots) {
+    std::unordered_map<int32_t, std::vector<size_t>> listsOfSlot;
+    for (size_t k = 0; k < slots.size(); ++k)
+        if (slots[k] != kNoGeometryGroup) listsOfSlot[slots[k]].push_back(k);
+    std::vector<std::vector<int32_t>> lists(slots.size());
+    std::unordered_map<uint32_t, std::vector<size_t>> listsOfSet;
+    for (int32_t i = 0; i < g->polygonCount; ++i) {
+        const uint32_t set = GeometryPolygonAt(g, i)->groupSet;
+        auto it = listsOfSet.find(set);
+        if (it == listsOfSet.end()) {
+            std::vector<size_t> targets;
+            const GroupSetSlots members = GetGeometryGroupSet(g, set);
+            for (int32_t m = 0; m < members.count; ++m)
+                if (const auto hit = listsOfSlot.find(members.slots[m]); hit != listsOfSlot.end())
+                    targets.insert(targets.end(), hit->second.begin(), hit->second.end());
+            it = listsOfSet.emplace(set, std::move(targets)).first;
+        }
+        for (size_t k : it->second) lists[k].push_back(i);
+    }
+    return lists;
+}
+
 // One candidate bone of the nearest-bone grouping.
 struct BoneRecord {
     Vec3 originCopy;
@@ -477,6 +502,18 @@ int32_t Figure::FinishSetupActor(bool quiet) {
     }
 
     ReleaseAllInkyChains(0, 0, true, true);
+    // The polygons of every visible part's group (neckDummy is hidden below
+    // before its turn), found in one pass.
+    std::vector<int32_t> partSlots;
+    ForEachFigureActor(*this, [&](Actor* a) {
+        if (!IsBodyPart(a) || IsHidden(a) || ActorNameMatches(a, kNeckDummyName)) return;
+        char name[kGroupNameBytes];
+        PartGroupName(a, false, name);
+        partSlots.push_back(merged ? FindGeometryGroupIndex(merged, name) : kNoGeometryGroup);
+    });
+    const std::vector<std::vector<int32_t>> partPolygons =
+        merged ? PolygonsOfGroups(merged, partSlots) : std::vector<std::vector<int32_t>>(partSlots.size());
+    size_t nextPart = 0;
     const Vec3 zero{};
     ForEachFigureActor(*this, [&](Actor* a) {
         a->flags &= ~kActorBoneMesh;
@@ -484,12 +521,12 @@ int32_t Figure::FinishSetupActor(bool quiet) {
             a->flags |= kActorOff | kActorHidden;
             a->SetGeometry(nullptr, nullptr, true);
         }
-        if (!IsBodyPart(a) || IsHidden(a)) return;
+        if (!IsBodyPart(a) || IsHidden(a) || nextPart >= partSlots.size()) return;
+        const size_t k = nextPart++;
         Geometry* part = nullptr;
-        if (merged) {
-            char name[kGroupNameBytes];
-            PartGroupName(a, false, name);
-            part = ExtractGeometryGroup(merged, name, true);
+        if (merged && partSlots[k] != kNoGeometryGroup) {
+            const std::vector<int32_t>& polygons = partPolygons[k];
+            part = ExtractGeometryPolygons(merged, polygons.data(), static_cast<int32_t>(polygons.size()), true);
             if (part && part->polygonCount == 0) {
                 FreeGeometry(part);
                 part = nullptr;

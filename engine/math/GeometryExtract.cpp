@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryGroups.h"
@@ -109,40 +110,82 @@ void ReserveRoom(T*& array, int32_t n) {
     if (void* reserved = DynArray::Reserve(array, n)) array = static_cast<T*>(reserved);
 }
 
-// Copies the vertices, vertex normals, texture vertices and the material
-// table of source into the fresh mesh g.
-bool CopySharedArrays(Geometry* g, const Geometry* source) {
+// Copies the material table of source into the fresh mesh g.
+bool CopyMaterialTable(Geometry* g, const Geometry* source) {
+    if (!source->materials) return true;
+    const int32_t materials = Usable(source->materialCount, source->materials);
+    if (!ReplaceWithCopy(g->materials, source->materials, materials)) return false;
+    g->materialCount = materials;
+    return true;
+}
+
+// Replaces *array by the elements of source (count of them) that the
+// indices name, in their order, and renumbers the indices; indices outside
+// [0, count) are left as they are. The same result as copying the whole
+// array and compacting it (CompactThrough), at the cost of the indices.
+template <typename T>
+bool GatherUsed(T*& array, int32_t& arrayCount, const T* source, int32_t count, int32_t* indices,
+                int32_t indexCount) {
+    std::vector<int32_t> used;
+    used.reserve(static_cast<size_t>(std::max(indexCount, 0)));
+    for (int32_t i = 0; i < indexCount; ++i)
+        if (indices[i] >= 0 && indices[i] < count) used.push_back(indices[i]);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<T> kept(used.size());
+    for (size_t k = 0; k < used.size(); ++k) kept[k] = source[used[k]];
+    T* copy = ga::Copy(kept.data(), static_cast<int32_t>(kept.size()), false);
+    if (!copy) return false;
+    for (int32_t i = 0; i < indexCount; ++i)
+        if (indices[i] >= 0 && indices[i] < count)
+            indices[i] = static_cast<int32_t>(std::lower_bound(used.begin(), used.end(), indices[i]) - used.begin());
+    ga::Free(array);
+    array = copy;
+    arrayCount = static_cast<int32_t>(kept.size());
+    return true;
+}
+
+// Gives g, whose corners still name source's vertices, vertex normals and
+// texture vertices, only the ones it uses, renumbered in their old order.
+bool TakeUsedSharedArrays(Geometry* g, const Geometry* source) {
     const bool blockVertices = (source->flags & kGeometryBlockVertices) != 0;
     const int32_t vertices =
         blockVertices ? std::max(source->vertexCount, 0) : Usable(source->vertexCount, source->vertices);
-    if (!ReplaceWithCopy(g->vertices, source->vertices, vertices, !blockVertices)) return false;
-    g->vertexCount = vertices;
+    const int32_t corners = Usable(g->cornerCount, g->cornerVertexIndices);
+    if (!GatherUsed(g->vertices, g->vertexCount, source->vertices, vertices, g->cornerVertexIndices, corners))
+        return false;
     const int32_t normals = Usable(source->vertexNormalCount, source->vertexNormals);
-    if (!ReplaceWithCopy(g->vertexNormals, source->vertexNormals, normals)) return false;
-    g->vertexNormalCount = normals;
-    if (const GeometryTextureData* st = source->textureData) {
-        GeometryTextureData* t = g->textureData;
-        const int32_t uvs = Usable(st->textureVertexCount, st->textureVertices);
-        if (!ReplaceWithCopy(t->textureVertices, st->textureVertices, uvs)) return false;
-        t->textureVertexCount = uvs;
-    }
-    if (source->materials) {
-        const int32_t materials = Usable(source->materialCount, source->materials);
-        if (!ReplaceWithCopy(g->materials, source->materials, materials)) return false;
-        g->materialCount = materials;
-    }
-    return true;
+    const int32_t normalCorners = std::min(corners, ga::CountOf(g->cornerNormalIndices));
+    if (!GatherUsed(g->vertexNormals, g->vertexNormalCount, source->vertexNormals, normals, g->cornerNormalIndices,
+                    normalCorners))
+        return false;
+    const GeometryTextureData* st = source->textureData;
+    GeometryTextureData* t = g->textureData;
+    if (!st || !t) return true;
+    if (!CompactTextureCorners(t)) return false;
+    const int32_t uvs = Usable(st->textureVertexCount, st->textureVertices);
+    return GatherUsed(t->textureVertices, t->textureVertexCount, st->textureVertices, uvs, t->textureCornerIndices,
+                      t->textureCornerCount);
 }
 
 }  // namespace
 
 Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, bool sameCapacity) {
     if (!geometry || !groupName) return nullptr;
-    const Geometry* s = geometry;
     int32_t word = 0;
-    const uint32_t mask = FindGeometryGroup(s, groupName, &word);
+    const uint32_t mask = FindGeometryGroup(geometry, groupName, &word);
     if (!mask) return nullptr;
+    const int32_t slot = word * kGroupsPerWord + std::countr_zero(mask);
+    std::vector<int32_t> members;
+    for (int32_t i = 0; i < geometry->polygonCount; ++i)
+        if (IsPolygonInGroupSlot(geometry, GeometryPolygonAt(geometry, i), slot)) members.push_back(i);
+    return ExtractGeometryPolygons(geometry, members.data(), static_cast<int32_t>(members.size()), sameCapacity);
+}
 
+Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polygons, int32_t count,
+                                  bool sameCapacity) {
+    if (!geometry || (count > 0 && !polygons)) return nullptr;
+    const Geometry* s = geometry;
     Geometry* g = NewGeometry(sameCapacity ? s->groupCapacity : kDefaultGroupCapacity);
     if (!g) return nullptr;
     auto fail = [g]() -> Geometry* {
@@ -150,17 +193,14 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
         return nullptr;
     };
     if (s->textureData && !(g->textureData = NewGeometryTextureData())) return fail();
-    if (!CopySharedArrays(g, s)) return fail();
+    if (!CopyMaterialTable(g, s)) return fail();
     if (sameCapacity && g->groupCapacity > 0)
         std::memcpy(g->groupNames, s->groupNames, static_cast<size_t>(g->groupCapacity) * sizeof(GeometryGroupName));
 
     const int32_t corners = Usable(s->cornerCount, s->cornerVertexIndices);
     const int32_t normalIndices = ga::CountOf(s->cornerNormalIndices);
     const int32_t polygonNormals = ga::CountOf(s->polygonNormals);
-    const int32_t slot = word * kGroupsPerWord + std::countr_zero(mask);
-    int32_t members = 0;
-    for (int32_t i = 0; i < s->polygonCount; ++i)
-        if (IsPolygonInGroupSlot(s, GeometryPolygonAt(s, i), slot)) ++members;
+    const int32_t members = std::max(count, 0);
     ReserveRoom(g->polygons, members);
     ReserveRoom(g->polygonNormals, members);
     ReserveRoom(g->cornerVertexIndices, kReservedCornersPerPolygon * members);
@@ -173,11 +213,12 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
     const GeometryTextureData* st = s->textureData;
     const int32_t textureCorners = st ? Usable(st->textureCornerCount, st->textureCornerIndices) : 0;
     const int32_t texturePolygons = st ? Usable(st->texturePolygonCount, st->texturePolygons) : 0;
-    for (int32_t i = 0; i < s->polygonCount; ++i) {
+    for (int32_t m = 0; m < members; ++m) {
+        const int32_t i = polygons[m];
+        if (i < 0 || i >= s->polygonCount) continue;
         const GeometryPolygon* p = GeometryPolygonAt(s, i);
-        if (!IsPolygonInGroupSlot(s, p, slot)) continue;
-        const int32_t first = p->firstCorner, count = p->cornerCount;
-        if (!RangeInside(first, count, corners)) continue;  // would read outside the corners
+        const int32_t first = p->firstCorner, cornerCount = p->cornerCount;
+        if (!RangeInside(first, cornerCount, corners)) continue;  // would read outside the corners
         const int32_t* textureIndices = nullptr;
         int32_t textureCount = 0;
         if (i < texturePolygons) {
@@ -187,8 +228,9 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
                 textureCount = tp.cornerCount;
             }
         }
-        const int32_t* normals = int64_t{first} + count <= normalIndices ? s->cornerNormalIndices + first : nullptr;
-        if (!AddGeometryPolygon(g, s->cornerVertexIndices + first, count, textureIndices, textureCount, p->kind,
+        const int32_t* normals =
+            int64_t{first} + cornerCount <= normalIndices ? s->cornerNormalIndices + first : nullptr;
+        if (!AddGeometryPolygon(g, s->cornerVertexIndices + first, cornerCount, textureIndices, textureCount, p->kind,
                                 nullptr, p->material, normals, p->smoothing))
             return fail();
         const int32_t added = g->polygonCount - 1;
@@ -204,7 +246,8 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
     }
 
     if (sameCapacity) PruneUnusedGroups(g);
-    CompactGeometry(g, true, true);
+    // The corners still name the source's arrays: only what they use is taken.
+    if (!TakeUsedSharedArrays(g, s)) return fail();
     return g;
 }
 

@@ -14,6 +14,12 @@
 // left out. Null when the group is missing (the name is matched exactly, not
 // normalised), for a null mesh or name, or when an allocation fails.
 Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, bool sameCapacity);
+// The same for the listed polygons (indices into the mesh, in the order
+// given; indices outside it are skipped), whatever groups they belong to.
+// Its cost follows the polygons taken, not the size of the mesh (save the
+// group names with sameCapacity). Null for a null mesh or list, or when an
+// allocation fails.
+Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polygons, int32_t count, bool sameCapacity);
 
 // Removes what no corner uses:
 // - with dropVertices, the vertices no corner names; the others keep their

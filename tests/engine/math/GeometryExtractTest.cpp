@@ -114,6 +114,40 @@ TEST_F(GeometryExtractTest, MissingGroupsAndBadPolygons) {
     EXPECT_EQ(ExtractGeometryGroup(again.get(), "left", false), nullptr);
 }
 
+// A list of polygons in any order: the polygons in list order, the vertices
+// they use in their old order; indices outside the mesh are skipped.
+TEST_F(GeometryExtractTest, ListedPolygonsInTheirOrder) {
+    MeshHolder strip(NewStrip());
+    const int32_t list[] = {3, -1, 0, 4};
+    MeshHolder part(ExtractGeometryPolygons(strip.get(), list, 4, true));
+    ASSERT_NE(part.get(), nullptr);
+    ASSERT_EQ(part->polygonCount, 2);
+    // Vertices 0, 1, 2, 3, 4, 5 used by triangles (2 5 4) and (0 1 3): all
+    // six, in their old order.
+    EXPECT_EQ(part->vertexCount, 6);
+    EXPECT_EQ(Corners(part.get(), 0), (std::vector<int32_t>{2, 5, 4}));
+    EXPECT_EQ(Corners(part.get(), 1), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(part->polygonNormals[0].z, 3.0f);
+    EXPECT_EQ(GroupNames(part.get()), (std::vector<std::string>{"left", "all", "right"}));  // slot order
+    EXPECT_EQ(part->vertexNormalCount, 2);  // normals 1 and 2, as 0 and 1
+
+    // The same as the group's extraction for the group's members.
+    const int32_t right[] = {2, 3};
+    MeshHolder listed(ExtractGeometryPolygons(strip.get(), right, 2, false));
+    MeshHolder grouped(ExtractGeometryGroup(strip.get(), "right", false));
+    ASSERT_EQ(listed->vertexCount, grouped->vertexCount);
+    for (int32_t v = 0; v < listed->vertexCount; ++v)
+        EXPECT_TRUE(VecNear(listed->vertices[v], grouped->vertices[v], 0.0f)) << v;
+    for (int32_t p = 0; p < 2; ++p) EXPECT_EQ(Corners(listed.get(), p), Corners(grouped.get(), p));
+
+    MeshHolder none(ExtractGeometryPolygons(strip.get(), nullptr, 0, false));
+    ASSERT_NE(none.get(), nullptr);
+    EXPECT_EQ(none->polygonCount, 0);
+    EXPECT_EQ(none->vertexCount, 0);
+    EXPECT_EQ(ExtractGeometryPolygons(nullptr, list, 4, false), nullptr);
+    EXPECT_EQ(ExtractGeometryPolygons(strip.get(), nullptr, 2, false), nullptr);
+}
+
 TEST_F(GeometryExtractTest, CompactDropsWhatNoCornerUses) {
     struct Case {
         const char* label;
