@@ -387,7 +387,7 @@ Geometry* Figure::BuildSetupMesh(bool clearGroups, bool keepFullNames, bool skip
     });
     if (clearGroups) {
         for (int32_t i = 0; i < result->polygonCount; ++i) GeometryPolygonAt(result, i)->groupSet = kNoGroupSet;
-        for (int32_t slot = 0; slot < result->groupCapacity; ++slot)
+        for (int32_t slot = 0; result->groupNames && slot < result->groupCapacity; ++slot)
             std::memset(result->groupNames[slot].name, 0, kGroupNameBytes);
     }
     std::vector<GroupBit> partGroups;
