@@ -43,19 +43,21 @@ namespace {
 
 namespace ga = geometry_arrays;
 
+// Names the set-up gives and looks for.
 constexpr char kSetupSuffix[] = "_SETUP";
 constexpr char kBendableSuffix[] = "_BENDABLE";
 constexpr char kNoBoneGroup[] = "NO_BONE";
 constexpr char kFullBodyGroup[] = "_FULL_BODY_";
-constexpr char kNeckDummyName[] = "neckDummy";
-constexpr char kBodyName[] = "BODY";
+// Parts the set-up treats apart: the neck helper is shown only meanwhile,
+// the figure's body has no bone.
+constexpr const char* kNeckDummyName = "neckDummy";
+constexpr const char* kBodyName = "BODY";
+
 // The question whether to keep the polygons of no body part on the set-up
 // prop; answer 2 cancels.
 constexpr int16_t kSetupQuestionList = 3035;
 constexpr int16_t kSetupQuestionEntry = 12;
 constexpr int32_t kAnswerCancel = 2;
-constexpr int32_t kSetupPartDisplayMode = 9;
-constexpr size_t kWindowsPathBytes = 512;
 
 bool IsBodyPart(const Actor* actor) { return IsExactType(actor, kBodyPartCode); }
 bool IsHidden(const Actor* actor) { return (actor->flags & kActorHidden) != 0; }
@@ -245,8 +247,8 @@ Prop* NewSceneProp(Scene* scene) {
 Geometry* LoadFullBodyGeometry(const Figure& figure) {
     GeometryCache* cache = CurrentGeometryCache();
     if (!cache || figure.figureResFile[0] == '\0') return nullptr;
-    char windows[kWindowsPathBytes];
-    char full[kWindowsPathBytes];
+    char windows[kMacPathWorkBytes];
+    char full[kMacPathWorkBytes];
     if (MacPathToWinPath(figure.figureResFile, windows, sizeof windows) != 0 ||
         !FolderRelativeWinPath(0, 0, windows, full, sizeof full))
         return nullptr;
@@ -576,7 +578,7 @@ int32_t Figure::AddSetupPart(Actor* actor) {
     const int32_t before = setupParts->Count();
     if (setupParts->Append(actor) == before) return -1;
     actor->SetFigure(this);
-    actor->displayMode = kSetupPartDisplayMode;
+    actor->displayMode = kDisplayModeUseParent;
     actor->flags &= ~kActorCustomMaterial;
     return 0;
 }
