@@ -7,6 +7,7 @@
 // once (RewriteGroupSets), so a pass costs the polygons plus the distinct
 // sets, whatever the number of body parts.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -262,6 +263,38 @@ Geometry* LoadFullBodyGeometry(const Figure& figure) {
                              static_cast<uint32_t>(folder));
 }
 
+// The slot of each named group of a mesh, looked up by name at a constant
+// cost; the lowest slot where a name stands twice, as FindGeometryGroupIndex.
+class GroupIndex {
+public:
+    explicit GroupIndex(const Geometry* g) {
+        for (int32_t slot = 0; g && g->groupNames && slot < g->groupCapacity; ++slot)
+            Note(g->groupNames[slot].name, slot);
+    }
+    // Records a group added at slot (kept when the name stands lower).
+    void Note(const char* name, int32_t slot) {
+        const size_t length = strnlen(name, kGroupNameBytes);
+        if (length > 0 && length < static_cast<size_t>(kGroupNameBytes))
+            slots_.emplace(std::string(name, length), slot);
+    }
+    int32_t Find(const char* name) const {
+        const auto found = slots_.find(name);
+        return found == slots_.end() ? kNoGeometryGroup : found->second;
+    }
+    GroupBit Bit(const char* name) const {
+        GroupBit group;
+        const int32_t slot = Find(name);
+        if (slot != kNoGeometryGroup) {
+            group.word = slot / kGroupsPerWord;
+            group.bit = 1u << (slot % kGroupsPerWord);
+        }
+        return group;
+    }
+
+private:
+    std::unordered_map<std::string, int32_t> slots_;
+};
+
 // The polygons of the mesh in each group slot of slots (kNoGeometryGroup:
 // none), in polygon order, from one pass that works out each distinct group
 // set once.
@@ -465,6 +498,8 @@ int32_t Figure::FinishSetupActor(bool quiet) {
     Actor* prop = scene ? scene->setupActor : nullptr;
     Geometry* merged = prop ? prop->geometry : nullptr;
     Geometry* leftover = nullptr;
+    // The merged mesh's groups by name, looked up once a part.
+    GroupIndex mergedGroups(merged);
     if (merged) {
         // "NO_BONE": the polygons of no visible body part's group.
         const bool hadNoBone = FindGeometryGroup(merged, kNoBoneGroup, nullptr) != 0;
@@ -473,12 +508,14 @@ int32_t Figure::FinishSetupActor(bool quiet) {
             if (!IsBodyPart(a) || IsHidden(a)) return;
             char name[kGroupNameBytes];
             PartGroupName(a, false, name);
-            GroupBit group;
-            group.bit = FindGeometryGroup(merged, name, &group.word);
-            SetBit(partMask, group);
+            SetBit(partMask, mergedGroups.Bit(name));
         });
         GroupBit noBone;
         noBone.bit = FindOrAddGeometryGroup(merged, kNoBoneGroup, &noBone.word);
+        if (noBone.bit) {
+            const int32_t slot = noBone.word * kGroupsPerWord + std::countr_zero(noBone.bit);
+            mergedGroups.Note(merged->groupNames[slot].name, slot);
+        }
         if (noBone.bit) {
             RewriteGroupSets(merged, 0, merged->polygonCount, NoVariant, [&](uint32_t* words, uint32_t) {
                 words[noBone.word] |= noBone.bit;
@@ -511,7 +548,7 @@ int32_t Figure::FinishSetupActor(bool quiet) {
         if (!IsBodyPart(a) || IsHidden(a) || ActorNameMatches(a, kNeckDummyName)) return;
         char name[kGroupNameBytes];
         PartGroupName(a, false, name);
-        partSlots.push_back(merged ? FindGeometryGroupIndex(merged, name) : kNoGeometryGroup);
+        partSlots.push_back(mergedGroups.Find(name));
     });
     const std::vector<std::vector<int32_t>> partPolygons =
         merged ? PolygonsOfGroups(merged, partSlots) : std::vector<std::vector<int32_t>>(partSlots.size());
@@ -528,7 +565,8 @@ int32_t Figure::FinishSetupActor(bool quiet) {
         Geometry* part = nullptr;
         if (merged && partSlots[k] != kNoGeometryGroup) {
             const std::vector<int32_t>& polygons = partPolygons[k];
-            part = ExtractGeometryPolygons(merged, polygons.data(), static_cast<int32_t>(polygons.size()), true);
+            part =
+                ExtractGeometryPolygonsWithTheirGroups(merged, polygons.data(), static_cast<int32_t>(polygons.size()));
             if (part && part->polygonCount == 0) {
                 FreeGeometry(part);
                 part = nullptr;

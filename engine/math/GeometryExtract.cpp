@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math/GeometryArrays.h"
@@ -168,6 +169,56 @@ bool TakeUsedSharedArrays(Geometry* g, const Geometry* source) {
                       t->textureCornerCount);
 }
 
+enum class GroupTable { None, SameCapacity, Used };
+
+// The group slots a list of polygons uses, renumbered in slot order, and the
+// source's group sets as sets of the new slots. Its cost follows the polygons
+// and their sets, not the size of the source's group table.
+class UsedGroups {
+public:
+    template <typename Taken>
+    void Find(const Geometry* s, const int32_t* polygons, int32_t count, Taken taken) {
+        std::vector<uint32_t> sets;
+        for (int32_t m = 0; m < count; ++m)
+            if (taken(polygons[m])) sets.push_back(GeometryPolygonAt(s, polygons[m])->groupSet);
+        std::sort(sets.begin(), sets.end());
+        sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+        for (uint32_t set : sets) {
+            const GroupSetSlots slots = GetGeometryGroupSet(s, set);
+            for (int32_t k = 0; k < slots.count; ++k)
+                if (slots.slots[k] < s->groupCapacity) slots_.push_back(slots.slots[k]);
+        }
+        std::sort(slots_.begin(), slots_.end());
+        slots_.erase(std::unique(slots_.begin(), slots_.end()), slots_.end());
+    }
+    int32_t Count() const { return static_cast<int32_t>(slots_.size()); }
+    // The used slots' names, in their order, from slot 0 of g.
+    void CopyNames(const Geometry* s, Geometry* g) const {
+        for (size_t k = 0; k < slots_.size() && static_cast<int32_t>(k) < g->groupCapacity; ++k)
+            g->groupNames[k] = s->groupNames[slots_[k]];
+    }
+    // The set of g holding the groups of s's set; -1 on failure.
+    int64_t SetIn(const Geometry* s, uint32_t set, Geometry* g) {
+        if (const auto found = sets_.find(set); found != sets_.end()) return found->second;
+        const GroupSetSlots slots = GetGeometryGroupSet(s, set);
+        std::vector<int32_t> renumbered;
+        for (int32_t k = 0; k < slots.count; ++k) {
+            const auto at = std::lower_bound(slots_.begin(), slots_.end(), slots.slots[k]);
+            if (at != slots_.end() && *at == slots.slots[k])
+                renumbered.push_back(static_cast<int32_t>(at - slots_.begin()));
+        }
+        const int64_t added = FindOrAddGeometryGroupSet(g, renumbered.data(), static_cast<int32_t>(renumbered.size()));
+        if (added >= 0) sets_.emplace(set, added);
+        return added;
+    }
+
+private:
+    std::vector<int32_t> slots_;                  // ascending
+    std::unordered_map<uint32_t, int64_t> sets_;  // source set -> set of g
+};
+
+Geometry* ExtractPolygons(const Geometry* geometry, const int32_t* polygons, int32_t count, GroupTable groups);
+
 }  // namespace
 
 Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, bool sameCapacity) {
@@ -182,11 +233,31 @@ Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, 
     return ExtractGeometryPolygons(geometry, members.data(), static_cast<int32_t>(members.size()), sameCapacity);
 }
 
-Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polygons, int32_t count,
-                                  bool sameCapacity) {
+Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polygons, int32_t count, bool sameCapacity) {
+    return ExtractPolygons(geometry, polygons, count, sameCapacity ? GroupTable::SameCapacity : GroupTable::None);
+}
+
+Geometry* ExtractGeometryPolygonsWithTheirGroups(const Geometry* geometry, const int32_t* polygons, int32_t count) {
+    return ExtractPolygons(geometry, polygons, count, GroupTable::Used);
+}
+
+namespace {
+
+Geometry* ExtractPolygons(const Geometry* geometry, const int32_t* polygons, int32_t count, GroupTable groups) {
     if (!geometry || (count > 0 && !polygons)) return nullptr;
     const Geometry* s = geometry;
-    Geometry* g = NewGeometry(sameCapacity ? s->groupCapacity : kDefaultGroupCapacity);
+    const int32_t corners = Usable(s->cornerCount, s->cornerVertexIndices);
+    auto taken = [s, corners](int32_t i) {
+        if (i < 0 || i >= s->polygonCount) return false;
+        const GeometryPolygon* p = GeometryPolygonAt(s, i);
+        return RangeInside(p->firstCorner, p->cornerCount, corners);
+    };
+    UsedGroups used;
+    if (groups == GroupTable::Used) used.Find(s, polygons, count, taken);
+    const int32_t capacity = groups == GroupTable::SameCapacity ? s->groupCapacity
+                             : groups == GroupTable::Used       ? std::max(used.Count(), kDefaultGroupCapacity)
+                                                                : kDefaultGroupCapacity;
+    Geometry* g = NewGeometry(capacity);
     if (!g) return nullptr;
     auto fail = [g]() -> Geometry* {
         FreeGeometry(g);
@@ -194,10 +265,10 @@ Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polyg
     };
     if (s->textureData && !(g->textureData = NewGeometryTextureData())) return fail();
     if (!CopyMaterialTable(g, s)) return fail();
-    if (sameCapacity && g->groupCapacity > 0)
+    if (groups == GroupTable::SameCapacity && g->groupCapacity > 0)
         std::memcpy(g->groupNames, s->groupNames, static_cast<size_t>(g->groupCapacity) * sizeof(GeometryGroupName));
+    if (groups == GroupTable::Used) used.CopyNames(s, g);
 
-    const int32_t corners = Usable(s->cornerCount, s->cornerVertexIndices);
     const int32_t normalIndices = ga::CountOf(s->cornerNormalIndices);
     const int32_t polygonNormals = ga::CountOf(s->polygonNormals);
     const int32_t members = std::max(count, 0);
@@ -215,10 +286,9 @@ Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polyg
     const int32_t texturePolygons = st ? Usable(st->texturePolygonCount, st->texturePolygons) : 0;
     for (int32_t m = 0; m < members; ++m) {
         const int32_t i = polygons[m];
-        if (i < 0 || i >= s->polygonCount) continue;
+        if (!taken(i)) continue;  // outside the mesh, or would read outside the corners
         const GeometryPolygon* p = GeometryPolygonAt(s, i);
         const int32_t first = p->firstCorner, cornerCount = p->cornerCount;
-        if (!RangeInside(first, cornerCount, corners)) continue;  // would read outside the corners
         const int32_t* textureIndices = nullptr;
         int32_t textureCount = 0;
         if (i < texturePolygons) {
@@ -238,18 +308,21 @@ Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polyg
         // A hidden polygon stays hidden: it was replaced or found invalid.
         q->flags |= p->flags & kPolygonHidden;
         if (i < polygonNormals) g->polygonNormals[added] = s->polygonNormals[i];
-        if (sameCapacity) {
-            const int64_t set = CopyGeometryGroupSet(s, p->groupSet, g);
+        if (groups != GroupTable::None) {
+            const int64_t set =
+                groups == GroupTable::Used ? used.SetIn(s, p->groupSet, g) : CopyGeometryGroupSet(s, p->groupSet, g);
             if (set < 0) return fail();
             q->groupSet = static_cast<uint32_t>(set);
         }
     }
 
-    if (sameCapacity) PruneUnusedGroups(g);
+    if (groups == GroupTable::SameCapacity) PruneUnusedGroups(g);
     // The corners still name the source's arrays: only what they use is taken.
     if (!TakeUsedSharedArrays(g, s)) return fail();
     return g;
 }
+
+}  // namespace
 
 void CompactGeometry(Geometry* geometry, bool dropVertices, bool dropTextureVertices) {
     if (!geometry) return;

@@ -297,6 +297,42 @@ TEST_F(SetupTest, ManyPartsMergeIntoTheirOwnGroups) {
     FreeGeometryWithMaterials(g);
 }
 
+// Many parts through a whole set-up and back: each part gets its own two
+// quads and six vertices again, and a group table of its own group only (32
+// slots), not the merged mesh's table of every part's group.
+TEST_F(SetupTest, ManyPartsComeBackWithOnlyTheirOwnGroup) {
+    for (const int32_t parts : {600, 2400}) {
+        SCOPED_TRACE(parts);
+        std::vector<Actor*> added;
+        std::vector<std::vector<Vec3>> original;
+        for (int32_t i = 0; i < parts; ++i) {
+            const std::string name = "p" + std::to_string(i);
+            added.push_back(MeshPart(name.c_str(), root_, Strip(3, static_cast<float>(10 * i))));
+            original.push_back(VerticesOf(added.back()->geometry));
+        }
+        figure_->BuildSetupActor();
+        ASSERT_NE(scene_->setupActor, nullptr);
+        EXPECT_GE(scene_->setupActor->geometry->groupCapacity, parts + 3);
+        AskingSink sink(1);
+        SetMessageSink(&sink);
+        EXPECT_EQ(figure_->FinishSetupActor(false), 0);
+        SetMessageSink(nullptr);
+        EXPECT_TRUE(sink.asked.empty());
+        for (int32_t i = 0; i < parts; ++i) {
+            const Geometry* g = added[static_cast<size_t>(i)]->geometry;
+            ASSERT_NE(g, nullptr) << i;
+            ASSERT_EQ(g->polygonCount, 2) << i;
+            EXPECT_EQ(g->groupCapacity, 32) << i;
+            EXPECT_TRUE(SameVertices(VerticesOf(g), original[static_cast<size_t>(i)])) << i;
+            const std::set<std::string> own{"p" + std::to_string(i)};
+            EXPECT_EQ(GroupNames(g), own) << i;
+            EXPECT_EQ(GroupsOf(g, 1), own) << i;
+        }
+        for (Actor* a : added) a->SetGeometry(nullptr, nullptr, true);
+        for (Actor* a : added) a->flags |= kActorOff | kActorHidden;  // out of the next round
+    }
+}
+
 // --- Starting and ending -------------------------------------------------------
 
 // neckDummy (hidden, off, with a mesh) below chest; bones shown.
