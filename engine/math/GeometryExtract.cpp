@@ -180,7 +180,10 @@ public:
     void Find(const Geometry* s, const int32_t* polygons, int32_t count, Taken taken) {
         std::vector<uint32_t> sets;
         for (int32_t m = 0; m < count; ++m)
-            if (taken(polygons[m])) sets.push_back(GeometryPolygonAt(s, polygons[m])->groupSet);
+            if (taken(polygons[m])) {
+                const uint32_t set = GeometryPolygonAt(s, polygons[m])->groupSet;  // a packed record
+                sets.push_back(set);
+            }
         std::sort(sets.begin(), sets.end());
         sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
         for (uint32_t set : sets) {

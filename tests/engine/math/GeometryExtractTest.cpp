@@ -183,7 +183,7 @@ TEST_F(GeometryExtractTest, ListedPolygonsWithTheirGroupsOnly) {
     ASSERT_NE(bare.get(), nullptr);
     EXPECT_EQ(bare->groupCapacity, 32);
     EXPECT_TRUE(GroupNames(bare.get()).empty());
-    EXPECT_EQ(GeometryPolygonAt(bare.get(), 0)->groupSet, kNoGroupSet);
+    EXPECT_EQ(+GeometryPolygonAt(bare.get(), 0)->groupSet, kNoGroupSet);
     MeshHolder none(ExtractGeometryPolygonsWithTheirGroups(strip.get(), nullptr, 0));
     ASSERT_NE(none.get(), nullptr);
     EXPECT_EQ(none->polygonCount, 0);
