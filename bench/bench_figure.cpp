@@ -3,10 +3,12 @@
 // frames), in microseconds per frame. The reference, measured in the same
 // run, is the transform update of the same figure at the same frames: every
 // part's channels from their keys and the hierarchy update from the root.
+// Also the figure set-up's round trip over 100, 600 and 2,400 parts.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/actors/Actor.h"
@@ -14,6 +16,8 @@
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/Props.h"
+#include "engine/math/Geometry.h"
+#include "engine/port/DynArray.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
@@ -111,7 +115,77 @@ void BM_SolveInkyChains(benchmark::State& state) {
     state.counters["chains"] = kChains;
 }
 
+// A figure of parts body parts below its root, each with a strip of two
+// quads (six vertices) of its own.
+struct StripFigure {
+    SceneStateScope sceneState;
+    ActorStateScope actorState;
+    Scene scene{nullptr, nullptr};
+    Figure* figure = nullptr;
+
+    explicit StripFigure(int32_t parts) {
+        figure = new Figure(&scene, nullptr);
+        figure->Init("Figure 1");
+        scene.figures->Append(figure);
+        Actor* root = NewPart("BODY", nullptr);
+        figure->rootActor = root;
+        for (int32_t i = 0; i < parts; ++i) {
+            Actor* part = NewPart(("p" + std::to_string(i)).c_str(), root);
+            const Vec3 zero{};
+            part->SetGeometry(Strip(static_cast<float>(10 * i)), &zero, false);
+        }
+    }
+    Actor* NewPart(const char* name, Actor* parent) {
+        auto* part = new BodyPartActor(&scene, nullptr);
+        part->SetInternalName(name, 0);
+        part->SetDisplayName(name, 0);
+        figure->AddActor(part);
+        if (parent) part->SetParent(parent, 0, 0, 0, nullptr, 0, 0);
+        return part;
+    }
+    static Geometry* Strip(float x0) {
+        Geometry* g = NewDefaultGeometry();
+        DynArray::Free(g->vertices);
+        g->vertices = DynArray::CreateOf<Vec3>(6, 0);
+        for (int32_t i = 0; i < 3; ++i) {
+            g->vertices[2 * i] = Vec3{x0 + static_cast<float>(i), 0.0f, 0.0f};
+            g->vertices[2 * i + 1] = Vec3{x0 + static_cast<float>(i), 1.0f, 0.0f};
+        }
+        g->vertexCount = 6;
+        for (int32_t i = 0; i < 2; ++i) {
+            const int32_t quad[4] = {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1};
+            AddGeometryPolygon(g, quad, 4, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0);
+        }
+        return g;
+    }
+};
+
+// The set-up of a figure of range(0) parts and its finish, which cuts the
+// merged mesh back into the parts, in microseconds; "perPart" is the time a
+// part. The reference, measured in the same run, is the start alone (the
+// merge). Both stay flat per part as the part count grows.
+void SetupRun(benchmark::State& state, bool finish) {
+    const auto parts = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* f = new StripFigure(parts);
+        state.ResumeTiming();
+        f->figure->BuildSetupActor();
+        if (finish) f->figure->FinishSetupActor(true);
+        state.PauseTiming();
+        delete f;
+        state.ResumeTiming();
+    }
+    state.counters["perPart"] = benchmark::Counter(
+        static_cast<double>(parts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_SetupStart(benchmark::State& state) { SetupRun(state, false); }
+void BM_SetupRoundTrip(benchmark::State& state) { SetupRun(state, true); }
+
 BENCHMARK(BM_TransformUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SolveInkyChains)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetupStart)->Arg(100)->Arg(600)->Arg(2400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetupRoundTrip)->Arg(100)->Arg(600)->Arg(2400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

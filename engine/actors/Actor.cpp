@@ -91,6 +91,7 @@ Actor::~Actor() {
     if (scene) scene->MarkStructureChanged();
     if (GetActorState().CurrentActor == this) GetActorState().CurrentActor = nullptr;
     if (scene && scene->rootActor == this) scene->rootActor = nullptr;
+    if (scene && scene->setupActor == this) scene->setupActor = nullptr;
 
     FreeGeometryWorkingCopy(meshCopy);
     FreeGeometryWorkingCopy(boxCopy);

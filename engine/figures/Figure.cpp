@@ -86,10 +86,8 @@ Figure::Figure(Scene* owningScene, EngineOwner* engineOwner) : SceneObject(kFigu
 }
 
 Figure::~Figure() {
-    // The single-mesh set-up fills this list with its own entries; none are
-    // made yet.
-    delete setupParts;
-    setupParts = nullptr;
+    FreeSetupParts();
+    if (scene && scene->setupFigure == this) scene->setupFigure = nullptr;
     if (actors) {
         TakeEachFromFront(*actors, [](void* element) {
             auto* actor = static_cast<Actor*>(element);

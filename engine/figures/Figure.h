@@ -217,6 +217,54 @@ public:
     virtual void TurnInkyChainOn(InkyChain* chain, bool keepGoalParents);
     void ToggleInkyChain(int32_t index, int32_t fromFrame, int32_t toFrame);
     virtual void TurnAllInkyChainsOff();
+    // Every chain at once; nothing without a root. With reparentOnly only
+    // the goals go to their non-IK parents (engage) / back to their IK
+    // parents for the chains that are on (release); otherwise each chain is
+    // switched off (engage, its on-state then put back) or, when it was on,
+    // switched on again (release). from and to are not read.
+    void EngageAllInkyChains(int32_t from, int32_t to, bool keepGoalParents, int32_t linkArgument,
+                             bool reparentOnly);
+    void ReleaseAllInkyChains(int32_t from, int32_t to, bool keepGoalParents, bool reparentOnly);
+
+    // --- Single-mesh set-up (FigureSetup.cpp) ---------------------------
+
+    // The body parts' meshes merged into one new mesh (null when none has a
+    // polygon): parts in list order (with skipOff, those that are off are
+    // left out), seams closed through the weld maps, then the mesh of the
+    // figure's "<name>_SETUP" actor. Each part's setupVertexBase becomes its
+    // first vertex in the result, and each polygon ends in exactly one
+    // body-part group (the part's internal name cut at its last ':', or
+    // whole with keepFullNames), keeping its other groups unless
+    // clearGroups. With bakeMorphs the constant morph targets are applied to
+    // the copies merged; every part keeps its own vertices. With outActors
+    // (and outCount) given, the parts merged are appended to it and counted.
+    Geometry* BuildSetupMesh(bool clearGroups, bool keepFullNames, bool skipOff, bool bakeMorphs, int32_t* outCount,
+                             ObjList* outActors);
+    // Starts the set-up: the merged mesh on the "<name>_SETUP" prop (found
+    // in the figure or the scene, else made), hung below the root and
+    // remembered by the scene; the figure in its reset pose; "neckDummy"
+    // shown; bone meshes for the visible parts. True when some actor has a
+    // morph-target channel.
+    bool BuildSetupActor();
+    // Ends it: the set-up prop's mesh is cut back into the visible body
+    // parts by their groups, the welds are rebuilt, and the prop keeps the
+    // polygons of no part (after asking, unless quiet) or is deleted. 2 when
+    // the user refused (nothing changed), else 0.
+    int32_t FinishSetupActor(bool quiet);
+    // Lists an actor the set-up made (the figure becomes its figure, display
+    // mode 9, customMaterial cleared). 0; 0 for null; -1 without a scene or
+    // memory.
+    int32_t AddSetupPart(Actor* actor);
+    // Destroys the listed actors that have no parent, then the list.
+    void FreeSetupParts();
+    // A "<internal name>_BENDABLE" prop of the "_FULL_BODY_" group of the
+    // figure's geometry file, as a set-up part; only while there are no
+    // set-up parts. Always 0.
+    int32_t BuildBendableProp();
+    // Groups the actor's polygons by the nearest bone of the figure's
+    // visible body parts (the actor's vertices end where they were). 0; -1
+    // for a null actor, one without a mesh, or without memory.
+    int32_t AssignPolygonsToNearestBones(Actor* actor);
 
     // --- Balance (FigureBalance.cpp) ------------------------------------
 
@@ -313,6 +361,12 @@ private:
     // Index of materials by name (reset where the chain is freed).
     mutable MaterialIndex materialIndex_;
 };
+
+// Group clean-up of a mesh against the figure's actors: a named group that
+// no actor claims (by compacted internal name / by geometry-source file
+// name) is emptied and its name blanked.
+void RemoveGroupsWithoutPart(Geometry* geometry, const Figure* figure);
+void RemoveGroupsWithoutSource(Geometry* geometry, const Figure* figure);
 
 // The two list predicates of the figure's actor lookups.
 bool FigureActorDisplayNameIs(const Actor* actor, const char* name);

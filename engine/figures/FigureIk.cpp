@@ -1,5 +1,8 @@
 // The solve pass of the figure's inverse-kinematics chains and the
 // switching of chains on and off over the key frames of the movie.
+#include <algorithm>
+#include <vector>
+
 #include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
@@ -23,6 +26,16 @@ Vec3 ThroughMatrix(const Vec3& p, const Matrix4& m) {
     Vec3 out;
     MatTransformPoints(&p, &out, 1, m);
     return out;
+}
+
+// The on-state of every chain, in array order (0 for a missing one).
+std::vector<uint8_t> ChainOnStates(const Figure& figure) {
+    std::vector<uint8_t> on(static_cast<size_t>(std::max(figure.InkyChainCount(), 0)));
+    for (size_t i = 0; i < on.size(); ++i) {
+        const InkyChain* chain = figure.GetInkyChain(static_cast<int32_t>(i));
+        on[i] = chain && chain->IsOn() ? 1 : 0;
+    }
+    return on;
 }
 
 // The children of actor that are no chain link are brought up to date.
@@ -376,4 +389,36 @@ void Figure::ToggleInkyChain(int32_t index, int32_t fromFrame, int32_t toFrame) 
 
 void Figure::TurnAllInkyChainsOff() {
     for (int32_t i = 0; i < InkyChainCount(); ++i) TurnInkyChainOff(GetInkyChain(i), false, true, 0);
+}
+
+// The first forms of the two operations that the figure library files build
+// in full; the set-up uses only their re-parenting path.
+void Figure::EngageAllInkyChains(int32_t, int32_t, bool keepGoalParents, int32_t linkArgument, bool reparentOnly) {
+    if (!rootActor) return;
+    const std::vector<uint8_t> wasOn = ChainOnStates(*this);
+    for (int32_t i = 0; i < InkyChainCount(); ++i) {
+        if (reparentOnly)
+            AttachGoalsToNonInkyParents(GetInkyChain(i), false);
+        else
+            TurnInkyChainOff(GetInkyChain(i), keepGoalParents, false, linkArgument);
+    }
+    if (reparentOnly) return;
+    for (int32_t i = 0; i < InkyChainCount() && static_cast<size_t>(i) < wasOn.size(); ++i)
+        if (InkyChain* chain = GetInkyChain(i)) chain->SetOn(wasOn[static_cast<size_t>(i)]);
+}
+
+void Figure::ReleaseAllInkyChains(int32_t, int32_t, bool keepGoalParents, bool reparentOnly) {
+    if (!rootActor) return;
+    const std::vector<uint8_t> wasOn = ChainOnStates(*this);
+    for (int32_t i = 0; i < InkyChainCount() && static_cast<size_t>(i) < wasOn.size(); ++i) {
+        if (!wasOn[static_cast<size_t>(i)]) continue;
+        InkyChain* chain = GetInkyChain(i);
+        if (!chain) continue;
+        if (reparentOnly) {
+            AttachGoalsToInkyParents(chain);
+        } else {
+            chain->SetOn(false);
+            TurnInkyChainOn(chain, keepGoalParents);
+        }
+    }
 }

@@ -140,13 +140,48 @@ private:
     void FreeMesh();
 };
 
-// The mirror actor: made without the owner argument.
+// The mirror actor (MirrorActor.cpp): stands in the scene for one sphere of
+// a zone channel. It hangs below the channel's actor, takes its shape and
+// place from one of the channel's sphere matrices, and is shown only while
+// the channel uses its sphere matrices. It is never written or read.
 class MirrorActor : public Actor {
 public:
     static constexpr TypeCode kCode = kMirrorActorCode;
-    explicit MirrorActor(Scene* inScene) : Actor(kCode, inScene, nullptr) {}
-    // Stand-in until the mirror actor is built: records the source matrix.
-    virtual void SetFromMatrix(const Matrix4& matrix) { sourceMatrix = &matrix; }
+    // Made without an owner.
+    explicit MirrorActor(Scene* inScene) : Actor(kCode, inScene, nullptr) { MatIdentity(ownMatrix); }
+
+    // Follows channel (null: none). With a channel the actor hangs below the
+    // channel's actor (a prop's zone channels dropped) and is switched on;
+    // without one the parent and the on-state stay.
+    virtual void SetMirrored(ZoneChannel* channel);
+    // Takes matrix as the source matrix (kept by address) and poses the
+    // actor by it: propagating scales 1 and |sx|, |sy|, |sz|, the rotations
+    // and the translations through the channels of their localised standard
+    // names (missing channels are skipped); then the hierarchy update and
+    // the joint points saved.
+    virtual void SetFromMatrix(const Matrix4& matrix);
+    // False without a channel or while off; else the channel's useSphereMats.
+    virtual bool IsShown() const;
+    // With a channel, a source matrix and a channel actor: the own matrix
+    // becomes the source matrix and the actor is marked for update.
+    virtual void UpdateFromSource();
+    virtual int32_t GetPlainDisplayMode() const { return GetDisplayMode(false); }
+
+    // The tracking box is a copy of the mesh (the sizes are not read).
+    void BuildBoxGeometry(float, float, float, float, float, float) override;
+    // Nothing while helper props are hidden; else the actor's pass.
+    int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool emit, float* minDepth, float* maxDepth) override;
+    // The actor's update, then ownMatrix = geometryMatrix x localMatrix and
+    // the actor marked for update.
+    void UpdateWorldTransform() override;
+    // Never part of a file: nothing written, nothing reported.
+    int32_t Write(FileStream*) override { return 0; }
+    int32_t WriteRib(FileStream*) override { return 0; }
+    bool CanTranslate() override { return false; }
+    // The followed channel going away is forgotten.
+    void UnlinkReference(ListOwnerBase* object) override;
+
     ZoneChannel* followedChannel = nullptr;  // not owned
     const Matrix4* sourceMatrix = nullptr;   // a sphere matrix of the followed channel
+    Matrix4 ownMatrix;                       // identity at first
 };

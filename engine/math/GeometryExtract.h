@@ -14,6 +14,18 @@
 // left out. Null when the group is missing (the name is matched exactly, not
 // normalised), for a null mesh or name, or when an allocation fails.
 Geometry* ExtractGeometryGroup(const Geometry* geometry, const char* groupName, bool sameCapacity);
+// The same for the listed polygons (indices into the mesh, in the order
+// given; indices outside it are skipped), whatever groups they belong to.
+// Its cost follows the polygons taken, not the size of the mesh (save the
+// group names with sameCapacity). Null for a null mesh or list, or when an
+// allocation fails.
+Geometry* ExtractGeometryPolygons(const Geometry* geometry, const int32_t* polygons, int32_t count, bool sameCapacity);
+// The same, with a group table of only the groups the taken polygons belong
+// to: their names in their old slot order from slot 0, the capacity the
+// smallest multiple of 32 that holds them (at least 32). The polygons keep
+// their memberships by name. Its cost follows the polygons taken, whatever
+// the size of the source's group table.
+Geometry* ExtractGeometryPolygonsWithTheirGroups(const Geometry* geometry, const int32_t* polygons, int32_t count);
 
 // Removes what no corner uses:
 // - with dropVertices, the vertices no corner names; the others keep their

@@ -90,12 +90,16 @@ Geometry* CopyGeometryWithMaterials(const Geometry* source) {
     return g;
 }
 
+void ReleaseGeometryMaterialRecords(Geometry* geometry) {
+    if (!geometry || !geometry->materials || geometry->materialCount <= 0) return;
+    for (int32_t k = 0; k < geometry->materialCount; ++k)
+        if (MaterialRecord* record = geometry->materials[k].record) FreeBufferTexts(record);
+    FreeMaterialRecordBlock(geometry->materials[0].record);
+    for (int32_t k = 0; k < geometry->materialCount; ++k) geometry->materials[k].record = nullptr;
+}
+
 void FreeGeometryWithMaterials(Geometry* geometry) {
     if (!geometry) return;
-    if (geometry->materials && geometry->materialCount > 0) {
-        for (int32_t k = 0; k < geometry->materialCount; ++k)
-            if (MaterialRecord* record = geometry->materials[k].record) FreeBufferTexts(record);
-        FreeMaterialRecordBlock(geometry->materials[0].record);
-    }
+    ReleaseGeometryMaterialRecords(geometry);
     FreeGeometry(geometry);
 }

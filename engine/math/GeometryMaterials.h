@@ -35,3 +35,8 @@ Geometry* CopyGeometryWithMaterials(const Geometry* source);
 // mesh as FreeGeometry does. Without a material table it is FreeGeometry.
 // Null is allowed.
 void FreeGeometryWithMaterials(Geometry* geometry);
+// Frees the records such a mesh owns (as FreeGeometryWithMaterials does) and
+// leaves every entry without a record, so that the mesh can go to an owner
+// that binds its entries to records of its own and frees it with
+// FreeGeometry. Null is allowed.
+void ReleaseGeometryMaterialRecords(Geometry* geometry);

@@ -467,6 +467,19 @@ public:
     // 4"; the fixed names are not made unique here.
     void CreateSpotLight();
 
+    // Editing (SceneEditing.cpp). First forms, which the scene's editing
+    // work completes in place.
+    // Takes the current actor out of its figure (or the universe-level
+    // list) and destroys it; nothing without one. The set-up actor is
+    // forgotten when it is the one.
+    void DeleteCurrentActor();
+    // Remembers the set-up prop (none: forgets it).
+    void SetSetupActor(Actor* actor) { setupActor = actor; }
+    // Remembers the figure as the set-up figure and puts its actors into the
+    // reset pose: their key tracks static (keys kept), rotations and
+    // translations 0, scales 1. Null forgets it.
+    void ResetFigurePose(Figure* figure);
+
     // Operations of the scene reader and writer (SceneReadOperations.cpp).
     // Stores the byte; when set, hides the genitals at once.
     void SetDisableGenitals(uint8_t flag);
@@ -515,6 +528,7 @@ public:
     int32_t figureCounter = 0;
     Actor* rootActor = nullptr;
     Actor* setupActor = nullptr;  // the prop being set up (not owned)
+    Figure* setupFigure = nullptr;  // the figure being set up (not owned)
     Camera* cameras[kSceneCameraSlots] = {};
     Camera* currentCamera = nullptr;
     MovieInfo* movieInfo = nullptr;  // owned

@@ -238,13 +238,6 @@ TEST_F(ActorChannelsTest, MaterialChannelsAreNamedFromTheMaterial) {
 }
 
 // A morph that adds its value along y.
-class LiftMorph : public TargetGeomChannel {
-public:
-    void Deform(Vec3* vertices, int32_t count, void*) override {
-        for (int32_t i = 0; i < count; ++i) vertices[i].y += value;
-    }
-};
-
 TEST_F(ActorChannelsTest, TheFirstSmoothScaleChannelIsPrimary) {
     auto* first = static_cast<SmoothScaleChannel*>(Make(kSmoothScaleChannelCode, "smoothScaleX", 36));
     auto* second = static_cast<SmoothScaleChannel*>(Make(kSmoothScaleChannelCode, "smoothScaleY", 36));

@@ -532,6 +532,33 @@ TEST_F(JointSetupTest, TransformJointSetupOnASmallFigure) {
     EXPECT_EQ(plain->origin.z, 4.0f);
 }
 
+// A mirror actor that follows a zone channel is re-posed by the sphere of
+// its name: the outer sphere (scale 0.2) moved 2 along z by the transform
+// gives scale channels 0.2 and a z translation of 2.
+TEST_F(JointSetupTest, TransformJointSetupReposesAFollowingMirror) {
+    Figure* figure = AddFigure(*scene_, "Figure 1");
+    Actor* chest = Part("chest", "yzx", {0, 0.5f, 0}, {0, 1, 0});
+    Actor* neck = Part("neck", "yzx", {0, 1, 0}, {0, 1.2f, 0}, chest);
+    for (Actor* a : {chest, neck}) Join(figure, a);
+    figure->rootActor = chest;
+    const int32_t yzx[3] = {1, 2, 0};
+    neck->SetRotationOrder(yzx, true, false);
+    auto* own = static_cast<ZoneChannel*>(neck->FindOwnJointChannel(34));
+    ASSERT_NE(own, nullptr);
+    auto* mirror = static_cast<MirrorActor*>(CreateObjectByType(kMirrorActorCode, scene_.get(), nullptr));
+    mirror->SetInternalName("outerMatSphere", 0);
+    scene_->actors->Append(mirror);
+    mirror->CreateStandardChannels();
+    mirror->SetMirrored(own);
+    EXPECT_EQ(mirror->parent, neck);
+
+    neck->TransformJointSetup(Translation(0, 0, 2), 1, 1);
+    EXPECT_EQ(mirror->sourceMatrix, &own->outerMatSphere);
+    EXPECT_NEAR(mirror->FindChannelByKind(7)->value, 0.2f, 1e-5f);
+    EXPECT_NEAR(mirror->FindChannelByKind(9)->value, 0.2f, 1e-5f);
+    EXPECT_NEAR(mirror->FindChannelByKind(6)->value, 2.0f, 1e-5f);
+}
+
 TEST_F(JointSetupTest, CanTranslate) {
     Figure* figure = AddFigure(*scene_, "Figure 1");
     Actor* root = Part("hip", "xyz", {0, 0, 0}, {0, 1, 0});

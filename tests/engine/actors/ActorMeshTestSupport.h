@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/channels/MorphChannel.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/Vec3.h"
@@ -29,6 +30,14 @@ inline Geometry* MakeMesh(const std::vector<Vec3>& vertices, const std::vector<s
     if (material) FindOrAddGeometryMaterial(g, material);
     return g;
 }
+
+// A morph target that lifts every vertex by its value.
+class LiftMorph : public TargetGeomChannel {
+public:
+    void Deform(Vec3* vertices, int32_t count, void*) override {
+        for (int32_t i = 0; i < count; ++i) vertices[i].y += value;
+    }
+};
 
 // A unit square in the z = 0 plane, facing +z, moved by (x, y, z).
 inline Geometry* MakeSquare(float x = 0.0f, float y = 0.0f, float z = 0.0f, const char* material = nullptr) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/math/GeometryExtract.h"
@@ -112,6 +114,101 @@ TEST_F(GeometryExtractTest, MissingGroupsAndBadPolygons) {
     MeshHolder again(NewStrip());
     OutOfMemoryFlag() = 1;
     EXPECT_EQ(ExtractGeometryGroup(again.get(), "left", false), nullptr);
+}
+
+// A list of polygons in any order: the polygons in list order, the vertices
+// they use in their old order; indices outside the mesh are skipped.
+TEST_F(GeometryExtractTest, ListedPolygonsInTheirOrder) {
+    MeshHolder strip(NewStrip());
+    const int32_t list[] = {3, -1, 0, 4};
+    MeshHolder part(ExtractGeometryPolygons(strip.get(), list, 4, true));
+    ASSERT_NE(part.get(), nullptr);
+    ASSERT_EQ(part->polygonCount, 2);
+    // Vertices 0, 1, 2, 3, 4, 5 used by triangles (2 5 4) and (0 1 3): all
+    // six, in their old order.
+    EXPECT_EQ(part->vertexCount, 6);
+    EXPECT_EQ(Corners(part.get(), 0), (std::vector<int32_t>{2, 5, 4}));
+    EXPECT_EQ(Corners(part.get(), 1), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(part->polygonNormals[0].z, 3.0f);
+    EXPECT_EQ(GroupNames(part.get()), (std::vector<std::string>{"left", "all", "right"}));  // slot order
+    EXPECT_EQ(part->vertexNormalCount, 2);  // normals 1 and 2, as 0 and 1
+
+    // The same as the group's extraction for the group's members.
+    const int32_t right[] = {2, 3};
+    MeshHolder listed(ExtractGeometryPolygons(strip.get(), right, 2, false));
+    MeshHolder grouped(ExtractGeometryGroup(strip.get(), "right", false));
+    ASSERT_EQ(listed->vertexCount, grouped->vertexCount);
+    for (int32_t v = 0; v < listed->vertexCount; ++v)
+        EXPECT_TRUE(VecNear(listed->vertices[v], grouped->vertices[v], 0.0f)) << v;
+    for (int32_t p = 0; p < 2; ++p) EXPECT_EQ(Corners(listed.get(), p), Corners(grouped.get(), p));
+
+    MeshHolder none(ExtractGeometryPolygons(strip.get(), nullptr, 0, false));
+    ASSERT_NE(none.get(), nullptr);
+    EXPECT_EQ(none->polygonCount, 0);
+    EXPECT_EQ(none->vertexCount, 0);
+    EXPECT_EQ(ExtractGeometryPolygons(nullptr, list, 4, false), nullptr);
+    EXPECT_EQ(ExtractGeometryPolygons(strip.get(), nullptr, 2, false), nullptr);
+}
+
+// Only the groups the taken polygons belong to: the same polygons, vertices
+// and memberships as with the source's capacity, the names packed from slot 0
+// in their old slot order ("left" 0, "all" 1, "right" 2, "unused" 3 in the
+// source; polygon 3 is in right and all, polygon 0 in left and all).
+TEST_F(GeometryExtractTest, ListedPolygonsWithTheirGroupsOnly) {
+    MeshHolder strip(NewStrip());
+    const int32_t list[] = {3, -1, 0, 4};
+    MeshHolder wide(ExtractGeometryPolygons(strip.get(), list, 4, true));
+    MeshHolder part(ExtractGeometryPolygonsWithTheirGroups(strip.get(), list, 4));
+    ASSERT_NE(part.get(), nullptr);
+    EXPECT_EQ(part->groupCapacity, 32);
+    EXPECT_EQ(GroupNames(part.get()), GroupNames(wide.get()));
+    ASSERT_EQ(part->polygonCount, 2);
+    EXPECT_EQ(part->vertexCount, wide->vertexCount);
+    const std::vector<std::vector<std::string>> memberships = {{"right", "all"}, {"left", "all"}};
+    for (int32_t p = 0; p < 2; ++p) {
+        EXPECT_EQ(Corners(part.get(), p), Corners(wide.get(), p));
+        std::vector<std::string> names;
+        const GroupSetSlots set = GetGeometryGroupSet(part.get(), GeometryPolygonAt(part.get(), p)->groupSet);
+        for (int32_t k = 0; k < set.count; ++k) names.emplace_back(part->groupNames[set.slots[k]].name);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = memberships[static_cast<size_t>(p)];
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << p;
+    }
+
+    // A polygon in no group, and no polygons at all: an empty table of 32.
+    GeometryPolygonAt(strip.get(), 1)->groupSet = kNoGroupSet;
+    const int32_t loose[] = {1};
+    MeshHolder bare(ExtractGeometryPolygonsWithTheirGroups(strip.get(), loose, 1));
+    ASSERT_NE(bare.get(), nullptr);
+    EXPECT_EQ(bare->groupCapacity, 32);
+    EXPECT_TRUE(GroupNames(bare.get()).empty());
+    EXPECT_EQ(+GeometryPolygonAt(bare.get(), 0)->groupSet, kNoGroupSet);
+    MeshHolder none(ExtractGeometryPolygonsWithTheirGroups(strip.get(), nullptr, 0));
+    ASSERT_NE(none.get(), nullptr);
+    EXPECT_EQ(none->polygonCount, 0);
+    EXPECT_EQ(ExtractGeometryPolygonsWithTheirGroups(nullptr, list, 4), nullptr);
+}
+
+// Forty groups used out of a table of 96: the capacity rounds up to 64.
+TEST_F(GeometryExtractTest, TheirGroupsOnlyRoundToWholeWords) {
+    MeshHolder g(NewGeometry(96));
+    AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    const int32_t tri[3] = {0, 1, 2};
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < 90; ++i) {
+        AddGeometryPolygon(g.get(), tri, 3, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0);
+        AddPolygonToGroup(g.get(), ("g" + std::to_string(i)).c_str(), i);
+        if (i % 2 == 1 && all.size() < 40) all.push_back(i);
+    }
+    MeshHolder part(ExtractGeometryPolygonsWithTheirGroups(g.get(), all.data(), static_cast<int32_t>(all.size())));
+    ASSERT_NE(part.get(), nullptr);
+    EXPECT_EQ(part->groupCapacity, 64);
+    for (int32_t k = 0; k < 40; ++k) {
+        EXPECT_STREQ(part->groupNames[k].name, ("g" + std::to_string(2 * k + 1)).c_str()) << k;
+        EXPECT_TRUE(IsPolygonInGroupSlot(part.get(), GeometryPolygonAt(part.get(), k), k)) << k;
+    }
+    EXPECT_EQ(part->groupNames[40].name[0], '\0');
 }
 
 TEST_F(GeometryExtractTest, CompactDropsWhatNoCornerUses) {

@@ -14,7 +14,9 @@
 
 #include "engine/actors/ActorKinds.h"
 #include "engine/figures/Camera.h"
+#include "engine/actors/ActorState.h"
 #include "engine/figures/Figure.h"
+#include "engine/math/GeometryGroups.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
@@ -246,6 +248,73 @@ protected:
 
 TEST_F(SceneEndToEndTest, PlainSceneEvaluatesToTheHandComputedPose) {
     ASSERT_EQ(ReadScene(ReadTestDataFile("Stick.pz3")), 0);
+    ExpectTheFixtureScene();
+}
+
+// The single-mesh set-up, started and ended on the fixture figure. Worked
+// by hand from Stick.obj: hip's mesh is the file's vertices 1-8 (8 vertices,
+// 5 quads), chest's its vertices 5-12 (8 vertices, 5 quads). Merged in list
+// order, hip's vertices come first (base 0) and chest's follow (base 8), so
+// merged vertex 8 (chest's first, file vertex 5 at (-0.125, 0.5, -0.125))
+// equals merged vertex 4 (hip's fifth, file vertex 5 too); polygons 0-4 are
+// group "hip" and 5-9 group "chest". Cut apart again, each part has its 8
+// vertices in their order and its 5 quads; chest's weld map to hip names
+// hip's seam vertices 4-7 for its first four vertices and none for the
+// others; and the scene poses exactly as the file says at every frame.
+TEST_F(SceneEndToEndTest, SetupRoundTripGivesTheSameFigureBack) {
+    ASSERT_EQ(ReadScene(ReadTestDataFile("Stick.pz3")), 0);
+    ASSERT_EQ(scene_->figures->Count(), 1);
+    auto* figure = static_cast<Figure*>(scene_->figures->GetAt(1));
+    Actor* hip = figure->FindActorByInternalName("hip");
+    Actor* chest = figure->FindActorByInternalName("chest");
+    ASSERT_NE(hip, nullptr);
+    ASSERT_NE(chest, nullptr);
+
+    EXPECT_FALSE(figure->BuildSetupActor());
+    Actor* prop = scene_->setupActor;
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->parent, figure->rootActor);
+    const Geometry* merged = prop->geometry;
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->vertexCount, 16);
+    ASSERT_EQ(merged->polygonCount, 10);
+    EXPECT_EQ(hip->setupVertexBase, 0);
+    EXPECT_EQ(chest->setupVertexBase, 8);
+    EXPECT_EQ(merged->vertices[8].x, -0.125f);
+    EXPECT_EQ(merged->vertices[8].y, 0.5f);
+    EXPECT_EQ(merged->vertices[8].z, -0.125f);
+    EXPECT_EQ(merged->vertices[4].y, merged->vertices[8].y);
+    for (int32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(IsPolygonInGroup(merged, "hip", i), i < 5) << "polygon " << i;
+        EXPECT_EQ(IsPolygonInGroup(merged, "chest", i), i >= 5) << "polygon " << i;
+    }
+    // The merged materials are bound to the figure's records.
+    for (int32_t k = 0; k < merged->materialCount; ++k) {
+        MaterialRecord* record = nullptr;
+        ASSERT_TRUE(figure->FindMaterial(merged->materials[k].name, &record)) << merged->materials[k].name;
+        EXPECT_EQ(merged->materials[k].record, record) << merged->materials[k].name;
+    }
+
+    scene_->UpdateAll();
+    GetActorState().CurrentActor = prop;
+    EXPECT_EQ(figure->FinishSetupActor(true), 0);
+    EXPECT_EQ(scene_->setupActor, nullptr);
+    EXPECT_EQ(CurrentActor(), figure->rootActor);
+    EXPECT_EQ(scene_->FindActorByName((std::string(figure->displayName) + "_SETUP").c_str()), nullptr);
+    for (Actor* a : {hip, chest}) {
+        ASSERT_NE(a->geometry, nullptr);
+        EXPECT_EQ(a->geometry->vertexCount, 8);
+        EXPECT_EQ(a->geometry->polygonCount, 5);
+    }
+    int32_t k = 0;
+    while (k < chest->weldCount && chest->weldPartners[k] != hip) ++k;
+    ASSERT_LT(k, chest->weldCount);
+    const std::vector<int32_t> map(chest->weldMaps[k], chest->weldMaps[k] + 8);
+    EXPECT_EQ(map, (std::vector<int32_t>{4, 5, 6, 7, -1, -1, -1, -1}));
+
+    // Leaving the set-up mode gives the keys back (the scene's end of the
+    // mode does this).
+    for (Actor* a : {hip, chest}) a->SetKeyTracksStatic(false);
     ExpectTheFixtureScene();
 }
 
