@@ -62,6 +62,8 @@ inline constexpr int32_t kMaxWelds = 8;
 inline constexpr int32_t kGeometrySourceNameBytes = 32;
 inline constexpr int32_t kGeometrySourcePathBytes = 128;
 inline constexpr char kUniverseActorName[] = "UNIVERSE";
+// A figure's body actor, the root of its parts.
+inline constexpr char kBodyActorName[] = "BODY";
 
 // Notifications around a re-parenting that keeps the world pose.
 inline constexpr int32_t kMessageStructureEdit = 1094;

@@ -39,7 +39,6 @@
 namespace {
 
 constexpr char kGroundActorName[] = "GROUND";
-constexpr char kBodyActorName[] = "BODY";
 constexpr float kBoxScaleOfParts = 0.75f;
 constexpr float kFlatExtent = 0.2f;
 constexpr float kIndicatorMinimum = 0.05f;

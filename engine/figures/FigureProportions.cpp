@@ -22,7 +22,6 @@ namespace {
 constexpr int32_t kMessageGuidesRebuilt = 1288;
 constexpr int32_t kMessageFigurePosed = 1072;
 
-constexpr const char* kBodyName = "BODY";
 constexpr const char* kBreastSizeName = "BreastSize";
 // The channels of a part's proportions, in the order of the helpers' values.
 constexpr const char* kPartScaleChannels[5] = {"scale", "xScale", "yScale", "zScale", "taper"};
@@ -149,9 +148,9 @@ bool Figure::ApplyHeightPreset(int32_t presetId) {
     auto value = [column](const char* part, PresetChannel channel) {
         return HeightPresetValue(part, channel, column);
     };
-    if (Actor* body = FindStandardPart(*this, kBodyName)) {
-        SetNamedValueAndInit(body, "ytran", value(kBodyName, PresetChannel::YTran));
-        SetNamedValueAndInit(body, "scale", value(kBodyName, PresetChannel::Scale));
+    if (Actor* body = FindStandardPart(*this, kBodyActorName)) {
+        SetNamedValueAndInit(body, "ytran", value(kBodyActorName, PresetChannel::YTran));
+        SetNamedValueAndInit(body, "scale", value(kBodyActorName, PresetChannel::Scale));
         SetNamedValueAndInit(body, "xScale", 1.0f);
         SetNamedValueAndInit(body, "yScale", 1.0f);
         SetNamedValueAndInit(body, "zScale", 1.0f);
@@ -182,7 +181,7 @@ int32_t Figure::HeightPresetId() const {
 // --- Records -------------------------------------------------------------------
 
 void Figure::ApplyProportions(const ProportionRecord& record) {
-    Actor* body = FindStandardPart(*this, kBodyName);
+    Actor* body = FindStandardPart(*this, kBodyActorName);
     if (!body || !HasMovie(*this)) return;
     MarkFigureChanged(*this);
     float lowest = kNoLowestPoint;
@@ -203,7 +202,7 @@ void Figure::ApplyProportions(const ProportionRecord& record) {
 }
 
 void Figure::ReadProportions(ProportionRecord& record) const {
-    if (const Actor* body = FindStandardPart(*this, kBodyName)) {
+    if (const Actor* body = FindStandardPart(*this, kBodyActorName)) {
         GetNamedValue(body, "ytran", &record.bodyYTran);
         GetNamedValue(body, "scale", &record.body.scale);
         GetNamedValue(body, "xScale", &record.body.xScale);
@@ -218,7 +217,7 @@ void Figure::ReadProportions(ProportionRecord& record) const {
 }
 
 void Figure::ApplyPose(const PoseRecord& record) {
-    Actor* body = FindStandardPart(*this, kBodyName);
+    Actor* body = FindStandardPart(*this, kBodyActorName);
     if (!body || !HasMovie(*this)) return;
     MarkFigureChanged(*this);
     SolveInkyChains(nullptr);
@@ -240,7 +239,7 @@ void Figure::ReadPose(PoseRecord& record) const {
         PartRotation& r = record.parts[k];
         GetBodyPartRotations(FindStandardPart(*this, kRecordParts[k]), &r.x, &r.y, &r.z);
     }
-    const Actor* body = FindStandardPart(*this, kBodyName);
+    const Actor* body = FindStandardPart(*this, kBodyActorName);
     if (body) {
         GetBodyPartRotations(body, &record.body.x, &record.body.y, &record.body.z);
         GetNamedValue(body, "xtran", &record.bodyXTran);
@@ -256,7 +255,7 @@ void Figure::ReadPose(PoseRecord& record) const {
 void Figure::MoveLowestPointTo(float height) {
     float lowest = kNoLowestPoint;
     LowestPoint(&lowest);
-    const Actor* body = FindStandardPart(*this, kBodyName);
+    const Actor* body = FindStandardPart(*this, kBodyActorName);
     if (!body || !body->children) return;
     const Vec3 offset{0.0f, height - lowest, 0.0f};
     for (int32_t i = 1; i <= body->children->Count(); ++i) {

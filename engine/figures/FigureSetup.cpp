@@ -52,7 +52,6 @@ constexpr char kFullBodyGroup[] = "_FULL_BODY_";
 // Parts the set-up treats apart: the neck helper is shown only meanwhile,
 // the figure's body has no bone.
 constexpr const char* kNeckDummyName = "neckDummy";
-constexpr const char* kBodyName = "BODY";
 
 // The question whether to keep the polygons of no body part on the set-up
 // prop; answer 2 cancels.
@@ -489,7 +488,7 @@ bool Figure::BuildSetupActor() {
     ForEachFigureActor(*this, [&](Actor* a) {
         if (a->HasMorphTargetChannel()) hasMorphs = true;
         if (ActorNameMatches(a, kNeckDummyName)) a->flags &= ~(kActorOff | kActorHidden);
-        if (IsBodyPart(a) && !IsHidden(a) && !ActorNameMatches(a, kBodyName)) a->BuildBoneGeometry();
+        if (IsBodyPart(a) && !IsHidden(a) && !ActorNameMatches(a, kBodyActorName)) a->BuildBoneGeometry();
     });
     return hasMorphs;
 }
@@ -660,7 +659,7 @@ int32_t Figure::AssignPolygonsToNearestBones(Actor* actor) {
     std::vector<BoneRecord> bones;
     std::vector<uint32_t> boneMask;
     ForEachFigureActor(*this, [&](Actor* a) {
-        if (!IsBodyPart(a) || a == actor || IsHidden(a) || ActorNameMatches(a, kBodyName)) return;
+        if (!IsBodyPart(a) || a == actor || IsHidden(a) || ActorNameMatches(a, kBodyActorName)) return;
         BoneRecord bone;
         bone.originCopy = a->originCopy;
         bone.endPointCopy = a->endPointCopy;

@@ -324,7 +324,6 @@ constexpr int32_t kRedrawMessage = 1072;
 constexpr int16_t kCreationNameList = 3011;
 constexpr int16_t kCurvePropNameEntry = 1;
 constexpr char kUniverseName[] = "UNIVERSE";
-constexpr char kBodyName[] = "BODY";
 
 // The steps every new plain prop takes before its origin: defaults, the
 // mesh, the display name, the universe as parent, on, the source kind and
@@ -394,7 +393,7 @@ CurveProp* Scene::CreateCurveProp() {
     prop->SetOn(true);
     AddActorLast(prop, 1, false);
     prop->UpdateHierarchy();
-    if (Actor* body = FindActorByName(kBodyName)) prop->SetParent(body, 0, 0, 0, nullptr, 0, 0);
+    if (Actor* body = FindActorByName(kBodyActorName)) prop->SetParent(body, 0, 0, 0, nullptr, 0, 0);
     if (Actor* universe = FindActorByName(kUniverseName)) prop->SetParent(universe, 1, 0, 0, nullptr, 0, 0);
     prop->SetKeyTracksStatic(true);
     MarkDirtyBit8(0, 0);
