@@ -600,9 +600,13 @@ void MovieInfo::PlayStep() {
 
     if (soundTrack && currentFrame <= static_cast<float>(soundStartFrame) && soundStartFrame < f) soundTrack->Play(0);
 
+    // A loop end beyond the last frame (a file can store one) is never
+    // reached: the last frame ends the pass instead.
+    const float passEnd = static_cast<float>(std::min<int64_t>(loopEnd, int64_t{frameCount} - 1));
+
     if (!playingLoop) {
         frameHookFlag = 1;
-        if (currentFrame >= static_cast<float>(loopEnd)) {
+        if (currentFrame >= passEnd) {
             StopPlayback(true);
             return;
         }
@@ -611,7 +615,7 @@ void MovieInfo::PlayStep() {
         return;
     }
 
-    if (currentFrame >= static_cast<float>(loopEnd)) {
+    if (currentFrame >= passEnd) {
         if (SoundTrack* track = soundTrack) {
             track->Stop();
             soundStartFrame = std::max(loopStart, track->StartFrame());

@@ -107,6 +107,10 @@ const PlayCase kPlayCases[] = {
     {"rate 0", 5, 0, 4, 0.0f, false, true, 0, 0, 0, {1, 2, 3, 4}, 0},
     {"rate -5", 5, 0, 4, 0.0f, false, true, -5, 0, 0, {1, 2, 3, 4}, 0},
     {"rate INT_MAX", 30, 0, 29, 0.0f, false, true, INT_MAX, 10, 0, {29}, 0},
+    // A loop end past the last frame ends the pass at the last frame (it
+    // would otherwise never be reached); a loop wraps there.
+    {"loop end past the last frame", 5, 0, 40, 0.0f, false, false, 30, 10, 0, {1, 2, 3, 4}, 0},
+    {"loop end past the last frame, looping", 5, 0, 40, 0.0f, true, false, 30, 10, 7, {1, 2, 3, 4, 0, 1, 2}, 0},
 };
 
 TEST_F(MoviePlaybackTest, PlayTable) {
