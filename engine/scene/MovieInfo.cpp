@@ -1,14 +1,22 @@
 #include "engine/scene/MovieInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorKinds.h"
+#include "engine/actors/ActorState.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/figures/Figure.h"
 #include "engine/port/DialogPlacement.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/MessageSink.h"
+#include "engine/port/PortClock.h"
 #include "engine/port/ShortRect.h"
 #include "engine/scene/CheckMemoryAvailable.h"
 #include "engine/scene/Scene.h"
@@ -251,4 +259,411 @@ void FramesToClock(int32_t rate, int32_t frame, int32_t* hours, int32_t* minutes
     const int64_t r2 = r % perMinute;
     *seconds = static_cast<int32_t>(r2 / rate);
     *frames = static_cast<int32_t>(r2 % rate);
+}
+
+// Key frames and key edits.
+
+namespace {
+
+// A frame truncated toward zero, held within 32 bits.
+int32_t FrameIndex(float frame) {
+    if (!(frame < 2147483648.0f)) return frame > 0.0f ? INT_MAX : 0;
+    if (frame < -2147483648.0f) return INT_MIN;
+    return static_cast<int32_t>(frame);
+}
+
+// fn(actor) for every actor of the list (none: nothing), in list order.
+template <class Fn>
+void ForEachActorIn(const ObjList* list, Fn&& fn) {
+    if (!list) return;
+    for (int32_t i = 1; i <= list->Count(); ++i)
+        if (Actor* a = ActorInList(list, i)) fn(a);
+}
+
+// fn(track) for every channel of the actor that has a key track.
+template <class Fn>
+void ForEachChannelTrack(Actor* actor, Fn&& fn) {
+    ForEachChannelIn(actor->channels, [&fn](Channel* c) {
+        if (c->keyTrack) fn(c->keyTrack);
+    });
+}
+
+// fn(actor) for every actor of the scene's figures (in figure order), then
+// every universe-level actor.
+template <class Fn>
+void ForEachSceneActor(Scene* scene, Fn&& fn) {
+    if (!scene) return;
+    if (scene->figures) {
+        for (int32_t i = 1; i <= scene->figures->Count(); ++i)
+            if (auto* figure = static_cast<Figure*>(scene->figures->GetAt(i))) ForEachActorIn(figure->actors, fn);
+    }
+    ForEachActorIn(scene->actors, fn);
+}
+
+// The nearest key after frame over the actor's tracks, improving best.
+void NearestNextKey(Actor* actor, int32_t frame, int32_t* best) {
+    ForEachChannelTrack(actor, [frame, best](KeyTrack* track) {
+        const int32_t k = track->NextKeyFrame(frame);
+        if (k < *best && k != frame) *best = k;
+    });
+}
+
+void NearestPreviousKey(Actor* actor, int32_t frame, int32_t* best) {
+    ForEachChannelTrack(actor, [frame, best](KeyTrack* track) {
+        const int32_t k = track->PreviousKeyFrame(frame);
+        if (k > *best && k != frame) *best = k;
+    });
+}
+
+}  // namespace
+
+Figure* MovieInfo::CurrentFigure() const { return scene ? scene->currentFigure : nullptr; }
+
+int32_t MovieInfo::NextKeyFrame(bool includeFigure) {
+    const auto frame = FrameIndex(currentFrame);
+    int32_t best = frameCount;
+    Figure* figure = CurrentFigure();
+    if (includeFigure && figure)
+        ForEachActorIn(figure->actors, [frame, &best](Actor* a) { NearestNextKey(a, frame, &best); });
+    if (Actor* actor = CurrentActor()) NearestNextKey(actor, frame, &best);
+    return best < frameCount ? best : FrameIndex(currentFrame);
+}
+
+int32_t MovieInfo::NextKeyFrameOfAll() {
+    const auto frame = FrameIndex(currentFrame);
+    int32_t best = frameCount;
+    ForEachSceneActor(scene, [frame, &best](Actor* a) { NearestNextKey(a, frame, &best); });
+    return best < frameCount ? best : FrameIndex(currentFrame);
+}
+
+int32_t MovieInfo::PreviousKeyFrame(bool includeFigure) {
+    Actor* actor = CurrentActor();
+    if (!actor) return 0;
+    const auto frame = FrameIndex(currentFrame);
+    int32_t best = 0;
+    Figure* figure = CurrentFigure();
+    if (includeFigure && figure)
+        ForEachActorIn(figure->actors, [frame, &best](Actor* a) { NearestPreviousKey(a, frame, &best); });
+    NearestPreviousKey(actor, frame, &best);
+    return best;
+}
+
+int32_t MovieInfo::PreviousKeyFrameOfAll() {
+    const auto frame = FrameIndex(currentFrame);
+    int32_t best = 0;
+    ForEachSceneActor(scene, [frame, &best](Actor* a) { NearestPreviousKey(a, frame, &best); });
+    return best;
+}
+
+void MovieInfo::KeyFramesAround(bool includeFigure, int32_t* previous, int32_t* next) {
+    if (!CurrentActor()) return;
+    *next = NextKeyFrame(includeFigure);
+    if (static_cast<float>(*next) == currentFrame) {
+        *previous = *next;
+        return;
+    }
+    const float old = currentFrame;
+    currentFrame = static_cast<float>(*next);
+    *previous = PreviousKeyFrame(includeFigure);
+    currentFrame = static_cast<float>(FrameIndex(old));
+}
+
+KeyTrack* MovieInfo::CurrentKeyTrack() const {
+    Actor* actor = CurrentActor();
+    if (!actor) return nullptr;
+    if (actor->keyTrack) return actor->keyTrack;
+    if (actor->channels && actor->channels->Count() > 0)
+        if (Channel* first = ChannelInList(actor->channels, 1)) return first->keyTrack;
+    return nullptr;
+}
+
+void MovieInfo::GoToNextKey(bool includeFigure) {
+    const int32_t k = NextKeyFrame(includeFigure);
+    GoToFrame(static_cast<float>(k) == currentFrame ? 0 : k);
+}
+
+void MovieInfo::GoToNextKeyOfAll() {
+    const int32_t k = NextKeyFrameOfAll();
+    GoToFrame(static_cast<float>(k) == currentFrame ? 0 : k);
+}
+
+void MovieInfo::GoToPreviousKey(bool includeFigure) {
+    if (!CurrentActor()) return;
+    const int32_t k = PreviousKeyFrame(includeFigure);
+    if (static_cast<float>(k) != currentFrame) {
+        GoToFrame(k);
+        return;
+    }
+    // At frame 0: wrap to the last key, a key on the last frame included.
+    const auto c = FrameIndex(currentFrame);
+    currentFrame = static_cast<float>(frameCount - 1);
+    int32_t k2 = PreviousKeyFrame(includeFigure);
+    if (c == 0) {
+        currentFrame = static_cast<float>(k2);
+        k2 = NextKeyFrame(includeFigure);
+    }
+    currentFrame = static_cast<float>(c);
+    GoToFrame(k2);
+}
+
+void MovieInfo::SetKeyRangeInterpolation(bool includeFigure, int32_t first, int32_t last, bool breakFirst,
+                                         bool breakLast, int32_t kind, float value) {
+    Actor* actor = CurrentActor();
+    if (!actor) return;
+    auto apply = [=](Actor* a) {
+        ForEachChannelTrack(a, [=](KeyTrack* track) {
+            track->SetRangeInterp(first, last, kind);
+            if (breakFirst) track->SetBreakAtFrame(first);
+            else track->ClearBreakAtFrame(first);
+            if (breakLast) track->SetBreakAtFrame(last);
+            else track->ClearBreakAtFrame(last);
+            track->SetValueAtFrame(first, value);
+        });
+        a->MarkChanged();
+    };
+    Figure* figure = CurrentFigure();
+    if (includeFigure && figure) ForEachActorIn(figure->actors, apply);
+    apply(actor);
+}
+
+void MovieInfo::EvaluateActorKeys(Actor* actor, bool includeFigure) {
+    Figure* figure = CurrentFigure();
+    if (includeFigure && figure)
+        ForEachActorIn(figure->actors, [](Actor* a) { a->KeyChannelsAtCurrentFrame(false); });
+    if (actor) actor->KeyChannelsAtCurrentFrame(false);
+}
+
+void MovieInfo::DeleteKeysAtCurrentFrame(bool includeFigure) {
+    Figure* figure = CurrentFigure();
+    if (includeFigure && figure) {
+        ForEachActorIn(figure->actors, [](Actor* a) { a->DeleteKeysAtCurrentFrame(false); });
+        RefreshCurrentFigure();
+    }
+    if (Actor* actor = CurrentActor()) {
+        actor->DeleteKeysAtCurrentFrame(false);
+        RefreshCurrentActor();
+    }
+    if (scene) scene->NotifyOwner(kMessageKeysChanged, 0);
+}
+
+void MovieInfo::DeleteKeysInRange(int32_t first, int32_t last) {
+    Figure* figure = CurrentFigure();
+    if (!CurrentActor() || !figure) return;
+    const auto c = FrameIndex(currentFrame);
+    last = std::min(last, frameCount - 1);
+    // Only frames that hold a key can lose one: visit those, not every frame
+    // of the range (a range may span billions of frames).
+    std::vector<int32_t> frames;
+    ForEachActorIn(figure->actors, [&](Actor* a) {
+        ForEachChannelTrack(a, [&](KeyTrack* track) {
+            for (int32_t i = 0; i < track->KeyCount(); ++i) {
+                const int32_t f = track->KeyAt(i)->frame;
+                if (f >= first && f <= last) frames.push_back(f);
+            }
+        });
+    });
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    for (const int32_t f : frames) {
+        SetCurrentFrame(static_cast<float>(f), 0, true);
+        ForEachActorIn(figure->actors, [](Actor* a) { a->DeleteKeysAtCurrentFrame(false); });
+    }
+    RefreshCurrentFigure();
+    SetCurrentFrame(static_cast<float>(c), 0, true);
+    if (scene) scene->NotifyOwner(kMessageKeysChanged, 0);
+}
+
+void MovieInfo::RetimeKeys(int32_t a, int32_t b, int32_t c, int32_t d) {
+    Actor* actor = CurrentActor();
+    if (!actor) return;
+    if (a > b || c > d) {
+        unsigned char text[256];
+        ToolboxGetListString(text, kMessageList, kBadRetimeRangeEntry);
+        ShowPStrMessage(text);
+        return;
+    }
+    Figure* figure = actor->figure;
+    auto each = [figure, actor](auto&& fn) {
+        if (figure) ForEachActorIn(figure->actors, fn);
+        else fn(actor);
+    };
+    // Flags first, so that a track shared by several channels moves once.
+    each([](Actor* x) { ForEachChannelTrack(x, [](KeyTrack* t) { t->ClearRetimedFlag(); }); });
+    each([](Actor* x) { x->MarkChanged(); });
+    each([a, b, c, d](Actor* x) {
+        ForEachChannelTrack(x, [=](KeyTrack* t) { t->RetimeRange(a, b, c, d); });
+        x->MarkChanged();
+    });
+    if (figure) RefreshCurrentFigure();
+    else RefreshCurrentActor();
+}
+
+void MovieInfo::RefreshCurrentActor() {
+    if (Actor* actor = CurrentActor()) actor->AfterLoad();
+}
+
+void MovieInfo::RefreshCurrentFigure() {
+    Figure* figure = CurrentFigure();
+    if (!figure) return;
+    ForEachActorIn(figure->actors, [](Actor* a) { a->AfterLoad(); });
+    if (Actor* actor = CurrentActor()) actor->AfterLoad();
+}
+
+// Playback and frame stepping.
+
+namespace {
+
+// The millisecond clock, wrapping at 2^32 like the counter it extends.
+uint32_t ClockNow() { return static_cast<uint32_t>(PortMilliseconds()); }
+
+// The track's last playable frame: min(E, S + L - 1).
+int64_t SoundLastFrame(const SoundTrack* track) {
+    return std::min<int64_t>(track->EndFrame(), int64_t{track->StartFrame()} + track->lengthInFrames - 1);
+}
+
+// Play range s + 1 .. e + 1 with e = min(loop end, the track's last frame).
+void SetSoundRange(SoundTrack* track, int32_t s, int32_t loopEnd) {
+    const int64_t e = std::min<int64_t>(loopEnd, SoundLastFrame(track));
+    const auto plusOne = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v + 1, INT_MIN, INT_MAX)); };
+    track->SetPlayRange(plusOne(s), plusOne(e));
+}
+
+// Milliseconds of frames at rate (rate >= 1), truncated and wrapped to the
+// clock's 32 bits.
+uint32_t FramesToMilliseconds(double frames, int32_t rate) {
+    return static_cast<uint32_t>(static_cast<int64_t>(frames * 1000.0 / rate));
+}
+
+}  // namespace
+
+void MovieInfo::BeginPlayback() {
+    if (!scene) return;
+    playing = 1;
+    playingLoop = loopOption;
+    playbackStartFrame = FrameIndex(currentFrame);
+    if (playbackStartFrame < loopStart || playbackStartFrame > loopEnd) GoToLoopStart();
+    if (playingLoop) {
+        // Kept in 8 bits: the hook flag clears when the low bytes match.
+        const int32_t end = static_cast<float>(loopStart) < currentFrame ? FrameIndex(currentFrame - 1.0f)
+                                                                         : loopEnd;
+        hookEndFrame = static_cast<int8_t>(static_cast<uint8_t>(end & 0xFF));
+    }
+    // A rate below 1 plays frame by frame: the clock is not used.
+    if (framesPerSecond >= 1)
+        playbackClockStart = static_cast<int32_t>(ClockNow() - FramesToMilliseconds(currentFrame, framesPerSecond));
+    if (SoundTrack* track = soundTrack) {
+        const int32_t first = track->StartFrame();
+        int32_t s = std::max(first, FrameIndex(currentFrame));
+        s = std::max(s, loopStart);
+        if (s > SoundLastFrame(track)) s = std::max(first, loopStart);
+        soundStartFrame = s;
+        SetSoundRange(track, s, loopEnd);
+    }
+}
+
+void MovieInfo::Play() {
+    BeginPlayback();
+    GetSceneState().PlaybackRunning = 1;
+    while (playing) PlayStep();
+    GetSceneState().PlaybackRunning = 0;
+    if (scene) scene->NotifyOwner(kMessageKeysChanged, 0);
+}
+
+void MovieInfo::PlayStep() {
+    SceneState& state = GetSceneState();
+    const bool byClock = realTime && framesPerSecond >= 1;
+    uint32_t now = 0;
+    int32_t f = 0;
+    double r = 0.0;
+    if (byClock) {
+        // Busy wait until the clock reaches a later frame. The frame is
+        // worked out in 64 bits and held at the frame count, so a huge rate
+        // neither overflows nor outruns the movie.
+        const auto start = static_cast<uint32_t>(playbackClockStart);
+        for (;;) {
+            now = ClockNow();
+            const double t = static_cast<double>(now - start) * framesPerSecond * 0.001;
+            const auto whole = static_cast<int64_t>(t);
+            if (whole >= frameCount) {
+                f = frameCount;
+                r = 0.0;
+            } else {
+                f = static_cast<int32_t>(whole);
+                r = t - static_cast<double>(whole);
+            }
+            if (static_cast<float>(f) > currentFrame) break;
+        }
+    } else {
+        now = ClockNow();
+        f = FrameIndex(currentFrame + 1.0f);
+    }
+
+    if (soundTrack && currentFrame <= static_cast<float>(soundStartFrame) && soundStartFrame < f) soundTrack->Play(0);
+
+    // A loop end beyond the last frame (a file can store one) is never
+    // reached: the last frame ends the pass instead.
+    const float passEnd = static_cast<float>(std::min<int64_t>(loopEnd, int64_t{frameCount} - 1));
+
+    if (!playingLoop) {
+        frameHookFlag = 1;
+        if (currentFrame >= passEnd) {
+            StopPlayback(true);
+            return;
+        }
+        SetCurrentFrame(static_cast<float>(f), 0, frameHookFlag != 0);
+        if (scene) scene->NotifyOwner(frameMessage, 0);
+        return;
+    }
+
+    if (currentFrame >= passEnd) {
+        if (SoundTrack* track = soundTrack) {
+            track->Stop();
+            soundStartFrame = std::max(loopStart, track->StartFrame());
+            SetSoundRange(track, soundStartFrame, loopEnd);
+        }
+        if (state.PlaybackFrameCount != 0) {
+            const uint32_t perFrame =
+                (now - static_cast<uint32_t>(playbackClockStart)) / static_cast<uint32_t>(state.PlaybackFrameCount);
+            if (perFrame > 0 && scene) scene->measuredFrameRate = 1000.0f / static_cast<float>(perFrame);
+        }
+        const uint32_t now2 = ClockNow();
+        uint32_t start = now2;
+        if (framesPerSecond >= 1) start = now2 - FramesToMilliseconds(r, framesPerSecond);
+        state.PlaybackFrameCount = 0;
+        // The frame past the loop end, counted again from the loop start.
+        const double wrapped = static_cast<double>(loopStart) + f - static_cast<double>(currentFrame) - 1.0;
+        if (framesPerSecond >= 1) start -= FramesToMilliseconds(wrapped, framesPerSecond);
+        playbackClockStart = static_cast<int32_t>(start);
+        auto next = static_cast<int64_t>(wrapped);
+        if (next > loopEnd) next = loopStart;
+        SetCurrentFrame(static_cast<float>(next), 0, frameHookFlag != 0);
+        if (soundTrack && static_cast<float>(soundStartFrame) < currentFrame) soundTrack->Play(0);
+    } else {
+        ++state.PlaybackFrameCount;
+        SetCurrentFrame(static_cast<float>(f), 0, frameHookFlag != 0);
+    }
+    if (scene) scene->NotifyOwner(frameMessage, 0);
+    if (static_cast<uint8_t>(FrameIndex(currentFrame)) == static_cast<uint8_t>(hookEndFrame))
+        frameHookFlag = 0;
+}
+
+void MovieInfo::StopPlayback(bool returnToStart) {
+    playing = 0;
+    playingLoop = 0;
+    frameHookFlag = 1;
+    if (hold) return;
+    if (soundTrack) soundTrack->Stop();
+    if (returnToStart) SetCurrentFrame(static_cast<float>(playbackStartFrame), 1, true);
+}
+
+void MovieInfo::StepForward() {
+    if (!playing && soundTrack) soundTrack->PlayFrame(FrameIndex(currentFrame), 0.0f);
+    SetCurrentFrame(currentFrame + 1.0f, 0, frameHookFlag != 0);
+    if (scene) scene->NotifyOwner(frameMessage, 0);
+}
+
+void MovieInfo::StepBack() {
+    SetCurrentFrame(currentFrame - 1.0f, 0, frameHookFlag != 0);
+    if (!playing && soundTrack) soundTrack->PlayFrame(FrameIndex(currentFrame), 0.0f);
+    if (scene) scene->NotifyOwner(frameMessage, 0);
 }

@@ -4,14 +4,17 @@
 // recently initialised one is CurrentMovieInfo (SceneState): channels, key
 // tracks and actors learn the current frame and frame count through it.
 //
-// Frames, loop, output and the sound track. Playback, key navigation
-// (except RefreshAllActors) and the background movie come with their own
-// work; their fields exist here, empty.
+// Frames, loop, output, the sound track, playback and frame stepping, and
+// the key-frame controls. The background movie comes with its own work; its
+// fields exist here, empty.
 #pragma once
 
 #include <cstdint>
 
+class Actor;
+class Figure;
 class FileStream;
+class KeyTrack;
 class Scene;
 class SoundTrack;
 
@@ -55,6 +58,11 @@ inline constexpr int32_t kMovieFileNameBytes = 131;  // at most 130 characters
 inline constexpr int32_t kSoundFileNameBytes = 1024;  // at most 1023 characters
 // The alert before a frame-rate change retimes a sound track or movie.
 inline constexpr int16_t kFrameRateAlertId = 170;
+
+// Sent to the scene's owner after playback and key edits.
+inline constexpr int32_t kMessageKeysChanged = 1072;
+// Entry of string list kMessageList shown for a bad re-timing range.
+inline constexpr int16_t kBadRetimeRangeEntry = 24;
 
 // ReadOldMovieData results.
 inline constexpr int32_t kOldMovieDataBadNumber = -1;
@@ -107,6 +115,58 @@ public:
     // ends it at its last frame within the movie.
     virtual void SetSoundTrack(SoundTrack* track);
     virtual void DeleteSoundTrack();
+
+    // Playback. Play runs BeginPlayback, then PlayStep while the playing
+    // byte is set (PlaybackRunning is 1 meanwhile), then sends
+    // kMessageKeysChanged. Stopping from outside is the owner's business:
+    // its frame-message handler calls StopPlayback.
+    void BeginPlayback();
+    void Play();
+    // Shows the next frame: by the clock in real time (waiting for it), else
+    // the next one; loops or stops at the loop end; keeps the sound in step.
+    void PlayStep();
+    // Clears the playing bytes; unless held, stops the sound and, with
+    // returnToStart, goes back to the frame where playback began.
+    void StopPlayback(bool returnToStart);
+    // One frame forward or back (clamped), with one frame of sound when not
+    // playing; sends the frame message.
+    void StepForward();
+    void StepBack();
+
+    // Key frames of the current actor's channels (with includeFigure, also
+    // of every actor of the current figure), searched from the current
+    // frame truncated.
+    // The nearest later key; the current frame when there is none.
+    int32_t NextKeyFrame(bool includeFigure);
+    // The nearest earlier key; 0 when there is none or no current actor.
+    int32_t PreviousKeyFrame(bool includeFigure);
+    // The same over every figure's actors and every universe-level actor.
+    int32_t NextKeyFrameOfAll();
+    int32_t PreviousKeyFrameOfAll();
+    // next and previous keys around the current frame (only with a current
+    // actor); the current frame is put back truncated.
+    void KeyFramesAround(bool includeFigure, int32_t* previous, int32_t* next);
+    // The current actor's own track, else its first channel's, else null.
+    KeyTrack* CurrentKeyTrack() const;
+    // Jumps: to the next key or, past the last, to frame 0; to the previous
+    // key or, from frame 0, to the last key.
+    void GoToNextKey(bool includeFigure);
+    void GoToNextKeyOfAll();
+    void GoToPreviousKey(bool includeFigure);
+
+    // Key edits (only with a current actor).
+    void SetKeyRangeInterpolation(bool includeFigure, int32_t first, int32_t last, bool breakFirst,
+                                  bool breakLast, int32_t kind, float value);
+    void EvaluateActorKeys(Actor* actor, bool includeFigure);
+    void DeleteKeysAtCurrentFrame(bool includeFigure);
+    // The figure's keys at first .. min(last, count - 1); needs a current
+    // figure as well.
+    void DeleteKeysInRange(int32_t first, int32_t last);
+    // Moves the keys of a..b onto c..d on the current actor's figure (or
+    // the actor alone); a bad range shows kBadRetimeRangeEntry.
+    void RetimeKeys(int32_t a, int32_t b, int32_t c, int32_t d);
+    void RefreshCurrentActor();
+    void RefreshCurrentFigure();
 
     bool FrameChanged() const { return (changeWord & 1) != 0; }
     void SetFrameChanged() { changeWord |= 1; }
@@ -174,6 +234,8 @@ public:
     float resolution = 1.0f;
 
 private:
+    // The scene's current figure, or null.
+    Figure* CurrentFigure() const;
     // The track takes the frame rate and its length in frames follows.
     void RetimeSoundTrack();
 };

@@ -525,6 +525,8 @@ public:
     OffscreenBuffer* drawingBuffer = nullptr;
     OffscreenBuffer* ownBuffer = nullptr;  // owned
     Figure* currentFigure = nullptr;
+    // Frames per second that playback achieved over its last loop pass.
+    float measuredFrameRate = 0.0f;
     int32_t figureCounter = 0;
     Actor* rootActor = nullptr;
     Actor* setupActor = nullptr;  // the prop being set up (not owned)

@@ -87,6 +87,8 @@ struct SceneState {
     uint8_t SceneUpdateHold = 0;
     // 1 while the movie's playback loop runs; the collision pass reads it.
     int32_t PlaybackRunning = 0;
+    // Frames shown since playback last wrapped to the loop start.
+    int32_t PlaybackFrameCount = 0;
 
     // Render-window sizes (FitRenderSizeToAspect) and the view regions'
     // reference aspect, kept here until the render settings take them.

@@ -1,9 +1,11 @@
 // A sound track without a file or device, for the timing of tracks and
 // movie settings: its sample count and rate are set by the test; plays are
-// recorded; its destruction is reported.
+// recorded, with every call of the play controls in order; its destruction
+// is reported.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/scene/SoundTrack.h"
@@ -25,11 +27,21 @@ public:
     bool CheckFile() override { return true; }
     int32_t Play(int32_t count) override {
         plays.push_back({startSample, endSample, count});
+        events.push_back("play");
         return 0;
     }
-    void Stop() override {}
+    void Stop() override { events.push_back("stop"); }
+    void SetPlayRange(int32_t first, int32_t last) override {
+        events.push_back("range " + std::to_string(first) + " " + std::to_string(last));
+        SoundTrack::SetPlayRange(first, last);
+    }
+    int32_t PlayFrame(int32_t frame, float duration) override {
+        events.push_back("frame " + std::to_string(frame));
+        return SoundTrack::PlayFrame(frame, duration);
+    }
 
     std::vector<PlayRecord> plays;
+    std::vector<std::string> events;
 
 private:
     bool* deleted_;
