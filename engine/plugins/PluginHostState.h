@@ -103,6 +103,10 @@ struct PluginHostState {
     int32_t progressHook = 0;
     char progressText[256] = {};
     ImportOptionValues importOptions;
+    // The line reader's buffer (ReadTextLine from a file, EpsBoundingBox.h).
+    char lineBuffer[512] = {};
+    int32_t lineLeft = 0;
+    int32_t linePosition = 0;
 };
 
 inline PluginHostState& GetPluginHostState() { return ProcessState<PluginHostState>::Current(); }

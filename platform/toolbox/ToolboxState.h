@@ -11,6 +11,7 @@
 //     their callers and outlive any reset.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
+#include "platform/toolbox/ToolboxDataFiles.h"
 #include "platform/toolbox/ToolboxDialogState.h"
 #include "platform/toolbox/ToolboxHandleRecord.h"
 #include "platform/toolbox/ToolboxNumberFormat.h"
@@ -26,6 +28,7 @@
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStartup.h"
 #include "platform/toolbox/ToolboxWindowManagerTesting.h"
+#include "platform/win32/Win32Handle.h"
 
 struct ToolboxKnownFolder {
     int16_t volume = 0;
@@ -93,8 +96,19 @@ struct ToolboxWindowManagerState {
     std::map<std::string, intptr_t> answers;
 };
 
+// Open data files (ToolboxDataFiles.h): reference n is files[n - 1]; a
+// fresh record closes what the old one held.
+struct ToolboxDataFileState {
+    ToolboxDataFileState() = default;
+    ~ToolboxDataFileState();
+    ToolboxDataFileState(const ToolboxDataFileState&) = delete;
+    ToolboxDataFileState& operator=(const ToolboxDataFileState&) = delete;
+    std::array<HANDLE, kToolboxMaxOpenDataFiles> files{};
+};
+
 struct ToolboxState {
     ToolboxResourceState resources;
+    ToolboxDataFileState dataFiles;
     ToolboxCatalogState catalog;
     ToolboxMemoryState memory;
     ToolboxNumberFormatState numberFormat;
