@@ -36,14 +36,6 @@ inline constexpr int32_t kPlugInExtensionChars = 7;
 // No resource file of the plug-in's own.
 inline constexpr int16_t kPlugInNoResourceFile = -1;
 
-struct PlugInFileSpec {
-    int16_t volume = 0;
-    int16_t padding = 0;
-    int32_t folderId = 0;
-    unsigned char name[256] = {};
-};
-static_assert(sizeof(PlugInFileSpec) == 264);
-
 struct PlugInRecord {
     CircularNode links;  // in one list; a record in none points to itself
     int16_t type = kPlugInFileRecord;
@@ -54,7 +46,7 @@ struct PlugInRecord {
     void* globals = nullptr;
     uint32_t fileType = 0;
     unsigned char formatName[kPlugInFormatNameBytes] = {};  // length-prefixed
-    PlugInFileSpec lastFile;
+    PlugInFileSpec lastFile{};
     PlugInEntryPoint sharedEntryPoint = nullptr;
     void* plugInReference = nullptr;
     PlugInProperties properties;

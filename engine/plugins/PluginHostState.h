@@ -107,6 +107,8 @@ struct PluginHostState {
     char lineBuffer[512] = {};
     int32_t lineLeft = 0;
     int32_t linePosition = 0;
+    // The parameter buffer of CallPlugInByName, made on first need.
+    std::vector<unsigned char> parameterBuffer;
 };
 
 inline PluginHostState& GetPluginHostState() { return ProcessState<PluginHostState>::Current(); }

@@ -135,8 +135,51 @@ typedef struct ImportOptionEntry {
     unsigned char unused[520 - 268];
 } ImportOptionEntry;
 
+/* A file as the host hands it to a plug-in: volume reference, folder id and
+   length-prefixed name (264 bytes). */
+typedef struct PlugInFileSpec {
+    int16_t volume;
+    int16_t padding;
+    int32_t folderId;
+    unsigned char name[256];
+} PlugInFileSpec;
+
+/* The option of a FileFormatMessage. */
+enum { kFileFormatCopy = 0, kFileFormatRead = 1, kFileFormatWrite = 2 };
+
+/* The message of "AI Get File Format Parameters" and "AI Go File Format". */
+typedef struct FileFormatMessage {
+    PlugInMessage head;
+    void* formatReference; /* the plug-in reference of the format being run */
+    PlugInFileSpec file;
+    int32_t option;
+} FileFormatMessage;
+
+/* The message of "AI Get Filter Parameters" and "AI Go Filter". */
+typedef struct FilterMessage {
+    PlugInMessage head;
+    void* filterReference; /* the plug-in reference of the filter being run */
+    int32_t parameter;     /* the filter parameter word */
+} FilterMessage;
+
+/* Scripted runs and calls by name write two words into the block the
+   plug-in's globals pointer designates: the parameter pointer at byte 16
+   (pointer-sized) and the 32-bit parameter word at byte 24 (on the 32-bit
+   system: bytes 16 and 20). A plug-in that takes parameters this way keeps
+   bytes 16 to 27 of its globals free for them. */
+#define PLUGIN_GLOBALS_PARAMETER_OFFSET 16
+#define PLUGIN_GLOBALS_WORD_OFFSET 24
+
 #ifdef __cplusplus
 }  /* extern "C" */
+
+static_assert(sizeof(PlugInFileSpec) == 264);
+static_assert(offsetof(PlugInFileSpec, folderId) == 4);
+static_assert(offsetof(PlugInFileSpec, name) == 8);
+static_assert(sizeof(void*) != 8 || offsetof(FileFormatMessage, formatReference) == 24);
+static_assert(sizeof(void*) != 8 || offsetof(FileFormatMessage, file) == 32);
+static_assert(sizeof(void*) != 8 || offsetof(FileFormatMessage, option) == 296);
+static_assert(sizeof(void*) != 8 || offsetof(FilterMessage, parameter) == 32);
 
 static_assert(sizeof(ImportOptionEntry) == 520);
 static_assert(offsetof(ImportOptionEntry, id) == 256);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/toolbox/ToolboxState.h"
+#include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {
@@ -43,6 +44,25 @@ bool ToolboxTakeEvent(uint16_t mask, ToolboxEventRecord* event) {
         return true;
     }
     return false;
+}
+
+bool ToolboxPeekEvent(uint16_t mask, ToolboxEventRecord* event) {
+    const ToolboxQueuedEvent* found = nullptr;
+    for (const auto& entry : EventQueue())
+        if (entry->what < 16 && (mask & (1u << entry->what))) {
+            found = entry.get();
+            break;
+        }
+    if (event) {
+        *event = ToolboxEventRecord();
+        if (found) {
+            event->what = found->what;
+            event->message = found->message;
+        }
+        event->when = ToolboxTickCount();
+        event->modifiers = GetKeyState(VK_MENU) < 0 ? kToolboxAltModifier : 0;
+    }
+    return found != nullptr;
 }
 
 void ToolboxQueueEvent(uint16_t what, uint32_t message, uint16_t modifiers) {

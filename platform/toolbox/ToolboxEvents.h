@@ -20,6 +20,8 @@ inline constexpr uint16_t kToolboxAutoKey = 5;
 inline constexpr uint16_t kToolboxUpdateEvent = 6;
 // Modifier bit of the command key (Ctrl on Windows).
 inline constexpr uint16_t kToolboxCommandModifier = 0x0100;
+// Modifier bit of the Alt key.
+inline constexpr uint16_t kToolboxAltModifier = 0x1000;
 // The character of a key event's message.
 inline constexpr uint32_t kToolboxCharacterMask = 0xFF;
 // Ticks per second of ToolboxTickCount.
@@ -52,6 +54,11 @@ ToolboxQueuedEvent* ToolboxEventQueue();
 // Takes the oldest entry whose kind is in mask out of the queue into event
 // (when not null); false when there is none.
 bool ToolboxTakeEvent(uint16_t mask, ToolboxEventRecord* event);
+// The event state without taking an event: the oldest entry whose kind is
+// in mask (a null event when there is none) into event, its modifiers those
+// of the keys held now (the Alt key gives kToolboxAltModifier). True when an
+// entry was found.
+bool ToolboxPeekEvent(uint16_t mask, ToolboxEventRecord* event);
 // Adds an entry at the end of the queue (the input layer's posting and the
 // tests' go through here). The queue keeps at most kToolboxEventQueueLimit
 // entries: the oldest makes room.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kOne = 65536;
+constexpr int32_t kFixedOne = 65536;
 
 class EpsBoundingBoxTest : public PortFilesTest {
 protected:
@@ -21,7 +21,7 @@ protected:
         return Spec(name);
     }
     PlugInFileSpec Spec(const std::string& name) {
-        PlugInFileSpec spec;
+        PlugInFileSpec spec{};
         spec.folderId = ToolboxResolveFolderPath(folder_.Win("Temp").c_str(), &spec.volume);
         spec.name[0] = static_cast<unsigned char>(name.size());
         std::memcpy(spec.name + 1, name.data(), name.size());
@@ -36,44 +36,44 @@ struct EpsCase {
     int32_t box[4];  // expected values; the outputs start as 7
 };
 
-std::string Long(size_t n, char c = 'x') { return std::string(n, c); }
+std::string LongText(size_t n, char c = 'x') { return std::string(n, c); }
 
 TEST_F(EpsBoundingBoxTest, ReadsTheBoxOrSaysWhyNot) {
     const int32_t k7 = 7;
     const EpsCase cases[] = {
         {"letter page", "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: x\n%%BoundingBox: 0 0 612 792\n", 0,
-         {0, 0, 612 * kOne, 792 * kOne}},
+         {0, 0, 612 * kFixedOne, 792 * kFixedOne}},
         // -12.5 = -(12 * 65536 + 32768); .25 = 16384.
-        {"fractions", "%!PS\n%%BoundingBox: -12.5 .25 100 200\n", 0, {-819200, 16384, 100 * kOne, 200 * kOne}},
-        {"lines end in CR", "%!PS\r%%Title: t\r%%BoundingBox: 1 2 3 4\r", 0, {kOne, 2 * kOne, 3 * kOne, 4 * kOne}},
+        {"fractions", "%!PS\n%%BoundingBox: -12.5 .25 100 200\n", 0, {-819200, 16384, 100 * kFixedOne, 200 * kFixedOne}},
+        {"lines end in CR", "%!PS\r%%Title: t\r%%BoundingBox: 1 2 3 4\r", 0, {kFixedOne, 2 * kFixedOne, 3 * kFixedOne, 4 * kFixedOne}},
         {"lines end in CR LF", "%!PS\r\n%%Title: t\r\n%%BoundingBox: 1 2 3 4\r\n", 0,
-         {kOne, 2 * kOne, 3 * kOne, 4 * kOne}},
+         {kFixedOne, 2 * kFixedOne, 3 * kFixedOne, 4 * kFixedOne}},
         {"tabs and no blank after the colon", "%!PS\n%%BoundingBox:1\t2 \t3  4\n", 0,
-         {kOne, 2 * kOne, 3 * kOne, 4 * kOne}},
+         {kFixedOne, 2 * kFixedOne, 3 * kFixedOne, 4 * kFixedOne}},
         // Three 200-character lines put the comment across the 512-byte
         // buffer's end.
-        {"comment across a refill", "%!PS\n" + Long(200) + "\n" + Long(200) + "\n" + Long(200) + "\n%%BoundingBox: 1 2 3 4\n",
-         0, {kOne, 2 * kOne, 3 * kOne, 4 * kOne}},
-        {"254-character comment line", "%!PS\n%%BoundingBox: 1 2 3 4" + Long(254 - 22, ' ') + "\n", 0,
-         {kOne, 2 * kOne, 3 * kOne, 4 * kOne}},
-        {"255-character comment line", "%!PS\n%%BoundingBox: 1 2 3 4" + Long(255 - 22, ' ') + "\n", 10, {k7, k7, k7, k7}},
+        {"comment across a refill", "%!PS\n" + LongText(200) + "\n" + LongText(200) + "\n" + LongText(200) + "\n%%BoundingBox: 1 2 3 4\n",
+         0, {kFixedOne, 2 * kFixedOne, 3 * kFixedOne, 4 * kFixedOne}},
+        {"254-character comment line", "%!PS\n%%BoundingBox: 1 2 3 4" + LongText(254 - 22, ' ') + "\n", 0,
+         {kFixedOne, 2 * kFixedOne, 3 * kFixedOne, 4 * kFixedOne}},
+        {"255-character comment line", "%!PS\n%%BoundingBox: 1 2 3 4" + LongText(255 - 22, ' ') + "\n", 10, {k7, k7, k7, k7}},
         {"atend", "%!PS\n%%BoundingBox: (atend)\n", 10, {k7, k7, k7, k7}},
         {"not PostScript, comment follows", "hello\n%%BoundingBox: 0 0 1 1\n", 10, {k7, k7, k7, k7}},
         {"header of three characters", "%!P\n%%BoundingBox: 0 0 1 1\n", 10, {k7, k7, k7, k7}},
         // The first line is too long to read: no header, whatever follows.
-        {"first line of 300 characters", Long(300) + "\n%%BoundingBox: 0 0 1 1\n", 10, {k7, k7, k7, k7}},
-        {"first line of 300 characters after the header", "%!PS" + Long(296) + "\n%%BoundingBox: 0 0 1 1\n", 10,
+        {"first line of 300 characters", LongText(300) + "\n%%BoundingBox: 0 0 1 1\n", 10, {k7, k7, k7, k7}},
+        {"first line of 300 characters after the header", "%!PS" + LongText(296) + "\n%%BoundingBox: 0 0 1 1\n", 10,
          {k7, k7, k7, k7}},
-        {"300 characters before the comment", "%!PS\n" + Long(300) + "\n%%BoundingBox: 0 0 1 1\n", 10, {k7, k7, k7, k7}},
+        {"300 characters before the comment", "%!PS\n" + LongText(300) + "\n%%BoundingBox: 0 0 1 1\n", 10, {k7, k7, k7, k7}},
         {"five whole digits keep the values before", "%!PS\n%%BoundingBox: 1 2 12345 4\n", 10,
-         {kOne, 2 * kOne, k7, k7}},
-        {"three numbers", "%!PS\n%%BoundingBox: 1 2 3\n", 10, {kOne, 2 * kOne, 3 * kOne, k7}},
+         {kFixedOne, 2 * kFixedOne, k7, k7}},
+        {"three numbers", "%!PS\n%%BoundingBox: 1 2 3\n", 10, {kFixedOne, 2 * kFixedOne, 3 * kFixedOne, k7}},
         {"last line without terminator", "%!PS\n%%BoundingBox: 1 2 3 4", 10, {k7, k7, k7, k7}},
         {"no comment", "%!PS\n%%Title: x\n", 10, {k7, k7, k7, k7}},
         {"empty file", "", 10, {k7, k7, k7, k7}},
         {"comment in other case", "%!PS\n%%boundingbox: 1 2 3 4\n", 10, {k7, k7, k7, k7}},
         {"zero byte ends a line", std::string("%!PS\0%%BoundingBox: 5 6 7 8\n", 28), 0,
-         {5 * kOne, 6 * kOne, 7 * kOne, 8 * kOne}},
+         {5 * kFixedOne, 6 * kFixedOne, 7 * kFixedOne, 8 * kFixedOne}},
     };
     for (const EpsCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -106,16 +106,16 @@ TEST(ParseFixedNumber, ReadsSignWholeAndFourFractionDigits) {
         int32_t consumed;
     };
     const Case cases[] = {
-        {"-12.5", true, -(12 * kOne + kOne / 2), 5},
-        {".25", true, kOne / 4, 3},
-        {"-.5", true, -kOne / 2, 3},
+        {"-12.5", true, -(12 * kFixedOne + kFixedOne / 2), 5},
+        {".25", true, kFixedOne / 4, 3},
+        {"-.5", true, -kFixedOne / 2, 3},
         {"12345", false, 0, 0},
         // 1234 / 10000 of 65536 = 8087.1 -> 8087; the digits after the
         // fourth are read past.
-        {"1.123456", true, kOne + 8087, 8},
-        {"9999.9999", true, 9999 * kOne + 65529, 9},
-        {"12.", true, 12 * kOne, 3},
-        {"7x", true, 7 * kOne, 1},
+        {"1.123456", true, kFixedOne + 8087, 8},
+        {"9999.9999", true, 9999 * kFixedOne + 65529, 9},
+        {"12.", true, 12 * kFixedOne, 3},
+        {"7x", true, 7 * kFixedOne, 1},
         {"0", true, 0, 1},
         {"-", false, 0, 0},
         {".", false, 0, 0},
@@ -180,7 +180,7 @@ TEST_F(TextLineMemoryTest, ALineOf255CharactersFailsAndKeepsTheOffset) {
     // 254 characters with the terminator are a line; 255 are not.
     for (const int32_t length : {253, 254}) {
         SCOPED_TRACE(length);
-        const std::string text = Long(static_cast<size_t>(length)) + "\n" + Long(600);
+        const std::string text = LongText(static_cast<size_t>(length)) + "\n" + LongText(600);
         ToolboxHandle memory = ToolboxNewHandle(static_cast<int32_t>(text.size()));
         std::memcpy(*memory, text.data(), text.size());
         int32_t offset = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
+#include "platform/win32/Win32Input.h"
+#include "platform/win32/Win32InputTesting.h"
 
 namespace {
 
@@ -26,6 +28,26 @@ TEST(ToolboxEventsTest, EventQueueTakesByMaskAndStaysBounded) {
     EXPECT_EQ(n, kToolboxEventQueueLimit);
     EXPECT_EQ(ToolboxEventQueue()->message, 1000u - kToolboxEventQueueLimit) << "the oldest made room";
     ResetAllProcessState();
+}
+
+TEST(ToolboxEventsTest, PeekLeavesTheQueueAndGivesTheAltKey) {
+    ResetAllProcessState();
+    ToolboxEventRecord event;
+    event.message = 9;
+    EXPECT_FALSE(ToolboxPeekEvent(0xFFFF, &event));
+    EXPECT_EQ(event.what, kToolboxNullEvent);
+    EXPECT_EQ(event.message, 0u);
+    EXPECT_EQ(event.modifiers, 0);
+    ToolboxQueueEvent(kToolboxMouseDown, 1, 0);
+    ToolboxQueueEvent(kToolboxKeyDown, 3, kToolboxCommandModifier);
+    Win32SetKeyDown(VK_MENU, true);
+    EXPECT_TRUE(ToolboxPeekEvent(1u << kToolboxKeyDown, &event));
+    EXPECT_EQ(event.message, 3u);
+    EXPECT_EQ(event.modifiers, kToolboxAltModifier) << "the keys held now";
+    Win32SetKeyDown(VK_MENU, false);
+    EXPECT_TRUE(ToolboxPeekEvent(0xFFFF, nullptr));
+    EXPECT_EQ(ToolboxEventQueue()->message, 1u) << "nothing taken";
+    EXPECT_TRUE(ToolboxTakeEvent(1u << kToolboxKeyDown, &event));
 }
 
 TEST(ToolboxEventsTest, PostedEventsHandOutTheNewestEntryEvenInAFullQueue) {

@@ -1,0 +1,46 @@
+// Plug-in runs: one complete request to a registered plug-in. A run loads
+// the plug-in once for its whole selector sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/plugins/PlugInRecord.h"
+#include "engine/port/CircularList.h"
+
+inline constexpr int32_t kPlugInNoRecord = -1;
+// Bytes of the parameter buffer that CallPlugInByName hands over when the
+// caller gives none (made on first need and kept).
+inline constexpr int32_t kPlugInParameterBufferBytes = 26000;
+
+inline constexpr char kReloadSelector[] = "AI Reload Plug-in";
+inline constexpr char kAboutSelector[] = "AI About Plug-in";
+inline constexpr char kScriptParametersSelector[] = "AI Set Python Parameters";
+inline constexpr char kFileFormatParametersSelector[] = "AI Get File Format Parameters";
+inline constexpr char kFileFormatGoSelector[] = "AI Go File Format";
+inline constexpr char kFilterParametersSelector[] = "AI Get Filter Parameters";
+inline constexpr char kFilterGoSelector[] = "AI Go Filter";
+
+// The record of list a run works on, or null (the list is empty, or nothing
+// matches). Without an extension: the record at the 1-based index (1 or
+// less is the first). With one: the first record whose extension is not
+// empty and equals it exactly and, when plugInFileName is given, whose
+// plug-in file name equals that.
+PlugInRecord* ChoosePlugInRecord(CircularNode& list, int16_t index, const char* extension,
+                                 const char* plugInFileName);
+
+// The selector sequence every run ends in: reload; about (while Alt is
+// held) or, for scripted runs, the two globals words and the script
+// selector, then the parameters selector and, when it succeeds, go (file
+// format selectors for list codes 2 to 4, filter selectors otherwise);
+// unload. message is a FileFormatMessage or a FilterMessage. The result is
+// that of about, go or the failed parameters selector, or of unload when
+// all else succeeded; an acquire failure is returned with nothing sent.
+int32_t RunPlugInSelectors(PlugInRecord* record, void* message, int32_t parameter, void* scriptParameters);
+
+// Sends selector to the read format found by extension (required) and
+// plug-in file name, between reload and unload, after writing the two
+// globals words (parameters, or the shared buffer when null, and the
+// parameter word). -1 when no record matches; 'NAM?' when it cannot be
+// loaded.
+int32_t CallPlugInByName(const char* selector, int32_t parameter, const char* extension, const char* plugInFileName,
+                         void* parameters);
