@@ -57,6 +57,7 @@ struct PlugInRecord {
     HMODULE module = nullptr;
     unsigned char extension[kPlugInExtensionBytes] = {};  // length-prefixed
     uint32_t secondFileType = 0;
+    int32_t filterParameter = 0;  // handed to a filter in its message
 };
 
 // The record zeroed, its links pointing to itself.

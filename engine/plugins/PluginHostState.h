@@ -109,6 +109,8 @@ struct PluginHostState {
     int32_t linePosition = 0;
     // The parameter buffer of CallPlugInByName, made on first need.
     std::vector<unsigned char> parameterBuffer;
+    // The file last chosen in a box or handed to an export.
+    PlugInFileSpec lastChosenFile{};
 };
 
 inline PluginHostState& GetPluginHostState() { return ProcessState<PluginHostState>::Current(); }

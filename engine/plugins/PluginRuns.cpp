@@ -1,12 +1,17 @@
 #include "engine/plugins/PluginRuns.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/plugins/PluginHost.h"
 #include "engine/plugins/PluginHostState.h"
+#include "engine/port/FileBoxes.h"
 #include "engine/port/PortState.h"
+#include "engine/port/TextPattern.h"
 #include "platform/toolbox/ToolboxEvents.h"
 #include "platform/toolbox/ToolboxResources.h"
+#include "platform/toolbox/ToolboxStringList.h"
 
 namespace {
 
@@ -24,6 +29,62 @@ void WriteGlobalsWords(const PlugInRecord* record, void* parameters, int32_t par
     auto* block = static_cast<unsigned char*>(record->globals);
     std::memcpy(block + PLUGIN_GLOBALS_PARAMETER_OFFSET, &parameters, sizeof parameters);
     std::memcpy(block + PLUGIN_GLOBALS_WORD_OFFSET, &parameter, sizeof parameter);
+}
+
+constexpr uint32_t kEpsType = 0x45505346;   // 'EPSF'
+constexpr uint32_t kTextType = 0x54455854;  // 'TEXT'
+constexpr int16_t kMessageList = 27;
+constexpr int32_t kNameChars = 255;
+
+void SetName(PlugInFileSpec& file, const std::string& name) {
+    const size_t length = name.size() < kNameChars ? name.size() : kNameChars;
+    file.name[0] = static_cast<unsigned char>(length);
+    std::memcpy(file.name + 1, name.data(), length);
+}
+
+std::string ListText(int16_t list, int16_t entry) {
+    unsigned char text[256] = {};
+    ToolboxGetListString(text, list, entry);
+    return PlugInText(text);
+}
+
+std::string Filled(const std::string& pattern, const std::string& argument) {
+    const PatternArgument filled = PatternArgument::Str(argument.c_str());
+    return FillTextPattern(pattern.c_str(), &filled, 1, kNameChars);
+}
+
+// The file a box chose: its name in the folder the reply's volume stands
+// for. False when that cannot be resolved.
+bool ChosenFile(const char* name, PlugInFileSpec* file) {
+    CatalogRecord folder;
+    folder.volume = static_cast<int16_t>(LastChosenVolume());
+    if (ToolboxResolveSpec(&folder, 0) != 0) return false;
+    *file = PlugInFileSpec{};
+    file->volume = folder.volume;
+    file->folderId = folder.folderId;
+    SetName(*file, name);
+    return true;
+}
+
+FileFormatMessage FormatMessage(const PlugInRecord* record, int32_t option) {
+    FileFormatMessage message{};
+    message.formatReference = record->plugInReference;
+    message.option = option;
+    return message;
+}
+
+// "<name without its extension>_<number>.<extension>", or false when it
+// does not fit a name.
+bool NumberedName(const PlugInFileSpec& file, int32_t sequence, const unsigned char* extension, PlugInFileSpec* out) {
+    std::string base = PlugInText(file.name);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    const std::string name =
+        base + "_" + std::to_string(int64_t{sequence} + 1) + "." + PlugInText(extension);
+    if (name.size() > kNameChars) return false;
+    *out = file;
+    SetName(*out, name);
+    return true;
 }
 
 }  // namespace
@@ -103,4 +164,82 @@ int32_t CallPlugInByName(const char* selector, int32_t parameter, const char* ex
     if (result == 0) result = unloaded;
     ReleasePlugIn(record);
     return result;
+}
+
+int32_t ImportWithPlugIn(int16_t index, bool alwaysAsk, const char* extension, const PlugInFileSpec* file,
+                         const char* plugInFileName, int32_t parameter, void* scriptParameters) {
+    PluginHostState& host = GetPluginHostState();
+    PlugInRecord* record = ChoosePlugInRecord(host.readFormatList, index, extension, plugInFileName);
+    if (!record) return kPlugInNoRecord;
+    FileFormatMessage message = FormatMessage(record, kFileFormatRead);
+    const uint32_t second =
+        record->secondFileType == 0 && record->fileType == kEpsType ? kTextType : record->secondFileType;
+    SetFileBoxFilter(record->fileType, second, 0);
+    if (file && !alwaysAsk) {
+        message.file = *file;
+    } else {
+        char name[256] = {};
+        if (!AskFileToOpen(PlugInText(record->formatName).c_str(), name)) return kPlugInStopped;
+        if (!ChosenFile(name, &message.file)) return kPlugInStopped;
+        host.lastChosenFile = message.file;
+    }
+    record->lastFile = message.file;
+    return RunPlugInSelectors(record, &message, parameter, scriptParameters);
+}
+
+int32_t ExportWithPlugIn(int16_t index, bool singleFile, int32_t sequence, bool ask, const char* extension,
+                         const PlugInFileSpec* file, const char* plugInFileName, int32_t parameter,
+                         void* scriptParameters) {
+    PluginHostState& host = GetPluginHostState();
+    PlugInRecord* record = ChoosePlugInRecord(host.writeFormatList, index, extension, plugInFileName);
+    if (!record) return kPlugInNoRecord;
+    FileFormatMessage message = FormatMessage(record, kFileFormatWrite);
+    message.file = record->lastFile;
+    std::string defaultName = ListText(kPlugInDocumentList, kPlugInDefaultNameEntry);
+    if (record->extension[0] != 0 && singleFile) defaultName += "." + PlugInText(record->extension);
+    const std::string prompt = Filled(ListText(kMessageList, kPlugInSavePromptEntry), PlugInText(record->formatName));
+    if (ask) {
+        char name[256] = {};
+        if (!AskFileToSave(prompt.c_str(), defaultName.c_str(), name)) return kPlugInStopped;
+        if (!ChosenFile(name, &message.file)) return kPlugInStopped;
+        host.lastChosenFile = message.file;
+    } else if (file) {
+        message.file = *file;
+        host.lastChosenFile = *file;
+    } else {
+        message.file = host.lastChosenFile;
+    }
+    if (!singleFile && !NumberedName(message.file, sequence, record->extension, &message.file))
+        return kPlugInBadParameter;
+    record->lastFile = message.file;
+    return RunPlugInSelectors(record, &message, parameter, scriptParameters);
+}
+
+int32_t RunMenuFilter(int16_t position, int16_t listIndex) {
+    PluginHostState& host = GetPluginHostState();
+    if (listIndex < 1 || listIndex > kCategoryMenus) return kPlugInNoRecord;
+    PlugInRecord* record = ChoosePlugInRecord(host.menus[static_cast<size_t>(listIndex)].records, position, nullptr, nullptr);
+    if (!record) return kPlugInNoRecord;
+    FilterMessage message{};
+    message.filterReference = record->plugInReference;
+    message.parameter = record->filterParameter;
+    return RunPlugInSelectors(record, &message, 0, nullptr);
+}
+
+int32_t CopyWithPlugIn(uint32_t fileType) {
+    PluginHostState& host = GetPluginHostState();
+    PlugInRecord* record = nullptr;
+    for (CircularNode* node = host.readFormatList.next; node != &host.readFormatList && !record; node = node->next) {
+        PlugInRecord* candidate = RecordOfLinks(node);
+        if ((candidate->type == kPlugInRegisteredRecord || candidate->type == kPlugInSharedEntryRecord) &&
+            candidate->listCode == kReadFormatHidden && candidate->fileType == fileType)
+            record = candidate;
+    }
+    if (!record) return kPlugInBadParameter;
+    FileFormatMessage message = FormatMessage(record, kFileFormatCopy);
+    std::string name = Filled(ListText(kMessageList, kPlugInCopyNameEntry), "copy");
+    if (name.size() > kPlugInCopyNameChars) name.resize(kPlugInCopyNameChars);
+    SetName(host.lastChosenFile, name);
+    message.file = host.lastChosenFile;
+    return RunPlugInSelectors(record, &message, 0, nullptr);
 }

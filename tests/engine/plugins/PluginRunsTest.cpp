@@ -9,6 +9,7 @@
 
 #include "engine/plugins/PluginHost.h"
 #include "engine/plugins/PluginHostState.h"
+#include "platform/toolbox/ToolboxFileBoxesTesting.h"
 #include "platform/toolbox/ToolboxScreenTesting.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32InputTesting.h"
@@ -226,6 +227,264 @@ TEST_F(PluginRunsTest, CallByNameHandsTheParametersThroughTheGlobals) {
     TestPlugInScriptFor(kRunPlugIn).results["My Call"] = MakeFourCharCode("FAIL");
     EXPECT_EQ(CallPlugInByName("My Call", 0, "x", nullptr, nullptr), MakeFourCharCode("FAIL"));
     EXPECT_EQ(record->module, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+PlugInFileSpec RunFile(int16_t volume, int32_t folderId, const std::string& name) {
+    PlugInFileSpec file{};
+    file.volume = volume;
+    file.folderId = folderId;
+    SetRunText(file.name, name);
+    return file;
+}
+
+// What the plug-in saw in its go selector.
+struct SeenMessage {
+    bool seen = false;
+    FileFormatMessage message{};
+};
+
+void WatchGo(SeenMessage& seen) {
+    TestPlugInScriptFor(kRunPlugIn).during = [&seen](const char* selector, PlugInMessage* head) {
+        if (std::strcmp(selector, kFileFormatGoSelector) != 0) return;
+        seen.seen = true;
+        std::memcpy(&seen.message, head, sizeof seen.message);
+    };
+}
+
+TEST_F(PluginRunsTest, ImportTakesTheGivenFileOrAsksForOne) {
+    PlacePlugIn(kRunPlugIn);
+    PluginHostState& host = GetPluginHostState();
+    PlugInRecord* record = Add(host.readFormatList, "eps");
+    record->fileType = MakeFourCharCode("EPSF");
+    SetRunText(record->formatName, "Encapsulated PostScript");
+    record->plugInReference = reinterpret_cast<void*>(uintptr_t{0x51});
+    SeenMessage seen;
+    WatchGo(seen);
+
+    // A given file, not asked for.
+    const PlugInFileSpec given = RunFile(-20, 99, "given.eps");
+    EXPECT_EQ(ImportWithPlugIn(1, false, "eps", &given, nullptr, 0, nullptr), 0);
+    EXPECT_TRUE(ToolboxFileBoxRuns().empty());
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.message.option, kFileFormatRead);
+    EXPECT_EQ(seen.message.formatReference, record->plugInReference);
+    EXPECT_EQ(PlugInText(seen.message.file.name), "given.eps");
+    EXPECT_EQ(seen.message.file.folderId, 99);
+    EXPECT_EQ(PlugInText(record->lastFile.name), "given.eps");
+    EXPECT_EQ(host.lastChosenFile.name[0], 0) << "a given file is not a chosen one";
+
+    // Asked: the box lists the format's type and, for 'EPSF' without a
+    // second type, 'TEXT'; the file is the chosen name in the default
+    // folder (T:\App, that of the host's module).
+    int16_t volume = 0;
+    const int32_t app = ToolboxResolveFolderPath(folder_.Win("App").c_str(), &volume);
+    ToolboxScriptFileBox({{{"a.eps", MakeFourCharCode("EPSF"), 0}, {"b.txt", MakeFourCharCode("TEXT"), 0},
+                           {"c.obj", MakeFourCharCode("OBJ "), 0}},
+                          true, "chosen.eps", volume});
+    seen = SeenMessage();
+    EXPECT_EQ(ImportWithPlugIn(1, true, nullptr, &given, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(ToolboxFileBoxRuns().size(), 1u);
+    const ToolboxFileBoxRun& box = ToolboxFileBoxRuns()[0];
+    EXPECT_FALSE(box.save);
+    EXPECT_EQ(box.prompt, "Encapsulated PostScript");
+    EXPECT_EQ(box.types, (std::vector<uint32_t>{MakeFourCharCode("EPSF"), MakeFourCharCode("TEXT")}));
+    EXPECT_EQ(box.listed, (std::vector<std::string>{"a.eps", "b.txt"}));
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(PlugInText(seen.message.file.name), "chosen.eps");
+    EXPECT_EQ(seen.message.file.volume, volume);
+    EXPECT_EQ(seen.message.file.folderId, app);
+    EXPECT_EQ(PlugInText(host.lastChosenFile.name), "chosen.eps");
+    EXPECT_EQ(PlugInText(record->lastFile.name), "chosen.eps");
+
+    // Cancelled: 'STOP', nothing loaded or sent, nothing changed.
+    TestPlugInReset();
+    EXPECT_EQ(ImportWithPlugIn(1, true, nullptr, nullptr, nullptr, 0, nullptr), kPlugInStopped);
+    EXPECT_TRUE(TestPlugInCalls().empty());
+    EXPECT_EQ(PlugInText(record->lastFile.name), "chosen.eps");
+    EXPECT_EQ(ImportWithPlugIn(2, false, nullptr, &given, nullptr, 0, nullptr), kPlugInNoRecord);
+}
+
+TEST_F(PluginRunsTest, ImportFiltersByTheFormatsOwnTypes) {
+    PluginHostState& host = GetPluginHostState();
+    struct Case {
+        const char* label;
+        uint32_t type;
+        uint32_t second;
+        std::vector<uint32_t> types;
+    };
+    const Case cases[] = {
+        {"EPSF alone adds TEXT", MakeFourCharCode("EPSF"), 0, {MakeFourCharCode("EPSF"), MakeFourCharCode("TEXT")}},
+        {"EPSF with its own second type", MakeFourCharCode("EPSF"), MakeFourCharCode("PICT"),
+         {MakeFourCharCode("EPSF"), MakeFourCharCode("PICT")}},
+        {"another type alone", MakeFourCharCode("OBJ "), 0, {MakeFourCharCode("OBJ ")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        records_.clear();
+        CircularList::Init(&host.readFormatList);
+        PlugInRecord* record = Add(host.readFormatList, "x");
+        record->fileType = c.type;
+        record->secondFileType = c.second;
+        const size_t before = ToolboxFileBoxRuns().size();
+        EXPECT_EQ(ImportWithPlugIn(1, true, nullptr, nullptr, nullptr, 0, nullptr), kPlugInStopped);
+        ASSERT_EQ(ToolboxFileBoxRuns().size(), before + 1);
+        EXPECT_EQ(ToolboxFileBoxRuns().back().types, c.types);
+    }
+}
+
+TEST_F(PluginRunsTest, ExportNumbersTheNamesOfASequence) {
+    PlacePlugIn(kRunPlugIn);
+    PluginHostState& host = GetPluginHostState();
+    struct Case {
+        const char* label;
+        std::string extension;
+        std::string name;
+        int32_t sequence;
+        int32_t result;
+        std::string sent;  // empty: nothing sent
+    };
+    const std::string longName = std::string(249, 'f') + ".tga";  // 249 + "_1.tga" = 255 fits
+    const std::string tooLong = std::string(250, 'f') + ".tga";   // 250 + "_1.tga" = 256 does not
+    const Case cases[] = {
+        {"first of a sequence", "tga", "frame.tga", 0, 0, "frame_1.tga"},
+        {"second of a sequence", "tga", "frame.tga", 1, 0, "frame_2.tga"},
+        {"only the last extension goes", "tga", "a.b.tga", 9, 0, "a.b_10.tga"},
+        {"a name without extension", "tga", "frame", 0, 0, "frame_1.tga"},
+        {"a format without extension", "", "frame.tga", 0, 0, "frame_1."},
+        {"a name that just fits", "tga", longName, 0, 0, std::string(249, 'f') + "_1.tga"},
+        {"a name too long to number", "tga", tooLong, 0, kPlugInBadParameter, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPlugInReset();
+        records_.clear();
+        CircularList::Init(&host.writeFormatList);
+        PlugInRecord* record = Add(host.writeFormatList, c.extension, 3);
+        record->lastFile = RunFile(-20, 5, "before.tga");
+        SeenMessage seen;
+        WatchGo(seen);
+        const PlugInFileSpec file = RunFile(-20, 77, c.name);
+        EXPECT_EQ(ExportWithPlugIn(1, false, c.sequence, false, nullptr, &file, nullptr, 0, nullptr), c.result);
+        EXPECT_EQ(seen.seen, !c.sent.empty());
+        if (seen.seen) {
+            EXPECT_EQ(PlugInText(seen.message.file.name), c.sent);
+            EXPECT_EQ(seen.message.file.folderId, 77);
+            EXPECT_EQ(seen.message.option, kFileFormatWrite);
+            EXPECT_EQ(PlugInText(record->lastFile.name), c.sent);
+        } else {
+            EXPECT_TRUE(TestPlugInCalls().empty()) << "nothing loaded";
+            EXPECT_EQ(PlugInText(record->lastFile.name), "before.tga") << "never a cut name";
+        }
+        EXPECT_EQ(PlugInText(host.lastChosenFile.name), c.name) << "keeps the plain name";
+    }
+}
+
+TEST_F(PluginRunsTest, ExportAsksTakesTheGivenOrTheLastChosenFile) {
+    PlacePlugIn(kRunPlugIn);
+    PluginHostState& host = GetPluginHostState();
+    PlugInRecord* record = Add(host.writeFormatList, "tga", 3);
+    SetRunText(record->formatName, "Targa");
+    SeenMessage seen;
+    WatchGo(seen);
+
+    // Asked: the prompt is entry 10 of the messages filled with the format
+    // name; a single file's default name is the document name and the
+    // format's extension.
+    int16_t volume = 0;
+    const int32_t app = ToolboxResolveFolderPath(folder_.Win("App").c_str(), &volume);
+    ToolboxScriptFileBox({{}, true, "shot.tga", volume});
+    EXPECT_EQ(ExportWithPlugIn(1, true, 0, true, "tga", nullptr, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(ToolboxFileBoxRuns().size(), 1u);
+    EXPECT_TRUE(ToolboxFileBoxRuns()[0].save);
+    EXPECT_EQ(ToolboxFileBoxRuns()[0].prompt, "Save the Targa file as:");
+    EXPECT_EQ(ToolboxFileBoxRuns()[0].defaultName, "Untitled.tga");
+    EXPECT_EQ(PlugInText(seen.message.file.name), "shot.tga");
+    EXPECT_EQ(seen.message.file.folderId, app);
+    EXPECT_EQ(PlugInText(host.lastChosenFile.name), "shot.tga");
+    EXPECT_EQ(PlugInText(record->lastFile.name), "shot.tga");
+
+    // A sequence's default name has no extension; cancelled gives 'STOP'.
+    TestPlugInReset();
+    EXPECT_EQ(ExportWithPlugIn(1, false, 0, true, nullptr, nullptr, nullptr, 0, nullptr), kPlugInStopped);
+    EXPECT_EQ(ToolboxFileBoxRuns().back().defaultName, "Untitled");
+    EXPECT_TRUE(TestPlugInCalls().empty());
+
+    // A given file becomes the last chosen one; without one the last chosen
+    // file is used.
+    WatchGo(seen);
+    const PlugInFileSpec given = RunFile(-20, 8, "given.tga");
+    EXPECT_EQ(ExportWithPlugIn(1, true, 0, false, nullptr, &given, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(PlugInText(host.lastChosenFile.name), "given.tga");
+    EXPECT_EQ(host.lastChosenFile.folderId, 8);
+    seen = SeenMessage();
+    EXPECT_EQ(ExportWithPlugIn(1, true, 0, false, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(PlugInText(seen.message.file.name), "given.tga");
+    EXPECT_EQ(seen.message.file.folderId, 8);
+    EXPECT_EQ(ExportWithPlugIn(2, true, 0, false, nullptr, nullptr, nullptr, 0, nullptr), kPlugInNoRecord);
+}
+
+TEST_F(PluginRunsTest, CopyRenamesTheLastChosenFile) {
+    PlacePlugIn(kRunPlugIn);
+    PluginHostState& host = GetPluginHostState();
+    const uint32_t type = MakeFourCharCode("OBJ ");
+    PlugInRecord* listed = Add(host.readFormatList, "obj", kReadFormatListed);
+    listed->type = kPlugInRegisteredRecord;
+    listed->fileType = type;
+    EXPECT_EQ(CopyWithPlugIn(type), kPlugInBadParameter) << "no hidden read format";
+    PlugInRecord* hidden = Add(host.readFormatList, "", kReadFormatHidden);
+    hidden->fileType = type;
+    EXPECT_EQ(CopyWithPlugIn(type), kPlugInBadParameter) << "a plug-in file's record is not registered";
+    hidden->type = kPlugInRegisteredRecord;
+    EXPECT_EQ(CopyWithPlugIn(MakeFourCharCode("TGA ")), kPlugInBadParameter);
+    EXPECT_TRUE(TestPlugInCalls().empty());
+
+    host.lastChosenFile = RunFile(-20, 12, "scene.obj");
+    hidden->lastFile = RunFile(-20, 3, "kept.obj");
+    SeenMessage seen;
+    WatchGo(seen);
+    EXPECT_EQ(CopyWithPlugIn(type), 0);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.message.option, kFileFormatCopy);
+    // Entry 11 of the messages, "Untitled %s", with "copy".
+    EXPECT_EQ(PlugInText(seen.message.file.name), "Untitled copy");
+    EXPECT_EQ(seen.message.file.folderId, 12);
+    EXPECT_EQ(PlugInText(host.lastChosenFile.name), "Untitled copy");
+    EXPECT_EQ(PlugInText(hidden->lastFile.name), "kept.obj");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PluginRunsTest, MenuFiltersRunByPositionInTheirCategoryMenu) {
+    PlacePlugIn(kRunPlugIn);
+    PluginHostState& host = GetPluginHostState();
+    PlugInRecord* first = Add(host.menus[3].records, "", kRunFilterList);
+    PlugInRecord* second = Add(host.menus[3].records, "", kRunFilterList);
+    first->plugInReference = reinterpret_cast<void*>(uintptr_t{1});
+    second->plugInReference = reinterpret_cast<void*>(uintptr_t{2});
+    second->filterParameter = 0x1234;
+    std::vector<std::pair<uintptr_t, int32_t>> seen;
+    TestPlugInScriptFor(kRunPlugIn).during = [&](const char* selector, PlugInMessage* head) {
+        if (std::strcmp(selector, kFilterGoSelector) != 0) return;
+        const auto* message = reinterpret_cast<const FilterMessage*>(head);
+        seen.emplace_back(reinterpret_cast<uintptr_t>(message->filterReference), message->parameter);
+    };
+    EXPECT_EQ(RunMenuFilter(0, 3), 0);
+    EXPECT_EQ(RunMenuFilter(1, 3), 0);
+    EXPECT_EQ(RunMenuFilter(2, 3), 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<uintptr_t, int32_t>>{{1, 0}, {1, 0}, {2, 0x1234}}));
+    TestPlugInReset();
+    EXPECT_EQ(RunMenuFilter(3, 3), kPlugInNoRecord);
+    EXPECT_EQ(RunMenuFilter(1, 4), kPlugInNoRecord) << "an empty menu";
+    EXPECT_EQ(RunMenuFilter(1, 0), kPlugInNoRecord) << "the items without a menu are no list";
+    EXPECT_EQ(RunMenuFilter(1, 20), kPlugInNoRecord);
+    EXPECT_EQ(RunMenuFilter(1, -1), kPlugInNoRecord);
+    EXPECT_TRUE(TestPlugInCalls().empty());
 }
 
 }  // namespace
