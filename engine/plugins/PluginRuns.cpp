@@ -1,6 +1,5 @@
 #include "engine/plugins/PluginRuns.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -180,7 +179,7 @@ int32_t ImportWithPlugIn(int16_t index, bool alwaysAsk, const char* extension, c
     } else {
         char name[256] = {};
         if (!AskFileToOpen(PlugInText(record->formatName).c_str(), name)) return kPlugInStopped;
-        if (!ChosenFile(name, &message.file)) return kPlugInStopped;
+        if (!ChosenFile(name, &message.file)) return kPlugInBadParameter;
         host.lastChosenFile = message.file;
     }
     record->lastFile = message.file;
@@ -201,7 +200,7 @@ int32_t ExportWithPlugIn(int16_t index, bool singleFile, int32_t sequence, bool 
     if (ask) {
         char name[256] = {};
         if (!AskFileToSave(prompt.c_str(), defaultName.c_str(), name)) return kPlugInStopped;
-        if (!ChosenFile(name, &message.file)) return kPlugInStopped;
+        if (!ChosenFile(name, &message.file)) return kPlugInBadParameter;
         host.lastChosenFile = message.file;
     } else if (file) {
         message.file = *file;

@@ -55,7 +55,8 @@ int32_t CallPlugInByName(const char* selector, int32_t parameter, const char* ex
 
 // Reads a file with the read format chosen by index or extension and
 // plug-in file name: file when given and alwaysAsk is off, otherwise the
-// file chosen in the open box ('STOP' when cancelled: nothing is loaded).
+// file chosen in the open box ('STOP' when cancelled: nothing is loaded;
+// 'PARM' when the folder the box answered cannot be resolved).
 // The file becomes the record's last file (and, from the box, the last
 // chosen file).
 int32_t ImportWithPlugIn(int16_t index, bool alwaysAsk, const char* extension, const PlugInFileSpec* file,
