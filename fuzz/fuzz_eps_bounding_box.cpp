@@ -1,6 +1,7 @@
 // Writes the input as a file and reads its EPS bounding box, then reads the
 // same bytes as lines from memory. Checked: the result is 0 or 10 (the file
-// exists), the file is closed, and every memory line is shorter than 255
+// exists), a box is only found in data that starts with the header and holds
+// the comment, the file is closed, and every memory line is shorter than 255
 // characters, terminated, and moves the offset forward.
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t box[4] = {};
     const int16_t result = ReadEpsBoundingBox(&spec, box);
     CheckAt(result == kEpsFound || result == kEpsNotFound, __LINE__);
+    if (result == kEpsFound) {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        CheckAt(text.compare(0, 4, "%!PS") == 0, __LINE__);
+        CheckAt(text.find("%%BoundingBox:") != std::string::npos, __LINE__);
+    }
     CheckAt(ToolboxOpenDataFileCount() == 0, __LINE__);
 
     if (size > 0 && size < (1u << 24)) {

@@ -38,6 +38,13 @@ struct EpsCase {
 
 std::string LongText(size_t n, char c = 'x') { return std::string(n, c); }
 
+std::string Repeated(const std::string& text, size_t n) {
+    std::string out;
+    out.reserve(text.size() * n);
+    for (size_t i = 0; i < n; ++i) out += text;
+    return out;
+}
+
 TEST_F(EpsBoundingBoxTest, ReadsTheBoxOrSaysWhyNot) {
     const int32_t k7 = 7;
     const EpsCase cases[] = {
@@ -72,6 +79,10 @@ TEST_F(EpsBoundingBoxTest, ReadsTheBoxOrSaysWhyNot) {
         {"no comment", "%!PS\n%%Title: x\n", 10, {k7, k7, k7, k7}},
         {"empty file", "", 10, {k7, k7, k7, k7}},
         {"comment in other case", "%!PS\n%%boundingbox: 1 2 3 4\n", 10, {k7, k7, k7, k7}},
+        // Each read ends after a CR, so every short line is a read of its own.
+        {"50,000 CR lines before the comment", "%!PS\r" + Repeated("%%x\r", 50000) + "%%BoundingBox: 1 2 3 4\r", 0,
+         {kFixedOne, 2 * kFixedOne, 3 * kFixedOne, 4 * kFixedOne}},
+        {"a megabyte of empty lines and no comment", "%!PS\n" + LongText(1 << 20, '\n'), 10, {k7, k7, k7, k7}},
         {"zero byte ends a line", std::string("%!PS\0%%BoundingBox: 5 6 7 8\n", 28), 0,
          {5 * kFixedOne, 6 * kFixedOne, 7 * kFixedOne, 8 * kFixedOne}},
     };

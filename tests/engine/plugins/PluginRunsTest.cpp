@@ -14,6 +14,7 @@
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32InputTesting.h"
 #include "platform/win32/Win32LibraryTesting.h"
+#include "tests/platform/toolbox/PortListsFile.h"
 #include "tests/engine/plugins/PluginTestFixture.h"
 
 namespace {
@@ -336,6 +337,32 @@ TEST_F(PluginRunsTest, ImportFiltersByTheFormatsOwnTypes) {
     }
 }
 
+TEST_F(PluginRunsTest, ABoxAnswerOfAnUnknownVolumeStopsTheRunWithParm) {
+    PlacePlugIn(kRunPlugIn);
+    PluginHostState& host = GetPluginHostState();
+    PlugInRecord* reader = Add(host.readFormatList, "obj", kReadFormatListed);
+    PlugInRecord* writer = Add(host.writeFormatList, "obj", kWriteFormatListed);
+    struct Case {
+        const char* label;
+        PlugInRecord* record;
+        int32_t (*run)();
+    };
+    const Case cases[] = {
+        {"import", reader, [] { return ImportWithPlugIn(1, true, nullptr, nullptr, nullptr, 0, nullptr); }},
+        {"export", writer, [] { return ExportWithPlugIn(1, true, 0, true, nullptr, nullptr, nullptr, 0, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        host.lastChosenFile = RunFile(-20, 4, "last.obj");
+        c.record->lastFile = RunFile(-20, 5, "mine.obj");
+        ToolboxScriptFileBox({{}, true, "chosen.obj", 777});  // no such volume
+        EXPECT_EQ(c.run(), kPlugInBadParameter);
+        EXPECT_TRUE(TestPlugInCalls().empty()) << "nothing loaded";
+        EXPECT_EQ(PlugInText(host.lastChosenFile.name), "last.obj");
+        EXPECT_EQ(PlugInText(c.record->lastFile.name), "mine.obj");
+    }
+}
+
 TEST_F(PluginRunsTest, ExportNumbersTheNamesOfASequence) {
     PlacePlugIn(kRunPlugIn);
     PluginHostState& host = GetPluginHostState();
@@ -454,6 +481,43 @@ TEST_F(PluginRunsTest, CopyRenamesTheLastChosenFile) {
     EXPECT_EQ(seen.message.file.folderId, 12);
     EXPECT_EQ(PlugInText(host.lastChosenFile.name), "Untitled copy");
     EXPECT_EQ(PlugInText(hidden->lastFile.name), "kept.obj");
+}
+
+TEST_F(PluginRunsTest, CopyNamesAreCutTo32Characters) {
+    PlacePlugIn(kRunPlugIn);
+    PluginHostState& host = GetPluginHostState();
+    const uint32_t type = MakeFourCharCode("OBJ ");
+    PlugInRecord* hidden = Add(host.readFormatList, "", kReadFormatHidden);
+    hidden->type = kPlugInRegisteredRecord;
+    hidden->fileType = type;
+    struct Case {
+        const char* label;
+        std::string pattern;  // entry 11 of the messages
+        std::string name;
+    };
+    const Case cases[] = {
+        {"28 + \"copy\" = 32 characters: whole", std::string(28, 'c') + "%s", std::string(28, 'c') + "copy"},
+        {"29 + \"copy\" = 33 characters: the last goes", std::string(29, 'c') + "%s", std::string(29, 'c') + "cop"},
+        {"the text before the argument fills the name", std::string(40, 'n') + " %s", std::string(32, 'n')},
+        {"a long text after the argument", "%s of " + std::string(200, 'x'), "copy of " + std::string(24, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> messages(11);
+        messages[10] = c.pattern;
+        UsePortLists({{27, messages}}, folder_.Host("lists.rsr"));
+        TestPlugInReset();
+        host.lastChosenFile = RunFile(-20, 12, std::string(255, 'o'));
+        hidden->lastFile = RunFile(-20, 3, "kept.obj");
+        SeenMessage seen;
+        WatchGo(seen);
+        EXPECT_EQ(CopyWithPlugIn(type), 0);
+        ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(PlugInText(seen.message.file.name), c.name);
+        EXPECT_EQ(seen.message.file.folderId, 12);
+        EXPECT_EQ(PlugInText(host.lastChosenFile.name), c.name);
+        EXPECT_EQ(PlugInText(hidden->lastFile.name), "kept.obj");
+    }
 }
 
 }  // namespace
