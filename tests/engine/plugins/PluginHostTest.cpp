@@ -20,12 +20,7 @@ using PluginHostTest = PluginTest;
 constexpr uint32_t kRead = 0x52454144;  // 'READ'
 
 TestPlugInFormat ReadFormat(const std::string& name, uintptr_t reference) {
-    TestPlugInFormat format;
-    format.options = kPlugInFormatReads;
-    format.fileType = kRead;
-    format.name = name;
-    format.reference = reference;
-    return format;
+    return PlugInFormat(name, reference, kRead, kPlugInFormatReads);
 }
 
 TEST_F(PluginHostTest, StartUpLoadsThePlugInsOfTheFolderTree) {

@@ -30,15 +30,6 @@ constexpr uint32_t kByExtension = 0xFFFFFFFFu;
 constexpr int16_t kFilterList = 7;  // no format list: a filter in a category menu
 constexpr uintptr_t kTargaReference = 0x31, kEpsReference = 0x32, kObjReference = 0x33, kFilterReference = 0x44;
 
-TestPlugInFormat Format(uintptr_t reference, uint32_t type, const std::string& name, int32_t options) {
-    TestPlugInFormat format;
-    format.reference = reference;
-    format.fileType = type;
-    format.name = name;
-    format.options = options;
-    return format;
-}
-
 // What the plug-in saw during one run.
 struct Seen {
     std::vector<std::string> selectors;
@@ -60,14 +51,15 @@ protected:
         PlacePlugIn(kPlugIn);
         // Read and write "Targa" by extension; read "EPS" (type 'EPSF'
         // alone); a hidden read format of 'OBJ ' for copies.
-        TestPlugInFormat targa = Format(kTargaReference, kByExtension, "Targa", kPlugInFormatReads | kPlugInFormatWrites);
+        TestPlugInFormat targa =
+            PlugInFormat("Targa", kTargaReference, kByExtension, kPlugInFormatReads | kPlugInFormatWrites);
         targa.extended = true;
         targa.extension = "tga";
         targa.typeByExtension = MakeFourCharCode("TGA ");
         TestPlugInScript& script = TestPlugInScriptFor(kPlugIn);
-        script.formats = {targa, Format(kEpsReference, MakeFourCharCode("EPSF"), "EPS", kPlugInFormatReads),
-                          Format(kObjReference, MakeFourCharCode("OBJ "), "Object copy",
-                                 kPlugInFormatReads | kPlugInFormatReadHidden)};
+        script.formats = {targa, PlugInFormat("EPS", kEpsReference, MakeFourCharCode("EPSF"), kPlugInFormatReads),
+                          PlugInFormat("Object copy", kObjReference, MakeFourCharCode("OBJ "),
+                                       kPlugInFormatReads | kPlugInFormatReadHidden)};
         script.globals = reinterpret_cast<uintptr_t>(globals_);
         script.during = [this](const char* selector, PlugInMessage* head) { During(selector, head); };
         CrtConsoleCapture console;

@@ -469,33 +469,15 @@ TEST_F(PluginRunsTest, CopyRenamesTheLastChosenFile) {
     EXPECT_EQ(CopyWithPlugIn(MakeFourCharCode("TGA ")), kPlugInBadParameter);
     EXPECT_TRUE(TestPlugInCalls().empty());
 
-    host.lastChosenFile = RunFile(-20, 12, "scene.obj");
-    hidden->lastFile = RunFile(-20, 3, "kept.obj");
-    SeenMessage seen;
-    WatchGo(seen);
-    EXPECT_EQ(CopyWithPlugIn(type), 0);
-    ASSERT_TRUE(seen.seen);
-    EXPECT_EQ(seen.message.option, kFileFormatCopy);
-    // Entry 11 of the messages, "Untitled %s", with "copy".
-    EXPECT_EQ(PlugInText(seen.message.file.name), "Untitled copy");
-    EXPECT_EQ(seen.message.file.folderId, 12);
-    EXPECT_EQ(PlugInText(host.lastChosenFile.name), "Untitled copy");
-    EXPECT_EQ(PlugInText(hidden->lastFile.name), "kept.obj");
-}
-
-TEST_F(PluginRunsTest, CopyNamesAreCutTo32Characters) {
-    PlacePlugIn(kRunPlugIn);
-    PluginHostState& host = GetPluginHostState();
-    const uint32_t type = MakeFourCharCode("OBJ ");
-    PlugInRecord* hidden = Add(host.readFormatList, "", kReadFormatHidden);
-    hidden->type = kPlugInRegisteredRecord;
-    hidden->fileType = type;
+    // The last chosen file takes the name of entry 11 of the messages with
+    // "copy", cut to 32 characters, and keeps its folder.
     struct Case {
         const char* label;
-        std::string pattern;  // entry 11 of the messages
+        std::string pattern;  // entry 11 of the messages; empty: the shipped one
         std::string name;
     };
     const Case cases[] = {
+        {"the shipped entry, \"Untitled %s\"", "", "Untitled copy"},
         {"28 + \"copy\" = 32 characters: whole", std::string(28, 'c') + "%s", std::string(28, 'c') + "copy"},
         {"29 + \"copy\" = 33 characters: the last goes", std::string(29, 'c') + "%s", std::string(29, 'c') + "cop"},
         {"the text before the argument fills the name", std::string(40, 'n') + " %s", std::string(32, 'n')},
@@ -503,9 +485,11 @@ TEST_F(PluginRunsTest, CopyNamesAreCutTo32Characters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> messages(11);
-        messages[10] = c.pattern;
-        UsePortLists({{27, messages}}, folder_.Host("lists.rsr"));
+        if (!c.pattern.empty()) {
+            std::vector<std::string> messages(11);
+            messages[10] = c.pattern;
+            UsePortLists({{27, messages}}, folder_.Host("lists.rsr"));
+        }
         TestPlugInReset();
         host.lastChosenFile = RunFile(-20, 12, std::string(255, 'o'));
         hidden->lastFile = RunFile(-20, 3, "kept.obj");
@@ -513,6 +497,7 @@ TEST_F(PluginRunsTest, CopyNamesAreCutTo32Characters) {
         WatchGo(seen);
         EXPECT_EQ(CopyWithPlugIn(type), 0);
         ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(seen.message.option, kFileFormatCopy);
         EXPECT_EQ(PlugInText(seen.message.file.name), c.name);
         EXPECT_EQ(seen.message.file.folderId, 12);
         EXPECT_EQ(PlugInText(host.lastChosenFile.name), c.name);

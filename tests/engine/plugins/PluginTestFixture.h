@@ -22,6 +22,16 @@
 #include "tests/engine/plugins/plugin/TestPlugInControl.h"
 #include "tests/engine/port/PortFilesFixture.h"
 
+// A format the test plug-in registers on start-up (the basic suite).
+inline TestPlugInFormat PlugInFormat(const std::string& name, uintptr_t reference, uint32_t type, int32_t options) {
+    TestPlugInFormat format;
+    format.options = options;
+    format.fileType = type;
+    format.name = name;
+    format.reference = reference;
+    return format;
+}
+
 class PluginTest : public PortFilesTest {
 protected:
     void SetUp() override {
