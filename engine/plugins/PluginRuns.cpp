@@ -35,8 +35,11 @@ constexpr uint32_t kTextType = 0x54455854;  // 'TEXT'
 constexpr int16_t kMessageList = 27;
 constexpr int32_t kNameChars = 255;
 
+// Sets the name; the bytes after it are zero, so no part of an earlier name
+// is handed on.
 void SetName(PlugInFileSpec& file, const std::string& name) {
     const size_t length = name.size() < kNameChars ? name.size() : kNameChars;
+    std::memset(file.name, 0, sizeof file.name);
     file.name[0] = static_cast<unsigned char>(length);
     std::memcpy(file.name + 1, name.data(), length);
 }

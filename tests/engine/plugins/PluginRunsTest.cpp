@@ -501,6 +501,9 @@ TEST_F(PluginRunsTest, CopyRenamesTheLastChosenFile) {
         EXPECT_EQ(PlugInText(seen.message.file.name), c.name);
         EXPECT_EQ(seen.message.file.folderId, 12);
         EXPECT_EQ(PlugInText(host.lastChosenFile.name), c.name);
+        const std::string rest(reinterpret_cast<const char*>(seen.message.file.name) + 1 + c.name.size(),
+                               255 - c.name.size());
+        EXPECT_EQ(rest, std::string(rest.size(), '\0')) << "nothing of the longer name before";
         EXPECT_EQ(PlugInText(hidden->lastFile.name), "kept.obj");
     }
 }
