@@ -127,10 +127,12 @@ TEST_F(PluginRunsTest, SendsTheSelectorSequenceOfEachList) {
         CircularList::Init(&GetPluginHostState().readFormatList);
         PlugInRecord* record = Add(GetPluginHostState().readFormatList, "x", c.listCode);
         TestPlugInScriptFor(kRunPlugIn).results = c.results;
-        // Every selector finds the library loaded once.
-        std::vector<int32_t> loads;
+        // Every selector finds the library loaded once, held by the run and
+        // by the selector.
+        std::vector<int32_t> loads, uses;
         TestPlugInScriptFor(kRunPlugIn).during = [&](const char*, PlugInMessage*) {
             loads.push_back(Win32LibraryLoadCount(record->module));
+            uses.push_back(record->useCount);
         };
         Win32SetKeyDown(VK_MENU, c.alt);
         const int32_t alertsBefore = ToolboxAlertCount();
@@ -139,6 +141,7 @@ TEST_F(PluginRunsTest, SendsTheSelectorSequenceOfEachList) {
         EXPECT_EQ(Selectors(kRunPlugIn), c.selectors);
         EXPECT_EQ(ToolboxAlertCount() - alertsBefore, c.alerts);
         EXPECT_EQ(loads, std::vector<int32_t>(c.selectors.size(), 1));
+        EXPECT_EQ(uses, std::vector<int32_t>(c.selectors.size(), 2));
         EXPECT_EQ(record->useCount, 0);
         EXPECT_EQ(record->module, nullptr) << "released";
     }
