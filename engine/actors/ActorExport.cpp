@@ -99,8 +99,7 @@ int32_t ExportTriangles(ExportSink& sink, const Geometry* g, int32_t vertexBase,
         if (!ExportedFace(polygon) || polygon->cornerCount != kExportCorners) continue;
         if (polygon->firstCorner < 0 || polygon->firstCorner > corners - kExportCorners) continue;
         const int32_t* triangle = g->cornerVertexIndices + polygon->firstCorner;
-        if (std::any_of(triangle, triangle + kExportCorners,
-                        [g](int32_t v) { return v < 0 || v >= g->vertexCount; }))
+        if (std::any_of(triangle, triangle + kExportCorners, [g](int32_t v) { return v < 0 || v >= g->vertexCount; }))
             continue;
         if (t) {
             const int32_t* uvs = nullptr;
@@ -114,15 +113,15 @@ int32_t ExportTriangles(ExportSink& sink, const Geometry* g, int32_t vertexBase,
 
 // Appends the exported mesh: vertices, the source mesh's texture
 // coordinates, the triangles when asked, the vertex normals.
-int32_t AppendPosedMesh(ExportSink& sink, const Geometry* exported, const GeometryTextureData* texture, const Vec3* normals,
-               int32_t normalCount, int32_t vertexBase, int32_t textureBase, bool withTriangles) {
+int32_t AppendPosedMesh(ExportSink& sink, const Geometry* exported, const GeometryTextureData* texture,
+                        const Vec3* normals, int32_t normalCount, int32_t vertexBase, int32_t textureBase,
+                        bool withTriangles) {
     if (const int32_t status = sink.AddExportVertices(exported->vertexCount, exported->vertices)) return status;
     if (const int32_t count = TextureVertexCount(texture))
         if (const int32_t status = sink.AddExportTexCoords(count, texture->textureVertices)) return status;
     if (withTriangles)
         if (const int32_t status = ExportTriangles(sink, exported, vertexBase, textureBase)) return status;
-    if (normals && normalCount >= exported->vertexCount)
-        return sink.AddExportNormals(exported->vertexCount, normals);
+    if (normals && normalCount >= exported->vertexCount) return sink.AddExportNormals(exported->vertexCount, normals);
     return 0;
 }
 
@@ -173,5 +172,5 @@ int32_t Actor::ExportGeometry(int32_t vertexBase, int32_t textureBase, bool with
     if (!sink) return -1;
     const Vec3* normals = meshCopy->vertexNormals;
     return AppendPosedMesh(*sink, posed.get(), geometry->textureData, normals, normals ? DynArray::Count(normals) : 0,
-                  vertexBase, textureBase, withTriangles);
+                           vertexBase, textureBase, withTriangles);
 }

@@ -53,6 +53,7 @@ struct SuiteTables {
     void* macFileFormat = nullptr;
     void* user = nullptr;
     void* fileFormatEx = nullptr;
+    void* threeDFileFormat = nullptr;
 };
 
 struct ImportOptionValues {

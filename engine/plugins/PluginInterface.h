@@ -121,6 +121,84 @@ typedef struct UserSuite {
     int32_t (*UnitName)(int16_t unit, unsigned char* text);
 } UserSuite;
 
+/* "AI 3D File Format Suite", version 4 and up: a scene written out as flat
+   arrays and a file read in as a prop; 89 entries. The Reserved entries
+   take any arguments and answer 0. The other entries typed
+   PlugInNoOperation take arguments of their own, typed here as they are
+   served; until then they answer '!IMP'. Out arguments are the plug-in's;
+   a null one is 'PARM'. */
+typedef struct ThreeDCornerRecord {  /* entry 30 */
+    int32_t first;                    /* 0 */
+    int16_t values[4];                /* 0, 2, 0, 0 */
+} ThreeDCornerRecord;
+
+typedef struct ThreeDShadingRecord { /* entry 22 */
+    float values[7];                  /* 1, 0, 0, 1, 1, 1, 1 */
+    int16_t count;                    /* 4 */
+    int16_t padding;
+} ThreeDShadingRecord;
+
+enum { kThreeDNameBlockBytes = 172, kThreeDMaterialLimit = 240 };
+
+typedef struct ThreeDFileFormatSuite {
+    PlugInNoOperation GetObjectMesh;                                /* 0 */
+    PlugInNoOperation DisposeObjectMesh;                            /* 1 */
+    PlugInNoOperation GetCallbackWords;                             /* 2 */
+    PlugInNoOperation SetCallbackWords;                             /* 3 */
+    PlugInNoOperation Reserved4[2];                                 /* 4, 5 */
+    int32_t (*ClearBlock)(void* block);                             /* 6: 172 bytes */
+    PlugInNoOperation Reserved7[2];                                 /* 7, 8 */
+    PlugInNoOperation BeginSceneExport;                             /* 9 */
+    int32_t (*GetDocumentName)(char* text);                         /* 10 */
+    PlugInNoOperation GetViewRect;                                  /* 11 */
+    int32_t (*GetAxes)(float* ten);                                 /* 12 */
+    PlugInNoOperation GetObjectCount;                               /* 13 */
+    PlugInNoOperation GetObjectInfo;                                /* 14 */
+    int32_t (*GetMaterialLimit)(int16_t* out);                      /* 15 */
+    PlugInNoOperation GetMaterialCount;                             /* 16 */
+    PlugInNoOperation GetMaterial;                                  /* 17 */
+    PlugInNoOperation FindObjectByNumber;                           /* 18 */
+    PlugInNoOperation GetMaterialSlots;                             /* 19 */
+    int32_t (*GetOne)(int16_t* out);                                /* 20 */
+    int32_t (*GetAmbient)(float* four);                             /* 21 */
+    int32_t (*GetShading)(int16_t index, ThreeDShadingRecord* out); /* 22 */
+    int32_t (*GetThree)(int16_t* out);                              /* 23 */
+    int32_t (*GetQuad)(int32_t unused, int16_t* four);              /* 24 */
+    int32_t (*GetByte25)(int32_t unused, uint8_t* out);             /* 25 */
+    int32_t (*GetSixteen)(int32_t unused, float* sixteen);          /* 26 */
+    int32_t (*GetTriple)(int32_t unused, int16_t* three);           /* 27 */
+    int32_t (*GetWord28)(int32_t unused, int32_t* out);             /* 28 */
+    int32_t (*GetLimit29)(int16_t* out);                            /* 29 */
+    int32_t (*GetCorner)(ThreeDCornerRecord* out);                  /* 30 */
+    int32_t (*GetByte31)(uint8_t* out);                             /* 31 */
+    int32_t (*GetByte32)(uint8_t* out);                             /* 32 */
+    int32_t (*GetByte33)(uint8_t* out);                             /* 33 */
+    int32_t (*GetFive)(int16_t* out);                               /* 34 */
+    int32_t (*GetByteFive)(uint8_t* out);                           /* 35 */
+    int32_t (*GetWord36)(int32_t* out);                             /* 36: '!IMP' */
+    PlugInNoOperation GetObjectCounts;                              /* 37 */
+    PlugInNoOperation GetTriangleIndices;                           /* 38 */
+    PlugInNoOperation GetVertex;                                    /* 39 */
+    PlugInNoOperation GetNormal;                                    /* 40 */
+    PlugInNoOperation GetTexCoord;                                  /* 41 */
+    PlugInNoOperation GetPolygonTotal;                              /* 42 */
+    PlugInNoOperation GetTriangle;                                  /* 43 */
+    PlugInNoOperation EndSceneExport;                               /* 44 */
+    PlugInNoOperation Import45[8];                                  /* 45-52 */
+    PlugInNoOperation Reserved53[3];                                /* 53-55 */
+    int32_t (*CheckSlot56)(int16_t index);                          /* 56: 0..239 */
+    PlugInNoOperation Reserved57[2];                                /* 57, 58 */
+    int32_t (*CheckSlot59)(int16_t index);                          /* 59: 0..239 */
+    int32_t (*CheckSlot60)(int16_t index, void* out);               /* 60: 0..239 */
+    PlugInNoOperation Reserved61[4];                                /* 61-64 */
+    PlugInNoOperation Import65[13];                                 /* 65-77 */
+    PlugInNoOperation ShowPlugInMessage;                            /* 78 */
+    PlugInNoOperation Reserved79;                                   /* 79 */
+    int32_t (*GetByte80)(int32_t a, int32_t b, uint8_t* out);       /* 80 */
+    PlugInNoOperation GetExportPolygon;                             /* 81 */
+    PlugInNoOperation Import82[7];                                  /* 82-88 */
+} ThreeDFileFormatSuite;
+
 /* One entry of an import option list: eleven options, then an entry whose
    name is empty. */
 enum { kImportOptionOnOff = 0, kImportOptionNumber = 1 };
@@ -150,6 +228,14 @@ static_assert(sizeof(BlockSuite) == 6 * sizeof(void*));
 static_assert(sizeof(FileFormatSuite) == 7 * sizeof(void*));
 static_assert(sizeof(FileFormatSuiteEx) == 1 * sizeof(void*));
 static_assert(sizeof(UserSuite) == 11 * sizeof(void*));
+static_assert(sizeof(ThreeDFileFormatSuite) == 89 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, BeginSceneExport) == 9 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, EndSceneExport) == 44 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, CheckSlot56) == 56 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, Import65) == 65 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, GetExportPolygon) == 81 * sizeof(void*));
+static_assert(sizeof(ThreeDCornerRecord) == 12);
+static_assert(sizeof(ThreeDShadingRecord) == 32);
 static_assert(sizeof(void*) != 8 || sizeof(FileFormatData) == 16);
 static_assert(sizeof(void*) != 8 || offsetof(FileFormatData, formatName) == 8);
 static_assert(sizeof(void*) != 8 || offsetof(FileFormatDataEx, formatName) == 8);

@@ -174,8 +174,8 @@ TEST_F(ActorExportTest, AQuadrilateralCountsAndExportsTwoTriangles) {
 TEST_F(ActorExportTest, HiddenPolygonsLinesAndPointsAddNothing) {
     // One visible triangle among a hidden quadrilateral, a line, a point and
     // a polyline of three corners.
-    Geometry* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 0}},
-                              {{0, 1, 2, 3}, {3, 4}, {0, 1, 2}, {1, 2, 4}});
+    Geometry* mesh =
+        MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 0}}, {{0, 1, 2, 3}, {3, 4}, {0, 1, 2}, {1, 2, 4}});
     AddPolygon(mesh, {4}, kPolygonPoints);
     GeometryPolygonAt(mesh, 0)->flags |= kPolygonHidden;
     GeometryPolygonAt(mesh, 3)->kind = kPolygonLine;
@@ -206,8 +206,8 @@ TEST_F(ActorExportTest, TextureCoordinatesAndTheirIndices) {
     // The untextured triangle comes first (the split pieces are appended
     // after the polygons), with no texture corners; the pieces carry the
     // quadrilateral's texture corners.
-    EXPECT_EQ(sink_.triangles, (std::vector<RecordingExportSink::Triangle>{
-                                   {10, {0, 1, 2}, 1}, {10, {0, 1, 2}, 0}, {10, {2, 3, 0}, 0}}));
+    EXPECT_EQ(sink_.triangles,
+              (std::vector<RecordingExportSink::Triangle>{{10, {0, 1, 2}, 1}, {10, {0, 1, 2}, 0}, {10, {2, 3, 0}, 0}}));
     EXPECT_EQ(sink_.uvs, (std::vector<RecordingExportSink::Uvs>{{20, {}}, {20, {0, 1, 2}}, {20, {2, 3, 0}}}));
     EXPECT_EQ(sink_.order.front(), std::string("vertices"));
     EXPECT_EQ(sink_.order[1], std::string("texcoords"));

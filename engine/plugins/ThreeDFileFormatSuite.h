@@ -1,0 +1,14 @@
+// "AI 3D File Format Suite": the table handed to 3D file-format plug-ins.
+// The entries with fixed answers are served here; the scene export and the
+// geometry import entries answer '!IMP' until they are built.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/plugins/PluginHost.h"
+#include "engine/plugins/PluginInterface.h"
+
+inline constexpr int32_t kPlugInNotImplemented = MakeFourCharCode("!IMP");
+
+// All 89 entries of the table.
+void FillThreeDFileFormatSuite(ThreeDFileFormatSuite& table);
