@@ -13,6 +13,7 @@
 
 #include "base/ProcessState.h"
 #include "engine/plugins/PlugInRecord.h"
+#include "engine/plugins/ExportArrays.h"
 #include "engine/plugins/PluginInterface.h"
 #include "platform/toolbox/ToolboxHandles.h"
 
@@ -104,6 +105,8 @@ struct PluginHostState {
     int32_t progressHook = 0;
     char progressText[256] = {};
     ImportOptionValues importOptions;
+    // The arrays of the scene export, from its begin to its end.
+    ExportArrays exportArrays;
 };
 
 inline PluginHostState& GetPluginHostState() { return ProcessState<PluginHostState>::Current(); }

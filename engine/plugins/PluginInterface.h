@@ -140,6 +140,17 @@ typedef struct ThreeDShadingRecord { /* entry 22 */
 
 enum { kThreeDNameBlockBytes = 172, kThreeDMaterialLimit = 240 };
 
+/* One exported triangle: indices 0-based in the export arrays. */
+typedef struct TriangleIndexRecord {
+    int16_t object;        /* 1-based */
+    int16_t edgeFlags;     /* 7 when handed out */
+    int32_t vertices[3];
+    int32_t normals[3];
+    int32_t texCoords[3];
+    int16_t material;      /* 1-based; 0: none */
+    int16_t padding;
+} TriangleIndexRecord;
+
 typedef struct ThreeDFileFormatSuite {
     PlugInNoOperation GetObjectMesh;                                /* 0 */
     PlugInNoOperation DisposeObjectMesh;                            /* 1 */
@@ -235,6 +246,8 @@ static_assert(offsetof(ThreeDFileFormatSuite, CheckSlot56) == 56 * sizeof(void*)
 static_assert(offsetof(ThreeDFileFormatSuite, Import65) == 65 * sizeof(void*));
 static_assert(offsetof(ThreeDFileFormatSuite, GetExportPolygon) == 81 * sizeof(void*));
 static_assert(sizeof(ThreeDCornerRecord) == 12);
+static_assert(sizeof(TriangleIndexRecord) == 44);
+static_assert(offsetof(TriangleIndexRecord, material) == 40);
 static_assert(sizeof(ThreeDShadingRecord) == 32);
 static_assert(sizeof(void*) != 8 || sizeof(FileFormatData) == 16);
 static_assert(sizeof(void*) != 8 || offsetof(FileFormatData, formatName) == 8);
