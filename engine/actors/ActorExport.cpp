@@ -134,8 +134,9 @@ int32_t Actor::CountExportGeometry(int32_t* triangles, int32_t* polygons, int32_
     for (int32_t p = 0; p < geometry->polygonCount; ++p) {
         const GeometryPolygon* polygon = GeometryPolygonAt(geometry, p);
         if (!ExportedFace(polygon)) continue;
-        largest = std::max(largest, polygon->cornerCount);
-        addTriangles += polygon->cornerCount - 2;
+        const int32_t corners = polygon->cornerCount;  // read out of the packed record
+        largest = std::max(largest, corners);
+        addTriangles += corners - 2;
         ++addPolygons;
     }
     *triangles += addTriangles;
