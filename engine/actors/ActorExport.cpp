@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/actors/ActorExport.h"
+
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorMeshSupport.h"
 #include "engine/math/Geometry.h"
@@ -17,13 +19,6 @@ namespace {
 
 constexpr int32_t kExportCorners = 3;
 
-// A face that is exported: visible, closed and of three or more corners.
-// Lines and points count nowhere, whatever their corner count.
-bool ExportedFace(const GeometryPolygon* p) {
-    return !(p->flags & kPolygonHidden) && p->cornerCount >= kExportCorners && p->kind != kPolygonLine &&
-           p->kind != kPolygonPoints;
-}
-
 // The first export code that applies, else 0.
 int32_t ExportRefusal(const Actor& actor) {
     if (!actor.geometry) return kExportNoMesh;
@@ -32,12 +27,6 @@ int32_t ExportRefusal(const Actor& actor) {
     if (actor.geometry->vertexCount <= 0) return kExportNoVertices;
     if (actor.geometry->polygonCount <= 0) return kExportNoPolygons;
     return 0;
-}
-
-// The texture vertices of a mesh that are really there.
-int32_t TextureVertexCount(const GeometryTextureData* t) {
-    if (!t || !t->textureVertices) return 0;
-    return std::clamp(t->textureVertexCount, 0, DynArray::Count(t->textureVertices));
 }
 
 // A copy of the mesh that lends the working vertices for its lifetime; the
@@ -75,35 +64,21 @@ bool TriangulatePosedCopy(Geometry* copy) {
     return ok;
 }
 
-// Texture corners of polygon p that lie within the texture data (at most
-// three); none when they leave it.
-int32_t TextureCorners(const GeometryTextureData* t, int32_t p, const int32_t** corners) {
-    *corners = nullptr;
-    if (!t->texturePolygons || !t->textureCornerIndices || p >= t->texturePolygonCount ||
-        p >= DynArray::Count(t->texturePolygons))
-        return 0;
-    const TexturePolygon& tp = t->texturePolygons[p];
-    const int32_t available = std::min(t->textureCornerCount, DynArray::Count(t->textureCornerIndices));
-    if (tp.cornerCount <= 0 || tp.firstCorner < 0 || tp.firstCorner > available - tp.cornerCount) return 0;
-    *corners = t->textureCornerIndices + tp.firstCorner;
-    return std::min(tp.cornerCount, kExportCorners);
-}
-
 // Every visible triangle of the exported mesh, with its texture corners
 // when the mesh has texture vertices. The first non-zero answer.
 int32_t ExportTriangles(ExportSink& sink, const Geometry* g, int32_t vertexBase, int32_t textureBase) {
-    const GeometryTextureData* t = TextureVertexCount(g->textureData) > 0 ? g->textureData : nullptr;
+    const GeometryTextureData* t = ExportTextureVertexCount(g->textureData) > 0 ? g->textureData : nullptr;
     const int32_t corners = std::min(g->cornerCount, DynArray::Count(g->cornerVertexIndices));
     for (int32_t p = 0; p < g->polygonCount; ++p) {
         const GeometryPolygon* polygon = GeometryPolygonAt(g, p);
-        if (!ExportedFace(polygon) || polygon->cornerCount != kExportCorners) continue;
+        if (!IsExportedFace(polygon) || polygon->cornerCount != kExportCorners) continue;
         if (polygon->firstCorner < 0 || polygon->firstCorner > corners - kExportCorners) continue;
         const int32_t* triangle = g->cornerVertexIndices + polygon->firstCorner;
         if (std::any_of(triangle, triangle + kExportCorners, [g](int32_t v) { return v < 0 || v >= g->vertexCount; }))
             continue;
         if (t) {
             const int32_t* uvs = nullptr;
-            const int32_t count = TextureCorners(t, p, &uvs);
+            const int32_t count = ExportTextureCorners(t, p, kExportCorners, &uvs);
             if (const int32_t status = sink.SetExportTriangleUVs(textureBase, uvs, count)) return status;
         }
         if (const int32_t status = sink.AddExportTriangle(vertexBase, triangle, polygon->material)) return status;
@@ -117,7 +92,7 @@ int32_t AppendPosedMesh(ExportSink& sink, const Geometry* exported, const Geomet
                         const Vec3* normals, int32_t normalCount, int32_t vertexBase, int32_t textureBase,
                         bool withTriangles) {
     if (const int32_t status = sink.AddExportVertices(exported->vertexCount, exported->vertices)) return status;
-    if (const int32_t count = TextureVertexCount(texture))
+    if (const int32_t count = ExportTextureVertexCount(texture))
         if (const int32_t status = sink.AddExportTexCoords(count, texture->textureVertices)) return status;
     if (withTriangles)
         if (const int32_t status = ExportTriangles(sink, exported, vertexBase, textureBase)) return status;
@@ -127,13 +102,35 @@ int32_t AppendPosedMesh(ExportSink& sink, const Geometry* exported, const Geomet
 
 }  // namespace
 
+bool IsExportedFace(const GeometryPolygon* p) {
+    return !(p->flags & kPolygonHidden) && p->cornerCount >= kExportCorners && p->kind != kPolygonLine &&
+           p->kind != kPolygonPoints;
+}
+
+int32_t ExportTextureVertexCount(const GeometryTextureData* t) {
+    if (!t || !t->textureVertices) return 0;
+    return std::clamp(t->textureVertexCount, 0, DynArray::Count(t->textureVertices));
+}
+
+int32_t ExportTextureCorners(const GeometryTextureData* t, int32_t p, int32_t limit, const int32_t** corners) {
+    *corners = nullptr;
+    if (!t || !t->texturePolygons || !t->textureCornerIndices || p >= t->texturePolygonCount ||
+        p >= DynArray::Count(t->texturePolygons))
+        return 0;
+    const TexturePolygon& tp = t->texturePolygons[p];
+    const int32_t available = std::min(t->textureCornerCount, DynArray::Count(t->textureCornerIndices));
+    if (tp.cornerCount <= 0 || tp.firstCorner < 0 || tp.firstCorner > available - tp.cornerCount) return 0;
+    *corners = t->textureCornerIndices + tp.firstCorner;
+    return std::min(tp.cornerCount, limit);
+}
+
 int32_t Actor::CountExportGeometry(int32_t* triangles, int32_t* polygons, int32_t* vertices, int32_t* textureVertices,
                                    int32_t* maxCorners) const {
     if (const int32_t refusal = ExportRefusal(*this)) return refusal;
     int32_t addTriangles = 0, addPolygons = 0, largest = *maxCorners;
     for (int32_t p = 0; p < geometry->polygonCount; ++p) {
         const GeometryPolygon* polygon = GeometryPolygonAt(geometry, p);
-        if (!ExportedFace(polygon)) continue;
+        if (!IsExportedFace(polygon)) continue;
         const int32_t corners = polygon->cornerCount;  // read out of the packed record
         largest = std::max(largest, corners);
         addTriangles += corners - 2;
@@ -143,7 +140,7 @@ int32_t Actor::CountExportGeometry(int32_t* triangles, int32_t* polygons, int32_
     *polygons += addPolygons;
     *maxCorners = largest;
     *vertices += geometry->vertexCount;
-    *textureVertices += TextureVertexCount(geometry->textureData);
+    *textureVertices += ExportTextureVertexCount(geometry->textureData);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/plugins/PlugInRecord.h"
 #include "engine/plugins/ExportArrays.h"
 #include "engine/plugins/PluginInterface.h"
+#include "engine/plugins/SceneExport.h"
 #include "platform/toolbox/ToolboxHandles.h"
 
 inline constexpr int32_t kMaxRegistrationsPerFile = 24;
@@ -107,6 +108,7 @@ struct PluginHostState {
     ImportOptionValues importOptions;
     // The arrays of the scene export, from its begin to its end.
     ExportArrays exportArrays;
+    SceneExportState sceneExport;
 };
 
 inline PluginHostState& GetPluginHostState() { return ProcessState<PluginHostState>::Current(); }

@@ -123,10 +123,9 @@ typedef struct UserSuite {
 
 /* "AI 3D File Format Suite", version 4 and up: a scene written out as flat
    arrays and a file read in as a prop; 89 entries. The Reserved entries
-   take any arguments and answer 0. The other entries typed
-   PlugInNoOperation take arguments of their own, typed here as they are
-   served; until then they answer '!IMP'. Out arguments are the plug-in's;
-   a null one is 'PARM'. */
+   take any arguments and answer 0; the import entries answer '!IMP'.
+   Out arguments are the plug-in's; a null one is 'PARM'. The records of
+   the export follow. */
 typedef struct ThreeDCornerRecord {  /* entry 30 */
     int32_t first;                    /* 0 */
     int16_t values[4];                /* 0, 2, 0, 0 */
@@ -151,25 +150,125 @@ typedef struct TriangleIndexRecord {
     int16_t padding;
 } TriangleIndexRecord;
 
+/* Handed to BeginSceneExport: the host fills it and reads the in fields. */
+enum { kExportPolygonMode = 3 };
+typedef struct ExportHeader {
+    uint32_t fileType;          /* out: 'DA3D' */
+    char application[256];      /* out: zero-terminated */
+    int32_t mode;               /* in, written back: 3 polygons as they are, else triangles */
+    int32_t setting;            /* out: the export setting word, sign-extended */
+    int32_t keepWinding;        /* in, written back */
+    int32_t ownMaterials;       /* in, written back: 0 one default material per object */
+    float scale;                /* out: 103.22581 */
+} ExportHeader;
+
+/* The counts of one object (object 0: the totals, firstActor null). */
+typedef struct ObjectCounts {
+    int32_t polygons;
+    int32_t vertices;
+    int32_t normals;
+    int32_t texCoords;
+    int32_t largestCorners;
+    void* firstActor;
+} ObjectCounts;
+
+typedef struct ObjectInfo {
+    int16_t object;             /* props 1..P, then figures or body parts */
+    uint8_t firstObject;
+    uint8_t padding;
+    float bounds[6];            /* min x, max x, min y, max y, min z, max z */
+    int16_t values[10];         /* -1 */
+    uint8_t padding2[8];
+    char name[256];             /* internal name, zero-terminated */
+} ObjectInfo;
+
+/* A triangle with its corners looked up. */
+typedef struct ExportTriangleRecord {
+    int16_t object;
+    int16_t flags;
+    float positions[3][3];
+    float normals[3][3];
+    float texCoords[3][2];
+    int16_t material;
+    int16_t padding;
+} ExportTriangleRecord;
+
+typedef struct ExportMaterial {
+    float diffuse;
+    float specular;
+    float zero;
+    uint32_t colour;            /* 0x00RRGGBB */
+    char name[256];
+} ExportMaterial;
+
+/* Filled by GetExportPolygon; the three arrays are the caller's. */
+typedef struct ExportPolygon {
+    int16_t object;
+    int16_t cornerCount;
+    int32_t* vertices;
+    int32_t* normals;
+    int32_t* texCoords;
+    int32_t material;
+} ExportPolygon;
+
+typedef struct PolygonRef {
+    int32_t cornerCount;        /* 3 */
+    int32_t* vertices;
+    int32_t* normals;
+    int32_t* texCoords;
+} PolygonRef;
+
+/* One object's mesh, made by GetObjectMesh and freed by DisposeObjectMesh.
+   Its index triples are its own, relative to the object's first vertex,
+   normal and texture coordinate; its texture coordinates are its own copy
+   with V mirrored over the export's range. */
+typedef struct ObjectMeshPart {
+    uint8_t objectIndex;
+    uint8_t edgeFlags;          /* 7 */
+    int16_t padding;
+    int32_t polygons;
+    int32_t vertices;
+    int32_t normals;
+    int32_t texCoords;
+    int32_t reserved;
+    PolygonRef* polygonRefs;
+    float* firstVertex;         /* the object's part of the export arrays */
+    float* firstNormal;
+    float* firstTexCoord;       /* the mesh's own mirrored copy */
+    int32_t reserved2;
+} ObjectMeshPart;
+
+typedef struct ObjectMesh {
+    int16_t firstObject;
+    int16_t padding;
+    int16_t object;
+    int16_t padding2;
+    float bounds[6];
+    int16_t values[10];
+    int32_t two;                /* 2 */
+    ObjectMeshPart part;
+    int32_t unused[17];
+} ObjectMesh;
+
 typedef struct ThreeDFileFormatSuite {
-    PlugInNoOperation GetObjectMesh;                                /* 0 */
-    PlugInNoOperation DisposeObjectMesh;                            /* 1 */
-    PlugInNoOperation GetCallbackWords;                             /* 2 */
-    PlugInNoOperation SetCallbackWords;                             /* 3 */
+    int32_t (*GetObjectMesh)(int16_t object, ObjectMesh** out);     /* 0 */
+    int32_t (*DisposeObjectMesh)(ObjectMesh* mesh);                 /* 1 */
+    int32_t (*GetCallbackWords)(int32_t** a, int32_t** b);          /* 2 */
+    int32_t (*SetCallbackWords)(int32_t a, int32_t b);              /* 3 */
     PlugInNoOperation Reserved4[2];                                 /* 4, 5 */
     int32_t (*ClearBlock)(void* block);                             /* 6: 172 bytes */
     PlugInNoOperation Reserved7[2];                                 /* 7, 8 */
-    PlugInNoOperation BeginSceneExport;                             /* 9 */
+    int32_t (*BeginSceneExport)(ExportHeader* header);              /* 9 */
     int32_t (*GetDocumentName)(char* text);                         /* 10 */
-    PlugInNoOperation GetViewRect;                                  /* 11 */
+    int32_t (*GetViewRect)(int16_t* four);                          /* 11 */
     int32_t (*GetAxes)(float* ten);                                 /* 12 */
-    PlugInNoOperation GetObjectCount;                               /* 13 */
-    PlugInNoOperation GetObjectInfo;                                /* 14 */
+    int32_t (*GetObjectCount)(int16_t* out);                        /* 13 */
+    int32_t (*GetObjectInfo)(int16_t object, ObjectInfo* out);      /* 14 */
     int32_t (*GetMaterialLimit)(int16_t* out);                      /* 15 */
-    PlugInNoOperation GetMaterialCount;                             /* 16 */
-    PlugInNoOperation GetMaterial;                                  /* 17 */
-    PlugInNoOperation FindObjectByNumber;                           /* 18 */
-    PlugInNoOperation GetMaterialSlots;                             /* 19 */
+    int32_t (*GetMaterialCount)(int16_t* out);                      /* 16 */
+    int32_t (*GetMaterial)(int16_t material, ExportMaterial* out);  /* 17 */
+    int32_t (*FindObjectByNumber)(int16_t number, int16_t* out);    /* 18 */
+    int32_t (*GetMaterialSlots)(int16_t* out);                      /* 19 */
     int32_t (*GetOne)(int16_t* out);                                /* 20 */
     int32_t (*GetAmbient)(float* four);                             /* 21 */
     int32_t (*GetShading)(int16_t index, ThreeDShadingRecord* out); /* 22 */
@@ -187,14 +286,14 @@ typedef struct ThreeDFileFormatSuite {
     int32_t (*GetFive)(int16_t* out);                               /* 34 */
     int32_t (*GetByteFive)(uint8_t* out);                           /* 35 */
     int32_t (*GetWord36)(int32_t* out);                             /* 36: '!IMP' */
-    PlugInNoOperation GetObjectCounts;                              /* 37 */
-    PlugInNoOperation GetTriangleIndices;                           /* 38 */
-    PlugInNoOperation GetVertex;                                    /* 39 */
-    PlugInNoOperation GetNormal;                                    /* 40 */
-    PlugInNoOperation GetTexCoord;                                  /* 41 */
-    PlugInNoOperation GetPolygonTotal;                              /* 42 */
-    PlugInNoOperation GetTriangle;                                  /* 43 */
-    PlugInNoOperation EndSceneExport;                               /* 44 */
+    int32_t (*GetObjectCounts)(int32_t object, ObjectCounts* out);  /* 37 */
+    int32_t (*GetTriangleIndices)(int32_t index, TriangleIndexRecord* out);/* 38 */
+    int32_t (*GetVertex)(int32_t index, float* three);              /* 39 */
+    int32_t (*GetNormal)(int32_t index, float* three);              /* 40 */
+    int32_t (*GetTexCoord)(int32_t index, float* two);              /* 41 */
+    int32_t (*GetPolygonTotal)(int32_t* out);                       /* 42 */
+    int32_t (*GetTriangle)(int32_t index, ExportTriangleRecord* out);     /* 43 */
+    int32_t (*EndSceneExport)(void);                                /* 44 */
     PlugInNoOperation Import45[8];                                  /* 45-52 */
     PlugInNoOperation Reserved53[3];                                /* 53-55 */
     int32_t (*CheckSlot56)(int16_t index);                          /* 56: 0..239 */
@@ -203,10 +302,10 @@ typedef struct ThreeDFileFormatSuite {
     int32_t (*CheckSlot60)(int16_t index, void* out);               /* 60: 0..239 */
     PlugInNoOperation Reserved61[4];                                /* 61-64 */
     PlugInNoOperation Import65[13];                                 /* 65-77 */
-    PlugInNoOperation ShowPlugInMessage;                            /* 78 */
+    int32_t (*ShowPlugInMessage)(const char* text);                 /* 78 */
     PlugInNoOperation Reserved79;                                   /* 79 */
     int32_t (*GetByte80)(int32_t a, int32_t b, uint8_t* out);       /* 80 */
-    PlugInNoOperation GetExportPolygon;                             /* 81 */
+    int32_t (*GetExportPolygon)(int32_t index, ExportPolygon* polygon);/* 81 */
     PlugInNoOperation Import82[7];                                  /* 82-88 */
 } ThreeDFileFormatSuite;
 
@@ -249,6 +348,22 @@ static_assert(sizeof(ThreeDCornerRecord) == 12);
 static_assert(sizeof(TriangleIndexRecord) == 44);
 static_assert(offsetof(TriangleIndexRecord, material) == 40);
 static_assert(sizeof(ThreeDShadingRecord) == 32);
+static_assert(sizeof(ExportHeader) == 280);
+static_assert(offsetof(ExportHeader, mode) == 260);
+static_assert(offsetof(ExportHeader, scale) == 276);
+static_assert(sizeof(ObjectInfo) == 312);
+static_assert(offsetof(ObjectInfo, bounds) == 4);
+static_assert(offsetof(ObjectInfo, values) == 28);
+static_assert(offsetof(ObjectInfo, name) == 56);
+static_assert(sizeof(ExportTriangleRecord) == 104);
+static_assert(offsetof(ExportTriangleRecord, material) == 100);
+static_assert(sizeof(ExportMaterial) == 272);
+static_assert(offsetof(ObjectMesh, object) == 4);
+static_assert(offsetof(ObjectMesh, bounds) == 8);
+static_assert(offsetof(ObjectMesh, values) == 32);
+static_assert(offsetof(ObjectMesh, two) == 52);
+static_assert(offsetof(ObjectMesh, part) == 56);
+static_assert(sizeof(void*) != 4 || sizeof(ObjectMesh) == 168);
 static_assert(sizeof(void*) != 8 || sizeof(FileFormatData) == 16);
 static_assert(sizeof(void*) != 8 || offsetof(FileFormatData, formatName) == 8);
 static_assert(sizeof(void*) != 8 || offsetof(FileFormatDataEx, formatName) == 8);

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-// The entries served here only write fixed values: none can raise.
+#include "engine/plugins/SceneExport.h"
+
+// The entries served here only write fixed values: none can raise. The
+// scene export's entries come from SceneExport.
 namespace {
 
 constexpr char kDocumentName[] = " Untitled";
@@ -83,17 +86,12 @@ void FillAll(PlugInNoOperation (&entries)[N], PlugInNoOperation with) {
 void FillThreeDFileFormatSuite(ThreeDFileFormatSuite& t) {
     const PlugInNoOperation unbuilt = &NotImplemented;
     const PlugInNoOperation nothing = &Nothing;
-    t.GetObjectMesh = t.DisposeObjectMesh = t.GetCallbackWords = t.SetCallbackWords = unbuilt;
     FillAll(t.Reserved4, nothing);
     t.ClearBlock = &ClearBlock;
     FillAll(t.Reserved7, nothing);
-    t.BeginSceneExport = unbuilt;
     t.GetDocumentName = &GetDocumentName;
-    t.GetViewRect = unbuilt;
     t.GetAxes = &GetAxes;
-    t.GetObjectCount = t.GetObjectInfo = unbuilt;
     t.GetMaterialLimit = &GetMaterialLimit;
-    t.GetMaterialCount = t.GetMaterial = t.FindObjectByNumber = t.GetMaterialSlots = unbuilt;
     t.GetOne = &GetOne;
     t.GetAmbient = &GetAmbient;
     t.GetShading = &GetShading;
@@ -109,8 +107,6 @@ void FillThreeDFileFormatSuite(ThreeDFileFormatSuite& t) {
     t.GetFive = &GetFive;
     t.GetByteFive = &GetByteFive;
     t.GetWord36 = &GetWord36;
-    t.GetObjectCounts = t.GetTriangleIndices = t.GetVertex = t.GetNormal = t.GetTexCoord = unbuilt;
-    t.GetPolygonTotal = t.GetTriangle = t.EndSceneExport = unbuilt;
     FillAll(t.Import45, unbuilt);
     FillAll(t.Reserved53, nothing);
     t.CheckSlot56 = &CheckSlot;
@@ -119,9 +115,8 @@ void FillThreeDFileFormatSuite(ThreeDFileFormatSuite& t) {
     t.CheckSlot60 = &CheckSlot60;
     FillAll(t.Reserved61, nothing);
     FillAll(t.Import65, unbuilt);
-    t.ShowPlugInMessage = unbuilt;
     t.Reserved79 = nothing;
     t.GetByte80 = &GetByte80;
-    t.GetExportPolygon = unbuilt;
     FillAll(t.Import82, unbuilt);
+    FillSceneExportEntries(t);
 }

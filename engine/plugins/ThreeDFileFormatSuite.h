@@ -1,6 +1,6 @@
 // "AI 3D File Format Suite": the table handed to 3D file-format plug-ins.
-// The entries with fixed answers are served here; the scene export and the
-// geometry import entries answer '!IMP' until they are built.
+// The entries with fixed answers are served here, the scene export's in
+// SceneExport; the geometry import entries answer '!IMP' until they are built.
 #pragma once
 
 #include <cstdint>
