@@ -16,6 +16,7 @@
 #include "engine/math/MathStateTesting.h"
 #include "engine/plugins/PluginSuites.h"
 #include "engine/plugins/ThreeDFileFormatSuite.h"
+#include "engine/port/DynArray.h"
 #include "engine/scene/SceneState.h"
 #include "platform/toolbox/ToolboxDialogs.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
@@ -683,6 +684,19 @@ TEST_F(SceneExportTest, FailuresOfBegin) {
     figure->visible = 0;
     AddMeshPart(figure, "hip", MakeSquare());
     EXPECT_EQ(Begin(0), kPlugInCannot) << "a figure whose visible word is clear";
+}
+
+// A mesh whose posed copy cannot be made is not exported unposed: the
+// export answers '!MEM'.
+TEST_F(SceneExportTest, AnUncopiableMeshFailsTheExport) {
+    BuildSmallScene();
+    {
+        RefusingArrays refuse;
+        EXPECT_EQ(Begin(0), kPlugInOutOfMemory);
+    }
+    OutOfMemoryFlag() = 0;
+    EXPECT_EQ(Begin(0), 0);
+    EXPECT_EQ(StoredTriangles().size(), 6u);
 }
 
 // A second begin without an end frees what the first left and starts
