@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/BenchWeldedGrids.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
 #include "engine/figures/Figure.h"
@@ -28,27 +29,6 @@
 
 namespace {
 
-constexpr int32_t kColumns = 25;
-constexpr int32_t kRows = 50;  // 1,250 vertices a part
-constexpr float kStep = 0.01f;
-
-// A grid of quads, kRows x kColumns vertices, starting at height y.
-Geometry* Grid(float y) {
-    Geometry* g = NewDefaultGeometry();
-    DynArray::Free(g->vertices);
-    g->vertices = DynArray::CreateOf<Vec3>(kRows * kColumns, 0);
-    g->vertexCount = kRows * kColumns;
-    for (int32_t r = 0; r < kRows; ++r)
-        for (int32_t c = 0; c < kColumns; ++c)
-            g->vertices[r * kColumns + c] = Vec3{static_cast<float>(c) * kStep, y + static_cast<float>(r) * kStep, 0};
-    for (int32_t r = 0; r + 1 < kRows; ++r)
-        for (int32_t c = 0; c + 1 < kColumns; ++c) {
-            const int32_t a = r * kColumns + c;
-            const int32_t corners[4] = {a, a + 1, a + kColumns + 1, a + kColumns};
-            AddGeometryPolygon(g, corners, 4, nullptr, 0, kPolygonFaceOutline, nullptr, 0, nullptr, 0);
-        }
-    return g;
-}
 
 struct WeldedScene {
     SceneStateScope sceneState;
@@ -62,7 +42,7 @@ struct WeldedScene {
         figure = new Figure(&scene, nullptr);
         figure->Init("Figure 1");
         scene.figures->Append(figure);
-        const float height = static_cast<float>(kRows - 1) * kStep;
+        const float height = GridHeight();
         Actor* previous = nullptr;
         for (int32_t i = 0; i < parts; ++i) {
             auto* part = new BodyPartActor(&scene, nullptr);
@@ -72,8 +52,7 @@ struct WeldedScene {
             part->SetIncluded(true);
             if (previous) {
                 // The first row lies on the previous part's last row.
-                auto* map = DynArray::CreateOf<int32_t>(kRows * kColumns, 0);
-                for (int32_t v = 0; v < kRows * kColumns; ++v) map[v] = v < kColumns ? (kRows - 1) * kColumns + v : -1;
+                int32_t* map = SeamMap();
                 part->weldPartners[0] = previous;
                 part->weldMaps[0] = map;
                 part->weldCount = 1;
@@ -83,10 +62,10 @@ struct WeldedScene {
         GetSceneState().CurrentScene = &scene;
     }
     ~WeldedScene() { GetSceneState().CurrentScene = nullptr; }
-    int64_t Vertices() const { return int64_t{parts} * kRows * kColumns; }
+    int64_t Vertices() const { return int64_t{parts} * kGridRows * kGridColumns; }
 };
 
-int32_t PartsFor(int64_t vertices) { return static_cast<int32_t>(vertices / (kRows * kColumns)); }
+int32_t PartsFor(int64_t vertices) { return static_cast<int32_t>(vertices / (kGridRows * kGridColumns)); }
 
 void BM_SceneExportAndReadTriangles(benchmark::State& state) {
     WeldedScene s(PartsFor(state.range(0)));

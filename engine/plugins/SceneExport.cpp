@@ -11,6 +11,7 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/plugins/PluginHostState.h"
 #include "engine/plugins/PluginSuites.h"
+#include "engine/plugins/ThreeDFileFormatSuite.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/ObjList.h"
 #include "engine/port/PortAlerts.h"
@@ -467,11 +468,7 @@ int32_t GetViewRect(int16_t* four) {
     });
 }
 
-int32_t GetObjectCount(int16_t* out) {
-    if (!out) return kPlugInBadParameter;
-    *out = static_cast<int16_t>(State().objects.size());
-    return 0;
-}
+int32_t GetObjectCount(int16_t* out) { return PutPlugInValue(out, static_cast<int16_t>(State().objects.size())); }
 
 int32_t GetObjectInfo(int16_t object, ObjectInfo* out) {
     if (!out) return kPlugInBadParameter;
@@ -484,16 +481,10 @@ int32_t GetObjectInfo(int16_t object, ObjectInfo* out) {
     return 0;
 }
 
-int32_t GetMaterialCount(int16_t* out) {
-    if (!out) return kPlugInBadParameter;
-    *out = static_cast<int16_t>(State().materials.size());
-    return 0;
-}
+int32_t GetMaterialCount(int16_t* out) { return PutPlugInValue(out, static_cast<int16_t>(State().materials.size())); }
 
 int32_t GetMaterialSlots(int16_t* out) {
-    if (!out) return kPlugInBadParameter;
-    *out = static_cast<int16_t>(State().materials.size() + 1);
-    return 0;
+    return PutPlugInValue(out, static_cast<int16_t>(State().materials.size() + 1));
 }
 
 int32_t GetMaterial(int16_t material, ExportMaterial* out) {
@@ -571,11 +562,7 @@ int32_t GetTexCoord(int32_t index, float* two) {
     return 0;
 }
 
-int32_t GetPolygonTotal(int32_t* out) {
-    if (!out) return kPlugInBadParameter;
-    *out = State().totals.polygons;
-    return 0;
-}
+int32_t GetPolygonTotal(int32_t* out) { return PutPlugInValue(out, State().totals.polygons); }
 
 int32_t GetTriangle(int32_t index, ExportTriangleRecord* out) {
     if (!out) return kPlugInBadParameter;

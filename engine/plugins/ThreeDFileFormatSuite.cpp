@@ -20,12 +20,6 @@ int32_t Put(T* out, const T (&values)[N]) {
     std::memcpy(out, values, sizeof values);
     return 0;
 }
-template <class T>
-int32_t PutOne(T* out, T value) {
-    if (!out) return kPlugInBadParameter;
-    *out = value;
-    return 0;
-}
 
 bool MaterialIndex(int16_t index) { return index >= 0 && index < kThreeDMaterialLimit; }
 
@@ -42,8 +36,8 @@ int32_t GetDocumentName(char* text) {
 }
 
 int32_t GetAxes(float* ten) { return Put(ten, {1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}); }
-int32_t GetMaterialLimit(int16_t* out) { return PutOne<int16_t>(out, kThreeDMaterialLimit); }
-int32_t GetOne(int16_t* out) { return PutOne<int16_t>(out, 1); }
+int32_t GetMaterialLimit(int16_t* out) { return PutPlugInValue<int16_t>(out, kThreeDMaterialLimit); }
+int32_t GetOne(int16_t* out) { return PutPlugInValue<int16_t>(out, 1); }
 int32_t GetAmbient(float* four) { return Put(four, {0.01f, 0.01f, 0.01f, 1.0f}); }
 
 int32_t GetShading(int16_t index, ThreeDShadingRecord* out) {
@@ -52,20 +46,20 @@ int32_t GetShading(int16_t index, ThreeDShadingRecord* out) {
     return 0;
 }
 
-int32_t GetThree(int16_t* out) { return PutOne<int16_t>(out, 3); }
+int32_t GetThree(int16_t* out) { return PutPlugInValue<int16_t>(out, 3); }
 int32_t GetQuad(int32_t, int16_t* four) { return Put(four, {int16_t{-1}, int16_t{-1}, int16_t{-1}, int16_t{0}}); }
-int32_t GetByte25(int32_t, uint8_t* out) { return PutOne<uint8_t>(out, 0); }
+int32_t GetByte25(int32_t, uint8_t* out) { return PutPlugInValue<uint8_t>(out, 0); }
 int32_t GetSixteen(int32_t, float* sixteen) {
     return Put(sixteen,
                {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f});
 }
 int32_t GetTriple(int32_t, int16_t* three) { return Put(three, {int16_t{1}, int16_t{1}, int16_t{1}}); }
-int32_t GetWord28(int32_t, int32_t* out) { return PutOne<int32_t>(out, 0); }
-int32_t GetLimit29(int16_t* out) { return PutOne<int16_t>(out, kThreeDMaterialLimit); }
-int32_t GetCorner(ThreeDCornerRecord* out) { return PutOne(out, ThreeDCornerRecord{0, {0, 2, 0, 0}}); }
-int32_t GetZeroByte(uint8_t* out) { return PutOne<uint8_t>(out, 0); }
-int32_t GetFive(int16_t* out) { return PutOne<int16_t>(out, 5); }
-int32_t GetByteFive(uint8_t* out) { return PutOne<uint8_t>(out, 5); }
+int32_t GetWord28(int32_t, int32_t* out) { return PutPlugInValue<int32_t>(out, 0); }
+int32_t GetLimit29(int16_t* out) { return PutPlugInValue<int16_t>(out, kThreeDMaterialLimit); }
+int32_t GetCorner(ThreeDCornerRecord* out) { return PutPlugInValue(out, ThreeDCornerRecord{0, {0, 2, 0, 0}}); }
+int32_t GetZeroByte(uint8_t* out) { return PutPlugInValue<uint8_t>(out, 0); }
+int32_t GetFive(int16_t* out) { return PutPlugInValue<int16_t>(out, 5); }
+int32_t GetByteFive(uint8_t* out) { return PutPlugInValue<uint8_t>(out, 5); }
 
 int32_t GetWord36(int32_t* out) {
     if (out) *out = 0;
@@ -74,7 +68,7 @@ int32_t GetWord36(int32_t* out) {
 
 int32_t CheckSlot(int16_t index) { return MaterialIndex(index) ? 0 : kPlugInBadParameter; }
 int32_t CheckSlot60(int16_t index, void* out) { return MaterialIndex(index) && out ? 0 : kPlugInBadParameter; }
-int32_t GetByte80(int32_t, int32_t, uint8_t* out) { return PutOne<uint8_t>(out, 0); }
+int32_t GetByte80(int32_t, int32_t, uint8_t* out) { return PutPlugInValue<uint8_t>(out, 0); }
 
 template <size_t N>
 void FillAll(PlugInNoOperation (&entries)[N], PlugInNoOperation with) {

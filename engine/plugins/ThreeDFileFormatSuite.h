@@ -10,5 +10,13 @@
 
 inline constexpr int32_t kPlugInNotImplemented = MakeFourCharCode("!IMP");
 
+// Writes value to out: 0, or 'PARM' for a null out.
+template <class T>
+int32_t PutPlugInValue(T* out, T value) {
+    if (!out) return kPlugInBadParameter;
+    *out = value;
+    return 0;
+}
+
 // All 89 entries of the table.
 void FillThreeDFileFormatSuite(ThreeDFileFormatSuite& table);

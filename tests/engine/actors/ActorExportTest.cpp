@@ -263,14 +263,7 @@ protected:
         // (0, 0, 1), vertex 2 (1, 1, 0) to (1, 0, 1), its normal to -y.
         hip_->vertexWorldMatrix = QuarterTurn('x');
     }
-    void Weld(const std::vector<int32_t>& map) {
-        auto* array = DynArray::CreateOf<int32_t>(static_cast<int32_t>(map.size()), 0);
-        for (size_t i = 0; i < map.size(); ++i) array[i] = map[i];
-        DynArray::Free(chest_->weldMaps[0]);
-        chest_->weldMaps[0] = array;
-        chest_->weldPartners[0] = hip_;
-        chest_->weldCount = 1;
-    }
+    void Weld(const std::vector<int32_t>& map) { SetWeld(chest_, 0, hip_, map); }
     // Exports the hip, then the chest into a fresh sink.
     void ExportBoth() {
         ASSERT_EQ(hip_->ExportGeometry(0, 0, false), 0);

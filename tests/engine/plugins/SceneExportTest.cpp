@@ -87,6 +87,12 @@ std::vector<WalkedPolygon> WalkedPolygons() {
     return out;
 }
 
+int16_t ObjectCount() {
+    int16_t objects = -1;
+    EXPECT_EQ(ExportSuite().GetObjectCount(&objects), 0);
+    return objects;
+}
+
 ObjectCounts CountsOf(int32_t object) {
     ObjectCounts c{};
     EXPECT_EQ(ExportSuite().GetObjectCounts(object, &c), 0);
@@ -163,13 +169,6 @@ protected:
         a->SetIncluded(true);
         return a;
     }
-    void Weld(Actor* actor, Actor* partner, const std::vector<int32_t>& map) {
-        auto* array = DynArray::CreateOf<int32_t>(static_cast<int32_t>(map.size()), 0);
-        for (size_t i = 0; i < map.size(); ++i) array[i] = map[i];
-        const int32_t k = actor->weldCount++;
-        actor->weldPartners[k] = partner;
-        actor->weldMaps[k] = array;
-    }
 
     void BuildSmallScene() {
         box_ = AddProp("box", MakeSquare(0, 0, 0, "wood"));
@@ -183,7 +182,7 @@ protected:
         AddPolygon(chest, {3}, kPolygonPoints);
         GeometryPolygonAt(chest, 1)->flags |= kPolygonHidden;
         chest_ = AddMeshPart(figure_, "chest", chest);
-        Weld(chest_, hip_, {3, 2, -1, -1});
+        SetWeld(chest_, 0, hip_, {3, 2, -1, -1});
         AddUniverseActor<Light>(*scene_, "light")->SetIncluded(true);
         AddUniverseActor<Camera>(*scene_, "camera")->SetIncluded(true);
     }
@@ -244,9 +243,7 @@ TEST_F(SceneExportTest, TheHeaderIsFilledAndItsInputsWrittenBack) {
 TEST_F(SceneExportTest, FigureTriangleModeJoinsTheSeams) {
     BuildSmallScene();
     ASSERT_EQ(Begin(0), 0);
-    int16_t objects = 0;
-    ASSERT_EQ(ExportSuite().GetObjectCount(&objects), 0);
-    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(ObjectCount(), 2);
     ExpectCounts(CountsOf(0), {6, 12, 12, 4, 3}, nullptr);
     ExpectCounts(CountsOf(1), {2, 4, 4, 0, 3}, box_);
     ExpectCounts(CountsOf(2), {4, 8, 8, 4, 3}, hip_);
@@ -291,12 +288,9 @@ TEST_F(SceneExportTest, FigureTriangleModeJoinsTheSeams) {
 // keep their own vertex, in the seam join and in the polygon walk alike.
 TEST_F(SceneExportTest, StaleWeldMapsAreReadWithinBothMeshes) {
     BuildSmallScene();
-    DynArray::Free(chest_->weldMaps[0]);
-    chest_->weldMaps[0] = nullptr;
-    chest_->weldCount = 0;
     // Vertex 0: past the hip's 4 vertices; vertex 1: welded to hip 2 (6);
     // vertex 2: negative; vertex 3: past the map's 3 entries.
-    Weld(chest_, hip_, {4, 2, -9});
+    SetWeld(chest_, 0, hip_, {4, 2, -9});
     ASSERT_EQ(Begin(0), 0);
     const std::vector<StoredTriangle> triangles = StoredTriangles();
     ASSERT_EQ(triangles.size(), 6u);
@@ -318,7 +312,7 @@ TEST_F(SceneExportTest, ManyWeldedPartsJoinInOnePass) {
     std::vector<Actor*> parts;
     for (int i = 0; i < kParts; ++i) {
         parts.push_back(AddMeshPart(figure, ("p" + std::to_string(i)).c_str(), MakeSquare(0, static_cast<float>(i))));
-        if (i > 0) Weld(parts.back(), parts[static_cast<size_t>(i - 1)], {3, 2, -1, -1});
+        if (i > 0) SetWeld(parts.back(), 0, parts[static_cast<size_t>(i - 1)], {3, 2, -1, -1});
     }
     ASSERT_EQ(Begin(0), 0);
     const std::vector<StoredTriangle> triangles = StoredTriangles();
@@ -336,9 +330,7 @@ TEST_F(SceneExportTest, PerActorTrianglesKeepTheirOwnVertices) {
     BuildSmallScene();
     SetObjectPerActor(1);
     ASSERT_EQ(Begin(0), 0);
-    int16_t objects = 0;
-    ASSERT_EQ(ExportSuite().GetObjectCount(&objects), 0);
-    EXPECT_EQ(objects, 3);
+    EXPECT_EQ(ObjectCount(), 3);
     ExpectCounts(CountsOf(2), {2, 4, 4, 4, 3}, hip_);
     ExpectCounts(CountsOf(3), {2, 4, 4, 0, 3}, chest_);
     const std::vector<StoredTriangle> want{
@@ -408,9 +400,7 @@ TEST_F(SceneExportTest, ObjectsOfAPropAndAFigureOfTwelveMeshes) {
         SCOPED_TRACE(c.label);
         SetObjectPerActor(c.perActor);
         ASSERT_EQ(Begin(0), 0);
-        int16_t objects = 0;
-        ASSERT_EQ(ExportSuite().GetObjectCount(&objects), 0);
-        EXPECT_EQ(objects, c.objects);
+        EXPECT_EQ(ObjectCount(), c.objects);
         int16_t materials = 0;
         ASSERT_EQ(ExportSuite().GetMaterialCount(&materials), 0);
         EXPECT_EQ(materials, 2);
@@ -563,9 +553,7 @@ TEST_F(SceneExportTest, AnObjectWithoutVerticesHasZeroBounds) {
     AddProp("card", MakeSquare(2, 3, 4));
     AddFigure(*scene_, "Empty");  // visible, no meshes: an object of nothing
     ASSERT_EQ(Begin(0), 0);
-    int16_t objects = 0;
-    ASSERT_EQ(ExportSuite().GetObjectCount(&objects), 0);
-    ASSERT_EQ(objects, 2);
+    ASSERT_EQ(ObjectCount(), 2);
     ObjectMesh* mesh = nullptr;
     ASSERT_EQ(ExportSuite().GetObjectMesh(2, &mesh), 0);
     for (float b : mesh->bounds) EXPECT_EQ(b, 0.0f);
