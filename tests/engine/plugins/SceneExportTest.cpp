@@ -18,7 +18,9 @@
 #include "engine/plugins/ThreeDFileFormatSuite.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/SceneState.h"
+#include "platform/crt/CrtConsoleTesting.h"
 #include "platform/toolbox/ToolboxDialogs.h"
+#include "platform/toolbox/ToolboxEvents.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
 #include "tests/engine/math/GeometryTestSupport.h"
 #include "tests/engine/plugins/PluginTestFixture.h"
@@ -740,7 +742,8 @@ TEST_F(SceneExportTest, CallbackWordsAndMessages) {
 }
 
 // Progress through the user suite: 2 universe steps (light, camera) + 1
-// prop + 2 meshes + 1 figure + 3 again for the seam join = 9 steps.
+// prop + 2 meshes + 1 figure + 3 again for the seam join = 9 steps; 7 are
+// taken (the seam join steps for the chest alone) before the closing 9 of 9.
 TEST_F(SceneExportTest, ProgressAndCancel) {
     BuildSmallScene();
     UserSuite user = ScriptedUser::Table();
@@ -750,6 +753,7 @@ TEST_F(SceneExportTest, ProgressAndCancel) {
     ASSERT_FALSE(ScriptedUser::reports.empty());
     EXPECT_EQ(ScriptedUser::reports.front(), (std::array<int32_t, 2>{0, 0}));
     EXPECT_EQ(ScriptedUser::reports.back(), (std::array<int32_t, 2>{9, 9}));
+    EXPECT_EQ(ScriptedUser::reports.size(), 9u);  // the opening report, 7 steps, the closing report
     for (const auto& r : ScriptedUser::reports) EXPECT_LE(r[0], 9);
     EXPECT_EQ(ScriptedUser::closes, 1);
 
@@ -769,6 +773,32 @@ TEST_F(SceneExportTest, ProgressAndCancel) {
     EXPECT_EQ(Begin(0), kPlugInStopped);
     EXPECT_EQ(StoredTriangles().size(), 6u);
     GetPluginHostState().suites.user = nullptr;
+}
+
+// The host's own user suite, once a plug-in has acquired it: the progress
+// text (entry 40 of list 1031), then a line for every step (a total below
+// 16 writes each). 9 steps are counted: light, camera, box, hip, chest,
+// figure, and box, hip and chest again for the seam join; 7 are taken, as
+// the seam join steps only for the chest, the one part with links. The
+// closing report says 9 of 9; then the progress is closed.
+// The cancel key queued before the export is found at the first check
+// (after the box): 'STOP'.
+TEST_F(SceneExportTest, ProgressThroughTheHostsUserSuite) {
+    BuildSmallScene();
+    const void* user = nullptr;
+    ASSERT_EQ(AcquireSuite("AI User Suite", 2, &user), 0);
+    CrtConsoleCapture console;
+    ASSERT_EQ(Begin(0), 0);
+    EXPECT_EQ(console.Text(),
+              "Progress: Exporting the scene\n"
+              "Progress: 11.111111 %\nProgress: 22.222222 %\nProgress: 33.333333 %\nProgress: 44.444444 %\n"
+              "Progress: 55.555556 %\nProgress: 66.666667 %\nProgress: 77.777778 %\n"
+              "Progress: 100.000000 %\n");
+    EXPECT_EQ(GetPluginHostState().progressOpen, 0u);
+
+    ToolboxQueueEvent(kToolboxKeyDown, '.', kToolboxCommandModifier);
+    EXPECT_EQ(Begin(0), kPlugInStopped);
+    EXPECT_EQ(GetPluginHostState().progressOpen, 0u) << "closed on the way out";
 }
 
 }  // namespace
