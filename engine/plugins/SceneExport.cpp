@@ -121,9 +121,10 @@ ObjectInfo NewInfo(int16_t number, bool first, const char* name) {
     return info;
 }
 
-void AddObject(SceneExportState& x, std::vector<Actor*> meshes, int16_t number, const char* name, int32_t materialBase,
-               void* firstActor) {
+void AddObject(SceneExportState& x, const Figure* figure, std::vector<Actor*> meshes, int16_t number, const char* name,
+               int32_t materialBase, void* firstActor) {
     ExportObject object;
+    object.figure = figure;
     object.meshes = std::move(meshes);
     object.materialBase = materialBase;
     object.counts.firstActor = firstActor;
@@ -138,16 +139,16 @@ void MakeObjects(SceneExportState& x, Gathered& g) {
     int32_t base = 0;
     for (size_t i = 0; i < g.props.size(); ++i) {
         Actor* prop = g.props[i];
-        AddObject(x, {prop}, static_cast<int16_t>(i + 1), prop->internalName, base, prop);
+        AddObject(x, nullptr, {prop}, static_cast<int16_t>(i + 1), prop->internalName, base, prop);
         base += MaterialCount(prop->geometry);
     }
     for (FigureRow& row : g.figures) {
         row.materialBase = base;
         if (x.perActor) {
-            for (Actor* mesh : row.meshes) AddObject(x, {mesh}, row.number, mesh->internalName, base, mesh);
+            for (Actor* mesh : row.meshes) AddObject(x, row.figure, {mesh}, row.number, mesh->internalName, base, mesh);
         } else {
             Actor* first = row.meshes.empty() ? row.figure->rootActor : row.meshes.front();
-            AddObject(x, row.meshes, row.number, row.figure->internalName, base, first);
+            AddObject(x, row.figure, row.meshes, row.number, row.figure->internalName, base, first);
         }
         base += MaterialCount(row.materialSource);
     }
@@ -358,40 +359,38 @@ private:
 
 int32_t ExportFailure(int32_t answer) { return answer == kExportNoMemory || answer == -2 ? kPlugInOutOfMemory : kPlugInCannot; }
 
-int32_t ExportObjects(Scene& scene, SceneExportState& x, ExportArrays& a, Progress& progress) {
+// Appends object o's meshes; 0 or the suite's answer to a failed mesh.
+int32_t ExportOneObject(SceneExportState& x, ExportArrays& a, size_t o, Progress& progress) {
     const bool triangles = x.mode != kExportPolygonWalkMode;
+    ExportObject& object = x.objects[o];
+    a.currentObject = static_cast<int32_t>(o);
+    a.materialBase = object.materialBase;
+    object.firstVertex = a.vertices.count;
+    object.firstTexCoord = a.texCoords.count;
+    object.firstTriangle = a.triangles.count;
+    for (Actor* mesh : object.meshes) {
+        if (const int32_t answer = mesh->ExportGeometry(a.vertices.count, a.texCoords.count, triangles))
+            return ExportFailure(answer);
+        progress.Step();
+    }
+    return 0;
+}
+
+// The props, then the universe's other steps (its lights and cameras): a
+// cancel by then ends the export. Then the figures' objects, a step after
+// each figure; a cancel there lets the rest export.
+int32_t ExportObjects(Scene& scene, SceneExportState& x, ExportArrays& a, Progress& progress) {
     InstalledSink installed(scene, &a);
-    const Figure* figure = nullptr;
-    bool universeDone = false;
-    for (size_t o = 0; o < x.objects.size(); ++o) {
-        ExportObject& object = x.objects[o];
-        const Actor* first = object.meshes.empty() ? nullptr : object.meshes.front();
-        const bool isProp = first && StandaloneProp(first);
-        if (!isProp && !universeDone) {
-            // The lights and cameras are the rest of the universe's steps.
-            for (int32_t i = 0; i < x.lights + x.cameras; ++i) progress.Step();
-            universeDone = true;
-            if (progress.Cancelled()) return kPlugInStopped;
-        }
-        const auto* owner = isProp || !first ? nullptr : first->figure;
-        if (!isProp && owner != figure && figure) progress.Step();  // the figure before
-        figure = owner;
-        a.currentObject = static_cast<int32_t>(o);
-        a.materialBase = object.materialBase;
-        object.firstVertex = a.vertices.count;
-        object.firstTexCoord = a.texCoords.count;
-        object.firstTriangle = a.triangles.count;
-        for (Actor* mesh : object.meshes) {
-            if (const int32_t answer = mesh->ExportGeometry(a.vertices.count, a.texCoords.count, triangles))
-                return ExportFailure(answer);
-            progress.Step();
-        }
+    const size_t count = x.objects.size();
+    size_t o = 0;
+    for (; o < count && !x.objects[o].figure; ++o)
+        if (const int32_t answer = ExportOneObject(x, a, o, progress)) return answer;
+    for (int32_t i = 0; i < x.lights + x.cameras; ++i) progress.Step();
+    if (progress.Cancelled()) return kPlugInStopped;
+    for (; o < count; ++o) {
+        if (const int32_t answer = ExportOneObject(x, a, o, progress)) return answer;
+        if (o + 1 == count || x.objects[o + 1].figure != x.objects[o].figure) progress.Step();
     }
-    if (!universeDone) {
-        for (int32_t i = 0; i < x.lights + x.cameras; ++i) progress.Step();
-        if (progress.Cancelled()) return kPlugInStopped;
-    }
-    if (figure) progress.Step();
     return 0;
 }
 

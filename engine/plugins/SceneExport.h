@@ -23,7 +23,8 @@ inline constexpr int32_t kExportPolygonWalkMode = 2;
 
 // A prop, a figure or (one object per body part) a body-part mesh.
 struct ExportObject {
-    std::vector<Actor*> meshes;  // in export order
+    const Figure* figure = nullptr;  // none for a prop
+    std::vector<Actor*> meshes;      // in export order
     ObjectCounts counts{};
     int32_t firstVertex = 0;     // in the export arrays
     int32_t firstTexCoord = 0;
