@@ -9,6 +9,7 @@
 #include "engine/figures/Figure.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/math/Vec3.h"
 #include "engine/plugins/PluginHostState.h"
 #include "engine/plugins/PluginSuites.h"
 #include "engine/plugins/ThreeDFileFormatSuite.h"
@@ -769,6 +770,29 @@ void SceneExportState::Clear() {
 void SetExportSetting(int16_t setting) { State().setting = setting; }
 int32_t GetExportMode() { return State().mode; }
 void SetObjectPerActor(int16_t on) { State().perActor = on; }
+
+void SetExportParameters(const int32_t* four) {
+    int32_t* to = State().parameters;
+    for (int i = 0; i < 4; ++i) to[i] = four ? four[i] : 0;
+}
+
+void SetExportFlag(const int32_t* word) { State().flag = word ? *word : 0; }
+
+void CrossProduct(const float* a, const float* b, float* out) {
+    Vec3 product;
+    Vec3{a[0], a[1], a[2]}.Cross(product, Vec3{b[0], b[1], b[2]});
+    out[0] = product.x;
+    out[1] = product.y;
+    out[2] = product.z;
+}
+
+void NormalizeVector(float* vector, float* length) {
+    const Vec3 v{vector[0], vector[1], vector[2]};
+    const float l = Vec3Length(v);
+    if (l > 0.0f)
+        for (int i = 0; i < 3; ++i) vector[i] /= l;
+    *length = l;
+}
 
 void FillSceneExportEntries(ThreeDFileFormatSuite& t) {
     t.GetObjectMesh = &GetObjectMesh;

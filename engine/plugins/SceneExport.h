@@ -47,6 +47,8 @@ struct SceneExportState {
     int32_t keepWinding = 0;
     int32_t ownMaterials = 0;
     int32_t callbackWords[2] = {0, 0};
+    int32_t parameters[4] = {0, 0, 0, 0};
+    int32_t flag = 0;
     const void* callbackRecord = nullptr;
 
     // What the last begin found.
@@ -72,6 +74,15 @@ struct SceneExportState {
 void SetExportSetting(int16_t setting);
 int32_t GetExportMode();
 void SetObjectPerActor(int16_t on);
+// Four words (zeros without them); the import hands out the first two.
+void SetExportParameters(const int32_t* four);
+// One word that nothing else reads.
+void SetExportFlag(const int32_t* word);
+// out = a x b for three-float vectors; out may be a or b.
+void CrossProduct(const float* a, const float* b, float* out);
+// Divides the vector by its length when that is above 0; always writes
+// the length.
+void NormalizeVector(float* vector, float* length);
 
 // The export entries of the table.
 void FillSceneExportEntries(ThreeDFileFormatSuite& table);

@@ -801,4 +801,36 @@ TEST_F(SceneExportTest, ProgressThroughTheHostsUserSuite) {
     EXPECT_EQ(GetPluginHostState().progressOpen, 0u) << "closed on the way out";
 }
 
+TEST(SceneExportHostOperationsTest, VectorHelpers) {
+    const struct {
+        const char* label;
+        std::array<float, 3> a, b, product;
+    } crosses[] = {
+        {"x by y", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"y by x", {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {"parallel", {2, 4, 6}, {1, 2, 3}, {0, 0, 0}},
+        {"general", {1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
+    };
+    for (const auto& c : crosses) {
+        SCOPED_TRACE(c.label);
+        std::array<float, 3> out{};
+        CrossProduct(c.a.data(), c.b.data(), out.data());
+        EXPECT_EQ(out, c.product);
+        std::array<float, 3> inPlace = c.a;
+        CrossProduct(inPlace.data(), c.b.data(), inPlace.data());
+        EXPECT_EQ(inPlace, c.product) << "out may be a";
+    }
+    float v[3] = {3, 0, 4};
+    float length = 0;
+    NormalizeVector(v, &length);
+    EXPECT_EQ(length, 5.0f);
+    EXPECT_FLOAT_EQ(v[0], 0.6f);
+    EXPECT_FLOAT_EQ(v[2], 0.8f);
+    float zero[3] = {0, 0, 0};
+    length = -1;
+    NormalizeVector(zero, &length);
+    EXPECT_EQ(length, 0.0f) << "the length is written for a zero vector too";
+    EXPECT_EQ(zero[0], 0.0f);
+}
+
 }  // namespace
