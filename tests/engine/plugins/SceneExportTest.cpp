@@ -125,16 +125,18 @@ struct ScriptedUser {
         ++closes;
         return 0;
     }
-    static UserSuite Table() {
+    static inline UserSuite table{};
+    // Starts again and installs the table as the acquired user suite.
+    static void Install() {
         cancelAt = checks = closes = 0;
         reports.clear();
         text.clear();
-        UserSuite t{};
-        t.CheckCancel = &CheckCancel;
-        t.ReportProgress = &Report;
-        t.SetProgressText = &SetText;
-        t.CloseProgress = &Close;
-        return t;
+        table = UserSuite{};
+        table.CheckCancel = &CheckCancel;
+        table.ReportProgress = &Report;
+        table.SetProgressText = &SetText;
+        table.CloseProgress = &Close;
+        GetPluginHostState().suites.user = &table;
     }
 };
 
@@ -153,7 +155,8 @@ protected:
     }
     void TearDown() override {
         ExportSuite().EndSceneExport();
-        GetPluginHostState().suites.user = nullptr;
+        // The scripted table is not the host's to free.
+        if (GetPluginHostState().suites.user == &ScriptedUser::table) GetPluginHostState().suites.user = nullptr;
         GetSceneState().CurrentScene = nullptr;
         scene_.reset();
         PluginTest::TearDown();
@@ -746,8 +749,7 @@ TEST_F(SceneExportTest, CallbackWordsAndMessages) {
 // taken (the seam join steps for the chest alone) before the closing 9 of 9.
 TEST_F(SceneExportTest, ProgressAndCancel) {
     BuildSmallScene();
-    UserSuite user = ScriptedUser::Table();
-    GetPluginHostState().suites.user = &user;
+    ScriptedUser::Install();
     ASSERT_EQ(Begin(0), 0);
     EXPECT_FALSE(ScriptedUser::text.empty());
     ASSERT_FALSE(ScriptedUser::reports.empty());
@@ -759,7 +761,7 @@ TEST_F(SceneExportTest, ProgressAndCancel) {
 
     // A cancel at the first check (the box) ends the export after the
     // universe actors.
-    user = ScriptedUser::Table();
+    ScriptedUser::Install();
     ScriptedUser::cancelAt = 1;
     EXPECT_EQ(Begin(0), kPlugInStopped);
     TriangleIndexRecord r{};
@@ -768,11 +770,10 @@ TEST_F(SceneExportTest, ProgressAndCancel) {
     EXPECT_EQ(ScriptedUser::closes, 1);
 
     // A cancel during the figure lets its meshes export.
-    user = ScriptedUser::Table();
+    ScriptedUser::Install();
     ScriptedUser::cancelAt = 5;
     EXPECT_EQ(Begin(0), kPlugInStopped);
     EXPECT_EQ(StoredTriangles().size(), 6u);
-    GetPluginHostState().suites.user = nullptr;
 }
 
 // The host's own user suite, once a plug-in has acquired it: the progress
