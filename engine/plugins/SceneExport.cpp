@@ -8,6 +8,7 @@
 #include "engine/actors/ActorExport.h"
 #include "engine/figures/Figure.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/Vec3.h"
 #include "engine/plugins/PluginHostState.h"
@@ -51,6 +52,14 @@ bool Exports(const Actor* a) {
 
 bool StandaloneProp(const Actor* a) { return a->IsKind(kPropFamily) && !a->figure; }
 
+// An exported mesh without material entries gets the preview entry, as the
+// draw pass gives it: every object then owns the material numbers that its
+// triangles carry.
+Actor* WithMaterial(Actor* a) {
+    if (a->geometry->materialCount == 0) AddPreviewMaterial(a->geometry);
+    return a;
+}
+
 int32_t MaterialCount(const Geometry* g) {
     return g && g->materials ? std::clamp(g->materialCount, 0, DynArray::Count(g->materials)) : 0;
 }
@@ -86,7 +95,7 @@ Gathered Gather(Scene& scene, SceneExportState& x) {
             } else if (a->GetTypeCode() == kCameraCode) {
                 ++x.cameras;
             } else if (Exports(a) && StandaloneProp(a)) {
-                g.props.push_back(a);
+                g.props.push_back(WithMaterial(a));
             }
         }
     }
@@ -102,7 +111,7 @@ Gathered Gather(Scene& scene, SceneExportState& x) {
             for (int32_t j = 1; figure->actors && j <= figure->actors->Count(); ++j) {
                 Actor* a = ListActor(figure->actors, j);
                 if (!Visible(a) || !Exports(a)) continue;
-                row.meshes.push_back(a);
+                row.meshes.push_back(WithMaterial(a));
                 if (!row.materialSource && MaterialCount(a->geometry) > 0) row.materialSource = a->geometry;
             }
             x.meshes += static_cast<int32_t>(row.meshes.size());

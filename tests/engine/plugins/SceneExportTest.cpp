@@ -631,6 +631,27 @@ TEST_F(SceneExportTest, MaterialTableFollowsTheTriangleNumbers) {
     }
 }
 
+// A mesh without material entries gets the preview entry, as the draw
+// pass gives it: the bare prop's range is entry 1 ("Preview"), the next
+// prop's starts after it (0+0+1 = 1, then 1+0+1 = 2).
+TEST_F(SceneExportTest, AMeshWithoutMaterialsOwnsItsNumber) {
+    AddProp("bare", MakeSquare());
+    AddProp("dressed", MakeSquare(3, 0, 0, "cloth"));
+    ASSERT_EQ(Begin(0), 0);
+    const std::vector<StoredTriangle> triangles = StoredTriangles();
+    ASSERT_EQ(triangles.size(), 4u);
+    EXPECT_EQ((std::array<int16_t, 4>{triangles[0].material, triangles[1].material, triangles[2].material,
+                                      triangles[3].material}),
+              (std::array<int16_t, 4>{1, 1, 2, 2}));
+    std::vector<std::string> names;
+    for (int16_t m = 1; m <= 2; ++m) {
+        ExportMaterial e{};
+        ASSERT_EQ(ExportSuite().GetMaterial(m, &e), 0);
+        names.emplace_back(e.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Preview:1", "cloth:2"}));
+}
+
 TEST_F(SceneExportTest, OneObjectNamesItsMaterialsAlone) {
     AddProp("solo", MakeSquare(0, 0, 0, "skin"));
     for (int32_t own : {1, 0}) {
