@@ -4,7 +4,9 @@
 // 3D file format suite and writing the arrays to a text file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include "engine/plugins/PluginHost.h"
 #include "engine/plugins/PluginHostState.h"
 #include "engine/plugins/PluginInterface.h"
+#include "engine/plugins/PluginSuites.h"
+#include "engine/plugins/SceneExport.h"
 #include "engine/plugins/PlugInRecord.h"
 #include "engine/port/PortState.h"
 #include "engine/scene/SceneState.h"
@@ -217,5 +221,54 @@ TEST_F(SceneExportPlugInTest, APlugInWritesTheExportedSceneOfAFile) {
               "material 1 red:1 FF7F00 0.75 0.25\n"
               "material 2 blue:2 0000FF 1 0.5\n");
 }
+
+#ifdef VORIZ_SAMPLE_DATA
+// The sample scene (two props and a figure of 10 body parts, 8 vertices
+// each) exported whole: 2 + 10 objects with one per body part, 2 + 1 with
+// figure grouping; every triangle's vertices lie in its own object's
+// range, its normals are its vertices, its texture indices lie in their
+// array and its material number names an entry.
+TEST_F(SampleSceneTest, TheSampleExportsWithinItsArrays) {
+    scene_->scene->SetAllActorsMarked(true);
+    GetSceneState().CurrentScene = scene_->scene;
+    const auto& suite = *static_cast<const ThreeDFileFormatSuite*>(FindSuite("AI 3D File Format Suite", 4));
+    for (const int16_t perActor : {int16_t{1}, int16_t{0}}) {
+        SCOPED_TRACE(perActor ? "one object per body part" : "one object per figure");
+        SetObjectPerActor(perActor);
+        ExportHeader header{};
+        header.ownMaterials = 1;
+        ASSERT_EQ(suite.BeginSceneExport(&header), 0);
+        int16_t objects = 0, materials = 0;
+        suite.GetObjectCount(&objects);
+        suite.GetMaterialCount(&materials);
+        EXPECT_EQ(objects, perActor ? 12 : 3);
+        ObjectCounts totals{};
+        suite.GetObjectCounts(0, &totals);
+        std::vector<int32_t> firstVertex(static_cast<size_t>(objects) + 2, 0);
+        for (int16_t o = 1; o <= objects; ++o) {
+            ObjectCounts c{};
+            suite.GetObjectCounts(o, &c);
+            firstVertex[static_cast<size_t>(o) + 1] = firstVertex[static_cast<size_t>(o)] + c.vertices;
+        }
+        for (int32_t i = 0; i < totals.polygons; ++i) {
+            TriangleIndexRecord t{};
+            ASSERT_EQ(suite.GetTriangleIndices(i, &t), 0);
+            ASSERT_GE(t.object, 1);
+            ASSERT_LE(t.object, objects);
+            EXPECT_GE(t.material, 1);
+            EXPECT_LE(t.material, materials);
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_GE(t.vertices[k], firstVertex[static_cast<size_t>(t.object)]) << "triangle " << i;
+                ASSERT_LT(t.vertices[k], firstVertex[static_cast<size_t>(t.object) + 1]) << "triangle " << i;
+                EXPECT_EQ(t.normals[k], t.vertices[k]);
+                EXPECT_GE(t.texCoords[k], 0);
+                EXPECT_LT(t.texCoords[k], std::max(totals.texCoords, 1));
+            }
+        }
+        EXPECT_EQ(totals.vertices, firstVertex.back()) << "the objects' vertices make the total";
+        suite.EndSceneExport();
+    }
+}
+#endif
 
 }  // namespace
