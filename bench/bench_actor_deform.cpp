@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchCountingArrays.h"
+#include "bench/BenchWeldedGrids.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
 #include "engine/figures/Figure.h"
@@ -28,9 +29,6 @@
 namespace {
 
 constexpr int32_t kParts = 80;
-constexpr int32_t kColumns = 25;
-constexpr int32_t kRows = 50;  // 1,250 vertices a part, 100,000 in all
-constexpr float kStep = 0.01f;
 
 class CountingSink : public MeshSink {
 public:
@@ -44,24 +42,6 @@ public:
     int32_t Finish() override { return 0; }
     int64_t vertices = 0;
 };
-
-// A grid of quads, kRows x kColumns vertices, starting at height y.
-Geometry* Grid(float y) {
-    Geometry* g = NewDefaultGeometry();
-    DynArray::Free(g->vertices);
-    g->vertices = DynArray::CreateOf<Vec3>(kRows * kColumns, 0);
-    g->vertexCount = kRows * kColumns;
-    for (int32_t r = 0; r < kRows; ++r)
-        for (int32_t c = 0; c < kColumns; ++c)
-            g->vertices[r * kColumns + c] = Vec3{static_cast<float>(c) * kStep, y + static_cast<float>(r) * kStep, 0};
-    for (int32_t r = 0; r + 1 < kRows; ++r)
-        for (int32_t c = 0; c + 1 < kColumns; ++c) {
-            const int32_t a = r * kColumns + c;
-            const int32_t corners[4] = {a, a + 1, a + kColumns + 1, a + kColumns};
-            AddGeometryPolygon(g, corners, 4, nullptr, 0, kPolygonFaceOutline, nullptr, 0, nullptr, 0);
-        }
-    return g;
-}
 
 struct WeldedFigure {
     SceneStateScope sceneState;
@@ -77,7 +57,7 @@ struct WeldedFigure {
         auto* figure = new Figure(&scene, nullptr);
         figure->Init("Figure 1");
         scene.figures->Append(figure);
-        const float height = static_cast<float>(kRows - 1) * kStep;
+        const float height = GridHeight();
         for (int32_t i = 0; i < kParts; ++i) {
             auto* part = new BodyPartActor(&scene, nullptr);
             figure->AddActor(part);
@@ -87,8 +67,7 @@ struct WeldedFigure {
             MatTranslate(0.0f, 0.0f, 0.001f * static_cast<float>(i), part->vertexWorldMatrix);
             if (i > 0) {
                 // The first row lies on the previous part's last row.
-                auto* map = DynArray::CreateOf<int32_t>(kRows * kColumns, 0);
-                for (int32_t v = 0; v < kRows * kColumns; ++v) map[v] = v < kColumns ? (kRows - 1) * kColumns + v : -1;
+                int32_t* map = SeamMap();
                 part->weldPartners[0] = parts.back();
                 part->weldMaps[0] = map;
                 part->weldCount = 1;
@@ -114,10 +93,10 @@ void BM_PrepareDrawAndEmit(benchmark::State& state) {
     CountingArrays counting;
     CountingArrays::count = 0;
     for (auto _ : state) f.Frame();
-    state.counters["vertices"] = static_cast<double>(kParts * kRows * kColumns);
+    state.counters["vertices"] = static_cast<double>(kParts * kGridRows * kGridColumns);
     state.counters["allocs_per_frame"] =
         static_cast<double>(CountingArrays::count) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kParts * kRows * kColumns);
+    state.SetItemsProcessed(state.iterations() * kParts * kGridRows * kGridColumns);
 }
 
 void BM_PlainCopyAndTransform(benchmark::State& state) {
@@ -138,7 +117,7 @@ void BM_PlainCopyAndTransform(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(targets.back().data());
     }
-    state.SetItemsProcessed(state.iterations() * kParts * kRows * kColumns);
+    state.SetItemsProcessed(state.iterations() * kParts * kGridRows * kGridColumns);
 }
 
 }  // namespace

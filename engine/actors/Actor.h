@@ -59,6 +59,15 @@ inline constexpr uint32_t kActorBoneMesh = 0x40000;
 inline constexpr uint32_t kActorGeometryChanged = 0x80000;
 
 inline constexpr int32_t kMaxWelds = 8;
+
+// Answers of the export operations besides 0 and the sink's own, tested in
+// this order.
+inline constexpr int32_t kExportNoMesh = 1;
+inline constexpr int32_t kExportNoMeshCopy = 2;
+inline constexpr int32_t kExportNotIncluded = 3;
+inline constexpr int32_t kExportNoVertices = 4;
+inline constexpr int32_t kExportNoPolygons = 5;
+inline constexpr int32_t kExportNoMemory = 6;  // the posed copy could not be made
 inline constexpr int32_t kGeometrySourceNameBytes = 32;
 inline constexpr int32_t kGeometrySourcePathBytes = 128;
 inline constexpr char kUniverseActorName[] = "UNIVERSE";
@@ -652,6 +661,21 @@ public:
     bool ComputeVertexNormals();
     // The matrix that carries the working vertices into world space.
     const Matrix4& VertexMatrix() const;
+
+    // --- Export to the scene's export sink (ActorExport.cpp) --------------
+
+    // Adds this actor's counts to the five running totals: triangles and
+    // polygons of the visible faces of three or more corners, the largest
+    // corner count, vertices and texture vertices. 0, or one of the
+    // kExport codes (the totals then untouched).
+    int32_t CountExportGeometry(int32_t* triangles, int32_t* polygons, int32_t* vertices, int32_t* textureVertices,
+                                int32_t* maxCorners) const;
+    // Appends the posed world-space mesh to the scene's export sink: the
+    // vertices, texture coordinates, triangles (withTriangles only) and
+    // vertex normals. vertexBase and textureBase are the sink's indices of
+    // this actor's first vertex and texture vertex. 0, a kExport code, or
+    // the first non-zero answer of the sink (-1 also without a sink).
+    int32_t ExportGeometry(int32_t vertexBase, int32_t textureBase, bool withTriangles);
     // --- Keys and change marks (ActorKeys.cpp) ----------------------------
 
     // Flag 0x80: the actor's values changed since the last change pass.

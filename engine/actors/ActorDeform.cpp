@@ -78,23 +78,6 @@ const Matrix4& SceneViewMatrix(const Actor& actor) {
     return actor.scene ? actor.scene->matrices[0] : identity;
 }
 
-// Every channel deforms vertices (count of them) about the actor's pivot.
-void DeformVertices(const Actor& actor, Vec3* vertices, int32_t count, bool (*accept)(const Channel*) = nullptr) {
-    if (!actor.channels) return;
-    Vec3 pivot = actor.GetPivot();
-    for (int32_t i = 1; i <= actor.channels->Count(); ++i) {
-        Channel* c = ChannelInList(actor.channels, i);
-        if (c && (!accept || accept(c))) c->Deform(vertices, count, &pivot);
-    }
-}
-
-// The copy and its mesh agree: the arrays of the copy serve the mesh.
-bool CopyFits(const Geometry* g, const GeometryWorkingCopy* copy) {
-    return g && copy && copy->vertexCount == g->vertexCount && copy->positions && copy->secondPositions &&
-           (g->vertexCount == 0 || g->vertices) && copy->polygonNormals &&
-           DynArray::Count(copy->polygonNormals) >= g->polygonCount;
-}
-
 // A polygon that gets a Newell normal: a face of three or more corners
 // whose corners all lie in [0, vertexCount).
 bool HasFaceNormal(const Geometry* g, const GeometryPolygon* p, int32_t vertexCount) {
@@ -161,6 +144,15 @@ bool AcceptForDeformerMorph(const Channel* c) {
 }
 
 }  // namespace
+
+void DeformVertices(const Actor& actor, Vec3* vertices, int32_t count, bool (*accept)(const Channel*)) {
+    if (!actor.channels) return;
+    Vec3 pivot = actor.GetPivot();
+    for (int32_t i = 1; i <= actor.channels->Count(); ++i) {
+        Channel* c = ChannelInList(actor.channels, i);
+        if (c && (!accept || accept(c))) c->Deform(vertices, count, &pivot);
+    }
+}
 
 ActorState::~ActorState() {
     if (ScratchVertices) DynArray::Free(ScratchVertices);
@@ -439,37 +431,37 @@ void Actor::CloseSeams(int32_t mode) {
     const bool custom = CustomRendered();
     const bool normalsToo = !custom && ShadedMode(mode);
     const bool shadowPass = GetActorState().ShadowPassActive != 0;
-    GeometryWorkingCopy* own = meshCopy;
-    auto* ownW = static_cast<float*>(own->actorArrays[kCopyWValues]);
-    const int32_t ownWCount = ownW ? DynArray::Count(ownW) : 0;
-    const int32_t ownNormals = own->vertexNormals ? DynArray::Count(own->vertexNormals) : 0;
     for (int32_t k = 0; k < std::min(weldCount, kMaxWelds); ++k) {
         Actor* partner = weldPartners[k];
         const int32_t* map = weldMaps[k];
         if (!partner || !partner->IsOn() || !partner->meshCopy || !map) continue;
         // The first seam pass counts the welded edges in both edge tables.
         if (!weldNormalsDone) CountEdgeUse(k);
-        const GeometryWorkingCopy* theirs = partner->meshCopy;
-        const auto* theirW = static_cast<const float*>(theirs->actorArrays[kCopyWValues]);
-        const int32_t theirWCount = theirW ? DynArray::Count(theirW) : 0;
-        const int32_t theirNormals = theirs->vertexNormals ? DynArray::Count(theirs->vertexNormals) : 0;
-        // A map made for another mesh may be shorter or longer than this
-        // one, and name vertices the partner no longer has: such entries
-        // are passed over.
-        const int32_t count = std::min(DynArray::Count(map), own->vertexCount);
-        for (int32_t v = 0; v < count; ++v) {
-            const int32_t at = map[v];
-            if (at < 0 || at >= theirs->vertexCount) continue;
-            own->positions[v] = theirs->positions[at];
-            if (v < ownWCount && at < theirWCount) ownW[v] = theirW[at];
-            if (normalsToo) {
-                if (v < ownNormals && at < theirNormals) own->vertexNormals[v] = theirs->vertexNormals[at];
-            } else if (shadowPass) {
-                own->secondPositions[v] = theirs->secondPositions[at];
-            }
-        }
+        CopyWeldedVertices(meshCopy, partner->meshCopy, map, normalsToo, !normalsToo && shadowPass);
     }
     weldNormalsDone = 1;
+}
+
+void CopyWeldedVertices(GeometryWorkingCopy* own, const GeometryWorkingCopy* theirs, const int32_t* map,
+                        bool normals, bool secondPositions) {
+    auto* ownW = static_cast<float*>(own->actorArrays[kCopyWValues]);
+    const int32_t ownWCount = ownW ? DynArray::Count(ownW) : 0;
+    const int32_t ownNormals = own->vertexNormals ? DynArray::Count(own->vertexNormals) : 0;
+    const auto* theirW = static_cast<const float*>(theirs->actorArrays[kCopyWValues]);
+    const int32_t theirWCount = theirW ? DynArray::Count(theirW) : 0;
+    const int32_t theirNormals = theirs->vertexNormals ? DynArray::Count(theirs->vertexNormals) : 0;
+    // A map made for another mesh may be shorter or longer than this one,
+    // and name vertices the partner no longer has: such entries are passed
+    // over.
+    const int32_t count = std::min(DynArray::Count(map), own->vertexCount);
+    for (int32_t v = 0; v < count; ++v) {
+        const int32_t at = map[v];
+        if (at < 0 || at >= theirs->vertexCount) continue;
+        own->positions[v] = theirs->positions[at];
+        if (v < ownWCount && at < theirWCount) ownW[v] = theirW[at];
+        if (normals && v < ownNormals && at < theirNormals) own->vertexNormals[v] = theirs->vertexNormals[at];
+        if (secondPositions) own->secondPositions[v] = theirs->secondPositions[at];
+    }
 }
 
 void Actor::TransformOriginIndicator(const Matrix4* view) {

@@ -7,6 +7,7 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/WorkingCopy.h"
 #include "engine/port/DynArray.h"
 
 // Slots of GeometryWorkingCopy::actorArrays the actor fills: one w value
@@ -28,6 +29,24 @@ bool SizeDynArray(T*& array, int32_t count) {
     array = static_cast<T*>(resized);
     return DynArray::Count(array) == count;
 }
+
+// The copy and its mesh agree: the arrays of the copy serve the mesh.
+inline bool CopyFits(const Geometry* g, const GeometryWorkingCopy* copy) {
+    return g && copy && copy->vertexCount == g->vertexCount && copy->positions && copy->secondPositions &&
+           (g->vertexCount == 0 || g->vertices) && copy->polygonNormals &&
+           DynArray::Count(copy->polygonNormals) >= g->polygonCount;
+}
+
+// Every channel of the actor (those accept takes, when given) deforms
+// vertices (count of them) about the actor's pivot, in list order.
+void DeformVertices(const Actor& actor, Vec3* vertices, int32_t count, bool (*accept)(const Channel*) = nullptr);
+
+// Closes a seam: every vertex v of own whose map entry names a vertex of
+// theirs takes that vertex's working position and w value, its vertex
+// normal when normals is set and its second position when secondPositions
+// is set. Entries past either mesh or either array are passed over.
+void CopyWeldedVertices(GeometryWorkingCopy* own, const GeometryWorkingCopy* theirs, const int32_t* map,
+                        bool normals, bool secondPositions);
 
 // Lends a mesh another vertex array for the scope; the mesh's own comes
 // back on every exit.

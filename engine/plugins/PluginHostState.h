@@ -13,7 +13,9 @@
 
 #include "base/ProcessState.h"
 #include "engine/plugins/PlugInRecord.h"
+#include "engine/plugins/ExportArrays.h"
 #include "engine/plugins/PluginInterface.h"
+#include "engine/plugins/SceneExport.h"
 #include "platform/toolbox/ToolboxHandles.h"
 
 inline constexpr int32_t kMaxRegistrationsPerFile = 24;
@@ -53,6 +55,7 @@ struct SuiteTables {
     void* macFileFormat = nullptr;
     void* user = nullptr;
     void* fileFormatEx = nullptr;
+    void* threeDFileFormat = nullptr;
 };
 
 struct ImportOptionValues {
@@ -111,6 +114,9 @@ struct PluginHostState {
     std::vector<unsigned char> parameterBuffer;
     // The file last chosen in a box or handed to an export.
     PlugInFileSpec lastChosenFile{};
+    // The arrays of the scene export, from its begin to its end.
+    ExportArrays exportArrays;
+    SceneExportState sceneExport;
 };
 
 inline PluginHostState& GetPluginHostState() { return ProcessState<PluginHostState>::Current(); }

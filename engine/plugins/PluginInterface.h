@@ -121,6 +121,194 @@ typedef struct UserSuite {
     int32_t (*UnitName)(int16_t unit, unsigned char* text);
 } UserSuite;
 
+/* "AI 3D File Format Suite", version 4 and up: a scene written out as flat
+   arrays and a file read in as a prop; 89 entries. The Reserved entries
+   take any arguments and answer 0; the import entries answer '!IMP'.
+   Out arguments are the plug-in's; a null one is 'PARM'. The records of
+   the export follow. */
+typedef struct ThreeDCornerRecord {  /* entry 30 */
+    int32_t first;                    /* 0 */
+    int16_t values[4];                /* 0, 2, 0, 0 */
+} ThreeDCornerRecord;
+
+typedef struct ThreeDShadingRecord { /* entry 22 */
+    float values[7];                  /* 1, 0, 0, 1, 1, 1, 1 */
+    int16_t count;                    /* 4 */
+    int16_t padding;
+} ThreeDShadingRecord;
+
+enum { kThreeDNameBlockBytes = 172, kThreeDMaterialLimit = 240 };
+
+/* One exported triangle: indices 0-based in the export arrays. */
+typedef struct TriangleIndexRecord {
+    int16_t object;        /* 1-based */
+    int16_t edgeFlags;     /* 7 when handed out */
+    int32_t vertices[3];
+    int32_t normals[3];
+    int32_t texCoords[3];
+    int16_t material;      /* 1-based; 0: none */
+    int16_t padding;
+} TriangleIndexRecord;
+
+/* Handed to BeginSceneExport: the host fills it and reads the in fields. */
+enum { kExportPolygonMode = 3 };
+typedef struct ExportHeader {
+    uint32_t fileType;          /* out: 'DA3D' */
+    char application[256];      /* out: zero-terminated */
+    int32_t mode;               /* in, written back: 3 polygons as they are, else triangles */
+    int32_t setting;            /* out: the export setting word, sign-extended */
+    int32_t keepWinding;        /* in, written back */
+    int32_t ownMaterials;       /* in, written back: 0 one default material per object */
+    float scale;                /* out: 103.22581 */
+} ExportHeader;
+
+/* The counts of one object (object 0: the totals, firstActor null). */
+typedef struct ObjectCounts {
+    int32_t polygons;
+    int32_t vertices;
+    int32_t normals;
+    int32_t texCoords;
+    int32_t largestCorners;
+    void* firstActor;
+} ObjectCounts;
+
+typedef struct ObjectInfo {
+    int16_t object;             /* props 1..P, then figures or body parts */
+    uint8_t firstObject;
+    uint8_t padding;
+    float bounds[6];            /* min x, max x, min y, max y, min z, max z */
+    int16_t values[10];         /* -1 */
+    uint8_t padding2[8];
+    char name[256];             /* internal name, zero-terminated */
+} ObjectInfo;
+
+/* A triangle with its corners looked up. */
+typedef struct ExportTriangleRecord {
+    int16_t object;
+    int16_t flags;
+    float positions[3][3];
+    float normals[3][3];
+    float texCoords[3][2];
+    int16_t material;
+    int16_t padding;
+} ExportTriangleRecord;
+
+typedef struct ExportMaterial {
+    float diffuse;
+    float specular;
+    float zero;
+    uint32_t colour;            /* 0x00RRGGBB */
+    char name[256];
+} ExportMaterial;
+
+/* Filled by GetExportPolygon; the three arrays are the caller's. */
+typedef struct ExportPolygon {
+    int16_t object;
+    int16_t cornerCount;
+    int32_t* vertices;
+    int32_t* normals;
+    int32_t* texCoords;
+    int32_t material;
+} ExportPolygon;
+
+typedef struct PolygonRef {
+    int32_t cornerCount;        /* 3 */
+    int32_t* vertices;
+    int32_t* normals;
+    int32_t* texCoords;
+} PolygonRef;
+
+/* One object's mesh, made by GetObjectMesh and freed by DisposeObjectMesh.
+   Its index triples are its own, relative to the object's first vertex,
+   normal and texture coordinate; its texture coordinates are its own copy
+   with V mirrored over the export's range. */
+typedef struct ObjectMeshPart {
+    uint8_t objectIndex;
+    uint8_t edgeFlags;          /* 7 */
+    int16_t padding;
+    int32_t polygons;
+    int32_t vertices;
+    int32_t normals;
+    int32_t texCoords;
+    int32_t reserved;
+    PolygonRef* polygonRefs;
+    float* firstVertex;         /* the object's part of the export arrays */
+    float* firstNormal;
+    float* firstTexCoord;       /* the mesh's own mirrored copy */
+    int32_t reserved2;
+} ObjectMeshPart;
+
+typedef struct ObjectMesh {
+    int16_t firstObject;
+    int16_t padding;
+    int16_t object;
+    int16_t padding2;
+    float bounds[6];
+    int16_t values[10];
+    int32_t two;                /* 2 */
+    ObjectMeshPart part;
+    int32_t unused[17];
+} ObjectMesh;
+
+typedef struct ThreeDFileFormatSuite {
+    int32_t (*GetObjectMesh)(int16_t object, ObjectMesh** out);     /* 0 */
+    int32_t (*DisposeObjectMesh)(ObjectMesh* mesh);                 /* 1 */
+    int32_t (*GetCallbackWords)(int32_t** a, int32_t** b);          /* 2 */
+    int32_t (*SetCallbackWords)(int32_t a, int32_t b);              /* 3 */
+    PlugInNoOperation Reserved4[2];                                 /* 4, 5 */
+    int32_t (*ClearBlock)(void* block);                             /* 6: 172 bytes */
+    PlugInNoOperation Reserved7[2];                                 /* 7, 8 */
+    int32_t (*BeginSceneExport)(ExportHeader* header);              /* 9 */
+    int32_t (*GetDocumentName)(char* text);                         /* 10 */
+    int32_t (*GetViewRect)(int16_t* four);                          /* 11 */
+    int32_t (*GetAxes)(float* ten);                                 /* 12 */
+    int32_t (*GetObjectCount)(int16_t* out);                        /* 13 */
+    int32_t (*GetObjectInfo)(int16_t object, ObjectInfo* out);      /* 14 */
+    int32_t (*GetMaterialLimit)(int16_t* out);                      /* 15 */
+    int32_t (*GetMaterialCount)(int16_t* out);                      /* 16 */
+    int32_t (*GetMaterial)(int16_t material, ExportMaterial* out);  /* 17 */
+    int32_t (*FindObjectByNumber)(int16_t number, int16_t* out);    /* 18 */
+    int32_t (*GetMaterialSlots)(int16_t* out);                      /* 19 */
+    int32_t (*GetOne)(int16_t* out);                                /* 20 */
+    int32_t (*GetAmbient)(float* four);                             /* 21 */
+    int32_t (*GetShading)(int16_t index, ThreeDShadingRecord* out); /* 22 */
+    int32_t (*GetThree)(int16_t* out);                              /* 23 */
+    int32_t (*GetQuad)(int32_t unused, int16_t* four);              /* 24 */
+    int32_t (*GetByte25)(int32_t unused, uint8_t* out);             /* 25 */
+    int32_t (*GetSixteen)(int32_t unused, float* sixteen);          /* 26 */
+    int32_t (*GetTriple)(int32_t unused, int16_t* three);           /* 27 */
+    int32_t (*GetWord28)(int32_t unused, int32_t* out);             /* 28 */
+    int32_t (*GetLimit29)(int16_t* out);                            /* 29 */
+    int32_t (*GetCorner)(ThreeDCornerRecord* out);                  /* 30 */
+    int32_t (*GetByte31)(uint8_t* out);                             /* 31 */
+    int32_t (*GetByte32)(uint8_t* out);                             /* 32 */
+    int32_t (*GetByte33)(uint8_t* out);                             /* 33 */
+    int32_t (*GetFive)(int16_t* out);                               /* 34 */
+    int32_t (*GetByteFive)(uint8_t* out);                           /* 35 */
+    int32_t (*GetWord36)(int32_t* out);                             /* 36: '!IMP' */
+    int32_t (*GetObjectCounts)(int32_t object, ObjectCounts* out);  /* 37 */
+    int32_t (*GetTriangleIndices)(int32_t index, TriangleIndexRecord* out);/* 38 */
+    int32_t (*GetVertex)(int32_t index, float* three);              /* 39 */
+    int32_t (*GetNormal)(int32_t index, float* three);              /* 40 */
+    int32_t (*GetTexCoord)(int32_t index, float* two);              /* 41 */
+    int32_t (*GetPolygonTotal)(int32_t* out);                       /* 42 */
+    int32_t (*GetTriangle)(int32_t index, ExportTriangleRecord* out);     /* 43 */
+    int32_t (*EndSceneExport)(void);                                /* 44 */
+    PlugInNoOperation Import45[8];                                  /* 45-52 */
+    PlugInNoOperation Reserved53[3];                                /* 53-55 */
+    int32_t (*CheckSlot56)(int16_t index);                          /* 56: 0..239 */
+    PlugInNoOperation Reserved57[2];                                /* 57, 58 */
+    int32_t (*CheckSlot59)(int16_t index);                          /* 59: 0..239 */
+    int32_t (*CheckSlot60)(int16_t index, void* out);               /* 60: 0..239 */
+    PlugInNoOperation Reserved61[4];                                /* 61-64 */
+    PlugInNoOperation Import65[13];                                 /* 65-77 */
+    int32_t (*ShowPlugInMessage)(const char* text);                 /* 78 */
+    PlugInNoOperation Reserved79;                                   /* 79 */
+    int32_t (*GetByte80)(int32_t a, int32_t b, uint8_t* out);       /* 80 */
+    int32_t (*GetExportPolygon)(int32_t index, ExportPolygon* polygon);/* 81 */
+    PlugInNoOperation Import82[7];                                  /* 82-88 */
+} ThreeDFileFormatSuite;
+
 /* One entry of an import option list: eleven options, then an entry whose
    name is empty. */
 enum { kImportOptionOnOff = 0, kImportOptionNumber = 1 };
@@ -193,6 +381,32 @@ static_assert(sizeof(BlockSuite) == 6 * sizeof(void*));
 static_assert(sizeof(FileFormatSuite) == 7 * sizeof(void*));
 static_assert(sizeof(FileFormatSuiteEx) == 1 * sizeof(void*));
 static_assert(sizeof(UserSuite) == 11 * sizeof(void*));
+static_assert(sizeof(ThreeDFileFormatSuite) == 89 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, BeginSceneExport) == 9 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, EndSceneExport) == 44 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, CheckSlot56) == 56 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, Import65) == 65 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, GetExportPolygon) == 81 * sizeof(void*));
+static_assert(sizeof(ThreeDCornerRecord) == 12);
+static_assert(sizeof(TriangleIndexRecord) == 44);
+static_assert(offsetof(TriangleIndexRecord, material) == 40);
+static_assert(sizeof(ThreeDShadingRecord) == 32);
+static_assert(sizeof(ExportHeader) == 280);
+static_assert(offsetof(ExportHeader, mode) == 260);
+static_assert(offsetof(ExportHeader, scale) == 276);
+static_assert(sizeof(ObjectInfo) == 312);
+static_assert(offsetof(ObjectInfo, bounds) == 4);
+static_assert(offsetof(ObjectInfo, values) == 28);
+static_assert(offsetof(ObjectInfo, name) == 56);
+static_assert(sizeof(ExportTriangleRecord) == 104);
+static_assert(offsetof(ExportTriangleRecord, material) == 100);
+static_assert(sizeof(ExportMaterial) == 272);
+static_assert(offsetof(ObjectMesh, object) == 4);
+static_assert(offsetof(ObjectMesh, bounds) == 8);
+static_assert(offsetof(ObjectMesh, values) == 32);
+static_assert(offsetof(ObjectMesh, two) == 52);
+static_assert(offsetof(ObjectMesh, part) == 56);
+static_assert(sizeof(void*) != 4 || sizeof(ObjectMesh) == 168);
 static_assert(sizeof(void*) != 8 || sizeof(FileFormatData) == 16);
 static_assert(sizeof(void*) != 8 || offsetof(FileFormatData, formatName) == 8);
 static_assert(sizeof(void*) != 8 || offsetof(FileFormatDataEx, formatName) == 8);

@@ -97,7 +97,7 @@ PluginHostState::PluginHostState() {
 PluginHostState::~PluginHostState() {
     for (PlugInRecord* record : owned) ToolboxDisposePointerBlock(record);
     for (void* table : {suites.macPlugin, suites.plugin, suites.block, suites.fileFormat, suites.macFileFormat,
-                        suites.user, suites.fileFormatEx})
+                        suites.user, suites.fileFormatEx, suites.threeDFileFormat})
         ToolboxDisposePointerBlock(table);
 }
 

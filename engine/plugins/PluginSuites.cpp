@@ -7,6 +7,7 @@
 
 #include "base/LocaleFreeNumbers.h"
 #include "engine/plugins/BlockSuite.h"
+#include "engine/plugins/ThreeDFileFormatSuite.h"
 #include "engine/plugins/PluginHostState.h"
 #include "engine/plugins/PluginRegistration.h"
 #include "engine/port/CTextRoutines.h"
@@ -211,7 +212,11 @@ const void* FindSuite(const char* name, int32_t version) {
     const std::string n(name);
     if (n == "AI Mac Plugin Suite" && version <= 2) return NoOperations<2>(suites.macPlugin);
     if (n == "AI Plugin Suite" && version <= 2) return NoOperations<12>(suites.plugin);
-    // "AI 3D File Format Suite" (version 4 and up) has no table yet.
+    if (n == "AI 3D File Format Suite" && version >= 4) {
+        return TableOnce<ThreeDFileFormatSuite>(suites.threeDFileFormat, [](ThreeDFileFormatSuite& t) {
+            FillThreeDFileFormatSuite(t);
+        });
+    }
     if (n == "AI Block Suite" && version <= 2) {
         return TableOnce<BlockSuite>(suites.block, [](BlockSuite& t) {
             FillBlockSuite(t);

@@ -4,7 +4,7 @@
 //
 // Each table is allocated once, on its first lookup (ToolboxNewPointerBlock),
 // and handed to every later caller; a table that cannot be allocated is not
-// found ('STE?'). "AI 3D File Format Suite" has no table yet: not found.
+// found ('STE?').
 // Every suite function runs at the plug-in edge (AtPlugInEdge): an exception
 // raised inside answers '!MEM'.
 #pragma once

@@ -37,6 +37,7 @@ class FileStream;
 class Figure;
 class KeywordReader;
 class MeshSink;
+class ExportSink;
 class MovieInfo;
 class OffscreenBuffer;
 
@@ -553,6 +554,7 @@ public:
     uint8_t customDisplay = 0;
     uint8_t propHiding[2] = {};  // either set: helper props are not drawn
     MeshSink* meshSink = nullptr;  // not owned; set by the host around an emitting pass
+    ExportSink* exportSink = nullptr;  // not owned; set by the plug-in host around an export pass
     CollisionScene* collisionScenes[3] = {};  // in use, box, mesh (the last two owned)
     // Scene-file reading: the top-level reader of the file being read (made
     // and destroyed by the read), the frames "clearFigureKeys" clears

@@ -356,14 +356,7 @@ protected:
         ASSERT_EQ(chest_->SetGeometry(MakeSquare(0, 1), nullptr, false), 0);
         hip_->displayMode = chest_->displayMode = 5;
     }
-    void Weld(const std::vector<int32_t>& map) {
-        auto* array = DynArray::CreateOf<int32_t>(static_cast<int32_t>(map.size()), 0);
-        for (size_t i = 0; i < map.size(); ++i) array[i] = map[i];
-        DynArray::Free(chest_->weldMaps[0]);
-        chest_->weldMaps[0] = array;
-        chest_->weldPartners[0] = hip_;
-        chest_->weldCount = 1;
-    }
+    void Weld(const std::vector<int32_t>& map) { SetWeld(chest_, 0, hip_, map); }
     void DrawBoth() {
         hip_->SetUpdatePending(1);
         chest_->SetUpdatePending(1);

@@ -2,10 +2,12 @@
 // code and a mesh sink that records what actors hand it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/actors/Actor.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryMaterials.h"
@@ -29,6 +31,17 @@ inline Geometry* MakeMesh(const std::vector<Vec3>& vertices, const std::vector<s
     }
     if (material) FindOrAddGeometryMaterial(g, material);
     return g;
+}
+
+// Weld slot k of actor: partner, with a map of the given entries (the
+// slot's earlier map freed); the weld count covers the slot.
+inline void SetWeld(Actor* actor, int32_t k, Actor* partner, const std::vector<int32_t>& map) {
+    auto* array = DynArray::CreateOf<int32_t>(static_cast<int32_t>(map.size()), 0);
+    for (size_t i = 0; i < map.size(); ++i) array[i] = map[i];
+    DynArray::Free(actor->weldMaps[k]);
+    actor->weldMaps[k] = array;
+    actor->weldPartners[k] = partner;
+    actor->weldCount = std::max(actor->weldCount, k + 1);
 }
 
 // A morph target that lifts every vertex by its value.

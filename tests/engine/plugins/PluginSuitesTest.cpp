@@ -31,7 +31,8 @@ TEST_F(PluginSuitesTest, SuitesAreFoundByNameAndVersion) {
         {"AI Plugin Suite", -7, true},
         {"AI Plugin Suite", 3, false},
         {"AI 3D File Format Suite", 3, false},
-        {"AI 3D File Format Suite", 4, false},  // its table comes with the scene export
+        {"AI 3D File Format Suite", 4, true},
+        {"AI 3D File Format Suite", 9, true},
         {"AI Block Suite", 2, true},
         {"AI Block Suite", 3, false},
         {"AI File Format Suite", 4, true},

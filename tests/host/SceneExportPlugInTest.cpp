@@ -1,0 +1,274 @@
+// A scene read from a file and exported by a plug-in: the test plug-in,
+// started from the plug-ins folder with a write format, answers "AI Go File
+// Format" with the write option by exporting the current scene through the
+// 3D file format suite and writing the arrays to a text file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/LocaleFreeNumbers.h"
+#include "engine/math/MathStateTesting.h"
+#include "engine/plugins/PluginHost.h"
+#include "engine/plugins/PluginHostState.h"
+#include "engine/plugins/PluginInterface.h"
+#include "engine/plugins/PluginSuites.h"
+#include "engine/plugins/SceneExport.h"
+#include "engine/plugins/PlugInRecord.h"
+#include "engine/port/PortState.h"
+#include "engine/scene/SceneState.h"
+#include "host/VorizSceneInterface.h"
+#include "platform/toolbox/ToolboxCatalog.h"
+#include "tests/engine/plugins/plugin/TestPlugInControl.h"
+#include "tests/host/HostSceneTestSupport.h"
+
+namespace {
+
+constexpr int32_t kWriteOption = 2;
+
+// The message of a file-format run: the head, the format reference, the
+// file (volume, folder, length-prefixed name) and the option.
+struct GoFileFormatMessage {
+    PlugInMessage head;
+    void* formatReference;
+    int16_t volume;
+    int32_t folderId;
+    unsigned char name[256];
+    int32_t option;
+};
+
+std::string Number(double value) {
+    char text[64];
+    FormatText(text, sizeof text, "%g", value);
+    return text;
+}
+
+// What the plug-in writes: the counts, every object, vertex, normal,
+// texture coordinate (as slot 41 hands it out), triangle (slot 38) and
+// material.
+std::string ExportText(const ThreeDFileFormatSuite& s) {
+    std::ostringstream out;
+    int16_t objects = 0;
+    s.GetObjectCount(&objects);
+    ObjectCounts totals{};
+    s.GetObjectCounts(0, &totals);
+    out << "objects " << objects << " polygons " << totals.polygons << " vertices " << totals.vertices
+        << " texcoords " << totals.texCoords << "\n";
+    for (int16_t o = 1; o <= objects; ++o) {
+        ObjectInfo info{};
+        ObjectCounts c{};
+        s.GetObjectInfo(o, &info);
+        s.GetObjectCounts(o, &c);
+        out << "object " << info.object << " " << info.name << " " << c.polygons << " " << c.vertices << " "
+            << c.texCoords << "\n";
+    }
+    for (int32_t i = 0; i < totals.vertices; ++i) {
+        float v[3], n[3];
+        s.GetVertex(i, v);
+        s.GetNormal(i, n);
+        out << "v " << Number(v[0]) << " " << Number(v[1]) << " " << Number(v[2]) << " n " << Number(n[0]) << " "
+            << Number(n[1]) << " " << Number(n[2]) << "\n";
+    }
+    for (int32_t i = 0; i < totals.texCoords; ++i) {
+        float uv[2];
+        s.GetTexCoord(i, uv);
+        out << "vt " << Number(uv[0]) << " " << Number(uv[1]) << "\n";
+    }
+    for (int32_t i = 0; i < totals.polygons; ++i) {
+        TriangleIndexRecord t{};
+        s.GetTriangleIndices(i, &t);
+        out << "f " << t.object << " " << t.vertices[0] << " " << t.vertices[1] << " " << t.vertices[2] << " / "
+            << t.texCoords[0] << " " << t.texCoords[1] << " " << t.texCoords[2] << " m " << t.material << "\n";
+    }
+    int16_t materials = 0;
+    s.GetMaterialCount(&materials);
+    for (int16_t m = 1; m <= materials; ++m) {
+        ExportMaterial e{};
+        s.GetMaterial(m, &e);
+        char colour[16];
+        FormatText(colour, sizeof colour, "%06X", e.colour);
+        out << "material " << m << " " << e.name << " " << colour << " " << Number(e.diffuse) << " "
+            << Number(e.specular) << "\n";
+    }
+    return out.str();
+}
+
+class SceneExportPlugInTest : public HostUniverseTest {
+protected:
+    void SetUp() override {
+        HostUniverseTest::SetUp();
+        TestPlugInReset();
+    }
+    void TearDown() override {
+        TestPlugInReset();
+        HostUniverseTest::TearDown();
+    }
+    // The test plug-in and its side-car in T:\Voriz\Plug-ins, with a write
+    // format, started as the host starts its plug-ins.
+    PlugInRecord* StartExportPlugIn() {
+        folder_->MakeFolder("Voriz/Plug-ins");
+        std::filesystem::copy_file(VORIZ_TEST_PLUGIN, folder_->Host("Voriz/Plug-ins/TestPlugIn.arp"));
+        std::filesystem::copy_file(VORIZ_TEST_PLUGIN_SIDECAR, folder_->Host("Voriz/Plug-ins/TestPlugIn.rsr"));
+        TestPlugInFormat format;
+        format.fileType = MakeFourCharCode("T3DX");
+        format.name = "Test 3D";
+        format.options = kPlugInFormatWrites;
+        format.reference = 0x3D;
+        TestPlugInScriptFor("TestPlugIn.arp").formats = {format};
+        PortIoState& io = GetPortState().io;
+        int16_t volume = 0;
+        io.currentFolderId = ToolboxResolveFolderPath("T:\\Voriz", &volume);
+        io.currentVolume = volume;
+        PluginHostInit();
+        CircularNode& list = GetPluginHostState().writeFormatList;
+        return list.next == &list ? nullptr : RecordOfLinks(list.next);
+    }
+
+    MathStateScope math_;
+    StandardNames names_;
+};
+
+// Two props read from OBJ files: "ball", a quadrilateral 2 wide and 1
+// high with texture coordinates up to v = 2 and material "red"; "cone", a
+// triangle at x = 5 with material "blue". Derivation of the expected text:
+// - objects: props only, numbered in scene order: ball 1, cone 2; ball 2
+//   triangles, 4 vertices, 4 texture coordinates; cone 1, 3, 0.
+// - vertices in object order, unposed; every face lies in z = 0 and runs
+//   counter-clockwise seen from +z: every normal is (0, 0, 1).
+// - texture range: u 0..1, v 0..2 (raised by the v = 2 corners): handed
+//   out as (u, 2 - v).
+// - triangles: the quadrilateral splits into (0 1 2) and (2 3 0) with the
+//   same texture corners; the cone's triangle is (4 5 6) over the ball's 4
+//   vertices, without texture corners (0 0 0).
+// - materials: the ball's range is entry 1 (one material), the cone's
+//   starts after it: numbers 0+0+1 = 1 and 1+0+1 = 2; two objects, so
+//   the names carry ":object"; the colour is the diffuse colour of the
+//   scene's material block times 255, truncated (0.5 gives 127 = 0x7F),
+//   and the factors are the alphas of its diffuse and specular colours.
+TEST_F(SceneExportPlugInTest, APlugInWritesTheExportedSceneOfAFile) {
+    folder_->MakeFile("Voriz/Runtime/Geometries/quad.obj",
+                      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 2\nvt 0 2\n"
+                      "usemtl red\nf 1/1 2/2 3/3 4/4\n");
+    folder_->MakeFile("Voriz/Runtime/Geometries/tri.obj", "v 5 0 0\nv 6 0 0\nv 5 1 0\nusemtl blue\nf 1 2 3\n");
+    folder_->MakeFile("scene.pz3",
+                      "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n\tnumFrames 12\n\tframesPerSec 24\n\t}\n"
+                      "actor UNIVERSE\n\t{\n\t}\n"
+                      "prop ball\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:quad.obj\n\t}\n"
+                      "prop cone\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:tri.obj\n\t}\n"
+                      "prop ball\n\t{\n\tparent UNIVERSE\n"
+                      "\tmaterial red\n\t\t{\n\t\tKdColor 1 0.5 0 0.75\n\t\tKsColor 1 1 1 0.25\n\t\t}\n\t}\n"
+                      "prop cone\n\t{\n\tparent UNIVERSE\n"
+                      "\tmaterial blue\n\t\t{\n\t\tKdColor 0 0 1 1\n\t\tKsColor 1 1 1 0.5\n\t\t}\n\t}\n"
+                      "doc\n\t{\n\taddActor UNIVERSE\n\taddActor ball\n\taddActor cone\n\t}\n}\n");
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface scene(universe);
+    DualPathSpec file;
+    std::strcpy(file.winPath, folder_->Host("scene.pz3").c_str());
+    ASSERT_EQ(scene.Load(&file), 0);
+    scene.scene->SetAllActorsMarked(true);  // every actor chosen for export
+
+    PlugInRecord* record = StartExportPlugIn();
+    ASSERT_NE(record, nullptr);
+    const std::string written = folder_->Host("export.txt");
+    int32_t exported = -1;
+    TestPlugInScriptFor("TestPlugIn.arp").during = [&](const char* selector, PlugInMessage* head) {
+        if (std::string(selector) != "AI Go File Format") return;
+        auto* message = reinterpret_cast<GoFileFormatMessage*>(head);
+        if (message->option != kWriteOption) return;
+        const void* table = nullptr;
+        ASSERT_EQ(head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table), 0);
+        const auto& suite = *static_cast<const ThreeDFileFormatSuite*>(table);
+        ExportHeader header{};
+        header.ownMaterials = 1;
+        exported = suite.BeginSceneExport(&header);
+        std::ofstream(written) << ExportText(suite);
+        suite.EndSceneExport();
+    };
+    GoFileFormatMessage message{};
+    message.formatReference = record->plugInReference;
+    message.option = kWriteOption;
+    ASSERT_EQ(AcquirePlugIn(record), 0);
+    EXPECT_EQ(SendPlugInMessage(record, "AI Go File Format", &message), 0);
+    ReleasePlugIn(record);
+    EXPECT_EQ(exported, 0);
+
+    std::ifstream in(written);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "objects 2 polygons 3 vertices 7 texcoords 4\n"
+              "object 1 ball 2 4 4\n"
+              "object 2 cone 1 3 0\n"
+              "v 0 0 0 n 0 0 1\n"
+              "v 2 0 0 n 0 0 1\n"
+              "v 2 1 0 n 0 0 1\n"
+              "v 0 1 0 n 0 0 1\n"
+              "v 5 0 0 n 0 0 1\n"
+              "v 6 0 0 n 0 0 1\n"
+              "v 5 1 0 n 0 0 1\n"
+              "vt 0 2\n"
+              "vt 1 2\n"
+              "vt 1 0\n"
+              "vt 0 0\n"
+              "f 1 0 1 2 / 0 1 2 m 1\n"
+              "f 1 2 3 0 / 2 3 0 m 1\n"
+              "f 2 4 5 6 / 0 0 0 m 2\n"
+              "material 1 red:1 FF7F00 0.75 0.25\n"
+              "material 2 blue:2 0000FF 1 0.5\n");
+}
+
+#ifdef VORIZ_SAMPLE_DATA
+// The sample scene (two props and a figure of 10 body parts, 8 vertices
+// each) exported whole: 2 + 10 objects with one per body part, 2 + 1 with
+// figure grouping; every triangle's vertices lie in its own object's
+// range, its normals are its vertices, its texture indices lie in their
+// array and its material number names an entry.
+TEST_F(SampleSceneTest, TheSampleExportsWithinItsArrays) {
+    scene_->scene->SetAllActorsMarked(true);
+    GetSceneState().CurrentScene = scene_->scene;
+    const auto& suite = *static_cast<const ThreeDFileFormatSuite*>(FindSuite("AI 3D File Format Suite", 4));
+    for (const int16_t perActor : {int16_t{1}, int16_t{0}}) {
+        SCOPED_TRACE(perActor ? "one object per body part" : "one object per figure");
+        SetObjectPerActor(perActor);
+        ExportHeader header{};
+        header.ownMaterials = 1;
+        ASSERT_EQ(suite.BeginSceneExport(&header), 0);
+        int16_t objects = 0, materials = 0;
+        suite.GetObjectCount(&objects);
+        suite.GetMaterialCount(&materials);
+        EXPECT_EQ(objects, perActor ? 12 : 3);
+        ObjectCounts totals{};
+        suite.GetObjectCounts(0, &totals);
+        std::vector<int32_t> firstVertex(static_cast<size_t>(objects) + 2, 0);
+        for (int16_t o = 1; o <= objects; ++o) {
+            ObjectCounts c{};
+            suite.GetObjectCounts(o, &c);
+            firstVertex[static_cast<size_t>(o) + 1] = firstVertex[static_cast<size_t>(o)] + c.vertices;
+        }
+        for (int32_t i = 0; i < totals.polygons; ++i) {
+            TriangleIndexRecord t{};
+            ASSERT_EQ(suite.GetTriangleIndices(i, &t), 0);
+            ASSERT_GE(t.object, 1);
+            ASSERT_LE(t.object, objects);
+            EXPECT_GE(t.material, 1);
+            EXPECT_LE(t.material, materials);
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_GE(t.vertices[k], firstVertex[static_cast<size_t>(t.object)]) << "triangle " << i;
+                ASSERT_LT(t.vertices[k], firstVertex[static_cast<size_t>(t.object) + 1]) << "triangle " << i;
+                EXPECT_EQ(t.normals[k], t.vertices[k]);
+                EXPECT_GE(t.texCoords[k], 0);
+                EXPECT_LT(t.texCoords[k], std::max(totals.texCoords, 1));
+            }
+        }
+        EXPECT_EQ(totals.vertices, firstVertex.back()) << "the objects' vertices make the total";
+        suite.EndSceneExport();
+    }
+}
+#endif
+
+}  // namespace
