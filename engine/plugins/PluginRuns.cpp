@@ -32,7 +32,7 @@ void WriteGlobalsWords(const PlugInRecord* record, void* parameters, int32_t par
 
 constexpr uint32_t kEpsType = 0x45505346;   // 'EPSF'
 constexpr uint32_t kTextType = 0x54455854;  // 'TEXT'
-constexpr int16_t kMessageList = 27;
+constexpr int16_t kPlugInTextList = 27;
 constexpr int32_t kNameChars = 255;
 
 // Sets the name; the bytes after it are zero, so no part of an earlier name
@@ -199,7 +199,7 @@ int32_t ExportWithPlugIn(int16_t index, bool singleFile, int32_t sequence, bool 
     message.file = record->lastFile;
     std::string defaultName = ListText(kPlugInDocumentList, kPlugInDefaultNameEntry);
     if (record->extension[0] != 0 && singleFile) defaultName += "." + PlugInText(record->extension);
-    const std::string prompt = Filled(ListText(kMessageList, kPlugInSavePromptEntry), PlugInText(record->formatName));
+    const std::string prompt = Filled(ListText(kPlugInTextList, kPlugInSavePromptEntry), PlugInText(record->formatName));
     if (ask) {
         char name[256] = {};
         if (!AskFileToSave(prompt.c_str(), defaultName.c_str(), name)) return kPlugInStopped;
@@ -239,7 +239,7 @@ int32_t CopyWithPlugIn(uint32_t fileType) {
     }
     if (!record) return kPlugInBadParameter;
     FileFormatMessage message = FormatMessage(record, kFileFormatCopy);
-    std::string name = Filled(ListText(kMessageList, kPlugInCopyNameEntry), "copy");
+    std::string name = Filled(ListText(kPlugInTextList, kPlugInCopyNameEntry), "copy");
     if (name.size() > kPlugInCopyNameChars) name.resize(kPlugInCopyNameChars);
     SetName(host.lastChosenFile, name);
     message.file = host.lastChosenFile;

@@ -30,7 +30,7 @@ constexpr uint32_t kExportFileType = MakeFourCharCode("DA3D");
 constexpr uint32_t kExportScaleBits = 0x42CE739D;  // 103.22581
 constexpr int32_t kExportBeginNotice = 1117;
 constexpr int32_t kExportEndNotice = 1119;
-constexpr int16_t kMessageList = 1031;
+constexpr int16_t kExportTextList = 1031;
 constexpr int16_t kProgressEntry = 40;
 constexpr int16_t kPlainAlert = 6;
 constexpr int32_t kTriangleCorners = 3;
@@ -257,7 +257,7 @@ public:
     explicit Progress(int32_t steps) : suite_(static_cast<const UserSuite*>(GetPluginHostState().suites.user)), steps_(steps) {
         if (!suite_) return;
         unsigned char text[256] = {};
-        ToolboxGetListString(text, kMessageList, kProgressEntry);
+        ToolboxGetListString(text, kExportTextList, kProgressEntry);
         char line[256] = {};
         std::memcpy(line, text + 1, text[0]);
         suite_->SetProgressText(line);
