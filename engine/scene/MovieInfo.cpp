@@ -173,6 +173,30 @@ void MovieInfo::RefreshAllActors() {
     }
 }
 
+void FitMovieRect(ShortRect* destination, const ShortRect& movie) {
+    enum { kTop, kLeft, kBottom, kRight };
+    if (!destination) return;
+    int16_t* d = destination->v;
+    const int32_t movieWidth = movie.v[kRight] - movie.v[kLeft];
+    const int32_t movieHeight = movie.v[kBottom] - movie.v[kTop];
+    const int32_t width = d[kRight] - d[kLeft];
+    const int32_t height = d[kBottom] - d[kTop];
+    if (movieWidth <= 0 || movieHeight <= 0 || width <= 0 || height <= 0) return;
+    // Single precision, the new side rounded with 0.49 and the margin halved
+    // and truncated. The new side never exceeds the old one, so the edges
+    // stay inside the destination.
+    const float aspect = static_cast<float>(movieWidth) / static_cast<float>(movieHeight);
+    if (aspect < static_cast<float>(width) / static_cast<float>(height)) {
+        const auto newWidth = std::min(width, static_cast<int32_t>(static_cast<float>(height) * aspect + 0.49f));
+        d[kLeft] = static_cast<int16_t>(d[kLeft] + static_cast<int32_t>(static_cast<float>(width - newWidth) * 0.5f));
+        d[kRight] = static_cast<int16_t>(d[kLeft] + newWidth);
+    } else {
+        const auto newHeight = std::min(height, static_cast<int32_t>(static_cast<float>(width) / aspect + 0.49f));
+        d[kTop] = static_cast<int16_t>(d[kTop] + static_cast<int32_t>(static_cast<float>(height - newHeight) * 0.5f));
+        d[kBottom] = static_cast<int16_t>(d[kTop] + newHeight);
+    }
+}
+
 void MovieInfo::CloseBackgroundMovie() {
     bgMovieOn = 0;
     // Opening and closing movie files come with the background-movie work;

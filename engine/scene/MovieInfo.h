@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/port/ShortRect.h"
+
 class Actor;
 class Figure;
 class FileStream;
@@ -66,6 +68,11 @@ inline constexpr int16_t kBadRetimeRangeEntry = 24;
 
 // ReadOldMovieData results.
 inline constexpr int32_t kOldMovieDataBadNumber = -1;
+
+// Shrinks destination (top, left, bottom, right) to the aspect of movie,
+// centred: narrower when the movie is relatively taller, else lower. An
+// empty or inverted rectangle on either side changes nothing.
+void FitMovieRect(ShortRect* destination, const ShortRect& movie);
 
 class MovieInfo {
 public:

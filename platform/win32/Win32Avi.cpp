@@ -429,7 +429,7 @@ void* AVIStreamGetFrame(PGETFRAME handle, int32_t position) {
     uint8_t* table = reader->packed.data() + kBitmapHeaderBytes;
     std::fill(table, table + tableBytes, uint8_t{0});
     const size_t given = std::min<size_t>(movie.palette.size(), reader->colours);
-    std::memcpy(table, movie.palette.data(), given * 4);
+    if (given > 0) std::memcpy(table, movie.palette.data(), given * 4);
     return reader->packed.data();
 }
 

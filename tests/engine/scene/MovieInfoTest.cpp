@@ -532,3 +532,41 @@ TEST_F(MovieInfoTest, UniverseFileComesFromTheStringList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles are top, left, bottom, right.
+TEST(FitMovieRectTest, ShrinksToTheMovieAspectCentred) {
+    struct Case {
+        const char* label;
+        ShortRect destination, movie, expected;
+    };
+    const Case cases[] = {
+        // 320x240 (aspect 4/3) into 100x100: height 100 / (4/3) + 0.49 = 75.49
+        // -> 75, top + (100 - 75) x 0.5 = 12.5 -> 12.
+        {"wider movie", {{0, 0, 100, 100}}, {{0, 0, 240, 320}}, {{12, 0, 87, 100}}},
+        // 240x320 (aspect 0.75) into 200x100 at (10, 20): width 100 x 0.75 +
+        // 0.49 -> 75, left 20 + (200 - 75) x 0.5 = 20 + 62.5 -> 82.
+        {"taller movie", {{10, 20, 110, 220}}, {{0, 0, 320, 240}}, {{10, 82, 110, 157}}},
+        // 4:3 into 40x30: the aspects are equal, 40 / (4/3) + 0.49 -> 30.
+        {"equal aspects", {{0, 0, 30, 40}}, {{0, 0, 3, 4}}, {{0, 0, 30, 40}}},
+        // 3:2 into 10x10: 10 / 1.5 + 0.49 = 7.16 -> 7, top + 1.5 -> 1.
+        {"rounded side", {{0, 0, 10, 10}}, {{0, 0, 2, 3}}, {{1, 0, 8, 10}}},
+        // 1:1 into 200x100 around the origin: width 100, left -100 + 50.
+        {"negative coordinates", {{-50, -100, 50, 100}}, {{0, 0, 1, 1}}, {{-50, -50, 50, 50}}},
+        {"movie of no width", {{0, 0, 100, 100}}, {{0, 0, 240, 0}}, {{0, 0, 100, 100}}},
+        {"movie of no height", {{0, 0, 100, 100}}, {{0, 0, 0, 320}}, {{0, 0, 100, 100}}},
+        {"destination of no height", {{5, 5, 5, 50}}, {{0, 0, 240, 320}}, {{5, 5, 5, 50}}},
+        {"destination of no width", {{5, 5, 50, 5}}, {{0, 0, 240, 320}}, {{5, 5, 50, 5}}},
+        {"inverted destination", {{50, 50, 10, 10}}, {{0, 0, 240, 320}}, {{50, 50, 10, 10}}},
+        {"inverted movie", {{0, 0, 100, 100}}, {{240, 320, 0, 0}}, {{0, 0, 100, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ShortRect rect = c.destination;
+        FitMovieRect(&rect, c.movie);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(rect.v[i], c.expected.v[i]) << i;
+    }
+}
+
+}  // namespace
