@@ -3,17 +3,24 @@
 // live in one state record (BackgroundMovieState).
 //
 // Open and Close come in pairs: every Open starts the library (AVIFileInit)
-// and every Close ends it (AVIFileExit), also after a failed Open, which
-// leaves the handles it obtained for Close to release.
+// and the Close after it ends it (AVIFileExit), also after a failed Open,
+// which leaves the handles it obtained for Close to release. An Open while
+// a movie is open closes that one first; a Close with nothing open does
+// nothing.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/port/ShortRect.h"
 #include "platform/toolbox/ToolboxCatalog.h"
+#include "platform/toolbox/ToolboxScreen.h"
 #include "platform/win32/Win32Avi.h"
 
 // Open results besides the library's own error codes.
 inline constexpr int32_t kBackgroundMovieNoReader = -1;
+// DrawFrame results.
+inline constexpr int32_t kBackgroundMovieNoFrame = -2;
+inline constexpr int32_t kBackgroundMovieNotDrawn = -3;
 // The folder and name do not fit a Windows path.
 inline constexpr int32_t kBackgroundMoviePathTooLong = AVIERR_BADPARAM;
 // Room for a Windows path and its terminator.
@@ -24,7 +31,8 @@ struct BackgroundMovieState {
     PAVIFILE file = nullptr;
     PAVISTREAM stream = nullptr;
     PGETFRAME reader = nullptr;
-    int32_t spare = 0;  // set to 0 by Open and Close, read by nothing
+    int32_t spare = 0;     // set to 0 by Open and Close, read by nothing
+    bool started = false;  // Open started the library; Close ends it
 };
 
 BackgroundMovieState& GetBackgroundMovieState();
@@ -40,6 +48,12 @@ namespace BackgroundMovie {
 // do not make a path).
 int32_t Open(const ToolboxFileSpec& spec, int32_t* height, int32_t* width, int32_t* frameCount,
              float* framesPerSecond, PGETFRAME* reader);
+// Stretches frame of the open movie over the rectangle's size (top, left,
+// bottom, right), drawn at (0, 0) of the surface through its device
+// context. 0 when drawn; kBackgroundMovieNoReader without an open movie;
+// kBackgroundMovieNoFrame when the frame cannot be decoded;
+// kBackgroundMovieNotDrawn when the drawing did not copy every scan line.
+int32_t DrawFrame(int32_t frame, const ToolboxPixelMap* surface, const ShortRect& rect);
 // Releases what is open and ends the library's use.
 void Close();
 

@@ -96,6 +96,21 @@ void ToolboxGetForeColor(uint16_t rgb[3]) {
     for (int32_t i = 0; i < 3; ++i) rgb[i] = Screen().portForeColor[i];
 }
 
+void ToolboxBackColor(uint16_t red, uint16_t green, uint16_t blue) {
+    uint16_t* c = Screen().portBackColor;
+    c[0] = red;
+    c[1] = green;
+    c[2] = blue;
+}
+
+void ToolboxGetBackColor(uint16_t rgb[3]) {
+    for (int32_t i = 0; i < 3; ++i) rgb[i] = Screen().portBackColor[i];
+}
+
+void ToolboxSetPortPixelMap(const ToolboxPixelMap* map) { Screen().portPixelMap = map ? *map : ToolboxPixelMap{}; }
+
+const ToolboxPixelMap& ToolboxPortPixelMap() { return Screen().portPixelMap; }
+
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
     Screen().devices.clear();
     Screen().custom = devices && count > 0;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32AviTesting.h"
+#include "platform/win32/Win32Gdi.h"
 #include "tests/engine/port/PortFilesFixture.h"
 #include "tests/platform/win32/AviBuilder.h"
 
@@ -130,6 +132,161 @@ TEST_F(BackgroundMovieTest, APathThatDoesNotFitFailsTheOpen) {
     EXPECT_EQ(BackgroundMovie::Open(unknown, &height_, &width_, &frames_, &rate_, &reader_),
               kBackgroundMoviePathTooLong);
     BackgroundMovie::Close();
+}
+
+TEST_F(BackgroundMovieTest, AnOpenWhileOpenClosesTheFormerMovie) {
+    ASSERT_EQ(BackgroundMovie::Open(MovieFile(Avi(TwoFrames()), "a.avi"), &height_, &width_, &frames_, &rate_,
+                                    &reader_),
+              0);
+    Video wide = TwoFrames();
+    wide.width = 4;
+    wide.frames = {std::string(32, 'c')};
+    ASSERT_EQ(BackgroundMovie::Open(MovieFile(Avi(wide), "b.avi"), &height_, &width_, &frames_, &rate_, &reader_),
+              0);
+    EXPECT_EQ(width_, 4);
+    EXPECT_EQ(Win32AviOpenFiles(), 1u) << "the first file is released";
+    EXPECT_EQ(Win32AviUsers(), 1u) << "one start for one open movie";
+    BackgroundMovie::Close();
+    EXPECT_EQ(Win32AviOpenFiles(), 0u);
+    EXPECT_EQ(Win32AviUsers(), 0u);
+
+    // A failed Open (no path) followed by another Open: still one user.
+    ToolboxFileSpec unknown = MovieFile(Avi(TwoFrames()));
+    unknown.parentId = 999999;
+    EXPECT_NE(BackgroundMovie::Open(unknown, &height_, &width_, &frames_, &rate_, &reader_), 0);
+    ASSERT_EQ(BackgroundMovie::Open(MovieFile(Avi(TwoFrames())), &height_, &width_, &frames_, &rate_, &reader_), 0);
+    EXPECT_EQ(Win32AviUsers(), 1u);
+    BackgroundMovie::Close();
+    BackgroundMovie::Close();  // nothing open: nothing to end
+    EXPECT_EQ(Win32AviUsers(), 0u);
+}
+
+// A 4 x 4 top-down 32-bit surface, cleared to 0xEE, behind a memory DC.
+class DrawFrameTest : public BackgroundMovieTest {
+protected:
+    void SetUp() override {
+        BackgroundMovieTest::SetUp();
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = 40;
+        info.bmiHeader.biWidth = 4;
+        info.bmiHeader.biHeight = -4;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap_, nullptr);
+        pixels_ = static_cast<uint32_t*>(bits);
+        surface_.context = CreateCompatibleDC(nullptr);
+        SelectObject(surface_.context, bitmap_);
+        Clear();
+    }
+    void TearDown() override {
+        DeleteDC(surface_.context);
+        DeleteObject(bitmap_);
+        BackgroundMovie::Close();
+        BackgroundMovieTest::TearDown();
+    }
+    void Clear() { std::fill(pixels_, pixels_ + 16, 0xEEu); }
+    std::vector<uint32_t> Pixels() const { return std::vector<uint32_t>(pixels_, pixels_ + 16); }
+    void OpenMovie(const Video& v) {
+        ASSERT_EQ(BackgroundMovie::Open(MovieFile(Avi(v)), &height_, &width_, &frames_, &rate_, &reader_), 0);
+    }
+
+    HBITMAP bitmap_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+    ToolboxPixelMap surface_;
+};
+
+// 2 x 2 frames, each as the file stores it, and the picture seen from the
+// top: a = top left, b = top right, c = bottom left, d = bottom right.
+constexpr uint32_t kA = 0x102030, kB = 0x405060, kC = 0x708090, kD = 0xA0B0C0;
+
+std::string Bgr24(uint32_t left, uint32_t right) {
+    // One row of 2 pixels, blue first, padded to 8 bytes.
+    std::string row;
+    for (uint32_t p : {left, right}) {
+        row += static_cast<char>(p & 0xFF);
+        row += static_cast<char>((p >> 8) & 0xFF);
+        row += static_cast<char>((p >> 16) & 0xFF);
+    }
+    return row + std::string(2, '\0');
+}
+
+TEST_F(DrawFrameTest, FramesStretchOverTheRectanglesSizeAtTheOrigin) {
+    // Every pixel of the 2 x 2 frame becomes a 2 x 2 block of the surface.
+    const std::vector<uint32_t> stretched = {kA, kA, kB, kB, kA, kA, kB, kB, kC, kC, kD, kD, kC, kC, kD, kD};
+    const uint32_t e = 0xEE;
+    Video bottomUp;  // rows stored bottom first
+    bottomUp.frames = {Bgr24(kC, kD) + Bgr24(kA, kB), Bgr24(kD, kC) + Bgr24(kB, kA)};
+    Video topDown = bottomUp;
+    topDown.height = -2;
+    topDown.frames = {Bgr24(kA, kB) + Bgr24(kC, kD)};
+    Video palette;
+    palette.bits = 8;
+    palette.clrUsed = 4;
+    for (uint32_t colour : {kA, kB, kC, kD}) {
+        palette.palette += static_cast<char>(colour & 0xFF);
+        palette.palette += static_cast<char>((colour >> 8) & 0xFF);
+        palette.palette += static_cast<char>((colour >> 16) & 0xFF);
+        palette.palette += '\0';
+    }
+    palette.frames = {std::string("\x02\x03\0\0\x00\x01\0\0", 8)};  // rows of 4 bytes, bottom first
+    struct Case {
+        const char* label;
+        Video video;
+        int32_t frame;
+        ShortRect rect;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"bottom-up 24 bits", bottomUp, 0, {{0, 0, 4, 4}}, stretched},
+        {"second frame, mirrored", bottomUp, 1, {{0, 0, 4, 4}},
+         {kB, kB, kA, kA, kB, kB, kA, kA, kD, kD, kC, kC, kD, kD, kC, kC}},
+        {"top-down 24 bits", topDown, 0, {{0, 0, 4, 4}}, stretched},
+        {"8 bits with a palette", palette, 0, {{0, 0, 4, 4}}, stretched},
+        // The rectangle gives the size only: drawn at (0, 0) all the same.
+        {"offset rectangle", bottomUp, 0, {{1, 1, 5, 5}}, stretched},
+        {"rectangle of 2 x 2", bottomUp, 0, {{7, 9, 9, 11}}, {kA, kB, e, e, kC, kD, e, e, e, e, e, e, e, e, e, e}},
+        {"wider than tall", bottomUp, 0, {{0, 0, 1, 4}}, {kA, kA, kB, kB, e, e, e, e, e, e, e, e, e, e, e, e}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OpenMovie(c.video);
+        Clear();
+        EXPECT_EQ(BackgroundMovie::DrawFrame(c.frame, &surface_, c.rect), 0);
+        EXPECT_EQ(Pixels(), c.expected);
+        BackgroundMovie::Close();
+    }
+}
+
+TEST_F(DrawFrameTest, FailuresDrawNothing) {
+    const ShortRect whole{{0, 0, 4, 4}};
+    EXPECT_EQ(BackgroundMovie::DrawFrame(0, &surface_, whole), kBackgroundMovieNoReader) << "before Open";
+    Video v;
+    v.frames = {Bgr24(kC, kD) + Bgr24(kA, kB), std::string(5, 'x')};  // the second frame is cut short
+    OpenMovie(v);
+    struct Case {
+        const char* label;
+        int32_t frame;
+        bool surface;
+        ShortRect rect;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"past the end", 2, true, whole, kBackgroundMovieNoFrame},
+        {"negative frame", -1, true, whole, kBackgroundMovieNoFrame},
+        {"frame shorter than its picture", 1, true, whole, kBackgroundMovieNoFrame},
+        {"empty rectangle", 0, true, {{3, 3, 3, 8}}, kBackgroundMovieNotDrawn},
+        {"inverted rectangle", 0, true, {{4, 4, 0, 0}}, kBackgroundMovieNotDrawn},
+        {"no surface", 0, false, whole, kBackgroundMovieNotDrawn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(BackgroundMovie::DrawFrame(c.frame, c.surface ? &surface_ : nullptr, c.rect), c.result);
+        EXPECT_EQ(Pixels(), std::vector<uint32_t>(16, 0xEEu));
+    }
+    BackgroundMovie::Close();
+    EXPECT_EQ(BackgroundMovie::DrawFrame(0, &surface_, whole), kBackgroundMovieNoReader) << "after Close";
 }
 
 }  // namespace
