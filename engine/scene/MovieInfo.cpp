@@ -18,12 +18,15 @@
 #include "engine/port/MessageSink.h"
 #include "engine/port/PortClock.h"
 #include "engine/port/ShortRect.h"
+#include "engine/scene/BackgroundMovie.h"
 #include "engine/scene/CheckMemoryAvailable.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/SoundTrack.h"
 #include "platform/toolbox/ToolboxDialogs.h"
+#include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStringList.h"
+#include "platform/toolbox/ToolboxText.h"
 
 namespace {
 
@@ -197,14 +200,6 @@ void FitMovieRect(ShortRect* destination, const ShortRect& movie) {
     }
 }
 
-void MovieInfo::CloseBackgroundMovie() {
-    bgMovieOn = 0;
-    // Opening and closing movie files come with the background-movie work;
-    // until then no handle is ever set.
-    movieHandle = nullptr;
-    movieHandleWord = 0;
-}
-
 void MovieInfo::DeleteSoundTrack() {
     delete soundTrack;
     soundTrack = nullptr;
@@ -342,6 +337,73 @@ void NearestPreviousKey(Actor* actor, int32_t frame, int32_t* best) {
 }  // namespace
 
 Figure* MovieInfo::CurrentFigure() const { return scene ? scene->currentFigure : nullptr; }
+
+// Background movie.
+
+namespace {
+
+int16_t ClampToShort(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, 0, INT16_MAX)); }
+
+void CloseMovie(MovieInfo* movie) {
+    BackgroundMovie::Close();
+    movie->movieHandle = nullptr;
+    movie->movieHandleWord = 0;
+}
+
+}  // namespace
+
+void MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
+    if (!spec) return;
+    // Opening forgets the handles of a movie still open: close it first.
+    if (movieHandle) CloseMovie(this);
+    ToolboxLengthPrefixedToC(spec->name, movieFile);
+    movieVolume = spec->volume;
+    movieFolder = spec->parentId;
+    movieRate = 0;
+    movieFrameLimit = 0;
+    int32_t height = 0, width = 0, count = 0;
+    float rate = 0.0f;
+    PGETFRAME reader = nullptr;
+    const int32_t result = BackgroundMovie::Open(*spec, &height, &width, &count, &rate, &reader);
+    movieRate = FrameIndex(rate);
+    movieFrameLimit = FrameIndex(static_cast<float>(count) * rate);
+    if (result != 0) {
+        CloseMovie(this);
+        return;
+    }
+    movieHandle = reader;
+    movieRect = ShortRect{{0, 0, ClampToShort(height), ClampToShort(width)}};
+    movieStartFrame = 0;
+}
+
+void MovieInfo::CloseBackgroundMovie() {
+    bgMovieOn = 0;
+    if (movieHandle) CloseMovie(this);
+}
+
+void MovieInfo::RenderBackgroundMovie(const ShortRect& destination) {
+    if (!movieHandle || !bgMovieOn) return;
+    uint16_t fore[3], back[3];
+    ToolboxGetForeColor(fore);
+    ToolboxGetBackColor(back);
+    ToolboxForeColor(0xFFFF, 0xFFFF, 0xFFFF);
+    ToolboxBackColor(0, 0, 0);
+    int32_t frame = 0;
+    // Before the start frame the first frame shows; so it does at a rate
+    // of 0, which has no later frames.
+    if (static_cast<float>(movieStartFrame) <= currentFrame && framesPerSecond != 0)
+        frame = FrameIndex((currentFrame - static_cast<float>(movieStartFrame)) /
+                           static_cast<float>(framesPerSecond) * static_cast<float>(movieRate));
+    if (frame <= movieFrameLimit) {
+        ShortRect rect = destination;
+        FitMovieRect(&rect, movieRect);
+        lastMovieFrame = frame;
+        const ToolboxPixelMap& map = ToolboxPortPixelMap();
+        if (map.direct && map.baseAddress && map.table) BackgroundMovie::DrawFrame(frame, &map, rect);
+    }
+    ToolboxForeColor(fore[0], fore[1], fore[2]);
+    ToolboxBackColor(back[0], back[1], back[2]);
+}
 
 int32_t MovieInfo::NextKeyFrame(bool includeFigure) {
     const auto frame = FrameIndex(currentFrame);

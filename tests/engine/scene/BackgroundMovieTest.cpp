@@ -7,8 +7,8 @@
 
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32AviTesting.h"
-#include "platform/win32/Win32Gdi.h"
 #include "tests/engine/port/PortFilesFixture.h"
+#include "tests/engine/scene/BackgroundMovieSupport.h"
 #include "tests/platform/win32/AviBuilder.h"
 
 namespace {
@@ -18,20 +18,8 @@ using avi_builder::Video;
 
 class BackgroundMovieTest : public PortFilesTest {
 protected:
-    // Writes bytes as Movies\name and describes it by the folder's volume
-    // and id.
     ToolboxFileSpec MovieFile(const std::string& bytes, const std::string& name = "clip.avi") {
-        folder_.MakeFile("Movies/" + name, bytes);
-        unsigned char folderName[256];
-        ToolboxCToLengthPrefixed(folder_.Win("Movies").c_str(), folderName);
-        CatalogRecord record;
-        record.name = folderName;
-        EXPECT_EQ(ToolboxResolvePath(&record, 0), 0);
-        ToolboxFileSpec spec;
-        spec.volume = record.volume;
-        spec.parentId = record.folderId;
-        ToolboxCToLengthPrefixed(name.c_str(), spec.name);
-        return spec;
+        return WriteMovieFile(folder_, bytes, name);
     }
     int32_t height_ = -1, width_ = -1, frames_ = -1;
     float rate_ = -1.0f;
@@ -161,66 +149,33 @@ TEST_F(BackgroundMovieTest, AnOpenWhileOpenClosesTheFormerMovie) {
     EXPECT_EQ(Win32AviUsers(), 0u);
 }
 
-// A 4 x 4 top-down 32-bit surface, cleared to 0xEE, behind a memory DC.
+// Frames drawn into a 4 x 4 surface.
 class DrawFrameTest : public BackgroundMovieTest {
 protected:
-    void SetUp() override {
-        BackgroundMovieTest::SetUp();
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = 4;
-        info.bmiHeader.biHeight = -4;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(bitmap_, nullptr);
-        pixels_ = static_cast<uint32_t*>(bits);
-        surface_.context = CreateCompatibleDC(nullptr);
-        SelectObject(surface_.context, bitmap_);
-        Clear();
-    }
     void TearDown() override {
-        DeleteDC(surface_.context);
-        DeleteObject(bitmap_);
         BackgroundMovie::Close();
         BackgroundMovieTest::TearDown();
     }
-    void Clear() { std::fill(pixels_, pixels_ + 16, 0xEEu); }
-    std::vector<uint32_t> Pixels() const { return std::vector<uint32_t>(pixels_, pixels_ + 16); }
     void OpenMovie(const Video& v) {
         ASSERT_EQ(BackgroundMovie::Open(MovieFile(Avi(v)), &height_, &width_, &frames_, &rate_, &reader_), 0);
     }
 
-    HBITMAP bitmap_ = nullptr;
-    uint32_t* pixels_ = nullptr;
-    ToolboxPixelMap surface_;
+    MovieSurface surface_;
 };
 
 // 2 x 2 frames, each as the file stores it, and the picture seen from the
 // top: a = top left, b = top right, c = bottom left, d = bottom right.
 constexpr uint32_t kA = 0x102030, kB = 0x405060, kC = 0x708090, kD = 0xA0B0C0;
 
-std::string Bgr24(uint32_t left, uint32_t right) {
-    // One row of 2 pixels, blue first, padded to 8 bytes.
-    std::string row;
-    for (uint32_t p : {left, right}) {
-        row += static_cast<char>(p & 0xFF);
-        row += static_cast<char>((p >> 8) & 0xFF);
-        row += static_cast<char>((p >> 16) & 0xFF);
-    }
-    return row + std::string(2, '\0');
-}
-
 TEST_F(DrawFrameTest, FramesStretchOverTheRectanglesSizeAtTheOrigin) {
     // Every pixel of the 2 x 2 frame becomes a 2 x 2 block of the surface.
     const std::vector<uint32_t> stretched = {kA, kA, kB, kB, kA, kA, kB, kB, kC, kC, kD, kD, kC, kC, kD, kD};
     const uint32_t e = 0xEE;
     Video bottomUp;  // rows stored bottom first
-    bottomUp.frames = {Bgr24(kC, kD) + Bgr24(kA, kB), Bgr24(kD, kC) + Bgr24(kB, kA)};
+    bottomUp.frames = {Frame24(kA, kB, kC, kD), Frame24(kB, kA, kD, kC)};
     Video topDown = bottomUp;
     topDown.height = -2;
-    topDown.frames = {Bgr24(kA, kB) + Bgr24(kC, kD)};
+    topDown.frames = {Frame24(kC, kD, kA, kB)};  // top row first
     Video palette;
     palette.bits = 8;
     palette.clrUsed = 4;
@@ -252,18 +207,18 @@ TEST_F(DrawFrameTest, FramesStretchOverTheRectanglesSizeAtTheOrigin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         OpenMovie(c.video);
-        Clear();
-        EXPECT_EQ(BackgroundMovie::DrawFrame(c.frame, &surface_, c.rect), 0);
-        EXPECT_EQ(Pixels(), c.expected);
+        surface_.Clear();
+        EXPECT_EQ(BackgroundMovie::DrawFrame(c.frame, &surface_.map, c.rect), 0);
+        EXPECT_EQ(surface_.Pixels(), c.expected);
         BackgroundMovie::Close();
     }
 }
 
 TEST_F(DrawFrameTest, FailuresDrawNothing) {
     const ShortRect whole{{0, 0, 4, 4}};
-    EXPECT_EQ(BackgroundMovie::DrawFrame(0, &surface_, whole), kBackgroundMovieNoReader) << "before Open";
+    EXPECT_EQ(BackgroundMovie::DrawFrame(0, &surface_.map, whole), kBackgroundMovieNoReader) << "before Open";
     Video v;
-    v.frames = {Bgr24(kC, kD) + Bgr24(kA, kB), std::string(5, 'x')};  // the second frame is cut short
+    v.frames = {Frame24(kA, kB, kC, kD), std::string(5, 'x')};  // the second frame is cut short
     OpenMovie(v);
     struct Case {
         const char* label;
@@ -282,11 +237,11 @@ TEST_F(DrawFrameTest, FailuresDrawNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(BackgroundMovie::DrawFrame(c.frame, c.surface ? &surface_ : nullptr, c.rect), c.result);
-        EXPECT_EQ(Pixels(), std::vector<uint32_t>(16, 0xEEu));
+        EXPECT_EQ(BackgroundMovie::DrawFrame(c.frame, c.surface ? &surface_.map : nullptr, c.rect), c.result);
+        EXPECT_EQ(surface_.Pixels(), std::vector<uint32_t>(16, 0xEEu));
     }
     BackgroundMovie::Close();
-    EXPECT_EQ(BackgroundMovie::DrawFrame(0, &surface_, whole), kBackgroundMovieNoReader) << "after Close";
+    EXPECT_EQ(BackgroundMovie::DrawFrame(0, &surface_.map, whole), kBackgroundMovieNoReader) << "after Close";
 }
 
 }  // namespace
