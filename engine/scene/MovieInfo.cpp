@@ -359,8 +359,6 @@ void MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
     ToolboxLengthPrefixedToC(spec->name, movieFile);
     movieVolume = spec->volume;
     movieFolder = spec->parentId;
-    movieRate = 0;
-    movieFrameLimit = 0;
     int32_t height = 0, width = 0, count = 0;
     float rate = 0.0f;
     PGETFRAME reader = nullptr;

@@ -13,12 +13,12 @@
 #include "engine/port/ShortRect.h"
 
 class Actor;
-struct ToolboxFileSpec;
 class Figure;
 class FileStream;
 class KeyTrack;
 class Scene;
 class SoundTrack;
+struct ToolboxFileSpec;
 
 // FlashInfo: the Flash export settings of the movie.
 class FlashInfo {

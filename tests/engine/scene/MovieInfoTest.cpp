@@ -634,6 +634,9 @@ TEST_F(BackgroundMovieSettingsTest, SetBackgroundMovieKeepsTheNameAndOpensTheMov
         {"picture wider than 16 bits", large, "wide.avi", true, 29, 29, 1, 32767},
         // Rate and limit are kept as reported; the movie is closed.
         {"compressed: no frame reader", compressed, "mjpg.avi", false, 29, 59, 0, 0},
+        // Kept whole though its folder and name make no Windows path: the
+        // open fails before anything is read.
+        {"a name of 255 characters", ThreeByTwo(5), std::string(251, 'L') + ".avi", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
