@@ -18,12 +18,15 @@
 #include "engine/port/MessageSink.h"
 #include "engine/port/PortClock.h"
 #include "engine/port/ShortRect.h"
+#include "engine/scene/BackgroundMovie.h"
 #include "engine/scene/CheckMemoryAvailable.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/SoundTrack.h"
 #include "platform/toolbox/ToolboxDialogs.h"
+#include "platform/toolbox/ToolboxScreen.h"
 #include "platform/toolbox/ToolboxStringList.h"
+#include "platform/toolbox/ToolboxText.h"
 
 namespace {
 
@@ -173,12 +176,28 @@ void MovieInfo::RefreshAllActors() {
     }
 }
 
-void MovieInfo::CloseBackgroundMovie() {
-    bgMovieOn = 0;
-    // Opening and closing movie files come with the background-movie work;
-    // until then no handle is ever set.
-    movieHandle = nullptr;
-    movieHandleWord = 0;
+void FitMovieRect(ShortRect* destination, const ShortRect& movie) {
+    enum { kTop, kLeft, kBottom, kRight };
+    if (!destination) return;
+    int16_t* d = destination->v;
+    const int32_t movieWidth = movie.v[kRight] - movie.v[kLeft];
+    const int32_t movieHeight = movie.v[kBottom] - movie.v[kTop];
+    const int32_t width = d[kRight] - d[kLeft];
+    const int32_t height = d[kBottom] - d[kTop];
+    if (movieWidth <= 0 || movieHeight <= 0 || width <= 0 || height <= 0) return;
+    // Single precision, the new side rounded with 0.49 and the margin halved
+    // and truncated. The new side never exceeds the old one, so the edges
+    // stay inside the destination.
+    const float aspect = static_cast<float>(movieWidth) / static_cast<float>(movieHeight);
+    if (aspect < static_cast<float>(width) / static_cast<float>(height)) {
+        const auto newWidth = std::min(width, static_cast<int32_t>(static_cast<float>(height) * aspect + 0.49f));
+        d[kLeft] = static_cast<int16_t>(d[kLeft] + static_cast<int32_t>(static_cast<float>(width - newWidth) * 0.5f));
+        d[kRight] = static_cast<int16_t>(d[kLeft] + newWidth);
+    } else {
+        const auto newHeight = std::min(height, static_cast<int32_t>(static_cast<float>(width) / aspect + 0.49f));
+        d[kTop] = static_cast<int16_t>(d[kTop] + static_cast<int32_t>(static_cast<float>(height - newHeight) * 0.5f));
+        d[kBottom] = static_cast<int16_t>(d[kTop] + newHeight);
+    }
 }
 
 void MovieInfo::DeleteSoundTrack() {
@@ -318,6 +337,71 @@ void NearestPreviousKey(Actor* actor, int32_t frame, int32_t* best) {
 }  // namespace
 
 Figure* MovieInfo::CurrentFigure() const { return scene ? scene->currentFigure : nullptr; }
+
+// Background movie.
+
+namespace {
+
+int16_t ClampToShort(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, 0, INT16_MAX)); }
+
+void CloseMovie(MovieInfo* movie) {
+    BackgroundMovie::Close();
+    movie->movieHandle = nullptr;
+    movie->movieHandleWord = 0;
+}
+
+}  // namespace
+
+void MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
+    if (!spec) return;
+    // Opening forgets the handles of a movie still open: close it first.
+    if (movieHandle) CloseMovie(this);
+    ToolboxLengthPrefixedToC(spec->name, movieFile);
+    movieVolume = spec->volume;
+    movieFolder = spec->parentId;
+    int32_t height = 0, width = 0, count = 0;
+    float rate = 0.0f;
+    PGETFRAME reader = nullptr;
+    const int32_t result = BackgroundMovie::Open(*spec, &height, &width, &count, &rate, &reader);
+    movieRate = FrameIndex(rate);
+    movieFrameLimit = FrameIndex(static_cast<float>(count) * rate);
+    if (result != 0) {
+        CloseMovie(this);
+        return;
+    }
+    movieHandle = reader;
+    movieRect = ShortRect{{0, 0, ClampToShort(height), ClampToShort(width)}};
+    movieStartFrame = 0;
+}
+
+void MovieInfo::CloseBackgroundMovie() {
+    bgMovieOn = 0;
+    if (movieHandle) CloseMovie(this);
+}
+
+void MovieInfo::RenderBackgroundMovie(const ShortRect& destination) {
+    if (!movieHandle || !bgMovieOn) return;
+    uint16_t fore[3], back[3];
+    ToolboxGetForeColor(fore);
+    ToolboxGetBackColor(back);
+    ToolboxForeColor(0xFFFF, 0xFFFF, 0xFFFF);
+    ToolboxBackColor(0, 0, 0);
+    int32_t frame = 0;
+    // Before the start frame the first frame shows; so it does at a rate
+    // of 0, which has no later frames.
+    if (static_cast<float>(movieStartFrame) <= currentFrame && framesPerSecond != 0)
+        frame = FrameIndex((currentFrame - static_cast<float>(movieStartFrame)) /
+                           static_cast<float>(framesPerSecond) * static_cast<float>(movieRate));
+    if (frame <= movieFrameLimit) {
+        ShortRect rect = destination;
+        FitMovieRect(&rect, movieRect);
+        lastMovieFrame = frame;
+        const ToolboxPixelMap& map = ToolboxPortPixelMap();
+        if (map.direct && map.baseAddress && map.table) BackgroundMovie::DrawFrame(frame, &map, rect);
+    }
+    ToolboxForeColor(fore[0], fore[1], fore[2]);
+    ToolboxBackColor(back[0], back[1], back[2]);
+}
 
 int32_t MovieInfo::NextKeyFrame(bool includeFigure) {
     const auto frame = FrameIndex(currentFrame);

@@ -4,12 +4,13 @@
 // recently initialised one is CurrentMovieInfo (SceneState): channels, key
 // tracks and actors learn the current frame and frame count through it.
 //
-// Frames, loop, output, the sound track, playback and frame stepping, and
-// the key-frame controls. The background movie comes with its own work; its
-// fields exist here, empty.
+// Frames, loop, output, the sound track, the background movie, playback and
+// frame stepping, and the key-frame controls.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/port/ShortRect.h"
 
 class Actor;
 class Figure;
@@ -17,6 +18,7 @@ class FileStream;
 class KeyTrack;
 class Scene;
 class SoundTrack;
+struct ToolboxFileSpec;
 
 // FlashInfo: the Flash export settings of the movie.
 class FlashInfo {
@@ -54,7 +56,7 @@ inline constexpr int16_t kShrinkMessageEntry = 3;
 inline constexpr int16_t kMovieNameEntry = 8;
 
 inline constexpr int32_t kFrameCountMemoryCheckBytes = 100000;
-inline constexpr int32_t kMovieFileNameBytes = 131;  // at most 130 characters
+inline constexpr int32_t kMovieFileNameBytes = 256;  // at most 255 characters, a whole file name
 inline constexpr int32_t kSoundFileNameBytes = 1024;  // at most 1023 characters
 // The alert before a frame-rate change retimes a sound track or movie.
 inline constexpr int16_t kFrameRateAlertId = 170;
@@ -66,6 +68,11 @@ inline constexpr int16_t kBadRetimeRangeEntry = 24;
 
 // ReadOldMovieData results.
 inline constexpr int32_t kOldMovieDataBadNumber = -1;
+
+// Shrinks destination (top, left, bottom, right) to the aspect of movie,
+// centred: narrower when the movie is relatively taller, else lower. An
+// empty or inverted rectangle on either side changes nothing.
+void FitMovieRect(ShortRect* destination, const ShortRect& movie);
 
 class MovieInfo {
 public:
@@ -108,6 +115,12 @@ public:
     virtual void RefreshAllActors();
     virtual void OnFrameSet(int32_t) {}
     virtual void SetFrameHookFlag(uint8_t flag) { frameHookFlag = flag; }
+    // Draws the background movie's frame for the current frame, fitted to
+    // the movie's aspect within destination, into the port's pixel map
+    // (only a direct one with pixels and a table). Nothing unless a movie is
+    // open and on, or past the movie's frame limit.
+    virtual void RenderBackgroundMovie(const ShortRect& destination);
+    // Turns the background movie off and closes it.
     virtual void CloseBackgroundMovie();
     virtual void SetOutputType(int32_t type) { outputType = type; }
     // Takes track (nothing for null), deleting the former one; gives it
@@ -172,6 +185,14 @@ public:
     void SetFrameChanged() { changeWord |= 1; }
     void ClearFrameChanged() { changeWord &= ~1u; }
 
+    // Background movie: keeps the name (up to 255 characters), volume and
+    // folder of spec and opens it, closing a movie already open (the on byte
+    // keeps its value). On success the movie rate is its frames per second
+    // truncated, the frame limit its frame count times its frames per
+    // second, its rectangle its size and its start frame 0; a movie that
+    // does not open leaves no handle. Nothing for null; flag is not read.
+    void SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t flag);
+
     // Rates and output.
     // Stores the rate and marks the scene's movie settings changed. With a
     // sound track or a background movie, a new rate first shows alert
@@ -202,10 +223,10 @@ public:
     int32_t renderStyle = 0;
     int32_t outputType = 0;
     FlashInfo flash;
-    // Background movie (opened by the background-movie work).
-    void* movieHandle = nullptr;
+    // Background movie.
+    void* movieHandle = nullptr;  // its frame reader; null: no movie
     int16_t movieHandleWord = 0;
-    int16_t movieRect[4] = {};
+    ShortRect movieRect;  // the movie's picture (top, left, bottom, right)
     int32_t movieStartFrame = 0;
     int32_t movieRate = 0;
     int32_t movieFrameLimit = 0;

@@ -215,10 +215,13 @@ void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*
         ShowListMessage(kReaderMessageList, kMovieFileMissingMessage, nullptr);
         return nullptr;
     }
-    // FIXME: the background-movie work opens the file; its name is kept.
-    CopyToField(movie->movieFile, file);
-    movie->movieVolume = volume;
-    movie->movieFolder = folder;
+    // The name as the file gives it (up to 255 characters), in the folder
+    // it gives: the one the movie settings keep and write back.
+    ToolboxFileSpec spec;
+    spec.volume = static_cast<int16_t>(volume);
+    spec.parentId = folder;
+    ToolboxCToLengthPrefixed(file, spec.name);
+    movie->SetBackgroundMovie(&spec, 0);
     return nullptr;
 }
 

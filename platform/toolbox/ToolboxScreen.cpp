@@ -17,6 +17,12 @@ constexpr int32_t kLargestCoordinate = INT16_MAX;
 
 ToolboxScreenState& Screen() { return ToolboxCurrentState().screen; }
 
+void StoreColour(uint16_t colour[3], uint16_t red, uint16_t green, uint16_t blue) {
+    colour[0] = red;
+    colour[1] = green;
+    colour[2] = blue;
+}
+
 int16_t ToShort(int32_t value) { return static_cast<int16_t>(std::clamp(value, 0, kLargestCoordinate)); }
 
 void Link() {
@@ -86,15 +92,20 @@ void ToolboxGetClip(ToolboxRect* rect) {
 }
 
 void ToolboxForeColor(uint16_t red, uint16_t green, uint16_t blue) {
-    uint16_t* c = Screen().portForeColor;
-    c[0] = red;
-    c[1] = green;
-    c[2] = blue;
+    StoreColour(Screen().portForeColor, red, green, blue);
 }
 
-void ToolboxGetForeColor(uint16_t rgb[3]) {
-    for (int32_t i = 0; i < 3; ++i) rgb[i] = Screen().portForeColor[i];
+void ToolboxGetForeColor(uint16_t rgb[3]) { std::copy_n(Screen().portForeColor, 3, rgb); }
+
+void ToolboxBackColor(uint16_t red, uint16_t green, uint16_t blue) {
+    StoreColour(Screen().portBackColor, red, green, blue);
 }
+
+void ToolboxGetBackColor(uint16_t rgb[3]) { std::copy_n(Screen().portBackColor, 3, rgb); }
+
+void ToolboxSetPortPixelMap(const ToolboxPixelMap* map) { Screen().portPixelMap = map ? *map : ToolboxPixelMap{}; }
+
+const ToolboxPixelMap& ToolboxPortPixelMap() { return Screen().portPixelMap; }
 
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
     Screen().devices.clear();

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Types.h"
+
 struct ToolboxRect {
     int16_t top = 0;
     int16_t left = 0;
@@ -52,10 +54,29 @@ void ToolboxOffsetRect(ToolboxRect* rect, int16_t dh, int16_t dv);
 void ToolboxCurrentPoint(ToolboxPoint* point);
 int16_t ToolboxScreenTopMargin();
 
+// The pixels a port draws into: their memory (base address, bytes a row,
+// bounds), whether pixels hold colours directly (16 or 32 bits) rather than
+// indices into the colour table, the table, and the device context through
+// which Windows draws into them.
+struct ToolboxPixelMap {
+    void* baseAddress = nullptr;
+    int32_t rowBytes = 0;
+    ToolboxRect bounds;
+    bool direct = false;
+    const void* table = nullptr;
+    HDC context = nullptr;
+};
+
 // The current drawing port. The library draws nothing; the port keeps what
-// is set on it: its clip rectangle (empty at start) and its foreground
-// colour (16-bit components, black at start).
+// is set on it: its clip rectangle (empty at start), its foreground and
+// background colours (16-bit components, black and white at start) and its
+// pixel map (none at start: no base address).
 void ToolboxClipRect(const ToolboxRect* rect);
 void ToolboxGetClip(ToolboxRect* rect);
 void ToolboxForeColor(uint16_t red, uint16_t green, uint16_t blue);
 void ToolboxGetForeColor(uint16_t rgb[3]);
+void ToolboxBackColor(uint16_t red, uint16_t green, uint16_t blue);
+void ToolboxGetBackColor(uint16_t rgb[3]);
+// Copies map (null: none) as the port's pixel map.
+void ToolboxSetPortPixelMap(const ToolboxPixelMap* map);
+const ToolboxPixelMap& ToolboxPortPixelMap();

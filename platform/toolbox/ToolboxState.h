@@ -70,6 +70,8 @@ struct ToolboxScreenState {
     int32_t alertCount = 0;  // alerts run so far
     ToolboxRect portClip;    // the current port's clip rectangle
     uint16_t portForeColor[3] = {0, 0, 0};
+    uint16_t portBackColor[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    ToolboxPixelMap portPixelMap;
     ToolboxPortRecord port;  // the current port and its regions
 };
 

@@ -468,7 +468,7 @@ int32_t StretchDIBits(HDC context, int32_t x, int32_t y, int32_t width, int32_t 
     if (usage != DIB_RGB_COLORS || operation != SRCCOPY) return 0;
     return Win32StretchPixels(context, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, bits, info,
                               true)
-               ? height
+               ? sourceHeight
                : 0;
 }
 

@@ -145,8 +145,9 @@ WIN32_EXPORT bool StretchBlt(HDC destination, int32_t x, int32_t y, int32_t widt
                              uint32_t operation);
 // Draws from pixel memory that info describes. As on Windows, the source
 // rectangle of a bottom-up image is measured from its bottom-left corner,
-// of a top-down one from its top-left corner. The number of rows drawn
-// (the destination height), 0 on failure.
+// of a top-down one from its top-left corner. As on Windows, the number of
+// source scan lines copied (the source height, however many destination
+// rows that stretches to), 0 on failure.
 WIN32_EXPORT int32_t StretchDIBits(HDC context, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourceX,
                                    int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, const void* bits,
                                    const BITMAPINFO* info, uint32_t usage, uint32_t operation);

@@ -269,6 +269,8 @@ struct Win32MultimediaState {
     std::vector<Win32MciEvent> events;
     uint32_t waveOutDevices = 1;
     uint32_t mmioOpens = 0;
+    uint32_t aviUsers = 0;      // AVIFileInit calls not yet ended
+    uint32_t aviOpenFiles = 0;  // AVI files open now
 };
 
 struct Win32State {

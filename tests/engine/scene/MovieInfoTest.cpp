@@ -19,8 +19,14 @@
 #include "tests/engine/fileio/FileIoTestSupport.h"
 #include "platform/toolbox/ToolboxDialogsTesting.h"
 #include "platform/toolbox/ToolboxResources.h"
+#include "engine/scene/BackgroundMovie.h"
+#include "platform/toolbox/ToolboxScreenTesting.h"
+#include "platform/win32/Win32AviTesting.h"
+#include "tests/engine/port/PortFilesFixture.h"
+#include "tests/engine/scene/BackgroundMovieSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 #include "tests/engine/scene/SoundTrackDoubles.h"
+#include "tests/platform/win32/AviBuilder.h"
 
 namespace {
 
@@ -529,6 +535,306 @@ TEST_F(MovieInfoTest, UniverseFileComesFromTheStringList) {
     Scene scene(nullptr, nullptr);
     EXPECT_EQ(scene.ReadUniverseFile(nullptr), 0);
     EXPECT_EQ(seen, ":Runtime:Universe.pz3");
+}
+
+}  // namespace
+
+namespace {
+
+// Rectangles are top, left, bottom, right.
+TEST(FitMovieRectTest, ShrinksToTheMovieAspectCentred) {
+    struct Case {
+        const char* label;
+        ShortRect destination, movie, expected;
+    };
+    const Case cases[] = {
+        // 320x240 (aspect 4/3) into 100x100: height 100 / (4/3) + 0.49 = 75.49
+        // -> 75, top + (100 - 75) x 0.5 = 12.5 -> 12.
+        {"wider movie", {{0, 0, 100, 100}}, {{0, 0, 240, 320}}, {{12, 0, 87, 100}}},
+        // 240x320 (aspect 0.75) into 200x100 at (10, 20): width 100 x 0.75 +
+        // 0.49 -> 75, left 20 + (200 - 75) x 0.5 = 20 + 62.5 -> 82.
+        {"taller movie", {{10, 20, 110, 220}}, {{0, 0, 320, 240}}, {{10, 82, 110, 157}}},
+        // 4:3 into 40x30: the aspects are equal, 40 / (4/3) + 0.49 -> 30.
+        {"equal aspects", {{0, 0, 30, 40}}, {{0, 0, 3, 4}}, {{0, 0, 30, 40}}},
+        // 3:2 into 10x10: 10 / 1.5 + 0.49 = 7.16 -> 7, top + 1.5 -> 1.
+        {"rounded side", {{0, 0, 10, 10}}, {{0, 0, 2, 3}}, {{1, 0, 8, 10}}},
+        // 1:1 into 200x100 around the origin: width 100, left -100 + 50.
+        {"negative coordinates", {{-50, -100, 50, 100}}, {{0, 0, 1, 1}}, {{-50, -50, 50, 50}}},
+        {"movie of no width", {{0, 0, 100, 100}}, {{0, 0, 240, 0}}, {{0, 0, 100, 100}}},
+        {"movie of no height", {{0, 0, 100, 100}}, {{0, 0, 0, 320}}, {{0, 0, 100, 100}}},
+        {"destination of no height", {{5, 5, 5, 50}}, {{0, 0, 240, 320}}, {{5, 5, 5, 50}}},
+        {"destination of no width", {{5, 5, 50, 5}}, {{0, 0, 240, 320}}, {{5, 5, 50, 5}}},
+        {"inverted destination", {{50, 50, 10, 10}}, {{0, 0, 240, 320}}, {{50, 50, 10, 10}}},
+        {"inverted movie", {{0, 0, 100, 100}}, {{240, 320, 0, 0}}, {{0, 0, 100, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ShortRect rect = c.destination;
+        FitMovieRect(&rect, c.movie);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(rect.v[i], c.expected.v[i]) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using avi_builder::Avi;
+using avi_builder::Video;
+
+// Movie settings with movie files in a test folder.
+class BackgroundMovieSettingsTest : public PortFilesTest {
+protected:
+    ToolboxFileSpec MovieFile(const Video& v, const std::string& name = "clip.avi") {
+        return WriteMovieFile(folder_, Avi(v), name);
+    }
+
+    SceneStateScope sceneState_;
+    ActorStateScope actorState_;
+    FileIoStateScope fileIo_;
+};
+
+// 3 x 2 pictures at 30000 / 1001 frames per second.
+Video ThreeByTwo(int32_t frames) {
+    Video v;
+    v.width = 3;
+    v.height = 2;
+    v.rate = 30000;
+    v.scale = 1001;
+    v.frames.assign(static_cast<size_t>(frames), std::string(24, 'a'));
+    return v;
+}
+
+TEST_F(BackgroundMovieSettingsTest, SetBackgroundMovieKeepsTheNameAndOpensTheMovie) {
+    Video fast = ThreeByTwo(2);
+    fast.rate = 0xFFFFFFFF;  // 4,294,967,295 frames a second: held at the largest count
+    fast.scale = 1;
+    Video compressed = ThreeByTwo(2);
+    compressed.compression = 0x47504A4D;  // MJPG
+    Video large = ThreeByTwo(1);
+    large.width = 40000;  // held at 32767 in the rectangle; no frame is ever decoded
+    large.height = 1;
+    large.frames = {std::string(4, 'x')};
+    const std::string longName = std::string(196, 'n') + ".avi";  // 200 characters: more than the old 130
+    struct Case {
+        const char* label;
+        Video video;
+        std::string name;
+        bool open;
+        // rate = the reported frames per second truncated; limit = frames x
+        // that rate, truncated.
+        int32_t rate, limit;
+        int16_t bottom, right;
+    };
+    const Case cases[] = {
+        // 30000 / 1001 = 29.97: rate 29; limit 5 x 29.97 = 149.85 -> 149.
+        {"29.97 frames a second", ThreeByTwo(5), "clip.avi", true, 29, 149, 2, 3},
+        {"a name of 200 characters", ThreeByTwo(5), longName, true, 29, 149, 2, 3},
+        {"hostile rate", fast, "fast.avi", true, INT32_MAX, INT32_MAX, 2, 3},
+        {"picture wider than 16 bits", large, "wide.avi", true, 29, 29, 1, 32767},
+        // Rate and limit are kept as reported; the movie is closed.
+        {"compressed: no frame reader", compressed, "mjpg.avi", false, 29, 59, 0, 0},
+        // Kept whole though its folder and name make no Windows path: the
+        // open fails before anything is read.
+        {"a name of 255 characters", ThreeByTwo(5), std::string(251, 'L') + ".avi", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MovieInfo movie(nullptr);
+        movie.Init(10, 1072);
+        movie.bgMovieOn = 1;
+        const ToolboxFileSpec spec = MovieFile(c.video, c.name);
+        movie.SetBackgroundMovie(&spec, 0);
+        EXPECT_EQ(std::string(movie.movieFile), c.name);
+        EXPECT_EQ(movie.movieVolume, spec.volume);
+        EXPECT_EQ(movie.movieFolder, spec.parentId);
+        EXPECT_EQ(movie.movieHandle != nullptr, c.open);
+        EXPECT_EQ(movie.movieRate, c.rate);
+        EXPECT_EQ(movie.movieFrameLimit, c.limit);
+        EXPECT_EQ(movie.movieRect.v[2], c.bottom);
+        EXPECT_EQ(movie.movieRect.v[3], c.right);
+        EXPECT_EQ(movie.movieStartFrame, 0);
+        EXPECT_EQ(movie.bgMovieOn, 1) << "opening leaves the switch alone";
+        EXPECT_EQ(Win32AviOpenFiles(), c.open ? 1u : 0u);
+        EXPECT_EQ(Win32AviUsers(), c.open ? 1u : 0u);
+    }
+    EXPECT_EQ(Win32AviOpenFiles(), 0u) << "the settings close their movie when destroyed";
+    EXPECT_EQ(Win32AviUsers(), 0u);
+}
+
+TEST_F(BackgroundMovieSettingsTest, ASecondMovieReplacesTheFirstAndCloseReleasesIt) {
+    MovieInfo movie(nullptr);
+    movie.Init(10, 1072);
+    movie.bgMovieOn = 1;
+    const ToolboxFileSpec first = MovieFile(ThreeByTwo(2), "first.avi");
+    movie.SetBackgroundMovie(&first, 0);
+    Video second = ThreeByTwo(3);
+    second.rate = 12;
+    second.scale = 1;
+    const ToolboxFileSpec secondSpec = MovieFile(second, "second.avi");
+    movie.SetBackgroundMovie(&secondSpec, 0);
+    EXPECT_EQ(std::string(movie.movieFile), "second.avi");
+    EXPECT_EQ(movie.movieRate, 12);
+    EXPECT_EQ(movie.movieFrameLimit, 36);
+    EXPECT_EQ(Win32AviOpenFiles(), 1u) << "the first file is closed";
+    EXPECT_EQ(Win32AviUsers(), 1u);
+    EXPECT_EQ(movie.bgMovieOn, 1);
+
+    // A movie that does not open after one that did: none stays open.
+    const ToolboxFileSpec missing = MovieFile(second, "third.avi");
+    ToolboxFileSpec gone = missing;
+    ToolboxCToLengthPrefixed("gone.avi", gone.name);
+    movie.SetBackgroundMovie(&gone, 0);
+    EXPECT_EQ(movie.movieHandle, nullptr);
+    EXPECT_EQ(Win32AviOpenFiles(), 0u);
+    EXPECT_EQ(Win32AviUsers(), 0u);
+    movie.SetBackgroundMovie(nullptr, 0);  // nothing
+    EXPECT_EQ(std::string(movie.movieFile), "gone.avi");
+
+    movie.SetBackgroundMovie(&secondSpec, 0);
+    ASSERT_NE(movie.movieHandle, nullptr);
+    movie.movieHandleWord = 3;
+    movie.CloseBackgroundMovie();
+    EXPECT_EQ(movie.movieHandle, nullptr);
+    EXPECT_EQ(movie.movieHandleWord, 0);
+    EXPECT_EQ(movie.bgMovieOn, 0);
+    EXPECT_EQ(Win32AviOpenFiles(), 0u);
+    EXPECT_EQ(Win32AviUsers(), 0u);
+    movie.CloseBackgroundMovie();  // nothing open: nothing to end
+    EXPECT_EQ(Win32AviUsers(), 0u);
+}
+
+TEST_F(BackgroundMovieSettingsTest, AFrameRateChangeWithAMovieAttachedAsksFirst) {
+    Scene scene(nullptr, nullptr);
+    MovieInfo* movie = scene.movieInfo;
+    const ToolboxFileSpec spec = MovieFile(ThreeByTwo(2));
+    movie->SetBackgroundMovie(&spec, 0);
+    ASSERT_NE(movie->movieHandle, nullptr);
+    const size_t alerts = ToolboxAlertRuns().size();
+    movie->SetFramesPerSecond(24);
+    ASSERT_EQ(ToolboxAlertRuns().size(), alerts + 1);
+    EXPECT_EQ(ToolboxAlertRuns().back().id, kFrameRateAlertId);
+    EXPECT_EQ(movie->framesPerSecond, 24);
+    movie->SetFramesPerSecond(24);  // the same rate: no alert
+    EXPECT_EQ(ToolboxAlertRuns().size(), alerts + 1);
+    movie->CloseBackgroundMovie();
+    movie->SetFramesPerSecond(30);  // no movie any more
+    EXPECT_EQ(ToolboxAlertRuns().size(), alerts + 1);
+}
+
+// Colours, 0xRRGGBB, of the frames of the rendering movie.
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+
+class RenderBackgroundMovieTest : public BackgroundMovieSettingsTest {
+protected:
+    void SetUp() override {
+        BackgroundMovieSettingsTest::SetUp();
+        // 2 x 2 frames at 2 frames a second: frame 0 red over green, frame
+        // 1 blue over white. Rate 2, limit 2 x 2 = 4.
+        Video v;
+        v.rate = 2;
+        v.frames = {Frame24(kRed, kRed, kGreen, kGreen), Frame24(kBlue, kBlue, kWhite, kWhite)};
+        movie_ = std::make_unique<MovieInfo>(nullptr);
+        movie_->Init(100, 1072);
+        const ToolboxFileSpec spec = MovieFile(v);
+        movie_->SetBackgroundMovie(&spec, 0);
+        ASSERT_NE(movie_->movieHandle, nullptr);
+        movie_->bgMovieOn = 1;
+        movie_->framesPerSecond = 4;
+        ToolboxSetPortPixelMap(&surface_.map);
+    }
+    void TearDown() override {
+        movie_.reset();
+        BackgroundMovieSettingsTest::TearDown();
+    }
+
+    std::unique_ptr<MovieInfo> movie_;
+    MovieSurface surface_;
+};
+
+TEST_F(RenderBackgroundMovieTest, TheCurrentFrameChoosesTheMovieFrame) {
+    const uint32_t e = MovieSurface::kBlank;
+    // Destination 4 wide, 2 high; the square movie fits as 2 x 2 with its
+    // left edge at 1 (FitMovieRect), but the frame is drawn from (0, 0)
+    // with the fitted size: the top-left 2 x 2 pixels.
+    const ShortRect destination{{0, 0, 2, 4}};
+    const std::vector<uint32_t> first = {kRed, kRed, e, e, kGreen, kGreen, e, e, e, e, e, e, e, e, e, e};
+    const std::vector<uint32_t> second = {kBlue, kBlue, e, e, kWhite, kWhite, e, e, e, e, e, e, e, e, e, e};
+    const std::vector<uint32_t> none(16, e);
+    struct Case {
+        const char* label;
+        float current;
+        int32_t start, fps;
+        bool on;
+        int32_t last;  // the last movie frame drawn afterwards (-1 from the start)
+        std::vector<uint32_t> pixels;
+    };
+    const Case cases[] = {
+        // frame = (current - start) / fps x movie rate, truncated.
+        {"at the start frame", 0.0f, 0, 4, true, 0, first},
+        {"(3 - 0) / 4 x 2 = 1.5", 3.0f, 0, 4, true, 1, second},
+        {"(5 - 3) / 4 x 2 = 1", 5.0f, 3, 4, true, 1, second},
+        {"before the start frame: the first frame", 2.0f, 3, 4, true, 0, first},
+        {"a rate of 0: the first frame", 7.0f, 0, 0, true, 0, first},
+        // (9 - 0) / 4 x 2 = 4.5 -> 4, not past the limit 4: no such frame,
+        // nothing drawn, but remembered.
+        {"at the limit", 9.0f, 0, 4, true, 4, none},
+        {"(10 - 0) / 4 x 2 = 5: past the limit", 10.0f, 0, 4, true, -1, none},
+        {"switched off", 3.0f, 0, 4, false, -1, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        surface_.Clear();
+        movie_->lastMovieFrame = -1;
+        movie_->currentFrame = c.current;
+        movie_->movieStartFrame = c.start;
+        movie_->framesPerSecond = c.fps;
+        movie_->bgMovieOn = c.on ? 1 : 0;
+        ToolboxForeColor(1, 2, 3);
+        ToolboxBackColor(4, 5, 6);
+        movie_->RenderBackgroundMovie(destination);
+        EXPECT_EQ(movie_->lastMovieFrame, c.last);
+        EXPECT_EQ(surface_.Pixels(), c.pixels);
+        uint16_t fore[3], back[3];
+        ToolboxGetForeColor(fore);
+        ToolboxGetBackColor(back);
+        EXPECT_EQ((std::vector<uint16_t>{fore[0], fore[1], fore[2], back[0], back[1], back[2]}),
+                  (std::vector<uint16_t>{1, 2, 3, 4, 5, 6}))
+            << "colours restored";
+    }
+}
+
+TEST_F(RenderBackgroundMovieTest, OnlyADirectPixelMapWithPixelsAndATableIsDrawnInto) {
+    const ShortRect destination{{0, 0, 4, 4}};
+    struct Case {
+        const char* label;
+        bool direct, pixels, table;
+    };
+    const Case cases[] = {
+        {"indexed", false, true, true},
+        {"no pixels", true, false, true},
+        {"no table", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ToolboxPixelMap map = surface_.map;
+        map.direct = c.direct;
+        if (!c.pixels) map.baseAddress = nullptr;
+        if (!c.table) map.table = nullptr;
+        ToolboxSetPortPixelMap(&map);
+        movie_->lastMovieFrame = -1;
+        movie_->RenderBackgroundMovie(destination);
+        EXPECT_EQ(movie_->lastMovieFrame, 0) << "the frame is chosen all the same";
+        EXPECT_EQ(surface_.Pixels(), std::vector<uint32_t>(16, MovieSurface::kBlank));
+    }
+    ToolboxSetPortPixelMap(&surface_.map);
+    movie_->RenderBackgroundMovie(destination);
+    EXPECT_EQ(surface_.Pixels()[15], kGreen) << "stretched over the whole surface";
+    movie_->CloseBackgroundMovie();
+    surface_.Clear();
+    movie_->bgMovieOn = 1;
+    movie_->RenderBackgroundMovie(destination);
+    EXPECT_EQ(surface_.Pixels(), std::vector<uint32_t>(16, MovieSurface::kBlank)) << "closed";
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SoundTrack.h"
+#include "platform/toolbox/ToolboxScreen.h"
+#include "platform/win32/Win32AviTesting.h"
+#include "tests/engine/scene/BackgroundMovieSupport.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
+#include "tests/platform/win32/AviBuilder.h"
 
 namespace {
 
@@ -204,6 +208,76 @@ TEST_F(MovieInfoReaderTest, SoundTrackFromASceneFile) {
     EXPECT_EQ(track->EndFrame(), 20);
     ASSERT_EQ(ReadMovie("soundStartEnd -2147483648 2147483647"), 0);
     EXPECT_EQ(track->EndFrame(), -2147483648 + 99);
+}
+
+TEST_F(MovieInfoReaderTest, SceneFileWithABackgroundMovieOpensIt) {
+    // bg.avi, written by the tests' AVI builder: 2 x 2 pixels, 24 bits,
+    // 3 frames at dwRate 25 / dwScale 2 = 12.5 frames a second. Frame 0 is
+    // red over green, frame 1 blue over white, frame 2 black.
+    const uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, white = 0xFFFFFF;
+    avi_builder::Video video;
+    video.rate = 25;
+    video.scale = 2;
+    video.frames = {Frame24(red, red, green, green), Frame24(blue, blue, white, white), Frame24(0, 0, 0, 0)};
+    PutVoriz("Movies/bg.avi", avi_builder::Avi(video));
+    ASSERT_EQ(ReadMovie("numFrames 30\ncurrentFrame 2\nframesPerSec 15\nmovieFile Movies\\bg.avi\n0 0\n"
+                        "bgMovieOn 1"),
+              0);
+    MovieInfo& m = Movie();
+    ASSERT_NE(m.movieHandle, nullptr);
+    EXPECT_STREQ(m.movieFile, "Movies\\bg.avi");
+    EXPECT_EQ(m.bgMovieOn, 1);
+    EXPECT_EQ(m.movieRate, 12);        // 12.5 truncated
+    EXPECT_EQ(m.movieFrameLimit, 37);  // 3 frames x 12.5 = 37.5, truncated
+    EXPECT_EQ((std::vector<int16_t>{m.movieRect.v[0], m.movieRect.v[1], m.movieRect.v[2], m.movieRect.v[3]}),
+              (std::vector<int16_t>{0, 0, 2, 2}));
+    EXPECT_EQ(m.movieStartFrame, 0);
+    EXPECT_EQ(Win32AviOpenFiles(), 1u);
+    EXPECT_TRUE(sink_.texts.empty());
+
+    // Scene frame 2 at 15 frames a second is 2 / 15 s; at the movie rate of
+    // 12 that is movie frame 2 / 15 x 12 = 1.6 -> 1. The square movie fills
+    // the square 4 x 4 surface: each pixel of frame 1 becomes 2 x 2.
+    MovieSurface surface;
+    ToolboxSetPortPixelMap(&surface.map);
+    m.RenderBackgroundMovie(ShortRect{{0, 0, 4, 4}});
+    EXPECT_EQ(m.lastMovieFrame, 1);
+    EXPECT_EQ(surface.Pixels(), (std::vector<uint32_t>{blue, blue, blue, blue, blue, blue, blue, blue, white, white,
+                                                       white, white, white, white, white, white}));
+    ToolboxSetPortPixelMap(nullptr);
+
+    // A block without a movieFile line leaves the movie; another one
+    // replaces it, the first file closed.
+    ASSERT_EQ(ReadMovie("numFrames 40"), 0);
+    EXPECT_NE(m.movieHandle, nullptr);
+    video.frames.pop_back();
+    PutVoriz("Movies/other.avi", avi_builder::Avi(video));
+    ASSERT_EQ(ReadMovie("movieFile Movies\\other.avi\n0 0"), 0);
+    EXPECT_STREQ(m.movieFile, "Movies\\other.avi");
+    EXPECT_EQ(m.movieFrameLimit, 25);  // 2 x 12.5
+    EXPECT_EQ(Win32AviOpenFiles(), 1u);
+    EXPECT_EQ(m.bgMovieOn, 1);
+}
+
+TEST_F(MovieInfoReaderTest, MovieFileNamesKeepUpTo255Characters) {
+    // A name longer than the 130 characters the settings once held is kept
+    // whole, so that the name written back is the one opened.
+    const std::string name = "Movies\\" + std::string(193, 'm') + ".avi";  // 204 characters
+    avi_builder::Video video;
+    video.frames = {std::string(16, 'x')};
+    PutVoriz("Movies/" + std::string(193, 'm') + ".avi", avi_builder::Avi(video));
+    ASSERT_EQ(ReadMovie("movieFile " + name + "\n0 0"), 0);
+    EXPECT_EQ(std::string(Movie().movieFile), name);
+    EXPECT_NE(Movie().movieHandle, nullptr);
+
+    // A line of more than 255 characters is read up to 255; the rest of it
+    // is no volume number, so the line changes nothing and the open movie
+    // stays.
+    sink_.texts.clear();
+    ASSERT_EQ(ReadMovie("movieFile " + std::string(300, 'q') + ".avi\n0 0"), 0);
+    EXPECT_TRUE(sink_.texts.empty());
+    EXPECT_EQ(std::string(Movie().movieFile), name);
+    EXPECT_NE(Movie().movieHandle, nullptr);
 }
 
 }  // namespace

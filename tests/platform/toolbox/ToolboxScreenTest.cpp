@@ -105,4 +105,35 @@ TEST_F(ToolboxScreenTest, ThePortKeepsItsClipAndForegroundColour) {
     EXPECT_EQ((std::vector<uint16_t>{rgb[0], rgb[1], rgb[2]}), (std::vector<uint16_t>{1, 2, 65535}));
 }
 
+TEST_F(ToolboxScreenTest, ThePortKeepsItsBackgroundColourAndPixelMap) {
+    uint16_t rgb[3];
+    ToolboxGetBackColor(rgb);
+    EXPECT_EQ((std::vector<uint16_t>{rgb[0], rgb[1], rgb[2]}), (std::vector<uint16_t>{65535, 65535, 65535}));
+    ToolboxBackColor(7, 0, 9);
+    ToolboxGetBackColor(rgb);
+    EXPECT_EQ((std::vector<uint16_t>{rgb[0], rgb[1], rgb[2]}), (std::vector<uint16_t>{7, 0, 9}));
+    ToolboxGetForeColor(rgb);
+    EXPECT_EQ((std::vector<uint16_t>{rgb[0], rgb[1], rgb[2]}), (std::vector<uint16_t>{0, 0, 0})) << "apart";
+
+    EXPECT_EQ(ToolboxPortPixelMap().baseAddress, nullptr);
+    uint32_t pixels[4] = {};
+    const uint32_t table = 0;
+    ToolboxPixelMap map;
+    map.baseAddress = pixels;
+    map.rowBytes = 8;
+    map.bounds = ToolboxRect{0, 0, 2, 2};
+    map.direct = true;
+    map.table = &table;
+    ToolboxSetPortPixelMap(&map);
+    map.rowBytes = 99;  // the port keeps its own copy
+    EXPECT_EQ(ToolboxPortPixelMap().baseAddress, pixels);
+    EXPECT_EQ(ToolboxPortPixelMap().rowBytes, 8);
+    EXPECT_EQ(ToolboxPortPixelMap().bounds.right, 2);
+    EXPECT_TRUE(ToolboxPortPixelMap().direct);
+    EXPECT_EQ(ToolboxPortPixelMap().table, &table);
+    ToolboxSetPortPixelMap(nullptr);
+    EXPECT_EQ(ToolboxPortPixelMap().baseAddress, nullptr);
+    EXPECT_FALSE(ToolboxPortPixelMap().direct);
+}
+
 }  // namespace

@@ -267,6 +267,38 @@ TEST_F(Win32GdiTest, WindowDCsDrawIntoTheWindowSurface) {
         << "released";
 }
 
+TEST_F(Win32GdiTest, StretchDIBitsCountsSourceScanLines) {
+    // The result is the number of source scan lines copied, whatever the
+    // destination height: callers compare it with the source's height.
+    InfoBlock info = Layout(2, 3, 32);
+    const uint32_t pixels[6] = {1, 2, 3, 4, 5, 6};
+    HDC screen = GetDC(nullptr);
+    struct Case {
+        const char* label;
+        int32_t height, sourceY, sourceHeight, result;
+    };
+    const Case cases[] = {
+        {"same size", 3, 0, 3, 3},
+        {"stretched to 9 rows", 9, 0, 3, 3},
+        {"shrunk to 1 row", 1, 0, 3, 3},
+        {"two source rows stretched to 5", 5, 1, 2, 2},
+        {"no source rows", 4, 0, 0, 0},
+        {"no destination rows", 0, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(StretchDIBits(screen, 0, 0, 2, c.height, 0, c.sourceY, 2, c.sourceHeight, pixels, info.Info(),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  c.result);
+    }
+    // Stretched 3 rows to 6: each source row twice, the top row (memory row
+    // 2: 5, 6) first.
+    ASSERT_EQ(StretchDIBits(screen, 0, 0, 2, 6, 0, 0, 2, 3, pixels, info.Info(), DIB_RGB_COLORS, SRCCOPY), 3);
+    const uint32_t column[6] = {5, 5, 3, 3, 1, 1};
+    for (int32_t y = 0; y < 6; ++y) EXPECT_EQ(Win32SurfacePixel(nullptr, 0, y), column[y]) << y;
+    ReleaseDC(nullptr, screen);
+}
+
 }  // namespace
 
 namespace {
