@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -121,6 +122,15 @@ TEST_F(BvhJointMappingTest, LongNamesAreComparedWhole) {
 TEST_F(BvhJointMappingTest, ReportTakesTheNameAsText) {
     EXPECT_EQ(Map({"%s%n%d"}), (Names{"-"}));
     EXPECT_EQ(ReportsWithoutBase(), (Names{UnmappedText("%s%n%d")}));
+}
+
+// Thousands of chest joints: three map, every further one is reported.
+TEST_F(BvhJointMappingTest, ManyChestJoints) {
+    const Names chests(2000, "Chest");
+    const Names mapped = Map(chests);
+    EXPECT_EQ(Names(mapped.begin(), mapped.begin() + 4), (Names{"chest", "lCollar", "rCollar", "-"}));
+    EXPECT_EQ(std::count(mapped.begin(), mapped.end(), "-"), 1997);
+    EXPECT_EQ(ReportsWithoutBase().size(), 1997u);
 }
 
 TEST_F(BvhJointMappingTest, QuietMappingReportsNothing) {
