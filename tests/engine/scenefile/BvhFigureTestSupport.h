@@ -134,20 +134,35 @@ inline std::string BvhText(const std::vector<BvhJointSpec>& joints, const std::v
     return text;
 }
 
-class BvhFigureTest : public SceneFileTest {
+// The scene-file fixture with the BVH messages and the standard names.
+class BvhSceneTest : public SceneFileTest {
 protected:
     void SetUp() override {
         SceneFileTest::SetUp();
         UseLists({{1031, BvhFigureMessages()}});
         names_ = std::make_unique<StandardNames>();
-        figure_ = MakeFigure(new Figure(scene_.get(), nullptr), StandardBvhParts());
-        scene_->currentFigure = figure_;
-        scene_->movieInfo->SetFrameCount(30, 0, false);
     }
     void TearDown() override {
         scene_.reset();
         names_.reset();
         SceneFileTest::TearDown();
+    }
+    // A read stream over a BVH file written with text.
+    StreamPtr OpenBvh(const std::string& text) {
+        return StreamPtr(OpenStream(PutVoriz("m" + std::to_string(files_++) + ".bvh", text).c_str(), kStreamRead, 0));
+    }
+
+    std::unique_ptr<StandardNames> names_;
+    int32_t files_ = 0;
+};
+
+class BvhFigureTest : public BvhSceneTest {
+protected:
+    void SetUp() override {
+        BvhSceneTest::SetUp();
+        figure_ = MakeFigure(new Figure(scene_.get(), nullptr), StandardBvhParts());
+        scene_->currentFigure = figure_;
+        scene_->movieInfo->SetFrameCount(30, 0, false);
     }
 
     // Initialises figure with a "BODY" root and the parts, each with its
@@ -169,12 +184,9 @@ protected:
 
     // Reads text into motion; the reader's status.
     int32_t Read(BvhMotion& motion, const std::string& text) {
-        StreamPtr stream(OpenStream(PutVoriz("m" + std::to_string(files_++) + ".bvh", text).c_str(), kStreamRead, 0));
+        StreamPtr stream = OpenBvh(text);
         EXPECT_NE(stream, nullptr);
         return motion.Read(stream.get());
-    }
-    StreamPtr OpenBvh(const std::string& text) {
-        return StreamPtr(OpenStream(PutVoriz("m" + std::to_string(files_++) + ".bvh", text).c_str(), kStreamRead, 0));
     }
 
     Actor* Part(const char* name) const { return figure_->FindActorByInternalName(name); }
@@ -190,7 +202,5 @@ protected:
         return out;
     }
 
-    std::unique_ptr<StandardNames> names_;
     Figure* figure_ = nullptr;
-    int32_t files_ = 0;
 };

@@ -1,7 +1,6 @@
 // A BVH capture imported onto a figure read from a scene file.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "engine/actors/Actor.h"
@@ -39,22 +38,12 @@ std::string FigureScene() {
     return text + figure + "\t}\n}\n";
 }
 
-class BvhImportSceneFileTest : public SceneFileTest {
+class BvhImportSceneFileTest : public BvhSceneTest {
 protected:
     void SetUp() override {
-        SceneFileTest::SetUp();
-        UseLists({{1031, BvhFigureMessages()}});
-        names_ = std::make_unique<StandardNames>();
-        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
-        scene_->rootActor = universe_;
+        BvhSceneTest::SetUp();
+        scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
     }
-    void TearDown() override {
-        scene_.reset();
-        names_.reset();
-        SceneFileTest::TearDown();
-    }
-    std::unique_ptr<StandardNames> names_;
-    Actor* universe_ = nullptr;
 };
 
 // bvh_example.bvh (75 frames) onto the figure at frame 0 of a 30-frame
@@ -89,7 +78,7 @@ TEST_F(BvhImportSceneFileTest, CaptureKeysEveryMappedPart) {
     ASSERT_EQ(order[1], 2);
     ASSERT_EQ(order[2], 0);
 
-    StreamPtr stream(OpenStream(PutVoriz("capture.bvh", BvhFixtureText("bvh_example.bvh")).c_str(), kStreamRead, 0));
+    StreamPtr stream = OpenBvh(BvhFixtureText("bvh_example.bvh"));
     ASSERT_NE(stream, nullptr);
     sink_.texts.clear();
     ASSERT_EQ(ImportBvhMotion(scene_.get(), stream.get(), new BvhMotion, 0, 1, false), kBvhReadOk);
