@@ -1,5 +1,6 @@
 #include "engine/scenefile/BvhFigureMotion.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -29,8 +30,10 @@ struct BvhApplyPass {
     bool continuousAngles = false;
 };
 
+// A value that overflowed (a file's values are finite, their products need
+// not be) leaves the channel as it was.
 void SetBvhChannel(Channel* channel, float value) {
-    if (channel) channel->SetValue(value);
+    if (channel && std::isfinite(value)) channel->SetValue(value);
 }
 
 // Sets the channels of the part that joint drives from the joint's transform
