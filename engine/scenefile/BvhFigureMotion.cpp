@@ -79,6 +79,7 @@ void ApplyBvhJoint(const BvhApplyPass& pass, const BvhJoint* joint, bool firstFr
         const int32_t axis = order[k];
         if (axis < 0 || axis > 2) continue;
         const float angle = ClampTinyBvhAngle(angles[k]);
+        if (!std::isfinite(angle)) continue;  // nor the reference of the next frame
         SetBvhChannel(rotations[axis], angle);
         actor->lastEulerAngles[axis] = angle;
     }

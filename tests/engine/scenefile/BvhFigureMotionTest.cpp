@@ -147,14 +147,15 @@ TEST_F(BvhFigureMotionTest, TranslationAndScaleByScaleMode) {
     }
 }
 
-// Values whose products overflow key nothing that is not a number.
+// Values whose products overflow (the scale of the raw matrix) key nothing
+// that is not a number; the next frame is keyed as usual.
 TEST_F(BvhFigureMotionTest, OverflowingValuesKeepTheChannelsFinite) {
     const std::string text = BvhText(
         {{"Hips", -1, {}, "Xposition Yposition Zposition Xscale Yscale Zscale Zrotation", {0, 1, 0}}},
         {"3e38 3e38 3e38 3e38 3e38 3e38 45", "1 2 3 1 1 1 10"});
     for (int32_t mode : {1, kBvhScaleModeRaw}) {
         SCOPED_TRACE(mode);
-        ASSERT_EQ(Apply(text, mode), kBvhApplyOk);
+        ASSERT_EQ(Apply(text, mode, true), kBvhApplyOk);
         for (const char* channel : {"xtran", "ytran", "ztran", "xScale", "yScale", "zScale", "xrot", "yrot", "zrot"})
             for (int32_t frame : {0, 1}) EXPECT_TRUE(std::isfinite(Value("hip", channel, frame))) << channel << frame;
         EXPECT_NEAR(Value("hip", "zrot", 1), 10.0f, kAngleTolerance);
