@@ -162,6 +162,20 @@ TEST_F(BvhFigureMotionTest, OverflowingValuesKeepTheChannelsFinite) {
     }
 }
 
+// A part with an orientation takes the joint's turn in its own axes: a
+// turn of 30 degrees about y, seen through a quarter turn about z (which
+// carries the y axis onto the x axis, up to its sign), is a turn of 30
+// degrees about x.
+TEST_F(BvhFigureMotionTest, OrientedPartTakesTheTurnInItsOwnAxes) {
+    Actor* hip = Part("hip");
+    hip->SetOrientation(0.0f, 0.0f, 90.0f, false);
+    ASSERT_NE(hip->flags & kActorOrientation, 0u);
+    ASSERT_EQ(Apply(HipMotion({"0 0 0 30"})), kBvhApplyOk);
+    EXPECT_NEAR(std::fabs(Value("hip", "xrot", 0)), 30.0f, kAngleTolerance);
+    EXPECT_NEAR(Value("hip", "yrot", 0), 0.0f, kAngleTolerance);
+    EXPECT_NEAR(Value("hip", "zrot", 0), 0.0f, kAngleTolerance);
+}
+
 TEST_F(BvhFigureMotionTest, TinyAnglesBecomeZero) {
     const struct {
         float in, out;
