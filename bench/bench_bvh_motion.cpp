@@ -7,6 +7,11 @@
 //
 // One transform pass: BvhMotion::SetFrame, ComputeJointTransforms and
 // ComputeRelativeTransforms for one frame (items are frames).
+//
+// Applying 1,000 frames of the same skeleton to a figure of the standard
+// body parts (ApplyBvhMotion: mapping, the transform passes and keying every
+// driven part at every frame), in seconds per frame, against the figure's
+// own transform update at the same 1,000 frames in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,7 +22,14 @@
 #include <string>
 
 #include "bench/BenchTextFiles.h"
+#include "engine/actors/ActorState.h"
+#include "engine/figures/Figure.h"
+#include "engine/figures/Props.h"
 #include "engine/fileio/OpenStream.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+#include "engine/scenefile/BvhFigureMotion.h"
 #include "engine/scenefile/BvhMotion.h"
 
 namespace {
@@ -35,12 +47,12 @@ std::string Skeleton() {
     return whole.substr(0, motion);
 }
 
-// The skeleton with kFrames frames of values from a fixed sequence.
-std::string Capture() {
-    std::string text = Skeleton() + "MOTION\nFrames: " + std::to_string(kFrames) + "\nFrame Time: 0.033333\n";
+// The skeleton with frames frames of values from a fixed sequence.
+std::string Capture(int frames = kFrames) {
+    std::string text = Skeleton() + "MOTION\nFrames: " + std::to_string(frames) + "\nFrame Time: 0.033333\n";
     uint32_t seed = 12345;
     char value[32];
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < frames; ++f) {
         for (int c = 0; c < 75; ++c) {
             seed = seed * 1664525u + 1013904223u;
             const double v = (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 180.0;
@@ -54,7 +66,7 @@ std::string Capture() {
 
 const BenchFile& File() {
     static BenchTextFiles files("voriz-bench-bvh-");
-    return files.Get("capture", "capture.bvh", "capture.bvz", Capture);
+    return files.Get("capture", "capture.bvh", "capture.bvz", [] { return Capture(); });
 }
 
 const char* PathOf(const BenchFile& file, bool packed) { return (packed ? file.winPacked : file.winPlain).c_str(); }
@@ -113,8 +125,96 @@ void BM_Bvh_TransformPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int32_t kApplyFrames = 1000;
+
+// A figure of the standard parts, y up, each part one step from its parent
+// along its limb, every part with its transform channels; its scene's movie
+// holds kApplyFrames frames.
+struct StandardFigure {
+    SceneStateScope sceneState;
+    ActorStateScope actorState;
+    Scene scene{nullptr, nullptr};
+    Figure* figure = nullptr;
+
+    StandardFigure() {
+        scene.movieInfo->SetFrameCount(kApplyFrames, 0, false);
+        figure = new Figure(&scene, nullptr);
+        figure->Init("Figure 1");
+        scene.figures->Append(figure);
+        scene.currentFigure = figure;
+        figure->rootActor = Part("BODY", nullptr, Vec3{0, 1, 0}, Vec3{0, 0, 0});
+        // name, parent, direction of the part from its origin
+        const struct {
+            const char* name;
+            const char* parent;
+            Vec3 step;
+        } parts[] = {
+            {"hip", "BODY", {0, 0.1f, 0}},          {"abdomen", "hip", {0, 0.15f, 0}},
+            {"chest", "abdomen", {0, 0.2f, 0}},     {"neck", "chest", {0, 0.1f, 0}},
+            {"head", "neck", {0, 0.2f, 0}},         {"lCollar", "chest", {0.1f, 0, 0}},
+            {"lShldr", "lCollar", {0.3f, 0, 0}},    {"lForeArm", "lShldr", {0.25f, 0, 0}},
+            {"lHand", "lForeArm", {0.1f, 0, 0}},    {"rCollar", "chest", {-0.1f, 0, 0}},
+            {"rShldr", "rCollar", {-0.3f, 0, 0}},   {"rForeArm", "rShldr", {-0.25f, 0, 0}},
+            {"rHand", "rForeArm", {-0.1f, 0, 0}},   {"lThigh", "hip", {0, -0.45f, 0}},
+            {"lShin", "lThigh", {0, -0.45f, 0}},    {"lFoot", "lShin", {0, -0.1f, 0.15f}},
+            {"lToe", "lFoot", {0, 0, 0.05f}},       {"rThigh", "hip", {0, -0.45f, 0}},
+            {"rShin", "rThigh", {0, -0.45f, 0}},    {"rFoot", "rShin", {0, -0.1f, 0.15f}},
+            {"rToe", "rFoot", {0, 0, 0.05f}},
+        };
+        for (const auto& p : parts) {
+            Actor* parent = figure->FindActorByInternalName(p.parent);
+            Part(p.name, parent, parent->endPoint, Vec3Add(parent->endPoint, p.step));
+        }
+    }
+    Actor* Part(const char* name, Actor* parent, Vec3 origin, Vec3 end) {
+        auto* part = new BodyPartActor(&scene, nullptr);
+        part->SetInternalName(name, 0);
+        part->SetDisplayName(name, 0);
+        figure->AddActor(part);
+        if (parent) part->SetParent(parent, 0, 0, 0, nullptr, 0, 0);
+        part->origin = origin;
+        part->endPoint = end;
+        part->CreateTransformChannels(nullptr);
+        return part;
+    }
+};
+
+void SecondsPerFrame(benchmark::State& state) {
+    state.counters["s/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kApplyFrames,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Bvh_ApplyToFigure(benchmark::State& state) {
+    StandardFigure f;
+    static BenchTextFiles files("voriz-bench-bvh-apply-");
+    const BenchFile& file = files.Get("apply", "apply.bvh", "", [] { return Capture(kApplyFrames); });
+    BvhMotion motion;
+    std::unique_ptr<FileStream> stream(OpenStream(file.winPlain.c_str(), kStreamRead, 0));
+    if (motion.Read(stream.get()) != kBvhReadOk || motion.frameCount != kApplyFrames) state.SkipWithError("read failed");
+    for (auto _ : state) {
+        if (ApplyBvhMotion(f.figure, &motion, false, true) != kBvhApplyOk) state.SkipWithError("apply failed");
+        benchmark::DoNotOptimize(f.figure->rootActor);
+    }
+    SecondsPerFrame(state);
+}
+
+// The reference: the figure's transform update at each of the frames.
+void BM_Figure_TransformUpdate(benchmark::State& state) {
+    StandardFigure f;
+    for (auto _ : state) {
+        for (int32_t frame = 0; frame < kApplyFrames; ++frame) {
+            f.scene.movieInfo->SetCurrentFrame(static_cast<float>(frame), 0, false);
+            f.figure->rootActor->UpdateHierarchy();
+        }
+        benchmark::DoNotOptimize(f.figure->rootActor);
+    }
+    SecondsPerFrame(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Bvh_Read)->Arg(0)->Arg(1)->ArgName("gzip")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stream_RawLines)->Arg(0)->Arg(1)->ArgName("gzip")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bvh_TransformPass);
+BENCHMARK(BM_Bvh_ApplyToFigure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Figure_TransformUpdate)->Unit(benchmark::kMillisecond);

@@ -104,6 +104,19 @@ Actor* ActorNameIndex::FindByDisplayName(const ObjList* list, const char* name) 
     return bucket ? const_cast<Actor*>(*bucket->begin()) : nullptr;
 }
 
+Actor* ActorNameIndex::FindByStemOrDisplayName(const ObjList* list, const char* name) {
+    if (!name) return nullptr;
+    const Bucket* stem = Find(list, kStem, Stem(name));
+    const Bucket* display = Find(list, kDisplay, name);
+    if (!stem || !display) {
+        const Bucket* either = stem ? stem : display;
+        return either ? const_cast<Actor*>(*either->begin()) : nullptr;
+    }
+    const Actor* first = *stem->begin();
+    if (ByOrder{this}(*display->begin(), first)) first = *display->begin();
+    return const_cast<Actor*>(first);
+}
+
 bool ActorNameIndex::Holds(const ObjList* list, const Actor* actor) {
     if (!list || !actor) return false;
     if (!InStep(list)) Rebuild(list);

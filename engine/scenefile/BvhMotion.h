@@ -24,6 +24,7 @@
 
 class Actor;
 class FileStream;
+class Figure;
 
 // Channel kinds, from the channel name on a CHANNELS line. With the axis
 // mode, the X and Z names exchange their kinds (kBvhXposition <->
@@ -65,6 +66,12 @@ inline constexpr int16_t kBvhMessageMissingFrames = 48;
 inline constexpr int16_t kBvhMessageFewValues = 49;
 inline constexpr int16_t kBvhMessageReadStopped = 65;
 inline constexpr int16_t kBvhMessageLineSkipped = 66;
+// A joint that drives no part of the figure; its name goes in at the "%s".
+inline constexpr int16_t kBvhMessageUnmappedJoint = 63;
+
+// Scale mode of raw transforms: joint transforms are applied unaligned and
+// unscaled, and their scale goes to the scale channels.
+inline constexpr int32_t kBvhScaleModeRaw = 2;
 
 // One channel of a joint.
 struct BvhChannel {
@@ -121,6 +128,11 @@ public:
     // its local transform over its ancestors up to (not including) the first
     // mapped one.
     void ComputeRelativeTransforms();
+    // Gives every joint the body part of the figure that it drives (null
+    // when none) and the alignment that turns the part's rest direction onto
+    // the joint's (BvhFigureMotion.h). Unless quiet, each joint left without
+    // a part is reported.
+    void MapJointsToFigure(Figure* figure, bool quiet);
     // Frees every joint; the list is empty afterwards. The frame rows stay.
     void FreeJoints();
     void SetFrameTime(float seconds) { frameTime = seconds; }
@@ -154,7 +166,7 @@ public:
     float lowestEndPointHeight = 10000.0f;
     float highestEndPointHeight = -10000.0f;
     uint8_t axisMode = 0;   // exchange the file's X and Z axes
-    int32_t scaleMode = 1;  // 2: the motion is not scaled to the figure
+    int32_t scaleMode = 1;  // kBvhScaleModeRaw: raw transforms, not scaled to the figure
     int32_t channelTotal = 0;  // channels of every joint: the columns of a full row
 
 private:

@@ -312,6 +312,16 @@ TEST_F(SceneLookupsTest, IndexedLookupsFollowEveryChangeOfListsAndNames) {
             ASSERT_EQ(scene.FindActorByName(probe), WalkFindByName(scene, probe)) << label << " probe " << probe;
             ASSERT_EQ(scene.FindActorByDisplayName(probe), WalkFindByDisplayName(scene, probe))
                 << label << " probe " << probe;
+            // Either name, the first in list order.
+            for (Figure* f : figures) {
+                Actor* first = nullptr;
+                for (int32_t i = 1; !first && i <= f->actors->Count(); ++i) {
+                    auto* a = static_cast<Actor*>(f->actors->GetAt(i));
+                    if (a && (DisplayNameEquals(a, probe) || ActorNameMatches(a, probe))) first = a;
+                }
+                ASSERT_EQ(f->actorNames.FindByStemOrDisplayName(f->actors, probe), first)
+                    << label << " probe " << probe;
+            }
         }
     }
     for (Actor* a : loose) delete a;

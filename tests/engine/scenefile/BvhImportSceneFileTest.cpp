@@ -1,0 +1,111 @@
+// A BVH capture imported onto a figure read from a scene file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/actors/Actor.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/figures/Figure.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scenefile/BvhFigureMotion.h"
+#include "tests/engine/scenefile/BvhFigureTestSupport.h"
+
+namespace {
+
+std::string Number(float v) { return std::to_string(v); }
+std::string Point(const Vec3& p) { return Number(p.x) + " " + Number(p.y) + " " + Number(p.z); }
+
+// A 30-frame scene whose figure has a "BODY" root and the standard parts
+// (BvhFigureTestSupport.h), each with the rotation channels listed y, z, x
+// and the three translations.
+std::string FigureScene() {
+    std::string text =
+        "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+        "movieInfo\n\t{\n\tnumFrames 30\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n"
+        "actor UNIVERSE\n\t{\n\ton\n\t}\n"
+        "actor BODY\n\t{\n\tname BODY\n\ton\n\t}\n";
+    std::string figure = "figure\n\t{\n\tname Figure 1\n\troot BODY\n";
+    for (const BvhPartSpec& part : StandardBvhParts()) {
+        text += std::string("actor ") + part.name + "\n\t{\n\tname " + part.name + "\n\ton\n";
+        text += "\torigin " + Point(part.origin) + "\n\tendPoint " + Point(part.end) + "\n\tchannels\n\t\t{\n";
+        for (const char* channel : {"rotateY yrot", "rotateZ zrot", "rotateX xrot", "translateX xtran",
+                                    "translateY ytran", "translateZ ztran"})
+            text += std::string("\t\t") + channel + "\n\t\t\t{\n\t\t\tinitValue 0\n\t\t\t}\n";
+        text += "\t\t}\n\t}\n";
+        figure += std::string("\taddChild ") + part.name + "\n\t\t" + (part.parent ? part.parent : "BODY") + "\n";
+    }
+    return text + figure + "\t}\n}\n";
+}
+
+class BvhImportSceneFileTest : public BvhSceneTest {
+protected:
+    void SetUp() override {
+        BvhSceneTest::SetUp();
+        scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+    }
+};
+
+// bvh_example.bvh (75 frames) onto the figure at frame 0 of a 30-frame
+// movie: the movie grows to 75 frames, and the eleven parts that joints
+// drive get a key at every frame from 0 to 74; the others keep their one
+// key.
+//
+// The hip at frame 10. Its joint Hips has the channels Xposition Yposition
+// Zposition Xrotation Zrotation Yrotation; each rotation channel multiplies
+// the rotation built so far from the left, so R = Ry Rz Rx. The hip takes no
+// alignment and has no parent joint, so its transform is R with the three
+// positions as translation. The hip's channels are listed y, z, x: its
+// rotation order composes Ry Rz Rx as well, so decomposing R gives back the
+// file's angles, all three small: line 11 of the frames reads
+//   -0.611500 -11.225000 36.540800 1.140100 3.972300 -4.007200
+// so xrot = 1.1401, zrot = 3.9723, yrot = -4.0072.
+// Its translation: the figure's end points span 0 to 1.75 and the motion's
+// rest end points -1.20342 to 8.36694 (pinned by the reader's tests), so
+// s = 1.75 / 9.57036 = 0.182856; with the hip's origin (0.1, 1, 0.2):
+//   xtran = -0.6115 s - 0.1 = -0.211817
+//   ytran = (-11.225 - 1.20342) s = -2.272614
+//   ztran = 36.5408 s - 0.2 = 6.481713
+TEST_F(BvhImportSceneFileTest, CaptureKeysEveryMappedPart) {
+    ASSERT_EQ(ReadText(FigureScene()), 0);
+    Figure* figure = scene_->currentFigure;
+    ASSERT_NE(figure, nullptr);
+    Actor* hip = figure->FindActorByInternalName("hip");
+    ASSERT_NE(hip, nullptr);
+    int32_t order[3] = {};
+    hip->GetRotationOrder(order, nullptr, nullptr, nullptr);
+    ASSERT_EQ(order[0], 1);
+    ASSERT_EQ(order[1], 2);
+    ASSERT_EQ(order[2], 0);
+
+    StreamPtr stream = OpenBvh(BvhFixtureText("bvh_example.bvh"));
+    ASSERT_NE(stream, nullptr);
+    sink_.texts.clear();
+    ASSERT_EQ(ImportBvhMotion(scene_.get(), stream.get(), new BvhMotion, 0, 1, false), kBvhReadOk);
+    EXPECT_EQ(scene_->movieInfo->GetFrameCount(), 75);
+    EXPECT_EQ(scene_->movieInfo->GetCurrentFrame(), 0.0f);
+    EXPECT_EQ(sink_.texts.size(), 13u);  // the unmapped joints
+
+    const char* mapped[] = {"hip",    "neck",   "head",  "rShldr", "rHand", "lShldr",
+                            "lHand",  "rThigh", "rFoot", "lThigh", "lFoot"};
+    const char* unmapped[] = {"abdomen", "chest", "lCollar", "rCollar", "lForeArm", "rForeArm",
+                              "lShin",   "rShin", "lToe",    "rToe"};
+    for (const char* name : mapped) {
+        Actor* part = figure->FindActorByInternalName(name);
+        ASSERT_NE(part, nullptr) << name;
+        for (const char* channel : {"xrot", "yrot", "zrot"})
+            EXPECT_EQ(part->FindChannelByName(channel)->keyTrack->KeyCount(), 75) << name << " " << channel;
+    }
+    for (const char* name : unmapped)
+        EXPECT_EQ(figure->FindActorByInternalName(name)->FindChannelByName("yrot")->keyTrack->KeyCount(), 1) << name;
+
+    auto at10 = [&](const char* channel) { return hip->FindChannelByName(channel)->keyTrack->ValueAt(10.0f); };
+    EXPECT_NEAR(at10("xrot"), 1.1401f, 0.01f);
+    EXPECT_NEAR(at10("zrot"), 3.9723f, 0.01f);
+    EXPECT_NEAR(at10("yrot"), -4.0072f, 0.01f);
+    EXPECT_NEAR(at10("xtran"), -0.211817f, 1e-4f);
+    EXPECT_NEAR(at10("ytran"), -2.272614f, 1e-4f);
+    EXPECT_NEAR(at10("ztran"), 6.481713f, 1e-4f);
+}
+
+}  // namespace
