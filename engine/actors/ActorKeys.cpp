@@ -173,7 +173,8 @@ void Actor::RefreshKeyCaches() {
     if (!keyTrack) return;
     keyTrack->AddKey(0);
     keyTrack->KeepFirstKeyOnly();
-    ForEachChannelIn(channels, [this](Channel* c) {
+    const int32_t frames = KeyTrackMovieFrameCount();
+    ForEachChannelIn(channels, [this, frames](Channel* c) {
         KeyTrack* track = c->keyTrack;
         if (!track || c->IsHidden() || c->IsDriver()) return;
         const bool copyStyle = !(track->flags & kTrackInterpStyleLocked);
@@ -181,19 +182,18 @@ void Actor::RefreshKeyCaches() {
             keyTrack->SetKeyInterp(0, track->KeyFlags(0) & kKeyInterpolationMask);
             keyTrack->SetKeySl(0, track->SlAt(0));
         }
-        for (int32_t frame = 0;;) {
-            const int32_t next = track->NextKeyFrame(frame);
-            if (next == frame) break;
-            frame = next;
-            const int32_t added = keyTrack->AddKey(frame);
-            if (!copyStyle) continue;
-            // A key the summary took (or had) is where AddKey answers; a
-            // refused one may still be there.
-            const int32_t at = track->IndexOfFrame(frame);
-            const int32_t summaryAt = added >= 0 ? added : keyTrack->IndexOfFrame(frame);
-            if (at >= 0 && summaryAt >= 0) {
-                keyTrack->SetKeyInterp(summaryAt, track->KeyFlags(at) & kKeyInterpolationMask);
-                keyTrack->SetKeySl(summaryAt, track->keys[at].sl);  // SlAt of a key's own frame
+        // The channel's keys after frame 0 in order, fitted to the movie
+        // once (a second fit changes nothing).
+        if (frames > 0) track->FitToFrameCount(frames);
+        for (int32_t k = track->IndexAtOrBefore(0) + 1; k < track->count; ++k) {
+            const KeyFrame key = track->keys[k];
+            // A key the summary has is used as it stands (adding it would
+            // answer its index, or refuse it and leave it there).
+            const int32_t existing = keyTrack->IndexOfFrame(key.frame);
+            const int32_t summaryAt = existing >= 0 ? existing : keyTrack->AddKey(key.frame);
+            if (copyStyle && summaryAt >= 0) {
+                keyTrack->SetKeyInterp(summaryAt, key.flags & kKeyInterpolationMask);
+                keyTrack->SetKeySl(summaryAt, key.sl);  // SlAt of a key's own frame
             }
         }
     });

@@ -96,7 +96,8 @@ bool KeyTrack::ResizeKeys(int32_t n) {
 
 bool KeyTrack::InsertKeyAt(int32_t index, const KeyFrame& key) {
     if (!ResizeKeys(count + 1)) return false;
-    std::memmove(keys + index + 1, keys + index, sizeof(KeyFrame) * static_cast<size_t>(count - index));
+    if (index < count)
+        std::memmove(keys + index + 1, keys + index, sizeof(KeyFrame) * static_cast<size_t>(count - index));
     keys[index] = key;
     ++count;
     NoteEdit();
@@ -199,13 +200,16 @@ int32_t KeyTrack::SetOrAddKey(int32_t frame, float value, int32_t* created) {
     if (created) *created = 0;
     if (flags & (kTrackStatic | kTrackLocked)) return kKeyRefused;
     if (frame < 0) return kKeyRefused;
-    const int32_t existing = IndexOfFrame(frame);
+    // Past the last key (keys read in frame order): no key there, and the
+    // new one goes last.
+    const bool last = count > 0 && frame > keys[count - 1].frame;
+    const int32_t existing = last ? -1 : IndexOfFrame(frame);
     if (existing >= 0) {
         keys[existing].value = value;
         NoteEdit();
         return existing;
     }
-    const int32_t at = IndexAtOrBefore(frame) + 1;
+    const int32_t at = last ? count : IndexAtOrBefore(frame) + 1;
     KeyFrame key = at > 0 ? keys[at - 1] : KeyFrame{};
     key.frame = frame;
     key.flags &= ~kKeyBreak;

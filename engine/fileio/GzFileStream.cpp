@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/LocaleFreeNumbers.h"
 #include "base/ShortExactDecimal.h"
 #include "engine/fileio/StreamScan.h"
@@ -113,10 +117,36 @@ inline uint32_t GzFileStream::Take(char* out, uint32_t max, bool (*stop)(unsigne
 
 int32_t GzFileStream::Getc() { return NextCharacter(); }
 
+namespace {
+
+// The first character from i on that is not a blank, or end; sixteen at a
+// time where the text holds them (indentation runs ahead of most words).
+inline uint32_t SkipBlanks(const unsigned char* text, uint32_t i, uint32_t end) {
+    if (i < end && !IsStreamBlank(text[i])) return i;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i controls = _mm_set1_epi8(static_cast<char>('\r' - '\t'));
+    while (end - i >= 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Tab to CR: the byte less tab, unsigned, is at most CR less tab.
+        const __m128i fromTab = _mm_sub_epi8(c, tab);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controls), fromTab);
+        const __m128i blank = _mm_or_si128(control, _mm_cmpeq_epi8(c, space));
+        const auto others = static_cast<uint32_t>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+        if (others != 0) return i + static_cast<uint32_t>(__builtin_ctz(others));
+        i += 16;
+    }
+#endif
+    while (i < end && IsStreamBlank(text[i])) ++i;
+    return i;
+}
+
+}  // namespace
+
 inline bool GzFileStream::BufferedStart(uint32_t* at) const {
     if (pushback != kNoPushback && !IsStreamBlank(pushback)) return false;
-    uint32_t i = inPos_;
-    while (i < inEnd_ && IsStreamBlank(in_[i])) ++i;
+    const uint32_t i = SkipBlanks(in_, inPos_, inEnd_);
     *at = i;
     return i < inEnd_;
 }

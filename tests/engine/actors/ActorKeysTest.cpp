@@ -135,6 +135,30 @@ TEST_F(ActorKeysTest, KeySummaryCollectsVisibleKeys) {
     EXPECT_EQ(summary->KeyAt(1)->sl, 0.5f);
 }
 
+TEST_F(ActorKeysTest, KeySummaryFitsChannelKeysAndLeavesALockedSummary) {
+    // A 60-frame movie: of the keys at 70 and 80 the one at 80 goes and the
+    // one at 70 moves to 59, the last movie frame, in the channel and in the
+    // summary. The summary's new keys take its own value there: 0.
+    Channel* a = ChannelWithKeys(kTranslateXChannelCode, "xtran", 4, {{0, 0.0f}, {20, 1.0f}, {70, 2.0f}, {80, 3.0f}});
+    a->keyTrack->SetKeyInterp(2, kKeyLinear);
+    actor_->RefreshKeyCaches();
+    const KeyTrack* summary = actor_->keyTrack;
+    EXPECT_EQ(Frames(a->keyTrack), (std::vector<int32_t>{0, 20, 59}));
+    EXPECT_EQ(Frames(summary), (std::vector<int32_t>{0, 20, 59}));
+    EXPECT_EQ(summary->KeyAt(2)->flags & kKeyInterpolationMask, kKeyLinear);
+    for (int32_t i = 0; i < summary->KeyCount(); ++i) EXPECT_EQ(summary->KeyAt(i)->value, 0.0f) << i;
+
+    // A locked summary neither drops its stale key nor takes new keys or
+    // styles.
+    actor_->keyTrack->SetKey(50, 1.0f);
+    actor_->keyTrack->SetKeyInterp(1, kKeyConstant);
+    ChannelWithKeys(kTranslateYChannelCode, "ytran", 5, {{0, 0.0f}, {30, 1.0f}});
+    actor_->keyTrack->SetLocked(true);
+    actor_->RefreshKeyCaches();
+    EXPECT_EQ(Frames(summary), (std::vector<int32_t>{0, 20, 50, 59}));
+    EXPECT_EQ(summary->KeyAt(1)->flags & kKeyInterpolationMask, kKeyConstant);
+}
+
 TEST_F(ActorKeysTest, FrameRangeOperations) {
     struct Case {
         const char* label;

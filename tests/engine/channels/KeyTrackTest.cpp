@@ -246,6 +246,22 @@ TEST_F(KeyTrackTest, AddKeyCopiesTheKeyBeforeAndInterpolates) {
     EXPECT_EQ(track_->SetOrAddKey(12, 1.0f, &created), 3);
     EXPECT_EQ(created, 1);
     EXPECT_EQ(Frames(), (std::vector<int32_t>{0, 4, 10, 12, 14}));
+
+    // Past the last key: appended with the last key's flags and sl, its
+    // break cleared; set again, the same key.
+    track_->keys[4].flags |= kKeyBreak;
+    track_->keys[4].sl = 3.0f;
+    EXPECT_EQ(track_->SetOrAddKey(20, 5.0f, &created), 5);
+    EXPECT_EQ(created, 1);
+    const KeyFrame appended = track_->GetKey(5);
+    EXPECT_EQ(appended.frame, 20);
+    EXPECT_EQ(appended.flags, kKeyLinear);
+    EXPECT_EQ(appended.sl, 3.0f);
+    EXPECT_EQ(appended.value, 5.0f);
+    EXPECT_EQ(track_->SetOrAddKey(20, 6.0f, &created), 5);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(track_->GetKey(5).value, 6.0f);
+    EXPECT_EQ(Frames(), (std::vector<int32_t>{0, 4, 10, 12, 14, 20}));
 }
 
 TEST_F(KeyTrackTest, RefusedKeysReturnMinusOneAndRangesThenChangeNothing) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -594,47 +595,48 @@ TEST_F(StreamFileTest, GzipAndPlainReadTheSame) {
     EXPECT_FALSE(packed->HasReadError());
 }
 
+// The transcript of a fixed round of reads until the end of the input.
+std::string Transcript(FileStream& s) {
+    std::string out;
+    char token[8];
+    for (int op = 0;; ++op) {
+        bool ok = false;
+        switch (op % 5) {
+            case 0: {
+                double v = 0.0;
+                ok = s.ReadDouble(&v);
+                out += "d" + std::to_string(ok) + ":" + std::to_string(std::bit_cast<uint64_t>(v));
+                break;
+            }
+            case 1: ok = s.ReadToken(token, sizeof token); out += std::string("t") + token; break;
+            case 2: {
+                int32_t n = 0;
+                ok = s.ReadLong(&n);
+                out += "l" + std::to_string(ok) + ":" + std::to_string(n);
+                break;
+            }
+            case 3: {
+                const int32_t c = s.Getc();  // whatever is held back or next
+                if (c == kStreamEnd) return out;
+                out += "c" + std::to_string(c);
+                break;
+            }
+            case 4: {
+                char line[6];
+                out += "r" + std::to_string(s.ReadLine(line, sizeof line)) + ":" + line;
+                break;
+            }
+        }
+        out += "@" + std::to_string(s.Tell()) + ' ';
+    }
+}
+
 // Tokens, numbers, lines and blanks that straddle the compressed stream's read
 // buffer read as over the plain stream, whichever of their characters falls
 // last in the buffer: the same results, values, held-back characters and
 // rest of the text, the position after every read.
 TEST_F(StreamFileTest, ReadsAcrossTheReadBufferMatchThePlainStream) {
     const std::string items = "-12.5e-3 token 4711  -0.25\t1e+06 x9 . - 7e 123456789012 longertoken -\nab\r\ncd\ref\r";
-    // The transcript of a fixed round of reads until the end of the input.
-    auto transcript = [](FileStream& s) {
-        std::string out;
-        char token[8];
-        for (int op = 0;; ++op) {
-            bool ok = false;
-            switch (op % 5) {
-                case 0: {
-                    double v = 0.0;
-                    ok = s.ReadDouble(&v);
-                    out += "d" + std::to_string(ok) + ":" + std::to_string(std::bit_cast<uint64_t>(v));
-                    break;
-                }
-                case 1: ok = s.ReadToken(token, sizeof token); out += std::string("t") + token; break;
-                case 2: {
-                    int32_t n = 0;
-                    ok = s.ReadLong(&n);
-                    out += "l" + std::to_string(ok) + ":" + std::to_string(n);
-                    break;
-                }
-                case 3: {
-                    const int32_t c = s.Getc();  // whatever is held back or next
-                    if (c == kStreamEnd) return out;
-                    out += "c" + std::to_string(c);
-                    break;
-                }
-                case 4: {
-                    char line[6];
-                    out += "r" + std::to_string(s.ReadLine(line, sizeof line)) + ":" + line;
-                    break;
-                }
-            }
-            out += "@" + std::to_string(s.Tell()) + ' ';
-        }
-    };
     for (size_t shift = 0; shift <= items.size(); ++shift) {
         SCOPED_TRACE(shift);
         std::string text(shift, ' ');
@@ -644,8 +646,29 @@ TEST_F(StreamFileTest, ReadsAcrossTheReadBufferMatchThePlainStream) {
         GzFileStream packed(path.c_str(), "rb");
         ASSERT_TRUE(plain.IsOpen());
         ASSERT_TRUE(packed.IsOpen());
-        const std::string expected = transcript(plain);
-        ASSERT_EQ(transcript(packed), expected);
+        const std::string expected = Transcript(plain);
+        ASSERT_EQ(Transcript(packed), expected);
+    }
+}
+
+TEST_F(StreamFileTest, BlankRunsOfEveryLengthReadAsThePlainStream) {
+    // Runs of 0 to 40 blanks of every kind, between words made of the bytes
+    // on either side of the blank range (BS, SO, US, '!', 0x89, 0xFF).
+    const char kBlanks[] = " \t\n\v\f\r";
+    const std::string words[] = {"\x08", "\x0e", "\x1f", "!", "\x89", "\xff", "12", "-3.5"};
+    std::string text;
+    for (int run = 0; run <= 40; ++run) {
+        for (int i = 0; i < run; ++i) text += kBlanks[(run + i) % 6];
+        text += words[static_cast<size_t>(run) % std::size(words)];
+    }
+    for (size_t shift = 0; shift < 24; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string path = Put("blanks.txt", std::string(shift, '\t') + text);
+        FileStream plain(path.c_str(), "rb");
+        GzFileStream packed(path.c_str(), "rb");
+        ASSERT_TRUE(plain.IsOpen());
+        ASSERT_TRUE(packed.IsOpen());
+        ASSERT_EQ(Transcript(packed), Transcript(plain));
     }
 }
 
