@@ -467,11 +467,17 @@ public:
     // 4"; the fixed names are not made unique here.
     void CreateSpotLight();
 
-    // Editing (SceneEditing.cpp). First forms, which the scene's editing
-    // work completes in place.
-    // Takes the current actor out of its figure (or the universe-level
-    // list) and destroys it; nothing without one. The set-up actor is
-    // forgotten when it is the one.
+    // Editing (SceneEditing.cpp).
+    // Deletes the current actor: a prop, light or camera, a body part only
+    // in set-up mode and never a figure's root there; anything else is
+    // refused without a message. A light's shadow camera goes first; a
+    // deformer takes its zones and base prop with it, a base prop its
+    // magnet and the magnet's zones, a zone every magnet that uses it with
+    // their base props. Children move to the actor's parent keeping their
+    // world pose; the other actors lose the channels, dependant links and
+    // weld entries that point at it. The current actor ends cleared and
+    // LastPickedActor holds the current figure's default pick (its first
+    // other actor when the deleted one was it) or "chest". Sends 1094.
     void DeleteCurrentActor();
     // Remembers the set-up prop (none: forgets it).
     void SetSetupActor(Actor* actor) { setupActor = actor; }
@@ -590,6 +596,15 @@ public:
 
 private:
     int32_t MirrorSides(bool leftToRight, bool withJoints);
+    // Steps of DeleteCurrentActor.
+    void DeleteDependant(Actor* dependant, Actor* actor);
+    void DeleteDependants(Actor* actor);
+    void DetachDeletedActor(Actor* actor);
+    void ForgetDeletedActor(Actor* actor);
+    void RebuildBonesWithout(const Actor* actor);
+    // The current figure's default pick, made its first actor other than
+    // actor when it was actor; "chest" without figure or default pick.
+    Actor* DefaultPickAfterDeleting(const Actor* actor);
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;

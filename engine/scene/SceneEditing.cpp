@@ -1,26 +1,219 @@
-// Editing of the scene document: deleting the current actor and the state
-// of the figure set-up. These are the first forms the single-mesh set-up
-// needs; the scene's editing work completes them here.
+// Editing of the scene document: deleting the current actor with what
+// depends on it, and the state of the figure set-up.
+#include <unordered_map>
+#include <vector>
+
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
+#include "engine/channels/Channel.h"
+#include "engine/figures/Camera.h"
+#include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/Light.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
 
-void Scene::DeleteCurrentActor() {
-    Actor* actor = CurrentActor();
-    if (!actor) return;
-    if (actor->figure) {
-        actor->figure->RemoveActor(actor);
-    } else if (actors && actorNames.Holds(actors, actor)) {
+namespace {
+
+constexpr const char* kChestActorName = "chest";
+
+bool IsExactly(const Actor* actor, TypeCode code) { return actor && actor->GetTypeCode() == code; }
+bool InSetupMode(const Scene& scene) { return (scene.flags & kSceneFigureSetup) != 0; }
+
+// Whether the current actor may be deleted: props, lights and cameras
+// always; body parts only in set-up mode, and never a figure's root there.
+bool MayDelete(const Scene& scene, const Actor* actor) {
+    const bool setup = InSetupMode(scene);
+    if (setup && actor->figure && actor->figure->rootActor == actor) return false;
+    if (actor->IsKind(kPropFamily) || IsExactly(actor, kLightCode) || IsExactly(actor, kCameraCode)) return true;
+    return setup && IsExactly(actor, kBodyPartCode);
+}
+
+bool MagnetHoldsZone(const DeformerProp* magnet, const Actor* zone) {
+    for (int32_t z = 1; z <= magnet->ZoneCount(); ++z)
+        if (magnet->ZoneAt(z) == zone) return true;
+    return false;
+}
+
+}  // namespace
+
+void Scene::DeleteDependant(Actor* dependant, Actor* actor) {
+    if (!dependant || dependant == actor) return;
+    GetActorState().CurrentActor = dependant;
+    DeleteCurrentActor();
+    GetActorState().CurrentActor = actor;
+}
+
+void Scene::DeleteDependants(Actor* actor) {
+    if (actor->IsKind(kDeformerPropFamily)) {
+        auto* magnet = static_cast<DeformerProp*>(actor);
+        for (int32_t z = magnet->ZoneCount(); z >= 1; --z)
+            if (z <= magnet->ZoneCount()) DeleteDependant(magnet->ZoneAt(z), actor);
+        DeleteDependant(magnet->baseProp, actor);
+    } else if (IsExactly(actor, kBasePropCode)) {
+        auto* base = static_cast<BaseProp*>(actor);
+        if (DeformerProp* magnet = base->deformerProp) {
+            for (int32_t z = magnet->ZoneCount(); z >= 1; --z)
+                if (z <= magnet->ZoneCount()) DeleteDependant(magnet->ZoneAt(z), actor);
+            // The base prop forgets a magnet that goes; read it again.
+            DeleteDependant(base->deformerProp, actor);
+        }
+    } else if (actor->IsKind(kZonePropFamily)) {
+        // The magnets are found before any goes: a deletion changes the
+        // scene's lists.
+        std::vector<DeformerProp*> users;
+        if (ObjList* all = CollectAllActors()) {
+            for (int32_t i = 1; i <= all->Count(); ++i) {
+                Actor* other = ActorInList(all, i);
+                if (other && other->IsKind(kDeformerPropFamily) &&
+                    MagnetHoldsZone(static_cast<DeformerProp*>(other), actor))
+                    users.push_back(static_cast<DeformerProp*>(other));
+            }
+            delete all;
+        }
+        for (DeformerProp* magnet : users) {
+            DeleteDependant(magnet->baseProp, actor);
+            DeleteDependant(magnet, actor);
+        }
+    }
+}
+
+void Scene::DetachDeletedActor(Actor* actor) {
+    if (Figure* figure = actor->figure) figure->RemoveActor(actor);
+    actor->figure = nullptr;
+    Actor* newParent = actor->parent;
+    if (actor->children) {
+        // Each re-parenting takes the child out of this list; a refused one
+        // stays, so the walk goes by position.
+        for (int32_t i = actor->children->Count(); i >= 1; --i) {
+            if (i > actor->children->Count()) continue;
+            Actor* child = ActorInList(actor->children, i);
+            if (!child) continue;
+            if (child->inkyParent == actor) child->inkyParent = newParent;
+            if (child->nonInkyParent == actor) child->nonInkyParent = newParent;
+            child->SetParent(newParent, 1, 0, 0, nullptr, 0, 0);
+        }
+    }
+    actor->SetParent(nullptr, 0, 0, 0, nullptr, 1, 0);
+    if (actors && actorNames.Holds(actors, actor)) {
         if (const int32_t at = actors->IndexOf(actor)) {
             actors->RemoveAt(at);
             actorNames.NoteRemoved(actors, actor);
         }
     }
     UnregisterLight(actor);
+}
+
+void Scene::ForgetDeletedActor(Actor* actor) {
+    ObjList* all = CollectAllActors();
+    if (!all) return;
+    for (int32_t i = 1; i <= all->Count(); ++i) {
+        Actor* other = ActorInList(all, i);
+        if (!other || other == actor) continue;
+        if (ObjList* list = other->channels) {
+            for (int32_t c = list->Count(); c >= 1; --c) {
+                if (c > list->Count()) continue;
+                auto* channel = static_cast<Channel*>(list->GetAt(c));
+                if (channel && channel->UsesActor(actor)) other->RemoveChannel(channel);
+            }
+        }
+        if (other->HasDependant(actor)) {
+            // The other hears it go, as from its destruction, before the
+            // link is dropped: a deformer or base prop would otherwise keep
+            // a pointer to it.
+            other->RemoveDependant(actor);
+            actor->UnlinkReference(other);
+        }
+        for (int32_t w = 0; w < kMaxWelds; ++w)
+            if (other->weldPartners[w] == actor) other->weldPartners[w] = nullptr;
+    }
+    delete all;
+}
+
+void Scene::RebuildBonesWithout(const Actor* actor) {
+    ObjList* all = CollectAllActors();
+    if (!all) return;
+    // Body-part children per parent, counted once so that a wide parent
+    // costs its children once and not once per child.
+    std::unordered_map<const Actor*, int32_t> bodyPartChildren;
+    auto countOf = [&bodyPartChildren](Actor* parent) {
+        auto found = bodyPartChildren.find(parent);
+        if (found != bodyPartChildren.end()) return found->second;
+        int32_t count = 0;
+        if (parent->children)
+            for (int32_t k = 1; k <= parent->children->Count(); ++k)
+                if (IsExactly(ActorInList(parent->children, k), kBodyPartCode)) ++count;
+        bodyPartChildren.emplace(parent, count);
+        return count;
+    };
+    for (int32_t i = 1; i <= all->Count(); ++i) {
+        Actor* bone = ActorInList(all, i);
+        if (!bone || bone == actor || !(bone->flags & kActorBoneMesh)) continue;
+        Actor* parent = bone->parent;
+        if (parent && parent != actor && (parent->flags & kActorBoneMesh)) {
+            if (countOf(parent) == 1)
+                parent->SetEndPoint(bone->origin);
+            else
+                parent->BuildBoneGeometry();
+        }
+        bone->BuildBoneGeometry();
+    }
+    delete all;
+}
+
+Actor* Scene::DefaultPickAfterDeleting(const Actor* actor) {
+    Figure* figure = currentFigure;
+    if (!figure || !figure->defaultPick) return FindActorByName(kChestActorName);
+    if (figure->defaultPick == actor) {
+        // The figure's first actor, passing over the one that goes.
+        figure->defaultPick = nullptr;
+        for (int32_t i = 1; figure->actors && i <= figure->actors->Count(); ++i) {
+            Actor* candidate = ActorInList(figure->actors, i);
+            if (candidate && candidate != actor) {
+                figure->defaultPick = candidate;
+                break;
+            }
+        }
+    }
+    return figure->defaultPick;
+}
+
+void Scene::DeleteCurrentActor() {
+    Actor* actor = CurrentActor();
+    if (!actor || !MayDelete(*this, actor)) return;
+    SceneState& state = GetSceneState();
+    {
+        EditFlagsGuard restoreFlags;
+        if (IsExactly(actor, kLightCode)) {
+            if (Camera* shadow = static_cast<Light*>(actor)->shadowCamera) {
+                state.EditInProgressFlag = 1;
+                if (currentCamera == shadow) SetCurrentCamera(cameras[kMainCamera], true);
+                GetActorState().CurrentActor = shadow;
+                DeleteCurrentActor();
+            }
+        }
+        if (!state.DeletionInProgress) {
+            GetActorState().CurrentActor = actor;
+            state.DeletionInProgress = 1;
+            state.EditInProgressFlag = 1;
+            DeleteDependants(actor);
+        }
+        GetActorState().CurrentActor = nullptr;
+    }
+
+    DefaultPickAfterDeleting(actor);
+    MarkDirtyBit8(0, 0);  // selects the default pick, "chest" or the current camera
+
+    DetachDeletedActor(actor);
+    ForgetDeletedActor(actor);
     if (setupActor == actor) setupActor = nullptr;
-    delete actor;  // clears the current actor
+    if (InSetupMode(*this)) RebuildBonesWithout(actor);
+
+    delete actor;
+    MarkStructureChanged();
+    state.LastPickedActor = DefaultPickAfterDeleting(nullptr);
+    NotifyOwner(kMessageStructureEdit, 0);
 }
 
 void Scene::ResetFigurePose(Figure* figure) {

@@ -118,6 +118,14 @@ struct SceneState {
 
     // Set once a wave output device was reported (GetSoundOutputAvailable).
     uint8_t SoundOutputAvailable = 0;
+
+    // --- Scene editing (SceneEditing.cpp) ---
+    // The actor picked after the last deletion (not owned; may be none).
+    Actor* LastPickedActor = nullptr;
+    // 1 while a long edit runs; every edit puts back the value it found.
+    uint8_t EditInProgressFlag = 0;
+    // 1 while a deleted actor's dependants are deleted.
+    int32_t DeletionInProgress = 0;
 };
 
 // The record in use (a default record exists from load).
@@ -127,6 +135,25 @@ inline SceneState* SetSceneState(SceneState* state) { return ProcessState<SceneS
 
 inline Scene* CurrentScene() { return GetSceneState().CurrentScene; }
 inline MovieInfo* CurrentMovieInfo() { return GetSceneState().CurrentMovieInfo; }
+
+// Saves the edit and deletion flags and puts them back when it goes, so
+// that every path out of an edit restores them.
+class EditFlagsGuard {
+public:
+    EditFlagsGuard()
+        : state_(GetSceneState()), edit_(state_.EditInProgressFlag), deleting_(state_.DeletionInProgress) {}
+    ~EditFlagsGuard() {
+        state_.EditInProgressFlag = edit_;
+        state_.DeletionInProgress = deleting_;
+    }
+    EditFlagsGuard(const EditFlagsGuard&) = delete;
+    EditFlagsGuard& operator=(const EditFlagsGuard&) = delete;
+
+private:
+    SceneState& state_;
+    uint8_t edit_;
+    int32_t deleting_;
+};
 
 // Scoped fresh state: installs a new record, restores the previous one.
 using SceneStateScope = ScopedState<SceneState>;

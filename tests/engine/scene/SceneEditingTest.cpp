@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
+#include "engine/figures/Camera.h"
+#include "engine/figures/DeformerProps.h"
+#include "engine/figures/Light.h"
+#include "engine/figures/ZoneProps.h"
+#include "engine/scene/SceneState.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -16,7 +25,27 @@ protected:
         GetActorState().CurrentActor = nullptr;
         ModelTest::TearDown();
     }
+    // Makes actor current and deletes it.
+    static void Delete(Scene& scene, Actor* actor) {
+        GetActorState().CurrentActor = actor;
+        scene.DeleteCurrentActor();
+    }
 };
+
+// Whether the scene still holds an actor of that internal name.
+bool Holds(const Scene& scene, const char* name) { return scene.FindActorByName(name) != nullptr; }
+
+// A magnet with its base prop and the given zones, all at universe level.
+MagnetDeformerProp* AddMagnet(Scene& scene, const char* name, std::initializer_list<ZoneProp*> zones) {
+    auto* magnet = AddOwnProp<MagnetDeformerProp>(scene, name);
+    magnet->InitDefaults();
+    const std::string baseName = std::string(name) + " base";
+    auto* base = AddOwnProp<BaseProp>(scene, baseName.c_str());
+    EXPECT_TRUE(magnet->SetBaseProp(base));
+    EXPECT_TRUE(base->SetDeformerProp(magnet));
+    for (ZoneProp* zone : zones) EXPECT_TRUE(magnet->AddZone(zone));
+    return magnet;
+}
 
 TEST_F(SceneEditingTest, DeletingTheCurrentActorTakesItOutOfItsList) {
     Scene scene(nullptr, nullptr);
@@ -31,10 +60,13 @@ TEST_F(SceneEditingTest, DeletingTheCurrentActorTakesItOutOfItsList) {
     const int32_t before = scene.actors->Count();
     scene.DeleteCurrentActor();
     EXPECT_EQ(scene.actors->Count(), before);
-    // A figure's actor leaves the figure; the set-up actor is forgotten.
+    // A figure's body part (in set-up mode) leaves the figure; the set-up
+    // actor is forgotten.
     scene.SetSetupActor(hip);
+    scene.flags |= kSceneFigureSetup;
     GetActorState().CurrentActor = hip;
     scene.DeleteCurrentActor();
+    scene.flags &= ~kSceneFigureSetup;
     EXPECT_EQ(figure->actors->Count(), 1);
     EXPECT_EQ(figure->FindActorByInternalName("hip"), nullptr);
     EXPECT_EQ(scene.setupActor, nullptr);
@@ -87,4 +119,185 @@ TEST_F(SceneEditingTest, TheSetupFigureIsRememberedInItsResetPose) {
     EXPECT_EQ(scene.setupActor, nullptr);
 }
 
+TEST_F(SceneEditingTest, RefusedDeletionsLeaveTheSceneAlone) {
+    // Body parts go only in set-up mode, where a figure's root stays; an
+    // actor that is neither prop, light, camera nor body part never goes.
+    struct Case {
+        const char* label;
+        const char* name;
+        bool setupMode;
+    };
+    const Case cases[] = {
+        {"body part outside set-up mode", "hip", false},
+        {"figure root in set-up mode", "BODY", true},
+        {"plain actor", "plain", false},
+        {"plain actor in set-up mode", "plain", true},
+    };
+    for (const Case& c : cases) {
+        Scene scene(nullptr, nullptr);
+        AddUniverseActor(scene, "UNIVERSE");
+        auto* plain = Named(new Actor(kActorFamily, &scene, nullptr), "plain");
+        scene.actors->Append(plain);
+        Figure* figure = AddFigure(scene, "Figure 1");
+        AddPart(figure, "BODY");
+        AddPart(figure, "hip");
+        if (c.setupMode) scene.flags |= kSceneFigureSetup;
+        GetSceneState().LastPickedActor = nullptr;
+        Actor* target = scene.FindActorByName(c.name);
+        Delete(scene, target);
+        EXPECT_EQ(CurrentActor(), target) << c.label;
+        EXPECT_TRUE(Holds(scene, c.name)) << c.label;
+        EXPECT_EQ(figure->actors->Count(), 2) << c.label;
+        EXPECT_EQ(GetSceneState().LastPickedActor, nullptr) << c.label;
+        GetActorState().CurrentActor = nullptr;
+    }
+}
+
+TEST_F(SceneEditingTest, ABodyPartGoesInSetupModeAndTheBonesFollow) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "UNIVERSE");
+    Figure* figure = AddFigure(scene, "Figure 1");
+    scene.currentFigure = figure;
+    Actor* body = AddPart(figure, "BODY");
+    Actor* hip = AddPart(figure, "hip");
+    Actor* left = AddPart(figure, "lThigh");
+    Actor* right = AddPart(figure, "rThigh");
+    hip->SetParent(body, 0, 0, 0, nullptr, 0, 0);
+    left->SetParent(hip, 0, 0, 0, nullptr, 0, 0);
+    right->SetParent(hip, 0, 0, 0, nullptr, 0, 0);
+    for (Actor* bone : {hip, left, right}) bone->flags |= kActorBoneMesh;
+    left->origin = Vec3{0.1f, 0.5f, 0.0f};
+    figure->defaultPick = right;
+    scene.SetSetupActor(right);
+    scene.flags |= kSceneFigureSetup;
+
+    Delete(scene, right);
+    EXPECT_FALSE(Holds(scene, "rThigh"));
+    EXPECT_EQ(hip->children->Count(), 1);
+    // The hip keeps one body-part child, whose origin is its end point now.
+    EXPECT_EQ(hip->endPoint.x, 0.1f);
+    EXPECT_EQ(hip->endPoint.y, 0.5f);
+    EXPECT_EQ(scene.setupActor, nullptr);
+    // The default pick was the deleted actor: the figure's first actor.
+    EXPECT_EQ(figure->defaultPick, body);
+    EXPECT_EQ(GetSceneState().LastPickedActor, body);
+    EXPECT_EQ(CurrentActor(), nullptr);
+    EXPECT_EQ(GetSceneState().EditInProgressFlag, 0);
+}
+
+TEST_F(SceneEditingTest, APropsChildrenMoveToItsParentKeepingTheirPlace) {
+    Scene scene(nullptr, nullptr);
+    Actor* universe = AddUniverseActor(scene, "UNIVERSE");
+    scene.rootActor = universe;
+    Actor* table = AddUniverseActor(scene, "table");
+    Actor* cup = AddUniverseActor(scene, "cup");
+    Actor* spoon = AddUniverseActor(scene, "spoon");
+    for (Actor* a : {table, cup, spoon}) a->CreateStandardChannels();
+    table->SetParent(universe, 0, 0, 0, nullptr, 0, 0);
+    cup->SetParent(table, 0, 0, 0, nullptr, 0, 0);
+    spoon->SetParent(table, 0, 0, 0, nullptr, 0, 0);
+    spoon->nonInkyParent = table;
+    spoon->inkyParent = table;
+    // Translations (kinds 4 to 6): the table at y 2, the cup 1 above it.
+    table->FindChannelByKind(5)->SetValue(2.0f);
+    cup->FindChannelByKind(5)->SetValue(1.0f);
+    Actor::UpdateSubtree(universe);
+    const float cupY = cup->worldMatrix.m[13];
+    ASSERT_EQ(cupY, 3.0f);
+    GetSceneState().LastPickedActor = universe;
+    Actor* chest = AddUniverseActor(scene, "chest");
+
+    Delete(scene, table);
+    EXPECT_FALSE(Holds(scene, "table"));
+    EXPECT_EQ(cup->parent, universe);
+    EXPECT_EQ(spoon->parent, universe);
+    EXPECT_EQ(spoon->nonInkyParent, universe);
+    EXPECT_EQ(spoon->inkyParent, universe);
+    Actor::UpdateSubtree(universe);
+    EXPECT_FLOAT_EQ(cup->worldMatrix.m[13], cupY);
+    // Without a current figure the pick is "chest".
+    EXPECT_EQ(GetSceneState().LastPickedActor, chest);
+}
+
+TEST_F(SceneEditingTest, ALightTakesItsShadowCameraAndTheMainCameraBecomesCurrent) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "UNIVERSE");
+    auto* main = AddUniverseActor<Camera>(scene, "MAIN_CAMERA");
+    scene.cameras[kMainCamera] = main;
+    auto* light = AddUniverseActor<Light>(scene, "light");
+    auto* shadow = AddUniverseActor<Camera>(scene, "shadow");
+    shadow->SetParent(light, 0, 0, 0, nullptr, 1, 0);
+    light->SetShadowCamera(shadow);
+    scene.currentCamera = shadow;
+
+    Delete(scene, light);
+    EXPECT_FALSE(Holds(scene, "light"));
+    EXPECT_FALSE(Holds(scene, "shadow"));
+    EXPECT_EQ(scene.LightCount(), 0);
+    EXPECT_EQ(scene.currentCamera, main);
+    EXPECT_EQ(CurrentActor(), nullptr);
+    EXPECT_EQ(GetSceneState().EditInProgressFlag, 0);
+    EXPECT_EQ(GetSceneState().DeletionInProgress, 0);
+}
+
+TEST_F(SceneEditingTest, MagnetsBasePropsAndZonesGoTogether) {
+    // Which actors remain after deleting one of two magnets A (zones z1, z2)
+    // and B (zone z2). A magnet takes all its zones, even one that another
+    // magnet uses; the dependants' own dependants stay.
+    struct Case {
+        const char* label;
+        const char* deleted;
+        std::vector<const char*> kept;
+        std::vector<const char*> gone;
+    };
+    const Case cases[] = {
+        {"magnet", "A", {"B", "B base"}, {"A", "A base", "z1", "z2"}},
+        {"base prop", "A base", {"B", "B base"}, {"A", "z1", "z2"}},
+        {"zone of one magnet", "z1", {"B", "B base", "z2"}, {"A", "A base"}},
+        {"zone of both magnets", "z2", {"z1"}, {"A", "A base", "B", "B base"}},
+    };
+    for (const Case& c : cases) {
+        Scene scene(nullptr, nullptr);
+        AddUniverseActor(scene, "UNIVERSE");
+        auto* z1 = AddOwnProp<SphereZoneProp>(scene, "z1");
+        auto* z2 = AddOwnProp<SphereZoneProp>(scene, "z2");
+        AddMagnet(scene, "A", {z1, z2});
+        AddMagnet(scene, "B", {z2});
+        Delete(scene, scene.FindActorByName(c.deleted));
+        EXPECT_FALSE(Holds(scene, c.deleted)) << c.label;
+        for (const char* name : c.kept) EXPECT_TRUE(Holds(scene, name)) << c.label << ": " << name;
+        for (const char* name : c.gone) EXPECT_FALSE(Holds(scene, name)) << c.label << ": " << name;
+        // A magnet that stays lists only zones that stay.
+        if (auto* b = static_cast<MagnetDeformerProp*>(scene.FindActorByName("B"))) {
+            for (int32_t z = 1; z <= b->ZoneCount(); ++z) EXPECT_EQ(scene.FindActorByName("z2"), b->ZoneAt(z)) << c.label;
+            EXPECT_EQ(b->baseProp, scene.FindActorByName("B base")) << c.label;
+        }
+        EXPECT_EQ(CurrentActor(), nullptr) << c.label;
+        EXPECT_EQ(GetSceneState().DeletionInProgress, 0) << c.label;
+        EXPECT_EQ(GetSceneState().EditInProgressFlag, 0) << c.label;
+    }
+}
+
+TEST_F(SceneEditingTest, OtherActorsForgetTheDeletedOne) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "UNIVERSE");
+    Figure* figure = AddFigure(scene, "Figure 1");
+    Actor* hip = AddPart(figure, "hip");
+    hip->CreateStandardChannels();
+    auto* magnet = AddMagnet(scene, "A", {});
+    const int32_t channelsBefore = hip->channels->Count();
+    ASSERT_NE(magnet->DeformActor(hip), nullptr);
+    ASSERT_EQ(hip->channels->Count(), channelsBefore + 1);
+    Actor* ball = AddUniverseActor(scene, "ball");
+    hip->AddDependant(ball);
+    hip->weldPartners[0] = ball;
+    hip->weldCount = 1;
+
+    Delete(scene, magnet);
+    // The deformer's channel on its target goes with it.
+    EXPECT_EQ(hip->channels->Count(), channelsBefore);
+    Delete(scene, ball);
+    EXPECT_FALSE(hip->HasDependant(ball));
+    EXPECT_EQ(hip->weldPartners[0], nullptr);
+}
 }  // namespace
