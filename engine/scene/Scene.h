@@ -479,6 +479,15 @@ public:
     // LastPickedActor holds the current figure's default pick (its first
     // other actor when the deleted one was it) or "chest". Sends 1094.
     void DeleteCurrentActor();
+    // Deletes the current figure, first freeing what hangs on it: lights go
+    // to "UNIVERSE", universe-level actors lose their parent in it, other
+    // figures' actors go to their own root and figures hanging from it to
+    // "UNIVERSE"; cameras drop targets inside it. The next current figure
+    // is the first shown one, else the first (then shown). LastPickedActor
+    // becomes the actor of the current actor's display name (not "BODY"),
+    // else the new figure's default pick, else the localised "chest". The
+    // geometry cache drops its unused entries.
+    void DeleteCurrentFigure();
     // Remembers the set-up prop (none: forgets it).
     void SetSetupActor(Actor* actor) { setupActor = actor; }
     // Remembers the figure as the set-up figure and puts its actors into the
@@ -605,6 +614,9 @@ private:
     // The current figure's default pick, made its first actor other than
     // actor when it was actor; "chest" without figure or default pick.
     Actor* DefaultPickAfterDeleting(const Actor* actor);
+    // Steps of DeleteCurrentFigure.
+    void ReleaseFromFigure(Figure* gone);
+    Figure* ChooseNextFigure();
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;

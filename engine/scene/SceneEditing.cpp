@@ -1,5 +1,6 @@
 // Editing of the scene document: deleting the current actor with what
 // depends on it, and the state of the figure set-up.
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -7,16 +8,23 @@
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/Light.h"
+#include "engine/names/LocalizedNames.h"
+#include "engine/scene/FixedText.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 
 namespace {
 
 constexpr const char* kChestActorName = "chest";
+// The localised name of "chest": entry 4 of the standard part names.
+constexpr int16_t kPartNameList = 1024;
+constexpr int16_t kChestNameEntry = 4;
 
 bool IsExactly(const Actor* actor, TypeCode code) { return actor && actor->GetTypeCode() == code; }
 bool InSetupMode(const Scene& scene) { return (scene.flags & kSceneFigureSetup) != 0; }
@@ -34,6 +42,21 @@ bool MagnetHoldsZone(const DeformerProp* magnet, const Actor* zone) {
     for (int32_t z = 1; z <= magnet->ZoneCount(); ++z)
         if (magnet->ZoneAt(z) == zone) return true;
     return false;
+}
+
+bool InFigure(const Actor* actor, const Figure* figure) { return actor && actor->figure == figure; }
+
+// A camera's orbit target inside the figure is dropped.
+void DropTargetInFigure(Actor* actor, const Figure* figure) {
+    if (!IsExactly(actor, kCameraCode)) return;
+    auto* camera = static_cast<Camera*>(actor);
+    if (InFigure(camera->target, figure)) camera->target = nullptr;
+}
+
+// Whether the name, cut at its first ':', is "BODY".
+bool IsBodyName(const char* name) {
+    const size_t length = std::strcspn(name, ":");
+    return length == std::strlen(kBodyActorName) && std::strncmp(name, kBodyActorName, length) == 0;
 }
 
 }  // namespace
@@ -214,6 +237,93 @@ void Scene::DeleteCurrentActor() {
     MarkStructureChanged();
     state.LastPickedActor = DefaultPickAfterDeleting(nullptr);
     NotifyOwner(kMessageStructureEdit, 0);
+}
+
+void Scene::ReleaseFromFigure(Figure* gone) {
+    Actor* universe = FindActorByName(kUniverseActorName);
+    // Lights hanging on the figure go to "UNIVERSE"; their cameras drop
+    // targets inside it.
+    for (int32_t i = 1; lights && i <= lights->Count(); ++i) {
+        Actor* light = ActorInList(lights, i);
+        if (!light || !InFigure(light->parent, gone)) continue;
+        for (int32_t c = 1; light->children && c <= light->children->Count(); ++c)
+            DropTargetInFigure(ActorInList(light->children, c), gone);
+        light->SetParent(universe, 0, 0, 1, nullptr, 0, 0);
+    }
+    for (int32_t i = 1; actors && i <= actors->Count(); ++i) {
+        Actor* actor = ActorInList(actors, i);
+        if (!actor) continue;
+        if (InFigure(actor->parent, gone)) actor->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0);
+        DropTargetInFigure(actor, gone);
+    }
+    // Other figures' actors hanging on it go to their own root.
+    for (int32_t f = 1; figures && f <= figures->Count(); ++f) {
+        auto* other = static_cast<Figure*>(figures->GetAt(f));
+        if (!other || other == gone || !other->actors) continue;
+        for (int32_t i = 1; i <= other->actors->Count(); ++i) {
+            Actor* actor = ActorInList(other->actors, i);
+            if (actor && InFigure(actor->parent, gone)) actor->SetParent(other->rootActor, 1, 0, 0, nullptr, 0, 0);
+        }
+    }
+    if (!gone->actors) return;
+    // The figure's own actors hanging on other figures leave them, and other
+    // figures hanging on it go to "UNIVERSE".
+    for (int32_t i = 1; i <= gone->actors->Count(); ++i) {
+        Actor* actor = ActorInList(gone->actors, i);
+        if (!actor) continue;
+        if (actor != gone->rootActor && actor->parent && actor->parent->figure && actor->parent->figure != gone)
+            actor->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0);
+        if (!actor->children) continue;
+        const ObjList children(*actor->children);
+        for (int32_t c = 1; c <= children.Count(); ++c) {
+            Actor* child = ActorInList(&children, c);
+            if (child && child->figure && child->figure != gone && child->figure->rootActor)
+                child->figure->rootActor->SetParent(universe, 1, 0, 0, nullptr, 0, 0);
+        }
+    }
+}
+
+Figure* Scene::ChooseNextFigure() {
+    if (!figures || figures->Count() == 0) return nullptr;
+    for (int32_t f = 1; f <= figures->Count(); ++f) {
+        auto* figure = static_cast<Figure*>(figures->GetAt(f));
+        if (figure && figure->IsDisplayOn()) return figure;
+    }
+    auto* first = static_cast<Figure*>(figures->GetAt(1));
+    if (first) first->SetDisplayOn(true);
+    return first;
+}
+
+void Scene::DeleteCurrentFigure() {
+    // The name to pick again afterwards.
+    char keptName[kLocalizedNameBytes] = {};
+    const Actor* current = CurrentActor();
+    if (current && !IsExactly(current, kLightCode) && !IsExactly(current, kCameraCode))
+        CopyFixedText(keptName, current->displayName);
+    else
+        CopyFixedText(keptName, LocalizedName(kPartNameList, kChestNameEntry));
+
+    if (Figure* gone = currentFigure) {
+        MarkStructureChanged();
+        ReleaseFromFigure(gone);
+        if (Actor* root = gone->rootActor) root->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0);
+        if (figures) figures->Remove(gone);
+        currentFigure = nullptr;
+        delete gone;
+        GetActorState().CurrentActor = nullptr;
+
+        SetCurrentFigure(ChooseNextFigure());
+        MarkDirtyBit8(0, 0);  // selects the default pick or "chest"
+
+        SceneState& state = GetSceneState();
+        Actor* picked = IsBodyName(keptName) ? nullptr : FindActorByDisplayName(keptName);
+        if (!picked && currentFigure) picked = currentFigure->defaultPick;
+        if (!picked) picked = FindActorByDisplayName(LocalizedName(kPartNameList, kChestNameEntry));
+        state.LastPickedActor = picked;
+        GetActorState().CurrentActor = nullptr;
+        if (picked) MarkDirtyBit8(0, 0);
+    }
+    if (GeometryCache* cache = CurrentGeometryCache()) cache->Purge();
 }
 
 void Scene::ResetFigurePose(Figure* figure) {

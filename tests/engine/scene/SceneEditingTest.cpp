@@ -7,10 +7,15 @@
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/figures/Camera.h"
+#include "engine/math/Geometry.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Light.h"
 #include "engine/figures/ZoneProps.h"
+#include "engine/names/LocalizedNamesTesting.h"
+#include "engine/names/NamesState.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
@@ -299,5 +304,105 @@ TEST_F(SceneEditingTest, OtherActorsForgetTheDeletedOne) {
     Delete(scene, ball);
     EXPECT_FALSE(hip->HasDependant(ball));
     EXPECT_EQ(hip->weldPartners[0], nullptr);
+}
+
+TEST_F(SceneEditingTest, DeletingAFigureFreesWhatHangsOnIt) {
+    Scene scene(nullptr, nullptr);
+    Actor* universe = AddUniverseActor(scene, "UNIVERSE");
+    scene.rootActor = universe;
+    Figure* gone = AddFigure(scene, "Figure 1");
+    Actor* body = AddPart(gone, "BODY");
+    Actor* chest = AddPart(gone, "chest");
+    Actor* hand = AddPart(gone, "rHand", "right hand");
+    chest->SetParent(body, 0, 0, 0, nullptr, 0, 0);
+    hand->SetParent(chest, 0, 0, 0, nullptr, 0, 0);
+    Figure* kept = AddFigure(scene, "Figure 2");
+    Actor* keptBody = AddPart(kept, "BODY:2");
+    Actor* keptHip = AddPart(kept, "hip:2");
+    kept->defaultPick = keptHip;
+    // The kept figure hangs from the hand, and its hip from the chest.
+    keptBody->SetParent(hand, 0, 0, 0, nullptr, 0, 0);
+    keptHip->SetParent(chest, 0, 0, 0, nullptr, 0, 0);
+    auto* light = AddUniverseActor<Light>(scene, "light");
+    light->SetParent(hand, 0, 0, 0, nullptr, 0, 0);
+    auto* lightCamera = AddUniverseActor<Camera>(scene, "lightCamera");
+    lightCamera->SetParent(light, 0, 0, 0, nullptr, 0, 0);
+    lightCamera->target = chest;
+    auto* camera = AddUniverseActor<Camera>(scene, "camera");
+    camera->target = hand;
+    Actor* ball = AddUniverseActor(scene, "ball");
+    ball->SetParent(hand, 0, 0, 0, nullptr, 0, 0);
+    scene.currentFigure = gone;
+    GetActorState().CurrentActor = hand;
+    // The geometry cache keeps only the meshes still in use.
+    GeometryCache cache;
+    GetFileIoState().geometryCache = &cache;
+    cache.AddFileEntry(NewDefaultGeometry(), "unused", 0, 0, "unused.obj");
+    cache.AddFileEntry(NewDefaultGeometry(), "used", 0, 0, "used.obj");
+    cache.EntryAt(1)->referenceCount = 0;
+
+    scene.DeleteCurrentFigure();
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_TRUE(cache.HasFile(0, 0, "used.obj"));
+    GetFileIoState().geometryCache = nullptr;
+    EXPECT_EQ(scene.figures->Count(), 1);
+    EXPECT_EQ(scene.currentFigure, kept);
+    EXPECT_EQ(light->parent, universe);
+    EXPECT_EQ(lightCamera->parent, light);
+    EXPECT_EQ(lightCamera->target, nullptr);
+    EXPECT_EQ(camera->target, nullptr);
+    EXPECT_EQ(ball->parent, nullptr);
+    EXPECT_EQ(keptBody->parent, universe);
+    EXPECT_EQ(keptHip->parent, keptBody);
+    // "right hand" is gone: the new figure's default pick.
+    EXPECT_EQ(GetSceneState().LastPickedActor, keptHip);
+    EXPECT_EQ(CurrentActor(), nullptr);
+}
+
+TEST_F(SceneEditingTest, TheNextFigureAndPickAfterDeletingAFigure) {
+    NamesStateScope names;
+    SetLocalizedNameForTesting(1024, 4, "Brust");
+    struct Case {
+        const char* label;
+        int32_t others;       // figures left
+        int32_t shown;        // position of the one shown among them (0: none)
+        const char* current;  // display name of the current actor (null: none)
+        int32_t next;         // position of the next current figure (0: none)
+        const char* picked;   // display name of LastPickedActor
+    };
+    const Case cases[] = {
+        {"the shown figure", 2, 2, "ball", 2, "ball"},
+        {"none shown: the first, shown", 2, 0, "ball", 1, "ball"},
+        {"BODY is never kept", 2, 1, "BODY", 1, "pick 2"},
+        {"no figure left: the localised chest", 0, 0, "hand", 0, "Brust"},
+        {"no current actor: the localised chest", 1, 1, nullptr, 1, "Brust"},
+    };
+    for (const Case& c : cases) {
+        Scene scene(nullptr, nullptr);
+        AddUniverseActor(scene, "UNIVERSE");
+        AddUniverseActor(scene, "ball");
+        AddUniverseActor(scene, "chest", "Brust");
+        Figure* gone = AddFigure(scene, "Figure 1");
+        AddPart(gone, "BODY");
+        AddPart(gone, "hand");
+        for (int32_t i = 0; i < c.others; ++i) {
+            const std::string n = std::to_string(i + 2);
+            Figure* other = AddFigure(scene, ("Figure " + n).c_str());
+            AddPart(other, ("BODY:" + n).c_str(), "BODY");
+            other->defaultPick = AddPart(other, ("pick:" + n).c_str(), ("pick " + n).c_str());
+            other->SetDisplayOn(i + 1 == c.shown);
+        }
+        scene.currentFigure = gone;
+        GetActorState().CurrentActor = c.current ? scene.FindActorByDisplayName(c.current) : nullptr;
+
+        scene.DeleteCurrentFigure();
+        Figure* expected = c.next ? static_cast<Figure*>(scene.figures->GetAt(c.next)) : nullptr;
+        EXPECT_EQ(scene.currentFigure, expected) << c.label;
+        EXPECT_TRUE(!expected || expected->IsDisplayOn()) << c.label;
+        const Actor* picked = GetSceneState().LastPickedActor;
+        ASSERT_NE(picked, nullptr) << c.label;
+        EXPECT_STREQ(picked->displayName, c.picked) << c.label;
+        EXPECT_EQ(CurrentActor(), nullptr) << c.label;
+    }
 }
 }  // namespace
