@@ -36,6 +36,7 @@ struct DualPathSpec;
 class FileStream;
 class Figure;
 class KeywordReader;
+struct MaterialRecord;
 class MeshSink;
 class MovieInfo;
 class OffscreenBuffer;
@@ -488,6 +489,29 @@ public:
     // else the new figure's default pick, else the localised "chest". The
     // geometry cache drops its unused entries.
     void DeleteCurrentFigure();
+    // Reads a figure file (reader options 0x60, with bit 0x10000000 for the
+    // set-up) at frame 0 and goes back to the frame it found. 0 on success,
+    // 1 when the reader failed (the options are then idle again and the
+    // frame is back as well). A read that ran out of memory deletes the new
+    // figure; the flag is cleared when the toolbox reports more than
+    // 1,024,000 free bytes or a largest free block above 307,200. With
+    // setup the figure is posed for set-up and the set-up actor joins it;
+    // otherwise the leg chains are released.
+    int32_t LoadFigureFile(const char* path, bool setup, int32_t extra);
+    // Reads a prop file (reader options 0x20). Every prop the read added to
+    // the universe-level list takes its display name without numeric suffix
+    // followed by entry 12 of list 1026 and "1", and that bare name as
+    // internal name; it is marked as having its own materials and selected.
+    // 0 on success, 1 when the reader failed.
+    int32_t ImportPropFile(const char* path, int32_t extra);
+    // Copies each of the figure's material records over the record of that
+    // name the actor draws with (its figure's, or its own without figure or
+    // with custom materials).
+    void CopyFigureMaterialsToActor(Actor* actor, Figure* figure);
+    // Hooks around loads and edits; a host may override them.
+    virtual void AfterLoadHook() {}
+    virtual void AfterEditHook() {}
+    virtual void BeforeFigureRemovalHook() {}
     // Remembers the set-up prop (none: forgets it).
     void SetSetupActor(Actor* actor) { setupActor = actor; }
     // Remembers the figure as the set-up figure and puts its actors into the
@@ -617,11 +641,24 @@ private:
     // Steps of DeleteCurrentFigure.
     void ReleaseFromFigure(Figure* gone);
     Figure* ChooseNextFigure();
+    // Steps of the loads.
+    void GoToFrameQuietly(int32_t frame);
+    void PoseLoadedFigure(Figure* figure, bool setup);
+    void JoinSetupActorToFigure(Figure* figure);
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;
     int32_t currentAnimSet = -1;
 };
+
+// Cuts a numeric suffix in place: the name is cut at the last '_' or blank
+// (not its first or last character) when only decimal digits follow it.
+void StripNumericSuffix(char* name);
+// Neither exactly a light nor exactly a camera.
+bool IsNotLightOrCamera(const Actor* actor);
+// The record of that name the actor draws with: its figure's, or its own
+// without figure or with custom materials. Null when there is none.
+MaterialRecord* FindDrawnMaterial(const Actor* actor, const char* name);
 
 // Copies the settings of the source actor's materials (its figure's, or
 // its own without figure or with custom materials) over the prop's

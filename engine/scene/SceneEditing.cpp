@@ -1,9 +1,11 @@
 // Editing of the scene document: deleting the current actor with what
-// depends on it, and the state of the figure set-up.
+// depends on it, deleting the current figure, loading figure and prop files.
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "base/LocaleFreeNumbers.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
@@ -13,11 +15,20 @@
 #include "engine/figures/Camera.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/InkyChain.h"
 #include "engine/figures/Light.h"
+#include "engine/math/MaterialRecord.h"
+#include "engine/port/DynArray.h"
+#include "engine/port/IndexedString.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/scene/FixedText.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/ReadSceneFile.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
+#include "platform/toolbox/ToolboxMemory.h"
+#include "platform/toolbox/ToolboxStringList.h"
+#include "platform/toolbox/ToolboxText.h"
 
 namespace {
 
@@ -26,7 +37,37 @@ constexpr const char* kChestActorName = "chest";
 constexpr int16_t kPartNameList = 1024;
 constexpr int16_t kChestNameEntry = 4;
 
+// Reader options of a figure read; the set-up adds kReaderOptionNoGeometry.
+constexpr uint32_t kReaderOptionsFigureRead = 0x60;
+// A read that ran out of memory clears the flag when the toolbox has more
+// than this free, or failing that a largest free block above the second.
+constexpr int32_t kFreeBytesAfterFigure = 0xFA000;
+constexpr int32_t kFreeBlockAfterFigure = 0x4B000;
+constexpr int32_t kMessageActorRead = 1038;
+// Entry 12 of list 1026: the text between an imported prop's name and its
+// number.
+constexpr int16_t kImportNameList = 1026;
+constexpr int16_t kImportNameEntry = 12;
+constexpr const char* kLegChains[] = {"leftLeg", "rightLeg", "LeftLeg", "RightLeg"};
+
 bool IsExactly(const Actor* actor, TypeCode code) { return actor && actor->GetTypeCode() == code; }
+
+// The universe-level actors before a read, and those the read added, in
+// list order: a read places what it adds among the actors already there.
+std::unordered_set<const Actor*> UniverseActorSet(const Scene& scene) {
+    std::unordered_set<const Actor*> held;
+    for (int32_t i = 1; scene.actors && i <= scene.actors->Count(); ++i) held.insert(ActorInList(scene.actors, i));
+    return held;
+}
+
+std::vector<Actor*> ActorsAddedSince(const Scene& scene, const std::unordered_set<const Actor*>& before) {
+    std::vector<Actor*> added;
+    for (int32_t i = 1; scene.actors && i <= scene.actors->Count(); ++i) {
+        Actor* actor = ActorInList(scene.actors, i);
+        if (actor && before.count(actor) == 0) added.push_back(actor);
+    }
+    return added;
+}
 bool InSetupMode(const Scene& scene) { return (scene.flags & kSceneFigureSetup) != 0; }
 
 // Whether the current actor may be deleted: props, lights and cameras
@@ -336,4 +377,126 @@ void Scene::ResetFigurePose(Figure* figure) {
         actor->SetKeyTracksStatic(true);
         actor->ResetTransformChannels(false);
     }
+}
+
+void StripNumericSuffix(char* name) {
+    if (!name) return;
+    const size_t length = std::strlen(name);
+    // The last character and the first are never the separator.
+    for (size_t at = length >= 2 ? length - 2 : 0; at >= 1; --at) {
+        if (name[at] != '_' && name[at] != ' ') continue;
+        for (size_t k = at + 1; k < length; ++k)
+            if (name[k] < '0' || name[k] > '9') return;
+        name[at] = '\0';
+        return;
+    }
+}
+
+bool IsNotLightOrCamera(const Actor* actor) {
+    return !IsExactly(actor, kLightCode) && !IsExactly(actor, kCameraCode);
+}
+
+void Scene::CopyFigureMaterialsToActor(Actor* actor, Figure* figure) {
+    if (!actor || !figure) return;
+    for (MaterialRecord* record = figure->materials; record; record = record->next)
+        if (MaterialRecord* found = FindDrawnMaterial(actor, record->name)) Material::Copy(record, found);
+}
+
+void Scene::GoToFrameQuietly(int32_t frame) {
+    if (movieInfo) movieInfo->SetCurrentFrame(static_cast<float>(frame), 0, false);
+}
+
+void Scene::PoseLoadedFigure(Figure* figure, bool setup) {
+    if (setup) {
+        for (int32_t i = 1; figure->actors && i <= figure->actors->Count(); ++i)
+            if (Actor* actor = ActorInList(figure->actors, i)) actor->BuildBoneGeometry();
+        ResetFigurePose(figure);
+        figure->TurnAllInkyChainsOff();
+        return;
+    }
+    for (const char* name : kLegChains)
+        if (InkyChain* chain = figure->FindInkyChain(name)) figure->TurnInkyChainOn(chain, false);
+}
+
+void Scene::JoinSetupActorToFigure(Figure* figure) {
+    Actor* prop = setupActor;
+    figure->SyncMaterials(prop);
+    CopyFigureMaterialsToActor(prop, figure);
+    prop->SetParent(figure->rootActor, 0, 0, 1, nullptr, 0, 0);
+    // The figure lists it first.
+    if (prop->figure && prop->figure != figure) prop->figure->RemoveActor(prop);
+    if (figure->actors && figure->actors->IndexOf(prop) != 0) figure->RemoveActor(prop);
+    figure->AddActorFirst(prop);
+    prop->figure = figure;
+    prop->flags &= ~kActorCustomMaterial;
+    MarkDirtyBit8(0, 0);
+}
+
+int32_t Scene::LoadFigureFile(const char* path, bool setup, int32_t extra) {
+    SceneState& state = GetSceneState();
+    FileIoState& io = GetFileIoState();
+    bool failed = false;
+    {
+        EditFlagsGuard restoreFlags;
+        state.EditInProgressFlag = 1;
+        const int32_t frame = movieInfo ? static_cast<int32_t>(movieInfo->GetCurrentFrame()) : 0;
+        GoToFrameQuietly(0);
+        io.SceneFileOptions = kReaderOptionsFigureRead | (setup ? kReaderOptionNoGeometry : 0u);
+        failed = ReadSceneFile(this, path, 0, nullptr, extra) != 0;
+        if (!failed) {
+            if (OutOfMemoryFlag()) {
+                DeleteCurrentFigure();
+                int32_t total = 0;
+                int32_t largestBlock = 0;
+                ToolboxPurgeSpace(&total, &largestBlock);
+                if (ToolboxFreeMemory() > kFreeBytesAfterFigure || largestBlock > kFreeBlockAfterFigure)
+                    OutOfMemoryFlag() = 0;
+            }
+            if (currentFigure) PoseLoadedFigure(currentFigure, setup);
+        }
+        // A failed read, too, leaves the reader idle and the movie at the
+        // frame it was at.
+        GoToFrameQuietly(frame);
+        io.SceneFileOptions = kReaderOptionsIdle;
+        if (!failed) {
+            NotifyOwner(kMessageStructureEdit, 0);
+            if (setup && currentFigure && setupActor)
+                JoinSetupActorToFigure(currentFigure);
+            else if (state.CurrentTool == kInitialTool)
+                MarkDirtyBit8(0, 0);  // selects the default pick or "chest"
+        }
+        AfterLoadHook();
+    }
+    NotifyOwner(kFrameMessage, 0);
+    if (failed) return 1;
+    if (currentFigure) currentFigure->PostReadHook();
+    NotifyOwner(kFrameMessage, 0);
+    return 0;
+}
+
+int32_t Scene::ImportPropFile(const char* path, int32_t extra) {
+    GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+    const std::unordered_set<const Actor*> before = UniverseActorSet(*this);
+    if (ReadSceneFile(this, path, 0, nullptr, extra) != 0) return 1;
+
+    unsigned char listed[kIndexedStringBytes] = {};
+    char between[kIndexedStringBytes] = {};
+    ToolboxGetListString(listed, kImportNameList, kImportNameEntry);
+    ToolboxLengthPrefixedToC(listed, between);
+    for (Actor* prop : ActorsAddedSince(*this, before)) {
+        if (!prop->IsKind(kPropFamily)) continue;
+        char bare[kObjectNameBytes];
+        CopyFixedText(bare, prop->displayName);
+        StripNumericSuffix(bare);
+        char shown[kObjectNameBytes];
+        FormatText(shown, sizeof shown, "%s%s%ld", bare, between, 1L);
+        prop->SetDisplayName(shown, 0);
+        prop->SetInternalName(bare, 0);
+        prop->UpdateHierarchy();
+        prop->flags |= kActorCustomMaterial;
+        NotifyOwner(kMessageActorRead, 0);
+        MarkDirtyBit8(0, 0);
+    }
+    AfterEditHook();
+    return 0;
 }

@@ -16,6 +16,8 @@
 #include "engine/figures/ZoneProps.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/names/NamesState.h"
+#include "engine/math/MaterialRecord.h"
+#include "engine/scene/FixedText.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
@@ -405,4 +407,73 @@ TEST_F(SceneEditingTest, TheNextFigureAndPickAfterDeletingAFigure) {
         EXPECT_EQ(CurrentActor(), nullptr) << c.label;
     }
 }
+
+TEST(StripNumericSuffixTest, CutsOnlyASeparatorFollowedByDigits) {
+    struct Case {
+        const char* label;
+        const char* name;
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"underscore and two digits", "ball_12", "ball"},
+        {"blank and a digit", "ball 1", "ball"},
+        {"blank, digit and letter", "ball 1a", "ball 1a"},
+        {"underscore alone at the end", "ball_", "ball_"},
+        {"one letter, underscore, digit", "a_1", "a"},
+        {"separator first, then digits", "_12", "_12"},
+        {"blank first, then digits", " 7", " 7"},
+        {"only the last separator counts", "ball_2 x", "ball_2 x"},
+        {"an earlier numeric part stays", "box_2_door_3", "box_2_door"},
+        {"no separator", "ball12", "ball12"},
+        {"empty", "", ""},
+        {"one character", "_", "_"},
+        {"two characters", "a_", "a_"},
+    };
+    for (const Case& c : cases) {
+        char name[32] = {};
+        CopyFixedText(name, c.name);
+        StripNumericSuffix(name);
+        EXPECT_STREQ(name, c.cut) << c.label;
+    }
+    StripNumericSuffix(nullptr);
+}
+
+TEST_F(SceneEditingTest, FigureMaterialsGoToTheRecordsTheActorDrawsWith) {
+    // The loaded figure has skin 0.1 and eyes 0.2 (red). The actor's own
+    // list and its figure's list each hold skin at 1; eyes is nowhere else.
+    struct Case {
+        const char* label;
+        bool inFigure;
+        bool custom;
+        float ownSkin, figureSkin;
+    };
+    const Case cases[] = {
+        {"in a figure: its figure's record", true, false, 1.0f, 0.1f},
+        {"custom materials: its own record", true, true, 0.1f, 1.0f},
+        {"no figure: its own record", false, false, 0.1f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(nullptr, nullptr);
+        Figure* loaded = AddFigure(scene, "Loaded");
+        loaded->AddMaterial("skin")->KdColor[0] = 0.1f;
+        loaded->AddMaterial("eyes")->KdColor[0] = 0.2f;
+        Figure* home = AddFigure(scene, "Home");
+        MaterialRecord* homeSkin = home->AddMaterial("skin");
+        Actor* actor = c.inFigure ? static_cast<Actor*>(AddPart(home, "prop")) : AddUniverseActor(scene, "prop");
+        if (c.custom) actor->flags |= kActorCustomMaterial;
+        actor->materials = CreateMaterialRecord();
+        CopyFixedText(actor->materials->name, "skin");
+
+        scene.CopyFigureMaterialsToActor(actor, loaded);
+        EXPECT_EQ(actor->materials->KdColor[0], c.ownSkin);
+        EXPECT_EQ(homeSkin->KdColor[0], c.figureSkin);
+        EXPECT_EQ(actor->materials->next, nullptr);
+        EXPECT_EQ(homeSkin->next, nullptr);  // nothing is added for eyes
+        EXPECT_STREQ(actor->materials->name, "skin");
+        scene.CopyFigureMaterialsToActor(nullptr, loaded);
+        scene.CopyFigureMaterialsToActor(actor, nullptr);
+    }
+}
+
 }  // namespace
