@@ -423,7 +423,12 @@ public:
     // The contact count of the last pass of the collision scene in use; 0
     // without one or without a report.
     int32_t CollisionContactCount() const;
-    void RestoreState();
+    // Every figure's actors, then the universe-level actors, save their
+    // state; the current figure's height preset is kept with it.
+    virtual void SaveState();
+    // Puts the saved states back and, when the current figure's height
+    // preset is not the kept one, applies the kept one.
+    virtual void RestoreState();
     void DeformAllForDraw();
     void FreeAllNormals();
     void SetAllActorsMarked(bool flag);

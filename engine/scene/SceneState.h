@@ -126,6 +126,9 @@ struct SceneState {
     uint8_t EditInProgressFlag = 0;
     // 1 while a deleted actor's dependants are deleted.
     int32_t DeletionInProgress = 0;
+    // The current figure's height preset as Scene::SaveState found it (0:
+    // none saved yet).
+    int32_t HeightPresetOfCurrentFigure = 0;
 };
 
 // The record in use (a default record exists from load).

@@ -476,4 +476,44 @@ TEST_F(SceneEditingTest, FigureMaterialsGoToTheRecordsTheActorDrawsWith) {
     }
 }
 
+TEST_F(SceneEditingTest, RestoringTheSavedStateBringsBackTheHeightPreset) {
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "UNIVERSE");
+    Actor* ball = AddUniverseActor(scene, "ball");
+    ball->CreateStandardChannels();
+    Figure* figure = AddFigure(scene, "Figure 1");
+    Actor* body = AddPart(figure, "BODY");
+    body->CreateStandardChannels();
+    scene.currentFigure = figure;
+    figure->ApplyHeightPreset(1149);
+    ASSERT_EQ(figure->HeightPresetId(), 1149);
+
+    // Before any save nothing is applied.
+    figure->ApplyHeightPreset(1152);
+    scene.RestoreState();
+    EXPECT_EQ(figure->HeightPresetId(), 1152);
+
+    figure->ApplyHeightPreset(1149);
+    body->FindChannelByKind(4)->SetValue(0.25f);
+    ball->FindChannelByKind(5)->SetValue(0.5f);
+    scene.SaveState();
+    EXPECT_EQ(GetSceneState().HeightPresetOfCurrentFigure, 1149);
+    figure->ApplyHeightPreset(1152);
+    body->FindChannelByKind(4)->SetValue(2.0f);
+    ball->FindChannelByKind(5)->SetValue(3.0f);
+    scene.RestoreState();
+    EXPECT_EQ(figure->HeightPresetId(), 1149);
+    float value = 0.0f;
+    body->FindChannelByKind(4)->GetValue(&value);
+    EXPECT_EQ(value, 0.25f);
+    ball->FindChannelByKind(5)->GetValue(&value);
+    EXPECT_EQ(value, 0.5f);
+
+    // Without a current figure the preset is not touched.
+    scene.currentFigure = nullptr;
+    figure->ApplyHeightPreset(1152);
+    scene.RestoreState();
+    EXPECT_EQ(figure->HeightPresetId(), 1152);
+}
+
 }  // namespace
