@@ -104,6 +104,11 @@ Actor* ActorNameIndex::FindByDisplayName(const ObjList* list, const char* name) 
     return bucket ? const_cast<Actor*>(*bucket->begin()) : nullptr;
 }
 
+Actor* ActorNameIndex::FindByInternalName(const ObjList* list, const char* name) {
+    const Bucket* bucket = name ? Find(list, kInternal, name) : nullptr;
+    return bucket ? const_cast<Actor*>(*bucket->begin()) : nullptr;
+}
+
 bool ActorNameIndex::Holds(const ObjList* list, const Actor* actor) {
     if (!list || !actor) return false;
     if (!InStep(list)) Rebuild(list);

@@ -37,6 +37,8 @@ public:
 
     Actor* FindByStem(const ObjList* list, const char* name);
     Actor* FindByDisplayName(const ObjList* list, const char* name);
+    // The first actor whose internal name equals name exactly.
+    Actor* FindByInternalName(const ObjList* list, const char* name);
     // Whether list holds actor (ObjList::Contains without the walk).
     bool Holds(const ObjList* list, const Actor* actor);
     // Whether an actor of list other than self with accept(actor) has that

@@ -519,6 +519,23 @@ public:
     virtual void BeforeFigureRemovalHook() {}
     // Remembers the set-up prop (none: forgets it).
     void SetSetupActor(Actor* actor) { setupActor = actor; }
+    // Starts the figure set-up: a lone current prop becomes the set-up
+    // actor, else the current figure builds its own (a note when morph
+    // targets or a geometry switch are dropped); every keyed channel of the
+    // scene turns static (flag 0x800), every actor's on-state is recorded,
+    // and the props and body parts not of the set-up figure (the set-up
+    // actor aside) are switched off. Without a set-up figure a new figure
+    // with a "BODY" root is made. A call while the set-up runs changes
+    // nothing. Always 0.
+    virtual int32_t BeginFigureSetup();
+    // Ends it: 2 (still set up) when the set-up figure refuses to finish;
+    // else every recorded actor gets its on-state back and every channel
+    // its keys. 0.
+    virtual int32_t EndFigureSetup(bool quiet);
+    // The anchor: set directly, or from the current actor (in the set-up
+    // figure), the set-up figure's root or the set-up actor.
+    void SetSetupFigureAnchor(Actor* actor);
+    virtual void UpdateSetupFigureAnchor();
     // Remembers the figure as the set-up figure and puts its actors into the
     // reset pose: their key tracks static (keys kept), rotations and
     // translations 0, scales 1. Null forgets it.
@@ -575,6 +592,7 @@ public:
     Actor* rootActor = nullptr;
     Actor* setupActor = nullptr;  // the prop being set up (not owned)
     Figure* setupFigure = nullptr;  // the figure being set up (not owned)
+    Actor* setupAnchor = nullptr;   // the set-up figure's anchor (not owned)
     Camera* cameras[kSceneCameraSlots] = {};
     Camera* currentCamera = nullptr;
     MovieInfo* movieInfo = nullptr;  // owned
@@ -646,6 +664,8 @@ private:
     // Steps of DeleteCurrentFigure.
     void ReleaseFromFigure(Figure* gone);
     Figure* ChooseNextFigure();
+    // Steps of the set-up mode.
+    void MakeSetupFigure();
     // Steps of the loads.
     void GoToFrameQuietly(int32_t frame);
     void PoseLoadedFigure(Figure* figure, bool setup);
@@ -655,6 +675,15 @@ private:
     int32_t animSetCount = 0;
     int32_t currentAnimSet = -1;
 };
+
+// The value of the figure-type table's first row holding id; 4,000,000
+// when none does.
+int32_t FigureTypeTableValue(int32_t id);
+// Figure list callbacks: solve the figure's chains; clear the counter
+// (int32_t) when the figure is hidden; add 1 when it is shown.
+void FigureUpdateTransformsCallback(void* figure);
+void FigureClearIfHidden(void* figure, void* counter);
+void FigureCountIfShown(void* figure, void* counter);
 
 // Cuts a numeric suffix in place: the name is cut at the last '_' or blank
 // (not its first or last character) when only decimal digits follow it.

@@ -346,6 +346,7 @@ void Scene::DeleteCurrentFigure() {
 
     if (Figure* gone = currentFigure) {
         MarkStructureChanged();
+        BeforeFigureRemovalHook();
         ReleaseFromFigure(gone);
         if (Actor* root = gone->rootActor) root->SetParent(nullptr, 0, 0, 0, nullptr, 0, 0);
         if (figures) figures->Remove(gone);
@@ -363,20 +364,9 @@ void Scene::DeleteCurrentFigure() {
         state.LastPickedActor = picked;
         GetActorState().CurrentActor = nullptr;
         if (picked) MarkDirtyBit8(0, 0);
+        if (!currentFigure) AfterEditHook();
     }
     if (GeometryCache* cache = CurrentGeometryCache()) cache->Purge();
-}
-
-void Scene::ResetFigurePose(Figure* figure) {
-    setupFigure = figure;
-    if (!figure || !figure->actors) return;
-    // The tracks turn static first, so that the reset touches no key.
-    for (int32_t i = 1; i <= figure->actors->Count(); ++i) {
-        Actor* actor = ActorInList(figure->actors, i);
-        if (!actor) continue;
-        actor->SetKeyTracksStatic(true);
-        actor->ResetTransformChannels(false);
-    }
 }
 
 void StripNumericSuffix(char* name) {
@@ -425,8 +415,10 @@ void Scene::JoinSetupActorToFigure(Figure* figure) {
     prop->SetParent(figure->rootActor, 0, 0, 1, nullptr, 0, 0);
     // The figure lists it first.
     if (prop->figure && prop->figure != figure) prop->figure->RemoveActor(prop);
-    if (figure->actors && figure->actors->IndexOf(prop) != 0) figure->RemoveActor(prop);
-    figure->AddActorFirst(prop);
+    if (figure->actors && figure->actors->Contains(prop))
+        figure->actors->MoveToFront(prop);
+    else
+        figure->AddActorFirst(prop);
     prop->figure = figure;
     prop->flags &= ~kActorCustomMaterial;
     MarkDirtyBit8(0, 0);

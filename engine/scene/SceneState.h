@@ -9,6 +9,7 @@
 
 #include "base/ProcessState.h"
 #include "engine/math/BoundingBox.h"
+#include "engine/port/GrowArray.h"
 #include "engine/port/ShortRect.h"
 #include "engine/scene/TypeCode.h"
 
@@ -66,7 +67,30 @@ struct EngineDocumentOptions {
 // The current-tool word of a fresh universe.
 inline constexpr int32_t kInitialTool = 14;
 
+// What the figure set-up keeps of one actor, to put back when it ends.
+inline constexpr int32_t kSetupRecordNameBytes = 128;
+struct SetupRecord {
+    char internalName[kSetupRecordNameBytes] = {};
+    char figureName[kSetupRecordNameBytes] = {};  // its figure's display name; empty without one
+    char displayName[kSetupRecordNameBytes] = {};
+    int32_t wasOn = 0;
+};
+
+// Deletes the records of the table, then the table; nothing for none.
+inline void FreeSetupRecordTable(GrowArray* table) {
+    if (!table) return;
+    auto** slots = static_cast<SetupRecord**>(table->data);
+    for (uint32_t i = 0; slots && i < table->count; ++i) delete slots[i];
+    table->Free();
+    delete table;
+}
+
 struct SceneState {
+    SceneState() = default;
+    SceneState(const SceneState&) = delete;
+    SceneState& operator=(const SceneState&) = delete;
+    ~SceneState() { FreeSetupRecordTable(SetupRecordTable); }
+
     Scene* CurrentScene = nullptr;
     MovieInfo* CurrentMovieInfo = nullptr;
     ObjectFactoryHookFn ObjectFactoryHook = nullptr;
@@ -129,6 +153,9 @@ struct SceneState {
     // The current figure's height preset as Scene::SaveState found it (0:
     // none saved yet).
     int32_t HeightPresetOfCurrentFigure = 0;
+    // One record per actor (slot i: the actor at position i + 1 of the
+    // scene's actor walk) while the figure set-up runs; none otherwise.
+    GrowArray* SetupRecordTable = nullptr;
 };
 
 // The record in use (a default record exists from load).
