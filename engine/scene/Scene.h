@@ -284,6 +284,9 @@ public:
     virtual void AddActor(Actor* actor, int32_t flag, bool toFigure);
     virtual void AddActorLast(Actor* actor, int32_t flag, bool toFigure);
     virtual void InsertActor(Actor* actor, int32_t ignored);
+    // Takes the actor out of the universe-level list (nothing when not
+    // listed); the name index follows.
+    void TakeOutOfActorList(Actor* actor);
     // A light joins the light list once.
     void RegisterLight(Actor* light);
     void UnregisterLight(Actor* light);
@@ -513,6 +516,14 @@ public:
     // name the actor draws with (its figure's, or its own without figure or
     // with custom materials).
     void CopyFigureMaterialsToActor(Actor* actor, Figure* figure);
+    // Reads a hair file (the name, else the hair library folder, entry 59
+    // of list 1032, with the sub-folder and the name) and makes the first
+    // prop among the universe-level actors it added the current figure's
+    // hair: the old "figureHair" of the figure is deleted, the new one is
+    // named "figureHair" (display name without numeric suffix) and hangs
+    // on the figure's "head" when it has one. A read that adds no prop
+    // changes nothing. Always true.
+    bool AttachHair(const char* name, const char* subFolder, bool fullPath);
     // Hooks around loads and edits; a host may override them.
     virtual void AfterLoadHook() {}
     virtual void AfterEditHook() {}

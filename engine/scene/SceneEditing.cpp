@@ -48,6 +48,13 @@ constexpr int32_t kMessageActorRead = 1038;
 // number.
 constexpr int16_t kImportNameList = 1026;
 constexpr int16_t kImportNameEntry = 12;
+// The hair library folder: entry 59 of list 1032.
+constexpr int16_t kLibraryFolderList = 1032;
+constexpr int16_t kHairFolderEntry = 59;
+constexpr uint32_t kReaderOptionsHairRead = 0x800020;
+constexpr const char* kHairName = "figureHair";
+constexpr const char* kTempHairName = "tempHairName";
+constexpr const char* kHeadName = "head";
 constexpr const char* kLegChains[] = {"leftLeg", "rightLeg", "LeftLeg", "RightLeg"};
 
 bool IsExactly(const Actor* actor, TypeCode code) { return actor && actor->GetTypeCode() == code; }
@@ -160,13 +167,16 @@ void Scene::DetachDeletedActor(Actor* actor) {
         }
     }
     actor->SetParent(nullptr, 0, 0, 0, nullptr, 1, 0);
-    if (actors && actorNames.Holds(actors, actor)) {
-        if (const int32_t at = actors->IndexOf(actor)) {
-            actors->RemoveAt(at);
-            actorNames.NoteRemoved(actors, actor);
-        }
-    }
+    TakeOutOfActorList(actor);
     UnregisterLight(actor);
+}
+
+void Scene::TakeOutOfActorList(Actor* actor) {
+    if (!actors || !actorNames.Holds(actors, actor)) return;
+    if (const int32_t at = actors->IndexOf(actor)) {
+        actors->RemoveAt(at);
+        actorNames.NoteRemoved(actors, actor);
+    }
 }
 
 void Scene::ForgetDeletedActor(Actor* actor) {
@@ -491,4 +501,68 @@ int32_t Scene::ImportPropFile(const char* path, int32_t extra) {
     }
     AfterEditHook();
     return 0;
+}
+
+bool Scene::AttachHair(const char* name, const char* subFolder, bool fullPath) {
+    char path[2 * kIndexedStringBytes] = {};
+    if (fullPath) {
+        CopyFixedText(path, name);
+    } else {
+        unsigned char listed[kIndexedStringBytes] = {};
+        char folder[kIndexedStringBytes] = {};
+        ToolboxGetListString(listed, kLibraryFolderList, kHairFolderEntry);
+        ToolboxLengthPrefixedToC(listed, folder);
+        if (subFolder)
+            FormatText(path, sizeof path, "%s%s:%s", folder, subFolder, name ? name : "");
+        else
+            FormatText(path, sizeof path, "%s%s", folder, name ? name : "");
+    }
+    Actor* oldHair = currentFigure ? currentFigure->FindActorByInternalName(kHairName) : nullptr;
+
+    GetFileIoState().SceneFileOptions = kReaderOptionsHairRead;
+    const std::unordered_set<const Actor*> before = UniverseActorSet(*this);
+    ReadSceneFile(this, path, 0, nullptr, 1);
+    // The hair is what the read added, never an actor that was there.
+    Actor* hair = nullptr;
+    for (Actor* added : ActorsAddedSince(*this, before)) {
+        if (IsNotLightOrCamera(added)) {
+            hair = added;
+            break;
+        }
+    }
+    if (!hair || !hair->IsKind(kPropFamily)) return true;
+
+    {
+        EditFlagsGuard restoreFlags;
+        GetSceneState().EditInProgressFlag = 1;
+        Actor* head = currentFigure ? currentFigure->FindActorByInternalName(kHeadName) : nullptr;
+        hair->SetInternalName(kTempHairName, 0);
+        if (oldHair && currentFigure && oldHair->figure == currentFigure) {
+            MarkDirtyBit8(0, 0);
+            GetActorState().CurrentActor = oldHair;
+            DeleteCurrentActor();
+        }
+        char shown[kObjectNameBytes];
+        CopyFixedText(shown, hair->displayName);
+        StripNumericSuffix(shown);
+        hair->SetDisplayName(shown, 0);
+        hair->SetInternalName(kHairName, 0);
+        hair->UpdateHierarchy();
+        if (head) {
+            hair->SetParent(head, 0, 0, 0, nullptr, 0, 0);
+            if (hair->parent) {
+                hair->figure = hair->parent->figure;
+                if (hair->figure) {
+                    hair->figure->AddActor(hair);
+                    TakeOutOfActorList(hair);
+                }
+            }
+        }
+        hair->UpdateHierarchy();
+        NotifyOwner(kMessageActorRead, 0);
+        AfterEditHook();
+        MarkDirtyBit8(0, 0);
+    }
+    NotifyOwner(kFrameMessage, 0);
+    return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -515,5 +516,149 @@ TEST_F(SceneEditingTest, RestoringTheSavedStateBringsBackTheHeightPreset) {
     scene.RestoreState();
     EXPECT_EQ(figure->HeightPresetId(), 1152);
 }
+
+// A scene-file reader for the hair tests: it notes the path and adds the
+// planned actors at universe level, as a library read does, then answers
+// the planned status.
+struct PlannedRead {
+    std::string path;
+    std::vector<std::pair<TypeCode, const char*>> adds;
+    int32_t status = 0;
+};
+PlannedRead* gPlannedRead = nullptr;
+
+int32_t ReadAsPlanned(Scene* scene, const char* path, uint8_t, DualPathSpec*, int32_t) {
+    gPlannedRead->path = path ? path : "";
+    for (const auto& [code, name] : gPlannedRead->adds) {
+        auto* actor = static_cast<Actor*>(CreateObjectByType(code, scene, nullptr));
+        Named(actor, name);
+        scene->AddActor(actor, 0, false);
+    }
+    return gPlannedRead->status;
+}
+
+class AttachHairTest : public SceneEditingTest {
+protected:
+    void SetUp() override {
+        SceneEditingTest::SetUp();
+        GetSceneState().ReadSceneFileHandler = ReadAsPlanned;
+        gPlannedRead = &plan_;
+        AddUniverseActor(scene_, "UNIVERSE");
+        ball_ = AddUniverseActor(scene_, "ball");
+        figure_ = AddFigure(scene_, "Figure 1");
+        AddPart(figure_, "BODY");
+        scene_.currentFigure = figure_;
+    }
+    void TearDown() override {
+        gPlannedRead = nullptr;
+        SceneEditingTest::TearDown();
+    }
+    // The figure's hair, parented to its head when it has one.
+    Actor* AddOldHair(Actor* head) {
+        auto* hair = Named(new Prop(kPropCode, &scene_, nullptr), "figureHair", "shortHair");
+        figure_->AddActor(hair);
+        if (head) hair->SetParent(head, 0, 0, 0, nullptr, 0, 0);
+        return hair;
+    }
+
+    PlannedRead plan_;
+    RecordingOwner owner_;
+    Scene scene_{nullptr, &owner_};
+    Actor* ball_ = nullptr;
+    Figure* figure_ = nullptr;
+};
+
+// A new hair replaces the figure's old one: named "figureHair", shown
+// without its numeric suffix; with "head" it hangs on it and joins the
+// figure, without it stays at universe level. A camera the file adds first
+// is passed over.
+TEST_F(AttachHairTest, ANewHairReplacesTheOld) {
+    for (bool withHead : {true, false}) {
+        SCOPED_TRACE(withHead ? "with head" : "without head");
+        Actor* head = withHead ? AddPart(figure_, "head") : nullptr;
+        AddOldHair(head);
+        plan_.adds = {{kCameraCode, "CAM_9"}, {kPropCode, "longHair_2"}};
+        GetSceneState().EditInProgressFlag = 0;
+        EXPECT_TRUE(scene_.AttachHair(":x:long.hr2", nullptr, true));
+        EXPECT_EQ(plan_.path, ":x:long.hr2");
+        Actor* hair = figure_->FindActorByInternalName("figureHair");
+        if (!withHead) hair = scene_.FindActorByName("figureHair");
+        ASSERT_NE(hair, nullptr);
+        EXPECT_STREQ(hair->displayName, "longHair");
+        EXPECT_STREQ(hair->internalName, "figureHair");
+        EXPECT_EQ(scene_.FindActorByDisplayName("shortHair"), nullptr);
+        if (withHead) {
+            EXPECT_EQ(hair->parent, head);
+            EXPECT_EQ(hair->figure, figure_);
+            EXPECT_FALSE(scene_.actors->Contains(hair));
+        } else {
+            EXPECT_EQ(hair->figure, nullptr);
+            EXPECT_TRUE(scene_.actors->Contains(hair));
+        }
+        EXPECT_STREQ(ball_->internalName, "ball");
+        EXPECT_EQ(GetSceneState().EditInProgressFlag, 0);
+        EXPECT_EQ(owner_.SceneMessageNumbers().back(), 1072);
+        // Clear the stage for the next case.
+        GetActorState().CurrentActor = hair;
+        if (withHead) scene_.flags |= kSceneFigureSetup;
+        scene_.DeleteCurrentActor();
+        if (head) {
+            GetActorState().CurrentActor = head;
+            scene_.DeleteCurrentActor();
+        }
+        scene_.flags &= ~kSceneFigureSetup;
+        if (Actor* camera = scene_.FindActorByName("CAM_9")) Delete(scene_, camera);
+    }
+}
+
+// A read that adds no prop, or fails, changes nothing: the old hair stays
+// and no prop that was there becomes the hair.
+TEST_F(AttachHairTest, AReadThatAddsNoPropChangesNothing) {
+    Actor* oldHair = AddOldHair(nullptr);
+    struct Case {
+        const char* label;
+        std::vector<std::pair<TypeCode, const char*>> adds;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"nothing added", {}, 0},
+        {"a failed read", {}, -1},
+        {"only a camera", {{kCameraCode, "CAM_9"}}, 0},
+    };
+    for (const Case& c : cases) {
+        plan_.adds = c.adds;
+        plan_.status = c.status;
+        EXPECT_TRUE(scene_.AttachHair("none.hr2", nullptr, true)) << c.label;
+        EXPECT_EQ(figure_->FindActorByInternalName("figureHair"), oldHair) << c.label;
+        EXPECT_STREQ(ball_->internalName, "ball") << c.label;
+        EXPECT_STREQ(ball_->displayName, "ball") << c.label;
+        EXPECT_TRUE(scene_.actors->Contains(ball_)) << c.label;
+    }
+}
+
+#ifdef VORIZ_PORT_RESOURCE_FILE
+// The path: the hair library folder, the sub-folder and the name; a path
+// longer than its buffer is cut, never written past.
+TEST_F(AttachHairTest, ThePathIsBuiltInTheHairLibrary) {
+    PortResourceFileScope resources;
+    ASSERT_TRUE(resources.Opened());
+    const std::string longName(600, 'h');
+    struct Case {
+        const char* label;
+        const char* name;
+        const char* subFolder;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"with a sub-folder", "long.hr2", "Sub", ":Runtime:Libraries:hair:Sub:long.hr2"},
+        {"without", "long.hr2", nullptr, ":Runtime:Libraries:hair:long.hr2"},
+        {"a very long name", longName.c_str(), "Sub", (":Runtime:Libraries:hair:Sub:" + longName).substr(0, 511)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(scene_.AttachHair(c.name, c.subFolder, false));
+        EXPECT_EQ(plan_.path, c.path) << c.label;
+    }
+}
+#endif
 
 }  // namespace

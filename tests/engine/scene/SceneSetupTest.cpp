@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -246,6 +247,28 @@ TEST_F(SceneSetupTest, TheAnchorRules) {
     }
     scene_.setupFigure = nullptr;
     scene_.SetSetupActor(nullptr);
+}
+
+// Many props of one display name: each comes back by its own record, and
+// the end costs no lookup per record over the whole list.
+TEST_F(SceneSetupTest, ManyPropsOfOneDisplayNameAllComeBack) {
+    constexpr int kProps = 20000;
+    std::vector<Actor*> props;
+    props.reserve(kProps);
+    for (int i = 0; i < kProps; ++i) {
+        const std::string name = "crate_" + std::to_string(i);
+        // Listed through the scene, so that its name index follows.
+        props.push_back(Named(new Prop(kPropCode, &scene_, nullptr), name.c_str(), "crate"));
+        scene_.AddActorLast(props.back(), 1, false);
+        if (i % 3 == 0) props.back()->SetOn(false);
+    }
+    ASSERT_EQ(scene_.BeginFigureSetup(), 0);
+    EXPECT_FALSE(props[1]->IsOn());
+    ASSERT_EQ(scene_.EndFigureSetup(true), 0);
+    int wrong = 0;
+    for (int i = 0; i < kProps; ++i) wrong += props[static_cast<size_t>(i)]->IsOn() != (i % 3 != 0);
+    EXPECT_EQ(wrong, 0);
+    ExpectEveryActorBack();
 }
 
 TEST(FigureTypeTableTest, EveryRowAndTheDefault) {
