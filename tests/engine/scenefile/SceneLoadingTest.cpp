@@ -96,9 +96,11 @@ TEST_F(SceneLoadingTest, TheSetupLoadPosesTheFigureAndTakesTheSetupProp) {
     Actor* prop = scene_->FindActorByName("old_3");
     ASSERT_NE(prop, nullptr);
     prop->flags |= kActorCustomMaterial;
-    prop->materials = CreateMaterialRecord();
-    CopyFixedText(prop->materials->name, "skin");
-    ASSERT_EQ(prop->materials->KsColor[0], 1.0f);
+    MaterialRecord* skin = CreateMaterialRecord();
+    CopyFixedText(skin->name, "skin");
+    skin->next = prop->materials;
+    prop->materials = skin;
+    ASSERT_EQ(skin->KsColor[0], 1.0f);
     scene_->SetSetupActor(prop);
 
     ASSERT_EQ(scene_->LoadFigureFile(kStickFile, true, 1), 0);
@@ -120,7 +122,7 @@ TEST_F(SceneLoadingTest, TheSetupLoadPosesTheFigureAndTakesTheSetupProp) {
     EXPECT_EQ(prop->figure, figure);
     EXPECT_EQ(figure->actors->GetAt(1), prop);
     EXPECT_EQ(prop->flags & kActorCustomMaterial, 0u);
-    EXPECT_EQ(prop->materials->KsColor[0], 0.2f);
+    EXPECT_EQ(skin->KsColor[0], 0.2f);
     EXPECT_EQ(scene_->movieInfo->GetCurrentFrame(), 12.0f);
     EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
 }
