@@ -117,6 +117,11 @@ Actor* ActorNameIndex::FindByStemOrDisplayName(const ObjList* list, const char* 
     return const_cast<Actor*>(first);
 }
 
+Actor* ActorNameIndex::FindByInternalName(const ObjList* list, const char* name) {
+    const Bucket* bucket = name ? Find(list, kInternal, name) : nullptr;
+    return bucket ? const_cast<Actor*>(*bucket->begin()) : nullptr;
+}
+
 bool ActorNameIndex::Holds(const ObjList* list, const Actor* actor) {
     if (!list || !actor) return false;
     if (!InStep(list)) Rebuild(list);

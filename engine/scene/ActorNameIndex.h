@@ -40,6 +40,8 @@ public:
     // The first actor in list order of either kind: display name equal, or
     // internal name matching ignoring an instance suffix.
     Actor* FindByStemOrDisplayName(const ObjList* list, const char* name);
+    // The first actor whose internal name equals name exactly.
+    Actor* FindByInternalName(const ObjList* list, const char* name);
     // Whether list holds actor (ObjList::Contains without the walk).
     bool Holds(const ObjList* list, const Actor* actor);
     // Whether an actor of list other than self with accept(actor) has that

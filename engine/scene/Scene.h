@@ -36,6 +36,7 @@ struct DualPathSpec;
 class FileStream;
 class Figure;
 class KeywordReader;
+struct MaterialRecord;
 class MeshSink;
 class ExportSink;
 class MovieInfo;
@@ -284,6 +285,9 @@ public:
     virtual void AddActor(Actor* actor, int32_t flag, bool toFigure);
     virtual void AddActorLast(Actor* actor, int32_t flag, bool toFigure);
     virtual void InsertActor(Actor* actor, int32_t ignored);
+    // Takes the actor out of the universe-level list (nothing when not
+    // listed); the name index follows.
+    void TakeOutOfActorList(Actor* actor);
     // A light joins the light list once.
     void RegisterLight(Actor* light);
     void UnregisterLight(Actor* light);
@@ -423,7 +427,12 @@ public:
     // The contact count of the last pass of the collision scene in use; 0
     // without one or without a report.
     int32_t CollisionContactCount() const;
-    void RestoreState();
+    // Every figure's actors, then the universe-level actors, save their
+    // state; the current figure's height preset is kept with it.
+    virtual void SaveState();
+    // Puts the saved states back and, when the current figure's height
+    // preset is not the kept one, applies the kept one.
+    virtual void RestoreState();
     void DeformAllForDraw();
     void FreeAllNormals();
     void SetAllActorsMarked(bool flag);
@@ -468,14 +477,77 @@ public:
     // 4"; the fixed names are not made unique here.
     void CreateSpotLight();
 
-    // Editing (SceneEditing.cpp). First forms, which the scene's editing
-    // work completes in place.
-    // Takes the current actor out of its figure (or the universe-level
-    // list) and destroys it; nothing without one. The set-up actor is
-    // forgotten when it is the one.
+    // Editing (SceneEditing.cpp).
+    // Deletes the current actor: a prop, light or camera, a body part only
+    // in set-up mode and never a figure's root there; anything else is
+    // refused without a message. A light's shadow camera goes first; a
+    // deformer takes its zones and base prop with it, a base prop its
+    // magnet and the magnet's zones, a zone every magnet that uses it with
+    // their base props. Children move to the actor's parent keeping their
+    // world pose; the other actors lose the channels, dependant links and
+    // weld entries that point at it. The current actor ends cleared and
+    // LastPickedActor holds the current figure's default pick (its first
+    // other actor when the deleted one was it) or "chest". Sends 1094.
     void DeleteCurrentActor();
+    // Deletes the current figure, first freeing what hangs on it: lights go
+    // to "UNIVERSE", universe-level actors lose their parent in it, other
+    // figures' actors go to their own root and figures hanging from it to
+    // "UNIVERSE"; cameras drop targets inside it. The next current figure
+    // is the first shown one, else the first (then shown). LastPickedActor
+    // becomes the actor of the current actor's display name (not "BODY"),
+    // else the new figure's default pick, else the localised "chest". The
+    // geometry cache drops its unused entries.
+    void DeleteCurrentFigure();
+    // Reads a figure file (reader options 0x60, with bit 0x10000000 for the
+    // set-up) at frame 0 and goes back to the frame it found. 0 on success,
+    // 1 when the reader failed (the options are then idle again and the
+    // frame is back as well). A read that ran out of memory deletes the new
+    // figure; the flag is cleared when the toolbox reports more than
+    // 1,024,000 free bytes or a largest free block above 307,200. With
+    // setup the figure is posed for set-up and the set-up actor joins it;
+    // otherwise the leg chains are released.
+    int32_t LoadFigureFile(const char* path, bool setup, int32_t extra);
+    // Reads a prop file (reader options 0x20). Every prop the read added to
+    // the universe-level list takes its display name without numeric suffix
+    // followed by entry 12 of list 1026 and "1", and that bare name as
+    // internal name; it is marked as having its own materials and selected.
+    // 0 on success, 1 when the reader failed.
+    int32_t ImportPropFile(const char* path, int32_t extra);
+    // Copies each of the figure's material records over the record of that
+    // name the actor draws with (its figure's, or its own without figure or
+    // with custom materials).
+    void CopyFigureMaterialsToActor(Actor* actor, Figure* figure);
+    // Reads a hair file (the name, else the hair library folder, entry 59
+    // of list 1032, with the sub-folder and the name) and makes the first
+    // prop among the universe-level actors it added the current figure's
+    // hair: the old "figureHair" of the figure is deleted, the new one is
+    // named "figureHair" (display name without numeric suffix) and hangs
+    // on the figure's "head" when it has one. A read that adds no prop
+    // changes nothing. Always true.
+    bool AttachHair(const char* name, const char* subFolder, bool fullPath);
+    // Hooks around loads and edits; a host may override them.
+    virtual void AfterLoadHook() {}
+    virtual void AfterEditHook() {}
+    virtual void BeforeFigureRemovalHook() {}
     // Remembers the set-up prop (none: forgets it).
     void SetSetupActor(Actor* actor) { setupActor = actor; }
+    // Starts the figure set-up: a lone current prop becomes the set-up
+    // actor, else the current figure builds its own (a note when morph
+    // targets or a geometry switch are dropped); every keyed channel of the
+    // scene turns static (flag 0x800), every actor's on-state is recorded,
+    // and the props and body parts not of the set-up figure (the set-up
+    // actor aside) are switched off. Without a set-up figure a new figure
+    // with a "BODY" root is made. A call while the set-up runs changes
+    // nothing. Always 0.
+    virtual int32_t BeginFigureSetup();
+    // Ends it: 2 (still set up) when the set-up figure refuses to finish;
+    // else every recorded actor gets its on-state back and every channel
+    // its keys. 0.
+    virtual int32_t EndFigureSetup(bool quiet);
+    // The anchor: set directly, or from the current actor (in the set-up
+    // figure), the set-up figure's root or the set-up actor.
+    void SetSetupFigureAnchor(Actor* actor);
+    virtual void UpdateSetupFigureAnchor();
     // Remembers the figure as the set-up figure and puts its actors into the
     // reset pose: their key tracks static (keys kept), rotations and
     // translations 0, scales 1. Null forgets it.
@@ -532,6 +604,7 @@ public:
     Actor* rootActor = nullptr;
     Actor* setupActor = nullptr;  // the prop being set up (not owned)
     Figure* setupFigure = nullptr;  // the figure being set up (not owned)
+    Actor* setupAnchor = nullptr;   // the set-up figure's anchor (not owned)
     Camera* cameras[kSceneCameraSlots] = {};
     Camera* currentCamera = nullptr;
     MovieInfo* movieInfo = nullptr;  // owned
@@ -592,11 +665,47 @@ public:
 
 private:
     int32_t MirrorSides(bool leftToRight, bool withJoints);
+    // Steps of DeleteCurrentActor.
+    void DeleteDependant(Actor* dependant, Actor* actor);
+    void DeleteDependants(Actor* actor);
+    void DetachDeletedActor(Actor* actor);
+    void ForgetDeletedActor(Actor* actor);
+    void RebuildBonesWithout(const Actor* actor);
+    // The current figure's default pick, made its first actor other than
+    // actor when it was actor; "chest" without figure or default pick.
+    Actor* DefaultPickAfterDeleting(const Actor* actor);
+    // Steps of DeleteCurrentFigure.
+    void ReleaseFromFigure(Figure* gone);
+    Figure* ChooseNextFigure();
+    // Steps of the set-up mode.
+    void MakeSetupFigure();
+    // Steps of the loads.
+    void GoToFrameQuietly(int32_t frame);
+    void PoseLoadedFigure(Figure* figure, bool setup);
+    void JoinSetupActorToFigure(Figure* figure);
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;
     int32_t currentAnimSet = -1;
 };
+
+// The value of the figure-type table's first row holding id; 4,000,000
+// when none does.
+int32_t FigureTypeTableValue(int32_t id);
+// Figure list callbacks: solve the figure's chains; clear the counter
+// (int32_t) when the figure is hidden; add 1 when it is shown.
+void FigureUpdateTransformsCallback(void* figure);
+void FigureClearIfHidden(void* figure, void* counter);
+void FigureCountIfShown(void* figure, void* counter);
+
+// Cuts a numeric suffix in place: the name is cut at the last '_' or blank
+// (not its first or last character) when only decimal digits follow it.
+void StripNumericSuffix(char* name);
+// Neither exactly a light nor exactly a camera.
+bool IsNotLightOrCamera(const Actor* actor);
+// The record of that name the actor draws with: its figure's, or its own
+// without figure or with custom materials. Null when there is none.
+MaterialRecord* FindDrawnMaterial(const Actor* actor, const char* name);
 
 // Copies the settings of the source actor's materials (its figure's, or
 // its own without figure or with custom materials) over the prop's

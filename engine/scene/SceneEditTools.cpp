@@ -20,6 +20,7 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/PathRoutines.h"
+#include "engine/scene/FixedText.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
@@ -401,17 +402,20 @@ CurveProp* Scene::CreateCurveProp() {
     return prop;
 }
 
+MaterialRecord* FindDrawnMaterial(const Actor* actor, const char* name) {
+    if (!actor) return nullptr;
+    char bounded[sizeof MaterialRecord::name];
+    CopyFixedText(bounded, name);
+    MaterialRecord* found = nullptr;
+    const bool own = !actor->figure || (actor->flags & kActorCustomMaterial);
+    if (own ? actor->FindMaterial(bounded, &found) : actor->figure->FindMaterial(bounded, &found)) return found;
+    return nullptr;
+}
+
 void CopyMatchingMaterials(const Actor* source, Actor* prop) {
     if (!source || !prop) return;
-    const bool own = !source->figure || (source->flags & kActorCustomMaterial);
-    for (MaterialRecord* record = prop->materials; record; record = record->next) {
-        char name[sizeof record->name];
-        std::memcpy(name, record->name, sizeof name);
-        name[sizeof name - 1] = '\0';
-        MaterialRecord* found = nullptr;
-        const bool hit = own ? source->FindMaterial(name, &found) : source->figure->FindMaterial(name, &found);
-        if (hit && found) Material::Copy(found, record);
-    }
+    for (MaterialRecord* record = prop->materials; record; record = record->next)
+        if (MaterialRecord* found = FindDrawnMaterial(source, record->name)) Material::Copy(found, record);
 }
 
 namespace {

@@ -190,10 +190,7 @@ int32_t Scene::EmitPosedMeshes(bool withLights) {
 
 void Scene::UpdateAll() {
     PropagateChanges(true, false, false);
-    if (figures) {
-        for (int32_t i = 1; i <= figures->Count(); ++i)
-            if (auto* figure = static_cast<Figure*>(figures->GetAt(i))) figure->SolveInkyChains(nullptr);
-    }
+    if (figures) figures->ForEach(FigureUpdateTransformsCallback);
     if (rootActor) rootActor->ApplyPointAt(false);
 }
 

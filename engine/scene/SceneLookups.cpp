@@ -83,12 +83,7 @@ void Scene::AddActorLast(Actor* actor, int32_t, bool toFigure) {
     if (!actor) return;
     if (toFigure && currentFigure) {
         currentFigure->AddActor(actor);
-        if (actor->IsKind(kPropFamily) && actorNames.Holds(actors, actor)) {
-            if (const int32_t at = actors->IndexOf(actor)) {
-                actors->RemoveAt(at);
-                actorNames.NoteRemoved(actors, actor);
-            }
-        }
+        if (actor->IsKind(kPropFamily)) TakeOutOfActorList(actor);
     } else if (actors && !actorNames.Holds(actors, actor)) {
         if (actors->Append(actor) > 0) actorNames.NoteInserted(actors, actors->Count());
     }

@@ -9,6 +9,7 @@
 #include "engine/figures/Props.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
 
 namespace {
 
@@ -125,20 +126,20 @@ void Scene::MarkFigureChanged(Figure* figure) {
     if (figure && figure->rootActor) MarkActorChanged(figure->rootActor);
 }
 
+void Scene::SaveState() {
+    for (int32_t i = 1; figures && i <= figures->Count(); ++i)
+        if (auto* figure = static_cast<Figure*>(figures->GetAt(i))) ForEachActorSaveState(figure->actors);
+    ForEachActorSaveState(actors);
+    if (currentFigure) GetSceneState().HeightPresetOfCurrentFigure = currentFigure->HeightPresetId();
+}
+
 void Scene::RestoreState() {
-    if (figures) {
-        for (int32_t i = 1; i <= figures->Count(); ++i) {
-            auto* figure = static_cast<Figure*>(figures->GetAt(i));
-            if (!figure || !figure->actors) continue;
-            for (int32_t j = 1; j <= figure->actors->Count(); ++j)
-                if (auto* actor = static_cast<Actor*>(figure->actors->GetAt(j))) actor->RestoreState();
-        }
-    }
-    if (actors) {
-        for (int32_t i = 1; i <= actors->Count(); ++i)
-            if (auto* actor = static_cast<Actor*>(actors->GetAt(i))) actor->RestoreState();
-    }
-    // The height preset comes with the scene-editing work.
+    for (int32_t i = 1; figures && i <= figures->Count(); ++i)
+        if (auto* figure = static_cast<Figure*>(figures->GetAt(i))) ForEachActorRestoreState(figure->actors);
+    ForEachActorRestoreState(actors);
+    // The preset kept by SaveState (none before the first save).
+    const int32_t kept = GetSceneState().HeightPresetOfCurrentFigure;
+    if (currentFigure && kept != 0 && currentFigure->HeightPresetId() != kept) currentFigure->ApplyHeightPreset(kept);
     if ((flags & kSceneBonesShown) && figures) {
         for (int32_t i = 1; i <= figures->Count(); ++i) {
             auto* figure = static_cast<Figure*>(figures->GetAt(i));

@@ -9,6 +9,7 @@
 
 #include "base/ProcessState.h"
 #include "engine/math/BoundingBox.h"
+#include "engine/port/GrowArray.h"
 #include "engine/port/ShortRect.h"
 #include "engine/scene/TypeCode.h"
 
@@ -66,7 +67,30 @@ struct EngineDocumentOptions {
 // The current-tool word of a fresh universe.
 inline constexpr int32_t kInitialTool = 14;
 
+// What the figure set-up keeps of one actor, to put back when it ends.
+inline constexpr int32_t kSetupRecordNameBytes = 128;
+struct SetupRecord {
+    char internalName[kSetupRecordNameBytes] = {};
+    char figureName[kSetupRecordNameBytes] = {};  // its figure's display name; empty without one
+    char displayName[kSetupRecordNameBytes] = {};
+    int32_t wasOn = 0;
+};
+
+// Deletes the records of the table, then the table; nothing for none.
+inline void FreeSetupRecordTable(GrowArray* table) {
+    if (!table) return;
+    auto** slots = static_cast<SetupRecord**>(table->data);
+    for (uint32_t i = 0; slots && i < table->count; ++i) delete slots[i];
+    table->Free();
+    delete table;
+}
+
 struct SceneState {
+    SceneState() = default;
+    SceneState(const SceneState&) = delete;
+    SceneState& operator=(const SceneState&) = delete;
+    ~SceneState() { FreeSetupRecordTable(SetupRecordTable); }
+
     Scene* CurrentScene = nullptr;
     MovieInfo* CurrentMovieInfo = nullptr;
     ObjectFactoryHookFn ObjectFactoryHook = nullptr;
@@ -118,6 +142,20 @@ struct SceneState {
 
     // Set once a wave output device was reported (GetSoundOutputAvailable).
     uint8_t SoundOutputAvailable = 0;
+
+    // --- Scene editing (SceneEditing.cpp) ---
+    // The actor picked after the last deletion (not owned; may be none).
+    Actor* LastPickedActor = nullptr;
+    // 1 while a long edit runs; every edit puts back the value it found.
+    uint8_t EditInProgressFlag = 0;
+    // 1 while a deleted actor's dependants are deleted.
+    int32_t DeletionInProgress = 0;
+    // The current figure's height preset as Scene::SaveState found it (0:
+    // none saved yet).
+    int32_t HeightPresetOfCurrentFigure = 0;
+    // One record per actor (slot i: the actor at position i + 1 of the
+    // scene's actor walk) while the figure set-up runs; none otherwise.
+    GrowArray* SetupRecordTable = nullptr;
 };
 
 // The record in use (a default record exists from load).
@@ -127,6 +165,25 @@ inline SceneState* SetSceneState(SceneState* state) { return ProcessState<SceneS
 
 inline Scene* CurrentScene() { return GetSceneState().CurrentScene; }
 inline MovieInfo* CurrentMovieInfo() { return GetSceneState().CurrentMovieInfo; }
+
+// Saves the edit and deletion flags and puts them back when it goes, so
+// that every path out of an edit restores them.
+class EditFlagsGuard {
+public:
+    EditFlagsGuard()
+        : state_(GetSceneState()), edit_(state_.EditInProgressFlag), deleting_(state_.DeletionInProgress) {}
+    ~EditFlagsGuard() {
+        state_.EditInProgressFlag = edit_;
+        state_.DeletionInProgress = deleting_;
+    }
+    EditFlagsGuard(const EditFlagsGuard&) = delete;
+    EditFlagsGuard& operator=(const EditFlagsGuard&) = delete;
+
+private:
+    SceneState& state_;
+    uint8_t edit_;
+    int32_t deleting_;
+};
 
 // Scoped fresh state: installs a new record, restores the previous one.
 using SceneStateScope = ScopedState<SceneState>;

@@ -34,6 +34,14 @@ T* AddUniverseActor(Scene& scene, const char* internal, const char* display = nu
     return actor;
 }
 
+// A universe-level prop of a class built from (scene, owner).
+template <class T>
+T* AddOwnProp(Scene& scene, const char* name) {
+    T* actor = Named(new T(&scene, nullptr), name);
+    scene.actors->Append(actor);
+    return actor;
+}
+
 inline Figure* AddFigure(Scene& scene, const char* name) {
     auto* figure = new Figure(&scene, nullptr);
     figure->Init(name);

@@ -31,14 +31,6 @@ protected:
     StandardNames names_;
 };
 
-// A universe-level prop of a class built from (scene, owner).
-template <class T>
-T* AddOwnProp(Scene& scene, const char* name) {
-    T* actor = Named(new T(&scene, nullptr), name);
-    scene.actors->Append(actor);
-    return actor;
-}
-
 // A ground whose mesh has one material with the given diffuse colour.
 struct Ground {
     MaterialRecord record;
