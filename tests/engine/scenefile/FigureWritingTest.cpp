@@ -17,6 +17,8 @@
 #include "engine/figures/FigureWriter.h"
 #include "engine/figures/InkyChain.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/names/LocalizedNamesTesting.h"
+#include "engine/names/NamesState.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/DocBlockWriter.h"
@@ -67,6 +69,7 @@ protected:
         return at == std::string::npos ? std::string("no figure block") : text.substr(at);
     }
 
+    NamesStateScope names_;  // the localised names a test sets go with it
     std::unique_ptr<ImageMapLibrary> library_;
 };
 
@@ -220,6 +223,15 @@ TEST_F(FigureWritingTest, ChainTexts) {
     chain.SetLinkActor(1, c);
     EXPECT_NE(ChainText(chain).find("\t\tlinkWeight 0 0.333333\n\t\tlinkWeight 1 1\n\t\tlinkWeight 2 0.25\n"),
               std::string::npos);
+
+    // The name is written in its canonical form from a copy: the chain keeps
+    // its localised name byte for byte.
+    SetLocalizedNameForTesting(1024, 6, "Huefte");  // the localised "hip"
+    chain.SetName("Huefte");
+    char before[kInkyNameBytes];
+    std::memcpy(before, chain.name, sizeof before);
+    EXPECT_NE(ChainText(chain).find("\t\tname hip\n"), std::string::npos);
+    EXPECT_EQ(std::memcmp(before, chain.name, sizeof before), 0);
 }
 
 // The option word's gates: which actors are declared and which "addChild"
@@ -290,6 +302,61 @@ TEST_F(FigureWritingTest, OptionGates) {
         const bool walked = (c.options & (0x800 | 0x1000 | 0x100000)) || !(c.options & 0x4);
         EXPECT_EQ(Declarations(figure, c.options), walked ? own : std::string()) << c.label;
     }
+}
+
+// The whole figure block read back into a fresh scene: root, children and
+// a prop, a chain with a goal and weights 0.2, 0.3 and 0.5 (written with a
+// link without actor between its first two links), the default pick, the
+// display switch, linked channels, a weld, flags, types, canonType,
+// conforming, the startup script, a material, the display mode and the
+// lock. The link without actor is left out, and the weights land on their
+// own links.
+TEST_F(FigureWritingTest, FigureRoundTrip) {
+    const std::string triangleA = "geomCustom\n{\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n}\n";
+    const std::string triangleB = "geomCustom\n{\nv 1 0 0\nv 2 0 0\nv 1 1 0\nf 1 2 3\n}\n";
+    const std::string declarations = "actor BODY\n{\n}\nactor hip\n{\n" + triangleA + "}\nactor thigh\n{\n" +
+                                     triangleB + "}\nactor shin\n{\n}\nactor foot\n{\n}\nprop ball\n{\n}\n";
+    const std::string data =
+        "actor BODY\n{\n}\nactor hip\n{\nchannels\n{\nrotateX xRot\n{\n}\nrotateY yRot\n{\n}\n}\n}\n"
+        "actor thigh\n{\n}\nactor shin\n{\n}\nactor foot\n{\n}\nprop ball\n{\n}\n";
+    const std::string block =
+        "figure\n{\nname Runner\nroot BODY\naddChild hip\nBODY\naddChild thigh\nhip\naddChild shin\nthigh\n"
+        "addChild foot\nshin\naddChild ball\nhip\n"
+        "inkyChain leg\n{\non\nname Stride\naddLink hip\naddLink thigh\naddLink shin\ngoal foot\n"
+        "linkWeight 0 0.2\nlinkWeight 1 0.3\nlinkWeight 2 0.5\n}\n"
+        "defaultPick hip\ndisplayOn 0\nlinkParms hip\nxRot\nhip\nyRot\nweld hip\nthigh\nallowsBending 0\n"
+        "figureType 5\norigFigureType 7\ncanonType 7.5\nconforming 1\n"
+        "pythonStartupScript 0 0 \":Runtime:scripts:start.py\"\n"
+        "material skin\n{\nKdColor 0.5 0.25 1 1\n}\ndisplayMode WIREFRAME\nlocked 1\n}\n";
+    ASSERT_EQ(Read("version\n{\nnumber 4.2\n}\n" + declarations + data + block), 0);
+    Figure* figure = FirstFigure();
+    ASSERT_NE(figure, nullptr);
+    figure->figureResFile[0] = '\0';
+    ASSERT_EQ(figure->InkyChainCount(), 1);
+    InkyChain* chain = figure->GetInkyChain(0);
+    ASSERT_EQ(chain->LinkCount(), 3);
+    const std::string dump = FigureDump(*figure);
+    // The read gave what the block says (the dump then stands for it).
+    for (const char* line : {"figure 'Runner' root BODY:1 pick hip:1 on 0 flags a types 5 7 canon 7.5 mode 1\n",
+                             "    weld thigh:1\n", "    linked xRot -> hip:1/yRot\n", "    linked yRot -> hip:1/xRot\n",
+                             "chain leg 'Stride' on 1 goal foot:1\n", "  link thigh:1 weight 0.3 parent 0\n",
+                             "  material skin 0.5 0.25 1\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+
+    const Vec3 zero;
+    ASSERT_EQ(chain->InsertLink(0.9f, zero, zero, nullptr, 0, 1), 4);
+    GetFileIoState().SceneFileOptions = 0;
+    TextCaptureStream out;
+    out.Printf("version\n{\nnumber 4.2\n}\n");
+    WriteFigureDeclarationsCallback(figure, &out);
+    WriteFigureDataCallback(figure, &out);
+    EXPECT_EQ(out.text.find("0.9"), std::string::npos) << out.text;
+
+    FreshScene();
+    ASSERT_EQ(Read(out.text), 0);
+    Figure* back = FirstFigure();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(FigureDump(*back), dump) << out.text;
 }
 
 }  // namespace
