@@ -159,6 +159,9 @@ TEST_F(FigureWritingTest, FigureBlockTexts) {
     const int32_t result = figure->WriteFigureBlock(&failing);
     EXPECT_EQ(result, -1);
     const std::string cut = FigurePart(failing.text);
+    // The figure's own material is never written: its colours stay out.
+    figure->SetDefaultKdColor(0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(FigurePart(Block(figure, 0)).find("KdColor"), std::string::npos);
     const std::string end = "\tconforming 0\n\tdisplayMode USEPARENT\n";
     ASSERT_GE(cut.size(), end.size());
     EXPECT_EQ(cut.substr(cut.size() - end.size()), end) << cut;  // no "locked", no closing brace
@@ -357,6 +360,19 @@ TEST_F(FigureWritingTest, FigureRoundTrip) {
     Figure* back = FirstFigure();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(FigureDump(*back), dump) << out.text;
+
+    // A default pick that is a prop is written, but the reader looks it up
+    // among "actor" sections only.
+    back->defaultPick = FindActor("ball:1");
+    ASSERT_NE(back->defaultPick, nullptr);
+    TextCaptureStream again;
+    WriteFigureDeclarationsCallback(back, &again);
+    WriteFigureDataCallback(back, &again);
+    EXPECT_NE(again.text.find("\tdefaultPick ball:1 \n"), std::string::npos);
+    FreshScene();
+    ASSERT_EQ(Read(again.text), 0);
+    ASSERT_NE(FirstFigure(), nullptr);
+    EXPECT_EQ(FirstFigure()->defaultPick, nullptr);
 }
 
 }  // namespace

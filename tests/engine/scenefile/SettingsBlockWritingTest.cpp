@@ -332,4 +332,62 @@ TEST_F(SettingsWritingTest, AnimSetsRoundTrip) {
     EXPECT_EQ(AnimSetsDump(*scene_), dump) << text;
 }
 
+// Written as the block has them but not read back so: the view size only
+// sets the aspect (480 wide by 640 high gives 480 / 640 = 0.75), the screen
+// place and paper texture are read and dropped, the custom-rendered mode
+// comes back as wireframe with the custom flag, a picked body part is not
+// picked again, and the background file is written only with a drawing
+// buffer.
+TEST_F(SettingsWritingTest, WrittenButNotRestored) {
+    ASSERT_EQ(Read("actor hip\n{\n}\nactor hip\n{\n}\n" + DocBlock({"hip"})), 0);
+    scene_->viewRect[2] = 640;  // bottom
+    scene_->viewRect[3] = 480;  // right
+    scene_->SetScreenPlace(100, 200);
+    scene_->displayMode = 5;
+    GetSceneState().options.customRenderedDisplay = 1;
+    GetActorState().CurrentActor = FindActor("hip");
+    std::strcpy(scene_->backgroundFile, "back.bmp");
+    const std::string text = WrittenScene();
+    for (const char* line : {"\tdimensions 480 640\n", "\tscreenPlace 100 200\n",
+                             "\tdisplayMode SHADED\n\tdisplayMode CUSTOMRENDERED\n", "\tpickActor hip\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("backgroundFile"), std::string::npos);
+    ReadBack(text);
+    EXPECT_FLOAT_EQ(scene_->aspect, 0.75f);
+    EXPECT_EQ(scene_->viewRect[2], 350);
+    int32_t x = 0, y = 0;
+    scene_->GetScreenPlace(&x, &y);
+    EXPECT_EQ(x, 6);
+    EXPECT_EQ(y, 44);
+    EXPECT_EQ(scene_->displayMode, 1);
+    EXPECT_EQ(GetSceneState().options.customRenderedDisplay, 1);
+    EXPECT_EQ(GetActorState().CurrentActor, nullptr);
+    EXPECT_EQ(scene_->backgroundFile[0], '\0');
+}
+
+// End to end through scene files: what a file says of the colours and of
+// anti-aliasing survives three saves. By hand: fgColor 1 0.5 0 reads as
+// 65535, trunc(0.5 x 65535 = 32767.5) = 32767 and 0; bgColor 0.2 0.4 0.6 as
+// single-precision values just above the decimals, times 65535: 13107.0002,
+// 26214.0004 and 39321.0013, so 13107, 26214 and 39321. Each save writes
+// 1, 0.5 and 0 and 0.2, 0.4 and 0.6 again; "antiAlias true" stays true.
+TEST_F(SettingsWritingTest, ColoursAndAntiAliasSurviveThreeSaves) {
+    ReadBack("version\n{\nnumber 4.2\n}\nmovieInfo\n{\nnumFrames 60\nantiAlias true\n}\n"
+             "doc\n{\nfgColor 1 0.5 0\nbgColor 0.2 0.4 0.6\n}\n");
+    for (int save = 0; save <= 3; ++save) {
+        const EngineDocumentOptions& o = GetSceneState().options;
+        EXPECT_EQ(o.defaultColor[0], 65535) << save;
+        EXPECT_EQ(o.defaultColor[1], 32767) << save;
+        EXPECT_EQ(o.defaultColor[2], 0) << save;
+        EXPECT_EQ(o.bgColor[0], 13107) << save;
+        EXPECT_EQ(o.bgColor[1], 26214) << save;
+        EXPECT_EQ(o.bgColor[2], 39321) << save;
+        EXPECT_EQ(scene_->movieInfo->antiAlias, 1) << save;
+        if (save == 3) break;
+        const std::string text = WrittenScene();
+        EXPECT_NE(text.find("\tfgColor\t\t1 0.5 0 \n\tbgColor\t\t0.2 0.4 0.6 \n"), std::string::npos) << text;
+        ReadBack(text);
+    }
+}
+
 }  // namespace
