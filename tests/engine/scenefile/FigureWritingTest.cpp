@@ -305,6 +305,22 @@ TEST_F(FigureWritingTest, OptionGates) {
         const bool walked = (c.options & (0x800 | 0x1000 | 0x100000)) || !(c.options & 0x4);
         EXPECT_EQ(Declarations(figure, c.options), walked ? own : std::string()) << c.label;
     }
+
+    // The kind-limited line writers: a prop's "addChildProp", a helper's
+    // "addChild" and declaration; nothing for the other kinds or the root.
+    GetFileIoState().FigureBeingWritten = figure;
+    auto line = [](void (*writer)(Actor*, FileStream*), Actor* actor) {
+        TextCaptureStream out;
+        writer(actor, &out);
+        return out.text;
+    };
+    EXPECT_EQ(line(WriteAddChildPropLine, FindActor("figProp")), "\taddChildProp   figProp:1 \n\t\t\t hip:1\n");
+    EXPECT_EQ(line(WriteAddChildPropLine, FindActor("hip")), "");
+    EXPECT_EQ(line(WriteDeformerAddChildLine, FindActor("zone")), "\taddChild    zone:1 \n\t\t\t hip:1\n");
+    EXPECT_EQ(line(WriteDeformerAddChildLine, FindActor("figProp")), "");
+    EXPECT_EQ(line(WriteDeformerPropHeader, FindActor("mag")), "magnetDeformerProp mag:1\n\t{\n\n\t}\n");
+    EXPECT_EQ(line(WriteDeformerPropHeader, FindActor("cam")), "");
+    EXPECT_EQ(line(WriteAddChildLine, FindActor("BODY")), "");  // the root
 }
 
 // The whole figure block read back into a fresh scene: root, children and
