@@ -51,13 +51,8 @@ private:
     bool on_;
 };
 
-class ActorWritingTest : public ChannelFileTest {
+class ActorWritingTest : public WritingFileTest {
 protected:
-    void SetUp() override {
-        ChannelFileTest::SetUp();
-        library_ = std::make_unique<ImageMapLibrary>(nullptr);
-        GetSceneState().ImageMaps = library_.get();
-    }
     void TearDown() override {
         if (scene_)
             for (int32_t i = 1; i <= scene_->actors->Count(); ++i) {
@@ -65,9 +60,7 @@ protected:
                 if (a->figure == &figure_) a->figure = nullptr;
                 a->ikChain = nullptr;
             }
-        GetSceneState().ImageMaps = nullptr;
-        library_.reset();
-        ChannelFileTest::TearDown();
+        WritingFileTest::TearDown();
     }
     // The actor's section as Write (or the callback) gives it under options.
     static std::string Written(Actor* actor, uint32_t options = 0, bool callback = false) {
@@ -84,7 +77,6 @@ protected:
         return out.text;
     }
 
-    std::unique_ptr<ImageMapLibrary> library_;
     Figure figure_{nullptr, nullptr};
 };
 

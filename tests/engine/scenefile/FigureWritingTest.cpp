@@ -28,18 +28,8 @@
 
 namespace {
 
-class FigureWritingTest : public ChannelFileTest {
+class FigureWritingTest : public WritingFileTest {
 protected:
-    void SetUp() override {
-        ChannelFileTest::SetUp();
-        library_ = std::make_unique<ImageMapLibrary>(nullptr);
-        GetSceneState().ImageMaps = library_.get();
-    }
-    void TearDown() override {
-        GetSceneState().ImageMaps = nullptr;
-        ChannelFileTest::TearDown();
-        library_.reset();
-    }
     Figure* FirstFigure() const {
         return scene_->figures && scene_->figures->Count() > 0 ? static_cast<Figure*>(scene_->figures->GetAt(1))
                                                                : nullptr;
@@ -70,7 +60,6 @@ protected:
     }
 
     NamesStateScope names_;  // the localised names a test sets go with it
-    std::unique_ptr<ImageMapLibrary> library_;
 };
 
 // Declaration and data sections of a figure (BODY, hip with two channels,

@@ -33,18 +33,8 @@
 
 namespace {
 
-class SettingsWritingTest : public ChannelFileTest {
+class SettingsWritingTest : public WritingFileTest {
 protected:
-    void SetUp() override {
-        ChannelFileTest::SetUp();
-        library_ = std::make_unique<ImageMapLibrary>(nullptr);
-        GetSceneState().ImageMaps = library_.get();
-    }
-    void TearDown() override {
-        GetSceneState().ImageMaps = nullptr;
-        ChannelFileTest::TearDown();
-        library_.reset();
-    }
     // The scene as the scene writer lays it out: version, movie settings,
     // declarations (universe-level actors, then figures), data sections,
     // figure blocks, the doc block and the sketch settings.
@@ -88,8 +78,6 @@ protected:
         movie.WriteMovieInfo(&out);
         return out.text;
     }
-
-    std::unique_ptr<ImageMapLibrary> library_;
 };
 
 // A movie of defaults: every line in order, the flash block within; the
