@@ -67,10 +67,10 @@ bool DeclarationSkipped(const Actor* actor, uint32_t options) {
     if (actor->flags & kActorNeverWritten) return true;
     if ((options & kWriteNoHelperProps) && helper) return true;
     if (library && !(options & kWriteDeformerSetup) && helper) return true;
-    if (library && !(options & (kWriteDeformerSetup | kWriteDeclarePropsOnly)) && actor->IsKind(kPropFamily))
+    if (library && !(options & (kWriteDeformerSetup | kWriteFigureProps)) && actor->IsKind(kPropFamily))
         return true;
     if (library && actor->GetTypeCode() == kBodyPartCode && actor->figure &&
-        !((options & kWriteDeclareCustomParts) && actor->geometrySourceKind == kGeometrySourceCustom))
+        !((options & kWriteCustomGeometry) && actor->geometrySourceKind == kGeometrySourceCustom))
         return true;
     return (options & kWriteSkipBody) && ActorNameMatches(actor, kBodyActorName);
 }
@@ -105,8 +105,8 @@ void WriteAddChildLine(Actor* actor, FileStream* stream) {
     if (!actor || !stream || IsFigureRoot(actor) || !actor->parent) return;
     const uint32_t options = WriterOptions();
     const bool figureProp = actor->IsKind(kPropFamily) && actor->figure;
-    if ((options & kWriteDeclarePropsOnly) && !figureProp) return;
-    if ((options & kWriteDeformerSetup) && !(options & kWriteDeclarePropsOnly) && !IsHelperKind(actor)) return;
+    if ((options & kWriteFigureProps) && !figureProp) return;
+    if ((options & kWriteDeformerSetup) && !(options & kWriteFigureProps) && !IsHelperKind(actor)) return;
     stream->Printf("\taddChild    %s \n\t\t\t %s\n", actor->internalName, actor->parent->internalName);
 }
 
@@ -160,7 +160,7 @@ int32_t Figure::WriteDeclarations(FileStream* stream) {
     if (!stream) return 0;
     WriteResFileLine(*this, stream);
     const uint32_t options = WriterOptions();
-    if ((options & (kWriteDeclareCustomParts | kWriteDeclarePropsOnly | kWriteDeformerSetup)) ||
+    if ((options & (kWriteCustomGeometry | kWriteFigureProps | kWriteDeformerSetup)) ||
         !(options & kWriteLibraryFile))
         ForEachActor(*this, [&](Actor* actor) { WriteActorHeader(actor, stream); });
     return 0;
@@ -172,7 +172,7 @@ int32_t Figure::WriteFigureBlock(FileStream* stream) {
     ForEachActor(*this, [&](Actor* actor) { WriteActorSectionCallback(actor, stream); });
     stream->Printf("\nfigure \n\t{\n");
     const uint32_t options = WriterOptions();
-    if (options & (kWriteDeclarePropsOnly | kWriteDeformerSetup)) {
+    if (options & (kWriteFigureProps | kWriteDeformerSetup)) {
         GetFileIoState().FigureBeingWritten = this;
         ForEachActor(*this, [&](Actor* actor) { WriteAddChildLine(actor, stream); });
     } else if (!(options & kWriteLibraryFile)) {

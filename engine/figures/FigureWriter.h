@@ -15,9 +15,10 @@ class Channel;
 class Figure;
 class FileStream;
 
-// Option bits only the figure writers test.
-inline constexpr uint32_t kWriteDeclareCustomParts = 0x800;  // with 0x4: body parts of custom geometry
-inline constexpr uint32_t kWriteDeclarePropsOnly = 0x1000;   // with 0x4: props; only their "addChild" lines
+// The option bits are the channel and section writers' (ChannelWriter.h,
+// ActorSectionWriter.h): with 0x4, 0x800 declares body parts of custom
+// geometry, 0x1000 props (and the block holds only their "addChild" lines),
+// 0x100000 deformer, zone and base props.
 
 // Actor flag: the actor is never written.
 inline constexpr uint32_t kActorNeverWritten = 0x40;
