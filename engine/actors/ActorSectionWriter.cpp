@@ -27,6 +27,8 @@
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/NameTranslation.h"
 #include "engine/port/FileSpec.h"
+#include "engine/port/MacPath.h"
+#include "engine/port/PathRoutines.h"
 #include "engine/port/ObjList.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/Scene.h"
@@ -55,19 +57,6 @@ bool PassesIkWrite(const Actor* actor) {
     return true;
 }
 
-// The name as it is written: the first of the tables that holds it gives
-// its reference, else the name itself.
-void NameReference(const char* name, const int32_t* tables, size_t tableCount, char* out, size_t capacity) {
-    for (size_t i = 0; i < tableCount; ++i) {
-        const int32_t entry = FindStringResIndex(name, tables[i]);
-        if (entry > 0) {
-            FormatText(out, capacity, "GetStringRes(%ld,%ld)", static_cast<long>(tables[i]), static_cast<long>(entry));
-            return;
-        }
-    }
-    CopyToField(out, capacity, name);
-}
-
 void WriteNameLine(FileStream* stream, const char* keyword, const Actor* target) {
     if (target) stream->Printf("\t%s %s\n", keyword, target->internalName);
 }
@@ -75,20 +64,6 @@ void WriteNameLine(FileStream* stream, const char* keyword, const Actor* target)
 void WriteVector(FileStream* stream, const char* keyword, const Vec3& v) {
     stream->Printf("\t%s %s %s %s\n", keyword, SceneNumber(v.x).c_str(), SceneNumber(v.y).c_str(),
                    SceneNumber(v.z).c_str());
-}
-
-// The written volume and folder: the current ones as 0.
-long WrittenVolume(int32_t volume) {
-    int16_t current = 0;
-    int32_t folder = 0;
-    GetEngineCurrentFolder(&current, &folder);
-    return volume == current ? 0L : static_cast<long>(volume);
-}
-long WrittenFolder(int32_t folder) {
-    int16_t volume = 0;
-    int32_t current = 0;
-    GetEngineCurrentFolder(&volume, &current);
-    return folder == current ? 0L : static_cast<long>(folder);
 }
 
 // The inline mesh, every welded vertex at its partner's current position:
@@ -116,6 +91,51 @@ int32_t WriteCustomGeometry(const Actor* actor, FileStream* stream) {
 }
 
 }  // namespace
+
+void NameReference(const char* name, const int32_t* tables, size_t tableCount, char* out, size_t capacity) {
+    for (size_t i = 0; i < tableCount; ++i) {
+        const int32_t entry = FindStringResIndex(name, tables[i]);
+        if (entry > 0) {
+            FormatText(out, capacity, "GetStringRes(%ld,%ld)", static_cast<long>(tables[i]), static_cast<long>(entry));
+            return;
+        }
+    }
+    CopyToField(out, capacity, name);
+}
+
+long WrittenVolume(int32_t volume) {
+    int16_t current = 0;
+    int32_t folder = 0;
+    GetEngineCurrentFolder(&current, &folder);
+    return volume == current ? 0L : static_cast<long>(volume);
+}
+
+long WrittenFolder(int32_t folder) {
+    int16_t volume = 0;
+    int32_t current = 0;
+    GetEngineCurrentFolder(&volume, &current);
+    return folder == current ? 0L : static_cast<long>(folder);
+}
+
+bool WriteStartupScriptLine(FileStream* stream, int16_t volume, int32_t folder, const char* path,
+                            StartupScriptQuotes quotes) {
+    if (!stream || !path) return false;
+    char current[kPathWorkBytes];
+    char script[kPathWorkBytes];
+    char relative[kPathWorkBytes];
+    char engine[kPathWorkBytes];
+    int16_t currentVolume = 0;
+    int32_t currentFolder = 0;
+    GetEngineCurrentFolder(&currentVolume, &currentFolder);
+    if (FolderRelativeWinPath(currentVolume, currentFolder, "", current, sizeof current) &&
+        FolderRelativeWinPath(volume, folder, path, script, sizeof script) &&
+        MakeRelativePath(script, current, relative, sizeof relative) &&
+        WinPathToMacPath(relative, engine, sizeof engine) == 0)
+        return stream->Printf("\tpythonStartupScript %ld %ld \"%s\"\n", 0L, 0L, engine);
+    const char* format = quotes == StartupScriptQuotes::kAlways ? "\tpythonStartupScript %ld %ld \"%s\"\n"
+                                                                 : "\tpythonStartupScript %ld %ld %s\n";
+    return stream->Printf(format, WrittenVolume(volume), WrittenFolder(folder), path);
+}
 
 int32_t WriteActorSection(Actor* actor, FileStream* stream, const char* keyword,
                           void (*ownLines)(Actor* actor, FileStream* stream)) {

@@ -8,6 +8,7 @@
 // Lines are not checked one by one: the stream keeps its first write error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class Actor;
@@ -54,3 +55,22 @@ bool PassesTaggedWrite(const Actor* actor);
 // (the figure-prop and deformer exceptions); the first group also under the
 // custom-geometry exception.
 bool ActorBodyGroupsPass(uint32_t options, const Actor* actor, bool firstGroup);
+
+// The name as it is written: the first of the tables that holds it gives
+// its reference ("GetStringRes(table,index)"), else the name itself.
+void NameReference(const char* name, const int32_t* tables, size_t tableCount, char* out, size_t capacity);
+
+// The written volume and folder numbers: the engine's current ones as 0.
+long WrittenVolume(int32_t volume);
+long WrittenFolder(int32_t folder);
+
+// Whether a startup-script path outside the current folder is quoted: the
+// figure block quotes it, the document block does not.
+enum class StartupScriptQuotes : uint8_t { kAlways, kRelativeOnly };
+
+// The "pythonStartupScript" line of a script at path in (volume, folder):
+// a script below the engine's current folder as 0, 0 and its quoted
+// ':'-separated path from there; any other as its volume and folder (0 for
+// the current ones) and the stored path. False when the line failed.
+bool WriteStartupScriptLine(FileStream* stream, int16_t volume, int32_t folder, const char* path,
+                            StartupScriptQuotes quotes);

@@ -20,6 +20,7 @@
 #include "engine/scene/SceneObject.h"
 
 class Actor;
+class FileStream;
 class Prop;
 struct Geometry;
 struct GeometryMaterialEntry;
@@ -291,6 +292,16 @@ public:
     // the current frame) so that the lowest point comes to height. A child
     // whose parent's transform cannot be inverted is left where it is.
     void MoveLowestPointTo(float height);
+
+    // --- Writing (FigureWriter.cpp) ---------------------------------------
+
+    // The "figureResFile" line (outside library files) and the declaration
+    // blocks of the actors the option word admits. Always 0.
+    virtual int32_t WriteDeclarations(FileStream* stream);
+    // The "figureResFile" line, the actors' data sections and the "figure"
+    // block. 0, or -1 when a line of the block's body failed (the closing
+    // brace is then not written).
+    virtual int32_t WriteFigureBlock(FileStream* stream);
 
     // --- Quaternion rotations (FigureQuaternion.cpp) --------------------
 

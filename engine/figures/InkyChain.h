@@ -21,6 +21,7 @@
 #include "engine/port/ObjList.h"
 
 class Actor;
+class FileStream;
 
 // Chain flag bits.
 inline constexpr uint32_t kInkyOutOfReach = 0x2;  // the last solve could not reach the goal
@@ -175,6 +176,12 @@ public:
     // frame, with the scene-update hold set for the duration. Nothing when
     // lastFrame < 0.
     virtual void EvaluateFrames(int32_t firstFrame, int32_t lastFrame);
+
+    // The "inkyChain" block of a figure block: the state, the name in its
+    // canonical form, the links that have an actor, the goal, and one
+    // weight line per link written, numbered among those links so that
+    // each weight reads back onto its own link. Writes are not checked.
+    virtual void Write(FileStream* stream);
 
     // The record of link i, or null outside 0 .. linkCount - 1.
     const InkyLink* Link(int32_t i) const { return ValidLink(i) ? &links[i] : nullptr; }

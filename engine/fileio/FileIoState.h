@@ -14,6 +14,7 @@
 #include "engine/fileio/RenderSettings.h"
 #include "engine/math/Vec3.h"
 
+class Figure;
 class GeometryCache;
 
 // The offset a GeometryCache sets when it is made: (0, 0.3487, 0), the
@@ -71,6 +72,9 @@ struct FileIoState {
     // library writers set them around a file.
     int32_t WriteFrameFirst = 0;
     int32_t WriteFrameLast = 0;
+    // The figure whose block is being written, so that the per-actor line
+    // writers know its root; it stays set after the block.
+    Figure* FigureBeingWritten = nullptr;
 
     // The file being read ("readScript" saves and restores it around an
     // include) and the resource file "useResFile" made current.

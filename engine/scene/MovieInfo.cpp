@@ -12,6 +12,7 @@
 #include "engine/channels/KeyTrack.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
+#include "engine/fileio/SceneNumberText.h"
 #include "engine/figures/Figure.h"
 #include "engine/port/DialogPlacement.h"
 #include "engine/port/DynArray.h"
@@ -54,6 +55,51 @@ void FlashInfo::Write(FileStream* stream) const {
     stream->Printf("\t\tlineWidth %g\n", static_cast<double>(lineWidth));
     stream->Printf("\t\tautoPlay %s\n", TrueFalse(autoPlay));
     stream->Printf("\t\t}\n");
+}
+
+void MovieInfo::WriteMovieInfo(FileStream* stream) {
+    if (!stream) return;
+    // Each line is checked: the first that fails sets the failure flag, and
+    // the chain of && writes nothing after it.
+    auto ok = [](bool written) {
+        if (!written) GetFileIoState().WriteFailedFlag = 1;
+        return written;
+    };
+    FileStream& out = *stream;
+    // The movie name is written from a zero-terminated copy.
+    char name[sizeof movieName] = {};
+    std::memcpy(name, movieName + 1, movieName[0]);
+    const bool blurred = renderStyle != 2 && motionBlur != 0;
+    const bool written =
+        ok(out.Printf("\nmovieInfo\n\t{\n")) && ok(out.Printf("\tnumFrames    %ld\n", static_cast<long>(frameCount))) &&
+        ok(out.Printf("\tloopStart    %ld\n", static_cast<long>(loopStart))) &&
+        ok(out.Printf("\tloopEnd      %ld\n", static_cast<long>(loopEnd))) &&
+        ok(out.Printf("\tcurrentFrame %ld\n", static_cast<long>(currentFrame))) &&
+        ok(out.Printf("\tframesPerSec %ld\n", static_cast<long>(framesPerSecond))) &&
+        ok(out.Printf("\toutputWidth %ld\n", static_cast<long>(outputWidth))) &&
+        ok(out.Printf("\toutputHeight %ld\n", static_cast<long>(outputHeight))) &&
+        ok(out.Printf("\toutputFramesPerSec %ld\n", static_cast<long>(outputFramesPerSecond))) &&
+        ok(out.Printf("\toutputStartFrame %ld\n", static_cast<long>(outputStartFrame))) &&
+        ok(out.Printf("\toutputEndFrame %ld\n", static_cast<long>(outputEndFrame))) &&
+        ok(out.Printf("\tuseCustomFramesPerSec %ld\n", static_cast<long>(useCustomRate))) &&
+        ok(out.Printf("\trenderStyle %ld\n", static_cast<long>(renderStyle))) &&
+        ok(out.Printf("\toutputType %ld\n", static_cast<long>(outputType))) &&
+        ok(out.Printf("\tres %s\n", SceneNumber(resolution).c_str())) && ok(out.Printf("\tmovieName %s\n", name)) &&
+        // GAP: the "movieFile" line of an open background movie (its file
+        // name, then its volume and folder) comes with the background movie.
+        ok(out.Printf("\tbgMovieOn %s\n", bgMovieOn ? "1" : "0")) &&
+        (!soundTrack ||
+         (ok(out.Printf("\tsoundFile %s\n", soundTrack->file.winPath)) && ok(out.Printf("\t\t%ld %ld\n", 0L, 0L)) &&
+          ok(out.Printf("\tsoundMute %d\n", static_cast<int>(soundTrack->mute))) &&
+          ok(out.Printf("\tsoundStartEnd  %ld   %ld\n", static_cast<long>(soundTrack->StartFrame()),
+                        static_cast<long>(soundTrack->EndFrame()))))) &&
+        // The switch is written as it stands, so a save keeps it.
+        ok(out.Printf("\tantiAlias\t%s\n", TrueFalse(antiAlias))) &&
+        ok(out.Printf("\tmotionBlur\t%s\n", TrueFalse(blurred))) &&
+        ok(out.Printf("\tmBlurAmount\t%f\n", static_cast<double>(motionBlurAmount)));
+    if (!written) return;
+    flash.Write(stream);
+    ok(out.Printf("\t}\n"));
 }
 
 MovieInfo::MovieInfo(Scene* owningScene) : scene(owningScene) {

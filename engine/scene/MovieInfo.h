@@ -129,6 +129,10 @@ public:
     virtual void SetSoundTrack(SoundTrack* track);
     virtual void DeleteSoundTrack();
 
+    // Writes the "movieInfo" block with its "flashInfo" block. The first
+    // line that fails sets the writer's failure flag and ends the block.
+    virtual void WriteMovieInfo(FileStream* stream);
+
     // Playback. Play runs BeginPlayback, then PlayStep while the playing
     // byte is set (PlaybackRunning is 1 meanwhile), then sends
     // kMessageKeysChanged. Stopping from outside is the owner's business:

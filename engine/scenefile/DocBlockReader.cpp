@@ -19,37 +19,10 @@
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "engine/scenefile/AnimSetsBlock.h"
+#include "engine/scenefile/DocBlockTables.h"
 #include "engine/scenefile/NestedBlockReader.h"
 
 namespace {
-
-struct CameraRole {
-    const char* keyword;
-    SceneCameraSlot slot;
-    const char* attachedName;  // the actor that stands in when the posing camera is named, or null
-};
-constexpr CameraRole kCameraRoles[] = {
-    {"rightCamera", kRightCamera, nullptr},
-    {"leftCamera", kLeftCamera, nullptr},
-    {"posingCamera", kPosingCamera, nullptr},
-    {"faceCamera", kFaceCamera, "FACE_CAMERA"},
-    {"rHandCamera", kRightHandCamera, "RHAND_CAMERA"},
-    {"lHandCamera", kLeftHandCamera, "LHAND_CAMERA"},
-    {"dollyCamera", kDollyCamera, nullptr},
-    {"topCamera", kTopCamera, nullptr},
-    {"frontCamera", kFrontCamera, nullptr},
-    {"mainCamera", kMainCamera, nullptr},
-    {"auxCamera", kAuxCamera, nullptr},
-};
-
-// The layout regions in region order.
-constexpr const char* kViewRegionKeywords[kLayoutRegionCount] = {
-    "FourPorts_p1",          "FourPorts_p2",          "FourPorts_p3",          "FourPorts_p4",
-    "ThreePortsBigLeft_p1",  "ThreePortsBigLeft_p2",  "ThreePortsBigLeft_p3",  "ThreePortsBigRight_p1",
-    "ThreePortsBigRight_p2", "ThreePortsBigRight_p3", "ThreePortsBigTop_p1",   "ThreePortsBigTop_p2",
-    "ThreePortsBigTop_p3",   "ThreePortsBigBottom_p1", "ThreePortsBigBottom_p2", "ThreePortsBigBottom_p3",
-    "TwoPortsLeftRight_p1",  "TwoPortsLeftRight_p2",  "TwoPortsTopBottom_p1",  "TwoPortsTopBottom_p2",
-};
 
 // How an option keyword stores its integer.
 enum class OptionStore : uint8_t {
@@ -93,16 +66,6 @@ constexpr DocOption kDocOptions[] = {
     {"handLockOn", OptionStore::kHandLock, nullptr, &DocumentDisplayOptions::handLockOn},
     {"fastTracking", OptionStore::kEngineAndCopy, &EngineDocumentOptions::fastTracking,
      &DocumentDisplayOptions::fastTracking},
-};
-
-struct DocColor {
-    const char* keyword;
-    uint16_t (EngineDocumentOptions::*color)[3];
-};
-constexpr DocColor kDocColors[] = {
-    {"bgColor", &EngineDocumentOptions::bgColor},
-    {"fgColor", &EngineDocumentOptions::defaultColor},
-    {"shadowColor", &EngineDocumentOptions::shadowColor},
 };
 
 struct DisplayWord {

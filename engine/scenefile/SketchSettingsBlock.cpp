@@ -156,3 +156,53 @@ void* ReadStrokeSwitch(FileStream* stream, KeywordReader* reader, const char* ke
     StoreByKeyword(*set, kStrokeIntegers, keyword, n);
     return nullptr;
 }
+
+namespace {
+
+void WriteStrokeBlock(const char* keyword, const StrokeParameters& p, FileStream* stream) {
+    auto value = [](float v) { return static_cast<double>(v); };
+    stream->Printf("\t%s\n\t\t{\n", keyword);
+    stream->Printf("\t\tlineLength %ld\n", static_cast<long>(p.lineLength));
+    stream->Printf("\t\tdensity %f\n", value(p.density));
+    stream->Printf("\t\tminRadius %f\n", value(p.minRadius));
+    stream->Printf("\t\tmaxRadius %f\n", value(p.maxRadius));
+    stream->Printf("\t\tlineRandomness %f\n", value(p.lineRandomness));
+    stream->Printf("\t\tstrokeHeadLength %f\n", value(p.strokeHeadLength));
+    stream->Printf("\t\tstrokeTailLength %f\n", value(p.strokeTailLength));
+    stream->Printf("\t\tcolorRandom %f\n", value(p.colorRandom));
+    stream->Printf("\t\tcrossHatch %f\n", value(p.crossHatch));
+    stream->Printf("\t\topacity %f\n", value(p.opacity));
+    stream->Printf("\t\ttotalNormCutOff %ld\n", static_cast<long>(p.totalNormCutOff));
+    stream->Printf("\t\tcolorSegCutOff %ld\n", static_cast<long>(p.colorSegCutOff));
+    stream->Printf("\t\tbritenessSegCutOff %ld\n", static_cast<long>(p.britenessSegCutOff));
+    stream->Printf("\t\tbritenessLoSegCutOff %ld\n", static_cast<long>(p.britenessLoSegCutOff));
+    stream->Printf("\t\tcoloredLines %ld\n", static_cast<long>(p.coloredLines));
+    stream->Printf("\t\tbrushStyle %ld\n", static_cast<long>(p.brushStyle));
+    stream->Printf("\t\t}\n");
+}
+
+}  // namespace
+
+void WriteIllustrationParms(const SketchSettings* settings, FileStream* stream) {
+    if (!settings || !stream) return;
+    const SketchSettings& s = *settings;
+    auto value = [](float v) { return static_cast<double>(v); };
+    stream->Printf("\nillustrationParms \n\t{\n");
+    stream->Printf("\tcombineGradient %ld\n", static_cast<long>(s.combineGradient));
+    stream->Printf("\tthresholdGradient %ld\n", static_cast<long>(s.thresholdGradient));
+    stream->Printf("\tcombineColor %ld\n", static_cast<long>(s.combineColor));
+    stream->Printf("\toverBlack %ld\n", static_cast<long>(s.overBlack));
+    stream->Printf("\tautoDensity %ld\n", static_cast<long>(s.autoDensity));
+    stream->Printf("\tnormalSegCutOff %ld\n", static_cast<long>(s.normalSegCutOff));
+    stream->Printf("\tbgStyle %ld\n", static_cast<long>(s.bgStyle));
+    stream->Printf("\tuseUVspace %ld\n", static_cast<long>(s.useUVspace));
+    stream->Printf("\tautoSpacing %f\n", value(s.autoSpacing));
+    stream->Printf("\tcolorBlend %f\n", value(s.colorBlend));
+    stream->Printf("\tliteFactor1 %f\n", value(s.liteFactor1));
+    stream->Printf("\tliteFactor2 %f\n", value(s.liteFactor2));
+    stream->Printf("\tliteFactor3 %f\n", value(s.liteFactor3));
+    WriteStrokeBlock("fgStrokeParms", s.foreground, stream);
+    WriteStrokeBlock("bgStrokeParms", s.background, stream);
+    WriteStrokeBlock("edgeStrokeParms", s.edge, stream);
+    stream->Printf("\t}\n");
+}

@@ -7,6 +7,7 @@
 
 class FileStream;
 class KeywordReader;
+struct SketchSettings;
 
 // Handler of "illustrationParms"; returns null.
 void* ReadIllustrationParms(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,
@@ -19,3 +20,7 @@ void* ReadSketchValue(FileStream* stream, KeywordReader* reader, const char* key
 void* ReadSketchSwitch(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name, void* cached);
 void* ReadStrokeValue(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name, void* cached);
 void* ReadStrokeSwitch(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name, void* cached);
+
+// The "illustrationParms" block with its three stroke blocks; floats with
+// six decimals. Nothing for null; writes are not checked.
+void WriteIllustrationParms(const SketchSettings* settings, FileStream* stream);

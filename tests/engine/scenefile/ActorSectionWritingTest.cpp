@@ -35,6 +35,7 @@
 #include "tests/engine/channels/TextCaptureStream.h"
 #include "tests/engine/scenefile/ChannelDumpTestSupport.h"
 #include "tests/engine/scenefile/ChannelTestSupport.h"
+#include "tests/engine/scenefile/SceneDumpTestSupport.h"
 
 namespace {
 
@@ -50,13 +51,8 @@ private:
     bool on_;
 };
 
-class ActorWritingTest : public ChannelFileTest {
+class ActorWritingTest : public WritingFileTest {
 protected:
-    void SetUp() override {
-        ChannelFileTest::SetUp();
-        library_ = std::make_unique<ImageMapLibrary>(nullptr);
-        GetSceneState().ImageMaps = library_.get();
-    }
     void TearDown() override {
         if (scene_)
             for (int32_t i = 1; i <= scene_->actors->Count(); ++i) {
@@ -64,9 +60,7 @@ protected:
                 if (a->figure == &figure_) a->figure = nullptr;
                 a->ikChain = nullptr;
             }
-        GetSceneState().ImageMaps = nullptr;
-        library_.reset();
-        ChannelFileTest::TearDown();
+        WritingFileTest::TearDown();
     }
     // The actor's section as Write (or the callback) gives it under options.
     static std::string Written(Actor* actor, uint32_t options = 0, bool callback = false) {
@@ -83,7 +77,6 @@ protected:
         return out.text;
     }
 
-    std::unique_ptr<ImageMapLibrary> library_;
     Figure figure_{nullptr, nullptr};
 };
 
@@ -748,67 +741,6 @@ std::string WrittenScene(const Scene& scene, std::initializer_list<const char*> 
         text += data.text;
     }
     return text;
-}
-
-// The dump of the round trips: the channels (channel_dump; left out on
-// request) grown by every field a section carries, walked from the model.
-std::string SectionDump(const Actor& a, bool withChannels = true) {
-    using channel_dump::Add;
-    using channel_dump::N;
-    using channel_dump::NameOf;
-    std::string out = withChannels ? channel_dump::Dump(a) : std::string("actor ") + a.internalName + "\n";
-    constexpr uint32_t kWrittenFlags = kActorOff | kActorHidden | kActorBend | kActorCustomMaterial | kActorLocked |
-                                       kActorCastsShadow;
-    Add(out, "type %x name %s flags %x lock %d cue %d originShown %d mode %d\n", a.GetTypeCode(), a.displayName,
-        a.flags & kWrittenFlags, a.dynamicsLock, a.includeInDepthCue, a.displayOrigin, a.displayMode);
-    Add(out, "parent %s smart %d inky %s nonInky %s conform %s\n", NameOf(a.parent), a.UsesSmartParent() ? 1 : 0,
-        NameOf(a.inkyParent), NameOf(a.nonInkyParent), NameOf(a.conformTarget));
-    for (const Vec3* v : {&a.endPoint, &a.origin, &a.orientation, &a.storageOffset})
-        Add(out, "  %s %s %s\n", N(v->x).c_str(), N(v->y).c_str(), N(v->z).c_str());
-    Add(out, "source %d %d %d %d %s %s default %s\n", a.geometrySourceKind, a.geometrySourceId,
-        a.geometrySourceVolume, a.geometrySourceFolder, a.geometrySourceName, a.geometrySourcePath, a.defaultGeomName);
-    for (int32_t i = 1; i <= a.AlternateGeomCount(); ++i) {
-        const auto* alt = static_cast<const AlternateGeom*>(a.alternateGeoms->GetAt(i));
-        Add(out, "alternate %s %s %s %d\n", alt->blockName, alt->name, alt->path, alt->number);
-    }
-    // Materials as written: a prop's, or a body part's own.
-    for (const MaterialRecord* m = a.materials; m && (a.IsKind(kPropFamily) || (a.flags & kActorCustomMaterial));
-         m = m->next)
-        Add(out, "material %s %s %s maps %d %d %d %d\n", m->name, N(m->KdColor[0]).c_str(), N(m->KdColor[1]).c_str(),
-            m->textureMap, m->bumpMap, m->reflectionMap, m->transparencyMap);
-    if (a.geometry) Add(out, "mesh %d %d\n", a.geometry->vertexCount, a.geometry->polygonCount);
-    if (a.IsKind(kZonePropFamily)) {
-        const auto& zone = static_cast<const ZoneProp&>(a);
-        for (int16_t k = 1; zone.falloffCurve && k <= zone.falloffCurve->GetKeyCount(); ++k) {
-            float x = 0.0f;
-            float y = 0.0f;
-            zone.falloffCurve->GetKey(k, &x, &y);
-            Add(out, "falloff %s %s\n", N(x).c_str(), N(y).c_str());
-        }
-        Add(out, "groups %d", zone.zoneGroupsOn);
-        for (int32_t g = 1; g <= zone.ZoneGroupCount(); ++g) Add(out, " %s", zone.ZoneGroupAt(g));
-        out += "\n";
-    }
-    if (a.GetTypeCode() == kCurvePropCode) {
-        const auto& curve = static_cast<const CurveProp&>(a);
-        for (int32_t i = 0; curve.curve && i < curve.curve->controlPoints.count; ++i) {
-            float p[3] = {0.0f, 0.0f, 0.0f};
-            curve.GetControlPoint(i, p);
-            Add(out, "pt %s %s %s\n", N(p[0]).c_str(), N(p[1]).c_str(), N(p[2]).c_str());
-        }
-    }
-    if (a.GetTypeCode() == kBasePropCode)
-        Add(out, "magnet %s\n", NameOf(static_cast<const BaseProp&>(a).deformerProp));
-    if (a.IsKind(kDeformerPropFamily)) {
-        const auto& d = static_cast<const DeformerProp&>(a);
-        for (int32_t i = 1; i <= d.ChannelCount(); ++i) Add(out, "target %s\n", NameOf(d.ChannelAt(i)->ownerActor));
-        Add(out, "base %s\n", NameOf(d.baseProp));
-        for (int32_t i = 1; i <= d.ZoneCount(); ++i) Add(out, "zone %s\n", NameOf(d.ZoneAt(i)));
-    }
-    if (a.GetTypeCode() == kMagnetDeformerPropCode)
-        Add(out, "perVertex %d\n", static_cast<const MagnetDeformerProp&>(a).transformPerVertex);
-    if (a.GetTypeCode() == kWaveDeformerPropCode) Add(out, "waveType %d\n", static_cast<const WaveDeformerProp&>(a).waveType);
-    return out;
 }
 
 // The deformer-prop channels of the actor named after the deformer.

@@ -11,6 +11,7 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
+#include "engine/channels/ChannelClassTable.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/DeformerPropChannels.h"
 #include "engine/channels/KeyTrack.h"

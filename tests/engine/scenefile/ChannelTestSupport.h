@@ -13,7 +13,9 @@
 #include "engine/channels/KeyTrack.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/math/MathStateTesting.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/SceneState.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
 class ChannelFileTest : public SceneFileTest {
@@ -67,4 +69,22 @@ protected:
     MathStateScope mathState_;  // the sine table of the rotations
     BodyPartActor* universe_ = nullptr;
     int32_t files_ = 0;
+};
+
+// The fixture of the writers' tests: the channel-file fixture with an
+// image-map library installed, which the material lines name their maps in.
+class WritingFileTest : public ChannelFileTest {
+protected:
+    void SetUp() override {
+        ChannelFileTest::SetUp();
+        library_ = std::make_unique<ImageMapLibrary>(nullptr);
+        GetSceneState().ImageMaps = library_.get();
+    }
+    void TearDown() override {
+        GetSceneState().ImageMaps = nullptr;
+        ChannelFileTest::TearDown();
+        library_.reset();
+    }
+
+    std::unique_ptr<ImageMapLibrary> library_;
 };
