@@ -1,5 +1,7 @@
 #include "platform/host/CDialog.h"
 
+#include <cmath>
+
 #include "base/LocaleFreeNumbers.h"
 #include "platform/host/GString.h"
 #include "platform/host/HostModule.h"
@@ -139,9 +141,10 @@ HostControl* ExchangeControl(CDataExchange* exchange, int32_t id) {
 }
 
 // Shows the class library's message (host text id, formatted) and fails.
-[[noreturn]] void Refuse(CDataExchange* exchange, uint32_t id, long first = 0, long second = 0) {
+template <typename... Arguments>
+[[noreturn]] void Refuse(CDataExchange* exchange, uint32_t id, Arguments... arguments) {
     GString text;
-    text.format(nullptr, id, first, second);
+    text.format(nullptr, id, arguments...);
     GMessageBox(kHostStyleExclamation, text.str);
     exchange->Fail();
 }
@@ -196,4 +199,36 @@ void DDX_Text(CDataExchange* exchange, int32_t id, long& value) {
 void DDV_MinMaxLong(CDataExchange* exchange, long value, long minimum, long maximum) {
     if (!exchange || !exchange->m_bSaveAndValidate) return;
     if (value < minimum || value > maximum) Refuse(exchange, kHostTextIntegerRange, minimum, maximum);
+}
+
+GDouble::GDouble(double value) : m_value(value) {}
+
+GDouble& GDouble::operator=(double value) {
+    m_value = value;
+    return *this;
+}
+
+void DDX_Double(CDataExchange* exchange, int32_t id, GDouble& value) {
+    HostControl* control = ExchangeControl(exchange, id);
+    if (!control) return;
+    if (!exchange->m_bSaveAndValidate) {
+        char text[64];
+        FormatText(text, sizeof text, "%.*g", kDoubleDigits, static_cast<double>(value));
+        control->text = text;
+        return;
+    }
+    const char* first = control->text.c_str();
+    const char* last = first + control->text.size();
+    double number = 0.0;
+    NumberSyntax syntax;
+    syntax.hex = false;
+    const char* end = ParseDouble(first, last, number, syntax);
+    while (end && end < last && (*end == ' ' || *end == '\t')) ++end;
+    if (!end || end != last || !std::isfinite(number)) Refuse(exchange, kHostTextNotNumber);
+    value = number;
+}
+
+void DDV_MinMaxDouble(CDataExchange* exchange, double value, double minimum, double maximum) {
+    if (!exchange || !exchange->m_bSaveAndValidate) return;
+    if (!(value >= minimum && value <= maximum)) Refuse(exchange, kHostTextNumberRange, minimum, maximum);
 }

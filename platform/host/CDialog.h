@@ -19,6 +19,11 @@
 // integer (saving refuses text that is not one integer, with blanks around
 // allowed); DDV_MinMaxLong refuses a saved value outside [min, max]. A
 // refusal calls CDataExchange::Fail, which ends the exchange.
+// GDouble is a double that a page holds; DDX_Double moves it as text
+// (loading writes 15 significant digits; saving refuses text that is not
+// one finite decimal number, with blanks around allowed), and
+// DDV_MinMaxDouble refuses a saved value outside [min, max] (the limits
+// themselves pass), each with the class library's message.
 #pragma once
 
 #include <cstdint>
@@ -106,3 +111,18 @@ HOST_EXPORT void DDX_Check(CDataExchange* exchange, int32_t id, int32_t& value);
 HOST_EXPORT void DDX_Text(CDataExchange* exchange, int32_t id, CString& value);
 HOST_EXPORT void DDX_Text(CDataExchange* exchange, int32_t id, long& value);
 HOST_EXPORT void DDV_MinMaxLong(CDataExchange* exchange, long value, long minimum, long maximum);
+
+inline constexpr int kDoubleDigits = 15;
+
+class HOST_EXPORT GDouble {
+public:
+    GDouble(double value = 0.0);  // NOLINT: converts like the host's
+    GDouble& operator=(double value);
+    operator double() const { return m_value; }  // NOLINT
+
+private:
+    double m_value;
+};
+
+HOST_EXPORT void DDX_Double(CDataExchange* exchange, int32_t id, GDouble& value);
+HOST_EXPORT void DDV_MinMaxDouble(CDataExchange* exchange, double value, double minimum, double maximum);

@@ -1,5 +1,6 @@
 #include "platform/host/Shader.h"
 
+#include "platform/host/HostObjectStream.h"
 #include "platform/host/HostTextCopy.h"
 
 namespace {
@@ -8,10 +9,41 @@ constexpr long kShaderItemLimit = 4;
 constexpr long kShaderItemDelta = 4;
 constexpr long kEntryLimit = 16;
 constexpr long kEntryDelta = 16;
+constexpr uint8_t kShaderVersion = 0;
+
+template <typename T, size_t N>
+void WriteArray(opstream& stream, const T (&values)[N]) {
+    stream.writeBytes(values, sizeof(T), N);
+}
+
+template <typename T>
+void WriteValue(opstream& stream, const T& value) {
+    stream.writeBytes(&value, sizeof(T), 1);
+}
+
+template <typename T>
+void ReadValue(ipstream& stream, T& value) {
+    stream.readBytes(&value, sizeof(T), 1);
+}
+
+void WriteMap(opstream& stream, const AbstractMap& map) {
+    stream << map.location.file();
+    WriteValue(stream, map.amount);
+}
+
+void ReadMap(ipstream& stream, AbstractMap& map) {
+    GFile file;
+    stream >> file;
+    int16_t amount = 0;
+    ReadValue(stream, amount);
+    if (!stream.good()) return;
+    map.set_picture_filename(file.str);
+    map.amount = amount;
+}
 
 }  // namespace
 
-G_RTTI_DEFINE(Shader, "Shader", nullptr, GRTTIObject)
+G_RTTI_DEFINE(Shader, "Shader", nullptr, GStreamable)
 
 Shader::Shader(Kind shaderKind, const char* labelText)
     : label(CopyHostText(labelText)), kind(shaderKind), items(kShaderItemLimit, kShaderItemDelta, 1) {}
@@ -70,4 +102,89 @@ Shader* EmulatedMaterial3DS::get_entry(long index) const {
     if (!entries_ || index < 0 || index >= entries_->count) return nullptr;
     auto* object = static_cast<GRTTIObject*>(entries_->items[index]);
     return static_cast<Shader*>(object->cast_to_(Shader::gTypeInfo_));
+}
+
+void Shader::write(opstream& stream) {
+    stream.writeByte(kShaderVersion);
+    stream << GString(label);
+    stream.writeDWord(static_cast<uint32_t>(kind));
+    WriteHostObjects(stream, items);
+}
+
+void Shader::read(ipstream& stream) {
+    stream.readByte();
+    GString text;
+    stream >> text;
+    const uint32_t storedKind = stream.readDWord();
+    if (!stream.good()) return;
+    if (storedKind != MaterialShader) {
+        stream.fail();
+        return;
+    }
+    set_label(text.str);
+    kind = MaterialShader;
+    ReadHostObjects(stream, items, &Shader::metaclass_);
+}
+
+void MatEntry::write(opstream& stream) {
+    Shader::write(stream);
+    stream << name;
+    WriteArray(stream, ambient);
+    WriteArray(stream, diffuse);
+    WriteArray(stream, specular);
+    WriteArray(stream, options);
+    WriteValue(stream, shading);
+    for (int16_t value : {shininess, shininessStrength, transparency, falloff, falloffIn, selfIllumination})
+        WriteValue(stream, value);
+    WriteArray(stream, selfIlluminationColor);
+    WriteMap(stream, textureMap);
+    stream.writeBytes(textureTint, sizeof(float), 9);
+    WriteValue(stream, textureTinted);
+    WriteMap(stream, specularMap);
+    stream.writeBytes(specularTint, sizeof(float), 9);
+    WriteValue(stream, specularTinted);
+    WriteMap(stream, opacityMap);
+    WriteMap(stream, bumpMap);
+}
+
+// Fields are read in place: a failed stream leaves a half-read entry, which
+// the caller drops.
+void MatEntry::read(ipstream& stream) {
+    Shader::read(stream);
+    stream >> name;
+    stream.readBytes(ambient, sizeof(float), 3);
+    stream.readBytes(diffuse, sizeof(float), 3);
+    stream.readBytes(specular, sizeof(float), 3);
+    stream.readBytes(options, 1, 4);
+    ReadValue(stream, shading);
+    for (int16_t* value : {&shininess, &shininessStrength, &transparency, &falloff, &falloffIn, &selfIllumination})
+        ReadValue(stream, *value);
+    stream.readBytes(selfIlluminationColor, sizeof(float), 3);
+    ReadMap(stream, textureMap);
+    stream.readBytes(textureTint, sizeof(float), 9);
+    ReadValue(stream, textureTinted);
+    ReadMap(stream, specularMap);
+    stream.readBytes(specularTint, sizeof(float), 9);
+    ReadValue(stream, specularTinted);
+    ReadMap(stream, opacityMap);
+    ReadMap(stream, bumpMap);
+}
+
+void EmulatedMaterial3DS::write(opstream& stream) {
+    Shader::write(stream);
+    if (entries_) {
+        WriteHostObjects(stream, *entries_);
+    } else {
+        stream.writeDWord(0);
+    }
+}
+
+void EmulatedMaterial3DS::read(ipstream& stream) {
+    Shader::read(stream);
+    if (!stream.good()) return;
+    if (!entries_) entries_ = std::make_unique<GCollection>(kEntryLimit, kEntryDelta, 1);
+    // Entries read here belong to the table, whatever the flag said before.
+    entries_->empty();
+    entries_->shouldDelete = 1;
+    ReadHostObjects(stream, *entries_, &Shader::metaclass_);
 }

@@ -158,3 +158,63 @@ TEST_F(CDialogTest, AMissingTemplateRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scale dialog over the same template: edit 1002 holds a double in
+// [0.5, 2.5].
+class ScaleDialog : public GDialog {
+public:
+    explicit ScaleDialog(HINSTANCE instance) : GDialog(instance, 14378) {}
+    void DoDataExchange(CDataExchange* exchange) override {
+        DDX_Double(exchange, 1002, scale);
+        DDV_MinMaxDouble(exchange, scale, 0.5, 2.5);
+    }
+    GDouble scale = 0.1;
+};
+
+TEST_F(CDialogTest, DoublesAtAndBeyondEachLimit) {
+    struct Case {
+        const char* label;
+        const char* text;
+        bool accepted;
+        const char* message;
+        double after;
+    };
+    const Case cases[] = {
+        {"at the lower limit", "0.5", true, "", 0.5},
+        {"at the upper limit", "2.5", true, "", 2.5},
+        {"inside, blanks around", " 1.25 ", true, "", 1.25},
+        {"exponent", "2e-0", true, "", 2.0},
+        {"just below", "0.49999", false, "Please enter a number between 0.5 and 2.5.", 0.49999},
+        {"just above", "2.500001", false, "Please enter a number between 0.5 and 2.5.", 2.500001},
+        {"not a number", "big", false, "Please enter a number.", 0.1},
+        {"a decimal comma", "1,5", false, "Please enter a number.", 0.1},
+        {"hexadecimal", "0x1", false, "Please enter a number.", 0.1},
+        {"infinite", "1e999", false, "Please enter a number.", 0.1},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        ScaleDialog dialog(module.instance());
+        std::string loaded;
+        ui.driver = [&](CDialog& open) {
+            CString text;
+            open.GetDlgItemText(1002, text);
+            loaded = static_cast<const char*>(text);
+            open.SetDlgItemText(1002, c.text);
+            open.PressButton(IDOK);
+            if (open.IsOpen()) open.PressButton(IDCANCEL);
+        };
+        EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL) << c.label;
+        EXPECT_EQ(loaded, "0.1") << c.label;  // 15 significant digits
+        if (c.accepted) {
+            EXPECT_TRUE(ui.boxes.empty()) << c.label;
+        } else {
+            ASSERT_EQ(ui.boxes.size(), 1u) << c.label;
+            EXPECT_EQ(ui.boxes[0].second, c.message) << c.label;
+        }
+        EXPECT_EQ(static_cast<double>(dialog.scale), c.after) << c.label;
+    }
+}
+
+}  // namespace
