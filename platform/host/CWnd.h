@@ -1,6 +1,7 @@
 // CWnd: a control object of the class library, attached to a control of a
 // headless dialog (DDX_Control). SendMessage hands a message to the
-// attached control: tree views answer the TVM_* messages of CTreeCtrl.h;
+// attached control: tree views answer the TVM_* messages of CTreeCtrl.h,
+// list and combo boxes the LB_* and CB_* messages of HostControl.h;
 // anything else, or a window attached to nothing, answers 0.
 //
 // A dialog's controls live until the dialog is destroyed or run again; a

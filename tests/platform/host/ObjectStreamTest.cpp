@@ -7,6 +7,7 @@
 
 #include "platform/host/Emulated3DSMesh.h"
 #include "platform/host/GStream.h"
+#include "platform/host/MeshShader.h"
 #include "platform/host/Shader.h"
 
 namespace {
@@ -174,6 +175,58 @@ TEST(ObjectStreamTest, ShadersNestedDeeperThanTheLimitFail) {
         outer.read(whole);
         EXPECT_EQ(whole.good(), good) << depth << " deep";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectStreamTest, MeshShadersKeepTheirAreasAndFloraContents) {
+    // Mesh shader -> area -> (a plain streamable, flora contents -> material).
+    RenderableObject original;
+    auto* meshShader = new MeshShader;
+    auto* area = new MeshArea;
+    auto* flora = new FloraContents;
+    flora->items.v_insert(static_cast<GRTTIObject*>(new EmulatedMaterial3DS("leaf")));
+    area->contents.v_insert(static_cast<GRTTIObject*>(new GStreamable));
+    area->contents.v_insert(static_cast<GRTTIObject*>(flora));
+    meshShader->get_area_collection()->v_insert(static_cast<GRTTIObject*>(area));
+    original.attach_shader(meshShader);
+    opstream out;
+    original.write(out);
+
+    RenderableObject read;
+    ipstream in(out.bytes().data(), out.bytes().size());
+    read.read(in);
+    ASSERT_TRUE(in.good());
+    ASSERT_EQ(read.shaders.count, 1);
+    auto* readShader = static_cast<MeshShader*>(
+        static_cast<GRTTIObject*>(read.shaders.items[0])->cast_to_(MeshShader::gTypeInfo_));
+    ASSERT_NE(readShader, nullptr);
+    ASSERT_EQ(readShader->get_area_collection()->count, 1);
+    auto* readArea = static_cast<MeshArea*>(static_cast<GRTTIObject*>(readShader->get_area_collection()->items[0]));
+    ASSERT_EQ(readArea->contents.count, 2);
+    auto* readFlora = static_cast<FloraContents*>(
+        static_cast<GRTTIObject*>(readArea->contents.items[1])->cast_to_(FloraContents::gTypeInfo_));
+    ASSERT_NE(readFlora, nullptr);
+    ASSERT_EQ(readFlora->items.count, 1);
+    auto* leaf = static_cast<EmulatedMaterial3DS*>(
+        static_cast<GRTTIObject*>(readFlora->items.items[0])->cast_to_(EmulatedMaterial3DS::gTypeInfo_));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_STREQ(leaf->label, "leaf");
+
+    // An area list that holds something other than an area fails.
+    opstream bad;
+    Shader(Shader::MaterialShader, "").write(bad);
+    bad.writeByte(0);
+    bad.writeDWord(1);
+    bad << GString("FloraContents");
+    FloraContents().write(bad);
+    MeshShader refused;
+    ipstream badIn(bad.bytes().data(), bad.bytes().size());
+    refused.read(badIn);
+    EXPECT_FALSE(badIn.good());
+    EXPECT_EQ(refused.get_area_collection()->count, 0);
 }
 
 }  // namespace
