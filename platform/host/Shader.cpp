@@ -11,34 +11,62 @@ constexpr long kEntryLimit = 16;
 constexpr long kEntryDelta = 16;
 constexpr uint8_t kShaderVersion = 0;
 
-template <typename T, size_t N>
-void WriteArray(opstream& stream, const T (&values)[N]) {
-    stream.writeBytes(values, sizeof(T), N);
-}
-
+// One field moved through a stream: written from or read into place (a
+// value, or an array of values, as its bytes lie in memory).
 template <typename T>
-void WriteValue(opstream& stream, const T& value) {
+void Move(opstream& stream, T& value) {
     stream.writeBytes(&value, sizeof(T), 1);
 }
 
 template <typename T>
-void ReadValue(ipstream& stream, T& value) {
+void Move(ipstream& stream, T& value) {
     stream.readBytes(&value, sizeof(T), 1);
 }
 
-void WriteMap(opstream& stream, const AbstractMap& map) {
+void Move(opstream& stream, GString& text) { stream << text; }
+
+void Move(ipstream& stream, GString& text) { stream >> text; }
+
+void Move(opstream& stream, AbstractMap& map) {
     stream << map.location.file();
-    WriteValue(stream, map.amount);
+    Move(stream, map.amount);
 }
 
-void ReadMap(ipstream& stream, AbstractMap& map) {
+void Move(ipstream& stream, AbstractMap& map) {
     GFile file;
     stream >> file;
     int16_t amount = 0;
-    ReadValue(stream, amount);
+    Move(stream, amount);
     if (!stream.good()) return;
     map.set_picture_filename(file.str);
     map.amount = amount;
+}
+
+// The fields of an entry after its Shader body, in stream order: the one
+// description of the layout that write and read both follow.
+template <typename Stream>
+void MoveEntryFields(Stream& stream, MatEntry& entry) {
+    Move(stream, entry.name);
+    Move(stream, entry.ambient);
+    Move(stream, entry.diffuse);
+    Move(stream, entry.specular);
+    Move(stream, entry.options);
+    Move(stream, entry.shading);
+    Move(stream, entry.shininess);
+    Move(stream, entry.shininessStrength);
+    Move(stream, entry.transparency);
+    Move(stream, entry.falloff);
+    Move(stream, entry.falloffIn);
+    Move(stream, entry.selfIllumination);
+    Move(stream, entry.selfIlluminationColor);
+    Move(stream, entry.textureMap);
+    Move(stream, entry.textureTint);
+    Move(stream, entry.textureTinted);
+    Move(stream, entry.specularMap);
+    Move(stream, entry.specularTint);
+    Move(stream, entry.specularTinted);
+    Move(stream, entry.opacityMap);
+    Move(stream, entry.bumpMap);
 }
 
 }  // namespace
@@ -128,46 +156,14 @@ void Shader::read(ipstream& stream) {
 
 void MatEntry::write(opstream& stream) {
     Shader::write(stream);
-    stream << name;
-    WriteArray(stream, ambient);
-    WriteArray(stream, diffuse);
-    WriteArray(stream, specular);
-    WriteArray(stream, options);
-    WriteValue(stream, shading);
-    for (int16_t value : {shininess, shininessStrength, transparency, falloff, falloffIn, selfIllumination})
-        WriteValue(stream, value);
-    WriteArray(stream, selfIlluminationColor);
-    WriteMap(stream, textureMap);
-    stream.writeBytes(textureTint, sizeof(float), 9);
-    WriteValue(stream, textureTinted);
-    WriteMap(stream, specularMap);
-    stream.writeBytes(specularTint, sizeof(float), 9);
-    WriteValue(stream, specularTinted);
-    WriteMap(stream, opacityMap);
-    WriteMap(stream, bumpMap);
+    MoveEntryFields(stream, *this);
 }
 
 // Fields are read in place: a failed stream leaves a half-read entry, which
 // the caller drops.
 void MatEntry::read(ipstream& stream) {
     Shader::read(stream);
-    stream >> name;
-    stream.readBytes(ambient, sizeof(float), 3);
-    stream.readBytes(diffuse, sizeof(float), 3);
-    stream.readBytes(specular, sizeof(float), 3);
-    stream.readBytes(options, 1, 4);
-    ReadValue(stream, shading);
-    for (int16_t* value : {&shininess, &shininessStrength, &transparency, &falloff, &falloffIn, &selfIllumination})
-        ReadValue(stream, *value);
-    stream.readBytes(selfIlluminationColor, sizeof(float), 3);
-    ReadMap(stream, textureMap);
-    stream.readBytes(textureTint, sizeof(float), 9);
-    ReadValue(stream, textureTinted);
-    ReadMap(stream, specularMap);
-    stream.readBytes(specularTint, sizeof(float), 9);
-    ReadValue(stream, specularTinted);
-    ReadMap(stream, opacityMap);
-    ReadMap(stream, bumpMap);
+    MoveEntryFields(stream, *this);
 }
 
 void EmulatedMaterial3DS::write(opstream& stream) {
