@@ -7,6 +7,7 @@
 #include "platform/host/HostModule.h"
 #include "platform/host/HostModuleInternal.h"
 #include "platform/host/HostUi.h"
+#include "platform/win32/Win32Window.h"
 
 CUserException::~CUserException() = default;
 
@@ -15,16 +16,51 @@ void CDataExchange::Fail() { throw CUserException(); }
 CDialog::CDialog(HINSTANCE instance, UINT templateId, CWnd* parent)
     : instance_(instance), templateId_(templateId), parent_(parent) {}
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() { DestroyWindows(); }
+
+namespace {
+
+constexpr char kDialogClass[] = "HostDialog";
+constexpr char kControlClass[] = "HostDialogControl";
+
+// Both classes, registered on first use (again after a state reset).
+void RegisterWindowClasses() {
+    for (const char* name : {kDialogClass, kControlClass}) {
+        WNDCLASSA windowClass;
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = name;
+        RegisterClassA(&windowClass);  // 0 when it is there already
+    }
+}
+
+}  // namespace
+
+void CDialog::DestroyWindows() {
+    ForgetDlgItems();
+    if (m_hWnd) DestroyWindow(m_hWnd);  // and the controls' with it
+    m_hWnd = nullptr;
+    for (const auto& control : controls_) control->window = nullptr;
+}
+
+HostControl* CDialog::ControlOfWindow(HWND window) const {
+    for (const auto& control : controls_)
+        if (control->window == window) return control.get();
+    return nullptr;
+}
 
 void CDialog::BuildControls() {
     for (CWnd* window : attached_) window->AttachControl(nullptr);
     attached_.clear();
+    DestroyWindows();
     controls_.clear();
     caption_.clear();
     const HostDialogCopy* dialog = FindDialogTemplate(instance_, templateId_);
     if (!dialog) return;
     caption_ = dialog->caption;
+    RegisterWindowClasses();
+    HWND parent = parent_ ? parent_->m_hWnd : nullptr;
+    m_hWnd = CreateWindowExA(0, kDialogClass, caption_.c_str(), parent ? WS_CHILD : WS_POPUP, 0, 0, 0, 0, parent,
+                             nullptr, instance_, nullptr);
     for (const HostControlCopy& resource : dialog->controls) {
         auto control = std::make_unique<HostControl>();
         control->kind = resource.kind;
@@ -32,6 +68,9 @@ void CDialog::BuildControls() {
         control->text = resource.text;
         control->style = resource.style;
         if (resource.kind == HostControlKind::TreeView) control->tree = std::make_unique<HostTreeView>();
+        if (m_hWnd)
+            control->window = CreateWindowExA(0, kControlClass, control->text.c_str(), WS_CHILD, 0, 0, 0, 0, m_hWnd,
+                                              reinterpret_cast<HMENU>(uintptr_t{resource.id}), instance_, nullptr);
         controls_.push_back(std::move(control));
     }
 }
@@ -100,6 +139,7 @@ bool CDialog::PressButton(uint32_t id) {
     if (!open_ || !control ||
         (control->kind != HostControlKind::PushButton && control->kind != HostControlKind::DefaultPushButton))
         return false;
+    if (control->window && !IsWindowEnabled(control->window)) return false;
     OnCommand(id, 0);
     return true;
 }

@@ -12,7 +12,11 @@
 // failed check has shown the class library's message through the user
 // interface and the dialog stays open. A dialog still open when the user
 // interface returns is cancelled. The result is the id the dialog ended
-// with.
+// with. The dialog and each control have a window of the Windows
+// stand-in (m_hWnd, the controls' by their ids: GetDlgItem), made with the
+// controls and destroyed with the dialog; the dialog's is a child of its
+// parent's window when the parent has one. A disabled button cannot be
+// pressed.
 //
 // Data exchange: DDX_Control attaches a control object to a control;
 // DDX_Check moves a check (0 or 1); DDX_Text moves a text or a decimal
@@ -78,15 +82,19 @@ public:
     const char* Caption() const { return caption_.c_str(); }
     const std::vector<std::unique_ptr<HostControl>>& Controls() const { return controls_; }
     HostControl* FindControl(uint32_t id) const;
-    // False when the dialog is closed or has no push button id.
+    // False when the dialog is closed or has no enabled push button id.
     bool PressButton(uint32_t id);
     bool GetDlgItemText(uint32_t id, CString& text) const;
     bool SetDlgItemText(uint32_t id, const char* text);
     UINT IsDlgButtonChecked(uint32_t id) const;
     bool CheckDlgButton(uint32_t id, UINT check);
 
+protected:
+    HostControl* ControlOfWindow(HWND window) const override;
+
 private:
     void BuildControls();
+    void DestroyWindows();
 
     HINSTANCE instance_;
     UINT templateId_;

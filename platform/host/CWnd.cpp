@@ -1,10 +1,27 @@
 #include "platform/host/CWnd.h"
 
 #include "platform/host/CTreeCtrl.h"
+#include "platform/win32/Win32Window.h"
 
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() = default;
+
+HostControl* CWnd::ControlOfWindow(HWND) const { return nullptr; }
+
+CWnd* CWnd::GetDlgItem(int32_t id) {
+    HWND child = m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr;
+    if (!child) return nullptr;
+    for (const auto& item : items_)
+        if (item->m_hWnd == child) return item.get();
+    auto item = std::make_unique<CWnd>();
+    item->AttachControl(ControlOfWindow(child));
+    item->m_hWnd = child;
+    items_.push_back(std::move(item));
+    return items_.back().get();
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable != 0) ? TRUE : FALSE; }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM first, LPARAM second) {
     if (!control_) return 0;

@@ -18,7 +18,8 @@
 // GDoubleLoopInterpolator (inner) wraps the time into the keys' span, from
 // the first key's frame up to the last's, and asks its inner interpolator
 // (which it owns; linear when null) at the wrapped time. A double track
-// starts with a linear interpolator.
+// starts with a linear interpolator; without a double interpolator (none
+// set, or one of another kind) the previous key's value holds.
 //
 // Stream form (write, read): version byte 0, a DWord key count, then each
 // key as version byte 0, the frame as a double and the value as a double.

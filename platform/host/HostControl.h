@@ -47,6 +47,7 @@ struct HostControl {
     uint32_t style = 0;
     std::unique_ptr<HostTreeView> tree;  // tree views only
     std::vector<std::string> strings;    // list and combo boxes, in order
+    HWND window = nullptr;               // its child window of the dialog's
 };
 
 // List and combo box messages: RESETCONTENT empties the strings (answers

@@ -218,3 +218,48 @@ TEST_F(CDialogTest, DoublesAtAndBeyondEachLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CDialogTest, ControlsHaveWindowsThatCanBeDisabled) {
+    FrameDialog dialog(module.instance());
+    HWND dialogWindow = nullptr;
+    HWND okWindow = nullptr;
+    bool pressedDisabled = true;
+    bool sameObject = false;
+    ui.driver = [&](CDialog& open) {
+        dialogWindow = open.m_hWnd;
+        CWnd* ok = open.GetDlgItem(IDOK);
+        ASSERT_NE(ok, nullptr);
+        okWindow = ok->m_hWnd;
+        sameObject = open.GetDlgItem(IDOK) == ok;
+        EXPECT_EQ(open.GetDlgItem(4242), nullptr);
+        EXPECT_FALSE(ok->EnableWindow(FALSE));  // was enabled
+        pressedDisabled = open.PressButton(IDOK);
+        EXPECT_TRUE(open.IsOpen());
+        EXPECT_TRUE(ok->EnableWindow(TRUE));  // was disabled
+        EXPECT_TRUE(open.PressButton(IDOK));
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(HostIsWindowForTesting(dialogWindow));
+    EXPECT_TRUE(HostIsWindowForTesting(okWindow));
+    EXPECT_TRUE(sameObject);
+    EXPECT_FALSE(pressedDisabled);
+    // An object attached through the exchange shares the control's window.
+    CWnd attached;
+    CDataExchange exchange(&dialog, FALSE);
+    DDX_Control(&exchange, 1002, attached);
+    EXPECT_NE(attached.m_hWnd, nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(1002)->m_hWnd, attached.m_hWnd);
+    {
+        FrameDialog gone(module.instance());
+        ui.driver = [&](CDialog& open) {
+            dialogWindow = open.m_hWnd;
+            open.PressButton(IDCANCEL);
+        };
+        gone.DoModal();
+    }
+    EXPECT_FALSE(HostIsWindowForTesting(dialogWindow));  // destroyed with the dialog
+}
+
+}  // namespace
