@@ -75,11 +75,22 @@ void CDialog::BuildControls() {
     }
 }
 
-int32_t CDialog::DoModal() {
-    if (!FindDialogTemplate(instance_, templateId_)) return -1;
+bool CDialog::Open() {
+    if (!FindDialogTemplate(instance_, templateId_)) return false;
     BuildControls();
     open_ = true;
     result_ = IDCANCEL;
+    return true;
+}
+
+void CDialog::Reset(HINSTANCE instance, UINT templateId, CWnd* parent) {
+    instance_ = instance;
+    templateId_ = templateId;
+    parent_ = parent;
+}
+
+int32_t CDialog::DoModal() {
+    if (!Open()) return -1;
     OnInitDialog();
     if (open_) TheHostUi().RunDialog(*this);
     if (open_) OnCancel();
@@ -172,6 +183,14 @@ bool CDialog::CheckDlgButton(uint32_t id, UINT check) {
 GDialog::GDialog(HINSTANCE instance, UINT templateId, CWnd* parent) : CDialog(instance, templateId, parent) {}
 
 GDialog::~GDialog() = default;
+
+BOOL GDialog::Create(HINSTANCE instance, UINT templateId, CWnd* parent) {
+    if (!FindDialogTemplate(instance, templateId)) return FALSE;
+    Reset(instance, templateId, parent);
+    Open();
+    OnInitDialog();
+    return TRUE;
+}
 
 namespace {
 

@@ -74,6 +74,13 @@ public:
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     void EndDialog(int32_t result);
 
+protected:
+    // Builds the controls and opens the dialog without running it; false
+    // without the template.
+    bool Open();
+    void Reset(HINSTANCE instance, UINT templateId, CWnd* parent);
+
+public:
     CWnd* GetParent() const { return parent_; }
 
     // For the user interface.
@@ -108,10 +115,16 @@ private:
     friend void DDX_Control(CDataExchange*, int32_t, CWnd&);
 };
 
+// GDialog::Create makes the dialog a page: its controls and windows from
+// the template (the window a child of the parent's when the parent has
+// one), then OnInitDialog; no user interface runs it and it stays open
+// until it ends. False (nothing made) without the template.
 class HOST_EXPORT GDialog : public CDialog {
 public:
     GDialog(HINSTANCE instance, UINT templateId, CWnd* parent = nullptr);
     ~GDialog() override;
+
+    BOOL Create(HINSTANCE instance, UINT templateId, CWnd* parent);
 };
 
 HOST_EXPORT void DDX_Control(CDataExchange* exchange, int32_t id, CWnd& control);

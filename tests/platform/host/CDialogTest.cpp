@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/Win32Window.h"
 #include "tests/platform/host/HostTestFixture.h"
 
 namespace {
@@ -260,6 +261,33 @@ TEST_F(CDialogTest, ControlsHaveWindowsThatCanBeDisabled) {
         gone.DoModal();
     }
     EXPECT_FALSE(HostIsWindowForTesting(dialogWindow));  // destroyed with the dialog
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CDialogTest, APageIsCreatedAsAChildWindowAndLoadsItsData) {
+    FrameDialog parent(module.instance());
+    GDialog* page = nullptr;
+    FrameDialog child(module.instance());
+    child.start = 4;
+    ui.driver = [&](CDialog& open) {
+        ASSERT_TRUE(child.Create(module.instance(), 14378, &open));
+        page = &child;
+        open.PressButton(IDCANCEL);
+    };
+    parent.DoModal();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(child.IsOpen());
+    EXPECT_EQ(GetParent(child.m_hWnd), parent.m_hWnd);
+    CString start;
+    child.GetDlgItemText(1002, start);
+    EXPECT_STREQ(start, "4");  // the loading exchange ran
+    EXPECT_EQ(ui.dialogsRun, 1);  // only the parent was run
+    FrameDialog none(module.instance());
+    EXPECT_FALSE(none.Create(module.instance(), 4242, nullptr));
+    EXPECT_EQ(none.m_hWnd, nullptr);
 }
 
 }  // namespace
