@@ -1,10 +1,13 @@
 #include "platform/host/CDialog.h"
 
+#include <cmath>
+
 #include "base/LocaleFreeNumbers.h"
 #include "platform/host/GString.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostModuleInternal.h"
 #include "platform/host/HostUi.h"
+#include "platform/win32/Win32Window.h"
 
 CUserException::~CUserException() = default;
 
@@ -13,16 +16,51 @@ void CDataExchange::Fail() { throw CUserException(); }
 CDialog::CDialog(HINSTANCE instance, UINT templateId, CWnd* parent)
     : instance_(instance), templateId_(templateId), parent_(parent) {}
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() { DestroyWindows(); }
+
+namespace {
+
+constexpr char kDialogClass[] = "HostDialog";
+constexpr char kControlClass[] = "HostDialogControl";
+
+// Both classes, registered on first use (again after a state reset).
+void RegisterWindowClasses() {
+    for (const char* name : {kDialogClass, kControlClass}) {
+        WNDCLASSA windowClass;
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = name;
+        RegisterClassA(&windowClass);  // 0 when it is there already
+    }
+}
+
+}  // namespace
+
+void CDialog::DestroyWindows() {
+    ForgetDlgItems();
+    if (m_hWnd) DestroyWindow(m_hWnd);  // and the controls' with it
+    m_hWnd = nullptr;
+    for (const auto& control : controls_) control->window = nullptr;
+}
+
+HostControl* CDialog::ControlOfWindow(HWND window) const {
+    for (const auto& control : controls_)
+        if (control->window == window) return control.get();
+    return nullptr;
+}
 
 void CDialog::BuildControls() {
     for (CWnd* window : attached_) window->AttachControl(nullptr);
     attached_.clear();
+    DestroyWindows();
     controls_.clear();
     caption_.clear();
     const HostDialogCopy* dialog = FindDialogTemplate(instance_, templateId_);
     if (!dialog) return;
     caption_ = dialog->caption;
+    RegisterWindowClasses();
+    HWND parent = parent_ ? parent_->m_hWnd : nullptr;
+    m_hWnd = CreateWindowExA(0, kDialogClass, caption_.c_str(), parent ? WS_CHILD : WS_POPUP, 0, 0, 0, 0, parent,
+                             nullptr, instance_, nullptr);
     for (const HostControlCopy& resource : dialog->controls) {
         auto control = std::make_unique<HostControl>();
         control->kind = resource.kind;
@@ -30,15 +68,29 @@ void CDialog::BuildControls() {
         control->text = resource.text;
         control->style = resource.style;
         if (resource.kind == HostControlKind::TreeView) control->tree = std::make_unique<HostTreeView>();
+        if (m_hWnd)
+            control->window = CreateWindowExA(0, kControlClass, control->text.c_str(), WS_CHILD, 0, 0, 0, 0, m_hWnd,
+                                              reinterpret_cast<HMENU>(uintptr_t{resource.id}), instance_, nullptr);
         controls_.push_back(std::move(control));
     }
 }
 
-int32_t CDialog::DoModal() {
-    if (!FindDialogTemplate(instance_, templateId_)) return -1;
+bool CDialog::Open() {
+    if (!FindDialogTemplate(instance_, templateId_)) return false;
     BuildControls();
     open_ = true;
     result_ = IDCANCEL;
+    return true;
+}
+
+void CDialog::Reset(HINSTANCE instance, UINT templateId, CWnd* parent) {
+    instance_ = instance;
+    templateId_ = templateId;
+    parent_ = parent;
+}
+
+int32_t CDialog::DoModal() {
+    if (!Open()) return -1;
     OnInitDialog();
     if (open_) TheHostUi().RunDialog(*this);
     if (open_) OnCancel();
@@ -98,6 +150,7 @@ bool CDialog::PressButton(uint32_t id) {
     if (!open_ || !control ||
         (control->kind != HostControlKind::PushButton && control->kind != HostControlKind::DefaultPushButton))
         return false;
+    if (control->window && !IsWindowEnabled(control->window)) return false;
     OnCommand(id, 0);
     return true;
 }
@@ -131,6 +184,14 @@ GDialog::GDialog(HINSTANCE instance, UINT templateId, CWnd* parent) : CDialog(in
 
 GDialog::~GDialog() = default;
 
+BOOL GDialog::Create(HINSTANCE instance, UINT templateId, CWnd* parent) {
+    if (!FindDialogTemplate(instance, templateId)) return FALSE;
+    Reset(instance, templateId, parent);
+    Open();
+    OnInitDialog();
+    return TRUE;
+}
+
 namespace {
 
 HostControl* ExchangeControl(CDataExchange* exchange, int32_t id) {
@@ -139,9 +200,10 @@ HostControl* ExchangeControl(CDataExchange* exchange, int32_t id) {
 }
 
 // Shows the class library's message (host text id, formatted) and fails.
-[[noreturn]] void Refuse(CDataExchange* exchange, uint32_t id, long first = 0, long second = 0) {
+template <typename... Arguments>
+[[noreturn]] void Refuse(CDataExchange* exchange, uint32_t id, Arguments... arguments) {
     GString text;
-    text.format(nullptr, id, first, second);
+    text.format(nullptr, id, arguments...);
     GMessageBox(kHostStyleExclamation, text.str);
     exchange->Fail();
 }
@@ -196,4 +258,36 @@ void DDX_Text(CDataExchange* exchange, int32_t id, long& value) {
 void DDV_MinMaxLong(CDataExchange* exchange, long value, long minimum, long maximum) {
     if (!exchange || !exchange->m_bSaveAndValidate) return;
     if (value < minimum || value > maximum) Refuse(exchange, kHostTextIntegerRange, minimum, maximum);
+}
+
+GDouble::GDouble(double value) : m_value(value) {}
+
+GDouble& GDouble::operator=(double value) {
+    m_value = value;
+    return *this;
+}
+
+void DDX_Double(CDataExchange* exchange, int32_t id, GDouble& value) {
+    HostControl* control = ExchangeControl(exchange, id);
+    if (!control) return;
+    if (!exchange->m_bSaveAndValidate) {
+        char text[64];
+        FormatText(text, sizeof text, "%.*g", kDoubleDigits, static_cast<double>(value));
+        control->text = text;
+        return;
+    }
+    const char* first = control->text.c_str();
+    const char* last = first + control->text.size();
+    double number = 0.0;
+    NumberSyntax syntax;
+    syntax.hex = false;
+    const char* end = ParseDouble(first, last, number, syntax);
+    while (end && end < last && (*end == ' ' || *end == '\t')) ++end;
+    if (!end || end != last || !std::isfinite(number)) Refuse(exchange, kHostTextNotNumber);
+    value = number;
+}
+
+void DDV_MinMaxDouble(CDataExchange* exchange, double value, double minimum, double maximum) {
+    if (!exchange || !exchange->m_bSaveAndValidate) return;
+    if (!(value >= minimum && value <= maximum)) Refuse(exchange, kHostTextNumberRange, minimum, maximum);
 }

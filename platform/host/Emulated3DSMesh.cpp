@@ -1,6 +1,7 @@
 #include "platform/host/Emulated3DSMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
@@ -108,3 +109,78 @@ void Emulated3DSMesh::set_smooth_group(unsigned long* masks, bool keep) {
     if (made) std::copy(masks, masks + faceCount, made.get());
     Replace(smoothGroups, std::move(made));
 }
+
+void Emulated3DSMesh::Free() {
+    const auto release = [](auto*& array) {
+        delete[] array;
+        array = nullptr;
+    };
+    release(vertices);
+    release(texverts);
+    release(normals);
+    release(faces);
+    release(texFaces);
+    release(normalFaces);
+    release(faceMaterials);
+    release(smoothGroups);
+    vertexCount = texvertCount = normalsCount = faceCount = 0;
+    free_normals();
+}
+
+void Emulated3DSMesh::free_normals() { std::vector<Vector3D>().swap(displayNormals_); }
+
+void Emulated3DSMesh::calculate_bounding_box() {
+    if (!vertices || vertexCount <= 0) {
+        boundingBox = GBasicBox();
+        return;
+    }
+    Vector3D low = vertices[0];
+    Vector3D high = vertices[0];
+    for (long i = 1; i < vertexCount; ++i) {
+        const Vector3D& v = vertices[i];
+        low = Vector3D(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+        high = Vector3D(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+    }
+    boundingBox = GBasicBox(low, high);
+}
+
+namespace {
+
+bool VertexIndex(long index, long count) { return index >= 0 && index < count; }
+
+// The unit normal of a face (zero for a degenerate face or bad indices).
+Vector3D FaceNormal(const Emulated3DSMesh& mesh, const MeshFace& face) {
+    for (long index : face.index)
+        if (!VertexIndex(index, mesh.vertexCount)) return Vector3D();
+    const Vector3D& a = mesh.vertices[face.index[0]];
+    const Vector3D& b = mesh.vertices[face.index[1]];
+    const Vector3D& c = mesh.vertices[face.index[2]];
+    const Vector3D u(b.x - a.x, b.y - a.y, b.z - a.z);
+    const Vector3D v(c.x - a.x, c.y - a.y, c.z - a.z);
+    const Vector3D n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (!(length > 0.0)) return Vector3D();
+    return Vector3D(n.x / length, n.y / length, n.z / length);
+}
+
+}  // namespace
+
+void Emulated3DSMesh::draw(GRenderer& renderer, RendererType) {
+    if (displayNormals_.empty() && faceCount > 0 && faces) {
+        displayNormals_.reserve(Elements(faceCount));
+        for (long i = 0; i < faceCount; ++i) displayNormals_.push_back(FaceNormal(*this, faces[i]));
+    }
+    listsValid = true;
+    renderer.draw_mesh(*this);
+}
+
+void Emulated3DSMesh::gl_init_material(GRenderer& renderer) {
+    auto* opengl = static_cast<OpenGLRenderer*>(renderer.cast_to_(OpenGLRenderer::gTypeInfo_));
+    if (!opengl) return;
+    textureNames.clear();
+    EmulatedMaterial3DS* material = native_material();
+    const long entries = material ? material->entryCount() : 0;
+    for (long i = 0; i < entries; ++i) textureNames.push_back(opengl->make_texture());
+}
+
+void Emulated3DSMesh::gl_invalidate_lists() { listsValid = false; }

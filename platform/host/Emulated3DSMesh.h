@@ -18,11 +18,23 @@
 //
 // native_material is the first attached shader that is an
 // EmulatedMaterial3DS, or null.
+//
+// Free frees the geometry (every array, counts 0). The host derives its own
+// display normals (one per face) when it draws; free_normals frees those
+// and never the normals the module set. calculate_bounding_box sets
+// boundingBox to the vertices' extent (both corners at the origin without
+// vertices). draw hands the mesh to the renderer. gl_init_material gives
+// each entry of the native material a texture of an OpenGL renderer and
+// records the names in textureNames, in entry order (any other renderer:
+// nothing). gl_invalidate_lists drops the display lists: the next draw
+// makes them again (listsValid).
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/host/G3D_Object.h"
+#include "platform/host/GRenderer.h"
 #include "platform/host/HostExport.h"
 #include "platform/host/Shader.h"
 
@@ -68,4 +80,20 @@ public:
     void set_material_index(long face, long index);
     void set_smooth_group(unsigned long* masks, bool keep);
     virtual long get_faces_count() const { return faceCount; }
+
+    void Free();
+    void free_normals();
+    void calculate_bounding_box();
+    virtual void draw(GRenderer& renderer, RendererType type);
+    virtual void gl_init_material(GRenderer& renderer);
+    virtual void gl_invalidate_lists();
+
+    const std::vector<Vector3D>& display_normals() const { return displayNormals_; }
+
+    GBasicBox boundingBox;
+    std::vector<unsigned int> textureNames;  // read directly
+    bool listsValid = false;
+
+private:
+    std::vector<Vector3D> displayNormals_;
 };

@@ -1,10 +1,11 @@
 #include "platform/host/G3D_Object.h"
 
+#include "platform/host/HostObjectStream.h"
 #include "platform/host/HostState.h"
 #include "platform/host/HostTesting.h"
 #include "platform/host/Shader.h"
 
-G_RTTI_DEFINE(G3D_Object, "G3D_Object", nullptr, GRTTIObject)
+G_RTTI_DEFINE(G3D_Object, "G3D_Object", nullptr, GStreamable)
 
 G3D_Object::G3D_Object() = default;
 
@@ -34,6 +35,30 @@ void RenderableObject::attach_shader(Shader* shader) {
     if (!shader) return;
     CountDownToFailure(TheHostState().shaderAttachesBeforeFailure);
     shaders.v_insert(static_cast<GRTTIObject*>(shader));
+}
+
+namespace {
+
+constexpr uint8_t kRenderableVersion = 0;
+
+}  // namespace
+
+void RenderableObject::write(opstream& stream) {
+    stream.writeByte(kRenderableVersion);
+    stream << label();
+    stream.writeByte(areaEditable ? 1 : 0);
+    WriteHostObjects(stream, shaders);
+}
+
+void RenderableObject::read(ipstream& stream) {
+    stream.readByte();
+    GString text;
+    stream >> text;
+    const uint8_t editable = stream.readByte();
+    if (!stream.good()) return;
+    set_label(text.str);
+    areaEditable = editable != 0;
+    ReadHostObjects(stream, shaders, &Shader::metaclass_);
 }
 
 // Area editing belongs to the host's editors; the object only records that

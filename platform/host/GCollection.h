@@ -38,6 +38,8 @@ public:
     void* at(long index) const;
     // Removes the item at index and frees it.
     void at_free(long index);
+    // Removes the item at index without freeing it.
+    void at_remove(long index) { Remove(index); }
     // Removes every item, freeing them when the collection owns them.
     void empty();
     // Frees every item and releases the storage.

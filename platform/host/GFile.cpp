@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/HostState.h"
 #include "platform/win32/Win32File.h"
+#include "platform/win32/Win32Path.h"
 
 namespace {
 
@@ -56,3 +58,27 @@ GString GFile::get_directory() const {
     while (end > drive + 1 && IsPathSeparator(path[end - 1])) --end;
     return GString(std::string(path.substr(0, end)).c_str());
 }
+
+bool GFile::redirect() {
+    if (empty() || exists()) return false;
+    const GString name = get_name();
+    if (name.empty()) return false;
+    for (const std::string& folder : TheHostState().searchFolders) {
+        if (folder.empty()) continue;
+        std::string candidate = folder;
+        if (!IsPathSeparator(candidate.back())) candidate += '\\';
+        candidate += name.str;
+        if (GFile(candidate.c_str()).exists()) {
+            *this = candidate.c_str();
+            return true;
+        }
+    }
+    return false;
+}
+
+void GFile::expand() {
+    std::string full;
+    if (!empty() && Win32FullPath(str, &full)) *this = full.c_str();
+}
+
+GObjectFilePlacement::AskFunction GObjectFilePlacement::s_AskFunction = nullptr;

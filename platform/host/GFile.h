@@ -7,6 +7,20 @@
 // (not a folder); the path goes through the Windows stand-in's mapping like
 // every file the engine opens (drive roots, '\', doubled separators, letter
 // case of each component).
+//
+// redirect looks for a file that does not exist where the path says: the
+// file name in each folder the host program lists (HostSetSearchFolders),
+// in order; the first that exists becomes the path (true). A path that
+// exists, an empty one, or one found nowhere stays (false). expand makes a
+// path absolute against the current folder (GetCurrentDirectoryA): a path
+// from the root ("\a") takes the current drive, a relative one the current
+// folder; "." and ".." components are resolved (".." stops at the root) and
+// separators become '\'. An empty path, and one that cannot be made
+// absolute (a UNC path), stays as it is.
+//
+// GObjectFilePlacement::s_AskFunction is the host's ask-the-user callback
+// for a missing file (null: none installed): given a path, it answers true
+// with the new path in it.
 #pragma once
 
 #include "platform/host/GString.h"
@@ -21,4 +35,12 @@ public:
     bool exists() const;
     GString get_name() const;
     GString get_directory() const;
+    bool redirect();
+    void expand();
+};
+
+class HOST_EXPORT GObjectFilePlacement {
+public:
+    using AskFunction = bool (*)(GFile& path);
+    static AskFunction s_AskFunction;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/GPointer.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostState.h"
 
@@ -13,7 +14,7 @@ GMetaClass GRTTIObject::metaclass_(nullptr, GRTTIObject::gTypeInfo_, "GRTTIObjec
 
 GRTTIObject::GRTTIObject() = default;
 
-GRTTIObject::~GRTTIObject() = default;
+GRTTIObject::~GRTTIObject() { HostClearPointersTo(this); }
 
 const GMetaClass* GRTTIObject::getMetaClass() const { return &metaclass_; }
 

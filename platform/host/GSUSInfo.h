@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/host/GAnimationTrack.h"
 #include "platform/host/HostExport.h"
 
 class HOST_EXPORT GSUSInfo {
@@ -28,12 +29,6 @@ public:
 
 private:
     std::string previous_;
-};
-
-class HOST_EXPORT GAnimationTrack {
-public:
-    // The two fields of a frame: the second lies half a frame later.
-    enum Field { FirstField = 0, SecondField = 1 };
 };
 
 class HOST_EXPORT MovieController {

@@ -3,7 +3,8 @@
 // DoModal builds one HostControl per control of the dialog's template; the
 // data exchange, the attached control objects (CWnd.h) and the user
 // interface read and change them. An edit control keeps its text, a check
-// box its check (0 or 1), a tree view its items. A tree item's handle
+// box its check (0 or 1), a tree view its items, a list or combo box its
+// strings. A tree item's handle
 // (HTREEITEM) is the address of its record; handles given to a tree view
 // are checked against its items before use.
 #pragma once
@@ -45,4 +46,23 @@ struct HostControl {
     int32_t check = 0;
     uint32_t style = 0;
     std::unique_ptr<HostTreeView> tree;  // tree views only
+    std::vector<std::string> strings;    // list and combo boxes, in order
+    HWND window = nullptr;               // its child window of the dialog's
 };
+
+// List and combo box messages: RESETCONTENT empties the strings (answers
+// 0); ADDSTRING appends the text that the second parameter points at and
+// answers its index (strings are kept in the order added: the sorting
+// styles are not performed), or LB_ERR / CB_ERR for a null text; GETCOUNT
+// answers the count. Other messages answer 0; the messages of one kind of
+// box sent to the other answer 0 too.
+inline constexpr UINT LB_ADDSTRING = 0x0180;
+inline constexpr UINT LB_RESETCONTENT = 0x0184;
+inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr LRESULT CB_ERR = -1;
+
+LRESULT ListMessage(HostControl& control, UINT message, WPARAM first, LPARAM second);

@@ -14,6 +14,8 @@ constexpr HostStringResource kHostStrings[] = {
     {kHostTextProgress, "%s#%d"},
     {kHostTextNotInteger, "Please enter an integer."},
     {kHostTextIntegerRange, "Please enter an integer between %ld and %ld."},
+    {kHostTextNotNumber, "Please enter a number."},
+    {kHostTextNumberRange, "Please enter a number between %g and %g."},
 };
 
 std::string& LastError() { return TheHostState().moduleError; }

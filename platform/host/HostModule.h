@@ -32,3 +32,5 @@ HOST_EXPORT bool HostLoadString(HINSTANCE instance, uint32_t id, std::string* te
 inline constexpr uint32_t kHostTextProgress = 14352;      // "%s#%d"
 inline constexpr uint32_t kHostTextNotInteger = 61440;    // class library: not a number
 inline constexpr uint32_t kHostTextIntegerRange = 61441;  // class library: outside a range
+inline constexpr uint32_t kHostTextNotNumber = 61442;     // class library: not a decimal number
+inline constexpr uint32_t kHostTextNumberRange = 61443;   // class library: a number outside a range

@@ -25,6 +25,8 @@ enum class HostControlKind : uint32_t {
     PushButton,
     DefaultPushButton,
     TreeView,
+    ListBox,
+    ComboBox,  // drop-down list
 };
 
 // The id of controls that nothing addresses (static texts, group boxes).

@@ -12,6 +12,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/ProcessState.h"
@@ -43,6 +46,30 @@ struct ModuleInstance {
     std::map<uint32_t, HostDialogCopy> dialogs;
 };
 
+class AbstractCommand;
+class G3D_Object;
+
+// The scene of inserted objects, which it owns.
+struct HostScene {
+    HostScene() = default;
+    ~HostScene();
+    HostScene(const HostScene&) = delete;
+    HostScene& operator=(const HostScene&) = delete;
+    std::vector<G3D_Object*> objects;            // in the order inserted
+    std::unordered_set<const G3D_Object*> index;  // the same, for lookups
+};
+
+// The undo history: done[0..position) can be undone, done[position..) redone.
+struct HostHistory {
+    HostHistory();
+    ~HostHistory();
+    HostHistory(const HostHistory&) = delete;
+    HostHistory& operator=(const HostHistory&) = delete;
+    std::vector<std::unique_ptr<AbstractCommand>> done;
+    size_t position = 0;
+    std::string answers;
+};
+
 struct HostState {
     HostUi* ui = nullptr;
     // Section, then key, both lower-case: the profile's names ignore case.
@@ -57,6 +84,14 @@ struct HostState {
     // throws (HostFailShaderAttachForTesting).
     long shaderAttachesBeforeFailure = -1;
     std::string moduleError;  // why the last LoadModule failed
+    // Windows folders where GFile::redirect looks for a moved file, in order.
+    std::vector<std::string> searchFolders;
+    int objectReadDepth = 0;  // host objects being read inside each other
+    std::vector<std::pair<long, long>> contextNotices;  // ContextManager::notify
+    // The history goes first (it is declared last): its commands may hold
+    // objects that are not in the scene.
+    HostScene scene;
+    HostHistory history;
 };
 
 struct HostRegistry {
@@ -64,6 +99,15 @@ struct HostRegistry {
     std::map<std::string, GMetaClass*, std::less<>> classes;
     std::map<HINSTANCE, std::unique_ptr<ModuleInstance>> modules;
     std::unique_ptr<ModuleInstance> host;  // the host's own texts (null instance)
+};
+
+// The links of GPointer objects to the objects they point at: kept across
+// state resets, since the pointers and objects live on.
+class GPointer;
+class GRTTIObject;
+struct HostLinks {
+    static constexpr bool kKeptByStateReset = true;
+    std::unordered_map<const GRTTIObject*, std::vector<GPointer*>> pointers;
 };
 
 inline HostState& TheHostState() { return ProcessState<HostState>::Current(); }
@@ -78,3 +122,4 @@ inline void CountDownToFailure(long& before) {
     if (before > 0) --before;
 }
 inline HostRegistry& TheHostRegistry() { return ProcessState<HostRegistry>::Current(); }
+inline HostLinks& TheHostLinks() { return ProcessState<HostLinks>::Current(); }

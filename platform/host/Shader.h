@@ -9,6 +9,20 @@
 // map's picture when that file exists (through the Windows stand-in's path
 // mapping) and null otherwise. No picture is decoded: the picture record
 // names the file only.
+//
+// Stream bodies (write, read), each starting with a version byte 0:
+//   Shader               the label (GString form), the kind as a DWord, a
+//                        DWord item count and each item as its class name
+//                        (GString form) and body (items are Shaders);
+//   MatEntry             the Shader body, the name, then the fields in
+//                        declaration order (floats as single precision,
+//                        integers little-endian at their size), each map
+//                        as its picture file (GFile form) and amount;
+//   EmulatedMaterial3DS  the Shader body, a DWord entry count and each
+//                        entry as its class name and body.
+// Reading replaces what the shader holds; an item of a class that is not a
+// registered Shader fails the stream, and nesting is bounded
+// (HostObjectStream.h).
 #pragma once
 
 #include <cstdint>
@@ -17,11 +31,12 @@
 #include "platform/host/GCollection.h"
 #include "platform/host/GFile.h"
 #include "platform/host/GRTTIObject.h"
+#include "platform/host/GStream.h"
 #include "platform/host/HostExport.h"
 
 class MatEntry;
 
-class HOST_EXPORT Shader : public GRTTIObject {
+class HOST_EXPORT Shader : public GStreamable {
     G_RTTI_DECLARE(Shader);
 
 public:
@@ -31,6 +46,8 @@ public:
     ~Shader() override;
 
     void set_label(const char* text);
+    void write(opstream& stream) override;
+    void read(ipstream& stream) override;
 
     char* label;       // read directly; never null
     Kind kind;
@@ -71,6 +88,9 @@ public:
     MatEntry();
     ~MatEntry() override;
 
+    void write(opstream& stream) override;
+    void read(ipstream& stream) override;
+
     GString name;
     float ambient[3] = {0, 0, 0};
     float diffuse[3] = {0, 0, 0};
@@ -100,6 +120,9 @@ class HOST_EXPORT EmulatedMaterial3DS : public Shader {
 public:
     explicit EmulatedMaterial3DS(const char* name = nullptr);
     ~EmulatedMaterial3DS() override;
+
+    void write(opstream& stream) override;
+    void read(ipstream& stream) override;
 
     // The entries table, made by the first entry added; null before.
     GCollection* get_entries_table() { return entries_.get(); }

@@ -22,6 +22,22 @@
 // go_to_frame shows the key at or before the frame (the first key before
 // it); nothing happens without keys, or when the mesh's vertex or normal
 // count differs from the key's.
+//
+// Stream body of a VorizMesh (write, read), all counts and indices as
+// DWords (indices two's complement, kUnsetIndex as 0xFFFFFFFF):
+//   version byte 0; the RenderableObject body;
+//   vertex count, vertices (three doubles each); texture-vertex count,
+//   texture vertices; normal count, normals;
+//   face count, then per face three vertex, three texture-vertex and three
+//   normal indices and the material index; a byte 1 and one smoothing mask
+//   per face, or a byte 0 without masks;
+//   key count, then per kept key its frame, vertex count and vertices,
+//   normal count and normals.
+// Reading checks every index against its array (an unset texture or normal
+// index is allowed) and key frames rising from 0; arrays are read in pieces
+// so that memory follows the data. A failed read fails the stream and
+// leaves the mesh's geometry and keys as they were (its host body may have
+// been read); when the arrays cannot be had, the geometry is freed.
 #pragma once
 
 #include <vector>
@@ -85,6 +101,8 @@ public:
 private:
     int Store(long frame, bool first);
 
+    friend class VorizMesh;
+
     VorizMesh& mesh_;
     std::vector<Key> keys_;
     long lastFrame_ = -1;
@@ -99,6 +117,8 @@ public:
 
     VertexKeyTrack& vertex_track() { return track_; }
     void go_to_frame(long frame, GAnimationTrack::Field field) override;
+    void write(opstream& stream) override;
+    void read(ipstream& stream) override;
 
 private:
     VertexKeyTrack track_;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/Win32Window.h"
 #include "tests/platform/host/HostTestFixture.h"
 
 namespace {
@@ -155,6 +156,138 @@ TEST_F(CDialogTest, AMissingTemplateRunsNothing) {
     GDialog missing(module.instance(), 4242);
     EXPECT_EQ(missing.DoModal(), -1);
     EXPECT_EQ(ui.dialogsRun, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A scale dialog over the same template: edit 1002 holds a double in
+// [0.5, 2.5].
+class ScaleDialog : public GDialog {
+public:
+    explicit ScaleDialog(HINSTANCE instance) : GDialog(instance, 14378) {}
+    void DoDataExchange(CDataExchange* exchange) override {
+        DDX_Double(exchange, 1002, scale);
+        DDV_MinMaxDouble(exchange, scale, 0.5, 2.5);
+    }
+    GDouble scale = 0.1;
+};
+
+TEST_F(CDialogTest, DoublesAtAndBeyondEachLimit) {
+    struct Case {
+        const char* label;
+        const char* text;
+        bool accepted;
+        const char* message;
+        double after;
+    };
+    const Case cases[] = {
+        {"at the lower limit", "0.5", true, "", 0.5},
+        {"at the upper limit", "2.5", true, "", 2.5},
+        {"inside, blanks around", " 1.25 ", true, "", 1.25},
+        {"exponent", "2e-0", true, "", 2.0},
+        {"just below", "0.49999", false, "Please enter a number between 0.5 and 2.5.", 0.49999},
+        {"just above", "2.500001", false, "Please enter a number between 0.5 and 2.5.", 2.500001},
+        {"not a number", "big", false, "Please enter a number.", 0.1},
+        {"a decimal comma", "1,5", false, "Please enter a number.", 0.1},
+        {"hexadecimal", "0x1", false, "Please enter a number.", 0.1},
+        {"infinite", "1e999", false, "Please enter a number.", 0.1},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        ScaleDialog dialog(module.instance());
+        std::string loaded;
+        ui.driver = [&](CDialog& open) {
+            CString text;
+            open.GetDlgItemText(1002, text);
+            loaded = static_cast<const char*>(text);
+            open.SetDlgItemText(1002, c.text);
+            open.PressButton(IDOK);
+            if (open.IsOpen()) open.PressButton(IDCANCEL);
+        };
+        EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL) << c.label;
+        EXPECT_EQ(loaded, "0.1") << c.label;  // 15 significant digits
+        if (c.accepted) {
+            EXPECT_TRUE(ui.boxes.empty()) << c.label;
+        } else {
+            ASSERT_EQ(ui.boxes.size(), 1u) << c.label;
+            EXPECT_EQ(ui.boxes[0].second, c.message) << c.label;
+        }
+        EXPECT_EQ(static_cast<double>(dialog.scale), c.after) << c.label;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CDialogTest, ControlsHaveWindowsThatCanBeDisabled) {
+    FrameDialog dialog(module.instance());
+    HWND dialogWindow = nullptr;
+    HWND okWindow = nullptr;
+    bool pressedDisabled = true;
+    bool sameObject = false;
+    ui.driver = [&](CDialog& open) {
+        dialogWindow = open.m_hWnd;
+        CWnd* ok = open.GetDlgItem(IDOK);
+        ASSERT_NE(ok, nullptr);
+        okWindow = ok->m_hWnd;
+        sameObject = open.GetDlgItem(IDOK) == ok;
+        EXPECT_EQ(open.GetDlgItem(4242), nullptr);
+        EXPECT_FALSE(ok->EnableWindow(FALSE));  // was enabled
+        pressedDisabled = open.PressButton(IDOK);
+        EXPECT_TRUE(open.IsOpen());
+        EXPECT_TRUE(ok->EnableWindow(TRUE));  // was disabled
+        EXPECT_TRUE(open.PressButton(IDOK));
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(HostIsWindowForTesting(dialogWindow));
+    EXPECT_TRUE(HostIsWindowForTesting(okWindow));
+    EXPECT_TRUE(sameObject);
+    EXPECT_FALSE(pressedDisabled);
+    // An object attached through the exchange shares the control's window.
+    CWnd attached;
+    CDataExchange exchange(&dialog, FALSE);
+    DDX_Control(&exchange, 1002, attached);
+    EXPECT_NE(attached.m_hWnd, nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(1002)->m_hWnd, attached.m_hWnd);
+    {
+        FrameDialog gone(module.instance());
+        ui.driver = [&](CDialog& open) {
+            dialogWindow = open.m_hWnd;
+            open.PressButton(IDCANCEL);
+        };
+        gone.DoModal();
+    }
+    EXPECT_FALSE(HostIsWindowForTesting(dialogWindow));  // destroyed with the dialog
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CDialogTest, APageIsCreatedAsAChildWindowAndLoadsItsData) {
+    FrameDialog parent(module.instance());
+    GDialog* page = nullptr;
+    FrameDialog child(module.instance());
+    child.start = 4;
+    ui.driver = [&](CDialog& open) {
+        ASSERT_TRUE(child.Create(module.instance(), 14378, &open));
+        page = &child;
+        open.PressButton(IDCANCEL);
+    };
+    parent.DoModal();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(child.IsOpen());
+    EXPECT_EQ(GetParent(child.m_hWnd), parent.m_hWnd);
+    CString start;
+    child.GetDlgItemText(1002, start);
+    EXPECT_STREQ(start, "4");  // the loading exchange ran
+    EXPECT_EQ(ui.dialogsRun, 1);  // only the parent was run
+    FrameDialog none(module.instance());
+    EXPECT_FALSE(none.Create(module.instance(), 4242, nullptr));
+    EXPECT_EQ(none.m_hWnd, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <new>
 
 #include "platform/host/GException.h"
@@ -126,6 +127,92 @@ TEST(Emulated3DSMeshTest, LabelAndFactory) {
     mesh->go_to_frame(3, GAnimationTrack::FirstField);  // nothing animated: nothing moves
     EXPECT_EQ(mesh->vertices[0].x, 0.0);
     Emulated3DSMesh::metaclass_.destroy(object);
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle in the z = 0 plane with vertices (0,0,0), (2,0,0), (0,3,-1).
+void MakeTriangle(Emulated3DSMesh& mesh) {
+    mesh.set_vertex_count(3);
+    mesh.set_face_count(1);
+    mesh.set_normals_count(1);
+    mesh.vertices[0] = Vector3D(0, 0, 0);
+    mesh.vertices[1] = Vector3D(2, 0, 0);
+    mesh.vertices[2] = Vector3D(0, 3, -1);
+    mesh.faces[0] = {{0, 1, 2}};
+    mesh.normals[0] = Vector3D(0, 0, 7);  // the module's own
+}
+
+TEST(Emulated3DSMeshTest, FreeNormalsKeepsTheNormalsTheModuleSet) {
+    Emulated3DSMesh mesh;
+    MakeTriangle(mesh);
+    GRenderer renderer;
+    mesh.draw(renderer, 1);
+    ASSERT_EQ(renderer.meshes.size(), 1u);
+    // Face normal: (2,0,0) x (0,3,-1) = (0*-1 - 0*3, 0*0 - 2*-1, 2*3 - 0) =
+    // (0, 2, 6), of length sqrt(40).
+    ASSERT_EQ(mesh.display_normals().size(), 1u);
+    EXPECT_DOUBLE_EQ(mesh.display_normals()[0].y, 2.0 / std::sqrt(40.0));
+    EXPECT_TRUE(mesh.listsValid);
+
+    mesh.free_normals();
+    EXPECT_TRUE(mesh.display_normals().empty());
+    EXPECT_EQ(mesh.normalsCount, 1);
+    EXPECT_EQ(mesh.normals[0].z, 7.0);
+
+    mesh.gl_invalidate_lists();
+    EXPECT_FALSE(mesh.listsValid);
+}
+
+TEST(Emulated3DSMeshTest, FreeAndTheBoundingBox) {
+    Emulated3DSMesh mesh;
+    MakeTriangle(mesh);
+    mesh.calculate_bounding_box();
+    EXPECT_EQ(mesh.boundingBox.min.z, -1.0);
+    EXPECT_EQ(mesh.boundingBox.max.x, 2.0);
+    EXPECT_EQ(mesh.boundingBox.max.y, 3.0);
+    EXPECT_EQ(mesh.boundingBox.max.z, 0.0);
+
+    mesh.Free();
+    EXPECT_EQ(mesh.vertexCount, 0);
+    EXPECT_EQ(mesh.get_faces_count(), 0);
+    EXPECT_EQ(mesh.normalsCount, 0);
+    EXPECT_EQ(mesh.vertices, nullptr);
+    EXPECT_EQ(mesh.faceMaterials, nullptr);
+    mesh.calculate_bounding_box();
+    EXPECT_EQ(mesh.boundingBox.max.x, 0.0);
+    // Drawing an empty mesh derives nothing.
+    GRenderer renderer;
+    mesh.draw(renderer, 0);
+    EXPECT_TRUE(mesh.display_normals().empty());
+}
+
+TEST(Emulated3DSMeshTest, MaterialTexturesOnlyForAnOpenGLRenderer) {
+    Emulated3DSMesh mesh;
+    auto* material = new EmulatedMaterial3DS;
+    material->add_mat_entry(new MatEntry);
+    material->add_mat_entry(new MatEntry);
+    mesh.attach_shader(material);
+
+    GRenderer plain;
+    mesh.gl_init_material(plain);
+    EXPECT_TRUE(mesh.textureNames.empty());
+    EXPECT_EQ(plain.cast_to_(OpenGLRenderer::gTypeInfo_), nullptr);
+
+    OpenGLRenderer opengl;
+    GRenderer& asBase = opengl;
+    EXPECT_EQ(asBase.cast_to_(OpenGLRenderer::gTypeInfo_), &opengl);
+    mesh.gl_init_material(asBase);
+    ASSERT_EQ(mesh.textureNames.size(), 2u);
+    EXPECT_TRUE(opengl.is_texture(mesh.textureNames[0]));
+    EXPECT_NE(mesh.textureNames[0], mesh.textureNames[1]);
+    opengl.delete_texture(mesh.textureNames[1]);
+    EXPECT_FALSE(opengl.is_texture(mesh.textureNames[1]));
+    EXPECT_FALSE(opengl.need_recalculate_list());
+    opengl.set_need_recalculate_list(true);
+    EXPECT_TRUE(opengl.need_recalculate_list());
 }
 
 }  // namespace
