@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorSectionWriter.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
@@ -85,8 +86,10 @@ void MovieInfo::WriteMovieInfo(FileStream* stream) {
         ok(out.Printf("\trenderStyle %ld\n", static_cast<long>(renderStyle))) &&
         ok(out.Printf("\toutputType %ld\n", static_cast<long>(outputType))) &&
         ok(out.Printf("\tres %s\n", SceneNumber(resolution).c_str())) && ok(out.Printf("\tmovieName %s\n", name)) &&
-        // GAP: the "movieFile" line of an open background movie (its file
-        // name, then its volume and folder) comes with the background movie.
+        // An open background movie: its file name, then its volume and
+        // folder, each 0 when it is the current one.
+        (!movieHandle || (ok(out.Printf("\tmovieFile %s\n", movieFile)) &&
+                          ok(out.Printf("\t\t%ld %ld\n", WrittenVolume(movieVolume), WrittenFolder(movieFolder))))) &&
         ok(out.Printf("\tbgMovieOn %s\n", bgMovieOn ? "1" : "0")) &&
         (!soundTrack ||
          (ok(out.Printf("\tsoundFile %s\n", soundTrack->file.winPath)) && ok(out.Printf("\t\t%ld %ld\n", 0L, 0L)) &&

@@ -57,7 +57,6 @@ constexpr const char* kTempHairName = "tempHairName";
 constexpr const char* kHeadName = "head";
 constexpr const char* kLegChains[] = {"leftLeg", "rightLeg", "LeftLeg", "RightLeg"};
 
-bool IsExactly(const Actor* actor, TypeCode code) { return actor && actor->GetTypeCode() == code; }
 
 // The universe-level actors before a read, and those the read added, in
 // list order: a read places what it adds among the actors already there.
@@ -82,8 +81,8 @@ bool InSetupMode(const Scene& scene) { return (scene.flags & kSceneFigureSetup) 
 bool MayDelete(const Scene& scene, const Actor* actor) {
     const bool setup = InSetupMode(scene);
     if (setup && actor->figure && actor->figure->rootActor == actor) return false;
-    if (actor->IsKind(kPropFamily) || IsExactly(actor, kLightCode) || IsExactly(actor, kCameraCode)) return true;
-    return setup && IsExactly(actor, kBodyPartCode);
+    if (actor->IsKind(kPropFamily) || IsExactType(actor, kLightCode) || IsExactType(actor, kCameraCode)) return true;
+    return setup && IsExactType(actor, kBodyPartCode);
 }
 
 bool MagnetHoldsZone(const DeformerProp* magnet, const Actor* zone) {
@@ -96,7 +95,7 @@ bool InFigure(const Actor* actor, const Figure* figure) { return actor && actor-
 
 // A camera's orbit target inside the figure is dropped.
 void DropTargetInFigure(Actor* actor, const Figure* figure) {
-    if (!IsExactly(actor, kCameraCode)) return;
+    if (!IsExactType(actor, kCameraCode)) return;
     auto* camera = static_cast<Camera*>(actor);
     if (InFigure(camera->target, figure)) camera->target = nullptr;
 }
@@ -122,7 +121,7 @@ void Scene::DeleteDependants(Actor* actor) {
         for (int32_t z = magnet->ZoneCount(); z >= 1; --z)
             if (z <= magnet->ZoneCount()) DeleteDependant(magnet->ZoneAt(z), actor);
         DeleteDependant(magnet->baseProp, actor);
-    } else if (IsExactly(actor, kBasePropCode)) {
+    } else if (IsExactType(actor, kBasePropCode)) {
         auto* base = static_cast<BaseProp*>(actor);
         if (DeformerProp* magnet = base->deformerProp) {
             for (int32_t z = magnet->ZoneCount(); z >= 1; --z)
@@ -217,7 +216,7 @@ void Scene::RebuildBonesWithout(const Actor* actor) {
         int32_t count = 0;
         if (parent->children)
             for (int32_t k = 1; k <= parent->children->Count(); ++k)
-                if (IsExactly(ActorInList(parent->children, k), kBodyPartCode)) ++count;
+                if (IsExactType(ActorInList(parent->children, k), kBodyPartCode)) ++count;
         bodyPartChildren.emplace(parent, count);
         return count;
     };
@@ -259,7 +258,7 @@ void Scene::DeleteCurrentActor() {
     SceneState& state = GetSceneState();
     {
         EditFlagsGuard restoreFlags;
-        if (IsExactly(actor, kLightCode)) {
+        if (IsExactType(actor, kLightCode)) {
             if (Camera* shadow = static_cast<Light*>(actor)->shadowCamera) {
                 state.EditInProgressFlag = 1;
                 if (currentCamera == shadow) SetCurrentCamera(cameras[kMainCamera], true);
@@ -349,7 +348,7 @@ void Scene::DeleteCurrentFigure() {
     // The name to pick again afterwards.
     char keptName[kLocalizedNameBytes] = {};
     const Actor* current = CurrentActor();
-    if (current && !IsExactly(current, kLightCode) && !IsExactly(current, kCameraCode))
+    if (current && !IsExactType(current, kLightCode) && !IsExactType(current, kCameraCode))
         CopyFixedText(keptName, current->displayName);
     else
         CopyFixedText(keptName, LocalizedName(kPartNameList, kChestNameEntry));
@@ -393,7 +392,7 @@ void StripNumericSuffix(char* name) {
 }
 
 bool IsNotLightOrCamera(const Actor* actor) {
-    return !IsExactly(actor, kLightCode) && !IsExactly(actor, kCameraCode);
+    return !IsExactType(actor, kLightCode) && !IsExactType(actor, kCameraCode);
 }
 
 void Scene::CopyFigureMaterialsToActor(Actor* actor, Figure* figure) {

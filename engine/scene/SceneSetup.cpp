@@ -23,13 +23,12 @@ namespace {
 // The note that the set-up keeps no morph targets or geometry switches.
 constexpr int16_t kSetupNoteList = 3035;
 constexpr int16_t kSetupMorphNote = 11;
-constexpr int32_t kMessageActorRead = 1038;
+constexpr int32_t kMessageSetupActorRead = 1038;
 // The localised "BODY": entry 1 of the standard part names.
-constexpr int16_t kPartNameList = 1024;
+constexpr int16_t kSetupPartNameList = 1024;
 constexpr int16_t kBodyNameEntry = 1;
 constexpr float kNewRootEndY = 0.2f;
 
-bool IsExactly(const Actor* actor, TypeCode code) { return actor && actor->GetTypeCode() == code; }
 
 template <class Fn>
 void ForEachChannel(Actor* actor, Fn&& fn) {
@@ -203,8 +202,8 @@ int32_t Scene::BeginFigureSetup() {
             if (!actor) continue;
             ForEachChannel(actor, [this](Channel* channel) { FreezeForSetup(*this, channel); });
             if (slots) slots[i - 1] = NewSetupRecord(actor);
-            const bool shownPart = IsExactly(actor, kBodyPartCode) && setupFigure && actor->figure == setupFigure;
-            if (actor != setupActor && (IsExactly(actor, kBodyPartCode) || actor->IsKind(kPropFamily)) && !shownPart)
+            const bool shownPart = IsExactType(actor, kBodyPartCode) && setupFigure && actor->figure == setupFigure;
+            if (actor != setupActor && (IsExactType(actor, kBodyPartCode) || actor->IsKind(kPropFamily)) && !shownPart)
                 actor->SetOn(false);
         }
         delete all;
@@ -221,7 +220,7 @@ void Scene::MakeSetupFigure() {
     if (!root) return;
     root->SetOn(true);
     CopyFixedText(root->internalName, kBodyActorName);
-    CopyFixedText(root->displayName, LocalizedName(kPartNameList, kBodyNameEntry));
+    CopyFixedText(root->displayName, LocalizedName(kSetupPartNameList, kBodyNameEntry));
     root->SetGeometrySource(5);
     root->CreateStandardChannels();
     root->SetOriginCopy(Vec3{0.0f, 0.0f, 0.0f}, true);
@@ -239,7 +238,7 @@ void Scene::MakeSetupFigure() {
     SetSetupFigureAnchor(root);
     figure->UpdateBoundingBox();
     AfterEditHook();
-    NotifyOwner(kMessageActorRead, 0);
+    NotifyOwner(kMessageSetupActorRead, 0);
 }
 
 int32_t Scene::EndFigureSetup(bool quiet) {

@@ -13,6 +13,7 @@
 #include "engine/scene/SoundTrack.h"
 #include "platform/toolbox/ToolboxScreen.h"
 #include "platform/win32/Win32AviTesting.h"
+#include "tests/engine/channels/TextCaptureStream.h"
 #include "tests/engine/scene/BackgroundMovieSupport.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 #include "tests/platform/win32/AviBuilder.h"
@@ -232,6 +233,21 @@ TEST_F(MovieInfoReaderTest, SceneFileWithABackgroundMovieOpensIt) {
     EXPECT_EQ((std::vector<int16_t>{m.movieRect.v[0], m.movieRect.v[1], m.movieRect.v[2], m.movieRect.v[3]}),
               (std::vector<int16_t>{0, 0, 2, 2}));
     EXPECT_EQ(m.movieStartFrame, 0);
+    EXPECT_EQ(Win32AviOpenFiles(), 1u);
+    EXPECT_TRUE(sink_.texts.empty());
+
+    // Written back: the open movie's name as read, then its volume and
+    // folder as 0 0 (the current ones), before the switch. Read again, the
+    // block opens the same file in place of the first.
+    TextCaptureStream out;
+    m.WriteMovieInfo(&out);
+    EXPECT_NE(out.text.find("\tmovieName \n\tmovieFile Movies\\bg.avi\n\t\t0 0\n\tbgMovieOn 1\n"),
+              std::string::npos)
+        << out.text;
+    ASSERT_EQ(ReadText("{" + out.text + "}\n"), 0);
+    ASSERT_NE(m.movieHandle, nullptr);
+    EXPECT_STREQ(m.movieFile, "Movies\\bg.avi");
+    EXPECT_EQ(m.movieFrameLimit, 37);
     EXPECT_EQ(Win32AviOpenFiles(), 1u);
     EXPECT_TRUE(sink_.texts.empty());
 
