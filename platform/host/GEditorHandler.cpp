@@ -1,8 +1,5 @@
 #include "platform/host/GEditorHandler.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 #include "platform/host/Emulated3DSMesh.h"
 #include "platform/host/HostState.h"
 #include "platform/host/HostUi.h"
@@ -163,6 +160,7 @@ PropertiesEditor::~PropertiesEditor() { Clear(); }
 void PropertiesEditor::Clear() {
     page_.reset();
     pending_.clear();
+    pendingSet_.clear();
     root_ = nullptr;
     nodes_.clear();
 }
@@ -213,7 +211,7 @@ void PropertiesEditor::Prune(Node* node) {
         work.pop_back();
         work.insert(work.end(), current->children.begin(), current->children.end());
         if (page_ && page_->handler() == current->handler.get()) page_.reset();
-        pending_.erase(std::remove(pending_.begin(), pending_.end(), current->handler.get()), pending_.end());
+        pendingSet_.erase(current->handler.get());
         nodes_.erase(current->handler.get());
     }
 }
@@ -245,16 +243,17 @@ PEPage* PropertiesEditor::open(GEditorHandler* handler) {
 }
 
 void PropertiesEditor::delayed_refresh_subtree_of(GEditorHandler* handler) {
-    if (handler && std::find(pending_.begin(), pending_.end(), handler) == pending_.end())
-        pending_.push_back(handler);
+    if (handler && pendingSet_.insert(handler).second) pending_.push_back(handler);
 }
 
 size_t PropertiesEditor::RunDelayedRefreshes() {
     size_t refreshed = 0;
-    // A refresh may record further ones; they run in the same pass.
-    while (!pending_.empty()) {
+    // Refreshes recorded while these run wait for the next run, so a handler
+    // that asks again whenever it lists its nodes cannot hold the editor.
+    for (size_t recorded = pending_.size(); recorded > 0; --recorded) {
         GEditorHandler* handler = pending_.front();
-        pending_.erase(pending_.begin());
+        pending_.pop_front();
+        if (!pendingSet_.erase(handler)) continue;
         const auto found = nodes_.find(handler);
         if (found == nodes_.end()) continue;
         Prune(found->second.get());

@@ -33,13 +33,16 @@
 // buttons and Apply it; the page stays open until another opens or the tree
 // changes under it. delayed_refresh_subtree_of records a handler whose
 // child nodes are to be made again; RunDelayedRefreshes does so in the
-// order recorded (once per handler, passing over handlers gone by then) and
-// answers how many it refreshed.
+// order recorded (once per handler, passing over handlers gone by then;
+// what is recorded meanwhile waits for the next run) and answers how many
+// it refreshed.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/host/CWnd.h"
@@ -173,7 +176,7 @@ public:
     PEPage* page() const { return page_.get(); }
 
     void delayed_refresh_subtree_of(GEditorHandler* handler);
-    size_t PendingRefreshes() const { return pending_.size(); }
+    size_t PendingRefreshes() const { return pendingSet_.size(); }
     size_t RunDelayedRefreshes();
 
     CWnd& window() { return window_; }
@@ -189,6 +192,9 @@ private:
     CWnd window_;
     Node* root_ = nullptr;
     std::unordered_map<const GEditorHandler*, std::unique_ptr<Node>> nodes_;
-    std::vector<GEditorHandler*> pending_;
+    // The refreshes recorded, in order; an entry no longer in the set was
+    // run or its node went.
+    std::deque<GEditorHandler*> pending_;
+    std::unordered_set<const GEditorHandler*> pendingSet_;
     std::unique_ptr<PEPage> page_;
 };

@@ -35,6 +35,8 @@ const HostDialogResource kPages[] = {
 const HostResourceTable kResources = {kHostResourceVersion, nullptr, 0, kPages, std::size(kPages)};
 
 HINSTANCE gPageModule = nullptr;
+// Makes the material handlers ask for a refresh whenever they list nodes.
+bool gAskAgain = false;
 
 // A material with a value (valid 0 to 10) and an Editable flag; its items
 // are its sub-materials.
@@ -115,6 +117,7 @@ public:
         page.wnd_track_pair(static_cast<TestMaterialPage&>(page).valueEdit, track);
     }
     void collect_subnodes(GEditorHandlerCollection& collection) override {
+        if (gAskAgain) delayed_refresh_subtree();
         if (Material() && Material()->editable) MaterialEditorHandler::collect_subnodes(collection);
     }
     TestMaterial* Material() const {
@@ -130,6 +133,7 @@ class EditorTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
+        gAskAgain = false;
         gPageModule = HostAddModuleResourcesForTesting(kResources);
         ASSERT_NE(gPageModule, nullptr);
         // A mesh whose native material holds materials a (Editable, with the
@@ -319,6 +323,16 @@ TEST_F(EditorTest, RefreshesRunOnceAndPassOverNodesGoneMeanwhile) {
     EXPECT_EQ(Tree(editor), (std::vector<std::string>{"0 Emulated3DSMeshHandler mesh",
                                                       "1 EmulatedMaterial3DSHandler ", "2 TestMaterialHandler a",
                                                       "2 TestMaterialHandler b"}));
+    // A handler that asks again whenever it lists its nodes waits for the
+    // next run instead of holding this one.
+    gAskAgain = true;
+    editor.delayed_refresh_subtree_of(handlerOfA);
+    EXPECT_EQ(editor.RunDelayedRefreshes(), 1u);
+    EXPECT_EQ(editor.PendingRefreshes(), 1u);
+    gAskAgain = false;
+    EXPECT_EQ(editor.RunDelayedRefreshes(), 1u);
+    EXPECT_EQ(editor.PendingRefreshes(), 0u);
+
     // A handler outside any editor asks nobody.
     TestMaterialHandler loose;
     loose.delayed_refresh_subtree();
