@@ -218,7 +218,7 @@ bool Actor::RehomeOne(ActorRenameCallback renameCallback) {
     if (figure) {
         figure->RemoveActor(this);
     } else if (parent && parent->figure && scene && scene->actors) {
-        if (const int32_t at = scene->actors->IndexOf(this)) {
+        if (const int32_t at = scene->actors->PositionFromEnds(this)) {
             scene->actors->RemoveAt(at);
             scene->actorNames.NoteRemoved(scene->actors, this);
         }
@@ -242,14 +242,13 @@ bool Actor::RehomeOne(ActorRenameCallback renameCallback) {
     else
         CopyFixedText(candidate, base);
 
+    // Through the list owner's name index: a subtree moved in costs what
+    // its own size costs, not its size times the list's.
     auto clashes = [&](const char* name) {
         const ObjList* list = figure ? figure->actors : (scene ? scene->actors : nullptr);
         if (!list) return false;
-        for (int32_t i = 1; i <= list->Count(); ++i) {
-            const Actor* other = ActorInList(list, i);
-            if (other && other != this && std::strcmp(other->internalName, name) == 0) return true;
-        }
-        return false;
+        ActorNameIndex& names = figure ? figure->actorNames : scene->actorNames;
+        return names.HasOther(list, false, name, this, [](const Actor*) { return true; });
     };
     // Each round changes the candidate; a callback that leaves it alone
     // gets no further rounds than there are actors to clash with.
@@ -271,11 +270,11 @@ bool Actor::RehomeOne(ActorRenameCallback renameCallback) {
     SetInternalName(candidate, 0);
     if (scene && scene->actors) {
         if (figure) {
-            if (const int32_t at = scene->actors->IndexOf(this)) {
+            if (const int32_t at = scene->actors->PositionFromEnds(this)) {
                 scene->actors->RemoveAt(at);
                 scene->actorNames.NoteRemoved(scene->actors, this);
             }
-        } else if (!scene->actors->Contains(this)) {
+        } else if (!scene->actorNames.Holds(scene->actors, this)) {
             scene->actors->Append(this);
             scene->actorNames.NoteInserted(scene->actors, scene->actors->Count());
         }

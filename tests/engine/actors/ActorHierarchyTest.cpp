@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -625,6 +626,33 @@ TEST_F(ReparentOptionsTest, BakeIntoParentThroughSetParent) {
     ASSERT_EQ(shirt->SetParent(chest, 0, 1, 0, nullptr, 0, 0), 0);
     EXPECT_EQ(shirt->geometry->vertices[6].z, 2.0f);
     EXPECT_NE(shirt->FindChannelByName("jointx"), nullptr);
+}
+
+TEST_F(RehomeTest, ALongChainMovesInWithEveryNameFitted) {
+    // 20,000 props hung one from the next join the figure: each takes its
+    // figure number, and the one whose name a part already holds is bumped.
+    constexpr size_t kCount = 20000;
+    AddPart(f1, "p5:1");
+    std::vector<Actor*> chain;
+    chain.reserve(kCount);
+    char name[32];
+    for (size_t i = 0; i < kCount; ++i) {
+        std::snprintf(name, sizeof name, "p%zu", i);
+        chain.push_back(NewActor(name, kPropCode));
+        if (i > 0) {
+            ASSERT_EQ(chain[i]->SetParent(chain[i - 1], 0, 0, 0, nullptr, 0, 0), 0);
+        }
+    }
+    ASSERT_EQ(chain[0]->SetParent(chest1, 0, 0, 1, nullptr, 0, 0), 0);
+    for (size_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(chain[i]->figure, f1) << i;
+        if (i == 5) continue;
+        std::snprintf(name, sizeof name, "p%zu:1", i);
+        ASSERT_STREQ(chain[i]->internalName, name);
+    }
+    EXPECT_STRNE(chain[5]->internalName, "p5:1");
+    EXPECT_EQ(f1->actors->Count(), 3 + static_cast<int32_t>(kCount));
+    for (Actor* a : chain) ASSERT_FALSE(scene_->actors->Contains(a));
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ protected:
         a->SetInternalName(name, 0);
         a->SetDisplayName(name, 0);
         scene_->actors->Append(a);
+        // Reported as the scene's own insertions are, so the name index
+        // follows in place instead of being built again on every lookup.
+        scene_->actorNames.NoteInserted(scene_->actors, scene_->actors->Count());
         return a;
     }
     // A channel of that class on the actor, appended (plain) with its value.
