@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -411,25 +412,27 @@ Geometry* Figure::BuildSetupMesh(bool clearGroups, bool keepFullNames, bool skip
 
     // Every body-part group, then the polygons of each part into its own.
     std::vector<uint32_t> partMask;
+    std::optional<GeometryGroupLookup> groups(std::in_place, result);
     ForEachFigureActor(*this, [&](Actor* a) {
         if (!IsBodyPart(a) || !a->geometry) return;
         char name[kGroupNameBytes];
         PartGroupName(a, keepFullNames, name);
         GroupBit group;
-        group.bit = FindOrAddGeometryGroup(result, name, &group.word);
+        group.bit = groups->FindOrAdd(name, &group.word);
         SetBit(partMask, group);
     });
     if (clearGroups) {
         for (int32_t i = 0; i < result->polygonCount; ++i) GeometryPolygonAt(result, i)->groupSet = kNoGroupSet;
         for (int32_t slot = 0; result->groupNames && slot < result->groupCapacity; ++slot)
             std::memset(result->groupNames[slot].name, 0, kGroupNameBytes);
+        groups.emplace(result);
     }
     std::vector<GroupBit> partGroups;
     for (const MergedPart& part : merged) {
         char name[kGroupNameBytes];
         PartGroupName(part.actor, keepFullNames, name);
         GroupBit group;
-        group.bit = FindOrAddGeometryGroup(result, name, &group.word);
+        group.bit = groups->FindOrAdd(name, &group.word);
         partGroups.push_back(group);
     }
     int32_t first = 0;

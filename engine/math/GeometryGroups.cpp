@@ -103,6 +103,42 @@ char* CompactName(char* name) {
     return name;
 }
 
+GeometryGroupLookup::GeometryGroupLookup(Geometry* geometry) : geometry_(geometry) {
+    if (!geometry || !geometry->groupNames) return;
+    for (int32_t i = 0; i < geometry->groupCapacity; ++i) {
+        const char* name = geometry->groupNames[i].name;
+        if (name[0] == 0)
+            free_.push_back(i);
+        else
+            slots_.emplace(std::string(name, strnlen(name, kGroupNameBytes)), i);
+    }
+}
+
+uint32_t GeometryGroupLookup::FindOrAdd(const char* name, int32_t* word) {
+    if (word) *word = 0;
+    if (!geometry_ || !name || !word) return 0;
+    char normalized[kGroupNameBytes] = {};
+    NormalizeGroupName(name, normalized);
+    if (normalized[0] == 0) return 0;
+    int32_t slot = -1;
+    std::string key(normalized);
+    if (auto found = slots_.find(key); found != slots_.end()) {
+        slot = found->second;
+    } else {
+        if (nextFree_ == free_.size()) {
+            const int32_t oldCapacity = geometry_->groupCapacity;
+            SetGeometryGroupCapacity(geometry_, oldCapacity + kGroupsPerWord);
+            if (geometry_->groupCapacity == oldCapacity) return 0;
+            for (int32_t i = oldCapacity; i < geometry_->groupCapacity; ++i) free_.push_back(i);
+        }
+        slot = free_[nextFree_++];
+        std::memcpy(geometry_->groupNames[slot].name, normalized, kGroupNameBytes);
+        slots_.emplace(std::move(key), slot);
+    }
+    *word = slot / kGroupsPerWord;
+    return 1u << (slot % kGroupsPerWord);
+}
+
 void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity) {
     if (!geometry || capacity <= geometry->groupCapacity) return;
     Geometry* g = geometry;
@@ -116,7 +152,7 @@ void SetGeometryGroupCapacity(Geometry* geometry, int32_t capacity) {
 uint32_t FindOrAddGeometryGroup(Geometry* geometry, const char* name, int32_t* word) {
     if (word) *word = 0;
     if (!geometry || !name || !word) return 0;
-    char normalized[kGroupNameBytes];
+    char normalized[kGroupNameBytes] = {};
     NormalizeGroupName(name, normalized);
     if (normalized[0] == 0) return 0;
 

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/math/Geometry.h"
 
@@ -29,6 +32,20 @@ char* CompactName(char* name);
 // 1 << (slot mod 32) and stores slot / 32 in *word; 0 (word 0) for a null
 // mesh, name or word, an empty name or a failed growth.
 uint32_t FindOrAddGeometryGroup(Geometry* geometry, const char* name, int32_t* word);
+// FindOrAddGeometryGroup over one mesh at a constant cost per name: the
+// names are indexed once, and free slots are taken in the same order. Valid
+// while the mesh's group names change only through it.
+class GeometryGroupLookup {
+public:
+    explicit GeometryGroupLookup(Geometry* geometry);
+    uint32_t FindOrAdd(const char* name, int32_t* word);
+
+private:
+    Geometry* geometry_;
+    std::unordered_map<std::string, int32_t> slots_;  // first slot of each name
+    std::vector<int32_t> free_;                       // free slots, ascending
+    size_t nextFree_ = 0;
+};
 // Grows the group capacity to capacity rounded up to a multiple of 32 (nothing
 // when not above the current one): new slots are free and no polygon belongs
 // to them. The polygons are not touched. On failure the mesh is left as it

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "base/FixedField.h"
 #include "base/LocaleFreeNumbers.h"
@@ -289,16 +291,19 @@ public:
     // Group slots of the merged mesh, each name once, and the scratch that
     // finds the merged group of every input slot on first use.
     bool AddGroupSlots() {
+        // The new mesh's slots are all free: they fill in order, each name
+        // once.
+        std::unordered_set<std::string> named;
+        int32_t next = 0;
         for (int32_t s = 0; s < total_.groupSlots; ++s) {
             char name[kGroupNameBytes] = {};
             std::memcpy(name, (*groupNames_)[s].text, kMaxGroupNameLength);
-            if (name[0] == 0 || FindGeometryGroupIndex(g_, name) >= 0) continue;
-            for (int32_t slot = 0; slot < g_->groupCapacity; ++slot) {
-                if (g_->groupNames[slot].name[0] != 0) continue;
-                std::memcpy(g_->groupNames[slot].name, name, kGroupNameBytes);
-                break;
-            }
+            if (name[0] == 0 || !named.emplace(name).second) continue;
+            while (next < g_->groupCapacity && g_->groupNames[next].name[0] != 0) ++next;
+            if (next == g_->groupCapacity) continue;
+            std::memcpy(g_->groupNames[next].name, name, kGroupNameBytes);
         }
+        groupLookup_.emplace(g_);
         slotWord_.emplace(total_.groupSlots);
         slotMask_.emplace(total_.groupSlots);
         slotKnown_.emplace(total_.groupSlots, true);
@@ -351,7 +356,7 @@ private:
             GeometryScratch<int32_t>& slotWord = *slotWord_;
             GeometryScratch<uint32_t>& slotMask = *slotMask_;
             if (!(*slotKnown_)[at]) {
-                slotMask[at] = FindOrAddGeometryGroup(g_, (*groupNames_)[at].text, &slotWord[at]);
+                slotMask[at] = groupLookup_->FindOrAdd((*groupNames_)[at].text, &slotWord[at]);
                 (*slotKnown_)[at] = 1;
             }
             if (slotMask[at]) slots[n++] = slotWord[at] * kGroupsPerWord + std::countr_zero(slotMask[at]);
@@ -441,6 +446,7 @@ private:
     std::optional<GeometryScratch<MaterialName>> names_;
     int32_t mergedMaterials_ = 0;
     std::optional<GeometryScratch<GroupNameText>> groupNames_;
+    std::optional<GeometryGroupLookup> groupLookup_;  // over g_, once its slots are named
     std::optional<GeometryScratch<int32_t>> slotWord_;
     std::optional<GeometryScratch<uint32_t>> slotMask_;
     std::optional<GeometryScratch<uint8_t>> slotKnown_;

@@ -195,6 +195,24 @@ TEST_F(SetupTest, GroupNamesIgnoreInstanceSuffixesUnlessKeptWhole) {
     }
 }
 
+TEST_F(SetupTest, AFigureOfThousandsOfPartsGetsAGroupEach) {
+    // 3,000 more parts in a chain below head, a quad each: polygon 6 + k is
+    // part k's and belongs to its group alone, one slot per name.
+    constexpr int32_t kParts = 3000;
+    Actor* parent = head_;
+    for (int32_t k = 0; k < kParts; ++k) {
+        const std::string name = "p" + std::to_string(k);
+        parent = MeshPart(name.c_str(), parent, Strip(2, 6.0f + static_cast<float>(k)));
+    }
+    Geometry* g = figure_->BuildSetupMesh(false, false, false, false, nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->polygonCount, 6 + kParts);
+    for (int32_t k = 0; k < kParts; k += 499)
+        EXPECT_EQ(GroupsOf(g, 6 + k), std::set<std::string>{"p" + std::to_string(k)}) << k;
+    EXPECT_EQ(GroupNames(g).size(), static_cast<size_t>(3 + kParts));
+    FreeGeometryWithMaterials(g);
+}
+
 TEST_F(SetupTest, SkipOffLeavesOutPartsThatAreOff) {
     chest_->SetOn(false);
     ObjList merged;

@@ -166,6 +166,42 @@ TEST_F(GeometryGroupsTest, The33rdGroupGrowsTheCapacity) {
     EXPECT_EQ(AddPolygon(g.get(), {0, 1, 2}), 1);  // records of the same width
 }
 
+TEST_F(GeometryGroupsTest, LookupAnswersAsFindOrAddDoes) {
+    // Two meshes alike: slots 0-2 named, 1 freed again; the lookup over one
+    // and FindOrAddGeometryGroup on the other get the same names in order,
+    // through reuse of the hole, two growths and names it normalises or
+    // refuses, and must give the same answers and the same slot table.
+    auto prepare = [](Geometry* g) {
+        int32_t word = 0;
+        for (const char* name : {"a", "b", "c"}) FindOrAddGeometryGroup(g, name, &word);
+        AddPolygonToGroup(g, "a", 0);
+        AddPolygonToGroup(g, "c", 0);
+        PruneUnusedGroups(g);
+    };
+    MeshHolder byScan(NewTriangles(1));
+    MeshHolder byLookup(NewTriangles(1));
+    prepare(byScan.get());
+    prepare(byLookup.get());
+    std::vector<std::string> names = {"c", "new", "a", "n e w", "", "  ", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmno"};
+    for (int i = 0; i < 70; ++i) names.push_back("g" + std::to_string(i % 50));
+    GeometryGroupLookup lookup(byLookup.get());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        int32_t scanWord = -1;
+        int32_t lookupWord = -1;
+        EXPECT_EQ(lookup.FindOrAdd(name.c_str(), &lookupWord), FindOrAddGeometryGroup(byScan.get(), name.c_str(), &scanWord));
+        EXPECT_EQ(lookupWord, scanWord);
+    }
+    ASSERT_EQ(byLookup->groupCapacity, byScan->groupCapacity);
+    EXPECT_EQ(byLookup->groupCapacity, 64);
+    EXPECT_EQ(std::memcmp(byLookup->groupNames, byScan->groupNames, sizeof(GeometryGroupName) * 64), 0);
+    EXPECT_STREQ(byLookup->groupNames[1].name, "new");  // the hole first
+    int32_t word = -1;
+    EXPECT_EQ(lookup.FindOrAdd(nullptr, &word), 0u);
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(GeometryGroupLookup(nullptr).FindOrAdd("a", &word), 0u);
+}
+
 TEST_F(GeometryGroupsTest, GrowthFailureKeepsTheCapacity) {
     MeshHolder g(NewTriangles(2));
     for (int i = 0; i < 32; ++i) AddPolygonToGroup(g.get(), ("g" + std::to_string(i)).c_str(), 0);
