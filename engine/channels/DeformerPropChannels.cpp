@@ -81,15 +81,25 @@ void DeformerPropChannel::RemoveDependant(ListOwnerBase* object) {
 }
 
 DeformerZoneRecord* DeformerPropChannel::FindZoneRecord(const ZoneProp* zone) const {
-    for (int32_t i = 1; i <= ZoneRecordCount(); ++i) {
-        DeformerZoneRecord* record = ZoneRecordAt(i);
-        if (record && record->zone == zone) return record;
+    const int32_t at = ZoneRecordPosition(zone);
+    return at ? ZoneRecordAt(at) : nullptr;
+}
+
+int32_t DeformerPropChannel::ZoneRecordPosition(const ListOwnerBase* zone) const {
+    if (!zones || !zone || !recordedZones_.contains(zone)) return 0;
+    // From both ends: zones are added in order and mostly forgotten in that
+    // order or the reverse.
+    for (int32_t low = 1, high = zones->Count(); low <= high; ++low, --high) {
+        if (const auto* record = ZoneRecordAt(low); record && static_cast<const ListOwnerBase*>(record->zone) == zone)
+            return low;
+        if (const auto* record = ZoneRecordAt(high); record && static_cast<const ListOwnerBase*>(record->zone) == zone)
+            return high;
     }
-    return nullptr;
+    return 0;
 }
 
 void DeformerPropChannel::AddZone(ZoneProp* zone, int32_t mode) {
-    if (!zones || !zone || FindZoneRecord(zone)) return;
+    if (!zones || !zone || recordedZones_.contains(zone)) return;
     auto* record = new (std::nothrow) DeformerZoneRecord;
     if (!record) {
         OutOfMemoryFlag() = 1;
@@ -105,6 +115,7 @@ void DeformerPropChannel::AddZone(ZoneProp* zone, int32_t mode) {
         delete record;
         return;
     }
+    recordedZones_.insert(zone);
     zone->AddReference(this);
     if (weightsBorrowed) {
         zoneWeights = nullptr;
@@ -121,21 +132,17 @@ void DeformerPropChannel::RemoveZone(ZoneProp* zone) {
 }
 
 void DeformerPropChannel::ForgetZone(ListOwnerBase* zone) {
-    if (!zones || !zone) return;
-    bool held = false;
-    for (int32_t i = zones->Count(); i >= 1; --i) {
-        DeformerZoneRecord* record = ZoneRecordAt(i);
-        if (!record || static_cast<ListOwnerBase*>(record->zone) != zone) continue;
-        held = true;
-        zones->RemoveAt(i);
-        if (weightsBorrowed && zoneWeights == record->weights) {
-            zoneWeights = nullptr;
-            weightsBorrowed = 0;
-        }
-        DynArray::Free(record->weights);
-        delete record;
+    const int32_t at = ZoneRecordPosition(zone);
+    if (!at) return;
+    DeformerZoneRecord* record = ZoneRecordAt(at);
+    zones->RemoveAt(at);
+    recordedZones_.erase(zone);
+    if (weightsBorrowed && zoneWeights == record->weights) {
+        zoneWeights = nullptr;
+        weightsBorrowed = 0;
     }
-    if (!held) return;
+    DynArray::Free(record->weights);
+    delete record;
     zone->UnlinkReference(this);
     UnlinkReference(zone);
     DropZoneWeights();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "engine/channels/Channel.h"
 #include "engine/scene/TypeCode.h"
@@ -83,6 +84,12 @@ private:
     // An owned zoneWeights of vertexCount floats (contents undefined); false
     // when it cannot be had.
     bool OwnZoneWeights();
+
+    // The zones that have a record (one each): a channel of many zones adds
+    // and forgets each without a walk of the records.
+    std::unordered_set<const ListOwnerBase*> recordedZones_;
+    // Position of zone's record, 0 when it has none.
+    int32_t ZoneRecordPosition(const ListOwnerBase* zone) const;
 };
 
 // What a hand-pose channel does to the owner's finger parts.

@@ -170,6 +170,44 @@ TEST_F(DeformerPropChannelTest, SameZoneTwiceKeepsOneRecord) {
     EXPECT_EQ(channel_->ZoneRecordAt(1)->zoneMode, 1);
 }
 
+TEST_F(DeformerPropChannelTest, ManyZonesKeepOneRecordEachInOrder) {
+    // 3,000 zones added twice over, then every third removed from the
+    // middle out and one destroyed: the records left are the others, in the
+    // order they were added, each found by its zone.
+    constexpr int kZones = 3000;
+    std::vector<FixedZone*> zones;
+    for (int i = 0; i < kZones; ++i) zones.push_back(NewFixedZone(("z" + std::to_string(i)).c_str(), {1}));
+    for (int pass = 0; pass < 2; ++pass)
+        for (FixedZone* z : zones) channel_->AddZone(z, 1 + pass);
+    ASSERT_EQ(channel_->ZoneRecordCount(), kZones);
+    std::vector<bool> removed(kZones, false);
+    for (int k = 0; k < kZones / 2; k += 3) {
+        for (int i : {kZones / 2 + k, kZones / 2 - 1 - k}) {
+            if (i % 3 != 0) continue;
+            channel_->RemoveZone(zones[static_cast<size_t>(i)]);
+            removed[static_cast<size_t>(i)] = true;
+        }
+    }
+    channel_->ForgetZone(zones[1]);
+    removed[1] = true;
+    channel_->ForgetZone(zones[1]);  // a second time: nothing
+    int32_t position = 0;
+    for (int i = 0; i < kZones; ++i) {
+        const auto at = static_cast<size_t>(i);
+        DeformerZoneRecord* record = channel_->FindZoneRecord(zones[at]);
+        if (removed[at]) {
+            ASSERT_EQ(record, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(record, nullptr) << i;
+        EXPECT_EQ(record->zoneMode, 1) << i;
+        ASSERT_EQ(channel_->ZoneRecordAt(++position), record) << i;
+    }
+    EXPECT_EQ(channel_->ZoneRecordCount(), position);
+    channel_->AddZone(zones[1], 4);  // forgotten zones come back at the end
+    EXPECT_EQ(channel_->ZoneRecordAt(channel_->ZoneRecordCount())->zone, zones[1]);
+}
+
 TEST_F(DeformerPropChannelTest, DestroyingTheChannelRemovesEveryZoneLink) {
     FixedZone* zones[3] = {NewFixedZone("z1", {1}), NewFixedZone("z2", {1}), NewFixedZone("z3", {1})};
     for (FixedZone* z : zones) deformer_->AddZone(z);

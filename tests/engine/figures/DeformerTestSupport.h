@@ -93,6 +93,7 @@ protected:
         actor->SetInternalName(name, 0);
         actor->SetDisplayName(name, 0);
         scene_->actors->Append(actor);
+        scene_->actorNames.NoteInserted(scene_->actors, scene_->actors->Count());
         return actor;
     }
     RecordingDeformer* NewDeformer(const char* name = "deformer") {
@@ -112,7 +113,10 @@ protected:
     }
     // Takes the actor out of the scene's list and deletes it.
     void Destroy(Actor* actor) {
-        if (const int32_t at = scene_->actors->IndexOf(actor)) scene_->actors->RemoveAt(at);
+        if (const int32_t at = scene_->actors->IndexOf(actor)) {
+            scene_->actors->RemoveAt(at);
+            scene_->actorNames.NoteRemoved(scene_->actors, actor);
+        }
         delete actor;
     }
     // A mesh of the points, owned by the actor it is given to.
