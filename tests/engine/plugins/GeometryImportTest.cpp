@@ -1,0 +1,371 @@
+#include "engine/plugins/GeometryImport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/actors/Actor.h"
+#include "engine/math/GeometryTransform.h"
+#include "engine/port/DynArray.h"
+#include "engine/plugins/PluginSuites.h"
+#include "engine/plugins/SceneExport.h"
+#include "engine/plugins/ThreeDFileFormatSuite.h"
+#include "engine/port/ObjList.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
+#include "tests/engine/plugins/PluginTestFixture.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+namespace {
+
+const ThreeDFileFormatSuite& Suite() {
+    return *static_cast<const ThreeDFileFormatSuite*>(FindSuite("AI 3D File Format Suite", 4));
+}
+
+const int32_t kCant = MakeFourCharCode("CANT");
+const int32_t kParm = kPlugInBadParameter;
+const int32_t kNoImp = kPlugInNotImplemented;
+
+GeometryImportState& ImportState() { return GetPluginHostState().geometryImport; }
+
+TriangleIndexRecord IndexTriangle(int32_t a, int32_t b, int32_t c, int16_t material = 0) {
+    TriangleIndexRecord t{};
+    t.object = 1;
+    t.vertices[0] = t.normals[0] = t.texCoords[0] = a;
+    t.vertices[1] = t.normals[1] = t.texCoords[1] = b;
+    t.vertices[2] = t.normals[2] = t.texCoords[2] = c;
+    t.material = material;
+    return t;
+}
+
+ExportTriangleRecord Triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& normal, int16_t material = 0) {
+    ExportTriangleRecord t{};
+    t.object = 1;
+    const Vec3 corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        t.positions[k][0] = corners[k].x;
+        t.positions[k][1] = corners[k].y;
+        t.positions[k][2] = corners[k].z;
+        t.normals[k][0] = normal.x;
+        t.normals[k][1] = normal.y;
+        t.normals[k][2] = normal.z;
+        t.texCoords[k][0] = corners[k].x;
+        t.texCoords[k][1] = corners[k].y;
+    }
+    t.material = material;
+    return t;
+}
+
+// A scripted "AI User Suite": cancels at the given check.
+struct ImportUser {
+    static inline int32_t cancelAt = 0, checks = 0, closes = 0;
+    static inline std::vector<std::pair<int32_t, int32_t>> reports;
+    static int32_t CheckCancel() { return cancelAt > 0 && ++checks >= cancelAt ? 1 : 0; }
+    static int32_t Report(int32_t current, int32_t total) {
+        reports.emplace_back(current, total);
+        return 0;
+    }
+    static int32_t SetText(const char*) { return 0; }
+    static int32_t Close() {
+        ++closes;
+        return 0;
+    }
+    static inline UserSuite table{};
+    static void Install(int32_t cancel) {
+        cancelAt = cancel;
+        checks = closes = 0;
+        reports.clear();
+        table = UserSuite{};
+        table.CheckCancel = &CheckCancel;
+        table.ReportProgress = &Report;
+        table.SetProgressText = &SetText;
+        table.CloseProgress = &Close;
+        GetPluginHostState().suites.user = &table;
+    }
+};
+
+class GeometryImportTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        scene_ = std::make_unique<Scene>(nullptr, nullptr);
+        GetSceneState().CurrentScene = scene_.get();
+        firstActors_ = scene_->actors->Count();
+        std::memcpy(GetPluginHostState().lastChosenFile.name, "\x07" "box.obj", 8);
+    }
+    void TearDown() override {
+        Suite().AbortGeometryImport();
+        if (GetPluginHostState().suites.user == &ImportUser::table) GetPluginHostState().suites.user = nullptr;
+        GetSceneState().CurrentScene = nullptr;
+        scene_.reset();
+        PluginTest::TearDown();
+    }
+
+    // The props the imports added, in order.
+    std::vector<Actor*> Imported() const {
+        std::vector<Actor*> out;
+        for (int32_t i = firstActors_ + 1; i <= scene_->actors->Count(); ++i)
+            out.push_back(static_cast<Actor*>(scene_->actors->GetAt(i)));
+        return out;
+    }
+
+    // The eight corners of the box [0, 1] x [0, 2] x [0, 4] and its twelve
+    // outward triangles.
+    static std::vector<Vec3> BoxCorners() {
+        std::vector<Vec3> v;
+        for (int i = 0; i < 8; ++i)
+            v.push_back(Vec3{static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1) * 2.0f,
+                             static_cast<float>((i >> 2) & 1) * 4.0f});
+        return v;
+    }
+    static std::vector<std::array<int32_t, 3>> BoxTriangles() {
+        return {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    }
+
+    std::unique_ptr<Scene> scene_;
+    int32_t firstActors_ = 0;
+};
+
+// ---- the state machine -------------------------------------------------------
+
+TEST_F(GeometryImportTest, EverySlotInEveryState) {
+    const ThreeDFileFormatSuite& t = Suite();
+    // Each state is reached from scratch; counts announce 1 polygon over 3
+    // vertices, normals and texture coordinates.
+    const std::vector<std::pair<const char*, std::function<void()>>> states = {
+        {"none", [] {}},
+        {"0", [&t] { ASSERT_EQ(t.BeginGeometryImport(nullptr), 0); }},
+        {"1", [&t] { ASSERT_EQ(t.BeginGeometryImport(nullptr), 0); ASSERT_EQ(t.SetImportCounts(1, 3, 3, 3, 3, 0), 0); }},
+        {"2", [&t] {
+             ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+             ASSERT_EQ(t.SetImportCounts(1, 3, 3, 3, 4, 0), 0);
+             ASSERT_EQ(t.BeginImportPolygons(), 0);
+         }},
+        {"3", [&t] { ASSERT_EQ(t.BeginGeometryImport(nullptr), 0); ASSERT_EQ(t.BeginUnbuiltImport(0), kNoImp); }},
+        {"4", [&t] { ASSERT_EQ(t.BeginGeometryImport(nullptr), 0); ASSERT_EQ(t.SetTriangleRecordCount(1), 0); }},
+        {"5", [&t] { ASSERT_EQ(t.BeginGeometryImport(nullptr), 0); ASSERT_EQ(t.BeginDirectTriangles(), 0); }},
+    };
+    const TriangleIndexRecord indexed = IndexTriangle(0, 1, 2);
+    const ExportTriangleRecord record = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const int32_t corners[3] = {0, 1, 2};
+    const ImportPolygonRecord polygon{1, 3, corners, nullptr, nullptr, 0, 0};
+    struct Slot {
+        const char* label;
+        std::function<int32_t()> call;
+        std::array<int32_t, 7> results;  // none, 0, 1, 2, 3, 4, 5
+    };
+    const int32_t C = kCant, I = kNoImp;
+    const std::vector<Slot> slots = {
+        {"65 unbuilt", [&] { return t.BeginUnbuiltImport(0); }, {I, I, I, I, I, I, I}},
+        {"66 counts", [&] { return t.SetImportCounts(1, 3, 3, 3, 4, 0); }, {C, 0, 0, 0, 0, 0, 0}},
+        {"67 triangle", [&] { return t.SetImportTriangle(0, &indexed); }, {C, C, 0, C, C, C, C}},
+        {"68 vertex", [&] { return t.SetImportVertex(0, 1, 2, 3); }, {C, C, 0, 0, C, C, C}},
+        {"69 normal", [&] { return t.SetImportNormal(0, 0, 0, 1); }, {C, C, 0, 0, C, C, C}},
+        {"70 texture", [&] { return t.SetImportTexCoord(0, 0.5f, 0.5f); }, {C, C, 0, 0, C, C, C}},
+        {"71 record count", [&] { return t.SetTriangleRecordCount(1); }, {C, 0, C, C, C, C, C}},
+        {"72 record", [&] { return t.SetTriangleRecord(0, &record); }, {C, C, C, C, C, 0, C}},
+        {"73 direct", [&] { return t.BeginDirectTriangles(); }, {C, 0, C, C, C, C, C}},
+        {"74 add triangle", [&] { return t.AddImportTriangle(&record); }, {C, C, C, C, C, C, 0}},
+        {"75 direct state", [&] { return t.IsDirectTriangleState(); }, {C, C, C, C, C, C, 0}},
+        {"82 polygons", [&] { return t.BeginImportPolygons(); }, {C, 0, 0, 0, 0, 0, 0}},
+        {"83 add polygon", [&] { return t.AddImportPolygon(&polygon); }, {C, C, C, 0, C, C, C}},
+        // 1 and 2 announced a polygon they have not stored.
+        {"76 finish", [&] { return t.FinishGeometryImport(); }, {C, C, C, C, I, 0, 0}},
+        {"77 abort", [&] { return t.AbortGeometryImport(); }, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Slot& slot : slots) {
+        for (size_t s = 0; s < states.size(); ++s) {
+            t.AbortGeometryImport();
+            states[s].second();
+            EXPECT_EQ(slot.call(), slot.results[s]) << slot.label << " in state " << states[s].first;
+        }
+    }
+    t.AbortGeometryImport();
+    EXPECT_EQ(ImportState().geometry, nullptr);
+}
+
+// ---- bad indices and counts -----------------------------------------------------
+
+TEST_F(GeometryImportTest, IndicesAndCountsOutsideTheirRangeAreRefused) {
+    const ThreeDFileFormatSuite& t = Suite();
+    const ExportTriangleRecord record = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    struct Case {
+        const char* label;
+        std::function<int32_t()> call;
+    };
+    // Triangle-index state: 2 polygons over 3 vertices, normals and texture
+    // coordinates.
+    const std::vector<Case> triangleState = {
+        {"negative triangle", [&] { const auto r = IndexTriangle(0, 1, 2); return t.SetImportTriangle(-1, &r); }},
+        {"triangle at the count", [&] { const auto r = IndexTriangle(0, 1, 2); return t.SetImportTriangle(2, &r); }},
+        {"null triangle", [&] { return t.SetImportTriangle(0, nullptr); }},
+        {"vertex index past", [&] { const auto r = IndexTriangle(0, 1, 3); return t.SetImportTriangle(0, &r); }},
+        {"vertex index negative", [&] { const auto r = IndexTriangle(-1, 1, 2); return t.SetImportTriangle(0, &r); }},
+        {"normal index past", [&] { auto r = IndexTriangle(0, 1, 2); r.normals[1] = 3; return t.SetImportTriangle(0, &r); }},
+        {"texture index past", [&] { auto r = IndexTriangle(0, 1, 2); r.texCoords[2] = 7; return t.SetImportTriangle(0, &r); }},
+        {"negative vertex", [&] { return t.SetImportVertex(-1, 0, 0, 0); }},
+        {"vertex at the count", [&] { return t.SetImportVertex(3, 0, 0, 0); }},
+        {"negative normal", [&] { return t.SetImportNormal(-2, 0, 0, 1); }},
+        {"normal at the count", [&] { return t.SetImportNormal(3, 0, 0, 1); }},
+        {"negative texture", [&] { return t.SetImportTexCoord(-1, 0, 0); }},
+        {"texture at the count", [&] { return t.SetImportTexCoord(3, 0, 0); }},
+        {"negative counts", [&] { return t.SetImportCounts(-1, 3, 3, 3, 3, 0); }},
+        {"negative vertex count", [&] { return t.SetImportCounts(2, -5, 3, 3, 3, 0); }},
+    };
+    for (const Case& c : triangleState) {
+        ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+        ASSERT_EQ(t.SetImportCounts(2, 3, 3, 3, 3, 0), 0);
+        EXPECT_EQ(c.call(), kParm) << c.label;
+        // Nothing was stored or changed.
+        const GeometryImportState& m = ImportState();
+        EXPECT_EQ(m.state, kImportTriangleIndices) << c.label;
+        EXPECT_EQ(m.totals.polygons, 2) << c.label;
+        EXPECT_EQ(m.totals.vertices, 3) << c.label;
+        EXPECT_TRUE(m.triangles.empty() && m.vertices.empty() && m.normals.empty() && m.texCoords.empty()) << c.label;
+        t.AbortGeometryImport();
+    }
+    // Stored records: 2 announced.
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    EXPECT_EQ(t.SetTriangleRecordCount(-1), kParm);
+    EXPECT_EQ(ImportState().state, kImportBegun);
+    ASSERT_EQ(t.SetTriangleRecordCount(2), 0);
+    EXPECT_EQ(t.SetTriangleRecord(-1, &record), kParm);
+    EXPECT_EQ(t.SetTriangleRecord(2, &record), kParm);
+    EXPECT_EQ(t.SetTriangleRecord(0, nullptr), kParm);
+    EXPECT_TRUE(ImportState().records.empty());
+    t.AbortGeometryImport();
+    // Polygons: indices checked against the counts when added.
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(1, 3, 3, 3, 4, 0), 0);
+    ASSERT_EQ(t.BeginImportPolygons(), 0);
+    const int32_t past[3] = {0, 1, 3}, negative[3] = {0, -1, 2}, good[3] = {0, 1, 2}, farTexture[3] = {0, 9, 1};
+    const ImportPolygonRecord bad[] = {
+        {1, 3, past, nullptr, nullptr, 0, 0},
+        {1, 3, negative, nullptr, nullptr, 0, 0},
+        {1, 3, good, past, nullptr, 0, 0},
+        {1, 3, good, nullptr, farTexture, 0, 0},
+        {1, 3, nullptr, nullptr, nullptr, 0, 0},
+        {1, 2, good, nullptr, nullptr, 0, 0},
+    };
+    for (const ImportPolygonRecord& p : bad) EXPECT_EQ(t.AddImportPolygon(&p), kParm);
+    EXPECT_EQ(t.AddImportPolygon(nullptr), kParm);
+    EXPECT_EQ(ImportState().geometry->polygonCount, 0);
+}
+
+TEST_F(GeometryImportTest, ObjectAndMaterialSlots) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ObjectInfo info{};
+    EXPECT_EQ(t.SetObjectInfo(1, &info), kCant);  // no object count yet
+    EXPECT_EQ(t.SetObjectCount(0), kParm);
+    EXPECT_EQ(t.SetObjectCount(241), kParm);
+    ASSERT_EQ(t.SetObjectCount(2), 0);
+    EXPECT_EQ(t.SetObjectInfo(0, &info), kParm);
+    EXPECT_EQ(t.SetObjectInfo(3, &info), kParm);
+    EXPECT_EQ(t.SetObjectInfo(1, nullptr), kParm);
+    // A name without its terminator is cut inside the record.
+    info.object = 2;
+    std::memset(info.name, 'n', sizeof info.name);
+    ASSERT_EQ(t.SetObjectInfo(2, &info), 0);
+    EXPECT_EQ(std::strlen(ImportState().objectInfos[1].name), sizeof info.name - 1);
+    EXPECT_EQ(ImportState().currentObject, 2);
+
+    // Materials 1 to count + 1 are accepted, each in its own record.
+    EXPECT_EQ(t.SetMaterialCount(-1), kParm);
+    EXPECT_EQ(t.SetMaterialCount(241), kParm);
+    ASSERT_EQ(t.SetMaterialCount(2), 0);
+    ExportMaterial material{};
+    std::strcpy(material.name, "wood");
+    EXPECT_EQ(t.SetMaterial(0, &material), 0);  // nothing
+    EXPECT_EQ(t.SetMaterial(1, nullptr), kParm);
+    EXPECT_EQ(t.SetMaterial(4, &material), kParm);
+    EXPECT_EQ(t.SetMaterial(-1, &material), kParm);
+    EXPECT_EQ(t.SetMaterial(3, &material), 0);
+    material.name[0] = '\0';
+    EXPECT_EQ(t.SetMaterial(1, &material), 0);
+    EXPECT_STREQ(ImportState().materials[0].name, "Material 1");
+    EXPECT_STREQ(ImportState().materials[2].name, "wood");
+    std::memset(material.name, 'm', sizeof material.name);
+    EXPECT_EQ(t.SetMaterial(2, &material), 0);
+    EXPECT_EQ(std::strlen(ImportState().materials[1].name), sizeof material.name - 1);
+    const Geometry* g = ImportState().geometry;
+    ASSERT_EQ(g->materialCount, 3);
+    EXPECT_STREQ(g->materials[0].name, "wood");
+    EXPECT_STREQ(g->materials[1].name, "Material 1");
+    // Without the import geometry.
+    t.AbortGeometryImport();
+    ASSERT_EQ(t.SetMaterialCount(1), 0);
+    std::strcpy(material.name, "late");
+    EXPECT_EQ(t.SetMaterial(1, &material), kCant);
+}
+
+TEST_F(GeometryImportTest, BeginBlockAndName) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ImportBeginBlock block{{9, 1, 1, 9}};
+    ASSERT_EQ(t.BeginGeometryImport(&block), 0);
+    EXPECT_EQ(block.words[0], 3);
+    EXPECT_EQ(block.words[1], 1);
+    EXPECT_EQ(block.words[2], 1);
+    EXPECT_EQ(block.words[3], 0);
+    EXPECT_EQ(ImportState().keepWinding, 1);
+    EXPECT_EQ(ImportState().ownMaterials, 1);
+    EXPECT_STREQ(ImportState().name, "Untitled-0");
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    EXPECT_STREQ(ImportState().name, "Untitled-1");
+    EXPECT_EQ(ImportState().keepWinding, 0);
+    EXPECT_EQ(t.SetImportName("mine"), 0);
+    EXPECT_STREQ(ImportState().name, "mine");
+    EXPECT_EQ(t.SetImportName(nullptr), kParm);
+}
+
+// ---- edge cases ---------------------------------------------------------------------
+
+TEST_F(GeometryImportTest, LargestCornerCountAboveThreeLeavesStateZero) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(1, 4, 0, 0, 4, 0), 0);
+    EXPECT_EQ(ImportState().state, kImportBegun);
+    const TriangleIndexRecord r = IndexTriangle(0, 1, 2);
+    EXPECT_EQ(t.SetImportTriangle(0, &r), kCant);
+}
+
+TEST_F(GeometryImportTest, TenAnnouncedNineStoredFailsAndFreesEverything) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(10, 3, 0, 0, 3, 0), 0);
+    for (int32_t v = 0; v < 3; ++v) ASSERT_EQ(t.SetImportVertex(v, static_cast<float>(v), 0, 0), 0);
+    for (int32_t i = 0; i < 9; ++i) {
+        const TriangleIndexRecord r = IndexTriangle(0, 1, 2);
+        ASSERT_EQ(t.SetImportTriangle(i, &r), 0);
+    }
+    EXPECT_EQ(t.FinishGeometryImport(), kCant);
+    const GeometryImportState& m = ImportState();
+    EXPECT_EQ(m.geometry, nullptr);
+    EXPECT_EQ(m.state, kImportNone);
+    EXPECT_TRUE(m.triangles.empty() && m.vertices.empty());
+    EXPECT_TRUE(Imported().empty());
+}
+
+TEST_F(GeometryImportTest, PolygonTextureIndicesStartingWithMinusOneGiveNone) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(2, 4, 0, 4, 4, 0), 0);
+    ASSERT_EQ(t.BeginImportPolygons(), 0);
+    const int32_t quad[4] = {0, 1, 2, 3}, none[4] = {-1, 5, 5, 5};
+    const ImportPolygonRecord a{1, 4, quad, nullptr, none, 0, 0};
+    const ImportPolygonRecord b{1, 4, quad, nullptr, quad, 0, 0};
+    ASSERT_EQ(t.AddImportPolygon(&a), 0);
+    ASSERT_EQ(t.AddImportPolygon(&b), 0);
+    const GeometryTextureData* tex = ImportState().geometry->textureData;
+    ASSERT_EQ(tex->texturePolygonCount, 2);
+    EXPECT_EQ(tex->texturePolygons[0].cornerCount, 0);
+    EXPECT_EQ(tex->texturePolygons[1].cornerCount, 4);
+}
+
+}  // namespace
