@@ -131,6 +131,14 @@ int32_t RecordMaterial(GeometryImportState& m, int16_t material, int16_t object)
 
 // ---- begin and header entries ---------------------------------------------
 
+void SetImportGrowSteps(Geometry& g) {
+    void* arrays[] = {g.vertices, g.cornerVertexIndices, g.polygons, g.cornerNormalIndices, g.vertexNormals,
+                      g.polygonNormals, g.textureData->textureVertices, g.textureData->textureCornerIndices,
+                      g.textureData->texturePolygons};
+    for (void* array : arrays)
+        if (array) DynArray::SetGrowStep(array, kImportGrowStep);
+}
+
 int32_t BeginGeometryImport(ImportBeginBlock* block) {
     return AtPlugInEdge([block]() -> int32_t {
         GeometryImportState& m = Import();
@@ -154,6 +162,7 @@ int32_t BeginGeometryImport(ImportBeginBlock* block) {
             m.Free();
             return kPlugInOutOfMemory;
         }
+        SetImportGrowSteps(*m.geometry);
         m.haveNormalIndices = GetPluginHostState().importOptions.consistentNormals != 0;
         m.state = kImportBegun;
         return 0;

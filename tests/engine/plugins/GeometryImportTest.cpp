@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <sstream>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/port/DynArray.h"
 #include "engine/plugins/PluginSuites.h"
@@ -19,6 +23,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "tests/engine/plugins/PluginTestFixture.h"
+#include "tests/engine/scene/SceneBuilders.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 namespace {
@@ -95,6 +100,7 @@ protected:
         PluginTest::SetUp();
         scene_ = std::make_unique<Scene>(nullptr, nullptr);
         GetSceneState().CurrentScene = scene_.get();
+        scene_->AddActor(Named(new Prop(kPropCode, scene_.get(), nullptr), "UNIVERSE"), 1, false);
         firstActors_ = scene_->actors->Count();
         std::memcpy(GetPluginHostState().lastChosenFile.name, "\x07" "box.obj", 8);
     }
@@ -366,6 +372,292 @@ TEST_F(GeometryImportTest, PolygonTextureIndicesStartingWithMinusOneGiveNone) {
     ASSERT_EQ(tex->texturePolygonCount, 2);
     EXPECT_EQ(tex->texturePolygons[0].cornerCount, 0);
     EXPECT_EQ(tex->texturePolygons[1].cornerCount, 4);
+}
+
+// ---- finishing ------------------------------------------------------------------------
+
+// The mesh as texts of its visible faces: corner positions and texture
+// coordinates to 4 places, and material; sorted, so meshes that hold the
+// same faces in another order or over other vertex arrays compare equal.
+std::vector<std::string> Faces(const Geometry* g) {
+    std::vector<std::string> out;
+    for (int32_t p = 0; p < g->polygonCount; ++p) {
+        const GeometryPolygon* polygon = GeometryPolygonAt(g, p);
+        if (polygon->flags & kPolygonHidden) continue;
+        std::ostringstream text;
+        text.setf(std::ios::fixed);
+        text.precision(4);
+        const TexturePolygon* tp = g->textureData ? &g->textureData->texturePolygons[p] : nullptr;
+        for (int32_t k = 0; k < polygon->cornerCount; ++k) {
+            const Vec3& v = g->vertices[g->cornerVertexIndices[polygon->firstCorner + k]];
+            text << '(' << v.x << ' ' << v.y << ' ' << v.z;
+            if (tp && tp->cornerCount > k) {
+                const TextureVertex& uv =
+                    g->textureData->textureVertices[g->textureData->textureCornerIndices[tp->firstCorner + k]];
+                text << " | " << uv.u << ' ' << uv.v;
+            }
+            text << ')';
+        }
+        text << " m" << polygon->material;
+        out.push_back(text.str());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The box's faces as every route should give them with the default options:
+// centred on (0.5, 1, 2) and scaled by 0.6975 / 4 (the largest extent is
+// z's 4), so corner (1, 2, 4) lands on (0.0871875, 0.174375, 0.34875);
+// texture coordinates (x, y / 2) with v mirrored over 0..1: (x, 1 - y / 2).
+std::vector<std::string> ExpectedBoxFaces(const std::vector<Vec3>& corners,
+                                          const std::vector<std::array<int32_t, 3>>& triangles) {
+    auto* g = NewDefaultGeometry();
+    g->textureData = NewGeometryTextureData();
+    const float s = 0.6975f / 4.0f;
+    for (const auto& t : triangles) {
+        TriangleRecord r;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& c = corners[static_cast<size_t>(t[static_cast<size_t>(k)])];
+            r.positions[k][0] = (c.x - 0.5f) * s;
+            r.positions[k][1] = (c.y - 1.0f) * s;
+            r.positions[k][2] = (c.z - 2.0f) * s;
+            r.textureCoordinates[k][0] = c.x;
+            r.textureCoordinates[k][1] = 1.0f - c.y / 2.0f;
+        }
+        AddGeometryTriangle(g, &r, 0);
+    }
+    std::vector<std::string> faces = Faces(g);
+    FreeGeometry(g);
+    return faces;
+}
+
+Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3 ab{b.x - a.x, b.y - a.y, b.z - a.z}, ac{c.x - a.x, c.y - a.y, c.z - a.z};
+    return Vec3{ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x};
+}
+
+TEST_F(GeometryImportTest, EveryRouteGivesTheSameBox) {
+    const ThreeDFileFormatSuite& t = Suite();
+    const std::vector<Vec3> corners = BoxCorners();
+    const auto triangles = BoxTriangles();
+    auto record = [&](const std::array<int32_t, 3>& tri) {
+        const Vec3 &a = corners[static_cast<size_t>(tri[0])], &b = corners[static_cast<size_t>(tri[1])],
+                   &c = corners[static_cast<size_t>(tri[2])];
+        ExportTriangleRecord r = Triangle(a, b, c, FaceNormal(a, b, c));
+        for (int k = 0; k < 3; ++k) r.texCoords[k][1] = r.positions[k][1] / 2.0f;
+        return r;
+    };
+    auto pushCoordinates = [&] {
+        for (int32_t i = 0; i < 8; ++i) {
+            const Vec3& c = corners[static_cast<size_t>(i)];
+            ASSERT_EQ(t.SetImportVertex(i, c.x, c.y, c.z), 0);
+            ASSERT_EQ(t.SetImportTexCoord(i, c.x, c.y / 2.0f), 0);
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"triangle-index records", [&] {
+             ASSERT_EQ(t.SetImportCounts(12, 8, 0, 8, 3, 0), 0);
+             pushCoordinates();
+             // Stored back to front: the index places them.
+             for (int32_t i = 11; i >= 0; --i) {
+                 const auto& tri = triangles[static_cast<size_t>(i)];
+                 const TriangleIndexRecord r = IndexTriangle(tri[0], tri[1], tri[2]);
+                 ASSERT_EQ(t.SetImportTriangle(i, &r), 0);
+             }
+         }},
+        {"polygons", [&] {
+             ASSERT_EQ(t.SetImportCounts(12, 8, 0, 8, 4, 0), 0);
+             ASSERT_EQ(t.BeginImportPolygons(), 0);
+             pushCoordinates();
+             for (const auto& tri : triangles) {
+                 const ImportPolygonRecord p{1, 3, tri.data(), nullptr, tri.data(), 0, 0};
+                 ASSERT_EQ(t.AddImportPolygon(&p), 0);
+             }
+         }},
+        {"stored triangle records", [&] {
+             ASSERT_EQ(t.SetTriangleRecordCount(12), 0);
+             for (int32_t i = 0; i < 12; ++i) {
+                 const ExportTriangleRecord r = record(triangles[static_cast<size_t>(i)]);
+                 ASSERT_EQ(t.SetTriangleRecord(i, &r), 0);
+             }
+         }},
+        {"direct triangles", [&] {
+             ASSERT_EQ(t.BeginDirectTriangles(), 0);
+             for (const auto& tri : triangles) {
+                 const ExportTriangleRecord r = record(tri);
+                 ASSERT_EQ(t.AddImportTriangle(&r), 0);
+             }
+         }},
+    };
+    const std::vector<std::string> expected = ExpectedBoxFaces(corners, triangles);
+    ASSERT_EQ(expected.size(), 12u);
+    for (const auto& [label, push] : routes) {
+        ASSERT_EQ(t.BeginGeometryImport(nullptr), 0) << label;
+        push();
+        ASSERT_EQ(t.FinishGeometryImport(), 0) << label;
+        EXPECT_EQ(ImportState().geometry, nullptr) << label;  // the prop's now
+        ASSERT_FALSE(Imported().empty()) << label;
+        const Actor* prop = Imported().back();
+        ASSERT_NE(prop->geometry, nullptr) << label;
+        EXPECT_EQ(Faces(prop->geometry), expected) << label;
+        EXPECT_EQ(ValidateGeometry(prop->geometry), kGeometryValid) << label;
+    }
+    // Each finish named its prop after the chosen file and the counter.
+    const std::vector<Actor*> props = Imported();
+    ASSERT_EQ(props.size(), 4u);
+    for (size_t i = 0; i < props.size(); ++i) {
+        const std::string name = "box.obj " + std::to_string(i + 1);
+        EXPECT_STREQ(props[i]->displayName, name.c_str());
+        EXPECT_STREQ(props[i]->internalName, name.c_str());
+        ASSERT_NE(props[i]->parent, nullptr);
+        EXPECT_STREQ(props[i]->parent->internalName, "UNIVERSE");
+    }
+}
+
+TEST_F(GeometryImportTest, ConsistentNormalsTurnATriangleGivenInTheWrongWinding) {
+    const ThreeDFileFormatSuite& t = Suite();
+    // Corners counter-clockwise seen from -z, with the normal (0, 0, 1): the
+    // face (0, 0, -1) points away from it, so A and C swap unless the
+    // plug-in asked to keep its winding.
+    const ExportTriangleRecord wrong = Triangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1});
+    for (int32_t keep : {0, 1}) {
+        ImportBeginBlock block{{0, keep, 0, 0}};
+        ASSERT_EQ(t.BeginGeometryImport(&block), 0);
+        ASSERT_EQ(t.BeginDirectTriangles(), 0);
+        ASSERT_EQ(t.AddImportTriangle(&wrong), 0);
+        const Geometry* g = ImportState().geometry;
+        const Vec3& first = g->vertices[g->cornerVertexIndices[0]];
+        EXPECT_EQ(first.x, keep ? 0.0f : 1.0f) << "keep " << keep;
+        EXPECT_EQ(g->textureData->textureVertices[0].u, keep ? 0.0f : 1.0f) << "keep " << keep;
+        t.AbortGeometryImport();
+    }
+}
+
+TEST_F(GeometryImportTest, MaterialsOfTheFinish) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetMaterialCount(1), 0);
+    ExportMaterial red{};
+    red.diffuse = 0.5f;
+    red.specular = 0.25f;
+    red.colour = 0x00FF8000;  // 1, 128 / 255, 0
+    std::strcpy(red.name, "red");
+    ASSERT_EQ(t.SetMaterial(1, &red), 0);
+    ExportMaterial unnamed{};
+    unnamed.colour = 0x000000FF;
+    unnamed.diffuse = 1.0f;
+    ASSERT_EQ(t.SetMaterial(2, &unnamed), 0);
+    ASSERT_EQ(t.BeginDirectTriangles(), 0);
+    // Materials 1, 2 and 7: the last is past the two records and gets 0.
+    for (int16_t material : {int16_t{1}, int16_t{2}, int16_t{7}}) {
+        const ExportTriangleRecord r = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, material);
+        ASSERT_EQ(t.AddImportTriangle(&r), 0);
+    }
+    ASSERT_EQ(t.FinishGeometryImport(), 0);
+    const Actor* prop = Imported().back();
+    const Geometry* g = prop->geometry;
+    ASSERT_EQ(g->polygonCount, 3);
+    EXPECT_EQ(GeometryPolygonAt(g, 0)->material, 0);
+    EXPECT_EQ(GeometryPolygonAt(g, 1)->material, 1);
+    EXPECT_EQ(GeometryPolygonAt(g, 2)->material, 0);
+    MaterialRecord* record = nullptr;
+    ASSERT_TRUE(prop->FindMaterial("red", &record));
+    const float g8 = 128.0f / 255.0f;
+    const std::array<float, 4> texture{1.0f, g8, 0.0f, 1.0f}, diffuse{0.5f, 0.5f * g8, 0.0f, 1.0f},
+        specular{0.25f, 0.25f * g8, 0.0f, 1.0f};
+    for (size_t c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(record->TextureColor[c], texture[c]) << c;
+        EXPECT_FLOAT_EQ(record->KdColor[c], diffuse[c]) << c;
+        EXPECT_FLOAT_EQ(record->KsColor[c], specular[c]) << c;
+        EXPECT_FLOAT_EQ(record->ReflectionColor[c], diffuse[c]) << c;
+    }
+    EXPECT_FLOAT_EQ(record->reflectionStrength, 1.0f);
+    ASSERT_TRUE(prop->FindMaterial("Material 2", &record));
+    EXPECT_FLOAT_EQ(record->KdColor[2], 1.0f);
+    EXPECT_FLOAT_EQ(record->KdColor[0], 0.0f);
+}
+
+TEST_F(GeometryImportTest, NoMaterialFromThePlugInGivesEveryPolygonZero) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(2, 3, 0, 0, 4, 0), 0);
+    ASSERT_EQ(t.BeginImportPolygons(), 0);
+    for (int32_t v = 0; v < 3; ++v) ASSERT_EQ(t.SetImportVertex(v, static_cast<float>(v), static_cast<float>(v * v), 0), 0);
+    const int32_t corners[3] = {0, 1, 2};
+    // Object 3 without object infos would give material 2.
+    const ImportPolygonRecord p{3, 3, corners, nullptr, nullptr, 0, 0};
+    ASSERT_EQ(t.AddImportPolygon(&p), 0);
+    ASSERT_EQ(t.AddImportPolygon(&p), 0);
+    ASSERT_EQ(t.FinishGeometryImport(), 0);
+    const Geometry* g = Imported().back()->geometry;
+    ASSERT_EQ(g->polygonCount, 2);
+    EXPECT_EQ(GeometryPolygonAt(g, 0)->material, 0);
+    EXPECT_EQ(GeometryPolygonAt(g, 1)->material, 0);
+}
+
+TEST_F(GeometryImportTest, CancelWhileAddingStoredRecordsStops) {
+    const ThreeDFileFormatSuite& t = Suite();
+    ImportUser::Install(3);
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetTriangleRecordCount(45), 0);
+    const ExportTriangleRecord r = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    for (int32_t i = 0; i < 45; ++i) ASSERT_EQ(t.SetTriangleRecord(i, &r), 0);
+    EXPECT_EQ(t.FinishGeometryImport(), kPlugInStopped);
+    EXPECT_EQ(ImportState().geometry, nullptr);
+    EXPECT_TRUE(ImportState().records.empty());
+    EXPECT_TRUE(Imported().empty());
+    // 0 of 45, then record 0 before the cancel at the third check.
+    const std::vector<std::pair<int32_t, int32_t>> reports = {{0, 45}, {0, 45}};
+    EXPECT_EQ(ImportUser::reports, reports);
+    EXPECT_EQ(ImportUser::closes, 1);
+
+    // Without a cancel: every 20th index, then the total.
+    ImportUser::Install(0);
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetTriangleRecordCount(45), 0);
+    for (int32_t i = 0; i < 45; ++i) ASSERT_EQ(t.SetTriangleRecord(i, &r), 0);
+    ASSERT_EQ(t.FinishGeometryImport(), 0);
+    const std::vector<std::pair<int32_t, int32_t>> all = {{0, 45}, {0, 45}, {20, 45}, {40, 45}, {45, 45}};
+    EXPECT_EQ(ImportUser::reports, all);
+    EXPECT_EQ(Imported().back()->geometry->polygonCount, 45);
+}
+
+TEST_F(GeometryImportTest, AllocationFailuresAbortAndFreeEverything) {
+    const ThreeDFileFormatSuite& t = Suite();
+    {
+        RefusingArrays refusing;
+        EXPECT_EQ(t.BeginGeometryImport(nullptr), kPlugInOutOfMemory);
+        EXPECT_EQ(ImportState().geometry, nullptr);
+        EXPECT_EQ(ImportState().state, kImportNone);
+    }
+    // Finishing: the stored vertices cannot be moved into the mesh.
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(1, 3, 0, 0, 3, 0), 0);
+    for (int32_t v = 0; v < 3; ++v) ASSERT_EQ(t.SetImportVertex(v, static_cast<float>(v), 1, 0), 0);
+    const TriangleIndexRecord r = IndexTriangle(0, 1, 2);
+    ASSERT_EQ(t.SetImportTriangle(0, &r), 0);
+    {
+        RefusingArrays refusing;
+        EXPECT_EQ(t.FinishGeometryImport(), kPlugInOutOfMemory);
+        EXPECT_EQ(ImportState().geometry, nullptr);
+        EXPECT_TRUE(ImportState().vertices.empty() && ImportState().triangles.empty());
+    }
+    // A direct triangle that cannot be added, and the failure it flagged
+    // at the finish.
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.BeginDirectTriangles(), 0);
+    const ExportTriangleRecord e = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    while (ImportState().geometry->vertexCount < DynArray::Capacity(ImportState().geometry->vertices) - 3)
+        ASSERT_EQ(t.AddImportTriangle(&e), 0);
+    {
+        RefusingArrays refusing;
+        int32_t result = 0;
+        for (int i = 0; i < 3 && result == 0; ++i) result = t.AddImportTriangle(&e);
+        EXPECT_EQ(result, kPlugInOutOfMemory);
+        EXPECT_EQ(t.FinishGeometryImport(), kCant);
+        EXPECT_EQ(ImportState().geometry, nullptr);
+    }
+    EXPECT_TRUE(Imported().empty());
 }
 
 }  // namespace
