@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/LocaleFreeNumbers.h"
 #include "engine/actors/Actor.h"
@@ -631,7 +632,116 @@ int32_t AbortGeometryImport() {
     });
 }
 
+// ---- the scene interface and the sinks ------------------------------------------
+
+constexpr int32_t kSceneInterfaceMode = 6;
+
+void CloseInterface(GeometryImportState& m) {
+    if (m.sceneInterface && m.interfaceFactory.destroy) m.interfaceFactory.destroy(m.sceneInterface);
+    m.sceneInterface = nullptr;
+}
+
+int32_t OpenSceneInterface(SceneInterfaceOut* out) {
+    return AtPlugInEdge([out]() -> int32_t {
+        GeometryImportState& m = Import();
+        GetPluginHostState().sceneExport.mode = kSceneInterfaceMode;
+        CloseInterface(m);
+        if (!out) return kPlugInBadParameter;
+        Scene* scene = CurrentScene();
+        if (!scene || !m.interfaceFactory.make || !(m.sceneInterface = m.interfaceFactory.make(scene)))
+            return kPlugInOutOfMemory;
+        const int32_t* words = GetPluginHostState().sceneExport.parameters;
+        *out = SceneInterfaceOut{m.sceneInterface, {words[0], words[1]}};
+        return 0;
+    });
+}
+
+int32_t CloseSceneInterface() {
+    return AtPlugInEdge([]() -> int32_t {
+        CloseInterface(Import());
+        return 0;
+    });
+}
+
+int32_t AddImportedGeometry(GeometrySink*, const char* name, int32_t, int32_t, int32_t, int32_t, void* geometry,
+                            int32_t, int32_t) {
+    return AtPlugInEdge([name, geometry]() -> int32_t {
+        auto* g = static_cast<Geometry*>(geometry);
+        Scene* scene = CurrentScene();
+        if (!g || !scene || g->polygonCount <= 0 || g->vertexCount <= 0 || g->cornerCount <= 0) return 0;
+        if (PrepareImportedGeometry(g) == 0) scene->CreatePropFromGeometry(g, name);
+        return 0;
+    });
+}
+
+int32_t StubOperation(StubSink*, int32_t) { return 0; }
+
+const GeometrySinkOperations kGeometrySinkOperations = {&AddImportedGeometry};
+
+const StubSinkOperations kStubSinkOperations = {
+    {&StubOperation, &StubOperation, &StubOperation, &StubOperation, &StubOperation, &StubOperation,
+     &StubOperation, &StubOperation, &StubOperation, &StubOperation, &StubOperation, &StubOperation,
+     &StubOperation, &StubOperation, &StubOperation}};
+
+int32_t CreateImportSinks(ImportSinks* out) {
+    return AtPlugInEdge([out]() -> int32_t {
+        GeometryImportState& m = Import();
+        m.FreeSinks();
+        if (!out) return kPlugInBadParameter;
+        m.geometrySink = new (std::nothrow) GeometrySink{&kGeometrySinkOperations, 0, 1};
+        m.stubSink = new (std::nothrow) StubSink{&kStubSinkOperations, 0, 1};
+        if (!m.geometrySink || !m.stubSink) {
+            m.FreeSinks();
+            return kPlugInOutOfMemory;
+        }
+        *out = ImportSinks{m.geometrySink, m.stubSink};
+        return 0;
+    });
+}
+
+int32_t FreeImportSinks() {
+    return AtPlugInEdge([]() -> int32_t {
+        Import().FreeSinks();
+        return 0;
+    });
+}
+
 }  // namespace
+
+int32_t PrepareImportedGeometry(Geometry* g) {
+    const ImportOptionValues& o = GetPluginHostState().importOptions;
+    int32_t largest = 0;
+    if (const int32_t result = GetMaxPolygonCorners(g, &largest)) return result;
+    if (o.flipNormals)
+        if (const int32_t result = ReverseAllPolygons(g, largest)) return result;
+    if (const int32_t result = MirrorTextureCoordinates(g, o.flipU, o.flipV);
+        result != kTextureBoundsDone && g->textureData)
+        return result;
+    int32_t last = 0;
+    if (o.consistentNormals) last = OrientPolygonsToNormals(g, largest, 0, nullptr, nullptr);
+    if (o.weldIdentical) last = WeldGeometryVertices(g);
+    if (last < 0) return last;
+    PlaceImportedGeometry(g);
+    return 0;
+}
+
+void SetSceneInterfaceFactory(const SceneInterfaceFactory* factory) {
+    GeometryImportState& m = GetPluginHostState().geometryImport;
+    CloseInterface(m);
+    m.interfaceFactory = factory ? *factory : SceneInterfaceFactory{};
+}
+
+void GeometryImportState::FreeInterfaceAndSinks() {
+    CloseInterface(*this);
+    FreeSinks();
+}
+
+void GeometryImportState::FreeSinks() {
+    delete geometrySink;
+    delete stubSink;
+    geometrySink = nullptr;
+    stubSink = nullptr;
+}
 
 void PlaceImportedGeometry(Geometry* g) {
     const ImportOptionValues& o = GetPluginHostState().importOptions;
@@ -694,4 +804,8 @@ void FillGeometryImportEntries(ThreeDFileFormatSuite& t) {
     t.AbortGeometryImport = &AbortGeometryImport;
     t.BeginImportPolygons = &BeginImportPolygons;
     t.AddImportPolygon = &AddImportPolygon;
+    t.OpenSceneInterface = &OpenSceneInterface;
+    t.CloseSceneInterface = &CloseSceneInterface;
+    t.CreateImportSinks = &CreateImportSinks;
+    t.FreeImportSinks = &FreeImportSinks;
 }

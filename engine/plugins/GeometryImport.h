@@ -26,6 +26,15 @@ inline constexpr int16_t kImportStoredTriangles = 4;
 inline constexpr int16_t kImportDirectTriangles = 5;
 inline constexpr int32_t kImportObjectLimit = 240;
 
+class Scene;
+
+// Makes and deletes the scene interface that slot 85 hands out; the module
+// that owns the interface installs it.
+struct SceneInterfaceFactory {
+    void* (*make)(Scene* scene) = nullptr;  // null when it cannot be made
+    void (*destroy)(void* sceneInterface) = nullptr;
+};
+
 struct GeometryImportState {
     int16_t state = kImportNone;
     Geometry* geometry = nullptr;
@@ -59,9 +68,20 @@ struct GeometryImportState {
     int32_t nameCounter = 0;
     int16_t propNameCounter = 1;
 
+    SceneInterfaceFactory interfaceFactory;
+    void* sceneInterface = nullptr;  // open, from the factory
+    GeometrySink* geometrySink = nullptr;
+    StubSink* stubSink = nullptr;
+
     // Frees every import array and the import geometry; no import is open.
     void Free();
-    ~GeometryImportState() { Free(); }
+    // Closes the scene interface and frees the sinks.
+    void FreeInterfaceAndSinks();
+    void FreeSinks();
+    ~GeometryImportState() {
+        Free();
+        FreeInterfaceAndSinks();
+    }
     GeometryImportState() = default;
     GeometryImportState(const GeometryImportState&) = delete;
     GeometryImportState& operator=(const GeometryImportState&) = delete;
@@ -70,6 +90,14 @@ struct GeometryImportState {
 // The placement the import options give a finished mesh: validated,
 // centred, sized, offset and dropped to the floor as the options say.
 void PlaceImportedGeometry(Geometry* geometry);
+
+// The placement passes a sink's mesh takes before it becomes a prop: the
+// flip, mirror, orient and weld options, then PlaceImportedGeometry. 0, or
+// the first failure.
+int32_t PrepareImportedGeometry(Geometry* geometry);
+
+// Installs the scene interface factory (null: none).
+void SetSceneInterfaceFactory(const SceneInterfaceFactory* factory);
 
 // The prop name counter back to 1.
 void SetNameCounterStart();

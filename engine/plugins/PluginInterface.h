@@ -268,6 +268,45 @@ typedef struct ImportPolygonRecord {
     int16_t padding;
 } ImportPolygonRecord;
 
+/* Slot 85 hands out the scene interface and the first two export
+   parameter words. */
+typedef struct SceneInterfaceOut {
+    void* sceneInterface;
+    int32_t parameters[2];
+} SceneInterfaceOut;
+
+/* The sinks of slot 87: a pointer to a table of operations, each called
+   with the sink first, followed by two 16-bit fields (0 and 1). The
+   geometry is the engine's mesh record; the sink copies it into a new prop
+   of the current scene and always answers 0. */
+typedef struct GeometrySink GeometrySink;
+typedef struct GeometrySinkOperations {
+    int32_t (*AddImportedGeometry)(GeometrySink* sink, const char* name, int32_t unread1, int32_t unread2,
+                                   int32_t unread3, int32_t unread4, void* geometry, int32_t unread5,
+                                   int32_t unread6);
+} GeometrySinkOperations;
+struct GeometrySink {
+    const GeometrySinkOperations* operations;
+    int16_t first;
+    int16_t second;
+};
+
+/* Fifteen operations that each take one word and answer 0. */
+typedef struct StubSink StubSink;
+typedef struct StubSinkOperations {
+    int32_t (*Operation[15])(StubSink* sink, int32_t word);
+} StubSinkOperations;
+struct StubSink {
+    const StubSinkOperations* operations;
+    int16_t first;
+    int16_t second;
+};
+
+typedef struct ImportSinks {
+    GeometrySink* geometry;
+    StubSink* stub;
+} ImportSinks;
+
 typedef struct ThreeDFileFormatSuite {
     int32_t (*GetObjectMesh)(int16_t object, ObjectMesh** out);     /* 0 */
     int32_t (*DisposeObjectMesh)(ObjectMesh* mesh);                 /* 1 */
@@ -346,7 +385,10 @@ typedef struct ThreeDFileFormatSuite {
     int32_t (*BeginImportPolygons)(void);                           /* 82 */
     int32_t (*AddImportPolygon)(const ImportPolygonRecord* record); /* 83 */
     PlugInNoOperation Reserved84;                                   /* 84 */
-    PlugInNoOperation Import85[4];                                  /* 85-88 */
+    int32_t (*OpenSceneInterface)(SceneInterfaceOut* out);          /* 85 */
+    int32_t (*CloseSceneInterface)(void);                           /* 86 */
+    int32_t (*CreateImportSinks)(ImportSinks* out);                 /* 87 */
+    int32_t (*FreeImportSinks)(void);                               /* 88 */
 } ThreeDFileFormatSuite;
 
 /* One entry of an import option list: eleven options, then an entry whose
@@ -431,7 +473,10 @@ static_assert(offsetof(ThreeDFileFormatSuite, BeginGeometryImport) == 45 * sizeo
 static_assert(offsetof(ThreeDFileFormatSuite, SetMaterial) == 52 * sizeof(void*));
 static_assert(offsetof(ThreeDFileFormatSuite, AbortGeometryImport) == 77 * sizeof(void*));
 static_assert(offsetof(ThreeDFileFormatSuite, BeginImportPolygons) == 82 * sizeof(void*));
-static_assert(offsetof(ThreeDFileFormatSuite, Import85) == 85 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, OpenSceneInterface) == 85 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, FreeImportSinks) == 88 * sizeof(void*));
+static_assert(sizeof(void*) != 8 || sizeof(SceneInterfaceOut) == 16);
+static_assert(offsetof(GeometrySink, first) == sizeof(void*));
 static_assert(sizeof(ImportBeginBlock) == 16);
 static_assert(sizeof(void*) != 8 || sizeof(ImportPolygonRecord) == 40);
 static_assert(sizeof(void*) != 4 || sizeof(ImportPolygonRecord) == 20);

@@ -112,7 +112,6 @@ void FillThreeDFileFormatSuite(ThreeDFileFormatSuite& t) {
     t.Reserved79 = nothing;
     t.GetByte80 = &GetByte80;
     t.Reserved84 = nothing;
-    FillAll(t.Import85, unbuilt);
     FillSceneExportEntries(t);
     FillGeometryImportEntries(t);
 }

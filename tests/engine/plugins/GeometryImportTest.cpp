@@ -660,4 +660,118 @@ TEST_F(GeometryImportTest, AllocationFailuresAbortAndFreeEverything) {
     EXPECT_TRUE(Imported().empty());
 }
 
+// ---- the scene interface and the sinks ------------------------------------------------
+
+struct FakeInterfaces {
+    static inline int32_t made = 0, deleted = 0;
+    static inline Scene* lastScene = nullptr;
+    static inline int32_t storage[8] = {};
+    static void* Make(Scene* scene) {
+        lastScene = scene;
+        return &storage[made++ % 8];
+    }
+    static void Delete(void*) { ++deleted; }
+};
+
+TEST_F(GeometryImportTest, SceneInterfaceWithAndWithoutAFactory) {
+    const ThreeDFileFormatSuite& t = Suite();
+    SceneInterfaceOut out{};
+    EXPECT_EQ(t.OpenSceneInterface(&out), kPlugInOutOfMemory);  // no factory
+    EXPECT_EQ(GetPluginHostState().sceneExport.mode, 6);
+
+    FakeInterfaces::made = FakeInterfaces::deleted = 0;
+    const SceneInterfaceFactory factory{&FakeInterfaces::Make, &FakeInterfaces::Delete};
+    SetSceneInterfaceFactory(&factory);
+    const int32_t words[4] = {11, 22, 33, 44};
+    SetExportParameters(words);
+    ASSERT_EQ(t.OpenSceneInterface(&out), 0);
+    EXPECT_EQ(out.sceneInterface, &FakeInterfaces::storage[0]);
+    EXPECT_EQ(out.parameters[0], 11);
+    EXPECT_EQ(out.parameters[1], 22);
+    EXPECT_EQ(FakeInterfaces::lastScene, scene_.get());
+    // A second open closes the first.
+    ASSERT_EQ(t.OpenSceneInterface(&out), 0);
+    EXPECT_EQ(out.sceneInterface, &FakeInterfaces::storage[1]);
+    EXPECT_EQ(FakeInterfaces::deleted, 1);
+    // A null out closes the open one and makes none.
+    EXPECT_EQ(t.OpenSceneInterface(nullptr), kParm);
+    EXPECT_EQ(FakeInterfaces::deleted, 2);
+    EXPECT_EQ(FakeInterfaces::made, 2);
+    ASSERT_EQ(t.OpenSceneInterface(&out), 0);
+    EXPECT_EQ(t.CloseSceneInterface(), 0);
+    EXPECT_EQ(t.CloseSceneInterface(), 0);
+    EXPECT_EQ(FakeInterfaces::deleted, 3);
+    SetSceneInterfaceFactory(nullptr);
+    EXPECT_EQ(t.OpenSceneInterface(&out), kPlugInOutOfMemory);
+}
+
+TEST_F(GeometryImportTest, SinksTwiceInARowAndTheirOperations) {
+    const ThreeDFileFormatSuite& t = Suite();
+    EXPECT_EQ(t.CreateImportSinks(nullptr), kParm);
+    ImportSinks first{}, second{};
+    ASSERT_EQ(t.CreateImportSinks(&first), 0);
+    ASSERT_EQ(t.CreateImportSinks(&second), 0);  // the first pair is freed
+    for (const ImportSinks* sinks : {&second}) {
+        ASSERT_NE(sinks->geometry, nullptr);
+        ASSERT_NE(sinks->stub, nullptr);
+        EXPECT_EQ(sinks->geometry->first, 0);
+        EXPECT_EQ(sinks->geometry->second, 1);
+        EXPECT_EQ(sinks->stub->first, 0);
+        EXPECT_EQ(sinks->stub->second, 1);
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(sinks->stub->operations->Operation[i](sinks->stub, 99), 0) << i;
+    }
+    // A mesh without polygons makes nothing and still answers 0.
+    Geometry* empty = NewDefaultGeometry();
+    EXPECT_EQ(second.geometry->operations->AddImportedGeometry(second.geometry, "none", 0, 0, 0, 0, empty, 0, 0), 0);
+    EXPECT_EQ(second.geometry->operations->AddImportedGeometry(second.geometry, "none", 0, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_TRUE(Imported().empty());
+    FreeGeometry(empty);
+    EXPECT_EQ(t.FreeImportSinks(), 0);
+    EXPECT_EQ(t.FreeImportSinks(), 0);
+}
+
+// The sink route with the default options: the box centred and scaled as
+// the finish does, but v left as it was (the finish mirrors it).
+TEST_F(GeometryImportTest, SinkRouteLeavesVAsItWas) {
+    const ThreeDFileFormatSuite& t = Suite();
+    const std::vector<Vec3> corners = BoxCorners();
+    Geometry* box = NewDefaultGeometry();
+    box->textureData = NewGeometryTextureData();
+    for (const auto& tri : BoxTriangles()) {
+        const Vec3 &a = corners[static_cast<size_t>(tri[0])], &b = corners[static_cast<size_t>(tri[1])],
+                   &c = corners[static_cast<size_t>(tri[2])];
+        ExportTriangleRecord e = Triangle(a, b, c, FaceNormal(a, b, c));
+        TriangleRecord r;
+        std::memcpy(r.positions, e.positions, sizeof r.positions);
+        for (int k = 0; k < 3; ++k) {
+            r.textureCoordinates[k][0] = e.positions[k][0];
+            r.textureCoordinates[k][1] = e.positions[k][1] / 2.0f;
+        }
+        ASSERT_EQ(AddGeometryTriangle(box, &r, 0), kTriangleAdded);
+    }
+    ImportSinks sinks{};
+    ASSERT_EQ(t.CreateImportSinks(&sinks), 0);
+    ASSERT_EQ(sinks.geometry->operations->AddImportedGeometry(sinks.geometry, "crate", 0, 0, 0, 0, box, 0, 0), 0);
+    ASSERT_EQ(Imported().size(), 1u);
+    const Actor* prop = Imported()[0];
+    EXPECT_STREQ(prop->displayName, "crate");
+    ASSERT_NE(prop->geometry, box);
+    // Every vertex sits on the box centred on the origin and scaled by
+    // 0.6975 / 4: |z| = 2 s and |y| = 1 s.
+    const Geometry* g = prop->geometry;
+    const float s = 0.6975f / 4.0f;
+    for (int32_t i = 0; i < g->vertexCount; ++i) {
+        const Vec3& v = g->vertices[i];
+        EXPECT_NEAR(std::fabs(v.z), 2.0f * s, 1e-6f) << i;
+        EXPECT_NEAR(std::fabs(v.y), 1.0f * s, 1e-6f) << i;
+    }
+    // Each corner's texture v is still its box y / 2: y = v.y / s + 1.
+    for (int32_t c = 0; c < g->cornerCount; ++c) {
+        const Vec3& v = g->vertices[g->cornerVertexIndices[c]];
+        const TextureVertex& uv = g->textureData->textureVertices[g->textureData->textureCornerIndices[c]];
+        EXPECT_NEAR(uv.v, (v.y / s + 1.0f) / 2.0f, 1e-5f) << c;
+    }
+    FreeGeometry(box);
+}
+
 }  // namespace

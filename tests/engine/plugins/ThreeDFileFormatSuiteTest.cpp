@@ -40,7 +40,7 @@ TEST_F(ThreeDFileFormatSuiteTest, ImportEntriesAnswerNotImplemented) {
     ASSERT_NE(t, nullptr);
     // The import entries not yet built (the geometry import's own are
     // tested with it).
-    for (size_t i : std::initializer_list<size_t>{47, 48, 85, 86, 87, 88})
+    for (size_t i : std::initializer_list<size_t>{47, 48})
         EXPECT_EQ(Entries(t)[i](), kPlugInNotImplemented) << "entry " << i;
     // The entries without an operation answer 0.
     for (size_t i : std::initializer_list<size_t>{4, 5, 7, 8, 53, 54, 55, 57, 58, 61, 62, 63, 64, 79, 84})
