@@ -14,6 +14,7 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/math/GeometryNormals.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/port/DynArray.h"
 #include "engine/plugins/PluginSuites.h"
@@ -772,6 +773,95 @@ TEST_F(GeometryImportTest, SinkRouteLeavesVAsItWas) {
         EXPECT_NEAR(uv.v, (v.y / s + 1.0f) / 2.0f, 1e-5f) << c;
     }
     FreeGeometry(box);
+}
+
+// ---- the import options -------------------------------------------------------------
+
+// The texture coordinate of the corner at (x, y).
+TextureVertex UvAt(const Geometry* g, float x, float y) {
+    for (int32_t c = 0; c < g->cornerCount; ++c) {
+        const Vec3& v = g->vertices[g->cornerVertexIndices[c]];
+        if (std::fabs(v.x - x) < 1e-5f && std::fabs(v.y - y) < 1e-5f)
+            return g->textureData->textureVertices[g->textureData->textureCornerIndices[c]];
+    }
+    ADD_FAILURE() << "no corner at " << x << ", " << y;
+    return {};
+}
+
+TEST_F(GeometryImportTest, ImportOptions) {
+    // Two direct triangles over the square [0, 2] x [0, 2] at z = 0, normals
+    // (0, 0, 1), texture coordinates (x / 2, y / 2); the first comes in the
+    // wrong winding (its face points to -z). Six vertices before welding.
+    // With the defaults the mesh is centred on (1, 1, 0) and scaled by
+    // s = 0.6975 / 2 = 0.34875 (the largest extent is 2); v is mirrored
+    // over 0..1, so the corner from (0, 0) carries (0, 1).
+    const float s = 0.34875f;
+    struct Case {
+        const char* label;
+        std::function<void(ImportOptionValues&)> set;
+        int32_t keepWinding;
+        Vec3 min, max;
+        int32_t vertices;
+        bool firstFacesUp, secondFacesUp;
+        TextureVertex uvAtMin;  // at the corner nearest to (min x, min y)
+    };
+    const std::vector<Case> cases = {
+        {"defaults", [](ImportOptionValues&) {}, 0, {-s, -s, 0}, {s, s, 0}, 6, true, true, {0, 1}},
+        {"not centred", [](ImportOptionValues& o) { o.centered = 0; }, 0, {0, 0, 0}, {2 * s, 2 * s, 0}, 6, true,
+         true, {0, 1}},
+        {"place on floor", [](ImportOptionValues& o) { o.placeOnFloor = 1; }, 0, {-s, 0, 0}, {s, 2 * s, 0}, 6, true,
+         true, {0, 1}},
+        {"50 percent", [](ImportOptionValues& o) { o.percentOfStandardSize = 50.0f; }, 0, {-s / 2, -s / 2, 0},
+         {s / 2, s / 2, 0}, 6, true, true, {0, 1}},
+        {"offsets", [](ImportOptionValues& o) { o.offset[0] = 1; o.offset[1] = 2; o.offset[2] = 3; }, 0,
+         {1 - s, 2 - s, 3}, {1 + s, 2 + s, 3}, 6, true, true, {0, 1}},
+        {"weld", [](ImportOptionValues& o) { o.weldIdentical = 1; }, 0, {-s, -s, 0}, {s, s, 0}, 4, true, true,
+         {0, 1}},
+        // The wrong winding stays without consistent normals, and with them
+        // when the plug-in keeps its winding.
+        {"no consistent normals", [](ImportOptionValues& o) { o.consistentNormals = 0; }, 0, {-s, -s, 0}, {s, s, 0},
+         6, false, true, {0, 1}},
+        {"keep winding", [](ImportOptionValues&) {}, 1, {-s, -s, 0}, {s, s, 0}, 6, false, true, {0, 1}},
+        {"flip normals", [](ImportOptionValues& o) { o.flipNormals = 1; }, 0, {-s, -s, 0}, {s, s, 0}, 6, false,
+         false, {0, 1}},
+        {"flip U", [](ImportOptionValues& o) { o.flipU = 1; }, 0, {-s, -s, 0}, {s, s, 0}, 6, true, true, {1, 1}},
+        {"flip V", [](ImportOptionValues& o) { o.flipV = 1; }, 0, {-s, -s, 0}, {s, s, 0}, 6, true, true, {0, 0}},
+    };
+    const ThreeDFileFormatSuite& t = Suite();
+    for (const Case& c : cases) {
+        ImportOptionValues& options = GetPluginHostState().importOptions;
+        options = ImportOptionValues{};
+        c.set(options);
+        ImportBeginBlock block{{0, c.keepWinding, 0, 0}};
+        ASSERT_EQ(t.BeginGeometryImport(&block), 0) << c.label;
+        ASSERT_EQ(t.BeginDirectTriangles(), 0) << c.label;
+        ExportTriangleRecord wrong = Triangle({0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 0, 1});
+        ExportTriangleRecord right = Triangle({0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 1});
+        for (ExportTriangleRecord* r : {&wrong, &right})
+            for (int k = 0; k < 3; ++k) {
+                r->texCoords[k][0] = r->positions[k][0] / 2.0f;
+                r->texCoords[k][1] = r->positions[k][1] / 2.0f;
+            }
+        ASSERT_EQ(t.AddImportTriangle(&wrong), 0) << c.label;
+        ASSERT_EQ(t.AddImportTriangle(&right), 0) << c.label;
+        ASSERT_EQ(t.FinishGeometryImport(), 0) << c.label;
+        const Geometry* g = Imported().back()->geometry;
+        Vec3 lo, hi, centre;
+        GetGeometryBounds(g, &lo.x, &lo.y, &lo.z, &hi.x, &hi.y, &hi.z, &centre.x, &centre.y, &centre.z);
+        EXPECT_NEAR(lo.x, c.min.x, 1e-5f) << c.label;
+        EXPECT_NEAR(lo.y, c.min.y, 1e-5f) << c.label;
+        EXPECT_NEAR(lo.z, c.min.z, 1e-5f) << c.label;
+        EXPECT_NEAR(hi.x, c.max.x, 1e-5f) << c.label;
+        EXPECT_NEAR(hi.y, c.max.y, 1e-5f) << c.label;
+        EXPECT_NEAR(hi.z, c.max.z, 1e-5f) << c.label;
+        EXPECT_EQ(g->vertexCount, c.vertices) << c.label;
+        EXPECT_EQ(IsPolygonFacingPositiveZ(g, 0), c.firstFacesUp) << c.label;
+        EXPECT_EQ(IsPolygonFacingPositiveZ(g, 1), c.secondFacesUp) << c.label;
+        const TextureVertex uv = UvAt(g, lo.x, lo.y);
+        EXPECT_FLOAT_EQ(uv.u, c.uvAtMin.u) << c.label;
+        EXPECT_FLOAT_EQ(uv.v, c.uvAtMin.v) << c.label;
+    }
+    GetPluginHostState().importOptions = ImportOptionValues{};
 }
 
 }  // namespace
