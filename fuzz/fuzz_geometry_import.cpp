@@ -39,9 +39,8 @@ private:
 };
 
 bool Known(int32_t result) {
-    for (const char* code : {"CANT", "PARM", "!MEM", "!IMP", "STOP"})
-        if (result == MakeFourCharCode(code)) return true;
-    return result == 0;
+    return result == 0 || result == MakeFourCharCode("CANT") || result == kPlugInBadParameter ||
+           result == kPlugInOutOfMemory || result == MakeFourCharCode("!IMP") || result == kPlugInStopped;
 }
 
 bool NothingLeft() {

@@ -555,7 +555,9 @@ int32_t MakeImportedProp(GeometryImportState& m) {
     char pattern[256];
     ListText(pattern, kPropNameList, kPropNameEntry);
     char file[256];
-    const PlugInFileSpec& chosen = GetPluginHostState().lastChosenFile;
+    // The running plug-in's last file, else the last chosen one.
+    const PluginHostState& host = GetPluginHostState();
+    const PlugInFileSpec& chosen = host.currentRecord ? host.currentRecord->lastFile : host.lastChosenFile;
     std::memcpy(file, chosen.name + 1, chosen.name[0]);
     file[chosen.name[0]] = '\0';
     char name[kNameFieldBytes];
@@ -602,6 +604,8 @@ int32_t BuildImportGeometry(GeometryImportState& m) {
             break;
     }
     Geometry* g = m.geometry;
+    // Nothing to make a prop of (as the sink route, which makes none).
+    if (g->polygonCount <= 0 || g->vertexCount <= 0 || g->cornerCount <= 0) return kPlugInCannot;
     MirrorTextureCoordinates(g, o.flipU, o.flipV ? 0 : 1);
     int32_t largest = 0;
     GetMaxPolygonCorners(g, &largest);

@@ -182,8 +182,9 @@ TEST_F(GeometryImportTest, EverySlotInEveryState) {
         {"75 direct state", [&] { return t.IsDirectTriangleState(); }, {C, C, C, C, C, C, 0}},
         {"82 polygons", [&] { return t.BeginImportPolygons(); }, {C, 0, 0, 0, 0, 0, 0}},
         {"83 add polygon", [&] { return t.AddImportPolygon(&polygon); }, {C, C, C, 0, C, C, C}},
-        // 1 and 2 announced a polygon they have not stored.
-        {"76 finish", [&] { return t.FinishGeometryImport(); }, {C, C, C, C, I, 0, 0}},
+        // 1 and 2 announced a polygon they have not stored; 4 and 5 have
+        // no polygon to make a prop of.
+        {"76 finish", [&] { return t.FinishGeometryImport(); }, {C, C, C, C, I, C, C}},
         {"77 abort", [&] { return t.AbortGeometryImport(); }, {0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Slot& slot : slots) {
