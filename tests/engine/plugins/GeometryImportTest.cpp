@@ -17,6 +17,7 @@
 #include "engine/math/GeometryNormals.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/port/DynArray.h"
+#include "engine/plugins/PluginRuns.h"
 #include "engine/plugins/PluginSuites.h"
 #include "engine/plugins/SceneExport.h"
 #include "engine/plugins/ThreeDFileFormatSuite.h"
@@ -863,6 +864,67 @@ TEST_F(GeometryImportTest, ImportOptions) {
         EXPECT_FLOAT_EQ(uv.v, c.uvAtMin.v) << c.label;
     }
     GetPluginHostState().importOptions = ImportOptionValues{};
+}
+
+// ---- through a plug-in ------------------------------------------------------------------
+
+// The test plug-in registers a read format "Mesh" for ".msh" and, asked to
+// read, pushes one quadrilateral through the suite it acquires: corners
+// (0, 0, 0), (4, 0, 0), (4, 2, 0), (0, 2, 0). Default options: centred on
+// (2, 1, 0) and scaled by 0.6975 / 4 (the largest extent is x's 4), so the
+// corners land on (+-0.34875, +-0.174375, 0); the prop is named after the
+// file read and the counter.
+TEST_F(GeometryImportTest, AReadFormatPlugInPushesAMeshAndTheSceneGainsTheProp) {
+    constexpr char kPlugIn[] = "TestPlugIn.arp";
+    PlacePlugIn(kPlugIn);
+    TestPlugInFormat mesh = PlugInFormat("Mesh", 0x51, 0xFFFFFFFFu, kPlugInFormatReads);
+    mesh.extended = true;
+    mesh.extension = "msh";
+    mesh.typeByExtension = MakeFourCharCode("MSH ");
+    TestPlugInScript& script = TestPlugInScriptFor(kPlugIn);
+    script.formats = {mesh};
+    int32_t pushed = -1;
+    script.during = [&pushed](const char* selector, PlugInMessage* head) {
+        if (std::strcmp(selector, kFileFormatGoSelector) != 0) return;
+        const auto* format = reinterpret_cast<const FileFormatMessage*>(head);
+        if (format->option != kFileFormatRead) return;
+        const void* table = nullptr;
+        if (head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table) != 0) return;
+        const auto& t = *static_cast<const ThreeDFileFormatSuite*>(table);
+        int32_t r = t.BeginGeometryImport(nullptr);
+        r |= t.SetImportCounts(1, 4, 0, 0, 4, 0);
+        r |= t.BeginImportPolygons();
+        const float corners[4][2] = {{0, 0}, {4, 0}, {4, 2}, {0, 2}};
+        for (int32_t v = 0; v < 4; ++v) r |= t.SetImportVertex(v, corners[v][0], corners[v][1], 0);
+        const int32_t quad[4] = {0, 1, 2, 3};
+        const ImportPolygonRecord p{1, 4, quad, nullptr, nullptr, 0, 0};
+        r |= t.AddImportPolygon(&p);
+        r |= t.FinishGeometryImport();
+        pushed = r;
+    };
+    {
+        CrtConsoleCapture console;
+        PluginHostInit();
+    }
+    PlugInFileSpec file{};
+    file.folderId = ToolboxResolveFolderPath(folder_.Win("Voriz").c_str(), &file.volume);
+    std::memcpy(file.name, "\x08" "pot.msh", 9);
+    ASSERT_EQ(ImportWithPlugIn(1, false, "msh", &file, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(pushed, 0);
+    ASSERT_EQ(Imported().size(), 1u);
+    const Actor* prop = Imported()[0];
+    EXPECT_STREQ(prop->displayName, "pot.msh 1");
+    const Geometry* g = prop->geometry;
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->polygonCount, 1);
+    ASSERT_EQ(g->vertexCount, 4);
+    const float sx = 0.34875f, sy = 0.174375f;
+    const float expected[4][2] = {{-sx, -sy}, {sx, -sy}, {sx, sy}, {-sx, sy}};
+    for (int32_t v = 0; v < 4; ++v) {
+        EXPECT_NEAR(g->vertices[v].x, expected[v][0], 1e-6f) << v;
+        EXPECT_NEAR(g->vertices[v].y, expected[v][1], 1e-6f) << v;
+        EXPECT_EQ(g->vertices[v].z, 0.0f) << v;
+    }
 }
 
 }  // namespace
