@@ -503,9 +503,11 @@ bool NormalIndicesUsable(const GeometryImportState& m) {
 void ApplyImportMaterials(GeometryImportState& m, Actor& prop) {
     Geometry* g = prop.geometry;
     const auto count = static_cast<int32_t>(m.materials.size());
+    // A polygon may only name an entry the mesh has, whatever was stored.
+    const int32_t entries = g ? std::min(count, g->materialCount) : 0;
     for (int32_t p = 0; g && p < g->polygonCount; ++p) {
         GeometryPolygon* polygon = GeometryPolygonAt(g, p);
-        if (!m.materialFromPlugIn || polygon->material >= count) polygon->material = 0;
+        if (!m.materialFromPlugIn || polygon->material >= entries) polygon->material = 0;
     }
     char pattern[256] = {};
     for (int32_t i = 0; i < count; ++i) {
@@ -604,8 +606,6 @@ int32_t BuildImportGeometry(GeometryImportState& m) {
             break;
     }
     Geometry* g = m.geometry;
-    // Nothing to make a prop of (as the sink route, which makes none).
-    if (g->polygonCount <= 0 || g->vertexCount <= 0 || g->cornerCount <= 0) return kPlugInCannot;
     MirrorTextureCoordinates(g, o.flipU, o.flipV ? 0 : 1);
     int32_t largest = 0;
     GetMaxPolygonCorners(g, &largest);
@@ -624,7 +624,8 @@ int32_t FinishGeometryImport() {
         if (!Open(m)) return kPlugInCannot;
         int32_t result = BuildImportGeometry(m);
         if (result == 0) result = MakeImportedProp(m);
-        if (result != 0) m.Free();
+        // On success the mesh is the prop's; the import arrays go either way.
+        m.Free();
         return result;
     });
 }

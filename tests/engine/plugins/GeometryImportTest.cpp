@@ -183,9 +183,9 @@ TEST_F(GeometryImportTest, EverySlotInEveryState) {
         {"75 direct state", [&] { return t.IsDirectTriangleState(); }, {C, C, C, C, C, C, 0}},
         {"82 polygons", [&] { return t.BeginImportPolygons(); }, {C, 0, 0, 0, 0, 0, 0}},
         {"83 add polygon", [&] { return t.AddImportPolygon(&polygon); }, {C, C, C, 0, C, C, C}},
-        // 1 and 2 announced a polygon they have not stored; 4 and 5 have
-        // no polygon to make a prop of.
-        {"76 finish", [&] { return t.FinishGeometryImport(); }, {C, C, C, C, I, C, C}},
+        // 1 and 2 announced a polygon they have not stored; 4 and 5 make
+        // a prop without polygons.
+        {"76 finish", [&] { return t.FinishGeometryImport(); }, {C, C, C, C, I, 0, 0}},
         {"77 abort", [&] { return t.AbortGeometryImport(); }, {0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Slot& slot : slots) {
@@ -499,6 +499,10 @@ TEST_F(GeometryImportTest, EveryRouteGivesTheSameBox) {
         push();
         ASSERT_EQ(t.FinishGeometryImport(), 0) << label;
         EXPECT_EQ(ImportState().geometry, nullptr) << label;  // the prop's now
+        EXPECT_TRUE(ImportState().vertices.empty() && ImportState().triangles.empty() &&
+                    ImportState().records.empty() && ImportState().texCoords.empty())
+            << label;
+        EXPECT_EQ(ImportState().state, kImportNone) << label;
         ASSERT_FALSE(Imported().empty()) << label;
         const Actor* prop = Imported().back();
         ASSERT_NE(prop->geometry, nullptr) << label;
