@@ -140,6 +140,9 @@ protected:
     int32_t firstActors_ = 0;
 };
 
+// The material of a packed polygon record, by value.
+int32_t MaterialOf(const Geometry* g, int32_t polygon) { return GeometryPolygonAt(g, polygon)->material; }
+
 // ---- the state machine -------------------------------------------------------
 
 TEST_F(GeometryImportTest, EverySlotInEveryState) {
@@ -564,9 +567,9 @@ TEST_F(GeometryImportTest, MaterialsOfTheFinish) {
     const Actor* prop = Imported().back();
     const Geometry* g = prop->geometry;
     ASSERT_EQ(g->polygonCount, 3);
-    EXPECT_EQ(GeometryPolygonAt(g, 0)->material, 0);
-    EXPECT_EQ(GeometryPolygonAt(g, 1)->material, 1);
-    EXPECT_EQ(GeometryPolygonAt(g, 2)->material, 0);
+    EXPECT_EQ(MaterialOf(g, 0), 0);
+    EXPECT_EQ(MaterialOf(g, 1), 1);
+    EXPECT_EQ(MaterialOf(g, 2), 0);
     MaterialRecord* record = nullptr;
     ASSERT_TRUE(prop->FindMaterial("red", &record));
     const float g8 = 128.0f / 255.0f;
@@ -598,8 +601,8 @@ TEST_F(GeometryImportTest, NoMaterialFromThePlugInGivesEveryPolygonZero) {
     ASSERT_EQ(t.FinishGeometryImport(), 0);
     const Geometry* g = Imported().back()->geometry;
     ASSERT_EQ(g->polygonCount, 2);
-    EXPECT_EQ(GeometryPolygonAt(g, 0)->material, 0);
-    EXPECT_EQ(GeometryPolygonAt(g, 1)->material, 0);
+    EXPECT_EQ(MaterialOf(g, 0), 0);
+    EXPECT_EQ(MaterialOf(g, 1), 0);
 }
 
 TEST_F(GeometryImportTest, CancelWhileAddingStoredRecordsStops) {
