@@ -63,6 +63,7 @@ int32_t VorizUniverse::Start() {
         [](Scene* scene) -> void* { return VorizSceneInterface::ForScene(scene); },
         [](void* made) { delete static_cast<VorizSceneInterface*>(made); }};
     SetSceneInterfaceFactory(&kSceneInterfaces);
+    SetNameCounterStart();  // imported props are numbered from 1 again
     // Reports reach the host only while it observes them (EngineReports.h);
     // the sink answers as none would.
     io.messageSink = &EngineReportSink();

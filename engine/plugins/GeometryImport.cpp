@@ -6,6 +6,7 @@
 
 #include "base/LocaleFreeNumbers.h"
 #include "engine/actors/Actor.h"
+#include "engine/figures/Prop.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/GeometryNormals.h"
 #include "engine/math/GeometryTransform.h"
@@ -37,6 +38,7 @@ constexpr size_t kImportProgressStep = 20;
 constexpr int16_t kPropNameList = 1026;
 constexpr int16_t kPropNameEntry = 11;
 constexpr int32_t kImportGeometrySource = 5;
+constexpr int32_t kImportedPropKind = 13;
 constexpr int32_t kNamesChangedNotice = 1038;
 constexpr int32_t kRedrawNotice = 1072;
 constexpr char kUniverseActorName[] = "UNIVERSE";
@@ -542,9 +544,10 @@ void ApplyImportMaterials(GeometryImportState& m, Actor& prop) {
 int32_t MakeImportedProp(GeometryImportState& m) {
     Scene* scene = CurrentScene();
     if (!scene) return kPlugInCannot;
-    auto* prop = static_cast<Actor*>(CreateObjectByType(kPropCode, scene, scene->owner));
+    auto* prop = static_cast<Prop*>(CreateObjectByType(kPropCode, scene, scene->owner));
     if (!prop) return kPlugInOutOfMemory;
     prop->InitDefaults();
+    prop->kindWord = kImportedPropKind;
     prop->SetGeometrySource(kImportGeometrySource);
     const Vec3 zero{};
     Geometry* mesh = m.geometry;
@@ -572,6 +575,7 @@ int32_t MakeImportedProp(GeometryImportState& m) {
     prop->SetChannelRefA(1, 2);
     prop->SetChannelRefB(4, 5);
     prop->SetEndPoint(Vec3{0.3f, 0.3f, 0.0f});
+    prop->imported = 1;
     prop->UpdateHierarchy();
     prop->SetParentByName(kUniverseActorName);
     scene->AddActor(prop, 1, false);

@@ -192,6 +192,13 @@ TEST_F(VorizUniverseTest, TheStartInstallsTheSceneInterfaceOfThePlugIns) {
     factory.destroy(made);
 }
 
+TEST_F(VorizUniverseTest, TheStartNumbersImportedPropsFromOneAgain) {
+    GetPluginHostState().geometryImport.propNameCounter = 7;
+    VorizUniverse universe(block_);
+    ASSERT_EQ(universe.Start(), 0);
+    EXPECT_EQ(GetPluginHostState().geometryImport.propNameCounter, 1);
+}
+
 TEST_F(VorizUniverseTest, AnUnknownVorizFolderLeavesTheEngineFolderUnset) {
     std::strcpy(block_.winPath, "T:\\Missing");
     VorizUniverse universe(block_);

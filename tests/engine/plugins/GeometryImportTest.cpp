@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorState.h"
+#include "engine/figures/Prop.h"
+#include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/GeometryNormals.h"
 #include "engine/math/GeometryTransform.h"
@@ -522,6 +525,74 @@ TEST_F(GeometryImportTest, EveryRouteGivesTheSameBox) {
         ASSERT_NE(props[i]->parent, nullptr);
         EXPECT_STREQ(props[i]->parent->internalName, "UNIVERSE");
     }
+}
+
+// A finished import makes an imported prop (kind 13, the imported byte,
+// source kind 5, origin at 0 and end point (0.3, 0.3, 0)), selects it
+// (change bit 0x08; the selected actor stays) between the names and redraw
+// notices; a prop the sink makes is a plain one. The name counter runs 1, 2
+// and starts at 1 again after SetNameCounterStart.
+TEST_F(GeometryImportTest, TheFinishedPropIsAnImportedPropSelectedBetweenTheNotices) {
+    const ThreeDFileFormatSuite& t = Suite();
+    RecordingOwner owner;
+    scene_->owner = &owner;
+    Actor* selected = static_cast<Actor*>(scene_->actors->GetAt(firstActors_));
+    GetActorState().CurrentActor = selected;
+    auto finishOneTriangle = [&] {
+        ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+        ASSERT_EQ(t.SetImportCounts(1, 3, 0, 0, 3, 0), 0);
+        for (int32_t v = 0; v < 3; ++v)
+            ASSERT_EQ(t.SetImportVertex(v, static_cast<float>(v & 1), static_cast<float>(v >> 1), 0), 0);
+        const TriangleIndexRecord r = IndexTriangle(0, 1, 2);
+        ASSERT_EQ(t.SetImportTriangle(0, &r), 0);
+        ASSERT_EQ(t.FinishGeometryImport(), 0);
+    };
+    scene_->flags &= ~kSceneDirtyBit8;
+    finishOneTriangle();
+    ASSERT_EQ(Imported().size(), 1u);
+    const auto* prop = static_cast<const Prop*>(Imported()[0]);
+    EXPECT_EQ(prop->kindWord, 13);
+    EXPECT_EQ(prop->imported, 1);
+    EXPECT_EQ(prop->geometrySourceKind, 5);
+    EXPECT_EQ(prop->displayOrigin, 1);
+    EXPECT_EQ(prop->origin.x, 0.0f);
+    EXPECT_EQ(prop->origin.y, 0.0f);
+    EXPECT_EQ(prop->origin.z, 0.0f);
+    EXPECT_EQ(prop->endPoint.x, 0.3f);
+    EXPECT_EQ(prop->endPoint.y, 0.3f);
+    EXPECT_EQ(prop->endPoint.z, 0.0f);
+    EXPECT_NE(scene_->flags & kSceneDirtyBit8, 0u);
+    EXPECT_EQ(CurrentActor(), selected);
+    const std::vector<int32_t> messages = owner.SceneMessageNumbers();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], 1038);
+    EXPECT_EQ(messages.back(), 1072);
+
+    finishOneTriangle();
+    SetNameCounterStart();
+    // Another file, as a name already in the scene would be made unique.
+    std::memcpy(GetPluginHostState().lastChosenFile.name, "\x07" "cup.obj", 8);
+    finishOneTriangle();
+    const std::vector<Actor*> props = Imported();
+    ASSERT_EQ(props.size(), 3u);
+    const char* names[3] = {"box.obj 1", "box.obj 2", "cup.obj 1"};
+    for (size_t i = 0; i < 3; ++i) EXPECT_STREQ(props[i]->displayName, names[i]) << i;
+
+    // The sink's prop: the same triangle, no import marks.
+    Geometry* mesh = CopyGeometryWithMaterials(props[0]->geometry);
+    ASSERT_NE(mesh, nullptr);
+    ImportSinks sinks{};
+    ASSERT_EQ(t.CreateImportSinks(&sinks), 0);
+    ASSERT_EQ(sinks.geometry->operations->AddImportedGeometry(sinks.geometry, "plain", 0, 0, 0, 0, mesh, 0, 0), 0);
+    FreeGeometryWithMaterials(mesh);
+    ASSERT_EQ(Imported().size(), 4u);
+    const auto* plain = static_cast<const Prop*>(Imported()[3]);
+    EXPECT_STREQ(plain->displayName, "plain");
+    EXPECT_EQ(plain->kindWord, 0);
+    EXPECT_EQ(plain->imported, 0);
+    EXPECT_EQ(CurrentActor(), selected);
+    GetActorState().CurrentActor = nullptr;
+    scene_.reset();  // before the owner goes
 }
 
 TEST_F(GeometryImportTest, ConsistentNormalsTurnATriangleGivenInTheWrongWinding) {

@@ -593,8 +593,18 @@ TEST_F(SceneEditToolsTest, CreatePropFromGeometryCopiesTheMeshAndItsMaterials) {
     bark.KdColor[0] = 0.25f;
     mesh->materials[0].record = &bark;  // "leaf" has none
 
+    scene.flags &= ~kSceneDirtyBit8;
+    GetActorState().CurrentActor = universe;
     Prop* prop = scene.CreatePropFromGeometry(mesh, "tree");
     ASSERT_NE(prop, nullptr);
+    // Selected: the select slot sets change bit 0x08 and leaves the
+    // selected actor as it was.
+    EXPECT_NE(scene.flags & kSceneDirtyBit8, 0u);
+    EXPECT_EQ(CurrentActor(), universe);
+    GetActorState().CurrentActor = nullptr;
+    EXPECT_EQ(prop->geometrySourceKind, 5);
+    EXPECT_EQ(prop->kindWord, 0);  // not an imported prop
+    EXPECT_EQ(prop->imported, 0);
     ASSERT_NE(prop->geometry, nullptr);
     EXPECT_NE(prop->geometry, mesh);  // a copy; the caller keeps the mesh
     EXPECT_EQ(prop->geometry->vertexCount, 3);
@@ -607,6 +617,11 @@ TEST_F(SceneEditToolsTest, CreatePropFromGeometryCopiesTheMeshAndItsMaterials) {
     EXPECT_EQ(prop->origin.y, 2.0f);
     EXPECT_EQ(prop->origin.z, 3.0f);
     for (int32_t kind = 1; kind <= 6; ++kind) EXPECT_NE(prop->FindChannelByKind(kind), nullptr) << kind;
+    int32_t order[3] = {-1, -1, -1};  // "yxz": y, x, z
+    prop->GetRotationOrder(order, nullptr, nullptr, nullptr);
+    EXPECT_EQ(order[0], 1);
+    EXPECT_EQ(order[1], 0);
+    EXPECT_EQ(order[2], 2);
     // Its own records, in entry order at the front of its list, copies of
     // the copied entries' records (the copy gives an entry without one a
     // zero-filled record), each bound to its entry.
