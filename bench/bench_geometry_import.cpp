@@ -1,7 +1,7 @@
 // Finishing a geometry import of a million pushed triangles through the 3D
 // file format suite, by direct triangles and by stored triangle-index
 // records, against the reference: the same mesh built with
-// AddGeometryTriangle alone, in the same run.
+// AddGeometryTriangle alone (and then taken by a prop), in the same run.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -137,5 +137,28 @@ void BM_AddGeometryTriangleReference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 BENCHMARK(BM_AddGeometryTriangleReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference with the prop: the same mesh then taken by a new prop, which
+// builds its working copy (edge table, normals) as a finished import's prop
+// does. The difference to the import rows is the import's own cost.
+void BM_AddGeometryTriangleAndPropReference(benchmark::State& state) {
+    const Mesh& mesh = TheMesh();
+    std::vector<TriangleRecord> records(mesh.triangles.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ExportTriangleRecord e = mesh.Record(i);
+        std::memcpy(records[i].positions, e.positions, sizeof e.positions);
+        std::memcpy(records[i].normals, e.normals, sizeof e.normals);
+        std::memcpy(records[i].textureCoordinates, e.texCoords, sizeof e.texCoords);
+    }
+    for (auto _ : state) {
+        SceneScope scope;
+        Geometry* g = NewDefaultGeometry();
+        g->textureData = NewGeometryTextureData();
+        for (const TriangleRecord& r : records) AddGeometryTriangle(g, &r, 0);
+        if (!scope.scene.AddPropWithGeometry(g, "grid")) state.SkipWithError("no prop");
+    }
+    state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+BENCHMARK(BM_AddGeometryTriangleAndPropReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
