@@ -117,9 +117,8 @@ void BM_ImportTriangleIndexRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportTriangleIndexRecords)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The reference: the same triangles into a mesh with AddGeometryTriangle.
-void BM_AddGeometryTriangleReference(benchmark::State& state) {
-    const Mesh& mesh = TheMesh();
+// The mesh's triangles as the records AddGeometryTriangle takes.
+std::vector<TriangleRecord> ReferenceRecords(const Mesh& mesh) {
     std::vector<TriangleRecord> records(mesh.triangles.size());
     for (size_t i = 0; i < records.size(); ++i) {
         const ExportTriangleRecord e = mesh.Record(i);
@@ -127,10 +126,22 @@ void BM_AddGeometryTriangleReference(benchmark::State& state) {
         std::memcpy(records[i].normals, e.normals, sizeof e.normals);
         std::memcpy(records[i].textureCoordinates, e.texCoords, sizeof e.texCoords);
     }
+    return records;
+}
+
+Geometry* ReferenceGeometry(const std::vector<TriangleRecord>& records) {
+    Geometry* g = NewDefaultGeometry();
+    g->textureData = NewGeometryTextureData();
+    for (const TriangleRecord& r : records) AddGeometryTriangle(g, &r, 0);
+    return g;
+}
+
+// The reference: the same triangles into a mesh with AddGeometryTriangle.
+void BM_AddGeometryTriangleReference(benchmark::State& state) {
+    const Mesh& mesh = TheMesh();
+    const std::vector<TriangleRecord> records = ReferenceRecords(mesh);
     for (auto _ : state) {
-        Geometry* g = NewDefaultGeometry();
-        g->textureData = NewGeometryTextureData();
-        for (const TriangleRecord& r : records) AddGeometryTriangle(g, &r, 0);
+        Geometry* g = ReferenceGeometry(records);
         benchmark::DoNotOptimize(g->polygonCount);
         FreeGeometry(g);
     }
@@ -143,18 +154,10 @@ BENCHMARK(BM_AddGeometryTriangleReference)->Unit(benchmark::kMillisecond)->Itera
 // does. The difference to the import rows is the import's own cost.
 void BM_AddGeometryTriangleAndPropReference(benchmark::State& state) {
     const Mesh& mesh = TheMesh();
-    std::vector<TriangleRecord> records(mesh.triangles.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        const ExportTriangleRecord e = mesh.Record(i);
-        std::memcpy(records[i].positions, e.positions, sizeof e.positions);
-        std::memcpy(records[i].normals, e.normals, sizeof e.normals);
-        std::memcpy(records[i].textureCoordinates, e.texCoords, sizeof e.texCoords);
-    }
+    const std::vector<TriangleRecord> records = ReferenceRecords(mesh);
     for (auto _ : state) {
         SceneScope scope;
-        Geometry* g = NewDefaultGeometry();
-        g->textureData = NewGeometryTextureData();
-        for (const TriangleRecord& r : records) AddGeometryTriangle(g, &r, 0);
+        Geometry* g = ReferenceGeometry(records);
         if (!scope.scene.AddPropWithGeometry(g, "grid")) state.SkipWithError("no prop");
     }
     state.SetItemsProcessed(state.iterations() * kTriangles);

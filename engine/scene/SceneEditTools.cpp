@@ -366,6 +366,17 @@ Prop* Scene::AddPropWithGeometry(Geometry* mesh, const char* propName) {
 
 namespace {
 
+// A made prop joins the scene: locked, its hierarchy updated, added, then
+// the names notice, the select and the redraw notice.
+void AddAnnouncedProp(Scene& scene, Prop* prop) {
+    prop->dynamicsLock = 1;
+    prop->UpdateHierarchy();
+    scene.AddActor(prop, 1, false);
+    scene.NotifyOwner(kNamesChangedMessage, 0);
+    scene.MarkDirtyBit8(0, 0);
+    scene.NotifyOwner(kRedrawMessage, 0);
+}
+
 void FreeRecordChain(MaterialRecord* head) {
     while (head) {
         MaterialRecord* next = head->next;
@@ -414,12 +425,7 @@ Prop* Scene::CreatePropFromGeometry(const Geometry* mesh, const char* propName) 
         return nullptr;
     }
     prop->CreateOriginFromBounds();
-    prop->dynamicsLock = 1;
-    prop->UpdateHierarchy();
-    AddActor(prop, 1, false);
-    NotifyOwner(kNamesChangedMessage, 0);
-    MarkDirtyBit8(0, 0);
-    NotifyOwner(kRedrawMessage, 0);
+    AddAnnouncedProp(*this, prop);
     return prop;
 }
 
@@ -436,12 +442,7 @@ Prop* Scene::CreatePropFromObjFile(const char* path, int32_t (*progress)(float f
     }
     prop->CreateOriginChannels(Vec3{0.0f, 0.0f, 0.0f});
     prop->SetEndPoint(Vec3{0.0f, 0.3f, 0.0f});
-    prop->dynamicsLock = 1;
-    prop->UpdateHierarchy();
-    AddActor(prop, 1, false);
-    NotifyOwner(kNamesChangedMessage, 0);
-    MarkDirtyBit8(0, 0);
-    NotifyOwner(kRedrawMessage, 0);
+    AddAnnouncedProp(*this, prop);
     return prop;
 }
 

@@ -100,25 +100,29 @@ protected:
         TestPlugInReset();
         HostUniverseTest::TearDown();
     }
-    // The test plug-in and its side-car in T:\Voriz\Plug-ins, with a write
-    // format, started as the host starts its plug-ins.
-    PlugInRecord* StartExportPlugIn() {
+    // The test plug-in and its side-car in T:\Voriz\Plug-ins with one
+    // format, started as the host starts its plug-ins; the first record of
+    // list, or null.
+    PlugInRecord* StartPlugIn(const TestPlugInFormat& format, CircularNode& list) {
         folder_->MakeFolder("Voriz/Plug-ins");
         std::filesystem::copy_file(VORIZ_TEST_PLUGIN, folder_->Host("Voriz/Plug-ins/TestPlugIn.arp"));
         std::filesystem::copy_file(VORIZ_TEST_PLUGIN_SIDECAR, folder_->Host("Voriz/Plug-ins/TestPlugIn.rsr"));
-        TestPlugInFormat format;
-        format.fileType = MakeFourCharCode("T3DX");
-        format.name = "Test 3D";
-        format.options = kPlugInFormatWrites;
-        format.reference = 0x3D;
         TestPlugInScriptFor("TestPlugIn.arp").formats = {format};
         PortIoState& io = GetPortState().io;
         int16_t volume = 0;
         io.currentFolderId = ToolboxResolveFolderPath("T:\\Voriz", &volume);
         io.currentVolume = volume;
         PluginHostInit();
-        CircularNode& list = GetPluginHostState().writeFormatList;
         return list.next == &list ? nullptr : RecordOfLinks(list.next);
+    }
+    // With a write format.
+    PlugInRecord* StartExportPlugIn() {
+        TestPlugInFormat format;
+        format.fileType = MakeFourCharCode("T3DX");
+        format.name = "Test 3D";
+        format.options = kPlugInFormatWrites;
+        format.reference = 0x3D;
+        return StartPlugIn(format, GetPluginHostState().writeFormatList);
     }
 
     MathStateScope math_;
@@ -250,16 +254,13 @@ TEST_F(SceneExportPlugInTest, AReadFormatPlugInPushesAMeshIntoASceneReadFromAFil
     ASSERT_EQ(GetSceneState().CurrentScene, scene);
     const int32_t actorsBefore = scene->CountActors();
 
-    folder_->MakeFolder("Voriz/Plug-ins");
-    std::filesystem::copy_file(VORIZ_TEST_PLUGIN, folder_->Host("Voriz/Plug-ins/TestPlugIn.arp"));
-    std::filesystem::copy_file(VORIZ_TEST_PLUGIN_SIDECAR, folder_->Host("Voriz/Plug-ins/TestPlugIn.rsr"));
     TestPlugInFormat format;
     format.fileType = MakeFourCharCode("MSH ");
     format.name = "Mesh";
     format.options = kPlugInFormatReads;
     format.reference = 0x51;
+    ASSERT_NE(StartPlugIn(format, GetPluginHostState().readFormatList), nullptr);
     TestPlugInScript& script = TestPlugInScriptFor("TestPlugIn.arp");
-    script.formats = {format};
     int32_t pushed = -1;
     script.during = [&pushed](const char* selector, PlugInMessage* head) {
         if (std::strcmp(selector, kFileFormatGoSelector) != 0) return;
@@ -296,11 +297,6 @@ TEST_F(SceneExportPlugInTest, AReadFormatPlugInPushesAMeshIntoASceneReadFromAFil
         r |= t.FinishGeometryImport();
         pushed = r;
     };
-    PortIoState& io = GetPortState().io;
-    int16_t volume = 0;
-    io.currentFolderId = ToolboxResolveFolderPath("T:\\Voriz", &volume);
-    io.currentVolume = volume;
-    PluginHostInit();
     PlugInFileSpec file{};
     file.folderId = ToolboxResolveFolderPath("T:\\Voriz", &file.volume);
     std::memcpy(file.name, "\x07" "pot.msh", 8);
