@@ -1,3 +1,4 @@
+#include "host/VorizSceneInterface.h"
 #include "host/VorizUniverse.h"
 
 #include <new>
@@ -7,6 +8,7 @@
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/RenderSettings.h"
 #include "engine/names/LocalizedNames.h"
+#include "engine/plugins/GeometryImport.h"
 #include "engine/plugins/PluginHost.h"
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
@@ -56,6 +58,12 @@ int32_t VorizUniverse::Start() {
     io.currentVolume = volume;
     io.applicationVolume = ToolboxApplicationVolume();
     ClearPluginListsReady();
+    // The scene interface the 3D file format suite hands to plug-ins.
+    static const SceneInterfaceFactory kSceneInterfaces{
+        [](Scene* scene) -> void* { return VorizSceneInterface::ForScene(scene); },
+        [](void* made) { delete static_cast<VorizSceneInterface*>(made); }};
+    SetSceneInterfaceFactory(&kSceneInterfaces);
+    SetNameCounterStart();  // imported props are numbered from 1 again
     // Reports reach the host only while it observes them (EngineReports.h);
     // the sink answers as none would.
     io.messageSink = &EngineReportSink();

@@ -73,6 +73,7 @@ public:
 
     int32_t kindWord = 0;     // 13 for a prop made by the 3D import; read by nothing here
     uint8_t smartParent = 0;  // the body writer names the parent on a "smartparent" line
+    uint8_t imported = 0;     // 1 for a prop made by the 3D import; read by nothing here
 
 private:
     static float* AllOnes(float* red, float* green, float* blue) {

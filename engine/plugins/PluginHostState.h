@@ -14,6 +14,7 @@
 #include "base/ProcessState.h"
 #include "engine/plugins/PlugInRecord.h"
 #include "engine/plugins/ExportArrays.h"
+#include "engine/plugins/GeometryImport.h"
 #include "engine/plugins/PluginInterface.h"
 #include "engine/plugins/SceneExport.h"
 #include "platform/toolbox/ToolboxHandles.h"
@@ -117,6 +118,7 @@ struct PluginHostState {
     // The arrays of the scene export, from its begin to its end.
     ExportArrays exportArrays;
     SceneExportState sceneExport;
+    GeometryImportState geometryImport;
 };
 
 inline PluginHostState& GetPluginHostState() { return ProcessState<PluginHostState>::Current(); }

@@ -250,6 +250,63 @@ typedef struct ObjectMesh {
     int32_t unused[17];
 } ObjectMesh;
 
+/* The import. The block of BeginGeometryImport: words 1 and 2 in are the
+   keep-winding and materials flags; out: 3, the two flags, 0. */
+typedef struct ImportBeginBlock {
+    int32_t words[4];
+} ImportBeginBlock;
+
+/* One polygon pushed by AddImportPolygon; the index arrays are the
+   plug-in's, cornerCount entries each. */
+typedef struct ImportPolygonRecord {
+    int16_t object;             /* 1-based */
+    int16_t cornerCount;        /* 3 or more */
+    const int32_t* vertices;
+    const int32_t* normals;     /* or null */
+    const int32_t* texCoords;   /* or null; a first entry of -1: none */
+    int16_t material;           /* 1-based; 0: the object's */
+    int16_t padding;
+} ImportPolygonRecord;
+
+/* Slot 85 hands out the scene interface and the first two export
+   parameter words. */
+typedef struct SceneInterfaceOut {
+    void* sceneInterface;
+    int32_t parameters[2];
+} SceneInterfaceOut;
+
+/* The sinks of slot 87: a pointer to a table of operations, each called
+   with the sink first, followed by two 16-bit fields (0 and 1). The
+   geometry is the engine's mesh record; the sink copies it into a new prop
+   of the current scene and always answers 0. */
+typedef struct GeometrySink GeometrySink;
+typedef struct GeometrySinkOperations {
+    int32_t (*AddImportedGeometry)(GeometrySink* sink, const char* name, int32_t unread1, int32_t unread2,
+                                   int32_t unread3, int32_t unread4, void* geometry, int32_t unread5,
+                                   int32_t unread6);
+} GeometrySinkOperations;
+struct GeometrySink {
+    const GeometrySinkOperations* operations;
+    int16_t first;
+    int16_t second;
+};
+
+/* Fifteen operations that each take one word and answer 0. */
+typedef struct StubSink StubSink;
+typedef struct StubSinkOperations {
+    int32_t (*Operation[15])(StubSink* sink, int32_t word);
+} StubSinkOperations;
+struct StubSink {
+    const StubSinkOperations* operations;
+    int16_t first;
+    int16_t second;
+};
+
+typedef struct ImportSinks {
+    GeometrySink* geometry;
+    StubSink* stub;
+} ImportSinks;
+
 typedef struct ThreeDFileFormatSuite {
     int32_t (*GetObjectMesh)(int16_t object, ObjectMesh** out);     /* 0 */
     int32_t (*DisposeObjectMesh)(ObjectMesh* mesh);                 /* 1 */
@@ -294,19 +351,44 @@ typedef struct ThreeDFileFormatSuite {
     int32_t (*GetPolygonTotal)(int32_t* out);                       /* 42 */
     int32_t (*GetTriangle)(int32_t index, ExportTriangleRecord* out);     /* 43 */
     int32_t (*EndSceneExport)(void);                                /* 44 */
-    PlugInNoOperation Import45[8];                                  /* 45-52 */
+    int32_t (*BeginGeometryImport)(ImportBeginBlock* block);        /* 45: block or null */
+    int32_t (*SetImportName)(const char* text);                     /* 46 */
+    PlugInNoOperation Import47[2];                                  /* 47, 48 */
+    int32_t (*SetObjectCount)(int16_t count);                       /* 49: 1..240 */
+    int32_t (*SetObjectInfo)(int16_t object, const ObjectInfo* info);/* 50: 1-based */
+    int32_t (*SetMaterialCount)(int16_t count);                     /* 51: 0..240 */
+    int32_t (*SetMaterial)(int16_t material, const ExportMaterial* record);  /* 52: 1-based */
     PlugInNoOperation Reserved53[3];                                /* 53-55 */
     int32_t (*CheckSlot56)(int16_t index);                          /* 56: 0..239 */
     PlugInNoOperation Reserved57[2];                                /* 57, 58 */
     int32_t (*CheckSlot59)(int16_t index);                          /* 59: 0..239 */
     int32_t (*CheckSlot60)(int16_t index, void* out);               /* 60: 0..239 */
     PlugInNoOperation Reserved61[4];                                /* 61-64 */
-    PlugInNoOperation Import65[13];                                 /* 65-77 */
+    int32_t (*BeginUnbuiltImport)(int32_t word);                    /* 65: '!IMP' */
+    int32_t (*SetImportCounts)(int32_t polygons, int32_t vertices, int32_t normals, int32_t texCoords,
+                               int32_t largestCorners, int32_t sixth);  /* 66 */
+    int32_t (*SetImportTriangle)(int32_t index, const TriangleIndexRecord* record); /* 67 */
+    int32_t (*SetImportVertex)(int32_t index, float x, float y, float z);  /* 68 */
+    int32_t (*SetImportNormal)(int32_t index, float x, float y, float z);  /* 69 */
+    int32_t (*SetImportTexCoord)(int32_t index, float u, float v);         /* 70 */
+    int32_t (*SetTriangleRecordCount)(int32_t count);               /* 71 */
+    int32_t (*SetTriangleRecord)(int32_t index, const ExportTriangleRecord* record); /* 72 */
+    int32_t (*BeginDirectTriangles)(void);                          /* 73 */
+    int32_t (*AddImportTriangle)(const ExportTriangleRecord* record);/* 74 */
+    int32_t (*IsDirectTriangleState)(void);                         /* 75 */
+    int32_t (*FinishGeometryImport)(void);                          /* 76 */
+    int32_t (*AbortGeometryImport)(void);                           /* 77 */
     int32_t (*ShowPlugInMessage)(const char* text);                 /* 78 */
     PlugInNoOperation Reserved79;                                   /* 79 */
     int32_t (*GetByte80)(int32_t a, int32_t b, uint8_t* out);       /* 80 */
     int32_t (*GetExportPolygon)(int32_t index, ExportPolygon* polygon);/* 81 */
-    PlugInNoOperation Import82[7];                                  /* 82-88 */
+    int32_t (*BeginImportPolygons)(void);                           /* 82 */
+    int32_t (*AddImportPolygon)(const ImportPolygonRecord* record); /* 83 */
+    PlugInNoOperation Reserved84;                                   /* 84 */
+    int32_t (*OpenSceneInterface)(SceneInterfaceOut* out);          /* 85 */
+    int32_t (*CloseSceneInterface)(void);                           /* 86 */
+    int32_t (*CreateImportSinks)(ImportSinks* out);                 /* 87 */
+    int32_t (*FreeImportSinks)(void);                               /* 88 */
 } ThreeDFileFormatSuite;
 
 /* One entry of an import option list: eleven options, then an entry whose
@@ -385,8 +467,19 @@ static_assert(sizeof(ThreeDFileFormatSuite) == 89 * sizeof(void*));
 static_assert(offsetof(ThreeDFileFormatSuite, BeginSceneExport) == 9 * sizeof(void*));
 static_assert(offsetof(ThreeDFileFormatSuite, EndSceneExport) == 44 * sizeof(void*));
 static_assert(offsetof(ThreeDFileFormatSuite, CheckSlot56) == 56 * sizeof(void*));
-static_assert(offsetof(ThreeDFileFormatSuite, Import65) == 65 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, BeginUnbuiltImport) == 65 * sizeof(void*));
 static_assert(offsetof(ThreeDFileFormatSuite, GetExportPolygon) == 81 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, BeginGeometryImport) == 45 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, SetMaterial) == 52 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, AbortGeometryImport) == 77 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, BeginImportPolygons) == 82 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, OpenSceneInterface) == 85 * sizeof(void*));
+static_assert(offsetof(ThreeDFileFormatSuite, FreeImportSinks) == 88 * sizeof(void*));
+static_assert(sizeof(void*) != 8 || sizeof(SceneInterfaceOut) == 16);
+static_assert(offsetof(GeometrySink, first) == sizeof(void*));
+static_assert(sizeof(ImportBeginBlock) == 16);
+static_assert(sizeof(void*) != 8 || sizeof(ImportPolygonRecord) == 40);
+static_assert(sizeof(void*) != 4 || sizeof(ImportPolygonRecord) == 20);
 static_assert(sizeof(ThreeDCornerRecord) == 12);
 static_assert(sizeof(TriangleIndexRecord) == 44);
 static_assert(offsetof(TriangleIndexRecord, material) == 40);

@@ -450,6 +450,7 @@ int32_t EndSceneExport() {
     return AtPlugInEdge([]() -> int32_t {
         State().Clear();
         Arrays().Free();
+        GetPluginHostState().geometryImport.Free();
         if (Scene* scene = CurrentScene()) scene->NotifyOwner(kExportEndNotice, 0);
         return 0;
     });

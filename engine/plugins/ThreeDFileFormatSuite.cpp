@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/plugins/GeometryImport.h"
 #include "engine/plugins/SceneExport.h"
 
 // The entries served here only write fixed values: none can raise. The
@@ -101,16 +102,16 @@ void FillThreeDFileFormatSuite(ThreeDFileFormatSuite& t) {
     t.GetFive = &GetFive;
     t.GetByteFive = &GetByteFive;
     t.GetWord36 = &GetWord36;
-    FillAll(t.Import45, unbuilt);
+    FillAll(t.Import47, unbuilt);
     FillAll(t.Reserved53, nothing);
     t.CheckSlot56 = &CheckSlot;
     FillAll(t.Reserved57, nothing);
     t.CheckSlot59 = &CheckSlot;
     t.CheckSlot60 = &CheckSlot60;
     FillAll(t.Reserved61, nothing);
-    FillAll(t.Import65, unbuilt);
     t.Reserved79 = nothing;
     t.GetByte80 = &GetByte80;
-    FillAll(t.Import82, unbuilt);
+    t.Reserved84 = nothing;
     FillSceneExportEntries(t);
+    FillGeometryImportEntries(t);
 }

@@ -361,6 +361,12 @@ public:
     // centre of the bounds; added to the scene. None (nothing added) without
     // mesh or when the prop cannot be made.
     Prop* AddPropWithGeometry(Geometry* mesh, const char* propName);
+    // A new prop under "UNIVERSE" with a copy of mesh, its own material
+    // records (copies of the entries' records, in entry order, in front of
+    // its list), rotation order "yxz" and its origin at the centre of the
+    // bounds; added to the scene, which is told of the new name and redrawn.
+    // None without mesh or when the copy or the prop cannot be made.
+    Prop* CreatePropFromGeometry(const Geometry* mesh, const char* propName);
     // A prop of the OBJ file named after the file, origin (0, 0, 0), end
     // point (0, 0.3, 0); none (and nothing added) when the file cannot be
     // loaded.

@@ -329,10 +329,19 @@ constexpr char kUniverseName[] = "UNIVERSE";
 // The steps every new plain prop takes before its origin: defaults, the
 // mesh, the display name, the universe as parent, on, the source kind and
 // the transform channels.
-Prop* NewMeshProp(Scene& scene, Geometry* mesh, const char* displayName, const char* sourcePath) {
+// ownMaterials (a chain, or null) goes in front of the prop's own records
+// before the mesh binds its entries.
+Prop* NewMeshProp(Scene& scene, Geometry* mesh, const char* displayName, const char* sourcePath,
+                  MaterialRecord* ownMaterials = nullptr) {
     auto* prop = static_cast<Prop*>(CreateObjectByType(kPropCode, &scene, scene.owner));
     if (!prop) return nullptr;
     prop->InitDefaults();
+    if (ownMaterials) {
+        MaterialRecord* last = ownMaterials;
+        while (last->next) last = last->next;
+        last->next = prop->materials;
+        prop->materials = ownMaterials;
+    }
     prop->SetGeometry(mesh, nullptr, true);
     if (displayName) prop->SetDisplayName(displayName, 0);
     prop->SetParentByName(kUniverseName);
@@ -355,6 +364,71 @@ Prop* Scene::AddPropWithGeometry(Geometry* mesh, const char* propName) {
     return prop;
 }
 
+namespace {
+
+// A made prop joins the scene: locked, its hierarchy updated, added, then
+// the names notice, the select and the redraw notice.
+void AddAnnouncedProp(Scene& scene, Prop* prop) {
+    prop->dynamicsLock = 1;
+    prop->UpdateHierarchy();
+    scene.AddActor(prop, 1, false);
+    scene.NotifyOwner(kNamesChangedMessage, 0);
+    scene.MarkDirtyBit8(0, 0);
+    scene.NotifyOwner(kRedrawMessage, 0);
+}
+
+void FreeRecordChain(MaterialRecord* head) {
+    while (head) {
+        MaterialRecord* next = head->next;
+        FreeMaterialRecord(head);
+        head = next;
+    }
+}
+
+// Records named after the mesh's material entries, in entry order, each a
+// copy of its entry's record; null without entries or when one cannot be
+// made (the ones made are freed).
+MaterialRecord* RecordsOfEntries(const Geometry* mesh) {
+    MaterialRecord* head = nullptr;
+    MaterialRecord** link = &head;
+    for (int32_t k = 0; mesh->materials && k < mesh->materialCount; ++k) {
+        const GeometryMaterialEntry& entry = mesh->materials[k];
+        MaterialRecord* record = CreateMaterialRecord();
+        if (record && entry.record && !CopyMaterialRecord(record, entry.record)) {
+            FreeMaterialRecord(record);
+            record = nullptr;
+        }
+        if (!record) {
+            FreeRecordChain(head);
+            return nullptr;
+        }
+        CopyFixedText(record->name, entry.name);
+        record->next = nullptr;
+        *link = record;
+        link = &record->next;
+    }
+    return head;
+}
+
+}  // namespace
+
+Prop* Scene::CreatePropFromGeometry(const Geometry* mesh, const char* propName) {
+    if (!mesh) return nullptr;
+    Geometry* copy = CopyGeometryWithMaterials(mesh);
+    if (!copy) return nullptr;
+    MaterialRecord* records = RecordsOfEntries(copy);
+    ReleaseGeometryMaterialRecords(copy);
+    Prop* prop = NewMeshProp(*this, copy, propName, nullptr, records);
+    if (!prop) {
+        FreeRecordChain(records);
+        FreeGeometry(copy);
+        return nullptr;
+    }
+    prop->CreateOriginFromBounds();
+    AddAnnouncedProp(*this, prop);
+    return prop;
+}
+
 Prop* Scene::CreatePropFromObjFile(const char* path, int32_t (*progress)(float fraction)) {
     if (!path) return nullptr;
     Geometry* mesh = LoadObjGeometry(path, progress);
@@ -368,12 +442,7 @@ Prop* Scene::CreatePropFromObjFile(const char* path, int32_t (*progress)(float f
     }
     prop->CreateOriginChannels(Vec3{0.0f, 0.0f, 0.0f});
     prop->SetEndPoint(Vec3{0.0f, 0.3f, 0.0f});
-    prop->dynamicsLock = 1;
-    prop->UpdateHierarchy();
-    AddActor(prop, 1, false);
-    NotifyOwner(kNamesChangedMessage, 0);
-    MarkDirtyBit8(0, 0);
-    NotifyOwner(kRedrawMessage, 0);
+    AddAnnouncedProp(*this, prop);
     return prop;
 }
 

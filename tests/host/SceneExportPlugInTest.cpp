@@ -20,6 +20,9 @@
 #include "engine/plugins/PluginSuites.h"
 #include "engine/plugins/SceneExport.h"
 #include "engine/plugins/PlugInRecord.h"
+#include "engine/plugins/PluginRuns.h"
+#include "engine/figures/Prop.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/port/PortState.h"
 #include "engine/scene/SceneState.h"
 #include "host/VorizSceneInterface.h"
@@ -97,25 +100,29 @@ protected:
         TestPlugInReset();
         HostUniverseTest::TearDown();
     }
-    // The test plug-in and its side-car in T:\Voriz\Plug-ins, with a write
-    // format, started as the host starts its plug-ins.
-    PlugInRecord* StartExportPlugIn() {
+    // The test plug-in and its side-car in T:\Voriz\Plug-ins with one
+    // format, started as the host starts its plug-ins; the first record of
+    // list, or null.
+    PlugInRecord* StartPlugIn(const TestPlugInFormat& format, CircularNode& list) {
         folder_->MakeFolder("Voriz/Plug-ins");
         std::filesystem::copy_file(VORIZ_TEST_PLUGIN, folder_->Host("Voriz/Plug-ins/TestPlugIn.arp"));
         std::filesystem::copy_file(VORIZ_TEST_PLUGIN_SIDECAR, folder_->Host("Voriz/Plug-ins/TestPlugIn.rsr"));
-        TestPlugInFormat format;
-        format.fileType = MakeFourCharCode("T3DX");
-        format.name = "Test 3D";
-        format.options = kPlugInFormatWrites;
-        format.reference = 0x3D;
         TestPlugInScriptFor("TestPlugIn.arp").formats = {format};
         PortIoState& io = GetPortState().io;
         int16_t volume = 0;
         io.currentFolderId = ToolboxResolveFolderPath("T:\\Voriz", &volume);
         io.currentVolume = volume;
         PluginHostInit();
-        CircularNode& list = GetPluginHostState().writeFormatList;
         return list.next == &list ? nullptr : RecordOfLinks(list.next);
+    }
+    // With a write format.
+    PlugInRecord* StartExportPlugIn() {
+        TestPlugInFormat format;
+        format.fileType = MakeFourCharCode("T3DX");
+        format.name = "Test 3D";
+        format.options = kPlugInFormatWrites;
+        format.reference = 0x3D;
+        return StartPlugIn(format, GetPluginHostState().writeFormatList);
     }
 
     MathStateScope math_;
@@ -209,6 +216,140 @@ TEST_F(SceneExportPlugInTest, APlugInWritesTheExportedSceneOfAFile) {
               "f 2 4 5 6 / 0 0 0 m 2\n"
               "material 1 red:1 FF7F00 0.75 0.25\n"
               "material 2 blue:2 0000FF 1 0.5\n");
+}
+
+// A read-format plug-in pushes a mesh into a scene read from a file. The
+// scene holds "ball" (a quadrilateral from quad.obj) under UNIVERSE. The
+// plug-in announces 2 triangles over 4 vertices and 4 texture coordinates
+// and stores triangle-index records (0 1 2) with material 1 and (0 2 3)
+// with material 2; material 1 is "red" (colour FF8000, diffuse 0.5,
+// specular 0.25), material 2 has no name. Derivation of the expectations:
+// - vertices (0 0 0) (4 0 0) (4 2 0) (0 2 0): bounds x 0..4, y 0..2, so
+//   centred on (2 1 0) and scaled by 0.6975 / 4 = 0.174375 (default
+//   options): x = +-2 * 0.174375 = +-0.34875, y = +-0.174375, z = 0.
+// - texture coordinates (0 0) (1 0) (1 1) (0 1): v mirrored on this route
+//   (Flip V off), so (0 1) (1 1) (1 0) (0 0).
+// - material n names record n - 1: triangle 0 gets 0 ("red"), triangle 1
+//   gets 1 ("Material 2"); red's texture colour (1, 128/255, 0, 1), its
+//   diffuse 0.5 times that, specular 0.25 times that, reflection = diffuse.
+// - the name: the file read, "pot.msh", and the counter, which the module
+//   start set to 1: "pot.msh 1"; a new prop under UNIVERSE, kind 13,
+//   imported, while "ball" keeps its 4 vertices.
+TEST_F(SceneExportPlugInTest, AReadFormatPlugInPushesAMeshIntoASceneReadFromAFile) {
+    folder_->MakeFile("Voriz/Runtime/Geometries/quad.obj",
+                      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    folder_->MakeFile("scene.pz3",
+                      "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+                      "actor UNIVERSE\n\t{\n\t}\n"
+                      "prop ball\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:quad.obj\n\t}\n"
+                      "prop ball\n\t{\n\tparent UNIVERSE\n\t}\n"
+                      "doc\n\t{\n\taddActor UNIVERSE\n\taddActor ball\n\t}\n}\n");
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface sceneInterface(universe);
+    DualPathSpec path;
+    std::strcpy(path.winPath, folder_->Host("scene.pz3").c_str());
+    ASSERT_EQ(sceneInterface.Load(&path), 0);
+    Scene* scene = sceneInterface.scene;
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(GetSceneState().CurrentScene, scene);
+    const int32_t actorsBefore = scene->CountActors();
+
+    TestPlugInFormat format;
+    format.fileType = MakeFourCharCode("MSH ");
+    format.name = "Mesh";
+    format.options = kPlugInFormatReads;
+    format.reference = 0x51;
+    ASSERT_NE(StartPlugIn(format, GetPluginHostState().readFormatList), nullptr);
+    TestPlugInScript& script = TestPlugInScriptFor("TestPlugIn.arp");
+    int32_t pushed = -1;
+    script.during = [&pushed](const char* selector, PlugInMessage* head) {
+        if (std::strcmp(selector, kFileFormatGoSelector) != 0) return;
+        if (reinterpret_cast<const FileFormatMessage*>(head)->option != kFileFormatRead) return;
+        const void* table = nullptr;
+        if (head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table) != 0) return;
+        const auto& t = *static_cast<const ThreeDFileFormatSuite*>(table);
+        int32_t r = t.BeginGeometryImport(nullptr);
+        r |= t.SetImportCounts(2, 4, 0, 4, 3, 0);
+        const float corners[4][2] = {{0, 0}, {4, 0}, {4, 2}, {0, 2}};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int32_t v = 0; v < 4; ++v) {
+            r |= t.SetImportVertex(v, corners[v][0], corners[v][1], 0);
+            r |= t.SetImportTexCoord(v, uv[v][0], uv[v][1]);
+        }
+        r |= t.SetMaterialCount(1);
+        ExportMaterial red{};
+        red.diffuse = 0.5f;
+        red.specular = 0.25f;
+        red.colour = 0x00FF8000;
+        std::strcpy(red.name, "red");
+        r |= t.SetMaterial(1, &red);
+        ExportMaterial unnamed{};
+        unnamed.diffuse = 1.0f;
+        r |= t.SetMaterial(2, &unnamed);
+        const int32_t triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int32_t i = 0; i < 2; ++i) {
+            TriangleIndexRecord record{};
+            record.object = 1;
+            record.material = static_cast<int16_t>(i + 1);
+            for (int k = 0; k < 3; ++k) record.vertices[k] = record.texCoords[k] = triangles[i][k];
+            r |= t.SetImportTriangle(i, &record);
+        }
+        r |= t.FinishGeometryImport();
+        pushed = r;
+    };
+    PlugInFileSpec file{};
+    file.folderId = ToolboxResolveFolderPath("T:\\Voriz", &file.volume);
+    std::memcpy(file.name, "\x07" "pot.msh", 8);
+    ASSERT_EQ(ImportWithPlugIn(1, false, nullptr, &file, nullptr, 0, nullptr), 0);  // the one read format
+    EXPECT_EQ(pushed, 0);
+
+    EXPECT_EQ(scene->CountActors(), actorsBefore + 1);
+    const Actor* ball = scene->FindActorByName("ball");
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometry->vertexCount, 4);
+    const auto* prop = static_cast<const Prop*>(scene->FindActorByName("pot.msh 1"));
+    ASSERT_NE(prop, nullptr);
+    EXPECT_STREQ(prop->displayName, "pot.msh 1");
+    ASSERT_NE(prop->parent, nullptr);
+    EXPECT_STREQ(prop->parent->internalName, "UNIVERSE");
+    EXPECT_EQ(prop->kindWord, 13);
+    EXPECT_EQ(prop->imported, 1);
+    const Geometry* g = prop->geometry;
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->vertexCount, 4);
+    ASSERT_EQ(g->polygonCount, 2);
+    const float sx = 0.34875f, sy = 0.174375f;
+    const float at[4][2] = {{-sx, -sy}, {sx, -sy}, {sx, sy}, {-sx, sy}};
+    for (int32_t v = 0; v < 4; ++v) {
+        EXPECT_NEAR(g->vertices[v].x, at[v][0], 1e-6f) << v;
+        EXPECT_NEAR(g->vertices[v].y, at[v][1], 1e-6f) << v;
+        EXPECT_EQ(g->vertices[v].z, 0.0f) << v;
+    }
+    const int32_t corners[6] = {0, 1, 2, 0, 2, 3};
+    const float mirrored[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    ASSERT_EQ(g->cornerCount, 6);
+    ASSERT_NE(g->textureData, nullptr);
+    for (int32_t c = 0; c < 6; ++c) {
+        EXPECT_EQ(g->cornerVertexIndices[c], corners[c]) << c;
+        const TextureVertex& t = g->textureData->textureVertices[g->textureData->textureCornerIndices[c]];
+        EXPECT_FLOAT_EQ(t.u, mirrored[corners[c]][0]) << c;
+        EXPECT_FLOAT_EQ(t.v, mirrored[corners[c]][1]) << c;
+    }
+    EXPECT_EQ(GeometryPolygonAt(g, 0)->material, 0);
+    EXPECT_EQ(GeometryPolygonAt(g, 1)->material, 1);
+    MaterialRecord* record = nullptr;
+    ASSERT_TRUE(prop->FindMaterial("red", &record));
+    const float g8 = 128.0f / 255.0f;
+    const float texture[4] = {1.0f, g8, 0.0f, 1.0f}, diffuse[4] = {0.5f, 0.5f * g8, 0.0f, 1.0f},
+                specular[4] = {0.25f, 0.25f * g8, 0.0f, 1.0f};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(record->TextureColor[c], texture[c]) << c;
+        EXPECT_FLOAT_EQ(record->KdColor[c], diffuse[c]) << c;
+        EXPECT_FLOAT_EQ(record->KsColor[c], specular[c]) << c;
+        EXPECT_FLOAT_EQ(record->ReflectionColor[c], diffuse[c]) << c;
+    }
+    EXPECT_TRUE(prop->FindMaterial("Material 2", &record));
 }
 
 #ifdef VORIZ_SAMPLE_DATA

@@ -16,7 +16,9 @@
 #include "engine/fileio/RenderSettings.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/names/NamesState.h"
+#include "engine/plugins/GeometryImport.h"
 #include "engine/plugins/PluginHost.h"
+#include "engine/plugins/PluginHostState.h"
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortStartup.h"
 #include "engine/port/WritableRoots.h"
@@ -28,6 +30,7 @@
 #include "engine/port/MessageSink.h"
 #include "engine/scenefile/SceneReader.h"
 #include "host/EngineGlobalState.h"
+#include "host/VorizSceneInterface.h"
 #include "host/EngineReports.h"
 #include "host/VorizUniverseTesting.h"
 #include "platform/toolbox/ToolboxCatalog.h"
@@ -174,6 +177,26 @@ TEST_F(VorizUniverseTest, TheStartClearsThePlugInListFlags) {
     ASSERT_EQ(universe.Start(), 0);
     EXPECT_EQ(PluginListsReady()[0], 0);
     EXPECT_EQ(PluginListsReady()[1], 0);
+}
+
+TEST_F(VorizUniverseTest, TheStartInstallsTheSceneInterfaceOfThePlugIns) {
+    VorizUniverse universe(block_);
+    ASSERT_EQ(universe.Start(), 0);
+    const SceneInterfaceFactory& factory = GetPluginHostState().geometryImport.interfaceFactory;
+    ASSERT_NE(factory.make, nullptr);
+    ASSERT_NE(factory.destroy, nullptr);
+    Scene scene(nullptr, nullptr);
+    void* made = factory.make(&scene);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<VorizSceneInterface*>(static_cast<VorizSceneInterface*>(made)), nullptr);
+    factory.destroy(made);
+}
+
+TEST_F(VorizUniverseTest, TheStartNumbersImportedPropsFromOneAgain) {
+    GetPluginHostState().geometryImport.propNameCounter = 7;
+    VorizUniverse universe(block_);
+    ASSERT_EQ(universe.Start(), 0);
+    EXPECT_EQ(GetPluginHostState().geometryImport.propNameCounter, 1);
 }
 
 TEST_F(VorizUniverseTest, AnUnknownVorizFolderLeavesTheEngineFolderUnset) {

@@ -38,13 +38,12 @@ TEST_F(ThreeDFileFormatSuiteTest, OneTableOfEightyNineEntries) {
 TEST_F(ThreeDFileFormatSuiteTest, ImportEntriesAnswerNotImplemented) {
     const ThreeDFileFormatSuite* t = Suite();
     ASSERT_NE(t, nullptr);
-    std::vector<size_t> import;
-    for (size_t i = 45; i <= 52; ++i) import.push_back(i);
-    for (size_t i = 65; i <= 77; ++i) import.push_back(i);
-    for (size_t i = 82; i <= 88; ++i) import.push_back(i);
-    for (size_t i : import) EXPECT_EQ(Entries(t)[i](), kPlugInNotImplemented) << "entry " << i;
+    // The import entries not yet built (the geometry import's own are
+    // tested with it).
+    for (size_t i : std::initializer_list<size_t>{47, 48})
+        EXPECT_EQ(Entries(t)[i](), kPlugInNotImplemented) << "entry " << i;
     // The entries without an operation answer 0.
-    for (size_t i : std::initializer_list<size_t>{4, 5, 7, 8, 53, 54, 55, 57, 58, 61, 62, 63, 64, 79})
+    for (size_t i : std::initializer_list<size_t>{4, 5, 7, 8, 53, 54, 55, 57, 58, 61, 62, 63, 64, 79, 84})
         EXPECT_EQ(Entries(t)[i](), 0) << "entry " << i;
 }
 

@@ -578,6 +578,77 @@ TEST_F(SceneEditToolsTest, AddPropWithGeometryTakesTheMesh) {
     EXPECT_EQ(scene.CountActors(), count);
 }
 
+TEST_F(SceneEditToolsTest, CreatePropFromGeometryCopiesTheMeshAndItsMaterials) {
+    RecordingOwner owner;
+    Scene scene(nullptr, &owner);
+    Actor* universe = AddUniverseActor(scene, "UNIVERSE");
+    const int32_t before = scene.CountActors();
+    // Bounds (0, 0, 0) .. (2, 4, 6): the origin is the centre (1, 2, 3).
+    Geometry* mesh = NewDefaultGeometry();
+    AddVertices(mesh, {{0, 0, 0}, {2, 4, 0}, {0, 0, 6}});
+    AddPolygon(mesh, {0, 1, 2});
+    FindOrAddGeometryMaterial(mesh, "bark");
+    FindOrAddGeometryMaterial(mesh, "leaf");
+    MaterialRecord bark;
+    bark.KdColor[0] = 0.25f;
+    mesh->materials[0].record = &bark;  // "leaf" has none
+
+    scene.flags &= ~kSceneDirtyBit8;
+    GetActorState().CurrentActor = universe;
+    Prop* prop = scene.CreatePropFromGeometry(mesh, "tree");
+    ASSERT_NE(prop, nullptr);
+    // Selected: the select slot sets change bit 0x08 and leaves the
+    // selected actor as it was.
+    EXPECT_NE(scene.flags & kSceneDirtyBit8, 0u);
+    EXPECT_EQ(CurrentActor(), universe);
+    GetActorState().CurrentActor = nullptr;
+    EXPECT_EQ(prop->geometrySourceKind, 5);
+    EXPECT_EQ(prop->kindWord, 0);  // not an imported prop
+    EXPECT_EQ(prop->imported, 0);
+    ASSERT_NE(prop->geometry, nullptr);
+    EXPECT_NE(prop->geometry, mesh);  // a copy; the caller keeps the mesh
+    EXPECT_EQ(prop->geometry->vertexCount, 3);
+    EXPECT_EQ(mesh->materials[0].record, &bark);
+    EXPECT_STREQ(prop->displayName, "tree");
+    EXPECT_EQ(prop->parent, universe);
+    EXPECT_TRUE(prop->IsOn());
+    EXPECT_EQ(prop->dynamicsLock, 1);
+    EXPECT_EQ(prop->origin.x, 1.0f);
+    EXPECT_EQ(prop->origin.y, 2.0f);
+    EXPECT_EQ(prop->origin.z, 3.0f);
+    for (int32_t kind = 1; kind <= 6; ++kind) EXPECT_NE(prop->FindChannelByKind(kind), nullptr) << kind;
+    int32_t order[3] = {-1, -1, -1};  // "yxz": y, x, z
+    prop->GetRotationOrder(order, nullptr, nullptr, nullptr);
+    EXPECT_EQ(order[0], 1);
+    EXPECT_EQ(order[1], 0);
+    EXPECT_EQ(order[2], 2);
+    // Its own records, in entry order at the front of its list, copies of
+    // the copied entries' records (the copy gives an entry without one a
+    // zero-filled record), each bound to its entry.
+    MaterialRecord* first = prop->materials;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_STREQ(first->name, "bark");
+    EXPECT_EQ(first->KdColor[0], 0.25f);
+    EXPECT_NE(first, &bark);
+    EXPECT_STREQ(first->next->name, "leaf");
+    EXPECT_EQ(first->next->KdColor[0], 0.0f);
+    EXPECT_EQ(prop->geometry->materials[0].record, first);
+    EXPECT_EQ(prop->geometry->materials[1].record, first->next);
+    EXPECT_EQ(scene.CountActors(), before + 1);
+    std::vector<int32_t> messages;
+    for (const auto& m : owner.sceneMessages) messages.push_back(m.second);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], 1038);
+    EXPECT_EQ(messages.back(), 1072);
+    FreeGeometry(mesh);
+
+    owner.sceneMessages.clear();
+    EXPECT_EQ(scene.CreatePropFromGeometry(nullptr, "none"), nullptr);
+    EXPECT_EQ(scene.CountActors(), before + 1);
+    EXPECT_TRUE(owner.sceneMessages.empty());
+}
+
 TEST_F(SceneEditToolsTest, CopyMatchingMaterialsTakesTheSourceList) {
     // The figure's list has skin 0.1 and eyes 0.2 (red); the source's own
     // list has skin 0.7. The prop has skin, eyes and cloth at the default 1.
