@@ -8,6 +8,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/VersionBlock.h"
+#include "engine/port/CompressedTwin.h"
 #include "engine/port/MessageSink.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/MovieInfo.h"
@@ -75,6 +76,9 @@ bool WriteScene(Scene* scene, FileStream* stream, uint8_t poseOnly) {
     } else if (!stream->Close()) {
         SinkAlert(2, kSceneCloseFailedAlert, 0, 0);
         written = false;
+    } else {
+        // The new file is in place: only now may a stale twin go.
+        RemoveCompressedTwin(stream->TargetPath());
     }
 
     io.SceneFileOptions = options;

@@ -24,5 +24,6 @@ inline constexpr int16_t kSceneCloseFailedAlert = 156;
 // True when every line was written and the close succeeded. On any failed
 // write the rest is not written and the stream is abandoned and left open:
 // the caller's close then discards it and the target stays as it was. A
-// failed close is reported as alert kSceneCloseFailedAlert.
+// failed close is reported as alert kSceneCloseFailedAlert. After a
+// success the file's compressed twin is removed (RemoveCompressedTwin).
 bool WriteScene(Scene* scene, FileStream* stream, uint8_t poseOnly);

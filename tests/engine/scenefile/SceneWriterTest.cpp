@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/actors/ActorSectionWriter.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/ChannelWriter.h"
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/FigureWriter.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStreamTesting.h"
 #include "engine/fileio/OpenSceneStream.h"
@@ -73,6 +76,40 @@ protected:
         const bool written = WriteScene(scene_.get(), stream.get(), poseOnly);
         stream->Close();
         return written;
+    }
+    // The parts of the file as the writers below the scene writer give
+    // them, in the order the scene writer lays them out (the option word
+    // as WriteScene leaves it for the passes).
+    std::vector<std::pair<std::string, std::string>> Parts(uint8_t poseOnly = 0) {
+        const uint32_t options = GetFileIoState().SceneFileOptions;
+        if (poseOnly) GetFileIoState().SceneFileOptions |= kWriteCurrentPose;
+        std::vector<std::pair<std::string, std::string>> parts;
+        auto part = [&parts](const char* label, auto&& write) {
+            TextCaptureStream out;
+            write(&out);
+            parts.emplace_back(label, out.text);
+        };
+        auto eachActor = [this](auto&& fn) {
+            for (int32_t i = 1; scene_->actors && i <= scene_->actors->Count(); ++i)
+                fn(static_cast<Actor*>(scene_->actors->GetAt(i)));
+        };
+        auto eachFigure = [this](auto&& fn) {
+            for (int32_t i = 1; scene_->figures && i <= scene_->figures->Count(); ++i)
+                fn(static_cast<Figure*>(scene_->figures->GetAt(i)));
+        };
+        part("version block", [](FileStream* out) { out->Printf("{\n\n"), WriteVersionBlock(out); });
+        part("movie block", [this](FileStream* out) { scene_->movieInfo->WriteMovieInfo(out); });
+        part("declarations", [&](FileStream* out) { eachActor([out](Actor* a) { WriteActorHeader(a, out); }); });
+        part("figure declarations",
+             [&](FileStream* out) { eachFigure([out](Figure* f) { WriteFigureDeclarationsCallback(f, out); }); });
+        part("sections", [&](FileStream* out) { eachActor([out](Actor* a) { WriteActorSectionCallback(a, out); }); });
+        part("figure blocks", [&](FileStream* out) { eachFigure([out](Figure* f) { WriteFigureDataCallback(f, out); }); });
+        part("doc block", [this](FileStream* out) { WriteDocBlock(scene_.get(), out); });
+        part("sketch settings", [this](FileStream* out) { WriteIllustrationParms(scene_->sketchSettings, out); });
+        part("offset line", [](FileStream* out) { out->Printf("setGeomHandlerOffset 0 0.3487 0\n"); });
+        part("closing brace", [](FileStream* out) { out->Printf("}\n"); });
+        GetFileIoState().SceneFileOptions = options;
+        return parts;
     }
     // The files in T:\Voriz that are not part of the fixture folder.
     std::vector<std::string> Temporaries() const {
@@ -135,6 +172,161 @@ TEST_F(SceneWriterTest, VersionBlock) {
         }
     }
     EXPECT_EQ(WriteVersionBlock(nullptr), -1);
+}
+
+// Stick.pz3 written whole: exactly its parts in the writer's order, and a
+// figure set-up in progress ends for the write and starts again once.
+TEST_F(SceneWriterTest, TheStickSceneIsItsPartsInOrderAlsoInFigureSetup) {
+    ReadStick();
+    std::string expected;
+    for (const auto& [label, text] : Parts()) {
+        EXPECT_FALSE(text.empty()) << label;
+        expected += text;
+    }
+    ASSERT_TRUE(WriteTo("stick.pz3"));
+    EXPECT_EQ(Read("Voriz/stick.pz3"), expected);
+
+    ASSERT_EQ(scene_->BeginFigureSetup(), 0);
+    ASSERT_TRUE(scene_->flags & kSceneFigureSetup);
+    Counting().begun = 0;
+    Counting().ended = 0;
+    ASSERT_TRUE(WriteTo("setup.pz3"));
+    EXPECT_EQ(Counting().ended, 1);
+    EXPECT_EQ(Counting().begun, 1);
+    EXPECT_TRUE(scene_->flags & kSceneFigureSetup);
+    // Written with the set-up ended: the keys are back in the file (in the
+    // set-up every channel is static). hip's translateX has keys at frames
+    // 0, 15 and 29 (tests/data/scene/README.md).
+    FreshEmptyScene();
+    ASSERT_EQ(ReadSceneFile(scene_.get(), ":setup.pz3", 0, nullptr, 1), 0);
+    Actor* hip = FindMadeActor(*scene_, "hip");
+    ASSERT_NE(hip, nullptr);
+    const Channel* x = hip->FindChannelByKind(kKindTranslateX);
+    ASSERT_TRUE(x && x->keyTrack);
+    EXPECT_EQ(x->keyTrack->KeyCount(), 3);
+}
+
+// A write failing a few bytes into each part, a close that fails (the target
+// made read-only while it is written), a target outside the writable
+// folders: false, the old file byte for byte, its compressed twin kept, no
+// temporary file, alert 156 only for the close, the set-up restarted once.
+// After a success the twin is gone.
+TEST_F(SceneWriterTest, FailuresLeaveTheTargetAsItWas) {
+    ReadStick();
+    const auto parts = Parts();
+    ASSERT_EQ(scene_->BeginFigureSetup(), 0);
+    struct Case {
+        std::string label;
+        int64_t failAfter;  // -1: the writes do not fail
+        bool failClose;
+    };
+    std::vector<Case> cases;
+    int64_t start = 0;
+    for (const auto& [label, text] : parts) {
+        cases.push_back({label, start + std::min<int64_t>(3, static_cast<int64_t>(text.size()) - 1), false});
+        start += static_cast<int64_t>(text.size());
+    }
+    cases.push_back({"the last byte", start - 1, false});
+    cases.push_back({"a failing close", -1, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string old = "{\nold scene\n}\n";
+        PutVoriz("scene.pz2", old);
+        PutVoriz("scene.p2z", "twin");
+        sink_.alerts.clear();
+        Counting().begun = 0;
+        Counting().ended = 0;
+        std::unique_ptr<FileStream> stream(OpenSceneStream(":scene.pz2", 1, nullptr, 1));
+        ASSERT_NE(stream, nullptr);
+        if (c.failAfter >= 0) FailWritesAfter(*stream, c.failAfter);
+        if (c.failClose) {
+            ASSERT_TRUE(SetFileAttributesA(folder_.Win("Voriz\\scene.pz2").c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        EXPECT_FALSE(WriteScene(scene_.get(), stream.get(), 0));
+        // A failed write leaves the abandoned stream to the caller, whose
+        // close discards it; the failing close was the writer's own.
+        EXPECT_EQ(stream->Close(), c.failClose);
+        stream.reset();
+        if (c.failClose) {
+            ASSERT_TRUE(SetFileAttributesA(folder_.Win("Voriz\\scene.pz2").c_str(), FILE_ATTRIBUTE_NORMAL));
+        }
+        EXPECT_EQ(Read("Voriz/scene.pz2"), old);
+        EXPECT_EQ(Read("Voriz/scene.p2z"), "twin");
+        EXPECT_TRUE(Temporaries().empty());
+        EXPECT_EQ(GetFileIoState().WriteFailedFlag, c.failClose ? 0 : 1);
+        EXPECT_EQ(sink_.alerts.size(), c.failClose ? 1u : 0u);
+        if (c.failClose && !sink_.alerts.empty()) {
+            EXPECT_EQ(sink_.alerts[0].kind, 2);
+            EXPECT_EQ(sink_.alerts[0].alertId, kSceneCloseFailedAlert);
+        }
+        EXPECT_EQ(Counting().ended, 1);
+        EXPECT_EQ(Counting().begun, 1);
+        EXPECT_TRUE(scene_->flags & kSceneFigureSetup);
+    }
+
+    // A success replaces the file, and only then removes the twin.
+    PutVoriz("scene.p2z", "twin");
+    ASSERT_TRUE(WriteTo("scene.pz2"));
+    EXPECT_EQ(Read("Voriz/scene.pz2").substr(0, 10), "{\n\nversion");
+    EXPECT_FALSE(folder_.Exists("Voriz/scene.p2z"));
+
+    // Outside the writable folders nothing is opened, nothing made.
+    folder_.MakeFolder("Elsewhere");
+    EXPECT_EQ(OpenSceneStream(nullptr, 1, folder_.Win("Elsewhere\\scene.pz3").c_str(), 0), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.Host("Elsewhere")));
+}
+
+// Appending (0x400000) keeps the old blocks in front of the new one, and the
+// option word comes back with the bit; a failed append leaves the file as it
+// was.
+TEST_F(SceneWriterTest, AppendingKeepsTheOldBlocks) {
+    ReadStick();
+    const std::string old = "{\nold scene\n}\n";
+    PutVoriz("append.pz3", old);
+    GetFileIoState().SceneFileOptions = kReaderOptionsIdle | kOptionAppend;
+    std::string appended = old;
+    for (const auto& part : Parts()) appended += part.second;
+    ASSERT_TRUE(WriteTo("append.pz3"));
+    EXPECT_EQ(Read("Voriz/append.pz3"), appended);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle | kOptionAppend);
+    for (int64_t failAfter : {int64_t{0}, int64_t{40}, static_cast<int64_t>(appended.size() - old.size() - 1)}) {
+        SCOPED_TRACE(failAfter);
+        EXPECT_FALSE(WriteTo("append.pz3", 0, failAfter));
+        EXPECT_EQ(Read("Voriz/append.pz3"), appended);
+        EXPECT_TRUE(Temporaries().empty());
+    }
+}
+
+// A pose-only write gives one key per channel; the option word comes back
+// as it was, so a full write after it (no read between) keeps every key.
+TEST_F(SceneWriterTest, APoseOnlyWriteLeavesTheNextFullWriteWhole) {
+    ReadStick();
+    std::string full;
+    for (const auto& part : Parts()) full += part.second;
+    std::string pose;
+    for (const auto& part : Parts(1)) pose += part.second;
+    ASSERT_NE(full, pose);
+    const uint32_t options = GetFileIoState().SceneFileOptions;
+    ASSERT_TRUE(WriteTo("pose.pz3", 1));
+    EXPECT_EQ(Read("Voriz/pose.pz3"), pose);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, options);
+    ASSERT_TRUE(WriteTo("full.pz3"));
+    EXPECT_EQ(Read("Voriz/full.pz3"), full);
+
+    // Read back: hip's translateX keeps its keys 0, 0.5, 0.25 at frames 0,
+    // 15, 29 (tests/data/scene/README.md) in the full file; the pose file
+    // holds one key at frame 0 with the value at the current frame 0.
+    for (const auto& [name, keys] : {std::pair<const char*, int32_t>{":full.pz3", 3}, {":pose.pz3", 1}}) {
+        SCOPED_TRACE(name);
+        FreshEmptyScene();
+        ASSERT_EQ(ReadSceneFile(scene_.get(), name, 0, nullptr, 1), 0);
+        Actor* hip = FindMadeActor(*scene_, "hip");
+        ASSERT_NE(hip, nullptr);
+        const Channel* x = hip->FindChannelByKind(kKindTranslateX);
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(x->keyTrack, nullptr);
+        EXPECT_EQ(x->keyTrack->KeyCount(), keys);
+    }
 }
 
 }  // namespace
