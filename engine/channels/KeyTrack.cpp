@@ -15,7 +15,9 @@
 namespace {
 
 constexpr float kSlVersion = 1.3f;  // files above this version carry the "sl" values
-constexpr int32_t kKeyGrowStep = 8;
+// A new track's key array holds a typical keyed channel (a key every few
+// frames of a short movie) without growing: one allocation while it is read.
+constexpr int32_t kKeyGrowStep = 32;
 constexpr float kNeighbourMinGap = 3.0f;  // a closer end neighbour is dropped
 
 bool IsLinearOrConstant(uint32_t keyFlags) { return (keyFlags & (kKeyLinear | kKeyConstant)) != 0; }

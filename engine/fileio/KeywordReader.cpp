@@ -328,6 +328,8 @@ void KeywordReader::ReadBlock(FileStream* stream) {
         return;
     }
     ++blocksOpened;
+    // The process record, and so the flag, stays the same while a block reads.
+    const uint8_t& outOfMemory = OutOfMemoryFlag();
     const uint8_t before = reading;
     savedReading = reading;
     reading = 1;
@@ -347,7 +349,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
             }
             const int32_t index = static_cast<int32_t>(entry - entries);
             void* object = entry->handler ? entry->handler(stream, this, token, given, cached) : nullptr;
-            if (OutOfMemoryFlag()) return;
+            if (outOfMemory) return;
             // The handler may have registered keywords: find the entry again.
             entry = entries + index;
             if (!cached && entry->named && object) AddCacheEntry(entry, given, object);
@@ -356,7 +358,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
             SkipNested(stream, 1, skipped, sizeof skipped);
         } else if (std::strcmp(token, kIncludeKeyword) == 0) {
             ReadInclude(stream);
-            if (OutOfMemoryFlag()) return;
+            if (outOfMemory) return;
         } else if (IsComment(token)) {
             char line[kRestOfLineBytes];
             stream->ReadLine(line, sizeof line);

@@ -128,7 +128,7 @@ void* CreateWithGrowStep(int32_t count, int32_t elementSize, int32_t spare) {
 void* Append(void* array, const void* source, int32_t n, int16_t* failed) {
     int16_t ignored = 0;
     if (!failed) failed = &ignored;
-    if (OutOfMemoryFlag()) {
+    if (Arrays().OutOfMemoryFlag) {
         *failed = 1;
         ReportOutOfMemory(0);
         return nullptr;
@@ -167,7 +167,7 @@ void* Append(void* array, const void* source, int32_t n, int16_t* failed) {
 }
 
 void* Resize(void* array, int32_t newCount) {
-    if (OutOfMemoryFlag()) {
+    if (Arrays().OutOfMemoryFlag) {
         ReportOutOfMemory(0);
         return nullptr;
     }

@@ -97,8 +97,10 @@ GeometryTextureData* EnsureTextureData(Geometry* g) {
 // A 1-based element number as a 0-based index; kInvalidCorner when it
 // does not fit.
 int32_t ToIndex(int64_t number) {
-    const int64_t index = number - 1;
-    return index >= INT32_MIN && index <= INT32_MAX ? static_cast<int32_t>(index) : kInvalidCorner;
+    // Compared before the subtraction: a number read as the smallest
+    // 64-bit value has no predecessor.
+    if (number <= int64_t{INT32_MIN} || number > int64_t{INT32_MAX} + 1) return kInvalidCorner;
+    return static_cast<int32_t>(number - 1);
 }
 
 int64_t LeadingNumber(const char* text) {

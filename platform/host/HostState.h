@@ -97,6 +97,8 @@ struct HostState {
 struct HostRegistry {
     static constexpr bool kKeptByStateReset = true;
     std::map<std::string, GMetaClass*, std::less<>> classes;
+    // Object class to the editor handler class registered for it.
+    std::map<const GMetaClass*, const GMetaClass*> editors;
     std::map<HINSTANCE, std::unique_ptr<ModuleInstance>> modules;
     std::unique_ptr<ModuleInstance> host;  // the host's own texts (null instance)
 };

@@ -29,6 +29,9 @@ void HostUi::WaitCursor(bool) {}
 // Without a user interface nobody answers: the dialog is cancelled.
 void HostUi::RunDialog(CDialog&) {}
 
+// Without a user interface nobody changes the page.
+void HostUi::RunPage(PEPage&) {}
+
 HostUi* HostInstallUi(HostUi* ui) {
     HostUi* previous = TheHostState().ui;
     TheHostState().ui = ui;

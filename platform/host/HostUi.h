@@ -3,8 +3,9 @@
 //
 // The installed HostUi receives every message box (style and text; it
 // returns the answer), information text, file box, ratio question,
-// wait-cursor change and modal dialog. Each operation's default is what
-// happens without a user interface, also when none is installed: message
+// wait-cursor change, modal dialog and property page. Each operation's
+// default is what happens without a user interface, also when none is
+// installed: message
 // boxes and information texts go to stderr, questions and dialogs are
 // cancelled (message boxes answer IDCANCEL, file boxes and the ratio
 // question answer false, dialogs end with IDCANCEL).
@@ -21,6 +22,7 @@
 #include "platform/host/HostTypes.h"
 
 class CDialog;
+class PEPage;
 
 class HOST_EXPORT HostUi {
 public:
@@ -38,6 +40,9 @@ public:
     // Runs an open modal dialog: read and set its controls, press its
     // buttons (CDialog.h). A dialog still open on return is cancelled.
     virtual void RunDialog(CDialog& dialog);
+    // Shows an opened property page (GEditorHandler.h): read and set its
+    // controls, press its buttons, Apply it. The page stays open on return.
+    virtual void RunPage(PEPage& page);
 };
 
 // Installs ui (null: none); returns the previous one. The caller keeps

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ProcessState.h"
+#include "platform/host/GRenderer.h"
 #include "platform/quillon/VorizMeshTesting.h"
 
 namespace {
@@ -99,6 +100,13 @@ G_RTTI_DEFINE(VorizMesh, "Voriz::VorizMesh", kQuillonInstance, Emulated3DSMesh)
 VorizMesh::VorizMesh() : track_(*this) {}
 
 VorizMesh::~VorizMesh() = default;
+
+void VorizMesh::gl_init_material(GRenderer& renderer) {
+    auto* opengl = static_cast<OpenGLRenderer*>(renderer.cast_to_(OpenGLRenderer::gTypeInfo_));
+    if (!opengl) return;
+    for (const unsigned int name : textureNames) opengl->delete_texture(name);
+    Emulated3DSMesh::gl_init_material(renderer);
+}
 
 void VorizMesh::go_to_frame(long frame, GAnimationTrack::Field) {
     const VertexKeyTrack::Key* key = track_.key_at(frame);

@@ -19,6 +19,12 @@
 // the track's memory no longer grows with the frame count; a key it refuses
 // is refused by the track as well.
 //
+// gl_init_material releases the textures the mesh recorded before that the
+// OpenGL renderer still holds, then loads the materials' textures as the
+// host mesh does; with any other renderer nothing is done. Initialising
+// again, as a view does whenever its lists go stale, so does not pile up
+// textures in the renderer.
+//
 // go_to_frame shows the key at or before the frame (the first key before
 // it); nothing happens without keys, or when the mesh's vertex or normal
 // count differs from the key's.
@@ -117,6 +123,7 @@ public:
 
     VertexKeyTrack& vertex_track() { return track_; }
     void go_to_frame(long frame, GAnimationTrack::Field field) override;
+    void gl_init_material(GRenderer& renderer) override;
     void write(opstream& stream) override;
     void read(ipstream& stream) override;
 

@@ -31,17 +31,6 @@ namespace {
 
 constexpr int32_t kWriteOption = 2;
 
-// The message of a file-format run: the head, the format reference, the
-// file (volume, folder, length-prefixed name) and the option.
-struct GoFileFormatMessage {
-    PlugInMessage head;
-    void* formatReference;
-    int16_t volume;
-    int32_t folderId;
-    unsigned char name[256];
-    int32_t option;
-};
-
 std::string Number(double value) {
     char text[64];
     FormatText(text, sizeof text, "%g", value);
@@ -178,7 +167,7 @@ TEST_F(SceneExportPlugInTest, APlugInWritesTheExportedSceneOfAFile) {
     int32_t exported = -1;
     TestPlugInScriptFor("TestPlugIn.arp").during = [&](const char* selector, PlugInMessage* head) {
         if (std::string(selector) != "AI Go File Format") return;
-        auto* message = reinterpret_cast<GoFileFormatMessage*>(head);
+        auto* message = reinterpret_cast<FileFormatMessage*>(head);
         if (message->option != kWriteOption) return;
         const void* table = nullptr;
         ASSERT_EQ(head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table), 0);
@@ -189,7 +178,7 @@ TEST_F(SceneExportPlugInTest, APlugInWritesTheExportedSceneOfAFile) {
         std::ofstream(written) << ExportText(suite);
         suite.EndSceneExport();
     };
-    GoFileFormatMessage message{};
+    FileFormatMessage message{};
     message.formatReference = record->plugInReference;
     message.option = kWriteOption;
     ASSERT_EQ(AcquirePlugIn(record), 0);

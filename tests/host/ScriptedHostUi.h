@@ -2,11 +2,14 @@
 // answers from a script.
 //
 // Recorded, in order, as calls: "ratio", "wait on", "wait off", "box" (style
-// and text), "info" (text), "file box" (title) and "dialog" (template id).
+// and text), "info" (text), "file box" (title), "dialog" and "page"
+// (template id).
 // Every dialog is also kept as a snapshot of its controls taken when it
 // opens. Answers: the ratio (none cancels the question), message boxes from
 // a queue (then defaultAnswer), file boxes always cancelled, dialogs through
-// a queue of scripts (none left: the dialog is cancelled). onInfo and onBox
+// a queue of scripts (none left: the dialog is cancelled), property pages
+// through a queue of their own (none left: the page is left as it is; a
+// page is snapshot in `dialogs` too). onInfo and onBox
 // run after an information text or a message box is recorded.
 #pragma once
 
@@ -23,6 +26,7 @@
 #include "platform/host/CDialog.h"
 #include "platform/host/CTreeCtrl.h"
 #include "platform/host/HostUi.h"
+#include "platform/host/PEPage.h"
 
 struct UiCall {
     std::string kind;
@@ -142,6 +146,14 @@ public:
         dialogScripts.pop_front();
         if (script) script(dialog);
     }
+    void RunPage(PEPage& page) override {
+        calls.push_back({"page", page.TemplateId(), page.Caption()});
+        dialogs.push_back(Snapshot(page));
+        if (pageScripts.empty()) return;
+        DialogScript script = std::move(pageScripts.front());
+        pageScripts.pop_front();
+        if (script) script(page);
+    }
 
     // The calls of one kind, in order.
     std::vector<UiCall> Calls(const std::string& kind) const {
@@ -160,6 +172,7 @@ public:
     std::deque<int32_t> boxAnswers;
     int32_t defaultAnswer = IDOK;
     std::deque<DialogScript> dialogScripts;
+    std::deque<DialogScript> pageScripts;
     std::function<void(const std::string&)> onInfo;
     std::function<void(const std::string&)> onBox;
 

@@ -561,12 +561,15 @@ TEST_F(KeyTrackTest, KeysThatCannotBeStoredLeaveTheTrack) {
     {
         RefusingArrays refuse;
         bool stored = true;
-        for (int32_t f = 100; f < 140 && stored; ++f) {
+        int32_t f = 100;
+        // Keys until the array's room runs out, whatever its first size.
+        for (; f < 10000; ++f) {
             stored = track_->SetKey(f, 1.0f);
-            if (stored) expected.push_back(f);
+            if (!stored) break;
+            expected.push_back(f);
         }
         EXPECT_FALSE(stored);
-        EXPECT_EQ(track_->AddKey(150), kKeyRefused);
+        EXPECT_EQ(track_->AddKey(f), kKeyRefused);
     }
     EXPECT_EQ(Frames(), expected);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,77 @@ TEST_F(BackgroundMovieTest, AnOpenWhileOpenClosesTheFormerMovie) {
     BackgroundMovie::Close();
     BackgroundMovie::Close();  // nothing open: nothing to end
     EXPECT_EQ(Win32AviUsers(), 0u);
+}
+
+// A movie of tests/data/movie (made by ffmpeg, see make-movies.sh).
+std::string MovieFixture(const std::string& name) {
+    std::ifstream in(std::string(VORIZ_TEST_DATA) + "/movie/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A frame's packed DIB (8 bits with its table, or 24 bits) as ffmpeg writes
+// raw frames: 3-byte B, G, R pixels, rows from the top, no padding.
+std::string TopDownBgr(const void* dib) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib, sizeof header);
+    EXPECT_TRUE(header.biBitCount == 8 || header.biBitCount == 24);
+    EXPECT_GT(header.biHeight, 0) << "frames are given bottom-up";
+    const auto* table = static_cast<const char*>(dib) + header.biSize;
+    const char* bits = table + size_t{header.biClrUsed} * 4;
+    const auto width = static_cast<size_t>(header.biWidth);
+    const size_t rowBytes = (width * header.biBitCount + 31) / 32 * 4;
+    std::string out;
+    for (auto y = static_cast<size_t>(header.biHeight); y-- > 0;) {
+        const char* row = bits + y * rowBytes;
+        for (size_t x = 0; x < width; ++x) {
+            const char* pixel = header.biBitCount == 8 ? table + size_t{static_cast<uint8_t>(row[x])} * 4 : row + 3 * x;
+            out.append(pixel, 3);
+        }
+    }
+    return out;
+}
+
+TEST_F(BackgroundMovieTest, FfmpegMoviesOpenWithTheirFramesAsFfmpegDecodesThem) {
+    // Sizes, counts and rates as ffprobe reports them; the raw frames are
+    // ffmpeg's own decoding of each file.
+    struct Case {
+        const char* label;
+        const char* movie;
+        const char* frames;  // raw frames; null for video that is not decoded
+        int32_t result, width, height, count;
+        float rate;
+    };
+    const Case cases[] = {
+        {"24 bits, top-down, 30000/1001", "bgr24.avi", "bgr24.bgr", 0, 8, 6, 5, 30000.0f / 1001.0f},
+        {"8 bits with a 256-colour palette", "pal8.avi", "pal8.bgr", 0, 12, 4, 4, 10.0f},
+        {"Motion JPEG: no reader", "mjpeg.avi", nullptr, kBackgroundMovieNoReader, 16, 16, 3, 25.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolboxFileSpec spec = MovieFile(MovieFixture(c.movie), c.movie);
+        ASSERT_EQ(BackgroundMovie::Open(spec, &height_, &width_, &frames_, &rate_, &reader_), c.result);
+        EXPECT_EQ(width_, c.width);
+        EXPECT_EQ(height_, c.height);
+        EXPECT_EQ(frames_, c.count);
+        EXPECT_FLOAT_EQ(rate_, c.rate);
+        if (c.frames) {
+            const std::string raw = MovieFixture(c.frames);
+            const size_t frameBytes = size_t{3} * static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
+            ASSERT_EQ(raw.size(), frameBytes * static_cast<size_t>(c.count));
+            for (int32_t frame : {0, c.count - 1}) {
+                const void* dib = AVIStreamGetFrame(reader_, frame);
+                ASSERT_NE(dib, nullptr) << "frame " << frame;
+                EXPECT_EQ(TopDownBgr(dib), raw.substr(static_cast<size_t>(frame) * frameBytes, frameBytes))
+                    << "frame " << frame;
+            }
+            EXPECT_EQ(AVIStreamGetFrame(reader_, c.count), nullptr) << "past the last frame";
+        } else {
+            EXPECT_EQ(reader_, nullptr);
+        }
+        BackgroundMovie::Close();
+        EXPECT_EQ(Win32AviOpenFiles(), 0u);
+    }
 }
 
 // Frames drawn into a 4 x 4 surface.

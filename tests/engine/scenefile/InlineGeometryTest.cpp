@@ -120,11 +120,12 @@ TEST_F(InlineGeometryTest, BadTextureDataIsReportedAndDropped) {
 
 TEST_F(InlineGeometryTest, VertexNumbersOutsideTheArrayHideTheirPolygon) {
     GeometryPtr g = Block(std::string(kTriangle) +
-                          "f 1 2 3\nf 1 2 4\nf 0 1 2\nf -1 2 3\nf a b c\nf 1 2 99999999999\nf 3 2 1\n");
+                          "f 1 2 3\nf 1 2 4\nf 0 1 2\nf -1 2 3\nf a b c\nf 1 2 99999999999\n"
+                          "f 1 2 -9223372036854775808\nf 1 2 -99999999999999999999999\nf 3 2 1\n");
     ASSERT_NE(g, nullptr);
-    ASSERT_EQ(g->polygonCount, 7);
-    const bool hidden[] = {false, true, true, true, true, true, false};
-    for (int32_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(g->polygonCount, 9);
+    const bool hidden[] = {false, true, true, true, true, true, true, true, false};
+    for (int32_t i = 0; i < 9; ++i) {
         const GeometryPolygon* p = GeometryPolygonAt(g.get(), i);
         EXPECT_EQ((p->flags & kPolygonHidden) != 0, hidden[i]) << "polygon " << i;
         for (int32_t k = 0; k < p->cornerCount; ++k) {

@@ -19,6 +19,7 @@
 #include "platform/host/HostProgram.h"
 #include "platform/host/HostTesting.h"
 #include "platform/host/HostUi.h"
+#include "platform/host/PEPage.h"
 
 class RecordingUi : public HostUi {
 public:
@@ -44,6 +45,10 @@ public:
         ++dialogsRun;
         if (driver) driver(dialog);
     }
+    void RunPage(PEPage& page) override {
+        ++pagesRun;
+        if (pageDriver) pageDriver(page);
+    }
 
     int32_t answer = IDOK;
     std::vector<std::pair<uint32_t, std::string>> boxes;
@@ -56,6 +61,8 @@ public:
     std::vector<bool> cursor;
     int dialogsRun = 0;
     std::function<void(CDialog&)> driver;
+    int pagesRun = 0;
+    std::function<void(PEPage&)> pageDriver;
 };
 
 // Fresh host state, and ui installed for the test.

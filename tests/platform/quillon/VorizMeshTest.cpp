@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/host/GRenderer.h"
+#include "platform/host/Shader.h"
 #include "platform/quillon/VorizMeshTesting.h"
 
 namespace {
@@ -191,6 +193,36 @@ TEST_F(VorizMeshTest, AReceiverCanRefuseOrLeaveAKeyToTheTrack) {
     EXPECT_NE(track.insert_key(2), 0);
     EXPECT_EQ(track.keys().size(), 3u);
     EXPECT_EQ(receiver.frames, (std::vector<long>{0, 1, 1, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VorizMeshTest, MaterialTexturesAreLoadedOnceAndReplacedOnReload) {
+    auto* material = new EmulatedMaterial3DS;
+    material->add_mat_entry(new MatEntry);
+    material->add_mat_entry(new MatEntry);
+    mesh.attach_shader(material);
+    Emulated3DSMesh& asHostMesh = mesh;
+
+    GRenderer plain;
+    asHostMesh.gl_init_material(plain);
+    EXPECT_TRUE(mesh.textureNames.empty());
+
+    OpenGLRenderer opengl;
+    asHostMesh.gl_init_material(opengl);
+    ASSERT_EQ(mesh.textureNames.size(), 2u);  // one per entry, in entry order
+    const std::vector<unsigned int> first = mesh.textureNames;
+    EXPECT_TRUE(opengl.is_texture(first[0]) && opengl.is_texture(first[1]));
+
+    // A second load (one texture was dropped by the renderer meanwhile)
+    // gives new names and leaves none of the first in the renderer.
+    opengl.delete_texture(first[1]);
+    asHostMesh.gl_init_material(opengl);
+    ASSERT_EQ(mesh.textureNames.size(), 2u);
+    for (const unsigned int name : first) EXPECT_FALSE(opengl.is_texture(name)) << name;
+    for (const unsigned int name : mesh.textureNames) EXPECT_TRUE(opengl.is_texture(name)) << name;
 }
 
 }  // namespace
