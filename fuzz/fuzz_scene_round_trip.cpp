@@ -55,6 +55,9 @@ int32_t ReadAndWrite(const char* path, const char* out, std::string* written) {
     int32_t result = 0;
     {
         Scene scene(nullptr, nullptr);
+        // Read as the host reads a scene: the new scene left the options
+        // idle, which would read the file as a library into its figure.
+        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
         result = ReadSceneFile(&scene, path, 1, nullptr, 0);
         if (result == 0 && out) {
             GetFileIoState().SceneFileOptions = kReaderOptionsIdle;

@@ -382,6 +382,8 @@ bool Win32MoveHostFile(const std::string& fromHost, const std::string& toHost, u
         if (S_ISDIR(to.st_mode) || (AttributesOf(toHost, to) & FILE_ATTRIBUTE_READONLY))
             return Fail(ERROR_ACCESS_DENIED);
         if (SharingConflict(to, 0, 0, true)) return Fail(ERROR_SHARING_VIOLATION);
+        // The new file takes the permissions of the one it replaces.
+        if (::chmod(fromHost.c_str(), to.st_mode & 07777) != 0) return Fail(ERROR_ACCESS_DENIED);
     } else if (!ParentExists(toHost)) {
         return Fail(ERROR_PATH_NOT_FOUND);
     }

@@ -25,6 +25,7 @@
 #include "engine/scenefile/SceneWriter.h"
 #include "tests/engine/scenefile/SceneDumpTestSupport.h"
 #include "tests/engine/scenefile/SceneFileTestData.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 #ifdef VORIZ_PORT_RESOURCE_FILE
 
@@ -147,6 +148,24 @@ TEST_F(SceneRoundTripTest, TheStickScene) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     Put("Stick.pz3", ReadTestDataFile("Stick.pz3"));
     RoundTrip("Stick.pz3");
+}
+
+// The reading tests' scenes that state version 4.2 and read with result 0
+// and no report.
+TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n"},
+        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n"},
+        {"a chain of 100,000 props", ChainScene(100000, 1000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Put("fixture.pz3", c.text);
+        RoundTrip("fixture.pz3");
+    }
 }
 
 #ifdef VORIZ_SAMPLE_DATA

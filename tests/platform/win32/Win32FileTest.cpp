@@ -326,6 +326,38 @@ TEST(Win32FileTest, MoveFileExReplacesInOneStepAndKeepsTheReadOnlyRule) {
     }
 }
 
+// A replaced file's permission bits stay as they were, whatever the moved
+// file had (a temporary file is made 0600); a new name keeps the moved
+// file's own.
+TEST(Win32FileTest, MoveFileExKeepsTheReplacedFilesPermissions) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* label;
+        bool existing;
+        fs::perms target;
+        fs::perms expected;
+    } cases[] = {
+        {"shared reading", true, fs::perms(0644), fs::perms(0644)},
+        {"group reading", true, fs::perms(0640), fs::perms(0640)},
+        {"executable bits too", true, fs::perms(0755), fs::perms(0755)},
+        {"new name", false, fs::perms(0), fs::perms(0600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Win32TestFolder folder;
+        folder.MakeFile("src.txt", "new");
+        fs::permissions(folder.Host("src.txt"), fs::perms(0600));
+        if (c.existing) {
+            folder.MakeFile("old.txt", "old");
+            fs::permissions(folder.Host("old.txt"), c.target);
+        }
+        ASSERT_TRUE(MoveFileExA(folder.Win("src.txt").c_str(), folder.Win("old.txt").c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        EXPECT_EQ(folder.Read("old.txt"), "new");
+        EXPECT_EQ(fs::status(folder.Host("old.txt")).permissions() & fs::perms::all, c.expected);
+    }
+}
+
 TEST(Win32FileTest, MoveFileExTakesTheKeptAttributesAlongAndRespectsOpenHandles) {
     Win32TestFolder folder;
     folder.MakeFile("src.txt", "new");
