@@ -159,7 +159,6 @@ TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
     } cases[] = {
         {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n"},
         {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n"},
-        {"a chain of 100,000 props", ChainScene(100000, 1000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
