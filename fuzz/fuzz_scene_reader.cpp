@@ -13,26 +13,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "engine/actors/Actor.h"
-#include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/KeyTrack.h"
-#include "engine/fileio/FileIoStateTesting.h"
-#include "engine/fileio/GeometryCache.h"
-#include "engine/names/LocalizedNames.h"
-#include "engine/port/DynArray.h"
-#include "engine/port/FileSpec.h"
-#include "engine/port/PortStateTesting.h"
-#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneReader.h"
-#include "fuzz/FuzzSupport.h"
-#include "platform/toolbox/ToolboxStringList.h"
+#include "fuzz/FuzzSceneUniverse.h"
 #include "platform/win32/Win32Path.h"
 
 using fuzz_support::Check;
@@ -57,14 +46,9 @@ void WriteFixtures(const std::string& root) {
 }
 
 bool Setup() {
-    if (!fuzz_support::MapScratchFolder("scene")) return false;
-    const std::string root = Win32DriveRoot('T');
-    for (char letter = 'A'; letter <= 'Z'; ++letter)
-        if (!Win32SetDriveRoot(letter, root.c_str())) return false;
+    const std::string root = fuzz_support::MapSceneDrives("scene");
+    if (root.empty()) return false;
     WriteFixtures(root);
-    // The string lists and the localised names are process-wide: loaded once.
-    if (ToolboxSetPortResourceFileAtHostPath(VORIZ_PORT_RESOURCE_FILE) < 0) return false;
-    LoadLocalizedNames();
     return true;
 }
 
@@ -93,23 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(host, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
-    PortStateScope port;
-    SceneStateScope sceneState;
-    ActorStateScope actorState;
-    FileIoStateScope fileState;
-    {
-        FileSpec spec;
-        char voriz[] = "T:\\Voriz";
-        Check(spec.SetFolderFromPath(voriz) == 0);
-        SetEngineCurrentFolder(spec.volume, spec.folderId);
-    }
-    auto cache = std::make_unique<GeometryCache>();
-    fileState.State().geometryCache = cache.get();
-    fileState.State().SceneFileOptions = kReaderOptionsSceneRead;
-    InstallSceneFileReader();
-    // The universe's image-map library, which map lines register into.
-    auto maps = std::make_unique<ImageMapLibrary>(nullptr);
-    sceneState.State().ImageMaps = maps.get();
+    const fuzz_support::SceneUniverse universe;
     {
         Scene scene(nullptr, nullptr);
         const int32_t result = ReadSceneFile(&scene, ":input.pz3", 1, nullptr, 1);
@@ -126,10 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   movie->GetCurrentFrame() < static_cast<float>(movie->GetFrameCount()));
         }
     }
-    sceneState.State().ImageMaps = nullptr;
-    maps.reset();
-    fileState.State().geometryCache = nullptr;
-    cache.reset();
-    OutOfMemoryFlag() = 0;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
+#include "platform/win32/Win32File.h"
 
 FileStream::FileStream() = default;
 
@@ -18,8 +19,33 @@ FileStream::FileStream(const char* filePath, const char* openMode) {
 }
 
 FileStream::~FileStream() {
-    // The derived destructor has closed its own handle first.
+    // The derived destructor has closed its own handle first. A stream that
+    // was never closed is not published.
     Win32StreamClose(file);
+    DiscardTemporary();
+}
+
+void FileStream::ReplaceOnClose(const char* target, const char* temporary) {
+    CopyToField(replaceTarget, target);
+    CopyToField(temporaryPath, temporary);
+    CopyToField(path, target);
+}
+
+bool FileStream::FinishClose(bool closed) {
+    if (!IsReplacing()) return closed && !abandoned;
+    const bool placed = closed && !abandoned && !writeError &&
+                        MoveFileExA(temporaryPath, replaceTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (placed)
+        temporaryPath[0] = '\0';
+    else
+        DiscardTemporary();
+    return placed;
+}
+
+void FileStream::DiscardTemporary() {
+    if (!IsReplacing()) return;
+    DeleteFileA(temporaryPath);
+    temporaryPath[0] = '\0';
 }
 
 void FileStream::KeepPathAndMode(const char* newPath, const char* newMode) {
@@ -34,7 +60,7 @@ bool FileStream::Close() {
     isOpen = 0;
     Win32Stream f = file;
     file = nullptr;
-    return Win32StreamClose(f) && !writeError;
+    return FinishClose(Win32StreamClose(f) && !writeError);
 }
 
 int32_t FileStream::Getc() {

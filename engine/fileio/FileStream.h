@@ -17,6 +17,13 @@
 //
 // A stream belongs to the code that opened it; that code calls Close and
 // destroys the object (destroying an open stream closes it).
+//
+// Streams that OpenStream opens for writing replace their target safely:
+// the text goes to a temporary file in the target's folder (the stream's
+// path stays the target's), and only a clean Close puts that file in the
+// target's place, in one step and with its data on the disk. A stream that
+// is abandoned, closed after a failed write, or destroyed without a close
+// removes its temporary file, and the target stays as it was.
 #pragma once
 
 #include <cstdarg>
@@ -28,6 +35,7 @@ inline constexpr int32_t kStreamScratchBytes = 2048;  // number text and compres
 inline constexpr int32_t kNumberChars = kStreamScratchBytes - 1;  // room for number text
 inline constexpr int32_t kStreamPathBytes = 256;      // at most 255 characters kept
 inline constexpr int32_t kStreamModeBytes = 8;        // at most 7 characters kept
+inline constexpr int32_t kReplaceTargetBytes = 512;   // target of a replacing stream
 inline constexpr int32_t kStreamEnd = -1;             // Getc at the end of the input
 inline constexpr int32_t kNoPushback = -1;
 
@@ -128,6 +136,21 @@ public:
     virtual bool VPrintf(const char* format, va_list arguments);
     // True once a write has failed (kept until the stream is opened again).
     bool HasWriteError() const { return writeError != 0; }
+    // Gives up the text written so far: a replacing stream's Close then
+    // removes its temporary file and answers false. Writes fail from here on.
+    void Abandon() {
+        abandoned = 1;
+        writeError = 1;
+    }
+    // Makes this stream, open on its temporary file, the replacement of
+    // target (cut to kReplaceTargetBytes - 1 characters; OpenStream refuses
+    // longer ones): path becomes target's, and the close decides.
+    void ReplaceOnClose(const char* target, const char* temporary);
+    // The file the stream's text is for: a replacing stream's target (whole,
+    // also after the close), else path.
+    const char* TargetPath() const { return replaceTarget[0] ? replaceTarget : path; }
+    // True while the stream writes to a temporary file for a target.
+    bool IsReplacing() const { return temporaryPath[0] != '\0'; }
 
     // Position in bytes; -1 on a closed stream.
     virtual int64_t Tell();
@@ -156,12 +179,23 @@ public:
     // Bytes the writes may still place before they fail; -1 without a limit.
     // Only tests set it (FileStreamTesting.h).
     int64_t writeAllowance = -1;
+    // A replacing stream's target and temporary file ("" otherwise).
+    char replaceTarget[kReplaceTargetBytes] = {};
+    char temporaryPath[kStreamPathBytes] = {};
+    uint8_t abandoned = 0;
 
 protected:
     // Takes length bytes of text from the write allowance: how many of them
     // may be written (all of them without a limit). Fewer than length means
     // the write fails after writing those.
     size_t TakeWriteAllowance(size_t length);
+    // The end of a close whose file closed (cleanly or not): a replacing
+    // stream's temporary file takes the target's place when closed holds
+    // and the stream was not abandoned, and is removed otherwise. The result
+    // of the whole close.
+    bool FinishClose(bool closed);
+    // Removes a replacing stream's temporary file (the stream is closed).
+    void DiscardTemporary();
     // Records the outcome of a write (a failure is kept) and returns it.
     bool NoteWrite(bool written);
     // Keeps path and mode (cut to their fields, always terminated).

@@ -37,6 +37,7 @@ bool GzFileStream::Open(const char* newPath, const char* newMode) {
     pushback = kNoPushback;
     readError = 0;
     writeError = 0;
+    abandoned = 0;
     std::string host;
     if (!newPath || !newMode || !Win32MapFilePath(newPath, newMode, &host)) return false;
     if (newMode[0] == 'r') {
@@ -63,7 +64,7 @@ bool GzFileStream::Close() {
     gzFile g = gz;
     gz = nullptr;
     const bool closed = g == nullptr || gzclose(g) == Z_OK;
-    return closed && !writeError;
+    return FinishClose(closed && !writeError);
 }
 
 bool GzFileStream::Refill() {

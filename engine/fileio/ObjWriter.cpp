@@ -174,12 +174,16 @@ private:
 uint8_t WriteObjGeometry(const char* path, Geometry* geometry) {
     if (!path || !geometry) return 0;
     EnsureGeometryNormalArrays(geometry);
-    RemoveCompressedTwin(path);
     FileStream* stream = OpenStream(path, kStreamWrite, GetCompressOutput());
     if (!stream) return 0;
     ObjWriter writer(*stream, geometry);
     const bool written = writer.Write();
+    if (!written) stream->Abandon();
     const bool closed = stream->Close();
     delete stream;
-    return written && closed ? 1 : 0;
+    if (!written || !closed) return 0;
+    // Only once the new file is in place: until then the twin may be the
+    // only copy.
+    RemoveCompressedTwin(path);
+    return 1;
 }

@@ -20,9 +20,10 @@
 //   is written as index i, as the reader numbers them. When position 0 holds
 //   another normal every normal is written and position i is index i + 1.
 // - Text goes through OpenStream with the compressed-output setting, so it
-//   is gzip when GetCompressOutput is set (under the same file name). The
-//   file's compressed twin is removed first (RemoveCompressedTwin), so a
-//   stale twin cannot be read in its place.
+//   is gzip when GetCompressOutput is set (under the same file name), and
+//   replaces the file only once all of it was written. Then the file's
+//   compressed twin is removed (RemoveCompressedTwin), so a stale twin
+//   cannot be read in its place; a failed write leaves both as they were.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,8 @@
 // current folder) or, when given, nativePath (a Windows path) instead. Reads
 // go through the compressed stream, which reads plain files too; writes
 // (appends while SceneFileOptions has 0x400000) are compressed when
-// GetCompressOutput says so, and are refused outside the writable folders
+// GetCompressOutput says so, replace the file only on a clean close
+// (OpenStream.h), and are refused outside the writable folders
 // (WritableRoots.h). When the file does not open, its compressed twin is
 // tried once. On failure, and when report is set, message 38 of list 1031
 // is shown with the Windows path; the result is then null. In every case

@@ -20,4 +20,10 @@ inline constexpr uint32_t kStreamText = 0x100;
 // GzFileStream. One attempt: callers that know a compressed twin of the
 // file retry with its name themselves. The caller closes and deletes the
 // stream.
+//
+// Writing and appending replace the file safely (FileStream.h): the text goes
+// to a new temporary file in the file's folder, which for appending first
+// receives a copy of the file. Null, and nothing made, when the file is
+// read-only or a folder, its name is too long to keep, or the temporary file
+// cannot be made or filled.
 FileStream* OpenStream(const char* path, uint32_t flags, uint8_t compress);

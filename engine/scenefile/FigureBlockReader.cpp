@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
@@ -10,6 +11,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/ListMessage.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/port/DynArray.h"
@@ -31,6 +33,25 @@ constexpr int16_t kFigureWordIndex = 1;
 constexpr int32_t kDisplayModeTokenBytes = 32;  // at most 31 characters
 
 uint32_t FigureReadOptions() { return GetFileIoState().SceneFileOptions; }
+
+// The reader of one figure block: it remembers the first line it refused,
+// reported once when the block ends.
+class FigureReader : public KeywordReader {
+public:
+    std::string refusedLine;
+};
+
+// Notes a refused line "keyword first second" (the first one only).
+void Refuse(KeywordReader* reader, const char* keyword, const Actor* first, const Actor* second) {
+    std::string& line = static_cast<FigureReader*>(reader)->refusedLine;
+    if (!line.empty()) return;
+    line = keyword;
+    for (const Actor* actor : {first, second})
+        if (actor) line += std::string(" ") + actor->internalName;
+}
+
+// True when the actor belongs to a figure other than this one.
+bool OfAnotherFigure(const Figure* figure, const Actor* actor) { return actor->figure && actor->figure != figure; }
 
 Figure* BlockFigure(const KeywordReader* reader) {
     return reader ? static_cast<Figure*>(static_cast<SceneObject*>(reader->currentObject)) : nullptr;
@@ -101,31 +122,51 @@ void* FigureName(FileStream* stream, KeywordReader* reader, const char*, const c
     return nullptr;
 }
 
-void* FigureRoot(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+// An actor of another figure stays there: taking it would leave its
+// children in the other figure below a part of this one. Outside library
+// reads a figure keeps its first root: another would leave the first one,
+// and what hangs below it, in the figure with no line to join them.
+void* FigureRoot(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     Actor* actor = ReadDeclaredActor(reader, stream);
     Figure* figure = BlockFigure(reader);
     if (!actor || !figure) return nullptr;
+    const bool reRoot = figure->rootActor && figure->rootActor != actor && !(FigureReadOptions() & kOptionLibraryRead);
+    if (OfAnotherFigure(figure, actor) || reRoot) {
+        Refuse(reader, keyword, actor, nullptr);
+        return nullptr;
+    }
     JoinFigure(reader, figure, actor);
     figure->rootActor = actor;
     return nullptr;
 }
 
-void* FigureAddChild(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+// The parent must be a part of this figure and the child no part of another;
+// a link that would close a parent cycle (or one the hierarchy refuses
+// otherwise) is dropped whole.
+void* FigureAddChild(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     Actor* child = ReadDeclaredActor(reader, stream);
     Actor* parent = ReadDeclaredActor(reader, stream);
     Figure* figure = BlockFigure(reader);
     if (!child || !parent || !figure) return nullptr;
-    // A link that would close a parent cycle (or one the hierarchy refuses
-    // otherwise) is dropped whole.
-    if (child->SetParent(parent, 0, 0, 0, nullptr, 0, 0) == kParentRefused) return nullptr;
+    if (parent->figure != figure || OfAnotherFigure(figure, child) ||
+        child->SetParent(parent, 0, 0, 0, nullptr, 0, 0) == kParentRefused) {
+        Refuse(reader, keyword, child, parent);
+        return nullptr;
+    }
     JoinFigure(reader, figure, child);
     return nullptr;
 }
 
-void* FigureWeld(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
+// Seams join two parts of this figure.
+void* FigureWeld(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     Actor* first = ReadDeclaredActor(reader, stream);
     Actor* second = ReadDeclaredActor(reader, stream);
-    if (first && second && BlockFigure(reader)) first->BuildWeldMap(second);
+    const Figure* figure = BlockFigure(reader);
+    if (!first || !second || !figure) return nullptr;
+    if (first->figure != figure || second->figure != figure)
+        Refuse(reader, keyword, first, second);
+    else
+        first->BuildWeldMap(second);
     return nullptr;
 }
 
@@ -312,13 +353,15 @@ Actor* ReadDeclaredActor(const KeywordReader* reader, FileStream* stream) {
 }
 
 void* ReadFigureBlock(FileStream* stream, KeywordReader* outer, const char*, const char*, void* cached) {
-    const std::unique_ptr<KeywordReader> reader = NewNestedReader(outer);
+    const std::unique_ptr<FigureReader> reader = NewNestedReader<FigureReader>(outer);
     if (!reader) return nullptr;
     Scene* scene = outer ? outer->scene : nullptr;
     Figure* figure = ChooseFigure(scene, cached);
     reader->SetCurrentObject(static_cast<SceneObject*>(figure));
     for (const KeywordRegistration& k : kFigureKeywords) reader->AddKeyword(k.keyword, k.handler, k.named);
     reader->ReadBlock(stream);
+    if (!reader->refusedLine.empty())
+        ShowListMessage(kReaderMessageList, kFigureLineRefusedMessage, reader->refusedLine.c_str());
 
     if (scene) {
         if (Figure* current = scene->currentFigure) {

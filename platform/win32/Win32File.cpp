@@ -355,6 +355,58 @@ bool CopyFileA(const char* existingFileName, const char* newFileName, bool failI
     return true;
 }
 
+namespace {
+
+// Writes the data of the file, or the entries of the folder, to the disk.
+bool SyncHostPath(const std::string& hostPath, bool folder) {
+    const int fd = ::open(hostPath.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+}
+
+}  // namespace
+
+bool Win32MoveHostFile(const std::string& fromHost, const std::string& toHost, uint32_t flags) {
+    struct stat from;
+    if (::stat(fromHost.c_str(), &from) != 0) return Fail(MissingError(fromHost));
+    if (!S_ISREG(from.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (SharingConflict(from, 0, 0, true)) return Fail(ERROR_SHARING_VIOLATION);
+    struct stat to;
+    if (::stat(toHost.c_str(), &to) == 0) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+        if (S_ISDIR(to.st_mode) || (AttributesOf(toHost, to) & FILE_ATTRIBUTE_READONLY))
+            return Fail(ERROR_ACCESS_DENIED);
+        if (SharingConflict(to, 0, 0, true)) return Fail(ERROR_SHARING_VIOLATION);
+        // The new file takes the permissions of the one it replaces.
+        if (::chmod(fromHost.c_str(), to.st_mode & 07777) != 0) return Fail(ERROR_ACCESS_DENIED);
+    } else if (!ParentExists(toHost)) {
+        return Fail(ERROR_PATH_NOT_FOUND);
+    }
+    const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
+    if (writeThrough && !SyncHostPath(fromHost, false)) return Fail(ERROR_WRITE_FAULT);
+    const uint32_t attributes = AttributesOf(fromHost, from);
+    if (::rename(fromHost.c_str(), toHost.c_str()) != 0)
+        return Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ERROR_ACCESS_DENIED);
+    KeptAttributes().erase(AttributeKey(fromHost));
+    KeepAttributes(toHost, attributes);
+    // The file is in place: a folder that cannot be synced does not undo that.
+    if (writeThrough) SyncHostPath(fs::path(toHost).parent_path().string(), true);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+bool MoveFileExA(const char* existingFileName, const char* newFileName, uint32_t flags) {
+    std::string from, to;
+    if (!existingFileName || !newFileName) return Fail(ERROR_INVALID_PARAMETER);
+    if (!MapOrFail(existingFileName, &from) || !MapOrFail(newFileName, &to)) return false;
+    return Win32MoveHostFile(from, to, flags);
+}
+
 uint32_t Win32HostFileAttributes(const std::string& hostPath) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;

@@ -1,7 +1,8 @@
 // Files of the Windows stand-in.
 //
 // Provides: CreateFileA, ReadFile, WriteFile, SetFilePointer, GetFileSize,
-// SetEndOfFile, FlushFileBuffers, DeleteFileA, CopyFileA, GetFileAttributesA,
+// SetEndOfFile, FlushFileBuffers, DeleteFileA, CopyFileA, MoveFileExA,
+// GetFileAttributesA,
 // SetFileAttributesA, and Win32Access (the C runtime's _access, which stands
 // on the same files). File handles close through CloseHandle.
 //
@@ -98,6 +99,19 @@ WIN32_EXPORT bool DeleteFileA(const char* fileName);
 // with failIfExists (ERROR_FILE_EXISTS) and is overwritten otherwise (not when
 // read-only). Copying a file onto itself fails.
 WIN32_EXPORT bool CopyFileA(const char* existingFileName, const char* newFileName, bool failIfExists);
+
+inline constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr uint32_t MOVEFILE_WRITE_THROUGH = 0x8;
+
+// Gives a regular file a new name in one step. A file already under the new
+// name is replaced with MOVEFILE_REPLACE_EXISTING (ERROR_ALREADY_EXISTS
+// without it), unless it is read-only or a folder (ERROR_ACCESS_DENIED).
+// MOVEFILE_WRITE_THROUGH puts the file's data on the disk before the file
+// takes the name (its folder is then synced as well, as far as it can be). Names resolve as Win32Path.h describes, so a file that
+// exists under the new name in another letter case is replaced under its own
+// name. The kept attributes go with the file. Other flags are ignored; a move
+// to another host file system fails with ERROR_NOT_SAME_DEVICE.
+WIN32_EXPORT bool MoveFileExA(const char* existingFileName, const char* newFileName, uint32_t flags);
 WIN32_EXPORT uint32_t GetFileAttributesA(const char* fileName);
 // Sets read-only, archive, hidden, system and temporary (NORMAL alone clears
 // them); the folder bit is ignored.
@@ -109,3 +123,5 @@ WIN32_EXPORT int Win32Access(const char* path, int mode);
 // For the stand-in's own areas: the attributes of a host path, or
 // INVALID_FILE_ATTRIBUTES when it does not exist.
 WIN32_EXPORT uint32_t Win32HostFileAttributes(const std::string& hostPath);
+// MoveFileExA for host paths.
+WIN32_EXPORT bool Win32MoveHostFile(const std::string& fromHost, const std::string& toHost, uint32_t flags);

@@ -149,7 +149,7 @@ bool ReplaceHost(const std::string& host, const void* data, size_t size) {
     bool ok = WriteAll(fd, data, size);
     if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temporary.c_str(), host.c_str()) == 0;
+    if (ok) ok = Win32MoveHostFile(temporary, host, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
         ::unlink(temporary.c_str());
         return Fail(ERROR_WRITE_FAULT);

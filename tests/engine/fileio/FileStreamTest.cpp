@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/fileio/FileStreamTesting.h"
 #include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/OpenStream.h"
+#include "platform/win32/Win32File.h"
 #include "tests/base/CommaLocale.h"
 #include "tests/engine/fileio/FileIoTestSupport.h"
 
@@ -747,15 +749,15 @@ TEST_F(StreamFileTest, FailedWritesAreKeptToTheClose) {
         const char* label;
         int64_t allowance;
         bool firstWritten;
-        std::string kept;
     } cases[] = {
-        {"fails inside the second write", 10, true, "line one\nl"},
-        {"fails at the first byte", 0, false, ""},
-        {"fails inside the first write", 4, false, "line"},
+        {"fails inside the second write", 10, true},
+        {"fails at the first byte", 0, false},
+        {"fails inside the first write", 4, false},
     };
     for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.label << (compress ? " (gzip)" : " (plain)"));
+            Put("failing.txt", "before");
             StreamPtr w(OpenStream(folder_.Win("failing.txt").c_str(), kStreamWrite, compress));
             ASSERT_NE(w, nullptr);
             FailWritesAfter(*w, c.allowance);
@@ -764,8 +766,8 @@ TEST_F(StreamFileTest, FailedWritesAreKeptToTheClose) {
             EXPECT_TRUE(w->HasWriteError());
             EXPECT_FALSE(w->Printf("%s", "")) << "even an empty write answers the failure";
             EXPECT_FALSE(w->Close());
-            const std::string bytes = Read("failing.txt");
-            EXPECT_EQ(compress ? Gunzip(bytes) : bytes, c.kept);
+            // The partial text never replaces the file.
+            EXPECT_EQ(Read("failing.txt"), "before");
         }
     }
     // Opened again, a stream writes afresh.
@@ -776,6 +778,102 @@ TEST_F(StreamFileTest, FailedWritesAreKeptToTheClose) {
     EXPECT_FALSE(again.Close());
     ASSERT_TRUE(again.Open(folder_.Win("failing.txt").c_str(), "wb"));
     EXPECT_FALSE(again.HasWriteError());
+}
+
+// The names of the files in a host folder, sorted.
+std::vector<std::string> FilesIn(const std::string& host) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(host)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(StreamFileTest, WritingReplacesTheFileOnlyOnACleanClose) {
+    enum class End { kClose, kDestroy, kAbandon, kFailedWrite };
+    struct Case {
+        const char* label;
+        uint32_t flags;
+        End end;
+        const char* after;  // the text of the file afterwards
+    };
+    const Case cases[] = {
+        {"written and closed", kStreamWrite, End::kClose, "new\n"},
+        {"appended and closed", kStreamAppend, End::kClose, "old\nnew\n"},
+        {"destroyed without a close", kStreamWrite, End::kDestroy, "old\n"},
+        {"abandoned, then closed", kStreamWrite, End::kAbandon, "old\n"},
+        {"a failed write, then closed", kStreamWrite, End::kFailedWrite, "old\n"},
+        {"appending destroyed without a close", kStreamAppend, End::kDestroy, "old\n"},
+        {"appending abandoned", kStreamAppend, End::kAbandon, "old\n"},
+    };
+    for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.label << (compress ? " (gzip)" : " (plain)"));
+            folder_.MakeFolder("out");
+            const std::string old = compress ? Gzip("old\n") : "old\n";
+            Put("out/scene.pz3", old);
+            StreamPtr w(OpenStream(folder_.Win("out\\scene.pz3").c_str(), c.flags, compress));
+            ASSERT_NE(w, nullptr);
+            EXPECT_STREQ(w->path, folder_.Win("out\\scene.pz3").c_str());
+            EXPECT_TRUE(w->IsReplacing());
+            if (c.end == End::kFailedWrite) FailWritesAfter(*w, 2);
+            EXPECT_EQ(w->Printf("new\n"), c.end != End::kFailedWrite);
+            // While it is written, the file keeps its old bytes; the text goes
+            // to one temporary file beside it.
+            EXPECT_EQ(Read("out/scene.pz3"), old);
+            EXPECT_EQ(FilesIn(folder_.Host("out")).size(), 2u);
+            if (c.end == End::kAbandon) w->Abandon();
+            if (c.end == End::kDestroy)
+                w.reset();
+            else
+                EXPECT_EQ(w->Close(), c.end == End::kClose);
+            w.reset();
+            // Read as the engine reads it: appended gzip is a second member.
+            StreamPtr r(OpenStream(folder_.Win("out\\scene.pz3").c_str(), kStreamRead, 0));
+            ASSERT_NE(r, nullptr);
+            std::string text;
+            for (int32_t ch = r->Getc(); ch != kStreamEnd; ch = r->Getc()) text += static_cast<char>(ch);
+            EXPECT_TRUE(r->Close());
+            r.reset();
+            EXPECT_EQ(text, c.after);
+            EXPECT_EQ(FilesIn(folder_.Host("out")), std::vector<std::string>{"scene.pz3"}) << "no temporary file stays";
+            std::filesystem::remove_all(folder_.Host("out"));
+        }
+    }
+}
+
+TEST_F(StreamFileTest, WritingRefusesWhatCannotBeReplacedAndMakesNothing) {
+    folder_.MakeFolder("out/dir");
+    Put("out/locked.pz3", "old");
+    ASSERT_TRUE(SetFileAttributesA(folder_.Win("out\\locked.pz3").c_str(), FILE_ATTRIBUTE_READONLY));
+    const struct {
+        const char* label;
+        std::string path;
+    } cases[] = {
+        {"read-only file", folder_.Win("out\\locked.pz3")},
+        {"folder", folder_.Win("out\\dir")},
+        {"missing folder", folder_.Win("out\\none\\new.pz3")},
+        {"name too long to keep", folder_.Win("out\\" + std::string(600, 'n'))},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t flags : {kStreamWrite, kStreamAppend}) {
+            SCOPED_TRACE(testing::Message() << c.label << " flags " << flags);
+            EXPECT_EQ(OpenStream(c.path.c_str(), flags, 0), nullptr);
+            EXPECT_EQ(OpenStream(c.path.c_str(), flags, 1), nullptr);
+            EXPECT_EQ(FilesIn(folder_.Host("out")), (std::vector<std::string>{"dir", "locked.pz3"}));
+        }
+    }
+    EXPECT_EQ(Read("out/locked.pz3"), "old");
+}
+
+TEST_F(StreamFileTest, AFileUnderAnotherCaseIsReplacedUnderItsOwnName) {
+    folder_.MakeFolder("out");
+    Put("out/Scene.PZ3", "old");
+    StreamPtr w(OpenStream(folder_.Win("OUT\\scene.pz3").c_str(), kStreamWrite, 0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Printf("new"));
+    EXPECT_TRUE(w->Close());
+    EXPECT_EQ(FilesIn(folder_.Host("out")), std::vector<std::string>{"Scene.PZ3"});
+    EXPECT_EQ(Read("out/Scene.PZ3"), "new");
 }
 
 }  // namespace

@@ -293,6 +293,14 @@ TEST_F(ObjWriterTest, CompressedOutputAndTheStaleTwin) {
     EXPECT_EQ(WriteObjGeometry(folder_.Win("Elsewhere\\ball.obj").c_str(), g.get()), 1);
     EXPECT_TRUE(folder_.Exists("Elsewhere/ball.obz"));
     EXPECT_FALSE(IsGzip(Read("Elsewhere/ball.obj")));
+
+    // A write that fails leaves the twin alone: it may be the only copy.
+    folder_.MakeFile("Voriz/geom/locked.obj", "old");
+    folder_.MakeFile("Voriz/geom/locked.obz", "only copy");
+    ASSERT_TRUE(SetFileAttributesA(folder_.Win("Voriz\\geom\\locked.obj").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(WriteObjGeometry(folder_.Win("Voriz\\geom\\locked.obj").c_str(), g.get()), 0);
+    EXPECT_EQ(Read("Voriz/geom/locked.obz"), "only copy");
+    EXPECT_EQ(Read("Voriz/geom/locked.obj"), "old");
 }
 
 TEST_F(ObjWriterTest, FailuresGiveZero) {

@@ -79,11 +79,13 @@ TEST_F(OpenSceneStreamTest, WritesOnlyInsideWritableFolders) {
     StreamPtr s(OpenSceneStream(":out.pz2", 1, nullptr, 1));
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->Printf("first\n"));
+    EXPECT_TRUE(s->Close());
     s.reset();
     GetFileIoState().SceneFileOptions = kOptionAppend;
     s.reset(OpenSceneStream(":out.pz2", 1, nullptr, 1));
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->Printf("second\n"));
+    EXPECT_TRUE(s->Close());
     s.reset();
     EXPECT_EQ(Read("Voriz/out.pz2"), "first\nsecond\n");
 
@@ -92,6 +94,7 @@ TEST_F(OpenSceneStreamTest, WritesOnlyInsideWritableFolders) {
     s.reset(OpenSceneStream(":packed.pz2", 1, nullptr, 1));
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->Printf("zipped\n"));
+    EXPECT_TRUE(s->Close());
     s.reset();
     EXPECT_EQ(Gunzip(Read("Voriz/packed.pz2")), "zipped\n");
 }

@@ -35,6 +35,14 @@ protected:
         return static_cast<Figure*>(scene_->figures->GetAt(1));
     }
     bool InUniverse(const Actor* actor) const { return scene_->actors->Contains(actor); }
+    // A new scene with its universe in place of the old one; no texts shown.
+    void FreshScene() {
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+        scene_->rootActor = universe_;
+        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+        sink_.texts.clear();
+    }
 };
 
 TEST_F(FigureBlockTest, FigureGathersItsActorsOutOfTheUniverseList) {
@@ -212,23 +220,79 @@ TEST_F(FigureBlockTest, ParentCyclesAreRefusedAndTheReadGoesOn) {
     int32_t depth = 0;
     for (Actor* a = Find("ball"); a && depth < 10; a = a->parent) ++depth;
     EXPECT_EQ(depth, 5);  // ball, head, chest, hip, UNIVERSE
+    // One report for the block, naming the first refused line.
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m58 addChild hip head"});
 }
 
-TEST_F(FigureBlockTest, ActorOfAnotherFigureMovesOver) {
-    // The second figure names the first one's chest: the chest leaves the
-    // first figure, so each actor has one owner.
-    ASSERT_EQ(Read("figure\n{\nroot hip\naddChild chest\n hip\n}\nfigure\n{\nroot chest\naddChild head\n chest\n}\n"), 0);
+// Lines that would leave the figure in a state no written file gives back
+// (a part outside it, an old root cut loose, another figure's part taken
+// from under its children) are refused with one report per block; the
+// lines after them are read. Each case reads hip > chest > head and then
+// the refused line, then "addChildProp ball head" and "displayOn 0".
+TEST_F(FigureBlockTest, LinesNamingPartsOutsideTheFigureAreRefused) {
+    const std::string tree = "root hip\naddChild chest\n hip\naddChild head\n chest\n";
+    const struct {
+        const char* label;
+        std::string before;  // blocks read ahead of the figure's
+        std::string line;
+        const char* report;
+    } cases[] = {
+        {"child of a part outside", "", "addChild chest\n ball", "m58 addChild chest ball"},
+        {"child of a part of no block", "actor loose\n{\n}\n", "addChild chest\n loose",
+         "m58 addChild chest loose"},
+        {"a second root below the first", "", "root chest", "m58 root chest"},
+        {"a second root outside", "", "root ball", "m58 root ball"},
+        {"a weld with a part outside", "", "weld chest\n ball", "m58 weld chest ball"},
+        {"a weld from a part outside", "", "weld ball\n chest", "m58 weld ball chest"},
+        {"a root of another figure", "figure\n{\nroot spine\n}\n", "root spine", "m58 root spine"},
+        {"a child of another figure", "figure\n{\nroot spine\n}\n", "addChild spine\n head",
+         "m58 addChild spine head"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FreshScene();
+        ASSERT_EQ(Read(c.before + "figure\n{\n" + tree + c.line + "\naddChild chest\n ghost\n" +
+                           "addChildProp ball\n head\ndisplayOn 0\n}\n",
+                       std::string(kParts) + "actor spine\n{\n}\n"),
+                  0);
+        auto* figure = static_cast<Figure*>(scene_->figures->GetAt(scene_->figures->Count()));
+        Actor* hip = Find("hip");
+        Actor* chest = Find("chest");
+        Actor* head = Find("head");
+        Actor* ball = Find("ball");
+        EXPECT_EQ(figure->rootActor, hip);
+        EXPECT_EQ(chest->parent, hip);
+        EXPECT_EQ(head->parent, chest);
+        EXPECT_EQ(ball->parent, head);
+        EXPECT_EQ(figure->actors->Count(), 4);  // hip, chest, head, ball
+        EXPECT_EQ(chest->weldCount, 0);
+        EXPECT_EQ(ball->weldCount, 0);
+        EXPECT_EQ(figure->displayOn, 0);
+        if (scene_->figures->Count() == 2) {
+            Actor* spine = Find("spine");
+            EXPECT_EQ(static_cast<Figure*>(scene_->figures->GetAt(1))->rootActor, spine);
+            EXPECT_EQ(spine->figure, scene_->figures->GetAt(1));
+        }
+        EXPECT_EQ(sink_.texts, std::vector<std::string>{c.report});
+    }
+}
+
+// A figure naming another figure's part leaves it where it is: taking it
+// would leave the first figure's parts below a part of the second.
+TEST_F(FigureBlockTest, ActorOfAnotherFigureStaysThere) {
+    ASSERT_EQ(Read("figure\n{\nroot hip\naddChild chest\n hip\naddChild head\n chest\n}\n"
+                   "figure\n{\nroot chest\naddChild head\n chest\n}\n"),
+              0);
     ASSERT_EQ(scene_->figures->Count(), 2);
     auto* first = static_cast<Figure*>(scene_->figures->GetAt(1));
     auto* second = static_cast<Figure*>(scene_->figures->GetAt(2));
     Actor* chest = Find("chest");
-    EXPECT_EQ(chest->figure, second);
-    EXPECT_EQ(second->rootActor, chest);
-    EXPECT_FALSE(first->actors->Contains(chest));
-    EXPECT_TRUE(second->actors->Contains(chest));
-    EXPECT_EQ(first->actors->Count(), 1);
-    EXPECT_EQ(second->actors->Count(), 2);
-    EXPECT_FALSE(InUniverse(chest));
+    EXPECT_EQ(chest->figure, first);
+    EXPECT_EQ(second->rootActor, nullptr);
+    EXPECT_EQ(first->actors->Count(), 3);
+    EXPECT_EQ(second->actors->Count(), 0);
+    EXPECT_EQ(Find("head")->parent, chest);
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m58 root chest"});
 }
 
 TEST_F(FigureBlockTest, WeldDefaultPickAndStartupScript) {

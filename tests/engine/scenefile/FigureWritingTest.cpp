@@ -358,7 +358,10 @@ TEST_F(FigureWritingTest, FigureRoundTrip) {
     out.Printf("version\n{\nnumber 4.2\n}\n");
     WriteFigureDeclarationsCallback(figure, &out);
     WriteFigureDataCallback(figure, &out);
-    EXPECT_EQ(out.text.find("0.9"), std::string::npos) << out.text;
+    // Its weight is written nowhere (the figure's material colours are drawn
+    // at random, so only a weight line can tell).
+    EXPECT_EQ(out.text.find("linkWeight 3 "), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find(" 0.9\n"), std::string::npos) << out.text;
 
     FreshScene();
     ASSERT_EQ(Read(out.text), 0);

@@ -11,25 +11,11 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 namespace {
 
 using MovieKeysSceneFileTest = SceneFileTest;
-
-// A 30-frame movie at -5 frames per second (as a file may store it),
-// current frame 12, and prop ball whose yTran is keyed 0 at 0, 2 at 10 and
-// 4 at 20.
-const char kBallScene[] =
-    "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
-    "movieInfo\n\t{\n\tnumFrames 30\n\tloopStart 0\n\tloopEnd 29\n\tcurrentFrame 12\n\tframesPerSec -5\n\t}\n"
-    "actor UNIVERSE\n\t{\n\ton\n\t}\n"
-    "prop ball\n\t{\n\tstorageOffset 0 0 0\n\t}\n"
-    "prop ball\n\t{\n\tname ball\n\ton\n\tparent UNIVERSE\n"
-    "\tchannels\n\t\t{\n\t\ttranslateY yTran\n\t\t\t{\n\t\t\tname yTran\n\t\t\tinitValue 0\n"
-    "\t\t\thidden 0\n\t\t\tforceLimits 0\n\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n"
-    "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  0\n\t\t\t\tk  10  2\n\t\t\t\tk  20  4\n\t\t\t\t}\n"
-    "\t\t\t}\n\t\t}\n\t}\n"
-    "doc\n\t{\n\taddActor UNIVERSE\n\taddActor ball\n\trootActor UNIVERSE\n\t}\n}\n";
 
 std::vector<std::pair<int32_t, float>> Keys(const KeyTrack* track) {
     std::vector<std::pair<int32_t, float>> keys;

@@ -22,8 +22,10 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/ObjList.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
 #include "engine/scene/SketchSettings.h"
 #include "engine/scene/SoundTrack.h"
 #include "engine/scene/TypeCode.h"
@@ -42,19 +44,31 @@ inline std::string SectionDump(const Actor& a, bool withChannels = true) {
         a.flags & kWrittenFlags, a.dynamicsLock, a.includeInDepthCue, a.displayOrigin, a.displayMode);
     Add(out, "parent %s smart %d inky %s nonInky %s conform %s\n", NameOf(a.parent), a.UsesSmartParent() ? 1 : 0,
         NameOf(a.inkyParent), NameOf(a.nonInkyParent), NameOf(a.conformTarget));
-    for (const Vec3* v : {&a.endPoint, &a.origin, &a.orientation, &a.storageOffset})
+    // The storage offset goes with a geometry source's lines: an actor
+    // without one takes the handler offset in force when it is made.
+    for (const Vec3* v : {&a.endPoint, &a.origin, &a.orientation, &a.storageOffset}) {
+        if (v == &a.storageOffset && a.geometrySourceKind == kGeometrySourceNone) continue;
         Add(out, "  %s %s %s\n", N(v->x).c_str(), N(v->y).c_str(), N(v->z).c_str());
+    }
     Add(out, "source %d %d %d %d %s %s default %s\n", a.geometrySourceKind, a.geometrySourceId,
         a.geometrySourceVolume, a.geometrySourceFolder, a.geometrySourceName, a.geometrySourcePath, a.defaultGeomName);
     for (int32_t i = 1; i <= a.AlternateGeomCount(); ++i) {
         const auto* alt = static_cast<const AlternateGeom*>(a.alternateGeoms->GetAt(i));
         Add(out, "alternate %s %s %s %d\n", alt->blockName, alt->name, alt->path, alt->number);
     }
-    // Materials as written: a prop's, or a body part's own.
+    // Materials as written: a prop's, or a body part's own. A map index
+    // counts the maps in the order a read met them: with a map library
+    // installed the map's name is what the file carries.
+    const ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    auto map = [maps](int32_t index, bool bump) {
+        const MapEntry* entry = !maps ? nullptr : bump ? maps->GetBump(index) : maps->GetImage(index);
+        return entry ? std::string(entry->name) : std::to_string(index);
+    };
     for (const MaterialRecord* m = a.materials; m && (a.IsKind(kPropFamily) || (a.flags & kActorCustomMaterial));
          m = m->next)
-        Add(out, "material %s %s %s maps %d %d %d %d\n", m->name, N(m->KdColor[0]).c_str(), N(m->KdColor[1]).c_str(),
-            m->textureMap, m->bumpMap, m->reflectionMap, m->transparencyMap);
+        Add(out, "material %s %s %s maps %s %s %s %s\n", m->name, N(m->KdColor[0]).c_str(), N(m->KdColor[1]).c_str(),
+            map(m->textureMap, false).c_str(), map(m->bumpMap, true).c_str(), map(m->reflectionMap, false).c_str(),
+            map(m->transparencyMap, false).c_str());
     if (a.geometry) Add(out, "mesh %d %d\n", a.geometry->vertexCount, a.geometry->polygonCount);
     if (a.IsKind(kZonePropFamily)) {
         const auto& zone = static_cast<const ZoneProp&>(a);

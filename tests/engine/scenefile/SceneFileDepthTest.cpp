@@ -5,7 +5,6 @@
 // sets.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/actors/Actor.h"
@@ -15,41 +14,12 @@
 #include "engine/scene/SceneTreeNode.h"
 #include "engine/scene/SceneTreeVisitor.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 namespace {
 
 constexpr int kChain = 100000;
 constexpr int kTranslateEvery = 1000;  // every 1,000th prop moves up by 1
-
-void Append(std::string& text, const char* format, int a, int b = 0) {
-    char line[160];
-    const int n = std::snprintf(line, sizeof line, format, a, b);
-    text.append(line, static_cast<size_t>(n));
-}
-
-// Prop p0 hangs from UNIVERSE, prop pi from p(i-1); the props with
-// i % 1000 == 0 carry a translateY channel keyed to 1 at frame 0.
-std::string ChainScene() {
-    std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n";
-    for (int i = 0; i < kChain; ++i) Append(text, "prop p%d\n\t{\n\tstorageOffset 0 0 0\n\t}\n", i);
-    for (int i = 0; i < kChain; ++i) {
-        Append(text, "prop p%d\n\t{\n\tname p%d\n\ton\n", i, i);
-        if (i == 0)
-            text += "\tparent UNIVERSE\n";
-        else
-            Append(text, "\tparent p%d\n", i - 1);
-        if (i % kTranslateEvery == 0) {
-            text += "\tchannels\n\t\t{\n\t\ttranslateY yTran\n\t\t\t{\n\t\t\tname yTran\n\t\t\tinitValue 0\n";
-            text += "\t\t\thidden 0\n\t\t\tforceLimits 0\n\t\t\tmin -100000\n\t\t\tmax 100000\n\t\t\ttrackingScale 1\n";
-            text += "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  1\n\t\t\t\t}\n\t\t\t}\n\t\t}\n";
-        }
-        text += "\t}\n";
-    }
-    text += "doc\n\t{\n\taddActor UNIVERSE\n";
-    for (int i = 0; i < kChain; ++i) Append(text, "\taddActor p%d\n", i);
-    text += "\trootActor UNIVERSE\n\t}\n}\n";
-    return text;
-}
 
 // Counts the actor nodes and the deepest nesting of BeginNode / EndNode.
 class DepthVisitor : public SceneTreeVisitor {
@@ -71,7 +41,7 @@ public:
 class SceneFileDepthTest : public SceneFileTest {};
 
 TEST_F(SceneFileDepthTest, ChainOfOneHundredThousandPropsReadsPosesAndBuildsItsTree) {
-    const std::string text = ChainScene();
+    const std::string text = ChainScene(kChain, kTranslateEvery);
     RunWithStack(kEightMegabyteStack, [&] {
         ASSERT_EQ(ReadText(text), 0);
         Actor* last = scene_->FindActorByName("p99999");

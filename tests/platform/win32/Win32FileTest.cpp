@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/win32/Win32Error.h"
@@ -276,6 +277,106 @@ TEST(Win32FileTest, AttributesOfAReplacedFileAreForgotten) {
     folder.MakeFile("other.txt", "b");
     folder.MakeFile("f.txt", "c");
     EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST(Win32FileTest, MoveFileExReplacesInOneStepAndKeepsTheReadOnlyRule) {
+    constexpr uint32_t kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    struct Case {
+        const char* label;
+        const char* target;  // name moved to ("" when it is not made first)
+        const char* made;    // the file made under that name first (null: none; "/" a folder)
+        bool readOnly;
+        uint32_t flags;
+        bool moves;
+        uint32_t error;
+        const char* found;  // the file that holds the new data afterwards (null: none)
+    };
+    const Case cases[] = {
+        {"new name", "new.txt", nullptr, false, 0, true, ERROR_SUCCESS, "new.txt"},
+        {"existing, not replacing", "old.txt", "old.txt", false, 0, false, ERROR_ALREADY_EXISTS, nullptr},
+        {"existing, replacing", "old.txt", "old.txt", false, kReplace, true, ERROR_SUCCESS, "old.txt"},
+        {"existing in another case", "OLD.TXT", "Old.txt", false, kReplace, true, ERROR_SUCCESS, "Old.txt"},
+        {"read-only target", "old.txt", "old.txt", true, kReplace, false, ERROR_ACCESS_DENIED, nullptr},
+        {"folder target", "dir", "/", false, kReplace, false, ERROR_ACCESS_DENIED, nullptr},
+        {"missing folder", "no\\new.txt", nullptr, false, kReplace, false, ERROR_PATH_NOT_FOUND, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Win32TestFolder folder;
+        folder.MakeFile("src.txt", "new");
+        if (c.made && std::string(c.made) == "/")
+            folder.MakeFolder(c.target);
+        else if (c.made)
+            folder.MakeFile(c.made, "old");
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesA(folder.Win(c.made).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        EXPECT_EQ(MoveFileExA(folder.Win("src.txt").c_str(), folder.Win(c.target).c_str(), c.flags), c.moves);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(folder.Exists("src.txt"), !c.moves);
+        if (c.found) {
+            EXPECT_EQ(folder.Read(c.found), "new");
+        } else if (c.made && std::string(c.made) != "/") {
+            EXPECT_EQ(folder.Read(c.made), "old");
+        }
+        // Never a second file beside one under another case.
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Host())) files += entry.is_regular_file();
+        EXPECT_EQ(files, c.moves ? 1u : (c.made && std::string(c.made) != "/" ? 2u : 1u));
+    }
+}
+
+// A replaced file's permission bits stay as they were, whatever the moved
+// file had (a temporary file is made 0600); a new name keeps the moved
+// file's own.
+TEST(Win32FileTest, MoveFileExKeepsTheReplacedFilesPermissions) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* label;
+        bool existing;
+        fs::perms target;
+        fs::perms expected;
+    } cases[] = {
+        {"shared reading", true, fs::perms(0644), fs::perms(0644)},
+        {"group reading", true, fs::perms(0640), fs::perms(0640)},
+        {"executable bits too", true, fs::perms(0755), fs::perms(0755)},
+        {"new name", false, fs::perms(0), fs::perms(0600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Win32TestFolder folder;
+        folder.MakeFile("src.txt", "new");
+        fs::permissions(folder.Host("src.txt"), fs::perms(0600));
+        if (c.existing) {
+            folder.MakeFile("old.txt", "old");
+            fs::permissions(folder.Host("old.txt"), c.target);
+        }
+        ASSERT_TRUE(MoveFileExA(folder.Win("src.txt").c_str(), folder.Win("old.txt").c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        EXPECT_EQ(folder.Read("old.txt"), "new");
+        EXPECT_EQ(fs::status(folder.Host("old.txt")).permissions() & fs::perms::all, c.expected);
+    }
+}
+
+TEST(Win32FileTest, MoveFileExTakesTheKeptAttributesAlongAndRespectsOpenHandles) {
+    Win32TestFolder folder;
+    folder.MakeFile("src.txt", "new");
+    folder.MakeFile("dst.txt", "old");
+    const std::string src = folder.Win("src.txt");
+    const std::string dst = folder.Win("dst.txt");
+    ASSERT_TRUE(SetFileAttributesA(src.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    HANDLE held = Open(dst, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(folder.Read("dst.txt"), "old");
+    CloseHandle(held);
+    ASSERT_TRUE(MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetFileAttributesA(dst.c_str()), FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(MoveFileExA(nullptr, dst.c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+// Whole scenes written and read back: a scene read as the host reads it (S1)
+// is written (W1, plain and gzip), read into a new scene (S2) and written
+// again (W2). W1 and W2 are equal byte for byte, and the canonical dumps of
+// S1 and S2 are equal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/actors/Actor.h"
+#include "engine/figures/Figure.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/FileIoStateTesting.h"
+#include "engine/fileio/GeometryCache.h"
+#include "engine/fileio/OpenSceneStream.h"
+#include "engine/fileio/OpenStream.h"
+#include "engine/names/LocalizedNames.h"
+#include "engine/names/NamesState.h"
+#include "engine/port/DualPathSpec.h"
+#include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/SceneState.h"
+#include "engine/scenefile/SceneWriter.h"
+#include "tests/engine/scenefile/SceneDumpTestSupport.h"
+#include "tests/engine/scenefile/SceneFileTestData.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
+
+#ifdef VORIZ_PORT_RESOURCE_FILE
+
+namespace {
+
+// The canonical dump of a scene: the movie, every universe-level actor and
+// every figure with its actors, the sketch settings and the animation sets,
+// walked from the model.
+std::string SceneDump(const Scene& scene) {
+    std::string out = MovieDump(*scene.movieInfo);
+    for (int32_t i = 1; scene.actors && i <= scene.actors->Count(); ++i)
+        out += SectionDump(*static_cast<const Actor*>(scene.actors->GetAt(i)));
+    for (int32_t f = 1; scene.figures && f <= scene.figures->Count(); ++f) {
+        const auto* figure = static_cast<const Figure*>(scene.figures->GetAt(f));
+        out += FigureDump(*figure);
+        for (int32_t i = 1; figure->actors && i <= figure->actors->Count(); ++i)
+            out += SectionDump(*static_cast<const Actor*>(figure->actors->GetAt(i)));
+    }
+    if (scene.sketchSettings) out += SketchDump(*scene.sketchSettings);
+    return out + AnimSetsDump(scene);
+}
+
+class SceneRoundTripTest : public SceneFileTest {
+protected:
+    // The host's string lists and localised names: the port resource file
+    // built from data/, loaded as an engine universe starts.
+    void SetUp() override {
+        SceneFileTest::SetUp();
+        resources_ = std::make_unique<PortResourceFileScope>();
+        ASSERT_TRUE(resources_->Opened());
+        LoadLocalizedNames();
+        GetFileIoState().geometryCache = &cache_;
+        NewScene();
+    }
+    void TearDown() override {
+        Forget();
+        scene_.reset();  // while the cache is installed: meshes it holds are its own
+        maps_.reset();
+        GetFileIoState().geometryCache = nullptr;
+        resources_.reset();
+        SceneFileTest::TearDown();
+    }
+    void Forget() {
+        SceneState& state = GetSceneState();
+        state.CurrentScene = nullptr;
+        state.CurrentMovieInfo = nullptr;
+        state.ImageMaps = nullptr;
+    }
+    // A new empty scene in place of the old one, as the host makes it.
+    void NewScene() {
+        Forget();
+        scene_.reset();
+        maps_.reset();
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        maps_ = std::make_unique<ImageMapLibrary>(scene_.get());
+        SceneState& state = GetSceneState();
+        state.ImageMaps = maps_.get();
+        state.CurrentScene = scene_.get();
+        state.CurrentMovieInfo = scene_->movieInfo;
+        GetFileIoState().SceneFileOptions = kReaderOptionsIdle;
+    }
+    // Reads the file name of the test folder the way the host does.
+    int32_t ReadAsHost(const std::string& name) {
+        DualPathSpec record;
+        const std::string path = folder_.Win(name);
+        EXPECT_LT(path.size(), sizeof record.winPath);
+        std::strncpy(record.winPath, path.c_str(), sizeof record.winPath - 1);
+        const int32_t result = scene_->ReadFile(0, &record);
+        GetFileIoState().SceneFileOptions = kReaderOptionsIdle;
+        return result;
+    }
+    // Writes the scene to Voriz\name; its text (unpacked when gzip).
+    std::string Write(const std::string& name) {
+        std::unique_ptr<FileStream> stream(OpenSceneStream(nullptr, 1, folder_.Win("Voriz\\" + name).c_str(), 1));
+        EXPECT_NE(stream, nullptr);
+        if (!stream) return "";
+        EXPECT_TRUE(WriteScene(scene_.get(), stream.get(), 0));
+        stream.reset();
+        return Read("Voriz/" + name);
+    }
+    // S1 from name, then W1, S2, W2 as above, plain and gzip; with
+    // oneMore, W2 and a third write W3 are compared instead (an older
+    // file's first read repairs what the first write then carries).
+    void RoundTrip(const std::string& name, bool oneMore = false) {
+        for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(compress ? "gzip" : "plain");
+            NewScene();
+            ASSERT_EQ(ReadAsHost(name), 0);
+            EXPECT_TRUE(sink_.alerts.empty());
+            EXPECT_TRUE(sink_.texts.empty());
+            SetCompressOutput(compress);
+            std::string first = Write("w1.pz3");
+            std::string firstDump = SceneDump(*scene_);
+            NewScene();
+            ASSERT_EQ(ReadAsHost("Voriz\\w1.pz3"), 0);
+            std::string second = Write("w2.pz3");
+            if (oneMore) {
+                first = second;
+                firstDump = SceneDump(*scene_);
+                NewScene();
+                ASSERT_EQ(ReadAsHost("Voriz\\w2.pz3"), 0);
+                second = Write("w3.pz3");
+            }
+            SetCompressOutput(0);
+            EXPECT_EQ(IsGzip(first), compress != 0);
+            EXPECT_EQ(first, second) << (compress ? Gunzip(first) : first);
+            EXPECT_EQ(firstDump, SceneDump(*scene_));
+        }
+    }
+
+    NamesStateScope names_;
+    std::unique_ptr<PortResourceFileScope> resources_;
+    GeometryCache cache_;
+    std::unique_ptr<ImageMapLibrary> maps_;
+};
+
+TEST_F(SceneRoundTripTest, TheStickScene) {
+    namespace fs = std::filesystem;
+    fs::copy(SceneTestDataPath("Voriz"), folder_.Host("Voriz"),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    Put("Stick.pz3", ReadTestDataFile("Stick.pz3"));
+    RoundTrip("Stick.pz3");
+}
+
+// The reading tests' scenes that state version 4.2 and read with result 0
+// and no report.
+TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n"},
+        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Put("fixture.pz3", c.text);
+        RoundTrip("fixture.pz3");
+    }
+}
+
+#ifdef VORIZ_SAMPLE_DATA
+TEST_F(SceneRoundTripTest, TheSampleScene) {
+    namespace fs = std::filesystem;
+    const fs::path sample(VORIZ_SAMPLE_DATA);
+    fs::copy(sample / "Voriz", folder_.Host("Voriz"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy_file(sample / "Wave.pz3", folder_.Host("Wave.pz3"));
+    RoundTrip("Wave.pz3");
+}
+#endif
+
+}  // namespace
+
+#endif  // VORIZ_PORT_RESOURCE_FILE
