@@ -56,8 +56,9 @@ void ParseFloats(const char* text, float* values, int32_t count) {
     NumberSyntax syntax;
     syntax.scanfStrict = true;
     const char* at = text;
+    const char* const end = text + std::strlen(text);
     for (int32_t i = 0; i < count; ++i) values[i] = 0.0f;
-    for (int32_t i = 0; i < count && at; ++i) at = ParseFloat(at, values[i], syntax);
+    for (int32_t i = 0; i < count && at; ++i) at = ParseFloat(at, end, values[i], syntax);
 }
 
 // A count line's value: false for none, a negative or an overflowing one.
