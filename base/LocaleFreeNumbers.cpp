@@ -267,7 +267,12 @@ const char* ParseInteger(const char* first, const char* last, int64_t& value, bo
     if (p < last && (*p == '+' || *p == '-')) negative = *p++ == '-';
     if (p == last || !IsDigit(*p)) return nullptr;
     constexpr uint64_t kNegativeLimit = uint64_t{1} << 63;
+    // Eighteen digits stay below 10^18, short of the limit: no saturation
+    // to check before the nineteenth.
+    constexpr ptrdiff_t kUncheckedDigits = 18;
     uint64_t magnitude = 0;
+    const char* const unchecked = last - p > kUncheckedDigits ? p + kUncheckedDigits : last;
+    for (; p < unchecked && IsDigit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
     for (; p < last && IsDigit(*p); ++p) {
         const auto digit = static_cast<uint64_t>(*p - '0');
         magnitude = magnitude > (kNegativeLimit - digit) / 10 ? kNegativeLimit : magnitude * 10 + digit;

@@ -1,8 +1,10 @@
 #include "engine/channels/ChannelClassTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/ZoneChannel.h"
@@ -147,6 +149,29 @@ constexpr int32_t CountKeywords() {
 }
 static_assert(CountKeywords() == kChannelKeywordCount);
 
+// Every keyword with its row and place in the row, sorted by text; equal
+// texts keep table order, so a search finds the table's first.
+struct KeywordPlace {
+    std::string_view text;
+    int32_t row = 0;
+    int32_t index = 0;
+};
+
+constexpr bool PlaceBefore(const KeywordPlace& a, const KeywordPlace& b) {
+    if (a.text != b.text) return a.text < b.text;
+    return a.row != b.row ? a.row < b.row : a.index < b.index;
+}
+
+constexpr auto kKeywordPlaces = [] {
+    std::array<KeywordPlace, kChannelKeywordCount> places{};
+    size_t n = 0;
+    for (size_t r = 0; r < std::size(kChannelClasses); ++r)
+        for (int32_t i = 0; i < kChannelClasses[r].keywordCount; ++i)
+            places[n++] = {kChannelClasses[r].keywords[i].text, static_cast<int32_t>(r), i};
+    std::sort(places.begin(), places.end(), PlaceBefore);
+    return places;
+}();
+
 }  // namespace
 
 std::span<const ChannelClassInfo> ChannelClassTable() { return kChannelClasses; }
@@ -161,15 +186,13 @@ const ChannelClassInfo* FindChannelClass(TypeCode code) {
 const ChannelKeyword* FindChannelKeyword(const char* keyword, const ChannelClassInfo** row) {
     if (row) *row = nullptr;
     if (!keyword) return nullptr;
-    for (const ChannelClassInfo& info : kChannelClasses) {
-        for (int32_t i = 0; i < info.keywordCount; ++i) {
-            if (std::strcmp(info.keywords[i].text, keyword) == 0) {
-                if (row) *row = &info;
-                return &info.keywords[i];
-            }
-        }
-    }
-    return nullptr;
+    const std::string_view text(keyword);
+    const auto* at = std::lower_bound(kKeywordPlaces.begin(), kKeywordPlaces.end(), text,
+                                      [](const KeywordPlace& place, std::string_view t) { return place.text < t; });
+    if (at == kKeywordPlaces.end() || at->text != text) return nullptr;
+    const ChannelClassInfo& info = kChannelClasses[at->row];
+    if (row) *row = &info;
+    return &info.keywords[at->index];
 }
 
 const ChannelClassInfo* FindChannelClassByKeyword(const char* keyword, int32_t* kind) {

@@ -143,6 +143,26 @@ inline uint32_t SkipBlanks(const unsigned char* text, uint32_t i, uint32_t end) 
     return i;
 }
 
+// The count of characters from text on before the first LF, CR or NUL, at
+// most end; sixteen at a time where the text holds them.
+inline uint32_t LineTextLength(const unsigned char* text, uint32_t end) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    while (end - i >= 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)), _mm_cmpeq_epi8(c, nul));
+        const auto stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
+        if (stops != 0) return i + static_cast<uint32_t>(__builtin_ctz(stops));
+        i += 16;
+    }
+#endif
+    while (i < end && text[i] != '\n' && text[i] != '\r' && text[i] != '\0') ++i;
+    return i;
+}
+
 }  // namespace
 
 inline bool GzFileStream::BufferedStart(uint32_t* at) const {
@@ -236,25 +256,32 @@ int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
     uint32_t i = 0;
     int32_t held = kNoPushback;
     bool ended = n == limit;
-    while (!ended && i < available) {
-        const unsigned char c = from[i++];
-        buffer[n++] = static_cast<char>(c);
-        if (c == '\n' || c == '\0') {
+    if (!ended) {
+        // The characters before the line's end go across in one copy.
+        const uint32_t room = static_cast<uint32_t>(limit - n);
+        const uint32_t span = available < room ? available : room;
+        i = LineTextLength(from, span);
+        std::memcpy(buffer + n, from, i);
+        n += static_cast<int32_t>(i);
+        if (i < span) {
+            const unsigned char c = from[i++];
+            buffer[n++] = static_cast<char>(c);
             ended = true;
-        } else if (c == '\r') {
-            // The LF of a CR LF pair is taken while the terminator still fits;
-            // another character after the CR is read and held back.
-            if (n < limit) {
-                if (i == available) break;
-                const unsigned char next = from[i++];
-                if (next == '\n')
-                    buffer[n++] = '\n';
-                else
-                    held = next;
+            if (c == '\r' && n < limit) {
+                // The LF of a CR LF pair is taken while the terminator still
+                // fits; another character after the CR is read and held back.
+                if (i == available) {
+                    ended = false;
+                } else {
+                    const unsigned char next = from[i++];
+                    if (next == '\n')
+                        buffer[n++] = '\n';
+                    else
+                        held = next;
+                }
             }
-            ended = true;
-        } else if (n == limit) {
-            ended = true;
+        } else {
+            ended = n == limit;
         }
     }
     if (!ended) return FileStream::ReadLine(buffer, size);

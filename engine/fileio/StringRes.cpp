@@ -55,6 +55,8 @@ int16_t LoadStringRes(unsigned char* buffer, int32_t table, int32_t index) {
 
 void ExpandStringRes(char* text, size_t capacity) {
     if (!text || capacity < 1) return;
+    // Most text is no reference: its first character tells at once.
+    if (text[0] != kStringResWord[0]) return;
     // The word comes first, cut at a blank, a line end or the parenthesis.
     const char* at = text;
     const char* token = text;

@@ -2,6 +2,7 @@
 #include "engine/scenefile/InlineGeometry.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -56,8 +57,9 @@ void ParseFloats(const char* text, float* values, int32_t count) {
     NumberSyntax syntax;
     syntax.scanfStrict = true;
     const char* at = text;
+    const char* const end = text + std::strlen(text);
     for (int32_t i = 0; i < count; ++i) values[i] = 0.0f;
-    for (int32_t i = 0; i < count && at; ++i) at = ParseFloat(at, values[i], syntax);
+    for (int32_t i = 0; i < count && at; ++i) at = ParseFloat(at, end, values[i], syntax);
 }
 
 // A count line's value: false for none, a negative or an overflowing one.
@@ -104,7 +106,14 @@ int32_t ToIndex(int64_t number) {
 }
 
 int64_t LeadingNumber(const char* text) {
+    // Plain digits, the usual corner, add up here; blanks, a sign or a run
+    // of more than eighteen digits go the general way.
+    constexpr std::ptrdiff_t kPlainDigits = 18;
     int64_t value = 0;
+    const char* p = text;
+    for (; p - text < kPlainDigits && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    if (p != text && !(*p >= '0' && *p <= '9')) return value;
+    value = 0;
     return ParseInteger(text, value) ? value : 0;
 }
 

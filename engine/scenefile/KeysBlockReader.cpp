@@ -44,8 +44,8 @@ KeyFrame* CurrentKey(const KeywordReader* reader) {
 
 // The frame a "k" line stores at, or false when it stores nothing: a frame
 // below 0, or with the current-frame offset a sum outside the movie's frames.
-bool KeyFrameOf(int32_t read, int32_t* frame) {
-    if (Options() & (kOptionKeysFromCurrentFrame | kOptionKeysInFrameRange)) {
+bool KeyFrameOf(uint32_t options, int32_t read, int32_t* frame) {
+    if (options & (kOptionKeysFromCurrentFrame | kOptionKeysInFrameRange)) {
         // The sum in double: no overflow, and exact for every int32 frame.
         const double sum = std::trunc(static_cast<double>(CurrentMovieFrame()) + read);
         if (sum < 0.0 || sum >= static_cast<double>(CurrentMovieFrameCount())) return false;
@@ -57,8 +57,7 @@ bool KeyFrameOf(int32_t read, int32_t* frame) {
     return true;
 }
 
-void WidenReadFrames(int32_t frame) {
-    FileIoState& io = GetFileIoState();
+void WidenReadFrames(FileIoState& io, int32_t frame) {
     io.ReadFrameLow = std::min(io.ReadFrameLow, frame);
     io.ReadFrameHigh = std::max(io.ReadFrameHigh, frame);
 }
@@ -88,14 +87,15 @@ void* KeyLine(FileStream* stream, KeywordReader* reader, const char*, const char
     KeyTrack* track = channel ? channel->keyTrack : nullptr;
     if (!track) return nullptr;
     if (channel->IsDriver()) value = 0.0f;  // hand-pose drivers keep their keys at 0
-    const uint32_t options = Options();
+    FileIoState& io = GetFileIoState();
+    const uint32_t options = io.SceneFileOptions;
     if ((options & kOptionKeysOnlyIntoNewChannels) && !(options & kOptionChannelMadeByBlock)) return nullptr;
     int32_t frame = 0;
-    if (!KeyFrameOf(read, &frame)) {
+    if (!KeyFrameOf(options, read, &frame)) {
         keys->currentKey = kNoKey;
         return nullptr;
     }
-    WidenReadFrames(frame);
+    WidenReadFrames(io, frame);
 
     // Setting a value adds a key with the flags of the key before it, so the
     // key an offset frame asks for needs no separate step.

@@ -219,6 +219,33 @@ TEST_F(ChannelClassTableTest, CreationColumnsOfEveryKeyword) {
     EXPECT_EQ(FindChannelKeyword(nullptr, &row), nullptr);
 }
 
+// Each keyword of the table finds the first row and entry that hold it, and
+// texts next to a keyword (cut, longer, changed in one letter) find nothing.
+TEST_F(ChannelClassTableTest, KeywordLookupFindsTheTablesFirstEntry) {
+    for (const ChannelClassInfo& info : ChannelClassTable()) {
+        for (int32_t i = 0; i < info.keywordCount; ++i) {
+            const char* text = info.keywords[i].text;
+            const ChannelKeyword* first = nullptr;
+            const ChannelClassInfo* firstRow = nullptr;
+            for (const ChannelClassInfo& r : ChannelClassTable())
+                for (int32_t k = 0; k < r.keywordCount && !first; ++k)
+                    if (std::string(r.keywords[k].text) == text) {
+                        first = &r.keywords[k];
+                        firstRow = &r;
+                    }
+            const ChannelClassInfo* row = nullptr;
+            EXPECT_EQ(FindChannelKeyword(text, &row), first) << text;
+            EXPECT_EQ(row, firstRow) << text;
+        }
+    }
+    const char* const others[] = {"", "rotate", "rotateXX", "rotateW", "a", "zzz", "mtlTExp", "curves", " curve"};
+    for (const char* text : others) {
+        const ChannelClassInfo* row = &ChannelClassTable()[0];
+        EXPECT_EQ(FindChannelKeyword(text, &row), nullptr) << '"' << text << '"';
+        EXPECT_EQ(row, nullptr) << '"' << text << '"';
+    }
+}
+
 TEST_F(ChannelClassTableTest, KindForKeyword) {
     for (const KeywordCase& k : kKeywords) EXPECT_EQ(ChannelKindForKeyword(k.keyword), k.kind) << k.keyword;
     const struct {

@@ -312,6 +312,16 @@ TEST_P(StreamReadTest, ReadLine) {
         {"full buffer continues", "abcdef\n", 4, {"abc", "def", "\n"}},
         {"no room for the LF of CR LF", "ab\r\nc", 4, {"ab\r", "\n", "c"}},
         {"size below 2", "abc", 1, {"", ""}},
+        // Lines longer than a sixteen-character stretch, their ends on either
+        // side of one.
+        {"long LF", std::string(40, 'a') + "\nb", 64, {std::string(40, 'a') + "\n", "b"}},
+        {"LF first of a stretch", std::string(16, 'a') + "\n", 64, {std::string(16, 'a') + "\n"}},
+        {"CR last of a stretch", std::string(31, 'a') + "\rb", 64, {std::string(31, 'a') + "\r", "b"}},
+        {"long CR LF", std::string(20, 'a') + "\r\nb", 64, {std::string(20, 'a') + "\r\n", "b"}},
+        {"long line cut by the buffer", std::string(37, 'a') + "\n", 20,
+         {std::string(19, 'a'), std::string(18, 'a') + "\n", ""}},
+        {"long line ends at the buffer's end", std::string(18, 'a') + "\r\n", 20,
+         {std::string(18, 'a') + "\r", "\n", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -333,6 +343,16 @@ TEST_P(StreamReadTest, ReadLine) {
     EXPECT_STREQ(buffer, "ab");
     EXPECT_EQ(s->ReadLine(buffer, sizeof buffer), 2);
     EXPECT_STREQ(buffer, "cd");
+    // Also past the first sixteen characters.
+    std::string longZero(20, 'a');
+    longZero += '\0';
+    longZero += "cd";
+    StreamPtr t = Over(longZero);
+    char wide[64];
+    EXPECT_EQ(t->ReadLine(wide, sizeof wide), 21);
+    EXPECT_EQ(std::string(wide), std::string(20, 'a'));
+    EXPECT_EQ(t->ReadLine(wide, sizeof wide), 2);
+    EXPECT_STREQ(wide, "cd");
 }
 
 TEST_P(StreamReadTest, ReadRestOfLine) {

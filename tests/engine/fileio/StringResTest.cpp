@@ -44,6 +44,9 @@ TEST_F(StringResTest, ReferencesExpandInPlace) {
         {"no index", "GetStringRes(1028)", "GetStringRes(1028)"},
         {"index not a number", "GetStringRes(1028,x)", "GetStringRes(1028,x)"},
         {"the word alone", "GetStringRes", "GetStringRes"},
+        {"the word's start only", "GetString(1028,5)", "GetString(1028,5)"},
+        {"a longer word", "GetStringResX(1028,5)", "GetStringResX(1028,5)"},
+        {"its first letter alone", "G(1028,5)", "G(1028,5)"},
         {"index 0", "GetStringRes(1028,0)", "GetStringRes(1028,0)"},
         {"empty text", "", ""},
     };

@@ -136,6 +136,38 @@ TEST_F(InlineGeometryTest, VertexNumbersOutsideTheArrayHideTheirPolygon) {
     EXPECT_EQ(ValidateGeometry(g.get()), kGeometryValid);
 }
 
+// A corner number reads as the C library's strtoll reads it, whatever its
+// digits: the same vertex written in other ways, and numbers past the 32-
+// and 64-bit ranges, which must not wrap onto a vertex of the mesh.
+TEST_F(InlineGeometryTest, CornerNumbersReadWhole) {
+    const struct {
+        const char* label;
+        const char* line;
+        bool hidden;
+    } cases[] = {
+        {"plain", "f 1 2 3", false},
+        {"leading zeros", "f 0001 02 3", false},
+        {"more than eighteen digits of zeros", "f 000000000000000000001 2 0000000000000000000000003", false},
+        {"signs", "f +1 +2 +3", false},
+        {"text after the digits", "f 1x 2y 3z", false},
+        {"eighteen digits", "f 1 2 100000000000000001", true},
+        {"2^32 + 1", "f 1 2 4294967297", true},
+        {"2^63 + 1", "f 1 2 9223372036854775809", true},
+        {"2^64 + 1", "f 1 2 18446744073709551617", true},
+        {"2^64 + 1 after leading zeros", "f 1 2 0000018446744073709551617", true},
+    };
+    for (const auto& c : cases) {
+        GeometryPtr g = Block(std::string(kTriangle) + c.line);
+        ASSERT_NE(g, nullptr) << c.label;
+        ASSERT_EQ(g->polygonCount, 1) << c.label;
+        const GeometryPolygon* p = GeometryPolygonAt(g.get(), 0);
+        EXPECT_EQ((p->flags & kPolygonHidden) != 0, c.hidden) << c.label;
+        if (c.hidden) continue;
+        ASSERT_EQ(p->cornerCount, 3) << c.label;
+        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(g->cornerVertexIndices[p->firstCorner + k], k) << c.label;
+    }
+}
+
 TEST_F(InlineGeometryTest, MissingNumbersReadAsZero) {
     GeometryPtr g = Block("v 1\nv\nv 1 2 x\nvt 0.5\nvt\n");
     ASSERT_NE(g, nullptr);
