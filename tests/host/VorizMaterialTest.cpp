@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/KimbrelMesh.h"
+#include "tests/host/StreamBytes.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ using Voriz::VorizMaterial;
 using Voriz::VorizMatList;
 using Voriz::VorizNativeMaterial;
 
-std::vector<uint8_t> Written(GStreamable& object) {
-    opstream out;
-    out.writeStreamable(object);
-    EXPECT_TRUE(out.good());
-    return out.bytes();
-}
 
 VorizMaterial* NewMaterial(const char* label, bool editable, const char* object = "Figure 1",
                            const char* name = "skin") {
@@ -35,11 +30,6 @@ std::vector<std::string> Labels(const VorizMatList& list) {
     return labels;
 }
 
-uint32_t DWordAt(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, sizeof value);
-    return value;
-}
 
 // --- Class registrations ----------------------------------------------------------
 
