@@ -96,6 +96,52 @@ TEST(KimbrelMeshTest, ClearMaterialsKeepsEditableMaterialsInOrder) {
     EXPECT_STREQ(mesh.materials.Material(2)->label, "E / e");
 }
 
+class CountedMaterial : public VorizMaterial {
+public:
+    CountedMaterial(const char* text, int& deaths) : VorizMaterial(text, "", ""), deaths_(deaths) {}
+    ~CountedMaterial() override { ++deaths_; }
+
+private:
+    int& deaths_;
+};
+
+// Every part of the mesh deletes the whole of it, and with it each of its
+// materials once (the native material's table only refers to them).
+TEST(KimbrelMeshTest, EveryPartDeletesTheWholeMeshAndEachMaterialOnce) {
+    const auto made = [](int& deaths) {
+        auto* mesh = new KimbrelMesh;
+        auto* native = new VorizNativeMaterial;
+        mesh->attach_shader(native);
+        for (const bool editable : {true, false}) {
+            auto* material = new CountedMaterial(editable ? "kept" : "dropped", deaths);
+            material->editable = editable ? 1 : 0;
+            mesh->materials.Insert(material);
+            native->add_material(material);
+            native->get_entries_table()->shouldDelete = 0;
+        }
+        mesh->vorizTrack.set_interpolator(new GDoubleLoopInterpolator(new GLinearDoubleInterpolator));
+        mesh->vorizTrack.add_key(1.0);
+        return mesh;
+    };
+    struct Case {
+        const char* label;
+        void (*destroy)(KimbrelMesh*);
+    } const cases[] = {
+        {"the mesh", [](KimbrelMesh* m) { delete m; }},
+        {"the host object", [](KimbrelMesh* m) { delete static_cast<GRTTIObject*>(m); }},
+        {"the animatable part", [](KimbrelMesh* m) { delete static_cast<GAnimatableObject*>(m); }},
+        {"the mesh data", [](KimbrelMesh* m) { delete static_cast<Abs3Mesh*>(m); }},
+        {"the scene reader", [](KimbrelMesh* m) { delete static_cast<VorizSceneReader*>(m); }},
+        {"the metaclass", [](KimbrelMesh* m) { KimbrelMesh::metaclass_.destroy(static_cast<GRTTIObject*>(m)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int deaths = 0;
+        c.destroy(made(deaths));
+        EXPECT_EQ(deaths, 2);
+    }
+}
+
 // The flag the track's value becomes is the Voriz frame, even when nothing
 // can be built; a mesh without a scene tells nothing.
 TEST(KimbrelMeshTest, RebuildWithoutASceneKeepsTheFrameSilently) {
