@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/EngineBoundary.h"
+
 // The type records and metaclasses of the three classes are defined in
 // KimbrelMesh.cpp, beside the mesh's: the classes register in one order.
 
@@ -13,6 +15,17 @@ namespace {
 constexpr uint8_t kMaterialVersion = 0;
 constexpr long kMatListLimit = 0;
 constexpr long kMatListDelta = 4;
+
+// Runs the host's call on stream: an exception (no memory for a material
+// or a text) fails the stream and goes no further.
+template <class Stream, class Work>
+void StreamEntry(Stream& stream, Work&& work) {
+    if (CatchEngineExceptions([&] {
+            work();
+            return 0;
+        }) != 0)
+        stream.fail();
+}
 
 }  // namespace
 
@@ -33,15 +46,19 @@ VorizMaterial::VorizMaterial(const char* labelText, const char* objectName, cons
 VorizMaterial::~VorizMaterial() = default;
 
 void VorizMaterial::write(opstream& stream) {
-    stream.writeByte(kMaterialVersion);
-    Shader::write(stream);
-    stream << vorizObjectName << vorizMaterialName;
+    StreamEntry(stream, [&] {
+        stream.writeByte(kMaterialVersion);
+        Shader::write(stream);
+        stream << vorizObjectName << vorizMaterialName;
+    });
 }
 
 void VorizMaterial::read(ipstream& stream) {
-    stream.readByte();
-    Shader::read(stream);
-    stream >> vorizObjectName >> vorizMaterialName;
+    StreamEntry(stream, [&] {
+        stream.readByte();
+        Shader::read(stream);
+        stream >> vorizObjectName >> vorizMaterialName;
+    });
 }
 
 VorizMatList::VorizMatList() : GSortedCollection(kMatListLimit, kMatListDelta, 1) { duplicates = 1; }
@@ -63,27 +80,31 @@ VorizMaterial* VorizMatList::Material(long index) const {
 long VorizMatList::Insert(VorizMaterial* material) { return v_insert(AsListItem(material)); }
 
 void VorizMatList::write(opstream& stream) {
-    stream.writeByte(kMaterialVersion);
-    uint32_t editable = 0;
-    for (long i = 0; i < count; ++i) editable += Material(i)->editable ? 1u : 0u;
-    stream.writeDWord(editable);
-    for (long i = 0; i < count; ++i)
-        if (Material(i)->editable) stream.writeStreamable(*Material(i));
+    StreamEntry(stream, [&] {
+        stream.writeByte(kMaterialVersion);
+        uint32_t editable = 0;
+        for (long i = 0; i < count; ++i) editable += Material(i)->editable ? 1u : 0u;
+        stream.writeDWord(editable);
+        for (long i = 0; i < count; ++i)
+            if (Material(i)->editable) stream.writeStreamable(*Material(i));
+    });
 }
 
 void VorizMatList::read(ipstream& stream) {
-    stream.readByte();
-    const auto stored = static_cast<int32_t>(stream.readDWord());
-    // The count is not trusted: each material is made as its bytes come,
-    // and the first that cannot be read ends the list.
-    for (int32_t i = 0; i < stored && stream.good(); ++i) {
-        auto material = std::make_unique<VorizMaterial>();
-        stream.readStreamable(*material);
-        if (!stream.good()) break;
-        material->editable = 1;
-        Insert(material.get());  // owned by the list once in
-        static_cast<void>(material.release());
-    }
+    StreamEntry(stream, [&] {
+        stream.readByte();
+        const auto stored = static_cast<int32_t>(stream.readDWord());
+        // The count is not trusted: each material is made as its bytes
+        // come, and the first that cannot be read ends the list.
+        for (int32_t i = 0; i < stored && stream.good(); ++i) {
+            auto material = std::make_unique<VorizMaterial>();
+            stream.readStreamable(*material);
+            if (!stream.good()) break;
+            material->editable = 1;
+            Insert(material.get());  // owned by the list once in
+            static_cast<void>(material.release());
+        }
+    });
 }
 
 }  // namespace Voriz

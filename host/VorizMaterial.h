@@ -21,6 +21,8 @@
 //   trusts it: it stops at the first material that cannot be read, keeping
 //   those before it (the stream then stays failed). A material read is
 //   Editable and has no record.
+// The host calls read and write: an exception inside them (no memory for a
+// material) fails the stream and goes no further.
 #pragma once
 
 #include <cstdint>

@@ -433,27 +433,11 @@ constexpr char kSample[] = "T:\\Wave.pz3";
 // Live meshes over a copy of the sample Voriz folder (T:\Voriz) and scene
 // (T:\Wave.pz3, 30 frames), with the module's resources linked in and the
 // cache's universe started.
-class LiveMeshTest : public HostUniverseTest {
+class LiveMeshTest : public LinkedSampleTest {
 protected:
-    void SetUp() override {
-        HostUniverseTest::SetUp();
-        CopySample(*folder_);
-        HostResetStateForTesting();
-        HostInstallUi(&ui_);
-        HostSetDriveRoot('T', folder_->Host().c_str());
-        module_ = std::make_unique<LinkedModuleResources>();
-        ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
-    }
     void TearDown() override {
-        LoadedSceneCache& cache = TheLoadedSceneCache();
-        EXPECT_EQ(cache.count, 0) << "every mesh gave its scene back";
-        delete cache.universe;
-        cache.universe = nullptr;
-        module_.reset();
-        HostSetDriveRoot('T', nullptr);
-        HostInstallUi(nullptr);
-        HostResetStateForTesting();
-        HostUniverseTest::TearDown();
+        EXPECT_EQ(TheLoadedSceneCache().count, 0) << "every mesh gave its scene back";
+        LinkedSampleTest::TearDown();
     }
     // A mesh bound to the sample and fully built at frame.
     static std::unique_ptr<KimbrelMesh> Built(float frame, const char* file = kSample) {
@@ -490,9 +474,6 @@ protected:
         return n;
     }
 
-    MathStateScope math_;  // the sine table of the rotations
-    ScriptedHostUi ui_;
-    std::unique_ptr<LinkedModuleResources> module_;
 };
 
 // The five materials of the sample, sorted by label.
