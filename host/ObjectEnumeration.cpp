@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
@@ -260,6 +261,12 @@ bool ObjectIdList::Insert(uint32_t id) {
     if (at != ids_.end() && *at == id) return false;
     ids_.insert(at, id);
     return true;
+}
+
+void ObjectIdList::Assign(std::vector<uint32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids_ = std::move(ids);
 }
 
 bool ObjectIdList::Find(uint32_t id, int32_t* position) const {

@@ -195,6 +195,10 @@ public:
     void Clear() { ids_.clear(); }
     int32_t Count() const { return static_cast<int32_t>(ids_.size()); }
     uint32_t At(int32_t index) const { return ids_.at(static_cast<size_t>(index)); }
+    // The ids in ascending order.
+    const std::vector<uint32_t>& Ids() const { return ids_; }
+    // Takes ids in any order; duplicates are dropped.
+    void Assign(std::vector<uint32_t> ids);
 
 private:
     std::vector<uint32_t> ids_;

@@ -166,6 +166,9 @@ protected:
 #include "engine/math/MathStateTesting.h"
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
+#include "platform/host/HostProgram.h"
+#include "platform/host/HostTesting.h"
+#include "tests/host/ScriptedHostUi.h"
 
 // Copies the sample Voriz folder as Voriz (reading writes geometry-cache
 // companions beside the OBJ files) and the sample scene as Wave.pz3 into
@@ -198,5 +201,37 @@ protected:
     MathStateScope math_;  // the sine table of the rotations
     std::unique_ptr<LoadedSceneCache> cache_;
     VorizSceneInterface* scene_ = nullptr;
+};
+
+// The module's side over a copy of the sample (T:\Voriz and T:\Wave.pz3,
+// drive T: mapped for the host too): the host's state reset, a scripted user
+// interface installed, the module's resources linked in and the process-wide
+// cache's universe started; all of it undone after the test.
+class LinkedSampleTest : public HostUniverseTest {
+protected:
+    void SetUp() override {
+        HostUniverseTest::SetUp();
+        CopySample(*folder_);
+        HostResetStateForTesting();
+        HostInstallUi(&ui_);
+        HostSetDriveRoot('T', folder_->Host().c_str());
+        module_ = std::make_unique<LinkedModuleResources>();
+        ASSERT_NE(module_->instance(), nullptr);
+        ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    }
+    void TearDown() override {
+        LoadedSceneCache& cache = TheLoadedSceneCache();
+        delete cache.universe;
+        cache.universe = nullptr;
+        module_.reset();
+        HostSetDriveRoot('T', nullptr);
+        HostInstallUi(nullptr);
+        HostResetStateForTesting();
+        HostUniverseTest::TearDown();
+    }
+
+    MathStateScope math_;  // the sine table of the rotations
+    ScriptedHostUi ui_;
+    std::unique_ptr<LinkedModuleResources> module_;
 };
 #endif

@@ -43,11 +43,11 @@ constexpr uint32_t kStatisticsEdit = 1004;
 // registered as a module's, over a copy of the sample Voriz folder (T:\Voriz)
 // and two scenes: the sample (T:\Wave.pz3, 30 frames) and the same scene of
 // 10 frames (T:\Wave10.pz3).
-class ImporterTest : public HostUniverseTest {
+class ImporterTest : public LinkedSampleTest {
 protected:
     void SetUp() override {
-        HostUniverseTest::SetUp();
-        CopySample(*folder_);
+        LinkedSampleTest::SetUp();
+        if (HasFatalFailure()) return;
         std::ifstream in(folder_->Host("Wave.pz3"), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -57,26 +57,13 @@ protected:
         scene.replace(at, 12, "numFrames 10");
         std::ofstream(folder_->Host("Wave10.pz3"), std::ios::binary) << scene;
 
-        HostResetStateForTesting();
         QuillonResetStateForTesting();
         QuillonRecordTrackCalls(true);
-        HostInstallUi(&ui_);
-        HostSetDriveRoot('T', folder_->Host().c_str());
-        module_ = std::make_unique<LinkedModuleResources>();
-        ASSERT_NE(module_->instance(), nullptr);
-        ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
     }
     void TearDown() override {
         objects_.shut_down();
-        LoadedSceneCache& cache = TheLoadedSceneCache();
-        delete cache.universe;
-        cache.universe = nullptr;
-        module_.reset();
-        HostSetDriveRoot('T', nullptr);
-        HostInstallUi(nullptr);
-        HostResetStateForTesting();
         QuillonResetStateForTesting();
-        HostUniverseTest::TearDown();
+        LinkedSampleTest::TearDown();
     }
 
     // The imported mesh, or null when nothing was inserted.
@@ -100,9 +87,6 @@ protected:
     }
     static Actor* Ball() { return LoadedScene() ? LoadedScene()->FindActorByName("ball") : nullptr; }
 
-    MathStateScope math_;  // the sine table of the rotations
-    ScriptedHostUi ui_;
-    std::unique_ptr<LinkedModuleResources> module_;
     GCollection objects_{4, 4, 1};
 };
 
