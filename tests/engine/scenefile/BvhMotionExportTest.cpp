@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -541,6 +542,121 @@ TEST_F(BvhMotionExportTest, FailingWritesLeaveEverythingAsItWas) {
     EXPECT_EQ(ExportBvhMotionToStream(scene_.get(), stream.get(), kBvhExportRotations), kBvhExportOk);
     stream.reset();
     EXPECT_EQ(Read("Voriz/out.bvh"), Read("Voriz/whole.bvh"));
+}
+
+// The standard parts (BvhFigureTestSupport.h), their rotations in one of
+// the six orders each.
+std::vector<ExportPart> StandardExportParts() {
+    static const char* const kOrders[] = {"xyz", "yzx", "zxy", "yxz", "xzy", "zyx"};
+    std::vector<ExportPart> parts;
+    for (size_t i = 0; i < StandardBvhParts().size(); ++i) {
+        const BvhPartSpec& p = StandardBvhParts()[i];
+        parts.push_back({p.name, p.parent, p.origin, p.end, kOrders[i % 6]});
+    }
+    return parts;
+}
+
+// The rotation channel of axis (0 x, 1 y, 2 z) of a part.
+Channel* RotationOf(Figure* figure, const char* part, int32_t axis) {
+    static const char* const kNames[] = {"xrot", "yrot", "zrot"};
+    Actor* actor = figure->FindActorByInternalName(part);
+    return actor ? actor->FindChannelByName(kNames[axis]) : nullptr;
+}
+
+// Imports the BVH file Voriz/name onto the current figure from frame 0.
+int32_t ImportFile(Scene* scene, const std::string& windowsPath, int32_t scaleMode) {
+    std::unique_ptr<FileStream> stream(OpenStream(windowsPath.c_str(), kStreamRead, 0));
+    if (!stream) return -1;
+    return ImportBvhMotion(scene, stream.get(), new BvhMotion, 0, scaleMode, true);
+}
+
+// A figure animated over 30 frames (every part turned about all three axes
+// by 2 to 25 degrees, each in its own rotation order), exported with
+// rotations only and imported onto a copy of itself as raw transforms,
+// gives back every rotation at every frame. Rotations are built from the
+// engine's sine table on the way out of the figure and again in the reader:
+// three turns composed come back within a fiftieth of a degree (a wrong
+// order or sign is off by degrees).
+TEST_F(BvhMotionExportTest, RotationsComeBackThroughTheImport) {
+    constexpr float kRoundTripTolerance = 0.02f;
+    Figure* source = MakeFigure("Figure 1", StandardExportParts());
+    movie_->SetFrameCount(30, 0, false);
+    // Between 2 and 25 degrees, negative about y: the decomposition takes
+    // turns whose sine is below 0.005 (about 0.29 degrees) as none.
+    auto angle = [](size_t part, int32_t axis, int32_t frame) {
+        const float wave = std::sin(0.2f * static_cast<float>(frame) + static_cast<float>(part) + 2.0f * static_cast<float>(axis));
+        return (axis == 1 ? -1.0f : 1.0f) * (13.5f + 11.5f * wave);
+    };
+    static const char* const kNames[] = {"xrot", "yrot", "zrot"};
+    for (int32_t f = 0; f < 30; ++f)
+        for (size_t k = 0; k < StandardBvhParts().size(); ++k)
+            for (int32_t axis = 0; axis < 3; ++axis) SetKey(StandardBvhParts()[k].name, kNames[axis], f, angle(k, axis, f));
+    movie_->SetCurrentFrame(0, 0, false);
+    ASSERT_EQ(Export("round.bvh", kBvhExportRotations), kBvhExportOk);
+
+    Figure* copy = MakeFigure("Figure 2", StandardExportParts());
+    ASSERT_EQ(ImportFile(scene_.get(), Win("round.bvh"), kBvhScaleModeRaw), kBvhReadOk);
+    ASSERT_EQ(movie_->GetFrameCount(), 30);
+    for (const BvhPartSpec& part : StandardBvhParts()) {
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            Channel* from = RotationOf(source, part.name, axis);
+            Channel* to = RotationOf(copy, part.name, axis);
+            ASSERT_NE(from, nullptr);
+            ASSERT_NE(to, nullptr);
+            for (int32_t f = 0; f < 30; ++f) {
+                SCOPED_TRACE(std::string(part.name) + " " + kNames[axis] + " frame " + std::to_string(f));
+                EXPECT_NEAR(to->keyTrack->ValueAt(static_cast<float>(f)), from->keyTrack->ValueAt(static_cast<float>(f)),
+                            kRoundTripTolerance);
+            }
+        }
+    }
+}
+
+// bvh_example.bvh (75 frames) imported onto the figure and exported again:
+// the file reads back with a joint for every part, among them every part
+// that a joint of the capture drives, 75 frames, and at each frame the
+// parts' rotation values in the order of their CHANNELS lines.
+TEST_F(BvhMotionExportTest, CaptureImportedAndExportedReadsBack) {
+    Figure* figure = MakeFigure("Figure 1", StandardExportParts());
+    movie_->SetFrameCount(30, 0, false);
+    const std::string capture = PutVoriz("capture.bvh", BvhFixtureText("bvh_example.bvh"));
+    ASSERT_EQ(ImportFile(scene_.get(), capture, 1), kBvhReadOk);
+    ASSERT_EQ(movie_->GetFrameCount(), 75);
+
+    std::vector<std::string> mapped;
+    {
+        BvhMotion motion;
+        StreamPtr stream = OpenBvh(BvhFixtureText("bvh_example.bvh"));
+        ASSERT_EQ(motion.Read(stream.get()), kBvhReadOk);
+        motion.MapJointsToFigure(figure, true);
+        for (const BvhJoint* j = motion.firstJoint; j; j = j->next)
+            if (j->mappedActor) mapped.emplace_back(j->mappedActor->internalName);
+    }
+    ASSERT_GE(mapped.size(), 10u);
+
+    ASSERT_EQ(Export("again.bvh", kBvhExportRotations), kBvhExportOk);
+    BvhMotion back;
+    StreamPtr stream = OpenBvh(Read("Voriz/again.bvh"));
+    ASSERT_EQ(back.Read(stream.get()), kBvhReadOk);
+    EXPECT_EQ(back.frameCount, 75);
+    std::vector<std::string> joints;
+    for (const BvhJoint* j = back.firstJoint; j; j = j->next) joints.emplace_back(j->name);
+    EXPECT_EQ(joints.size(), StandardBvhParts().size());
+    for (const std::string& name : mapped)
+        EXPECT_NE(std::find(joints.begin(), joints.end(), name), joints.end()) << name;
+
+    for (const BvhJoint* j = back.firstJoint; j; j = j->next) {
+        for (int32_t i = 0; i < j->channelCount; ++i) {
+            const BvhChannel& channel = j->Channel(i);
+            if (channel.kind < kBvhXrotation || channel.kind > kBvhZrotation) continue;
+            Channel* part = RotationOf(figure, j->name, channel.kind - kBvhXrotation);
+            ASSERT_NE(part, nullptr) << j->name;
+            for (int32_t f : {0, 10, 74}) {
+                SCOPED_TRACE(std::string(j->name) + " frame " + std::to_string(f));
+                EXPECT_NEAR(back.FrameValue(f, channel.column), part->keyTrack->ValueAt(static_cast<float>(f)), 1e-5f);
+            }
+        }
+    }
 }
 
 }  // namespace
