@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/FixedField.h"
+#include "base/ScopedRestore.h"
 #include "base/StatusBoundary.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTreeWalk.h"
@@ -124,8 +125,8 @@ void WriteJointEnd(Actor* actor, BvhExportContext& context) {
         const Vec3 origin = BvhOrigin(actor);
         const float s = context.scale;
         out->Printf("%.*s\tEnd Site\n%.*s\t{\n", n, tabs, n, tabs);
-        out->Printf("%.*s\t\tOFFSET %f %f %f\n", n, tabs, double{(end.x - origin.x) * s}, double{(end.y - origin.y) * s},
-                    double{(end.z - origin.z) * s});
+        out->Printf("%.*s\t\tOFFSET %f %f %f\n", n, tabs, double{(end.x - origin.x) * s},
+                    double{(end.y - origin.y) * s}, double{(end.z - origin.z) * s});
         out->Printf("%.*s\t}\n", n, tabs);
     }
     if (context.depth == 0)
@@ -280,21 +281,21 @@ public:
     // Keys every frame of the movie on the exported figures' actors with
     // their evaluated values.
     void BakeFrames() {
-        Figure* const current = scene_->currentFigure;
         for (int32_t f = 0; f < movie_->GetFrameCount(); ++f) {
             GoTo(f);
+            const ScopedRestore<Figure*> current(scene_->currentFigure);
             ForEachFigure([this](Figure* figure) {
                 scene_->currentFigure = figure;
                 movie_->EvaluateActorKeys(figure->rootActor, true);
             });
-            scene_->currentFigure = current;
         }
         GoTo(remembered_);
     }
 
     void EngageChains() {
         const int32_t link = mode_ == kBvhExportScene ? 1 : 0;
-        ForEachFigure([this, link](Figure* f) { f->EngageAllInkyChains(0, movie_->GetLastFrame(), false, link, false); });
+        ForEachFigure(
+            [this, link](Figure* f) { f->EngageAllInkyChains(0, movie_->GetLastFrame(), false, link, false); });
         engaged_ = true;
     }
 

@@ -57,7 +57,7 @@ inline constexpr float kBvhExportDefaultScale = 104.347824f;
 struct BvhExportContext {
     int32_t depth = 0;  // level of the actor being written; 0 writes a ROOT
     FileStream* output = nullptr;
-    float scale = 1.0f;  // applied to offsets and, in mode 1, to ROOT positions
+    float scale = 1.0f;             // applied to offsets and, in mode 1, to ROOT positions
     float lowestHeight = 10000.0f;  // subtracted from ROOT heights in mode 1
     float highestHeight = -10000.0f;
     int32_t mode = kBvhExportFullTransforms;

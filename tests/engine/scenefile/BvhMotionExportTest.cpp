@@ -145,9 +145,8 @@ protected:
             float values[3];  // at frames 0, 1, 2
         };
         const Key keys[] = {
-            {"hip:1", "xtran", {0, 0.25f, 0}},  {"hip:1", "ytran", {0, 0.125f, 0}},
-            {"hip:1", "ztran", {0, -0.5f, 0}},  {"hip:1", "yrot", {0, 90, 0}},
-            {"abdomen", "zrot", {0, 90, 0}},    {"abdomen", "xrot", {0, 0, 5}},
+            {"hip:1", "xtran", {0, 0.25f, 0}}, {"hip:1", "ytran", {0, 0.125f, 0}}, {"hip:1", "ztran", {0, -0.5f, 0}},
+            {"hip:1", "yrot", {0, 90, 0}},     {"abdomen", "zrot", {0, 90, 0}},    {"abdomen", "xrot", {0, 0, 5}},
             {"chest", "zrot", {0, 0, -90}},
         };
         for (int32_t frame = 0; frame < 3; ++frame)
@@ -156,7 +155,9 @@ protected:
     }
 
     std::string Win(const std::string& name) const { return folder_.Win("Voriz\\" + name); }
-    int32_t Export(const std::string& name, int32_t mode) { return ExportBvhMotion(scene_.get(), Win(name).c_str(), mode); }
+    int32_t Export(const std::string& name, int32_t mode) {
+        return ExportBvhMotion(scene_.get(), Win(name).c_str(), mode);
+    }
 
     // The files in Voriz that a replacing stream leaves while it writes.
     std::vector<std::string> Temporaries() const {
@@ -283,9 +284,14 @@ TEST_F(BvhMotionExportTest, GoldenFilesInTheThreeModes) {
         "MOTION\n"
         "Frames:     3\n"
         "Frame Time: 0.041667\n"
-        "0 0 0 " + rest + rest + rest + rest + rest + "\n"
-        "0 0 0 " + rest + hip1 + abdomen1 + rest + rest + "\n"
-        "0 0 0 " + rest + rest + abdomen2 + chest2 + rest + "\n";
+        "0 0 0 " +
+        rest + rest + rest + rest + rest +
+        "\n"
+        "0 0 0 " +
+        rest + hip1 + abdomen1 + rest + rest +
+        "\n"
+        "0 0 0 " +
+        rest + rest + abdomen2 + chest2 + rest + "\n";
     const std::string full =
         "HIERARCHY\n"
         "ROOT hip\n{\n"
@@ -306,11 +312,14 @@ TEST_F(BvhMotionExportTest, GoldenFilesInTheThreeModes) {
         "MOTION\n"
         "Frames:     3\n"
         "Frame Time: 0.041667\n"
-        "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 " + rest + rest + "\n"
-        "0.250000 0.125000 -0.500000 90.000000 0.000000 0.000000 1.000000 1.000000 1.000000 " + abdomen1 + rest +
+        "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 " +
+        rest + rest +
         "\n"
-        "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 " + abdomen2 + chest2 +
-        "\n";
+        "0.250000 0.125000 -0.500000 90.000000 0.000000 0.000000 1.000000 1.000000 1.000000 " +
+        abdomen1 + rest +
+        "\n"
+        "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 " +
+        abdomen2 + chest2 + "\n";
     const struct {
         const char* label;
         int32_t mode;
@@ -336,12 +345,8 @@ TEST_F(BvhMotionExportTest, FrameTimeLine) {
     const struct {
         int32_t rate;
         const char* line;
-    } cases[] = {{0, "Frame Time: 0.033333\n"},
-                 {-24, "Frame Time: 0.033333\n"},
-                 {30, "Frame Time: 0.033333\n"},
-                 {24, "Frame Time: 0.041667\n"},
-                 {1, "Frame Time: 1.000000\n"},
-                 {7, "Frame Time: 0.142857\n"}};
+    } cases[] = {{0, "Frame Time: 0.033333\n"},  {-24, "Frame Time: 0.033333\n"}, {30, "Frame Time: 0.033333\n"},
+                 {24, "Frame Time: 0.041667\n"}, {1, "Frame Time: 1.000000\n"},   {7, "Frame Time: 0.142857\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         movie_->framesPerSecond = c.rate;
@@ -385,7 +390,8 @@ TEST_F(BvhMotionExportTest, FrameChainsAndKeysAroundTheExport) {
 // An actor whose rotations apply y, x, z names them z, x, y and writes its
 // angles in that order (mode 1, a joint below the ROOT).
 TEST_F(BvhMotionExportTest, RotationOrderYxz) {
-    MakeFigure("Figure 1", {{"hip", nullptr, {0, 1, 0}, {0, 2, 0}, "xyz"}, {"arm", "hip", {0, 2, 0}, {0, 3, 0}, "yxz"}});
+    MakeFigure("Figure 1",
+               {{"hip", nullptr, {0, 1, 0}, {0, 2, 0}, "xyz"}, {"arm", "hip", {0, 2, 0}, {0, 3, 0}, "yxz"}});
     movie_->SetFrameCount(1, 0, false);
     SetKey("arm", "xrot", 0, 1.0f);
     SetKey("arm", "yrot", 0, 2.0f);
@@ -407,9 +413,9 @@ TEST(BvhExportNames, ExportedActorsAndSuffixes) {
         const char* name;
         bool exported;
     } actors[] = {
-        {kBodyPartCode, "hip", true},       {kPropCode, "box", true},         {kCameraCode, "CAM", false},
-        {kLightCode, "LIGHT", false},       {kCurvePropCode, "curve", false}, {kPropCode, "GROUND", false},
-        {kPropCode, "GROUND:2", false},     {kPropCode, "GROUNDS", true},     {kBodyPartCode, "ground", true},
+        {kBodyPartCode, "hip", true},   {kPropCode, "box", true},         {kCameraCode, "CAM", false},
+        {kLightCode, "LIGHT", false},   {kCurvePropCode, "curve", false}, {kPropCode, "GROUND", false},
+        {kPropCode, "GROUND:2", false}, {kPropCode, "GROUNDS", true},     {kBodyPartCode, "ground", true},
     };
     for (const auto& a : actors) {
         SCOPED_TRACE(a.name);
@@ -423,8 +429,9 @@ TEST(BvhExportNames, ExportedActorsAndSuffixes) {
         const char* name;
         size_t size;
         const char* cut;
-    } names[] = {{"hip:1", 32, "hip"}, {"left hand:2:3", 32, "left hand:2"}, {"chest", 32, "chest"},
-                 {":1", 32, ""},       {"abcdef:1", 4, "abc"},               {"ab:cdef", 4, "ab"}};
+    } names[] = {{"hip:1", 32, "hip"},   {"left hand:2:3", 32, "left hand:2"},
+                 {"chest", 32, "chest"}, {":1", 32, ""},
+                 {"abcdef:1", 4, "abc"}, {"ab:cdef", 4, "ab"}};
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);
         char buffer[32];
@@ -443,8 +450,11 @@ TEST_F(BvhMotionExportTest, TenThousandPartChain) {
     names.reserve(kParts);
     for (int32_t i = 0; i < kParts; ++i) names.push_back("p" + std::to_string(i));
     for (int32_t i = 0; i < kParts; ++i)
-        parts.push_back({names[static_cast<size_t>(i)].c_str(), i ? names[static_cast<size_t>(i - 1)].c_str() : nullptr,
-                         {0, 0, 0}, {0, 1, 0}, "xyz"});
+        parts.push_back({names[static_cast<size_t>(i)].c_str(),
+                         i ? names[static_cast<size_t>(i - 1)].c_str() : nullptr,
+                         {0, 0, 0},
+                         {0, 1, 0},
+                         "xyz"});
     MakeFigure("Figure 1", parts);
     movie_->SetFrameCount(2, 0, false);
     SetKey("p9999", "zrot", 1, 90.0f);
@@ -460,7 +470,8 @@ TEST_F(BvhMotionExportTest, TenThousandPartChain) {
         for (size_t at = text.find("}\n"); at != std::string::npos; at = text.find("}\n", at + 1)) ++closes;
         EXPECT_EQ(closes, static_cast<size_t>(kParts + 1));
         // The last frame line ends with the deepest joint's values.
-        const std::string tail = mode == kBvhExportRotations ? " 90.000000 0.000000 0.000000 \n" : " 0 0 0 90 0 0 1 1 1 \n";
+        const std::string tail =
+            mode == kBvhExportRotations ? " 90.000000 0.000000 0.000000 \n" : " 0 0 0 90 0 0 1 1 1 \n";
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     }
 }
@@ -584,13 +595,15 @@ TEST_F(BvhMotionExportTest, RotationsComeBackThroughTheImport) {
     // Between 2 and 25 degrees, negative about y: the decomposition takes
     // turns whose sine is below 0.005 (about 0.29 degrees) as none.
     auto angle = [](size_t part, int32_t axis, int32_t frame) {
-        const float wave = std::sin(0.2f * static_cast<float>(frame) + static_cast<float>(part) + 2.0f * static_cast<float>(axis));
+        const float wave =
+            std::sin(0.2f * static_cast<float>(frame) + static_cast<float>(part) + 2.0f * static_cast<float>(axis));
         return (axis == 1 ? -1.0f : 1.0f) * (13.5f + 11.5f * wave);
     };
     static const char* const kNames[] = {"xrot", "yrot", "zrot"};
     for (int32_t f = 0; f < 30; ++f)
         for (size_t k = 0; k < StandardBvhParts().size(); ++k)
-            for (int32_t axis = 0; axis < 3; ++axis) SetKey(StandardBvhParts()[k].name, kNames[axis], f, angle(k, axis, f));
+            for (int32_t axis = 0; axis < 3; ++axis)
+                SetKey(StandardBvhParts()[k].name, kNames[axis], f, angle(k, axis, f));
     movie_->SetCurrentFrame(0, 0, false);
     ASSERT_EQ(Export("round.bvh", kBvhExportRotations), kBvhExportOk);
 
@@ -605,8 +618,8 @@ TEST_F(BvhMotionExportTest, RotationsComeBackThroughTheImport) {
             ASSERT_NE(to, nullptr);
             for (int32_t f = 0; f < 30; ++f) {
                 SCOPED_TRACE(std::string(part.name) + " " + kNames[axis] + " frame " + std::to_string(f));
-                EXPECT_NEAR(to->keyTrack->ValueAt(static_cast<float>(f)), from->keyTrack->ValueAt(static_cast<float>(f)),
-                            kRoundTripTolerance);
+                EXPECT_NEAR(to->keyTrack->ValueAt(static_cast<float>(f)),
+                            from->keyTrack->ValueAt(static_cast<float>(f)), kRoundTripTolerance);
             }
         }
     }
@@ -657,6 +670,55 @@ TEST_F(BvhMotionExportTest, CaptureImportedAndExportedReadsBack) {
             }
         }
     }
+}
+
+// End to end: a figure read from a scene file, exported with rotations
+// only. The hip's channels are listed z, x, y and the chest's y, x, z, each
+// with a key at frame 0; one frame at 30 frames per second.
+//   End points 0.25 (hip) and 1 (chest): scale 72 / 0.75 = 96, lowest 0.25.
+//   Rotation names, last applied first: hip y x z, chest z x y.
+//   Chest offset (0.75 - 0.5) * 96 = 24; its End Site (1 - 0.75) * 96 = 24.
+//   Hip position: (0.25 + 0) * 96 = 24, (0.125 + 0.5 - 0.25) * 96 = 36,
+//   (0 + 0) * 96 = 0; angles y 20, x 10, z 30. Chest: z 0, x 0, y -5.
+TEST_F(BvhMotionExportTest, FigureReadFromASceneFile) {
+    auto channel = [](const char* kind, const char* name, float value) {
+        return std::string("\t\t") + kind + " " + name + "\n\t\t\t{\n\t\t\tkeys\n\t\t\t{\n\t\t\tk 0 " +
+               std::to_string(value) + "\n\t\t\t}\n\t\t\t}\n";
+    };
+    const std::string text =
+        "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+        "movieInfo\n\t{\n\tnumFrames 1\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n"
+        "actor UNIVERSE\n\t{\n\ton\n\t}\n"
+        "actor BODY\n\t{\n\tname BODY\n\ton\n\t}\n"
+        "actor hip\n\t{\n\tname hip\n\ton\n\torigin 0 0.5 0\n\tendPoint 0 0.25 0\n\tchannels\n\t\t{\n" +
+        channel("rotateZ", "zrot", 30) + channel("rotateX", "xrot", 10) + channel("rotateY", "yrot", 20) +
+        channel("translateX", "xtran", 0.25f) + channel("translateY", "ytran", 0.125f) +
+        channel("translateZ", "ztran", 0) +
+        "\t\t}\n\t}\n"
+        "actor chest\n\t{\n\tname chest\n\ton\n\torigin 0 0.75 0\n\tendPoint 0 1 0\n\tchannels\n\t\t{\n" +
+        channel("rotateY", "yrot", -5) + channel("rotateX", "xrot", 0) + channel("rotateZ", "zrot", 0) +
+        "\t\t}\n\t}\n"
+        "figure\n\t{\n\tname Figure 1\n\troot BODY\n\taddChild hip\n\t\tBODY\n\taddChild chest\n\t\thip\n\t}\n}\n";
+    ASSERT_EQ(ReadText(text), 0);
+    ASSERT_NE(scene_->currentFigure, nullptr);
+    ASSERT_EQ(Export("scene.bvh", kBvhExportRotations), kBvhExportOk);
+    EXPECT_EQ(Read("Voriz/scene.bvh"),
+              "HIERARCHY\n"
+              "ROOT hip\n{\n"
+              "\tOFFSET\t0.00  0.00  0.00 \n"
+              "\tCHANNELS 6 Xposition Yposition Zposition Yrotation Xrotation Zrotation\n"
+              "\tJOINT chest\n\t{\n"
+              "\t\tOFFSET\t0.000000 24.000000 0.000000\n"
+              "\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n"
+              "\t\tEnd Site\n\t\t{\n"
+              "\t\t\tOFFSET 0.000000 24.000000 0.000000\n"
+              "\t\t}\n"
+              "\t}\n"
+              "}\n"
+              "MOTION\n"
+              "Frames:     1\n"
+              "Frame Time: 0.033333\n"
+              "24.000000 36.000000 0.000000 20.000000 10.000000 30.000000 0.000000 0.000000 -5.000000 \n");
 }
 
 }  // namespace
