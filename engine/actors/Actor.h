@@ -196,8 +196,17 @@ public:
     // failed write (ActorChannelsWriter.cpp).
     virtual int32_t WriteChannels(FileStream* stream);
     virtual int32_t WriteDefaultGeomName(FileStream* stream);
+    // RIB output (ActorRib.cpp): the posed mesh (the working copy deformed
+    // by the channels, in world space, with its normals; also for an actor
+    // that is off), then, unless the actor is off, one attribute block: the
+    // display name as shading group, per material the colour, opacity and
+    // surface lines, and per triangle of each polygon's fan one "Polygon"
+    // with positions, vertex normals and texture coordinates (v flipped).
+    // Names and paths are written as escaped RIB strings. Nothing without a
+    // mesh or working copy. 0; -1 without a stream, when the working copy
+    // cannot be made, or after a failed write.
+    virtual int32_t WriteRib(FileStream* file);
     // Operations of later work: loud, neutral results.
-    virtual int32_t WriteRib(FileStream*);
     virtual void FlagEdgesByTable();
     virtual void FlagEdgesByNeighbour();
     virtual void FlagEdgesByFacing();
