@@ -10,11 +10,11 @@
 // channel-wide operations), ActorQuaternion.cpp (quaternion rotations),
 // ActorMesh.cpp (mesh, tracking box, indicators, alternates),
 // ActorDeform.cpp (the per-frame deformation pass and posed meshes),
-// ActorGeometrySource.cpp (where the mesh came from) and ActorChainDrag.cpp
-// (dragging a limb as a chain).
+// ActorGeometrySource.cpp (where the mesh came from), ActorChainDrag.cpp
+// (dragging a limb as a chain) and ActorRib.cpp (RIB output).
 //
-// Operations whose behaviour comes with later work (drawing, RIB output,
-// writers) are loud: the first call of each reports it through
+// Operations whose behaviour comes with later work (drawing, edge flags)
+// are loud: the first call of each reports it through
 // the message sink, and every call returns the documented neutral value.
 #pragma once
 

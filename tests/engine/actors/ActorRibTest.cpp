@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -274,6 +275,25 @@ TEST_F(ActorRibTest, TriangleCountsFollowTheCornerCounts) {
     // A corner index spoilt after the working copy was made.
     g->cornerVertexIndices[2] = 99;
     EXPECT_EQ(Polygons(Rib(a)).size(), 0u);
+
+    // A polygon of 20,000 corners on a circle: 19,998 triangles, each one
+    // line of positions, normals and the line end.
+    constexpr int32_t kCorners = 20000;
+    Geometry* big = NewDefaultGeometry();
+    std::vector<Vec3> ring;
+    std::vector<int32_t> corners;
+    for (int32_t i = 0; i < kCorners; ++i) {
+        const double t = 6.283185307179586 * i / kCorners;
+        ring.push_back(Vec3{static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t)), 0.0f});
+        corners.push_back(i);
+    }
+    int16_t failed = 0;
+    big->vertices = static_cast<Vec3*>(DynArray::Append(big->vertices, ring.data(), kCorners, &failed));
+    big->vertexCount = kCorners;
+    ASSERT_EQ(AddGeometryPolygon(big, corners.data(), kCorners, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0), 1);
+    const std::string text = Rib(Prop("disc", big));
+    EXPECT_EQ(CountOf(text, "Polygon \"P\" [\n"), static_cast<size_t>(kCorners - 2));
+    EXPECT_EQ(CountOf(text, "\n"), 10u + 3u * (kCorners - 2));
 }
 
 // Material lines go out when the record changes: once for a run of
@@ -465,21 +485,16 @@ TEST_F(ActorRibTest, ActorsThatWriteNothing) {
     EXPECT_EQ(a->WriteRib(nullptr), -1);
 }
 
-// Two body parts of a bending figure: the chest's vertices 0 and 1 are
-// welded to the hip's vertices 3 and 2 (the squares share that edge).
+// The welded parts of MakeWeldedParts.
 class ActorRibSeamTest : public ActorRibTest {
 protected:
     void SetUp() override {
         ActorRibTest::SetUp();
-        figure_ = AddFigure(*scene_, "Figure 1");
-        hip_ = AddPart(figure_, "hip");
-        chest_ = AddPart(figure_, "chest");
-        ASSERT_EQ(hip_->SetGeometry(MakeSquare(0, 0), nullptr, false), 0);
-        ASSERT_EQ(chest_->SetGeometry(MakeSquare(0, 1), nullptr, false), 0);
+        const WeldedParts parts = MakeWeldedParts(*scene_);
+        figure_ = parts.figure;
+        hip_ = parts.hip;
+        chest_ = parts.chest;
         ASSERT_TRUE(chest_->Bends());
-        // The hip turns a quarter about x: its vertex 3 (0, 1, 0) goes to
-        // (0, 0, 1), vertex 2 (1, 1, 0) to (1, 0, 1), its normals to -y.
-        hip_->vertexWorldMatrix = QuarterTurn('x');
     }
     StandardNames names_;
     Figure* figure_ = nullptr;
