@@ -290,16 +290,7 @@ TEST_F(ActorExportSeamTest, WeldedVerticesTakeTheIncludedPartnersPose) {
 }
 
 TEST_F(ActorExportSeamTest, StaleMapsAreReadWithinBothMeshes) {
-    const struct {
-        const char* label;
-        std::vector<int32_t> map;
-    } cases[] = {
-        {"entries beyond the partner's vertices", {4, 4000, -1, 9}},
-        {"negative entries", {-7, -2, -1, -1}},
-        {"an empty map", {}},
-        {"a map longer than the mesh", {-1, -1, -1, -1, 0, 1, 2, 3, 0}},
-    };
-    for (const auto& c : cases) {
+    for (const StaleWeldMap& c : kStaleWeldMaps) {
         SCOPED_TRACE(c.label);
         Weld(c.map);
         ExportBoth();

@@ -81,6 +81,19 @@ inline WeldedParts MakeWeldedParts(Scene& scene) {
     return parts;
 }
 
+// Weld maps gone stale for the welded parts' chest (four vertices, the hip
+// four): no entry of a chest vertex names a vertex the hip has.
+struct StaleWeldMap {
+    const char* label;
+    std::vector<int32_t> map;
+};
+inline const StaleWeldMap kStaleWeldMaps[] = {
+    {"entries beyond the partner's vertices", {4, 4000, -1, 9}},
+    {"negative entries", {-7, -2, -1, -1}},
+    {"an empty map", {}},
+    {"a map longer than the mesh", {-1, -1, -1, -1, 0, 1, 2, 3, 0}},
+};
+
 // Records each posed mesh: names, the mesh's vertices at the call, the
 // per-vertex and per-polygon arrays handed beside it.
 class RecordingMeshSink : public MeshSink {

@@ -529,17 +529,8 @@ TEST_F(ActorRibSeamTest, WeldedVerticesWriteThePartnersValues) {
 }
 
 TEST_F(ActorRibSeamTest, StaleMapEntriesAreSkippedNotRead) {
-    const struct {
-        const char* label;
-        std::vector<int32_t> map;
-    } cases[] = {
-        {"entries beyond the partner's vertices", {4, 4000, -1, 9}},
-        {"negative entries", {-7, -2, -1, -1}},
-        {"an empty map", {}},
-        {"a map longer than the mesh", {-1, -1, -1, -1, 0, 1, 2, 3, 0}},
-    };
     ASSERT_FALSE(Rib(hip_).empty());
-    for (const auto& c : cases) {
+    for (const StaleWeldMap& c : kStaleWeldMaps) {
         SCOPED_TRACE(c.label);
         SetWeld(chest_, 0, hip_, c.map);
         const auto chest = Polygons(Rib(chest_));
