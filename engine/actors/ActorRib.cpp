@@ -207,6 +207,9 @@ int32_t Actor::WriteRib(FileStream* file) {
     if (!geometry || !meshCopy) return 0;
     if (!CopyFits(geometry, meshCopy) && !MakeWorkingCopies()) return -1;
     if (!CopyFits(geometry, meshCopy)) return -1;
+    // The normal passes trust the corner indices: a polygon that names
+    // vertices the mesh has not got is emptied first.
+    if (ValidateGeometry(geometry) == kGeometryMalformed) return -1;
     PoseForRib(*this);
     // An actor that is off is posed all the same, but writes nothing.
     if (flags & kActorOff) return 0;

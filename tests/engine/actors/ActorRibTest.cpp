@@ -272,9 +272,11 @@ TEST_F(ActorRibTest, TriangleCountsFollowTheCornerCounts) {
     AddPolygon(g, {0, 1}, kPolygonLine);
     Actor* a = Prop("card", g);
     EXPECT_EQ(Polygons(Rib(a)).size(), 3u);
-    // A corner index spoilt after the working copy was made.
+    // A corner index spoilt after the working copy was made: the polygon is
+    // emptied before any pass reads through it.
     g->cornerVertexIndices[2] = 99;
     EXPECT_EQ(Polygons(Rib(a)).size(), 0u);
+    EXPECT_EQ(GeometryPolygonAt(g, 0)->cornerCount, 0);
 
     // A polygon of 20,000 corners on a circle: 19,998 triangles, each one
     // line of positions, normals and the line end.
