@@ -10,11 +10,11 @@
 // channel-wide operations), ActorQuaternion.cpp (quaternion rotations),
 // ActorMesh.cpp (mesh, tracking box, indicators, alternates),
 // ActorDeform.cpp (the per-frame deformation pass and posed meshes),
-// ActorGeometrySource.cpp (where the mesh came from) and ActorChainDrag.cpp
-// (dragging a limb as a chain).
+// ActorGeometrySource.cpp (where the mesh came from), ActorChainDrag.cpp
+// (dragging a limb as a chain) and ActorRib.cpp (RIB output).
 //
-// Operations whose behaviour comes with later work (drawing, RIB output,
-// writers) are loud: the first call of each reports it through
+// Operations whose behaviour comes with later work (drawing, edge flags)
+// are loud: the first call of each reports it through
 // the message sink, and every call returns the documented neutral value.
 #pragma once
 
@@ -196,8 +196,17 @@ public:
     // failed write (ActorChannelsWriter.cpp).
     virtual int32_t WriteChannels(FileStream* stream);
     virtual int32_t WriteDefaultGeomName(FileStream* stream);
+    // RIB output (ActorRib.cpp): the posed mesh (the working copy deformed
+    // by the channels, in world space, with its normals; also for an actor
+    // that is off), then, unless the actor is off, one attribute block: the
+    // display name as shading group, per material the colour, opacity and
+    // surface lines, and per triangle of each polygon's fan one "Polygon"
+    // with positions, vertex normals and texture coordinates (v flipped).
+    // Names and paths are written as escaped RIB strings. Nothing without a
+    // mesh or working copy. 0; -1 without a stream, when the working copy
+    // cannot be made, or after a failed write.
+    virtual int32_t WriteRib(FileStream* file);
     // Operations of later work: loud, neutral results.
-    virtual int32_t WriteRib(FileStream*);
     virtual void FlagEdgesByTable();
     virtual void FlagEdgesByNeighbour();
     virtual void FlagEdgesByFacing();

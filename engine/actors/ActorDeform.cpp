@@ -11,6 +11,7 @@
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorMeshSupport.h"
 #include "engine/actors/ActorState.h"
+#include "engine/actors/WeldMaps.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/Figure.h"
@@ -453,15 +454,12 @@ void CopyWeldedVertices(GeometryWorkingCopy* own, const GeometryWorkingCopy* the
     // A map made for another mesh may be shorter or longer than this one,
     // and name vertices the partner no longer has: such entries are passed
     // over.
-    const int32_t count = std::min(DynArray::Count(map), own->vertexCount);
-    for (int32_t v = 0; v < count; ++v) {
-        const int32_t at = map[v];
-        if (at < 0 || at >= theirs->vertexCount) continue;
+    ForEachWeldedVertex(map, WeldMapCount(map), own->vertexCount, theirs->vertexCount, [&](int32_t v, int32_t at) {
         own->positions[v] = theirs->positions[at];
         if (v < ownWCount && at < theirWCount) ownW[v] = theirW[at];
         if (normals && v < ownNormals && at < theirNormals) own->vertexNormals[v] = theirs->vertexNormals[at];
         if (secondPositions) own->secondPositions[v] = theirs->secondPositions[at];
-    }
+    });
 }
 
 void Actor::TransformOriginIndicator(const Matrix4* view) {

@@ -44,7 +44,8 @@ void DeformVertices(const Actor& actor, Vec3* vertices, int32_t count, bool (*ac
 // Closes a seam: every vertex v of own whose map entry names a vertex of
 // theirs takes that vertex's working position and w value, its vertex
 // normal when normals is set and its second position when secondPositions
-// is set. Entries past either mesh or either array are passed over.
+// is set. Entries past either mesh or either array are passed over (the
+// map is read through ForEachWeldedVertex).
 void CopyWeldedVertices(GeometryWorkingCopy* own, const GeometryWorkingCopy* theirs, const int32_t* map,
                         bool normals, bool secondPositions);
 

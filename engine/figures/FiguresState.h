@@ -1,7 +1,7 @@
 // Process-wide state of the figures, cameras and lights subsystem, kept in
 // one record: what the camera's view updates remember between calls, the
-// depth range the depth callback widens and the colour of the camera's
-// label. Tests get a fresh record through FiguresStateScope.
+// depth range the depth callback widens, the colour of the camera's
+// label and the RIB light number. Tests get a fresh record through FiguresStateScope.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,10 @@ struct FiguresState {
     // Set while a light renders its shadow depth map through its shadow
     // camera.
     uint8_t inDepthPass = 0;
+    // The number of the last light written to a RIB file (Light::WriteRib):
+    // counted from 0 at load, one up before each light, never reset, so the
+    // lights of every RIB file of a run have distinct numbers.
+    int64_t ribLightNumber = 0;
 
     // --- Universe defaults of the views (host universe start) ---
     int32_t viewWidth = 300;  // the camera's view set-up

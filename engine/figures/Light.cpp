@@ -7,8 +7,10 @@
 
 #include "engine/channels/Channel.h"
 #include "engine/channels/ChannelClassTable.h"
+#include "engine/fileio/FileStream.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/figures/Camera.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/math/EulerAngles.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
@@ -445,6 +447,52 @@ void Light::AimAt(float x, float y, float z, bool inCameraSpace) {
     }
     PropagateChange();
     SetUpdatePending(1);
+}
+
+namespace {
+
+// Distance of an infinite light's RIB position from the origin, along its
+// direction.
+constexpr double kDistantLightDistance = 100.0;
+
+}  // namespace
+
+int32_t Light::WriteRib(FileStream* file) {
+    if (!file) return -1;
+    if (!IsLightOn()) return 0;
+    const long number = static_cast<long>(++GetFiguresState().ribLightNumber);
+    double colour[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        Channel* c = FindColorChannel(static_cast<LightColorChannel>(kLightRedChannel + i));
+        colour[i] = c ? std::clamp(static_cast<double>(ValueOf(c)), 0.0, 1.0) : 0.0;
+    }
+    Channel* intensityChannel = FindColorChannel(kLightIntensityChannel);
+    const double strength = intensityChannel ? static_cast<double>(ValueOf(intensityChannel)) : 1.0;
+    float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+    LightDirection(&dx, &dy, &dz, false);
+    const double d[3] = {dx, dy, dz};
+
+    file->Printf("Attribute \"light\" \"shadows\" \"%s\"\n", CastsShadows() ? "on" : "off");
+    if (lightType == kLightInfinite) {
+        file->Printf("LightSource \"distantlight\"  %ld \"lightcolor\" [%f %f %f] \"intensity\" [%f] \"from\" "
+                     "[%f %f %f] \"to\"[0 0 0]\n",
+                     number, colour[0], colour[1], colour[2], strength, kDistantLightDistance * d[0],
+                     kDistantLightDistance * d[1], kDistantLightDistance * d[2]);
+    } else {
+        // Cone and penumbra from the half-angle cosines the cone channels
+        // keep, in radians.
+        const double outer = std::acos(static_cast<double>(cosOuterAngle));
+        const double inner = std::acos(static_cast<double>(cosInnerAngle));
+        file->Printf("LightSource \"spotlight\"  %ld \"coneangle\" [%f] \"conedeltaangle\" [%f] "
+                     "\"beamdistribution\" [5] \"lightcolor\" [%f %f %f] \"intensity\" [%f] ",
+                     number, outer, outer - inner, colour[0], colour[1], colour[2], strength);
+        // The world position is the translation row of the world matrix.
+        const double p[3] = {worldMatrix[12], worldMatrix[13], worldMatrix[14]};
+        file->Printf("\"from\" [%f %f %f] \"to\"[%f %f %f]\n", p[0], p[1], p[2], p[0] - d[0], p[1] - d[1],
+                     p[2] - d[2]);
+    }
+    file->Printf("Illuminate %ld 1\n", number);
+    return file->HasWriteError() ? -1 : 0;
 }
 
 float Light::ShadowLookup(const Vec3&) const { return 1.0f; }

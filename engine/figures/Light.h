@@ -87,6 +87,14 @@ public:
     // then the depth-map size, the shadow camera, doShadow (CastsShadows,
     // so 0 for a light that is off) and lightOn (ActorSectionWriter.cpp).
     int32_t Write(FileStream* stream) override;
+    // RIB statements of the light: the shadows attribute, a "distantlight"
+    // (infinite: from 100 times the direction towards the origin) or a
+    // "spotlight" (cone and delta angles in radians, from the world position
+    // along the direction), then "Illuminate". Each light written takes the
+    // next number of the run-wide counter (FiguresState); a light that is
+    // off writes nothing and takes none. 0; -1 without a stream or after a
+    // failed write.
+    int32_t WriteRib(FileStream* file) override;
     void SetShadowsOn(uint8_t flag) { doShadow = flag; }
     // On, a shadow strength above 0 and shadows switched on.
     bool CastsShadows() const { return lightOn && shadowStrength > 0.0f && doShadow; }

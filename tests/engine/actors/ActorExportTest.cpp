@@ -246,22 +246,17 @@ TEST_F(ActorExportTest, AllocationFailureIsReported) {
     EXPECT_EQ(a->ExportGeometry(0, 0, true), 0);
 }
 
-// Two body parts of a bending figure: the chest's vertices 0 and 1 are
-// welded to the hip's vertices 3 and 2.
+// The welded parts of MakeWeldedParts, both tagged for export.
 class ActorExportSeamTest : public ActorExportTest {
 protected:
     void SetUp() override {
         ActorExportTest::SetUp();
-        figure_ = AddFigure(*scene_, "Figure 1");
-        hip_ = AddPart(figure_, "hip");
-        chest_ = AddPart(figure_, "chest");
-        ASSERT_EQ(hip_->SetGeometry(MakeSquare(0, 0), nullptr, false), 0);
-        ASSERT_EQ(chest_->SetGeometry(MakeSquare(0, 1), nullptr, false), 0);
+        const WeldedParts parts = MakeWeldedParts(*scene_);
+        figure_ = parts.figure;
+        hip_ = parts.hip;
+        chest_ = parts.chest;
         hip_->SetIncluded(true);
         chest_->SetIncluded(true);
-        // The hip turns a quarter about x: its vertex 3 (0, 1, 0) goes to
-        // (0, 0, 1), vertex 2 (1, 1, 0) to (1, 0, 1), its normal to -y.
-        hip_->vertexWorldMatrix = QuarterTurn('x');
     }
     void Weld(const std::vector<int32_t>& map) { SetWeld(chest_, 0, hip_, map); }
     // Exports the hip, then the chest into a fresh sink.
@@ -295,16 +290,7 @@ TEST_F(ActorExportSeamTest, WeldedVerticesTakeTheIncludedPartnersPose) {
 }
 
 TEST_F(ActorExportSeamTest, StaleMapsAreReadWithinBothMeshes) {
-    const struct {
-        const char* label;
-        std::vector<int32_t> map;
-    } cases[] = {
-        {"entries beyond the partner's vertices", {4, 4000, -1, 9}},
-        {"negative entries", {-7, -2, -1, -1}},
-        {"an empty map", {}},
-        {"a map longer than the mesh", {-1, -1, -1, -1, 0, 1, 2, 3, 0}},
-    };
-    for (const auto& c : cases) {
+    for (const StaleWeldMap& c : kStaleWeldMaps) {
         SCOPED_TRACE(c.label);
         Weld(c.map);
         ExportBoth();

@@ -14,6 +14,8 @@
 #include "engine/math/Vec3.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/MeshSink.h"
+#include "tests/engine/actors/ActorTestSupport.h"
+#include "tests/engine/scene/SceneBuilders.h"
 
 // A mesh of the given vertices and polygons (corner lists; kind 0 faces,
 // kind 1 for two-corner lists), with material "skin" when asked.
@@ -56,6 +58,41 @@ public:
 inline Geometry* MakeSquare(float x = 0.0f, float y = 0.0f, float z = 0.0f, const char* material = nullptr) {
     return MakeMesh({{x, y, z}, {x + 1, y, z}, {x + 1, y + 1, z}, {x, y + 1, z}}, {{0, 1, 2, 3}}, material);
 }
+
+// Two body parts of a bending figure whose unit squares share an edge:
+// the hip at y 0 .. 1, the chest at y 1 .. 2, so the chest's vertices 0 and
+// 1 lie on the hip's vertices 3 and 2. The hip turns a quarter about x: its
+// vertex 3 (0, 1, 0) goes to (0, 0, 1), vertex 2 (1, 1, 0) to (1, 0, 1), its
+// normals to -y. The scene needs the standard names (StandardNames).
+struct WeldedParts {
+    Figure* figure = nullptr;
+    Actor* hip = nullptr;
+    Actor* chest = nullptr;
+};
+
+inline WeldedParts MakeWeldedParts(Scene& scene) {
+    WeldedParts parts;
+    parts.figure = AddFigure(scene, "Figure 1");
+    parts.hip = AddPart(parts.figure, "hip");
+    parts.chest = AddPart(parts.figure, "chest");
+    EXPECT_EQ(parts.hip->SetGeometry(MakeSquare(0, 0), nullptr, false), 0);
+    EXPECT_EQ(parts.chest->SetGeometry(MakeSquare(0, 1), nullptr, false), 0);
+    parts.hip->vertexWorldMatrix = QuarterTurn('x');
+    return parts;
+}
+
+// Weld maps gone stale for the welded parts' chest (four vertices, the hip
+// four): no entry of a chest vertex names a vertex the hip has.
+struct StaleWeldMap {
+    const char* label;
+    std::vector<int32_t> map;
+};
+inline const StaleWeldMap kStaleWeldMaps[] = {
+    {"entries beyond the partner's vertices", {4, 4000, -1, 9}},
+    {"negative entries", {-7, -2, -1, -1}},
+    {"an empty map", {}},
+    {"a map longer than the mesh", {-1, -1, -1, -1, 0, 1, 2, 3, 0}},
+};
 
 // Records each posed mesh: names, the mesh's vertices at the call, the
 // per-vertex and per-polygon arrays handed beside it.

@@ -13,6 +13,7 @@
 #include "engine/math/WorkingCopy.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/SceneState.h"
+#include "tests/engine/channels/TextCaptureStream.h"
 #include "tests/engine/figures/CameraTestSupport.h"
 
 namespace {
@@ -510,6 +511,103 @@ TEST_F(LightTest, NotificationsGoToTheOwnersLightOperation) {
     EXPECT_EQ(owner.seen, light);
     EXPECT_EQ(owner.code, 12);
     light->owner = nullptr;
+}
+
+// --- RIB statements ---------------------------------------------------------
+
+std::string Rib(Light* light) {
+    TextCaptureStream stream;
+    EXPECT_EQ(light->WriteRib(&stream), 0);
+    return stream.text;
+}
+
+// An infinite light turned a quarter about y (+z to +x): it shines from 100
+// times that direction towards the origin. The colour is limited to 0 .. 1
+// (0.5, 2 -> 1, -1 -> 0), the intensity is not.
+TEST_F(LightTest, AnInfiniteLightShinesFromAHundredTimesItsDirection) {
+    Light* light = ColouredLight(0.5f, 2.0f, -1.0f, 3.0f);
+    light->worldMatrix = QuarterTurn('y');
+    const std::string rib = Rib(light);
+    EXPECT_EQ(rib.substr(0, rib.find("\"from\"")),
+              "Attribute \"light\" \"shadows\" \"off\"\n"
+              "LightSource \"distantlight\"  1 \"lightcolor\" [0.500000 1.000000 0.000000] \"intensity\" [3.000000] ");
+    float x = 0, y = 0, z = 0;
+    light->LightDirection(&x, &y, &z, false);
+    EXPECT_NEAR(x, 1.0f, 1e-6f);
+    EXPECT_NE(rib.find("\"from\" [100.000000 0.000000 "), std::string::npos) << rib;
+    EXPECT_NE(rib.find("] \"to\"[0 0 0]\nIlluminate 1 1\n"), std::string::npos) << rib;
+
+    // Without colour channels: black, at intensity 1.
+    Light* bare = NewLight("bare");
+    bare->lightOn = 1;
+    EXPECT_NE(Rib(bare).find("\"lightcolor\" [0.000000 0.000000 0.000000] \"intensity\" [1.000000]"),
+              std::string::npos);
+}
+
+// "Angle Start" 20 and "Angle End" 70 keep the cosines of the half angles
+// 10 and 35 degrees: the cone is acos(cos 35) = 0.610865 radians and the
+// delta 35 - 10 = 25 degrees = 0.436332. The spot at (1, 2, 3) points along
+// its +z axis, so it shines from there towards (1, 2, 3) - (0, 0, 1).
+TEST_F(LightTest, ASpotWritesItsConeInRadians) {
+    Light* light = ColouredLight(1, 1, 1, 1);
+    light->CreateDefaultChannels(kLightSpot);
+    light->FindChannelByKind(59)->SetValue(20.0f);
+    light->FindChannelByKind(60)->SetValue(70.0f);
+    light->ApplyChannelTransforms();
+    light->worldMatrix = Translation(1, 2, 3);
+    EXPECT_EQ(Rib(light),
+              "Attribute \"light\" \"shadows\" \"off\"\n"
+              "LightSource \"spotlight\"  1 \"coneangle\" [0.610865] \"conedeltaangle\" [0.436332] "
+              "\"beamdistribution\" [5] \"lightcolor\" [1.000000 1.000000 1.000000] \"intensity\" [1.000000] "
+              "\"from\" [1.000000 2.000000 3.000000] \"to\"[1.000000 2.000000 2.000000]\n"
+              "Illuminate 1 1\n");
+}
+
+TEST_F(LightTest, TheShadowsAttributeFollowsCastsShadows) {
+    const struct {
+        const char* label;
+        uint8_t doShadow;
+        float strength;
+        const char* line;
+    } cases[] = {
+        {"shadows on", 1, 1.0f, "Attribute \"light\" \"shadows\" \"on\"\n"},
+        {"shadow strength 0", 1, 0.0f, "Attribute \"light\" \"shadows\" \"off\"\n"},
+        {"shadows off", 0, 1.0f, "Attribute \"light\" \"shadows\" \"off\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Light* light = ColouredLight(1, 1, 1, 1);
+        light->SetShadowsOn(c.doShadow);
+        light->shadowStrength = c.strength;
+        const std::string rib = Rib(light);
+        EXPECT_EQ(rib.substr(0, rib.find('\n') + 1), c.line);
+    }
+}
+
+// The light number counts every light written in the run: the third light
+// written, in another file, gets 3; a light that is off writes nothing and
+// takes no number.
+TEST_F(LightTest, LightNumbersRunOnAcrossFiles) {
+    Light* first = ColouredLight(1, 1, 1, 1);
+    Light* dark = ColouredLight(1, 1, 1, 1);
+    Light* second = ColouredLight(1, 1, 1, 1);
+    dark->SetLightOn(0);
+    TextCaptureStream one;
+    EXPECT_EQ(first->WriteRib(&one), 0);
+    EXPECT_EQ(dark->WriteRib(&one), 0);
+    EXPECT_EQ(second->WriteRib(&one), 0);
+    EXPECT_NE(one.text.find("\"distantlight\"  1 "), std::string::npos);
+    EXPECT_NE(one.text.find("Illuminate 1 1\n"), std::string::npos);
+    EXPECT_NE(one.text.find("\"distantlight\"  2 "), std::string::npos);
+    EXPECT_NE(one.text.find("Illuminate 2 1\n"), std::string::npos);
+    EXPECT_EQ(one.writes, 6);
+    TextCaptureStream other;
+    EXPECT_EQ(first->WriteRib(&other), 0);
+    EXPECT_NE(other.text.find("\"distantlight\"  3 "), std::string::npos);
+    EXPECT_NE(other.text.find("Illuminate 3 1\n"), std::string::npos);
+    EXPECT_EQ(GetFiguresState().ribLightNumber, 3);
+    EXPECT_EQ(first->WriteRib(nullptr), -1);
+    EXPECT_EQ(GetFiguresState().ribLightNumber, 3);
 }
 
 }  // namespace

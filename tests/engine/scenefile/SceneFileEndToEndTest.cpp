@@ -16,6 +16,7 @@
 #include "engine/figures/Camera.h"
 #include "engine/actors/ActorState.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/Light.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/math/Geometry.h"
@@ -23,6 +24,7 @@
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/MovieInfo.h"
+#include "tests/engine/channels/TextCaptureStream.h"
 #include "tests/engine/scenefile/SceneFileTestData.h"
 
 namespace {
@@ -322,6 +324,86 @@ TEST_F(SceneEndToEndTest, GzipSceneWithOnlyTheCompressedLibraryFile) {
     std::filesystem::remove(folder_.Host("Voriz/Runtime/Libraries/Character/Mini/Stick.cr2"));
     ASSERT_EQ(ReadScene(ReadTestDataFile("StickGz.pz3")), 0);
     ExpectTheFixtureScene();
+}
+
+// --- RIB text of what the scene file gives ------------------------------
+// Names, materials, texture paths and transforms read from the file reach
+// the RIB statements intact, and text from the file cannot leave its RIB
+// string. Light numbers start from 1: the fixture starts from fresh state.
+
+// The fixture scene with the ball's display name made to close its string
+// and start a request, and its material's exponent out of range (the reader
+// keeps 0 for it). At frame 0 every channel is 0, so the ball is where its
+// OBJ file puts it: an octahedron about (0, 0.0625, 0.5) whose vertex
+// normals point away from that centre (each vertex is shared by four faces
+// whose unit normals (+-1, +-1, +-1) / sqrt 3 sum along its own axis).
+// Its first face "f 1 3 5" is vertices (0.0625, 0.0625, 0.5),
+// (0, 0.125, 0.5) and (0, 0.0625, 0.5625), normals +x, +y, +z; no texture
+// coordinates. The material ballRed: Kd 1 x 1, Ka 0 x 1, Ks 0.2 x 1,
+// opacity 1 - tMax 0, roughness 1 (exponent 0), "NO_MAP" is index 1, the
+// library's empty entry, whose path is empty. The light LIGHT_1 is
+// infinite, untransformed (its +z axis, from (0, 0, 100)), with only an
+// intensity channel (1): no colour channel, so black.
+TEST_F(SceneEndToEndTest, RibOfThePropAndTheLightOfTheFixtureScene) {
+    std::string text = ReadTestDataFile("Stick.pz3");
+    text = Replaced(text, "name Ball\n", "name Ball\"] Procedural \"RunProgram\n");
+    text = Replaced(text, "NsExponent 30", "NsExponent 1e60");
+    ASSERT_EQ(ReadScene(text), 0);
+    PoseSceneInto(scene_.get(), 0.0f, nullptr);
+
+    Actor* ball = FindMadeActor(*scene_, "ball");
+    ASSERT_NE(ball, nullptr);
+    TextCaptureStream rib;
+    EXPECT_EQ(ball->WriteRib(&rib), 0);
+    EXPECT_EQ(rib.text.substr(0, rib.text.find("Polygon", rib.text.find("Polygon") + 1)),
+              "AttributeBegin\n"
+              "Attribute \"identifier\" \"shadinggroup\" [\"Ball\\\"] Procedural \\\"RunProgram\"]\n"
+              "ShadingInterpolation \"smooth\"\n"
+              "Sides 1 \n"
+              "TransformBegin\n"
+              "Identity\n"
+              "Orientation \"rh\"\n"
+              "Displacement \"null\"\n"
+              "TransformEnd \n"
+              "Color [1.000000 1.000000 1.000000]\n"
+              "Opacity [1.000000 1.000000 1.000000]\n"
+              "Surface \"paintedplastic\" \"texturename\" [\"\"] \"Ka\" [0.000000] \"Kd\" [1.000000] "
+              "\"Ks\" [0.200000] \"roughness\" [1.000000]\n"
+              "Polygon \"P\" [\n"
+              "0.062500 0.062500 0.500000  0.000000 0.125000 0.500000  0.000000 0.062500 0.562500] \"N\" [\n"
+              "1.000000 0.000000 0.000000  0.000000 1.000000 0.000000  0.000000 0.000000 1.000000]\n");
+    size_t polygons = 0;
+    for (size_t at = rib.text.find("Polygon"); at != std::string::npos; at = rib.text.find("Polygon", at + 1))
+        ++polygons;
+    EXPECT_EQ(polygons, 8u);
+
+    auto* light = static_cast<Light*>(FindMadeActor(*scene_, "LIGHT_1"));
+    ASSERT_NE(light, nullptr);
+    TextCaptureStream lights;
+    EXPECT_EQ(light->WriteRib(&lights), 0);
+    EXPECT_EQ(lights.text,
+              "Attribute \"light\" \"shadows\" \"off\"\n"
+              "LightSource \"distantlight\"  1 \"lightcolor\" [0.000000 0.000000 0.000000] \"intensity\" [1.000000] "
+              "\"from\" [0.000000 0.000000 100.000000] \"to\"[0 0 0]\n"
+              "Illuminate 1 1\n");
+}
+
+// The figure's hip wears the material skin, whose texture file the scene
+// names ":Runtime:textures:Mini:Skin.bmp": the reader keeps it in Windows
+// form relative to the Voriz folder, and that path, backslashes and all, is
+// one RIB string.
+TEST_F(SceneEndToEndTest, RibTexturePathFromTheSceneIsOneString) {
+    ASSERT_EQ(ReadScene(ReadTestDataFile("Stick.pz3")), 0);
+    PoseSceneInto(scene_.get(), 0.0f, nullptr);
+    Actor* hip = FindMadeActor(*scene_, "hip:1");
+    if (!hip) hip = FindMadeActor(*scene_, "hip");
+    ASSERT_NE(hip, nullptr);
+    TextCaptureStream rib;
+    EXPECT_EQ(hip->WriteRib(&rib), 0);
+    EXPECT_NE(rib.text.find("Surface \"paintedplastic\" \"texturename\" "
+                            "[\"Runtime\\\\textures\\\\Mini\\\\Skin.bmp\"]"),
+              std::string::npos)
+        << rib.text;
 }
 
 }  // namespace
