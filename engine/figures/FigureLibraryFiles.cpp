@@ -359,9 +359,13 @@ uint8_t WritePoseFile(Figure* figure, const char* name, const char* subfolder, u
     }
     io.SceneFileOptions = options;
 
-    // The stamp is made with the engine current folder as the default one.
+    // The file is written and stamped with the engine current folder as the
+    // toolbox's current one; the previous current folder comes back after.
     CatalogRecord saved;
     ToolboxResolvePath(&saved, 0);
+    CatalogRecord engine;
+    GetEngineCurrentFolder(&engine.volume, &engine.folderId);
+    ToolboxGetFolderInfo(&engine, 0);
     const uint8_t written = WriteLibraryText(path, LibraryKind::Pose, [&](FileStream* stream) {
         if (!(options & kOptionCurrentPose) && !WriteClearKeysLine(stream)) return false;
         if (!stream->Printf("\nthighLength %g\n", static_cast<double>(figure->ThighLength()))) return false;

@@ -36,8 +36,9 @@ std::string HandSection(const std::string& name, float x, float y, float z, floa
 // A figure with a hip and two hands (the stick's chest group as their
 // mesh), a camera hung below the left hand; the left hand's taperX (a shape
 // channel) holds 0.4.
-std::string HandsScene(float lx, float ly, float lz) {
-    return "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n\tnumFrames 1\n\t}\n"
+std::string HandsScene(float lx, float ly, float lz, int32_t frames = 1) {
+    return "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n\tnumFrames " + std::to_string(frames) +
+           "\n\t}\n"
            "actor UNIVERSE\n\t{\n\ton\n\t}\n"
            "figureResFile :Runtime:Geometries:Mini:Stick.obj\n"
            "actor hip\n\t{\n\tstorageOffset 0 0 0\n\tgeomHandlerGeom 13 hip\n\t}\n"
@@ -434,6 +435,57 @@ TEST_F(FigureLibraryFilesTest, FaceFilesHoldTheFaceActorAndClearTheirKeys) {
     EXPECT_EQ(text.find("actor lHand"), std::string::npos);
     ASSERT_EQ(ReadFaceFile(figure, "smile", nullptr, 0), 1);
     EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
+}
+
+// In a scene of 30 frames whose stored range is 3 .. 7, the hand and generic
+// writers take that range and leave it for the next writer; the face writer
+// puts the whole animation (0 .. 29) back; keepRange keeps the present one.
+TEST_F(FigureLibraryFilesTest, WriteRangesAreLeftOrPutBackAsEachWriterDoes) {
+    Figure* figure = Load(HandsScene(10, 20, 30, 30));
+    ASSERT_NE(figure, nullptr);
+    ASSERT_EQ(scene_->movieInfo->GetFrameCount(), 30);
+    scene_->storedFirstFrame = 3;
+    scene_->storedLastFrame = 7;
+    FileIoState& io = GetFileIoState();
+    Actor* face = scene_->FindActorByName("rHand");
+    struct Case {
+        const char* label;
+        uint8_t (*write)(Figure*, Actor*, uint8_t keepRange);
+        int32_t first, last;        // afterwards
+        const char* clearLine;      // the file's "clearFigureKeys" line
+        const char* file;
+    };
+    const Case cases[] = {
+        {"hand", [](Figure* f, Actor*, uint8_t keep) { return WriteHandFile(f, "r", nullptr, 0, 0, keep); }, 3, 7,
+         "\nclearFigureKeys 5\n", "Hand/r.hd2"},
+        {"face", [](Figure* f, Actor* a, uint8_t keep) { return WriteFaceFile(f, "f", nullptr, a, 0, 0, keep); }, 0,
+         29, "\nclearFigureKeys 5\n", "Face/f.fc2"},
+        {"generic", [](Figure* f, Actor*, uint8_t) { return f->WriteLibraryFile("g.pz2", nullptr, 0, 0, 0, 1); }, 3,
+         7, nullptr, "Pose/g.pz2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        io.WriteFrameFirst = 11;
+        io.WriteFrameLast = 12;
+        ASSERT_EQ(c.write(figure, face, 0), 1);
+        EXPECT_EQ(io.WriteFrameFirst, c.first);
+        EXPECT_EQ(io.WriteFrameLast, c.last);
+        if (c.clearLine) {
+            EXPECT_NE(Library(c.file).find(c.clearLine), std::string::npos) << Library(c.file);
+        }
+    }
+    // keepRange: the hand writer writes the present range (11 .. 12: 2 frames).
+    io.WriteFrameFirst = 11;
+    io.WriteFrameLast = 12;
+    ASSERT_EQ(WriteHandFile(figure, "kept", nullptr, 0, 0, 1), 1);
+    EXPECT_NE(Library("Hand/kept.hd2").find("\nclearFigureKeys 2\n"), std::string::npos);
+    EXPECT_EQ(io.WriteFrameFirst, 11);
+
+    // The pose writer remembers the scene's range (it writes the current pose).
+    ASSERT_EQ(WritePoseFile(figure, "p", nullptr, 0, 0, 0, 1, 0, 0, 0, 0), 1);
+    EXPECT_EQ(io.PoseRangeFirst, 3);
+    EXPECT_EQ(io.PoseRangeLast, 7);
+    EXPECT_EQ(io.WriteFrameLast, 29);
 }
 
 // --- Figure files and families ------------------------------------------------------
