@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/FixedField.h"
 #include "base/ResourceFork.h"
 #include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
@@ -277,8 +278,7 @@ void StoreCustomGeometry(Figure* figure, const char* libraryPath) {
             if (char* colon = std::strrchr(group, ':')) *colon = '\0';
             actor->SetGeometrySource(2, 13, group, volume, folder, objPath);
         }
-        std::strncpy(figure->figureResFile, objPath, sizeof figure->figureResFile - 1);
-        figure->figureResFile[sizeof figure->figureResFile - 1] = '\0';
+        CopyToField(figure->figureResFile, objPath);
     }
     FreeGeometry(mesh);
 }

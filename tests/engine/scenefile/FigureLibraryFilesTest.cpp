@@ -209,6 +209,12 @@ TEST_F(FigureLibraryFilesTest, PoseFilesHoldTheCurrentPoseOrTheWholeAnimation) {
     EXPECT_FALSE(LibraryExists("Pose/walk.P2Z.pz2"));
     EXPECT_EQ(io.PoseRangeLast, 0);
 
+    // The clear-keys file: the version block and the frame count alone.
+    io.WriteFrameFirst = 3;
+    ASSERT_EQ(figure->WriteClearKeysFile("clear", nullptr), 1);
+    EXPECT_EQ(Library("Pose/clear.pz2"), "{\n\nversion\n\t{\n\tnumber 4.2\n\t}\n\nclearFigureKeys 30\n}\n");
+    EXPECT_EQ(io.SceneFileOptions, kReaderOptionsIdle);
+
     // Without the body, "BODY" is left out; the body is written otherwise.
     ASSERT_EQ(WritePoseFile(figure, "nobody", nullptr, 0, 0, 0, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(Library("Pose/nobody.pz2").find("actor BODY"), std::string::npos);
