@@ -484,34 +484,40 @@ uint8_t WriteFigureFile(Figure* figure, const char* name, const char* subfolder,
     });
 }
 
-void WriteActorSubtree(Actor* actor, FileStream* stream) {
-    if (!actor || !stream) return;
-    const bool skipCameras = (GetFileIoState().SceneFileOptions & kSkipCamerasOption) != 0;
-    std::vector<Actor*> pending{actor};
-    std::unordered_set<const Actor*> seen;
-    while (!pending.empty()) {
-        Actor* next = pending.back();
-        pending.pop_back();
-        if (!next || !seen.insert(next).second) continue;
-        if (skipCameras && next->GetTypeCode() == kCameraCode) continue;
-        if (!(next->flags & kActorNeverWritten) && next->Write(stream) == -1) GetFileIoState().WriteFailedFlag = 1;
-        const ObjList* children = next->children;
-        for (int32_t i = children ? children->Count() : 0; i >= 1; --i)
-            pending.push_back(static_cast<Actor*>(children->GetAt(i)));
-    }
-}
+namespace {
 
-void InvalidateDeformersInSubtree(Actor* actor) {
+// Visits the actor and its subtree in child-list order with its own stack,
+// each actor once; visit answers whether to go below the actor.
+template <typename Visit>
+void WalkSubtree(Actor* actor, Visit&& visit) {
     std::vector<Actor*> pending{actor};
     std::unordered_set<const Actor*> seen;
     while (!pending.empty()) {
         Actor* next = pending.back();
         pending.pop_back();
-        if (!next || !seen.insert(next).second) continue;
-        next->MarkDirty();
+        if (!next || !seen.insert(next).second || !visit(next)) continue;
         for (int32_t i = next->children ? next->children->Count() : 0; i >= 1; --i)
             pending.push_back(static_cast<Actor*>(next->children->GetAt(i)));
     }
+}
+
+}  // namespace
+
+void WriteActorSubtree(Actor* actor, FileStream* stream) {
+    if (!actor || !stream) return;
+    const bool skipCameras = (GetFileIoState().SceneFileOptions & kSkipCamerasOption) != 0;
+    WalkSubtree(actor, [&](Actor* next) {
+        if (skipCameras && next->GetTypeCode() == kCameraCode) return false;
+        if (!(next->flags & kActorNeverWritten) && next->Write(stream) == -1) GetFileIoState().WriteFailedFlag = 1;
+        return true;
+    });
+}
+
+void InvalidateDeformersInSubtree(Actor* actor) {
+    WalkSubtree(actor, [](Actor* next) {
+        next->MarkDirty();
+        return true;
+    });
 }
 
 // --- Families ------------------------------------------------------------------
