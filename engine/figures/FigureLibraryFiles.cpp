@@ -18,6 +18,7 @@
 #include "engine/fileio/OpenSceneStream.h"
 #include "engine/fileio/VersionBlock.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/GeometryMaterials.h"
 #include "engine/port/CompressedTwin.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/IndexedString.h"
@@ -280,7 +281,7 @@ void StoreCustomGeometry(Figure* figure, const char* libraryPath) {
         }
         CopyToField(figure->figureResFile, objPath);
     }
-    FreeGeometry(mesh);
+    FreeGeometryWithMaterials(mesh);
 }
 
 }  // namespace
