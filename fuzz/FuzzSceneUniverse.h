@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
+#include "engine/channels/Channel.h"
+#include "engine/channels/KeyTrack.h"
 #include "engine/fileio/FileIoStateTesting.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/names/LocalizedNames.h"
@@ -73,5 +76,21 @@ private:
     std::unique_ptr<GeometryCache> cache_ = std::make_unique<GeometryCache>();
     std::unique_ptr<ImageMapLibrary> maps_ = std::make_unique<ImageMapLibrary>(nullptr);
 };
+
+// Every channel's keys rise strictly from a first key at frame 0.
+inline void CheckKeyTracks(const Scene& scene) {
+    ObjList* all = scene.CollectAllActors();
+    for (int32_t i = 1; all && i <= all->Count(); ++i) {
+        const auto* actor = static_cast<const Actor*>(static_cast<SceneObject*>(all->GetAt(i)));
+        for (int32_t c = 1; actor && actor->channels && c <= actor->channels->Count(); ++c) {
+            const auto* channel = static_cast<const Channel*>(static_cast<SceneObject*>(actor->channels->GetAt(c)));
+            const KeyTrack* track = channel ? channel->keyTrack : nullptr;
+            if (!track) continue;
+            Check(track->KeyCount() >= 1 && track->KeyAt(0)->frame == 0);
+            for (int32_t k = 1; k < track->KeyCount(); ++k) Check(track->KeyAt(k)->frame > track->KeyAt(k - 1)->frame);
+        }
+    }
+    delete all;
+}
 
 }  // namespace fuzz_support

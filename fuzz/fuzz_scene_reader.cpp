@@ -25,6 +25,7 @@
 #include "platform/win32/Win32Path.h"
 
 using fuzz_support::Check;
+using fuzz_support::CheckKeyTracks;
 
 namespace {
 
@@ -50,21 +51,6 @@ bool Setup() {
     if (root.empty()) return false;
     WriteFixtures(root);
     return true;
-}
-
-void CheckKeyTracks(const Scene& scene) {
-    ObjList* all = scene.CollectAllActors();
-    for (int32_t i = 1; all && i <= all->Count(); ++i) {
-        const auto* actor = static_cast<const Actor*>(static_cast<SceneObject*>(all->GetAt(i)));
-        for (int32_t c = 1; actor && actor->channels && c <= actor->channels->Count(); ++c) {
-            const auto* channel = static_cast<const Channel*>(static_cast<SceneObject*>(actor->channels->GetAt(c)));
-            const KeyTrack* track = channel ? channel->keyTrack : nullptr;
-            if (!track) continue;
-            Check(track->KeyCount() >= 1 && track->KeyAt(0)->frame == 0);
-            for (int32_t k = 1; k < track->KeyCount(); ++k) Check(track->KeyAt(k)->frame > track->KeyAt(k - 1)->frame);
-        }
-    }
-    delete all;
 }
 
 }  // namespace

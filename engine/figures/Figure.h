@@ -218,11 +218,13 @@ public:
     virtual void TurnInkyChainOn(InkyChain* chain, bool keepGoalParents);
     void ToggleInkyChain(int32_t index, int32_t fromFrame, int32_t toFrame);
     virtual void TurnAllInkyChainsOff();
-    // Every chain at once; nothing without a root. With reparentOnly only
+    // Every chain at once; nothing without a root or while the engine's
+    // inverse-kinematics setting (SceneState) is off. With reparentOnly only
     // the goals go to their non-IK parents (engage) / back to their IK
-    // parents for the chains that are on (release); otherwise each chain is
+    // parents for the chains that were on (release); otherwise each chain is
     // switched off (engage, its on-state then put back) or, when it was on,
-    // switched on again (release). from and to are not read.
+    // has its goal motion carried back and stays off (release). from and to
+    // are not read.
     void EngageAllInkyChains(int32_t from, int32_t to, bool keepGoalParents, int32_t linkArgument,
                              bool reparentOnly);
     void ReleaseAllInkyChains(int32_t from, int32_t to, bool keepGoalParents, bool reparentOnly);
@@ -302,6 +304,36 @@ public:
     // block. 0, or -1 when a line of the block's body failed (the closing
     // brace is then not written).
     virtual int32_t WriteFigureBlock(FileStream* stream);
+
+    // --- Library files (FigureLibraryFiles.cpp; the kind-specific writers
+    // and readers are in FigureLibraryFiles.h) ------------------------------
+
+    // The generic library file of the figure: its declarations and data
+    // (pose root, name as given), with the whole animation as keys or the
+    // scene's frame range; writeClearKeys adds the "clearFigureKeys" line
+    // when the range is not written as keys. 1 written, 0 not.
+    uint8_t WriteLibraryFile(const char* name, const char* subfolder, uint8_t wholeAnimation, uint32_t baseOptions,
+                             int32_t unused, uint8_t writeClearKeys);
+    // Reads a generic library file (pose root, name as given) onto the
+    // figure's scene. 1 read, 0 when the file could not be read.
+    uint8_t ReadLibraryFile(const char* name, const char* subfolder, int32_t unusedA, int32_t unusedB);
+    // The pose file of the null name ("_DADAD_EDU_.pz2" under the pose
+    // root): the current pose, or the whole animation. 1 written, 0 not.
+    uint8_t WriteTempPoseFile(uint8_t wholeAnimation);
+    // A pose file (pose root and extension rule) that holds only the
+    // version block and "clearFigureKeys" with the frame count. 1 written.
+    uint8_t WriteClearKeysFile(const char* name, const char* subfolder);
+    // folder and file joined with ':' (one ':' between them whether or not
+    // folder ends in one) into out; false, out empty, when it does not fit
+    // capacity bytes or an argument is null.
+    static bool MakeLibraryPath(const char* folder, const char* file, char* out, int32_t capacity);
+    // 1 when the figure belongs to a family: its top (FamilyTop) is another
+    // figure, or another figure of the scene depends on it.
+    bool HasRelatedFigures() const;
+    // The family's top: conforming figures climb to the figure they conform
+    // to, others through their root's parents to the first actor of a
+    // figure. The climb stops at the first figure met twice.
+    Figure* FamilyTop() const;
 
     // --- Quaternion rotations (FigureQuaternion.cpp) --------------------
 

@@ -391,10 +391,10 @@ void Figure::TurnAllInkyChainsOff() {
     for (int32_t i = 0; i < InkyChainCount(); ++i) TurnInkyChainOff(GetInkyChain(i), false, true, 0);
 }
 
-// The first forms of the two operations that the figure library files build
-// in full; the set-up uses only their re-parenting path.
+// Both switches do nothing without a root or while the engine's
+// inverse-kinematics setting is off.
 void Figure::EngageAllInkyChains(int32_t, int32_t, bool keepGoalParents, int32_t linkArgument, bool reparentOnly) {
-    if (!rootActor) return;
+    if (!rootActor || !GetSceneState().InverseKinematicsOn) return;
     const std::vector<uint8_t> wasOn = ChainOnStates(*this);
     for (int32_t i = 0; i < InkyChainCount(); ++i) {
         if (reparentOnly)
@@ -407,8 +407,10 @@ void Figure::EngageAllInkyChains(int32_t, int32_t, bool keepGoalParents, int32_t
         if (InkyChain* chain = GetInkyChain(i)) chain->SetOn(wasOn[static_cast<size_t>(i)]);
 }
 
+// A chain that was on has its goal motion carried back (TurnInkyChainOn)
+// and is then left off: the keys now hold the pose.
 void Figure::ReleaseAllInkyChains(int32_t, int32_t, bool keepGoalParents, bool reparentOnly) {
-    if (!rootActor) return;
+    if (!rootActor || !GetSceneState().InverseKinematicsOn) return;
     const std::vector<uint8_t> wasOn = ChainOnStates(*this);
     for (int32_t i = 0; i < InkyChainCount() && static_cast<size_t>(i) < wasOn.size(); ++i) {
         if (!wasOn[static_cast<size_t>(i)]) continue;
@@ -419,6 +421,7 @@ void Figure::ReleaseAllInkyChains(int32_t, int32_t, bool keepGoalParents, bool r
         } else {
             chain->SetOn(false);
             TurnInkyChainOn(chain, keepGoalParents);
+            chain->SetOn(false);
         }
     }
 }

@@ -72,6 +72,11 @@ struct FileIoState {
     // library writers set them around a file.
     int32_t WriteFrameFirst = 0;
     int32_t WriteFrameLast = 0;
+    // The pose writer's memory of its last range (option 0x400000 takes it
+    // over) and whether that range was written as an animation.
+    int32_t PoseRangeFirst = 0;
+    int32_t PoseRangeLast = 0;
+    uint8_t PoseRangeAnimated = 0;
     // The figure whose block is being written, so that the per-actor line
     // writers know its root; it stays set after the block.
     Figure* FigureBeingWritten = nullptr;

@@ -156,6 +156,13 @@ struct SceneState {
     // One record per actor (slot i: the actor at position i + 1 of the
     // scene's actor walk) while the figure set-up runs; none otherwise.
     GrowArray* SetupRecordTable = nullptr;
+
+    // --- Figure library files (FigureLibraryFiles.cpp) ---
+    // 1 while a library reader reads; the chain and parenting code consult it.
+    uint8_t FileLoadingFlag = 0;
+    // The engine's inverse-kinematics setting: while 0 the all-chains
+    // switches (Figure::EngageAllInkyChains, ReleaseAllInkyChains) do nothing.
+    uint8_t InverseKinematicsOn = 1;
 };
 
 // The record in use (a default record exists from load).

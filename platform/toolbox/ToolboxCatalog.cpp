@@ -300,6 +300,47 @@ bool ToolboxFolderKey(int16_t volume, int32_t folderId, std::string* key) {
     return Win32FileKey(folder.c_str(), key);
 }
 
+// --- Finder information ----------------------------------------------------
+
+namespace {
+
+// The key of an existing file (not a folder) named in (volume, default folder).
+int16_t FinderKey(const unsigned char* name, int16_t volume, std::string* full, std::string* key) {
+    if (!name || name[0] == 0) return kToolboxBadName;
+    int16_t result = ResolveName(volume, 0, name, full);
+    if (result != 0) return result;
+    const uint32_t attributes = GetFileAttributesA(full->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kToolboxFileNotFound;
+    return Win32FileKey(full->c_str(), key) ? 0 : kToolboxBadName;
+}
+
+}  // namespace
+
+int16_t ToolboxGetFinderInfo(const unsigned char* name, int16_t volume, FinderInfoRecord* info) {
+    if (!info) return kToolboxParamError;
+    std::string full, key;
+    int16_t result = FinderKey(name, volume, &full, &key);
+    if (result != 0) return result;
+    auto it = Catalog().finderInfo.find(key);
+    if (it != Catalog().finderInfo.end()) {
+        info->fileType = it->second.first;
+        info->creator = it->second.second;
+    } else {
+        info->fileType = ToolboxFileTypeOfName(full.c_str());
+        info->creator = 0;
+    }
+    return 0;
+}
+
+int16_t ToolboxSetFinderInfo(const unsigned char* name, int16_t volume, const FinderInfoRecord* info) {
+    if (!info) return kToolboxParamError;
+    std::string full, key;
+    int16_t result = FinderKey(name, volume, &full, &key);
+    if (result != 0) return result;
+    Catalog().finderInfo[key] = {info->fileType, info->creator};
+    return 0;
+}
+
 // --- The two path calls of the host's universe start ------------------------
 
 int32_t ToolboxResolveFolderPath(const char* winPath, int16_t* volume) {

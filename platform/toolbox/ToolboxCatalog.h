@@ -105,6 +105,24 @@ int16_t ToolboxDeleteFileSpec(const ToolboxFileSpec* spec);
 // kToolboxBadFileReference for a reference that is not open.
 int16_t ToolboxGetFileLocation(FileLocationRecord* record);
 
+// Finder information of a file: its type and creator (four-character codes,
+// first character in the most significant byte).
+struct FinderInfoRecord {
+    uint32_t fileType = 0;
+    uint32_t creator = 0;
+};
+// Host files carry no Finder information: the library keeps what
+// ToolboxSetFinderInfo stores, tied to the file (Win32FileKey) for the
+// life of the process, and writes nothing beside the file. name is a
+// length-prefixed Windows path taken in (volume, default folder).
+// ToolboxGetFinderInfo answers the kept record, or else the type of the
+// name's extension (ToolboxFileTypes.h) with creator 0. Both give
+// kToolboxFileNotFound for a file that does not exist (or a folder),
+// kToolboxBadName or a folder error for a name that cannot be resolved,
+// kToolboxParamError without a record.
+int16_t ToolboxGetFinderInfo(const unsigned char* name, int16_t volume, FinderInfoRecord* info);
+int16_t ToolboxSetFinderInfo(const unsigned char* name, int16_t volume, const FinderInfoRecord* info);
+
 // The library's own helpers: the Windows path of a folder or specification
 // (cut never: false when it does not fit in capacity bytes).
 bool ToolboxFolderPath(int16_t volume, int32_t folderId, char* out, size_t capacity);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -49,6 +50,8 @@ struct ToolboxCatalogState {
     int16_t applicationVolume = 0;  // the default folder's first volume
     std::vector<ToolboxKnownFolder> folders;                           // id = first folder id + position
     std::map<std::string, std::vector<ToolboxCatalogEntry>> listings;  // by full Windows path
+    // Finder information stored by ToolboxSetFinderInfo, by Win32FileKey.
+    std::map<std::string, std::pair<uint32_t, uint32_t>> finderInfo;
 };
 
 struct ToolboxMemoryState {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,64 @@ TEST_F(ToolboxCatalogTest, TheApplicationVolumeStaysWhenTheDefaultFolderMoves) {
     ASSERT_EQ(ToolboxGetFolderInfo(&record, 0), 0);
     EXPECT_EQ(record.volume, -11);
     EXPECT_EQ(ToolboxApplicationVolume(), kVolumeT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolboxCatalogTest, FinderInformationIsKeptPerFileAndDefaultsToTheExtension) {
+    folder_.MakeFile("Data/walk.pz2", "{}");
+    folder_.MakeFile("Data/Other.cr2", "{}");
+    folder_.MakeFolder("Data/sub.pz2");
+    auto data = Pascal("T:\\Data");
+    CatalogRecord dataFolder;
+    dataFolder.name = data.data();
+    ASSERT_EQ(ToolboxGetFolderInfo(&dataFolder, 0), 0);
+
+    // Nothing stored: the extension's type, creator 0.
+    auto walk = Pascal("walk.pz2");
+    FinderInfoRecord info{1, 1};
+    ASSERT_EQ(ToolboxGetFinderInfo(walk.data(), 0, &info), 0);
+    EXPECT_EQ(info.fileType, MakeFourCharCode("pz2T"));
+    EXPECT_EQ(info.creator, 0u);
+
+    // Stored through one name, read through another of the same file.
+    const FinderInfoRecord stamp{MakeFourCharCode("pz2Z"), MakeFourCharCode("DA3D")};
+    ASSERT_EQ(ToolboxSetFinderInfo(walk.data(), 0, &stamp), 0);
+    auto other = Pascal("T:\\data\\WALK.PZ2");
+    ASSERT_EQ(ToolboxGetFinderInfo(other.data(), 0, &info), 0);
+    EXPECT_EQ(info.fileType, stamp.fileType);
+    EXPECT_EQ(info.creator, stamp.creator);
+    // Another file keeps its own.
+    auto cr2 = Pascal("Other.cr2");
+    ASSERT_EQ(ToolboxGetFinderInfo(cr2.data(), 0, &info), 0);
+    EXPECT_EQ(info.fileType, MakeFourCharCode("cr2T"));
+    EXPECT_EQ(info.creator, 0u);
+    // Nothing is written beside the file.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Host("Data"))) ++entries;
+    EXPECT_EQ(entries, 3u);
+
+    struct Case {
+        const char* label;
+        std::string name;
+        int16_t result;
+    };
+    const Case failures[] = {
+        {"missing file", "gone.pz2", kToolboxFileNotFound},
+        {"a folder", "sub.pz2", kToolboxFileNotFound},
+        {"missing folder", "nowhere\\walk.pz2", kToolboxFileNotFound},
+        {"empty name", "", kToolboxBadName},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.label);
+        auto name = Pascal(c.name);
+        EXPECT_EQ(ToolboxGetFinderInfo(name.data(), 0, &info), c.result);
+        EXPECT_EQ(ToolboxSetFinderInfo(name.data(), 0, &stamp), c.result);
+    }
+    EXPECT_EQ(ToolboxGetFinderInfo(walk.data(), 0, nullptr), kToolboxParamError);
+    EXPECT_EQ(ToolboxSetFinderInfo(nullptr, 0, &stamp), kToolboxBadName);
 }
 
 }  // namespace
