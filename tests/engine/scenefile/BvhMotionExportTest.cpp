@@ -356,8 +356,9 @@ TEST_F(BvhMotionExportTest, FrameTimeLine) {
 }
 
 // After the export the movie is at the frame it was at, truncated; the
-// chain was switched off for the export and back on after it; every frame
-// of the movie holds a key afterwards.
+// chain, on before the export, was engaged (switched off) for it and
+// released after it, which leaves it off; every frame of the movie holds a
+// key afterwards.
 TEST_F(BvhMotionExportTest, FrameChainsAndKeysAroundTheExport) {
     ChainLogFigure* figure = MakeGoldenScene();
     AddLegChain(figure, "abdomen", "chest");
@@ -378,10 +379,12 @@ TEST_F(BvhMotionExportTest, FrameChainsAndKeysAroundTheExport) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         figure->log.clear();
+        figure->GetInkyChain(0)->SetOn(1);
         movie_->SetCurrentFrame(c.frame, 0, false);
         ASSERT_EQ(Export("frame.bvh", c.mode), kBvhExportOk);
         EXPECT_EQ(movie_->GetCurrentFrame(), c.after);
         EXPECT_EQ(figure->log, c.log);
+        EXPECT_FALSE(figure->GetInkyChain(0)->IsOn());
     }
     // Baked: frame 1 holds a key as well.
     EXPECT_EQ(xrot->keyTrack->KeyCount(), 3);
@@ -534,6 +537,7 @@ TEST_F(BvhMotionExportTest, FailingWritesLeaveEverythingAsItWas) {
         const std::string old = "old motion\n";
         PutVoriz("out.bvh", old);
         figure->log.clear();
+        figure->GetInkyChain(0)->SetOn(1);
         movie_->SetCurrentFrame(1.5f, 0, false);
         std::unique_ptr<FileStream> stream(OpenStream(Win("out.bvh").c_str(), kStreamWrite, 0));
         ASSERT_NE(stream, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/channels/Channel.h"
+#include "engine/channels/MorphChannel.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileIoStateTesting.h"
@@ -49,6 +50,22 @@ std::string HandsScene(float lx, float ly, float lz, int32_t frames = 1) {
            "figure\n\t{\n\tname Hands\n\troot hip\n\taddChild lHand\n\t\thip\n\taddChild rHand\n\t\thip\n\t}\n"
            "camera HANDCAM\n\t{\n\tname HandCam\n\ton\n\tparent lHand\n\t}\n"
            "doc\n\t{\n\taddActor UNIVERSE\n\taddCamera HANDCAM\n\trootActor UNIVERSE\n\t}\n}\n";
+}
+
+// HandsScene with a morph target "smile" on rHand (the face here), keyed
+// to smile at frame 0, one delta on vertex 1.
+std::string FaceScene(float smile) {
+    std::string text = HandsScene(10, 20, 30);
+    const std::string at = "actor rHand\n\t{\n\tname rHand\n\ton\n\tparent hip\n\tchannels\n\t\t{\n";
+    const size_t where = text.find(at);
+    if (where == std::string::npos) return text;
+    text.insert(where + at.size(),
+                "\t\ttargetGeom smile\n\t\t\t{\n\t\t\tname smile\n\t\t\tinitValue 0\n\t\t\tkeys\n\t\t\t\t{\n"
+                "\t\t\t\tstatic 0\n\t\t\t\tk 0 " +
+                    std::to_string(smile) +
+                    "\n\t\t\t\t}\n\t\t\tindexes 1\n\t\t\tnumbDeltas 3\n\t\t\tdeltas\n\t\t\t\t{\n"
+                    "\t\t\t\td 1 0.001 -0.0005 0\n\t\t\t\t}\n\t\t\t}\n");
+    return text;
 }
 
 // The stick figure alone, unanimated, in a scene of 30 frames.
@@ -440,6 +457,28 @@ TEST_F(FigureLibraryFilesTest, FaceFilesHoldTheFaceActorAndClearTheirKeys) {
     EXPECT_NE(text.find("actor rHand"), std::string::npos);
     EXPECT_EQ(text.find("actor lHand"), std::string::npos);
     ASSERT_EQ(ReadFaceFile(figure, "smile", nullptr, 0), 1);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
+}
+
+TEST_F(FigureLibraryFilesTest, FaceFilesCarryTheFaceMorphsToAnotherScene) {
+    // Scene A keys rHand's "smile" to 0.7 at frame 0; scene B holds 0. The
+    // face file written from A (morph values only, no deltas) and read onto
+    // B's figure gives 0.7, and B's own delta stays as it was.
+    Figure* figure = Load(FaceScene(0.7f));
+    ASSERT_NE(figure, nullptr);
+    ASSERT_EQ(WriteFaceFile(figure, "smile", nullptr, scene_->FindActorByName("rHand"), 0, 0, 0), 1);
+    const std::string text = Library("Face/smile.fc2");
+    EXPECT_NE(text.find("targetGeom smile"), std::string::npos);
+    EXPECT_EQ(text.find("deltas"), std::string::npos);
+
+    Figure* other = Load(FaceScene(0.0f), "Other.pz3");
+    ASSERT_NE(other, nullptr);
+    EXPECT_FLOAT_EQ(Value("rHand", "smile", 0), 0.0f);
+    ASSERT_EQ(ReadFaceFile(other, "smile", nullptr, 0), 1);
+    EXPECT_NEAR(Value("rHand", "smile", 0), 0.7f, 1e-6f);
+    auto* smile = static_cast<TargetGeomChannel*>(scene_->FindActorByName("rHand")->FindChannelByName("smile"));
+    ASSERT_NE(smile, nullptr);
+    EXPECT_EQ(smile->deltaCount, 1);
     EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
 }
 
