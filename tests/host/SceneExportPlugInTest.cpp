@@ -336,8 +336,8 @@ TEST_F(SceneExportPlugInTest, AReadFormatPlugInPushesAMeshIntoASceneReadFromAFil
         EXPECT_FLOAT_EQ(t.u, mirrored[corners[c]][0]) << c;
         EXPECT_FLOAT_EQ(t.v, mirrored[corners[c]][1]) << c;
     }
-    EXPECT_EQ(GeometryPolygonAt(g, 0)->material, 0);
-    EXPECT_EQ(GeometryPolygonAt(g, 1)->material, 1);
+    EXPECT_EQ(+GeometryPolygonAt(g, 0)->material, 0);
+    EXPECT_EQ(+GeometryPolygonAt(g, 1)->material, 1);
     MaterialRecord* record = nullptr;
     ASSERT_TRUE(prop->FindMaterial("red", &record));
     const float g8 = 128.0f / 255.0f;
