@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -124,41 +125,9 @@ uint32_t TypeOf(LibraryKind kind) {
     return GetCompressOutput() ? info.compressedType : info.plainType;
 }
 
-bool LibraryWriteFailed(FileStream* stream) {
-    FileIoState& io = GetFileIoState();
-    if (stream->HasWriteError()) io.WriteFailedFlag = 1;
-    return io.WriteFailedFlag != 0;
-}
-
-// Opens path, writes "{", the version block, content and "}", closes and
-// stamps. content answers false on a failed write. A failure abandons the
-// stream: the old file (and its twin) stay as they were.
 template <typename Content>
 uint8_t WriteLibraryText(const char* path, LibraryKind kind, Content&& content, bool* opened = nullptr) {
-    std::unique_ptr<FileStream> stream(OpenSceneStream(path, 1, nullptr, 1));
-    if (opened) *opened = stream != nullptr;
-    if (!stream) return 0;
-    const bool written =
-        stream->Printf("{\n\n") && WriteVersionBlock(stream.get()) == 0 && content(stream.get()) &&
-        !LibraryWriteFailed(stream.get()) && stream->Printf("}\n");
-    if (!written) {
-        GetFileIoState().WriteFailedFlag = 1;
-        stream->Abandon();
-        return 0;
-    }
-    if (!stream->Close()) {
-        SinkAlert(2, kLibraryCloseFailedAlert, 0, 0);
-        return 0;
-    }
-    RemoveCompressedTwin(stream->TargetPath());
-    StampFile(stream->TargetPath(), TypeOf(kind));
-    return 1;
-}
-
-bool WriteClearKeysLine(FileStream* stream) {
-    const FileIoState& io = GetFileIoState();
-    const long count = static_cast<long>(io.WriteFrameLast) - io.WriteFrameFirst + 1;
-    return stream->Printf("\nclearFigureKeys %ld\n", count);
+    return WriteLibraryTextFile(path, TypeOf(kind), content, opened);
 }
 
 bool WriteFigureBlocks(Figure* figure, FileStream* stream) {
@@ -239,24 +208,12 @@ bool HasCustomBodyPart(const Figure* figure) {
     return false;
 }
 
-// The engine path with its extension replaced ("%s.obj"); false when it
-// does not fit.
-bool ReplaceExtension(const char* path, const char* extension, char* out, size_t capacity) {
-    const char* colon = std::strrchr(path, ':');
-    const char* dot = std::strrchr(path, '.');
-    size_t stem = dot && (!colon || dot > colon) ? static_cast<size_t>(dot - path) : std::strlen(path);
-    if (stem + 1 + std::strlen(extension) >= capacity) return false;
-    std::memcpy(out, path, stem);
-    out[stem] = '.';
-    std::memcpy(out + stem + 1, extension, std::strlen(extension) + 1);
-    return true;
-}
 
 // Stores the figure's merged mesh beside the figure file and points its
 // body parts at it. Nothing changes unless the OBJ was written.
 void StoreCustomGeometry(Figure* figure, const char* libraryPath) {
     char objPath[kLibraryPathBytes];
-    if (!ReplaceExtension(libraryPath, GetCompressOutput() ? "obz" : "obj", objPath, sizeof objPath)) return;
+    if (!ReplacePathExtension(libraryPath, GetCompressOutput() ? "obz" : "obj", objPath, sizeof objPath)) return;
     char windows[kFileSpecTextBytes];
     if (!SceneStreamWindowsPath(objPath, false, windows, sizeof windows) || !PortIsWritablePath(windows)) return;
     Geometry* mesh = figure->BuildSetupMesh(false, false, false, false, nullptr, nullptr);
@@ -286,6 +243,67 @@ void StoreCustomGeometry(Figure* figure, const char* libraryPath) {
 
 }  // namespace
 
+// --- Shared by the library writers -------------------------------------------
+
+bool LibraryWriteFailed(FileStream* stream) {
+    FileIoState& io = GetFileIoState();
+    if (stream->HasWriteError()) io.WriteFailedFlag = 1;
+    return io.WriteFailedFlag != 0;
+}
+
+bool ReplacePathExtension(const char* path, const char* extension, char* out, size_t capacity) {
+    const char* colon = std::strrchr(path, ':');
+    const char* dot = std::strrchr(path, '.');
+    size_t stem = dot && (!colon || dot > colon) ? static_cast<size_t>(dot - path) : std::strlen(path);
+    if (stem + 1 + std::strlen(extension) >= capacity) return false;
+    std::memcpy(out, path, stem);
+    out[stem] = '.';
+    std::memcpy(out + stem + 1, extension, std::strlen(extension) + 1);
+    return true;
+}
+
+uint8_t WriteLibraryTextFile(const char* path, uint32_t type, const std::function<bool(FileStream*)>& content,
+                             bool* opened) {
+    std::unique_ptr<FileStream> stream(OpenSceneStream(path, 1, nullptr, 1));
+    if (opened) *opened = stream != nullptr;
+    if (!stream) return 0;
+    const bool written =
+        stream->Printf("{\n\n") && WriteVersionBlock(stream.get()) == 0 && content(stream.get()) &&
+        !LibraryWriteFailed(stream.get()) && stream->Printf("}\n");
+    if (!written) {
+        GetFileIoState().WriteFailedFlag = 1;
+        stream->Abandon();
+        return 0;
+    }
+    if (!stream->Close()) {
+        SinkAlert(2, kLibraryCloseFailedAlert, 0, 0);
+        return 0;
+    }
+    RemoveCompressedTwin(stream->TargetPath());
+    StampFile(stream->TargetPath(), type);
+    return 1;
+}
+
+bool WriteClearKeysLine(FileStream* stream) {
+    const FileIoState& io = GetFileIoState();
+    const long count = static_cast<long>(io.WriteFrameLast) - io.WriteFrameFirst + 1;
+    return stream->Printf("\nclearFigureKeys %ld\n", count);
+}
+
+void AfterLibraryWrite(const char*) {}
+
+bool JoinLibraryPath(const char* root, const char* subfolder, const char* name, char* out, int32_t capacity) {
+    if (!out || capacity < 1) return false;
+    out[0] = '\0';
+    if (!root || !name) return false;
+    int32_t used = 0;
+    const bool fits = AppendText(out, capacity, &used, root) &&
+                      (!subfolder || (AppendText(out, capacity, &used, subfolder) && AppendText(out, capacity, &used, ":"))) &&
+                      AppendText(out, capacity, &used, name);
+    if (!fits) out[0] = '\0';
+    return fits;
+}
+
 // --- Paths ---------------------------------------------------------------------
 
 bool Figure::MakeLibraryPath(const char* folder, const char* file, char* out, int32_t capacity) {
@@ -308,15 +326,10 @@ bool BuildLibraryPath(LibraryKind kind, const char* name, const char* subfolder,
     out[0] = '\0';
     if (!name) return false;
     const KindInfo& info = KindOf(kind);
-    int32_t used = 0;
-    bool fits = true;
-    if (!fullPath) {
-        char root[kIndexedStringBytes];
-        GetIndexedString(root, kLibraryRootList, info.rootEntry);
-        fits = AppendText(out, capacity, &used, root);
-        if (fits && subfolder) fits = AppendText(out, capacity, &used, subfolder) && AppendText(out, capacity, &used, ":");
-    }
-    fits = fits && AppendText(out, capacity, &used, name);
+    char root[kIndexedStringBytes] = "";
+    if (!fullPath) GetIndexedString(root, kLibraryRootList, info.rootEntry);
+    bool fits = JoinLibraryPath(root, fullPath ? nullptr : subfolder, name, out, capacity);
+    int32_t used = static_cast<int32_t>(std::strlen(out));
     if (fits && info.appended && !HasKindExtension(info, name)) fits = AppendText(out, capacity, &used, info.appended);
     if (!fits) out[0] = '\0';
     return fits;

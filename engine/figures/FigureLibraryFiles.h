@@ -18,7 +18,9 @@
 // reported by OpenSceneStream), after their clean-up steps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class Actor;
 class Figure;
@@ -48,6 +50,28 @@ inline constexpr uint32_t kRememberedRangeOption = 0x400000;
 
 // Four-character codes stamped on written files.
 inline constexpr uint32_t kLibraryCreator = 0x44413344;  // 'DA3D'
+
+// --- Shared by the library writers ---
+
+// root, then subfolder and ":" when given, then name, into out; false, out
+// empty, when it does not fit capacity bytes or root or name is null.
+bool JoinLibraryPath(const char* root, const char* subfolder, const char* name, char* out, int32_t capacity);
+// path with the extension after its last '.' of the last path element
+// replaced by extension (added when there is none); false when it does not fit.
+bool ReplacePathExtension(const char* path, const char* extension, char* out, size_t capacity);
+// Sets the write-error byte when the stream has a write error; answers it.
+bool LibraryWriteFailed(FileStream* stream);
+// Opens path through the safe write path, writes "{\n\n", the version
+// block, content (false on a failed write) and "}\n", closes, removes the
+// compressed twin and stamps the file with type and kLibraryCreator. Any
+// failure leaves the old file and its twin whole; a failed close raises
+// alert 156. opened tells whether the file could be opened.
+uint8_t WriteLibraryTextFile(const char* path, uint32_t type, const std::function<bool(FileStream*)>& content,
+                             bool* opened = nullptr);
+// "\nclearFigureKeys n\n", n the count of the write range; false on a failed write.
+bool WriteClearKeysLine(FileStream* stream);
+// Runs after a light library file is written; nothing to do here.
+void AfterLibraryWrite(const char* path);
 
 enum class LibraryKind { Pose, Face, Hand, Figure, Generic };
 
