@@ -265,7 +265,7 @@ bool LoadLightSet(Scene* scene, const char* name, const char* folder, uint8_t ra
     const bool named = CameraOrLightPath(kLightRootEntry, name, folder, rawPath != 0, path, sizeof path);
     for (int32_t i = 1; scene->actors && i <= scene->actors->Count(); ++i)
         if (Actor* actor = ActorInList(scene->actors, i); actor && actor->IsKind(kLightCode)) KeyAllChannels(actor);
-    for (int32_t i = 1; i <= scene->LightCount(); ++i)
+    for (int32_t i = 0; i < scene->LightCount(); ++i)
         if (Actor* light = scene->GetLight(i); light && light->IsKind(kLightCode))
             static_cast<Light*>(light)->SetLightOn(0);
     return ReadLibraryOntoScene(scene, named ? path : nullptr, kLightReadOptions);

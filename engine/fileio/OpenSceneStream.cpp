@@ -72,7 +72,9 @@ FileStream* OpenSceneStream(const char* path, uint8_t forWriting, const char* na
     char windows[kWindowsPathBytes] = {};
     if (used && SceneStreamWindowsPath(used, native, windows, sizeof windows)) {
         stream = OpenOnce(windows, forWriting);
-        if (!stream) {
+        // Only a read falls back to the twin: a write goes to the path asked
+        // for or nowhere.
+        if (!stream && !forWriting) {
             char twin[kWindowsPathBytes];
             if (CompressedTwinExtension(windows, twin, sizeof twin)) stream = OpenOnce(twin, forWriting);
         }

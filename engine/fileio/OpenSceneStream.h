@@ -12,8 +12,8 @@
 // (appends while SceneFileOptions has 0x400000) are compressed when
 // GetCompressOutput says so, replace the file only on a clean close
 // (OpenStream.h), and are refused outside the writable folders
-// (WritableRoots.h). When the file does not open, its compressed twin is
-// tried once. On failure, and when report is set, message 38 of list 1031
+// (WritableRoots.h). When a file to read does not open, its compressed twin
+// is tried once. On failure, and when report is set, message 38 of list 1031
 // is shown with the Windows path; the result is then null. In every case
 // the path used (nativePath, else path, cut to 255 characters) becomes the
 // path of CurrentResourceFile. The caller closes and deletes the stream.

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,13 @@
 #include "engine/figures/Camera.h"
 #include "engine/figures/FigureLibraryFiles.h"
 #include "engine/figures/Light.h"
+#include "engine/figures/DeformerProps.h"
 #include "engine/figures/Prop.h"
+#include "engine/channels/DeformerPropChannels.h"
+#include "engine/channels/KeyTrack.h"
+#include "engine/scenefile/SceneReader.h"
+#include "base/FixedField.h"
+#include "platform/win32/Win32File.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/port/MessageSink.h"
 #include "engine/scene/MovieInfo.h"
@@ -35,6 +45,45 @@ std::string StickWithBallUnder(const std::string& parent) {
     if (where != std::string::npos) text.replace(where, std::strlen("\tparent UNIVERSE"), "\tparent " + parent);
     return text;
 }
+
+// The stick scene with a magnet on the ball: its base prop under
+// "UNIVERSE", the magnet under its base, a sphere zone under the ball.
+std::string StickWithMagnet() {
+    std::string text = StickWithBallUnder("chest");
+    const std::string sections =
+        "baseProp base\n\t{\n\t}\nmagnetDeformerProp magnet\n\t{\n\t}\nsphereZoneProp zone\n\t{\n\t}\n"
+        "baseProp base\n\t{\n\tname base\n\ton\n\tparent UNIVERSE\n\tdeformerProp magnet\n\t}\n"
+        "magnetDeformerProp magnet\n\t{\n\tname magnet\n\ton\n\tparent base\n\tdeformTarget ball\n"
+        "\tbaseProp base\n\taddZone zone\n\t}\n"
+        "sphereZoneProp zone\n\t{\n\tname zone\n\ton\n\tparent ball\n\t}\n";
+    text.insert(text.find("doc\n\t{\n"), sections);
+    const std::string ball = "\taddActor ball\n";
+    text.insert(text.find(ball) + ball.size(), "\taddActor base\n\taddActor magnet\n\taddActor zone\n");
+    return text;
+}
+
+// The stick scene in a movie of frames frames (range 0 .. frames - 1).
+std::string StickOfFrames(int32_t frames) {
+    std::string text = ReadTestDataFile("Stick.pz3");
+    text.replace(text.find("numFrames 30"), std::strlen("numFrames 30"), "numFrames " + std::to_string(frames));
+    text.replace(text.find("outputEndFrame 29"), std::strlen("outputEndFrame 29"),
+                 "outputEndFrame " + std::to_string(frames - 1));
+    return text;
+}
+
+// An object whose section write runs hook first: -1 from the hook fails
+// the write; a hook that makes the target read-only makes the close fail.
+template <class Base>
+class HookedWrite : public Base {
+public:
+    template <class... Args>
+    explicit HookedWrite(std::function<int32_t()> hook, Args&&... args)
+        : Base(std::forward<Args>(args)...), hook_(std::move(hook)) {}
+    int32_t Write(FileStream* stream) override { return hook_() == -1 ? -1 : Base::Write(stream); }
+
+private:
+    std::function<int32_t()> hook_;
+};
 
 // A scene whose frame range query refuses.
 class RefusingScene : public Scene {
@@ -190,6 +239,299 @@ TEST_F(ObjectLibraryFilesTest, RefusedPropWritesChangeNothing) {
         EXPECT_FALSE(ball->flags & kActorIncluded);
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder_.Host("Voriz/Runtime/Libraries/Props")));
+}
+
+// A magnet on the current prop brings itself, its zone and its base prop,
+// each written with its own parent; a helper prop as the current actor is
+// always written with its own parent, and nobody is asked.
+TEST_F(ObjectLibraryFilesTest, HelperPropsAreWrittenWithTheirOwnParents) {
+    struct Case {
+        const char* label;
+        const char* current;
+        std::vector<std::pair<std::string, std::string>> sections;  // section, parent line
+        size_t questions;
+    };
+    const Case cases[] = {
+        {"ball with its magnet",
+         "ball",
+         {{"prop ball", "parent UNIVERSE"},
+          {"baseProp base", "smartparent UNIVERSE"},
+          {"magnetDeformerProp magnet", "smartparent base"},
+          {"sphereZoneProp zone", "smartparent ball"}},
+         1},
+        {"base prop", "base", {{"baseProp base", "smartparent UNIVERSE"}}, 0},
+        {"zone prop", "zone", {{"sphereZoneProp zone", "smartparent ball"}}, 0},
+        // The base prop comes before the magnet in the list, so the magnet
+        // includes it after its turn in the first pass: it keeps its own
+        // parent, "UNIVERSE", on a plain "parent" line.
+        {"the magnet brings its zone and base",
+         "magnet",
+         {{"baseProp base", "parent UNIVERSE"},
+          {"magnetDeformerProp magnet", "smartparent base"},
+          {"sphereZoneProp zone", "smartparent ball"}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene* scene = Load(StickWithMagnet());
+        ASSERT_NE(scene->FindActorByName("magnet"), nullptr);
+        GetActorState().CurrentActor = scene->FindActorByName(c.current);
+        sink_.answer = 0;
+        ASSERT_TRUE(WritePropLibraryFile(scene, "set", nullptr, ":Runtime:Libraries:Props:", kPropType, 0, 0));
+        EXPECT_EQ(sink_.alerts.size(), c.questions);
+        const std::string text = Library("Props/set.pp2");
+        std::string doc = "doc\n\t{\n";
+        for (const auto& [section, parentLine] : c.sections) {
+            EXPECT_EQ(ParentLine(text, section), parentLine) << section;
+            const std::string name = section.substr(section.find(' ') + 1);
+            EXPECT_NE(text.find(section + "\n\t{\n"), std::string::npos) << "declaration of " << name;
+            doc += "\taddActor " + name + "\n";
+        }
+        EXPECT_NE(text.find(doc + "\t}\n}\n"), std::string::npos) << text;
+        if (c.sections.size() == 1) {
+            EXPECT_EQ(text.find("prop ball"), std::string::npos);
+        }
+        // Nobody moved.
+        EXPECT_EQ(scene->FindActorByName("magnet")->parent, scene->FindActorByName("base"));
+        EXPECT_EQ(scene->FindActorByName("zone")->parent, scene->FindActorByName("ball"));
+        EXPECT_EQ(scene->FindActorByName("ball")->parent, scene->FindActorByName("chest:1"));
+    }
+}
+
+// The file of the ball, its magnet, zone and base read into the bare stick
+// scene brings them with their parents, channels and deformer links. The
+// ball was written under "UNIVERSE"; its yrot is set to 33 before the write.
+TEST_F(ObjectLibraryFilesTest, APropLibraryReadIntoAnotherSceneGivesTheProps) {
+    Scene* scene = Load(StickWithMagnet());
+    Actor* ball = scene->FindActorByName("ball");
+    ball->FindChannelByName("yrot")->SetValueAtFrame(33.0f, 0);
+    GetActorState().CurrentActor = ball;
+    sink_.answer = 0;
+    ASSERT_TRUE(WritePropLibraryFile(scene, "set", nullptr, ":Runtime:Libraries:Props:", kPropType, 0, 0));
+
+    std::string bare = ReadTestDataFile("Stick.pz3");
+    const size_t from = bare.find("prop ball\n");
+    const size_t to = bare.find("camera MAIN_CAMERA");
+    bare.erase(from, to - from);
+    bare.replace(bare.find("\taddActor ball\n"), std::strlen("\taddActor ball\n"), "");
+    Scene* other = Load(bare);
+    ASSERT_EQ(other->FindActorByName("ball"), nullptr);
+    GetFileIoState().SceneFileOptions = kReaderOptionsIdle;
+    ASSERT_EQ(ReadSceneFile(other, ":Runtime:Libraries:Props:set.pp2", 0, nullptr, 1), 0);
+    Actor* read = other->FindActorByName("ball");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->parent, other->FindActorByName("UNIVERSE"));
+    EXPECT_FLOAT_EQ(read->FindChannelByName("yrot")->GetValueAtFrame(0), 33.0f);
+    auto* magnet = static_cast<DeformerProp*>(other->FindActorByName("magnet"));
+    ASSERT_NE(magnet, nullptr);
+    EXPECT_EQ(magnet->parent, other->FindActorByName("base"));
+    EXPECT_EQ(static_cast<Actor*>(magnet->baseProp), other->FindActorByName("base"));
+    ASSERT_EQ(magnet->ZoneCount(), 1);
+    EXPECT_EQ(static_cast<Actor*>(magnet->ZoneAt(1)), other->FindActorByName("zone"));
+    EXPECT_EQ(other->FindActorByName("zone")->parent, read);
+    ASSERT_EQ(magnet->ChannelCount(), 1);
+    EXPECT_EQ(magnet->ChannelAt(1)->ownerActor, read);
+    EXPECT_TRUE(read->flags & kActorCustomMaterial);
+}
+
+// --- Camera library files -------------------------------------------------------
+
+// The stick scene has one camera, MAIN_CAMERA, the current one; 30 frames
+// with the range 0 .. 29, so "clearFigureKeys 30".
+TEST_F(ObjectLibraryFilesTest, CameraLibrariesHoldTheCamerasAndNameTheCurrentOne) {
+    Scene* scene = Load(ReadTestDataFile("Stick.pz3"));
+    ASSERT_NE(scene->currentCamera, nullptr);
+    const std::string head = "{\n\nversion\n\t{\n\tnumber 4.2\n\t}\n\nclearFigureKeys 30\n";
+    ASSERT_TRUE(WriteCameraLibraryFile(scene, "cams", "Mine", 0, 0, 0) == false);  // no such folder
+    folder_.MakeFolder("Voriz/Runtime/Libraries/Camera/Mine");
+    ASSERT_TRUE(WriteCameraLibraryFile(scene, "cams", "Mine", 0, 0, 0));
+    const std::string all = Library("Camera/Mine/cams");
+    EXPECT_EQ(all.rfind(head, 0), 0u) << all;
+    EXPECT_NE(all.find("MAIN_CAMERA\n\t{\n"), std::string::npos);
+    const std::string tail = "\ndoc\n\t{\n\tuseCamera MAIN_CAMERA\n\t}\n}\n";
+    ASSERT_GT(all.size(), tail.size());
+    EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
+
+    // Without a folder the name is the path.
+    ASSERT_TRUE(WriteCameraLibraryFile(scene, ":Runtime:Libraries:Camera:current", nullptr, 1, 0, 0));
+    EXPECT_EQ(Library("Camera/current"), all);
+
+    // No current camera: nothing between the range line and an empty doc block.
+    scene->currentCamera = nullptr;
+    ASSERT_TRUE(WriteCameraLibraryFile(scene, "none", "Mine", 1, 0, 0));
+    EXPECT_EQ(Library("Camera/Mine/none"), head + "\ndoc\n\t{\n\t}\n}\n");
+}
+
+// A movie of one frame takes the range last set: 2 .. 6 gives 5, 0 .. 0 gives 1.
+TEST_F(ObjectLibraryFilesTest, AOneFrameMovieClearsTheKeysOfTheRangeLastSet) {
+    Scene* scene = Load(StickOfFrames(1));
+    FileIoState& io = GetFileIoState();
+    const struct {
+        int32_t first, last;
+        const char* line;
+    } cases[] = {{2, 6, "\nclearFigureKeys 5\n"}, {0, 0, "\nclearFigureKeys 1\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        io.WriteFrameFirst = c.first;
+        io.WriteFrameLast = c.last;
+        ASSERT_TRUE(WriteCameraLibraryFile(scene, ":Runtime:Libraries:Camera:one", nullptr, 0, 0, 0));
+        EXPECT_NE(Library("Camera/one").find(c.line), std::string::npos);
+        ASSERT_TRUE(WriteLightLibraryFile(scene, "one", nullptr, 0, 0, 0));
+        EXPECT_NE(Library("Light/one").find(c.line), std::string::npos);
+    }
+}
+
+// Reading keys every camera channel at the current frame with its current
+// value first (focal 50 at frame 7), then the file gives its values from
+// the current frame on: focal 35 at frame 7, and its current camera.
+TEST_F(ObjectLibraryFilesTest, CameraLibrariesRoundTripAndKeyTheCamerasFirst) {
+    Scene* scene = Load(ReadTestDataFile("Stick.pz3"));
+    Actor* camera = scene->FindActorByName("MAIN_CAMERA");
+    ASSERT_NE(camera, nullptr);
+    camera->FindChannelByName("focal")->SetValueAtFrame(35.0f, 0);
+    ASSERT_TRUE(WriteCameraLibraryFile(scene, ":Runtime:Libraries:Camera:c", nullptr, 0, 0, 1));
+
+    Scene* other = Load(ReadTestDataFile("Stick.pz3"));
+    Actor* target = other->FindActorByName("MAIN_CAMERA");
+    Channel* focal = target->FindChannelByName("focal");
+    other->movieInfo->SetCurrentFrame(7.0f, 0, true);
+    ASSERT_LT(focal->keyTrack->FindKey(7), 0);
+    other->currentCamera = nullptr;
+    // A missing file: false, the keys are made all the same.
+    EXPECT_FALSE(ReadCameraLibraryFile(other, ":Runtime:Libraries:Camera:missing", nullptr));
+    EXPECT_GE(focal->keyTrack->FindKey(7), 0);
+    EXPECT_FLOAT_EQ(focal->GetValueAtFrame(7), 50.0f);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
+    EXPECT_TRUE(ReadCameraLibraryFile(other, ":Runtime:Libraries:Camera:c", nullptr));
+    // The file's frame 0 lands at the current frame; frame 0 keeps its key.
+    EXPECT_FLOAT_EQ(focal->GetValueAtFrame(7), 35.0f);
+    EXPECT_FLOAT_EQ(focal->GetValueAtFrame(0), 50.0f);
+    EXPECT_EQ(static_cast<Actor*>(other->currentCamera), target);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
+}
+
+// --- Light library files --------------------------------------------------------
+
+// Written with no folder, the file lands in the light root, where
+// LoadLightSet reads it. Loaded into the stick scene whose light is named
+// LAMP: LAMP is switched off and keyed, LIGHT_1 joins the light list, on,
+// with its type and channels.
+TEST_F(ObjectLibraryFilesTest, LightLibrariesRoundTripIntoTheLightList) {
+    Scene* scene = Load(ReadTestDataFile("Stick.pz3"));
+    ASSERT_EQ(scene->LightCount(), 1);
+    ASSERT_TRUE(WriteLightLibraryFile(scene, "set", nullptr, 0, 0, 0));
+    const std::string text = Library("Light/set");
+    EXPECT_EQ(text.rfind("{\n\nversion\n\t{\n\tnumber 4.2\n\t}\n\nclearFigureKeys 30\nlight LIGHT_1\n\t{\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\nlight LIGHT_1\n\t{\n"), std::string::npos);
+    EXPECT_NE(text.find("\tlightOn 1 \n"), std::string::npos);
+
+    std::string lamp = ReadTestDataFile("Stick.pz3");
+    for (size_t at = lamp.find("LIGHT_1"); at != std::string::npos; at = lamp.find("LIGHT_1", at))
+        lamp.replace(at, 7, "LAMP");
+    Scene* other = Load(lamp);
+    ASSERT_EQ(other->LightCount(), 1);
+    auto* own = static_cast<Light*>(other->GetLight(0));
+    ASSERT_TRUE(own->IsLightOn());
+    EXPECT_FALSE(LoadLightSet(other, "missing", nullptr, 0));
+    EXPECT_FALSE(own->IsLightOn());
+    own->SetLightOn(1);
+    ASSERT_TRUE(LoadLightSet(other, "set", nullptr, 0));
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
+    EXPECT_FALSE(own->IsLightOn());
+    ASSERT_EQ(other->LightCount(), 2);
+    auto* added = static_cast<Light*>(other->FindActorByName("LIGHT_1"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(other->HoldsLight(added));
+    EXPECT_TRUE(added->IsLightOn());
+    auto* original = static_cast<Light*>(scene_->FindActorByName("LIGHT_1"));
+    (void)original;
+}
+
+// --- Failures ---------------------------------------------------------------------
+
+// A refused frame range, a failing section, a failing close (the target
+// made read-only while it is written): false, the old file whole, no
+// temporary file, alert 156 only for the close, the option word idle.
+TEST_F(ObjectLibraryFilesTest, FailedWritesKeepTheOldFile) {
+    enum class Writer { Prop, Camera, Light };
+    enum class Fault { Range, Section, Close };
+    struct Case {
+        const char* label;
+        Writer writer;
+        Fault fault;
+        const char* relative;  // under the library root
+    };
+    const Case cases[] = {
+        {"camera, range refused", Writer::Camera, Fault::Range, "Camera/old"},
+        {"light, range refused", Writer::Light, Fault::Range, "Light/old"},
+        {"prop, failing section", Writer::Prop, Fault::Section, "Props/old.pp2"},
+        {"camera, failing section", Writer::Camera, Fault::Section, "Camera/old"},
+        {"light, failing section", Writer::Light, Fault::Section, "Light/old"},
+        {"prop, failing close", Writer::Prop, Fault::Close, "Props/old.pp2"},
+        {"camera, failing close", Writer::Camera, Fault::Close, "Camera/old"},
+        {"light, failing close", Writer::Light, Fault::Close, "Light/old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene* scene = Load(ReadTestDataFile("Stick.pz3"), c.fault == Fault::Range);
+        const std::string relative = c.relative;
+        const std::string folder = relative.substr(0, relative.find('/'));
+        const std::string host =
+            folder_.Win("Voriz\\Runtime\\Libraries\\" + folder + "\\" + relative.substr(relative.find('/') + 1));
+        PutVoriz("Runtime/Libraries/" + relative, "old text");
+        const std::function<int32_t()> hook = [&c, &host]() -> int32_t {
+            if (c.fault == Fault::Section) return -1;
+            if (c.fault == Fault::Close) SetFileAttributesA(host.c_str(), FILE_ATTRIBUTE_READONLY);
+            return 0;
+        };
+        Actor* hooked = nullptr;
+        switch (c.writer) {
+            case Writer::Prop: hooked = new HookedWrite<Prop>(hook, kPropCode, scene, nullptr); break;
+            case Writer::Camera: hooked = new HookedWrite<Camera>(hook, scene, nullptr); break;
+            case Writer::Light: hooked = new HookedWrite<Light>(hook, scene, nullptr); break;
+        }
+        CopyToField(hooked->internalName, "hooked");
+        scene->InsertActor(hooked, 1);
+        hooked->SetIncluded(true);
+        GetActorState().CurrentActor = nullptr;
+        GetFileIoState().SceneFileOptions = 0x1234;
+        bool written = true;
+        switch (c.writer) {
+            case Writer::Prop:
+                written = WritePropLibraryFile(scene, "old", nullptr, ":Runtime:Libraries:Props:", kPropType, 1, 0);
+                break;
+            case Writer::Camera:
+                written = WriteCameraLibraryFile(scene, ":Runtime:Libraries:Camera:old", nullptr, 0, 0, 0);
+                break;
+            case Writer::Light: written = WriteLightLibraryFile(scene, "old", nullptr, 0, 0, 0); break;
+        }
+        EXPECT_FALSE(written);
+        SetFileAttributesA(host.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(Library(relative), "old text");
+        EXPECT_TRUE(Temporaries(folder).empty());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Host("Voriz/Runtime/Libraries/" + folder)),
+                                std::filesystem::directory_iterator()),
+                  1);
+        EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
+        ASSERT_EQ(sink_.alerts.size(), c.fault == Fault::Close ? 1u : 0u);
+        if (!sink_.alerts.empty()) {
+            EXPECT_EQ(sink_.alerts[0].kind, 2);
+            EXPECT_EQ(sink_.alerts[0].alertId, 156);
+        }
+    }
+
+    // A read-only target is refused when opened, and not written as its
+    // compressed twin instead.
+    Scene* scene = Load(ReadTestDataFile("Stick.pz3"));
+    PutVoriz("Runtime/Libraries/Props/locked.pp2", "old text");
+    const std::string host = folder_.Win("Voriz\\Runtime\\Libraries\\Props\\locked.pp2");
+    ASSERT_TRUE(SetFileAttributesA(host.c_str(), FILE_ATTRIBUTE_READONLY));
+    GetActorState().CurrentActor = scene->FindActorByName("ball");
+    EXPECT_FALSE(WritePropLibraryFile(scene, "locked", nullptr, ":Runtime:Libraries:Props:", kPropType, 0, 0));
+    SetFileAttributesA(host.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(Library("Props/locked.pp2"), "old text");
+    EXPECT_FALSE(LibraryExists("Props/locked.ppz"));
 }
 
 }  // namespace
