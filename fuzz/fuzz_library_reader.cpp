@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a figure library file onto a scene that holds a
-// figure with two hands: the first byte chooses the reader (pose, face,
-// left hand, right hand, generic library file), the rest is the file, put
+// Reads arbitrary bytes as a library file onto a scene that holds a figure
+// with two hands: the first byte chooses the reader (pose, face, left hand,
+// right hand, generic library file, camera library, light set), the rest
+// is the file, put
 // where that reader looks (T:\Voriz\Runtime\Libraries\...). Every drive
 // letter maps into a scratch folder of this process, as for the scene
 // reader; the Voriz folder is the engine current folder and nothing is
@@ -20,6 +21,7 @@
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/FigureLibraryFiles.h"
+#include "engine/figures/ObjectLibraryFiles.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/SceneReader.h"
@@ -68,7 +70,7 @@ void WriteFixtures(const std::string& root) {
         std::filesystem::create_directories(path.parent_path(), ec);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     }
-    for (const char* folder : {"Pose", "Face", "Hand"}) {
+    for (const char* folder : {"Pose", "Face", "Hand", "Camera", "Light"}) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(root) / "Voriz/Runtime/Libraries" / folder, ec);
     }
@@ -92,6 +94,12 @@ const Reader kReaders[] = {
     {"Runtime\\Libraries\\Hand\\input.hd2", [](Figure* f) { return ReadHandFile(f, "input", nullptr, 1, 0); }},
     {"Runtime\\Libraries\\Hand\\input.hd2", [](Figure* f) { return ReadHandFile(f, "input", nullptr, 0, 0); }},
     {"Runtime\\Libraries\\Pose\\input.lib", [](Figure* f) { return f->ReadLibraryFile("input.lib", nullptr, 0, 0); }},
+    {"Runtime\\Libraries\\Camera\\input", [](Figure* f) -> uint8_t {
+         return ReadCameraLibraryFile(f->scene, ":Runtime:Libraries:Camera:input", nullptr) ? 1 : 0;
+     }},
+    {"Runtime\\Libraries\\Light\\input", [](Figure* f) -> uint8_t {
+         return LoadLightSet(f->scene, ":Runtime:Libraries:Light:input", nullptr, 1) ? 1 : 0;
+     }},
 };
 
 }  // namespace

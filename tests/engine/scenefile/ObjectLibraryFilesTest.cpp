@@ -413,18 +413,36 @@ TEST_F(ObjectLibraryFilesTest, CameraLibrariesRoundTripAndKeyTheCamerasFirst) {
 // --- Light library files --------------------------------------------------------
 
 // Written with no folder, the file lands in the light root, where
-// LoadLightSet reads it. Loaded into the stick scene whose light is named
-// LAMP: LAMP is switched off and keyed, LIGHT_1 joins the light list, on,
-// with its type and channels.
+// LoadLightSet reads it. The stick scene gets a spot light with its shadow
+// camera, declared and written before the light. Loaded into the stick
+// scene whose light is named LAMP: LAMP is keyed at the current frame and
+// switched off; LIGHT_1 (infinite, on) and the spot (type 1, its shadow
+// camera) join the light list.
 TEST_F(ObjectLibraryFilesTest, LightLibrariesRoundTripIntoTheLightList) {
     Scene* scene = Load(ReadTestDataFile("Stick.pz3"));
     ASSERT_EQ(scene->LightCount(), 1);
+    scene->CreateSpotLight();
+    ASSERT_EQ(scene->LightCount(), 2);
+    auto* spot = static_cast<Light*>(scene->GetLight(1));
+    ASSERT_TRUE(spot && spot->shadowCamera);
+    const std::string shadowName = spot->shadowCamera->internalName;
     ASSERT_TRUE(WriteLightLibraryFile(scene, "set", nullptr, 0, 0, 0));
     const std::string text = Library("Light/set");
-    EXPECT_EQ(text.rfind("{\n\nversion\n\t{\n\tnumber 4.2\n\t}\n\nclearFigureKeys 30\nlight LIGHT_1\n\t{\n", 0), 0u)
+    EXPECT_EQ(text.rfind("{\n\nversion\n\t{\n\tnumber 4.2\n\t}\n\nclearFigureKeys 30\ncamera " + shadowName + "\n\t{\n", 0),
+              0u)
         << text;
     EXPECT_NE(text.find("\nlight LIGHT_1\n\t{\n"), std::string::npos);
     EXPECT_NE(text.find("\tlightOn 1 \n"), std::string::npos);
+    const size_t shadowHeader = text.find("camera " + shadowName + "\n\t{\n");
+    const size_t spotHeader = text.find("light spotLight 1\n\t{\n");
+    // The sections follow the declarations in the same order.
+    const size_t firstSection = text.find("\ncamera " + shadowName + "\n\t{\n", spotHeader);
+    ASSERT_NE(shadowHeader, std::string::npos);
+    EXPECT_LT(shadowHeader, spotHeader);
+    EXPECT_LT(spotHeader, firstSection);
+    ASSERT_NE(firstSection, std::string::npos);
+    EXPECT_NE(text.find("\nlight spotLight 1\n\t{\n", firstSection), std::string::npos);
+    EXPECT_NE(text.find("\tlightType 1 \n"), std::string::npos);
 
     std::string lamp = ReadTestDataFile("Stick.pz3");
     for (size_t at = lamp.find("LIGHT_1"); at != std::string::npos; at = lamp.find("LIGHT_1", at))
@@ -436,16 +454,26 @@ TEST_F(ObjectLibraryFilesTest, LightLibrariesRoundTripIntoTheLightList) {
     EXPECT_FALSE(LoadLightSet(other, "missing", nullptr, 0));
     EXPECT_FALSE(own->IsLightOn());
     own->SetLightOn(1);
+    other->movieInfo->SetCurrentFrame(4.0f, 0, true);
+    Channel* ownChannel = own->channels && own->channels->Count() > 0 ? static_cast<Channel*>(own->channels->GetAt(1)) : nullptr;
+    ASSERT_TRUE(ownChannel && ownChannel->keyTrack);
+    ASSERT_LT(ownChannel->keyTrack->FindKey(4), 0);
     ASSERT_TRUE(LoadLightSet(other, "set", nullptr, 0));
+    EXPECT_GE(ownChannel->keyTrack->FindKey(4), 0);
     EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
     EXPECT_FALSE(own->IsLightOn());
-    ASSERT_EQ(other->LightCount(), 2);
+    ASSERT_EQ(other->LightCount(), 3);
     auto* added = static_cast<Light*>(other->FindActorByName("LIGHT_1"));
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(other->HoldsLight(added));
     EXPECT_TRUE(added->IsLightOn());
-    auto* original = static_cast<Light*>(scene_->FindActorByName("LIGHT_1"));
-    (void)original;
+    EXPECT_EQ(added->lightType, kLightInfinite);
+    auto* addedSpot = static_cast<Light*>(FindMadeActor(*other, "spotLight 1"));
+    ASSERT_NE(addedSpot, nullptr);
+    EXPECT_TRUE(other->HoldsLight(addedSpot));
+    EXPECT_EQ(addedSpot->lightType, kLightSpot);
+    ASSERT_NE(addedSpot->shadowCamera, nullptr);
+    EXPECT_EQ(std::string(addedSpot->shadowCamera->internalName), shadowName);
 }
 
 // --- Failures ---------------------------------------------------------------------
