@@ -6,6 +6,7 @@
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileIoStateTesting.h"
+#include "platform/win32/Win32File.h"
 #include "tests/engine/fileio/SceneTextTestSupport.h"
 
 namespace {
@@ -97,6 +98,21 @@ TEST_F(OpenSceneStreamTest, WritesOnlyInsideWritableFolders) {
     EXPECT_TRUE(s->Close());
     s.reset();
     EXPECT_EQ(Gunzip(Read("Voriz/packed.pz2")), "zipped\n");
+}
+
+// A file that cannot be opened for writing is refused and reported; the
+// write never lands in its compressed twin, which stays as it was.
+TEST_F(OpenSceneStreamTest, AWriteNeverFallsBackToTheTwin) {
+    PutVoriz("locked.pz2", "old");
+    PutVoriz("locked.p2z", "twin");
+    const std::string host = folder_.Win("Voriz\\locked.pz2");
+    ASSERT_TRUE(SetFileAttributesA(host.c_str(), FILE_ATTRIBUTE_READONLY));
+    StreamPtr s(OpenSceneStream(":locked.pz2", 1, nullptr, 1));
+    SetFileAttributesA(host.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(s);
+    EXPECT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(Read("Voriz/locked.pz2"), "old");
+    EXPECT_EQ(Read("Voriz/locked.p2z"), "twin");
 }
 
 }  // namespace
