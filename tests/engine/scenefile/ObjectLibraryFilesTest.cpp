@@ -184,7 +184,11 @@ TEST_F(ObjectLibraryFilesTest, APropUnderABodyPartIsWrittenUnderUniverseUnlessIt
         GetActorState().CurrentActor = ball;
         sink_.answer = c.answer;
         if (!c.sink) RemoveMessageSink();
+        const std::string written = c.file;
+        const std::string twin = written.substr(0, written.size() - 1) + (written.back() == 'z' ? "2" : "z");
+        PutVoriz("Runtime/Libraries/" + twin, "old twin");
         ASSERT_TRUE(WritePropLibraryFile(scene, "ball.obj", "Props", ":Runtime:Libraries:", c.type, 0, 0));
+        EXPECT_FALSE(LibraryExists(twin));
         SetMessageSink(&sink_);
         EXPECT_EQ(sink_.alerts.size(), c.questions);
         if (!sink_.alerts.empty()) {
