@@ -211,6 +211,9 @@ TEST_F(ObjectLibraryFilesTest, APropUnderABodyPartIsWrittenUnderUniverseUnlessIt
         EXPECT_TRUE(ball->flags & kActorIncluded);
         EXPECT_TRUE(ball->flags & kActorCustomMaterial);
         EXPECT_FALSE(chest->flags & kActorIncluded);
+        ASSERT_TRUE(chest->channels && chest->channels->Count() > 0);
+        EXPECT_TRUE(static_cast<Channel*>(chest->channels->GetAt(1))->IsTagged());
+        EXPECT_EQ(static_cast<Prop*>(ball)->smartParent, c.parentLine[0] == 's' ? 1 : 0);
     }
 }
 
@@ -243,6 +246,29 @@ TEST_F(ObjectLibraryFilesTest, RefusedPropWritesChangeNothing) {
         EXPECT_FALSE(ball->flags & kActorIncluded);
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder_.Host("Voriz/Runtime/Libraries/Props")));
+
+    // Camera and light paths that do not fit are refused whole, never cut.
+    const std::string longFolder(300, 'f');
+    struct PathCase {
+        const char* label;
+        std::function<bool()> run;
+    };
+    const PathCase paths[] = {
+        {"camera writer, long name", [&] { return WriteCameraLibraryFile(scene, longName.c_str(), nullptr, 0, 0, 0); }},
+        {"camera writer, long folder", [&] { return WriteCameraLibraryFile(scene, "c", longFolder.c_str(), 0, 0, 0); }},
+        {"camera reader, long name", [&] { return ReadCameraLibraryFile(scene, longName.c_str(), nullptr); }},
+        {"light writer, long name", [&] { return WriteLightLibraryFile(scene, longName.c_str(), nullptr, 0, 0, 0); }},
+        {"light writer, long folder", [&] { return WriteLightLibraryFile(scene, "l", longFolder.c_str(), 0, 0, 0); }},
+        {"light loader, long name", [&] { return LoadLightSet(scene, longName.c_str(), nullptr, 1); }},
+    };
+    for (const PathCase& c : paths) {
+        SCOPED_TRACE(c.label);
+        GetFileIoState().SceneFileOptions = 0x1234;
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
+    }
+    for (const char* kind : {"Camera", "Light"})
+        EXPECT_TRUE(std::filesystem::is_empty(folder_.Host(std::string("Voriz/Runtime/Libraries/") + kind)));
 }
 
 // A magnet on the current prop brings itself, its zone and its base prop,
@@ -540,6 +566,11 @@ TEST_F(ObjectLibraryFilesTest, FailedWritesKeepTheOldFile) {
         }
         EXPECT_FALSE(written);
         SetFileAttributesA(host.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // A failed prop write leaves its marks as a successful one does.
+        if (c.writer == Writer::Prop) {
+            EXPECT_TRUE(hooked->flags & kActorIncluded);
+            EXPECT_TRUE(hooked->flags & kActorCustomMaterial);
+        }
         EXPECT_EQ(Library(relative), "old text");
         EXPECT_TRUE(Temporaries(folder).empty());
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Host("Voriz/Runtime/Libraries/" + folder)),
