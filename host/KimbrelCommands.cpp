@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/ProcessState.h"
+#include "host/KimbrelCommandsTesting.h"
 #include "host/EngineBoundary.h"
 #include "host/KimbrelMesh.h"
 #include "host/ModuleInstance.h"
@@ -51,7 +51,9 @@ struct ActionTexts {
 };
 
 // The per-class data of the module's commands: their texts and the
-// creation command's icon, which goes with the record.
+// creation command's icon, which goes with the record. It is the module's
+// own, as its metaclasses are, and goes when the module unloads: a process
+// record would outlive the module's code and leak.
 struct VorizCommandState {
     ActionTexts setFile;
     ActionTexts setSelection;
@@ -66,7 +68,10 @@ struct VorizCommandState {
     }
 };
 
-VorizCommandState& TheCommandState() { return ProcessState<VorizCommandState>::Current(); }
+VorizCommandState& TheCommandState() {
+    static VorizCommandState state;
+    return state;
+}
 
 const GHelpObject kCreateHelp(&gVorizModuleInstance, kCreateVorizHelpId);
 
@@ -369,6 +374,15 @@ bool VorizCreator::do_create(void*) {
 }
 
 const char* VorizCreator::command_class_name() const { return CreateVorizCommand::gTypeInfo_.name(); }
+
+void ResetCommandStateForTesting() {
+    VorizCommandState& state = TheCommandState();
+    if (state.icon) DeleteObject(state.icon);
+    state.icon = nullptr;
+    state.setFile = ActionTexts();
+    state.setSelection = ActionTexts();
+    state.create = ActionTexts();
+}
 
 // --- Bitmap 108 ------------------------------------------------------------------
 

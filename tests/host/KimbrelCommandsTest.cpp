@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ProcessState.h"
+#include "host/KimbrelCommandsTesting.h"
 #include "host/KimbrelMesh.h"
 #include "host/LoadedSceneCache.h"
 #include "platform/host/HostCommands.h"
@@ -37,12 +37,12 @@ class CommandTest : public ScriptedDialogTest {
 protected:
     void SetUp() override {
         ScriptedDialogTest::SetUp();
-        ResetAllProcessState();
+        Voriz::ResetCommandStateForTesting();
         ASSERT_EQ(DllMain(module_.instance(), DLL_PROCESS_ATTACH, nullptr), 1);
     }
     void TearDown() override {
         DllMain(module_.instance(), DLL_PROCESS_DETACH, nullptr);
-        ResetAllProcessState();
+        Voriz::ResetCommandStateForTesting();
         ScriptedDialogTest::TearDown();
     }
 };
