@@ -1,4 +1,5 @@
 #include "host/EngineBoundary.h"
+#include "host/KimbrelCommands.h"
 #include "host/ModuleInstance.h"
 #include "platform/host/HostExport.h"
 #include "platform/host/HostResources.h"
@@ -9,8 +10,15 @@ HINSTANCE VorizModuleInstance() { return gVorizModuleInstance; }
 
 extern "C" HOST_EXPORT int32_t DllMain(HINSTANCE instance, uint32_t reason, void*) {
     // Inside the boundary like every entry; the answer is 1 for every reason.
+    // Attaching places the module's bitmap among its resources; detaching
+    // deletes the bitmap the creation command holds.
     CatchEngineExceptions([&] {
-        if (reason == DLL_PROCESS_ATTACH) gVorizModuleInstance = instance;
+        if (reason == DLL_PROCESS_ATTACH) {
+            gVorizModuleInstance = instance;
+            Voriz::AddCommandBitmap(instance);
+        } else if (reason == DLL_PROCESS_DETACH) {
+            Voriz::RemoveCommandBitmap(instance);
+        }
         return 0;
     });
     return 1;

@@ -12,6 +12,7 @@
 #include "engine/channels/ChannelState.h"
 #include "engine/math/MathStateTesting.h"
 #include "engine/scene/SceneState.h"
+#include "host/EngineBoundary.h"
 #include "host/MeshBuilder.h"
 #include "host/VorizSceneInterface.h"
 #include "tests/engine/scene/SceneTestSupport.h"

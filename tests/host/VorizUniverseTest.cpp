@@ -23,6 +23,7 @@
 #include "engine/port/PortStartup.h"
 #include "engine/port/WritableRoots.h"
 #include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/ListMessage.h"

@@ -6,10 +6,14 @@
 #include <iterator>
 #include <string>
 
+#include "platform/host/AbstractCommand.h"
+#include "platform/host/G3D_Creator.h"
 #include "platform/host/G3D_Importer.h"
 #include "platform/host/GString.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostTesting.h"
+#include "platform/win32/Win32Gdi.h"
+#include "platform/win32/Win32GdiTesting.h"
 
 namespace {
 
@@ -82,6 +86,43 @@ TEST(LoadedModuleUnloadTest, ASecondUnloadDestroysNothingTwice) {
     EXPECT_EQ(GMetaClass::Find("Voriz::KimbrelImporter"), nullptr);
     EXPECT_FALSE(UnloadModule(instance));
     EXPECT_EQ(GMetaClass::Find("Voriz::KimbrelImporter"), nullptr);
+}
+
+// A new object of the class of that name, as T (null when absent).
+template <class T>
+T* Create(const char* className) {
+    const GMetaClass* metaclass = GMetaClass::Find(className);
+    GRTTIObject* object = metaclass ? metaclass->create() : nullptr;
+    return object ? static_cast<T*>(object->cast_to_(T::gTypeInfo_)) : nullptr;
+}
+
+// The module's entry places bitmap 108 among its resources: the creation
+// command made through its class loads it as its icon (16 x 16), and the
+// module's unload deletes it. The creator names that command's class.
+TEST(LoadedModuleIconTest, TheCommandBitmapLivesWhileTheModuleIsLoaded) {
+    const int32_t before = Win32BitmapCount();
+    HINSTANCE instance = LoadModule(VORIZ_MODULE_FILE);
+    ASSERT_NE(instance, nullptr) << HostModuleError();
+    auto* creator = Create<G3D_Creator>("Voriz::VorizCreator");
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->getObjectType(), 8);
+    auto* command = Create<AbstractAction>(creator->command_class_name());
+    creator->getMetaClass()->destroy(creator);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->GetHelpID(), 40001);
+
+    HBITMAP icon = command->ai_icon(nullptr);
+    ASSERT_NE(icon, nullptr);
+    BITMAP info;
+    ASSERT_NE(GetObjectA(icon, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 16);
+    EXPECT_EQ(info.bmHeight, 16);
+    EXPECT_EQ(Win32BitmapCount(), before + 1);
+    command->getMetaClass()->destroy(command);
+    EXPECT_EQ(Win32BitmapCount(), before + 1) << "the class holds it, not the command";
+
+    EXPECT_TRUE(UnloadModule(instance));
+    EXPECT_EQ(Win32BitmapCount(), before);
 }
 
 std::string FileBytes(const std::filesystem::path& path) {
