@@ -20,6 +20,13 @@ inline constexpr char kBallScene[] =
     "\t\t\t}\n\t\t}\n\t}\n"
     "doc\n\t{\n\taddActor UNIVERSE\n\taddActor ball\n\trootActor UNIVERSE\n\t}\n}\n";
 
+// A camera declared without a data section and a prop, the camera named
+// by the doc block.
+inline constexpr char kDocCameraScene[] =
+    "{\nversion\n{\nnumber 4.2\n}\ncamera MAIN_CAMERA\n{\n}\nprop ball\n{\n}\n"
+    "doc\n{\nmainCamera MAIN_CAMERA\nuseCamera MAIN_CAMERA\ndisplayMode SHADED\n"
+    "pickActor MAIN_CAMERA\n}\n}\n";
+
 // Props p0 .. p(length-1): p0 hangs from UNIVERSE, pi from p(i-1); the
 // props with i % translateEvery == 0 carry a translateY channel keyed to 1
 // at frame 0.

@@ -33,19 +33,48 @@ namespace {
 
 // The canonical dump of a scene: the movie, every universe-level actor and
 // every figure with its actors, the sketch settings and the animation sets,
-// walked from the model.
+// walked from the model. It leaves out what a file does not carry:
+// - actor flags other than off, hidden, bend, custom material, locked and
+//   casts-shadow: the section writes no others;
+// - the storage offset of an actor without a geometry source: no source
+//   line carries it, so a read gives the handler offset in force;
+// - the materials of a body part without its custom-material flag: only a
+//   prop's or a custom material is written with the section;
+// - figure flags other than 0x1, 0x2 and 0x8: the figure block writes no
+//   others;
+// - the case of a channel's display name that the channel name table holds:
+//   it is written as a reference to the table entry, found ignoring case,
+//   and comes back spelled as the entry is (a "yTran" comes back "ytran").
 std::string SceneDump(const Scene& scene) {
     std::string out = MovieDump(*scene.movieInfo);
     for (int32_t i = 1; scene.actors && i <= scene.actors->Count(); ++i)
-        out += SectionDump(*static_cast<const Actor*>(scene.actors->GetAt(i)));
+        out += SectionDump(*static_cast<const Actor*>(scene.actors->GetAt(i)), true, true);
     for (int32_t f = 1; scene.figures && f <= scene.figures->Count(); ++f) {
         const auto* figure = static_cast<const Figure*>(scene.figures->GetAt(f));
         out += FigureDump(*figure);
         for (int32_t i = 1; figure->actors && i <= figure->actors->Count(); ++i)
-            out += SectionDump(*static_cast<const Actor*>(figure->actors->GetAt(i)));
+            out += SectionDump(*static_cast<const Actor*>(figure->actors->GetAt(i)), true, true);
     }
     if (scene.sketchSettings) out += SketchDump(*scene.sketchSettings);
     return out + AnimSetsDump(scene);
+}
+
+// Two long texts alike, or the first line where they part with its number
+// (gtest's own diff of long texts takes minutes).
+::testing::AssertionResult SameText(const std::string& a, const std::string& b) {
+    if (a == b) return ::testing::AssertionSuccess();
+    size_t start = 0;
+    int line = 1;
+    for (size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
+        if (a[i] == '\n') {
+            start = i + 1;
+            ++line;
+        }
+    auto lineAt = [start](const std::string& text) {
+        const size_t end = text.find('\n', start);
+        return start >= text.size() ? std::string("(end)") : text.substr(start, end == std::string::npos ? end : end - start);
+    };
+    return ::testing::AssertionFailure() << "line " << line << ": '" << lineAt(a) << "' against '" << lineAt(b) << "'";
 }
 
 class SceneRoundTripTest : public SceneFileTest {
@@ -131,8 +160,9 @@ protected:
             }
             SetCompressOutput(0);
             EXPECT_EQ(IsGzip(first), compress != 0);
-            EXPECT_EQ(first, second) << (compress ? Gunzip(first) : first);
-            EXPECT_EQ(firstDump, SceneDump(*scene_));
+            EXPECT_TRUE(SameText(compress ? Gunzip(first) : first, compress ? Gunzip(second) : second));
+            EXPECT_TRUE(first == second) << "the written bytes differ";
+            EXPECT_TRUE(SameText(firstDump, SceneDump(*scene_)));
         }
     }
 
@@ -151,19 +181,26 @@ TEST_F(SceneRoundTripTest, TheStickScene) {
 }
 
 // The reading tests' scenes that state version 4.2 and read with result 0
-// and no report.
+// and no report. With oneMore the second and third writes are compared: the
+// first read leaves something that a read of any written file changes.
 TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
     const struct {
         const char* label;
         std::string text;
+        bool oneMore;
     } cases[] = {
-        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n"},
-        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n"},
+        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n", false},
+        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n", false},
+        // The camera is only declared: its focal channel is the set-up's,
+        // limits off and minimum -100000, and is written so; a focal block
+        // read back always forces its limits with minimum 0.
+        {"camera declared only, named in the doc block", kDocCameraScene, true},
+        {"prop with a keyed channel whose name differs from the table's in case", kBallScene, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Put("fixture.pz3", c.text);
-        RoundTrip("fixture.pz3");
+        RoundTrip("fixture.pz3", c.oneMore);
     }
 }
 
