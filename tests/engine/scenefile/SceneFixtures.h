@@ -56,3 +56,77 @@ inline std::string ChainScene(int length, int translateEvery) {
     text += "\trootActor UNIVERSE\n\t}\n}\n";
     return text;
 }
+
+// A one-frame scene of a figure: BODY, hip under it (origin 0 0.5 0, end
+// 0 0.25 0; rotateZ 30, rotateX 10, rotateY 20, translations 0.25, 0.125,
+// 0) and chest under the hip (origin 0 0.75 0, end 0 1 0; rotateY -5,
+// rotateX 0, rotateZ 0), each channel one key at frame 0.
+inline std::string BvhExportFigureScene() {
+    auto channel = [](const char* kind, const char* name, float value) {
+        return std::string("\t\t") + kind + " " + name + "\n\t\t\t{\n\t\t\tkeys\n\t\t\t{\n\t\t\tk 0 " +
+               std::to_string(value) + "\n\t\t\t}\n\t\t\t}\n";
+    };
+    return
+        "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+        "movieInfo\n\t{\n\tnumFrames 1\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n"
+        "actor UNIVERSE\n\t{\n\ton\n\t}\n"
+        "actor BODY\n\t{\n\tname BODY\n\ton\n\t}\n"
+        "actor hip\n\t{\n\tname hip\n\ton\n\torigin 0 0.5 0\n\tendPoint 0 0.25 0\n\tchannels\n\t\t{\n" +
+        channel("rotateZ", "zrot", 30) + channel("rotateX", "xrot", 10) + channel("rotateY", "yrot", 20) +
+        channel("translateX", "xtran", 0.25f) + channel("translateY", "ytran", 0.125f) +
+        channel("translateZ", "ztran", 0) +
+        "\t\t}\n\t}\n"
+        "actor chest\n\t{\n\tname chest\n\ton\n\torigin 0 0.75 0\n\tendPoint 0 1 0\n\tchannels\n\t\t{\n" +
+        channel("rotateY", "yrot", -5) + channel("rotateX", "xrot", 0) + channel("rotateZ", "zrot", 0) +
+        "\t\t}\n\t}\n"
+        "figure\n\t{\n\tname Figure 1\n\troot BODY\n\taddChild hip\n\t\tBODY\n\taddChild chest\n\t\thip\n\t}\n}\n";
+}
+
+// The sections of a scene (no enclosing braces) with figure "Runner": BODY,
+// hip and thigh with inline triangles, shin, foot and prop ball; a chain
+// with a goal and weights 0.2, 0.3 and 0.5, the default pick, the display
+// switch, linked channels, a weld, flags, types, canonType, conforming, the
+// startup script, a material, the display mode and the lock.
+inline std::string RunnerFigureSections() {
+    const std::string triangleA = "geomCustom\n{\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n}\n";
+    const std::string triangleB = "geomCustom\n{\nv 1 0 0\nv 2 0 0\nv 1 1 0\nf 1 2 3\n}\n";
+    const std::string declarations = "actor BODY\n{\n}\nactor hip\n{\n" + triangleA + "}\nactor thigh\n{\n" +
+                                     triangleB + "}\nactor shin\n{\n}\nactor foot\n{\n}\nprop ball\n{\n}\n";
+    const std::string data =
+        "actor BODY\n{\n}\nactor hip\n{\nchannels\n{\nrotateX xRot\n{\n}\nrotateY yRot\n{\n}\n}\n}\n"
+        "actor thigh\n{\n}\nactor shin\n{\n}\nactor foot\n{\n}\nprop ball\n{\n}\n";
+    const std::string block =
+        "figure\n{\nname Runner\nroot BODY\naddChild hip\nBODY\naddChild thigh\nhip\naddChild shin\nthigh\n"
+        "addChild foot\nshin\naddChild ball\nhip\n"
+        "inkyChain leg\n{\non\nname Stride\naddLink hip\naddLink thigh\naddLink shin\ngoal foot\n"
+        "linkWeight 0 0.2\nlinkWeight 1 0.3\nlinkWeight 2 0.5\n}\n"
+        "defaultPick hip\ndisplayOn 0\nlinkParms hip\nxRot\nhip\nyRot\nweld hip\nthigh\nallowsBending 0\n"
+        "figureType 5\norigFigureType 7\ncanonType 7.5\nconforming 1\n"
+        "pythonStartupScript 0 0 \":Runtime:scripts:start.py\"\n"
+        "material skin\n{\nKdColor 0.5 0.25 1 1\n}\ndisplayMode WIREFRAME\nlocked 1\n}\n";
+    return "version\n{\nnumber 4.2\n}\n" + declarations + data + block;
+}
+
+// Two limb parts: "upper" without geometry and "lower" on :limb:lower.obj
+// under it, with morph target "lift" keyed 0 at frame 0 and 1 at frame 10
+// moving vertex 1 by (0, 0, 0.5), and joint "jointZ" against "upper" about
+// (0, 1, 0).
+inline constexpr char kLimbScene[] =
+    "{\n"
+    "version\n\t{\n\tnumber 4.2\n\t}\n"
+    "movieInfo\n\t{\n\tnumFrames 30\n\t}\n"
+    "actor upper\n\t{\n\t}\n"
+    "actor lower\n\t{\n\tobjFileGeom 0 0 :limb:lower.obj\n\t}\n"
+    "actor lower\n\t{\n\tparent upper\n"
+    "\tchannels\n\t\t{\n"
+    "\t\ttargetGeom lift\n\t\t\t{\n\t\t\tname lift\n\t\t\tmin 0\n\t\t\tmax 1\n"
+    "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  0\n\t\t\t\tk  10  1\n\t\t\t\t}\n"
+    "\t\t\tindexes 1\n\t\t\tnumbDeltas 3\n\t\t\tdeltas \n\t\t\t\t{ \n\t\t\t\td 1 0 0 0.5 \n\t\t\t\t} \n"
+    "\t\t\t}\n"
+    "\t\tjointZ jointZ\n\t\t\t{\n\t\t\tname jointZ\n"
+    "\t\t\tangles 270 180 90 0\n\t\t\totherActor upper\n\t\t\tmatrixActor NULL\n"
+    "\t\t\tcenter 0 1 0\n\t\t\tdoBulge 0\n\t\t\tjointMult 1\n\t\t\tcalcWeights\n"
+    "\t\t\t}\n"
+    "\t\t}\n\t}\n"
+    "doc\n\t{\n\taddActor upper\n\taddActor lower\n\t}\n"
+    "}\n";

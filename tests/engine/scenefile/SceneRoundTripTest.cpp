@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
@@ -23,6 +25,7 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneWriter.h"
+#include "tests/engine/scenefile/BvhFigureTestSupport.h"
 #include "tests/engine/scenefile/SceneDumpTestSupport.h"
 #include "tests/engine/scenefile/SceneFileTestData.h"
 #include "tests/engine/scenefile/SceneFixtures.h"
@@ -181,24 +184,37 @@ TEST_F(SceneRoundTripTest, TheStickScene) {
 }
 
 // The reading tests' scenes that state version 4.2 and read with result 0
-// and no report. With oneMore the second and third writes are compared: the
-// first read leaves something that a read of any written file changes.
+// and no report, with the files they load (any mesh of the right size:
+// both reads load the same). With oneMore the second and third writes are
+// compared: the first read leaves something that a read of any written file
+// changes.
 TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     const struct {
         const char* label;
         std::string text;
+        std::vector<std::pair<std::string, std::string>> files;
         bool oneMore;
     } cases[] = {
-        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n", false},
-        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n", false},
+        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n", {}, false},
+        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n", {}, false},
         // The camera is only declared: its focal channel is the set-up's,
         // limits off and minimum -100000, and is written so; a focal block
         // read back always forces its limits with minimum 0.
-        {"camera declared only, named in the doc block", kDocCameraScene, true},
-        {"prop with a keyed channel whose name differs from the table's in case", kBallScene, false},
+        {"camera declared only, named in the doc block", kDocCameraScene, {}, true},
+        {"prop with a keyed channel whose name differs from the table's in case", kBallScene, {}, false},
+        {"figure of the standard parts for motion import", BvhFigureScene(), {}, false},
+        {"figure of two parts for motion export", BvhExportFigureScene(), {}, false},
+        {"figure block with chain, links, weld, script and material", "{\n" + RunnerFigureSections() + "\n}\n", {},
+         false},
+        // The joint's centre (0 1 0) is not its part's origin: the origin
+        // line, written after the channels, puts the part's own zone
+        // centres at the origin.
+        {"morph target and joint on a loaded mesh", kLimbScene, {{"Voriz/limb/lower.obj", triangle}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        for (const auto& [path, bytes] : c.files) Put(path, bytes);
         Put("fixture.pz3", c.text);
         RoundTrip("fixture.pz3", c.oneMore);
     }
