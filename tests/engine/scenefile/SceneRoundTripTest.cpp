@@ -26,6 +26,7 @@
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneWriter.h"
 #include "tests/engine/scenefile/BvhFigureTestSupport.h"
+#include "tests/engine/scenefile/DeformerSceneFixtures.h"
 #include "tests/engine/scenefile/SceneDumpTestSupport.h"
 #include "tests/engine/scenefile/SceneFileTestData.h"
 #include "tests/engine/scenefile/SceneFixtures.h"
@@ -145,9 +146,11 @@ protected:
         for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
             SCOPED_TRACE(compress ? "gzip" : "plain");
             NewScene();
+            sink_.alerts.clear();
+            sink_.texts.clear();
             ASSERT_EQ(ReadAsHost(name), 0);
             EXPECT_TRUE(sink_.alerts.empty());
-            EXPECT_TRUE(sink_.texts.empty());
+            EXPECT_TRUE(sink_.texts.empty()) << sink_.texts.front();
             SetCompressOutput(compress);
             std::string first = Write("w1.pz3");
             std::string firstDump = SceneDump(*scene_);
@@ -190,6 +193,8 @@ TEST_F(SceneRoundTripTest, TheStickScene) {
 // changes.
 TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::pair<std::string, std::string> grid("Voriz/Runtime/Geometries/Deform/Grid.obj", deformer_scene::kGridObj);
+    const std::pair<std::string, std::string> bend("Voriz/Runtime/Geometries/Deform/Bend.obj", deformer_scene::kBendObj);
     const struct {
         const char* label;
         std::string text;
@@ -211,6 +216,16 @@ TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
         // line, written after the channels, puts the part's own zone
         // centres at the origin.
         {"morph target and joint on a loaded mesh", kLimbScene, {{"Voriz/limb/lower.obj", triangle}}, true},
+        // A sphere zone read without "buildSphere" has no geometry source;
+        // its section is always written with that line, whose read records
+        // the ball's source, and the zone's declaration then carries it.
+        {"magnet with base and zone", deformer_scene::MagnetScene(), {grid}, true},
+        {"wave deformer", deformer_scene::WaveScene(), {grid}, false},
+        {"wave blended by the target's keyed channel", deformer_scene::WaveBlendedScene(), {grid}, false},
+        {"sphere zone moving over a wave (as the magnet's zone)", deformer_scene::ZoneOverWaveScene(), {grid}, true},
+        {"curve prop", deformer_scene::CurvePropScene(), {}, false},
+        {"twist channel with a weld", deformer_scene::BendScene(true), {bend}, false},
+        {"weld holding a turned part", deformer_scene::BendScene(false), {bend}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
