@@ -188,7 +188,7 @@ TEST_F(SceneRoundTripTest, TheStickScene) {
 
 // The reading tests' scenes that state version 4.2 and read with result 0
 // and no report, with the files they load (any mesh of the right size:
-// both reads load the same). With oneMore the second and third writes are
+// both reads load the same) besides the test installation. With oneMore the second and third writes are
 // compared: the first read leaves something that a read of any written file
 // changes.
 TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
@@ -226,7 +226,16 @@ TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
         {"curve prop", deformer_scene::CurvePropScene(), {}, false},
         {"twist channel with a weld", deformer_scene::BendScene(true), {bend}, false},
         {"weld holding a turned part", deformer_scene::BendScene(false), {bend}, false},
+        // The camera's section has no channels: its focal channel is the
+        // set-up's, as in the doc block case.
+        {"figure of two hands with a camera below one", HandsScene(10, 20, 30), {}, true},
+        {"the hands with a morph target", FaceScene(0.7f), {}, true},
+        {"the stick figure read from its library file", kBareStickScene, {}, false},
     };
+    // The installation the stick figure and the hands load from.
+    namespace fs = std::filesystem;
+    fs::copy(SceneTestDataPath("Voriz"), folder_.Host("Voriz"),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         for (const auto& [path, bytes] : c.files) Put(path, bytes);
