@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileIoStateTesting.h"
@@ -208,6 +209,7 @@ TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
         // read back always forces its limits with minimum 0.
         {"camera declared only, named in the doc block", kDocCameraScene, {}, true},
         {"prop with a keyed channel whose name differs from the table's in case", kBallScene, {}, false},
+        {"a chain of 25,000 props", ChainScene(25000, 1000), {}, false},
         {"figure of the standard parts for motion import", BvhFigureScene(), {}, false},
         {"figure of two parts for motion export", BvhExportFigureScene(), {}, false},
         {"figure block with chain, links, weld, script and material", "{\n" + RunnerFigureSections() + "\n}\n", {},
@@ -242,6 +244,42 @@ TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
         Put("fixture.pz3", c.text);
         RoundTrip("fixture.pz3", c.oneMore);
     }
+}
+
+// A camera whose section has no focal block keeps the focal channel its
+// set-up made: limits off (flags 0) and the minimum of a new channel,
+// -100000. The block is written as the channel is; a focal block read
+// back always forces its limits and takes 0 as its minimum, whatever its
+// lines say, so the second write carries "forceLimits 4" and "min 0".
+TEST_F(SceneRoundTripTest, AFocalChannelReadBackForcesItsLimits) {
+    Put("camera.pz3", kDocCameraScene);
+    ASSERT_EQ(ReadAsHost("camera.pz3"), 0);
+    auto focalOf = [this]() -> const Channel* {
+        Actor* camera = scene_->FindActorByName("MAIN_CAMERA");
+        return camera ? camera->FindChannelByKind(12) : nullptr;
+    };
+    const Channel* focal = focalOf();
+    ASSERT_NE(focal, nullptr);
+    EXPECT_FALSE(focal->ForcesLimits());
+    EXPECT_EQ(focal->minValue, -100000.0f);
+    const std::string limitsOff = "\t\t\tforceLimits 0\n\t\t\tmin -100000\n\t\t\tmax 100000\n";
+    const std::string limitsOn = "\t\t\tforceLimits 4\n\t\t\tmin 0\n\t\t\tmax 100000\n";
+    const std::string first = Write("first.pz3");
+    const size_t block = first.find("\t\tfocal focal\n");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_EQ(first.find(limitsOff, block), first.find("\t\t\tforceLimits", block));
+
+    NewScene();
+    ASSERT_EQ(ReadAsHost("Voriz\\first.pz3"), 0);
+    focal = focalOf();
+    ASSERT_NE(focal, nullptr);
+    EXPECT_TRUE(focal->ForcesLimits());
+    EXPECT_EQ(focal->minValue, 0.0f);
+    EXPECT_EQ(focal->maxValue, 100000.0f);
+    const std::string second = Write("second.pz3");
+    const size_t again = second.find("\t\tfocal focal\n");
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_EQ(second.find(limitsOn, again), second.find("\t\t\tforceLimits", again));
 }
 
 #ifdef VORIZ_SAMPLE_DATA
