@@ -50,6 +50,9 @@ namespace {
 // - the case of a channel's display name that the channel name table holds:
 //   it is written as a reference to the table entry, found ignoring case,
 //   and comes back spelled as the entry is (a "yTran" comes back "ytran").
+// The document settings, the lights' and cameras' own fields and the
+// render settings are not walked here: the two writes compared byte for
+// byte stand for them.
 std::string SceneDump(const Scene& scene) {
     std::string out = MovieDump(*scene.movieInfo);
     for (int32_t i = 1; scene.actors && i <= scene.actors->Count(); ++i)
@@ -116,6 +119,7 @@ protected:
         scene_ = std::make_unique<Scene>(nullptr, &owner_);
         maps_ = std::make_unique<ImageMapLibrary>(scene_.get());
         SceneState& state = GetSceneState();
+        state.options = EngineDocumentOptions{};  // a fresh engine's document options
         state.ImageMaps = maps_.get();
         state.CurrentScene = scene_.get();
         state.CurrentMovieInfo = scene_->movieInfo;
@@ -204,6 +208,11 @@ TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
     } cases[] = {
         {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n", {}, false},
         {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n", {}, false},
+        {"anti-aliased movie and document colours",
+         "{\nversion\n{\nnumber 4.2\n}\nmovieInfo\n{\nnumFrames 60\nantiAlias true\n}\n"
+         "doc\n{\nfgColor 1 0.5 0\nbgColor 0.2 0.4 0.6\n}\n}\n",
+         {},
+         false},
         // The camera is only declared: its focal channel is the set-up's,
         // limits off and minimum -100000, and is written so; a focal block
         // read back always forces its limits with minimum 0.
