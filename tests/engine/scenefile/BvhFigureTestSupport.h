@@ -85,6 +85,31 @@ inline const std::vector<BvhPartSpec>& StandardBvhParts() {
     return parts;
 }
 
+// A 30-frame scene whose figure has a "BODY" root and the standard parts
+// (StandardBvhParts), each with the rotation channels listed y, z, x and
+// the three translations.
+inline std::string BvhFigureScene() {
+    auto point = [](const Vec3& p) {
+        return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z);
+    };
+    std::string text =
+        "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+        "movieInfo\n\t{\n\tnumFrames 30\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n"
+        "actor UNIVERSE\n\t{\n\ton\n\t}\n"
+        "actor BODY\n\t{\n\tname BODY\n\ton\n\t}\n";
+    std::string figure = "figure\n\t{\n\tname Figure 1\n\troot BODY\n";
+    for (const BvhPartSpec& part : StandardBvhParts()) {
+        text += std::string("actor ") + part.name + "\n\t{\n\tname " + part.name + "\n\ton\n";
+        text += "\torigin " + point(part.origin) + "\n\tendPoint " + point(part.end) + "\n\tchannels\n\t\t{\n";
+        for (const char* channel : {"rotateY yrot", "rotateZ zrot", "rotateX xrot", "translateX xtran",
+                                    "translateY ytran", "translateZ ztran"})
+            text += std::string("\t\t") + channel + "\n\t\t\t{\n\t\t\tinitValue 0\n\t\t\t}\n";
+        text += "\t\t}\n\t}\n";
+        figure += std::string("\taddChild ") + part.name + "\n\t\t" + (part.parent ? part.parent : "BODY") + "\n";
+    }
+    return text + figure + "\t}\n}\n";
+}
+
 // A joint of a BVH text: name, parent (index into the list, -1 for ROOT),
 // offset, channel names, and the End Site offset of a joint without
 // children.

@@ -13,31 +13,6 @@
 
 namespace {
 
-std::string Number(float v) { return std::to_string(v); }
-std::string Point(const Vec3& p) { return Number(p.x) + " " + Number(p.y) + " " + Number(p.z); }
-
-// A 30-frame scene whose figure has a "BODY" root and the standard parts
-// (BvhFigureTestSupport.h), each with the rotation channels listed y, z, x
-// and the three translations.
-std::string FigureScene() {
-    std::string text =
-        "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
-        "movieInfo\n\t{\n\tnumFrames 30\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n"
-        "actor UNIVERSE\n\t{\n\ton\n\t}\n"
-        "actor BODY\n\t{\n\tname BODY\n\ton\n\t}\n";
-    std::string figure = "figure\n\t{\n\tname Figure 1\n\troot BODY\n";
-    for (const BvhPartSpec& part : StandardBvhParts()) {
-        text += std::string("actor ") + part.name + "\n\t{\n\tname " + part.name + "\n\ton\n";
-        text += "\torigin " + Point(part.origin) + "\n\tendPoint " + Point(part.end) + "\n\tchannels\n\t\t{\n";
-        for (const char* channel : {"rotateY yrot", "rotateZ zrot", "rotateX xrot", "translateX xtran",
-                                    "translateY ytran", "translateZ ztran"})
-            text += std::string("\t\t") + channel + "\n\t\t\t{\n\t\t\tinitValue 0\n\t\t\t}\n";
-        text += "\t\t}\n\t}\n";
-        figure += std::string("\taddChild ") + part.name + "\n\t\t" + (part.parent ? part.parent : "BODY") + "\n";
-    }
-    return text + figure + "\t}\n}\n";
-}
-
 class BvhImportSceneFileTest : public BvhSceneTest {
 protected:
     void SetUp() override {
@@ -67,7 +42,7 @@ protected:
 //   ytran = (-11.225 - 1.20342) s = -2.272614
 //   ztran = 36.5408 s - 0.2 = 6.481713
 TEST_F(BvhImportSceneFileTest, CaptureKeysEveryMappedPart) {
-    ASSERT_EQ(ReadText(FigureScene()), 0);
+    ASSERT_EQ(ReadText(BvhFigureScene()), 0);
     Figure* figure = scene_->currentFigure;
     ASSERT_NE(figure, nullptr);
     Actor* hip = figure->FindActorByInternalName("hip");

@@ -26,6 +26,7 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scenefile/BvhFigureMotion.h"
 #include "tests/engine/scenefile/BvhFigureTestSupport.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 namespace {
 
@@ -685,24 +686,7 @@ TEST_F(BvhMotionExportTest, CaptureImportedAndExportedReadsBack) {
 //   Hip position: (0.25 + 0) * 96 = 24, (0.125 + 0.5 - 0.25) * 96 = 36,
 //   (0 + 0) * 96 = 0; angles y 20, x 10, z 30. Chest: z 0, x 0, y -5.
 TEST_F(BvhMotionExportTest, FigureReadFromASceneFile) {
-    auto channel = [](const char* kind, const char* name, float value) {
-        return std::string("\t\t") + kind + " " + name + "\n\t\t\t{\n\t\t\tkeys\n\t\t\t{\n\t\t\tk 0 " +
-               std::to_string(value) + "\n\t\t\t}\n\t\t\t}\n";
-    };
-    const std::string text =
-        "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
-        "movieInfo\n\t{\n\tnumFrames 1\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n"
-        "actor UNIVERSE\n\t{\n\ton\n\t}\n"
-        "actor BODY\n\t{\n\tname BODY\n\ton\n\t}\n"
-        "actor hip\n\t{\n\tname hip\n\ton\n\torigin 0 0.5 0\n\tendPoint 0 0.25 0\n\tchannels\n\t\t{\n" +
-        channel("rotateZ", "zrot", 30) + channel("rotateX", "xrot", 10) + channel("rotateY", "yrot", 20) +
-        channel("translateX", "xtran", 0.25f) + channel("translateY", "ytran", 0.125f) +
-        channel("translateZ", "ztran", 0) +
-        "\t\t}\n\t}\n"
-        "actor chest\n\t{\n\tname chest\n\ton\n\torigin 0 0.75 0\n\tendPoint 0 1 0\n\tchannels\n\t\t{\n" +
-        channel("rotateY", "yrot", -5) + channel("rotateX", "xrot", 0) + channel("rotateZ", "zrot", 0) +
-        "\t\t}\n\t}\n"
-        "figure\n\t{\n\tname Figure 1\n\troot BODY\n\taddChild hip\n\t\tBODY\n\taddChild chest\n\t\thip\n\t}\n}\n";
+    const std::string text = BvhExportFigureScene();
     ASSERT_EQ(ReadText(text), 0);
     ASSERT_NE(scene_->currentFigure, nullptr);
     ASSERT_EQ(Export("scene.bvh", kBvhExportRotations), kBvhExportOk);

@@ -19,6 +19,7 @@
 #include "engine/channels/MorphChannel.h"
 #include "engine/channels/ValueOperation.h"
 #include "engine/channels/ZoneChannel.h"
+#include "engine/fileio/StringRes.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/ZoneProps.h"
 #include "engine/scene/TypeCode.h"
@@ -65,9 +66,22 @@ inline void Zone(std::string& out, const ZoneChannel& zone, bool withCenter) {
     if (zone.useNullSphere) Matrix(out, "  nullSphere", zone.nullMatSphere);
 }
 
-inline std::string Dump(const Channel& c) {
+// A display name as a file gives it back: one that the channel name table
+// holds, found there ignoring case, is written as a reference to its entry
+// and comes back spelled as the entry is.
+inline std::string CarriedName(const char* name) {
+    constexpr int32_t kChannelNameTable = 1028;
+    const int32_t index = FindStringResIndex(name, kChannelNameTable);
+    unsigned char entry[kStringResBytes] = {};
+    if (index < 1 || LoadStringRes(entry, kChannelNameTable, index) != 0) return name;
+    return std::string(reinterpret_cast<const char*>(entry + 1), entry[0]);
+}
+
+// With carriedNames, display names as CarriedName gives them.
+inline std::string Dump(const Channel& c, bool carriedNames = false) {
     std::string out;
-    Add(out, "%s code %#x kind %d name '%s'\n", c.internalName, c.GetTypeCode(), c.kind, c.displayName);
+    Add(out, "%s code %#x kind %d name '%s'\n", c.internalName, c.GetTypeCode(), c.kind,
+        carriedNames ? CarriedName(c.displayName).c_str() : c.displayName);
     Add(out, "  init %s hidden %d force %d min %s max %s scale %s\n", N(c.initValue).c_str(), c.IsHidden() ? 1 : 0,
         c.ForcesLimits() ? 1 : 0, N(c.minValue).c_str(), N(c.maxValue).c_str(), N(c.trackingScale).c_str());
     if (const KeyTrack* track = c.keyTrack) {
@@ -123,10 +137,10 @@ inline std::string Dump(const Channel& c) {
     return out;
 }
 
-inline std::string Dump(const Actor& actor) {
+inline std::string Dump(const Actor& actor, bool carriedNames = false) {
     std::string out = std::string("actor ") + actor.internalName + "\n";
     for (int32_t i = 1; actor.channels && i <= actor.channels->Count(); ++i)
-        out += Dump(*static_cast<const Channel*>(actor.channels->GetAt(i)));
+        out += Dump(*static_cast<const Channel*>(actor.channels->GetAt(i)), carriedNames);
     return out;
 }
 

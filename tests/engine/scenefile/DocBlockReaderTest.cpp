@@ -16,6 +16,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/KeywordReader.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 namespace {
 
@@ -387,10 +388,7 @@ TEST_F(DocBlockTest, AnimSetsInsideTheBlock) {
 // The block as part of a whole file: the object blocks before it fill the
 // caches it looks in.
 TEST_F(DocBlockTest, ReadFromAFile) {
-    ASSERT_EQ(ReadText("{\nversion\n{\nnumber 4.2\n}\ncamera MAIN_CAMERA\n{\n}\nprop ball\n{\n}\n"
-                       "doc\n{\nmainCamera MAIN_CAMERA\nuseCamera MAIN_CAMERA\ndisplayMode SHADED\n"
-                       "pickActor MAIN_CAMERA\n}\n}\n"),
-              0);
+    ASSERT_EQ(ReadText(kDocCameraScene), 0);
     Actor* found = scene_->FindActorByName("MAIN_CAMERA");
     ASSERT_TRUE(IsExactType(found, kCameraCode));
     EXPECT_EQ(scene_->cameras[kMainCamera], found);

@@ -18,62 +18,9 @@
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "tests/engine/scenefile/SceneDumpTestSupport.h"
 #include "tests/engine/scenefile/SceneFileTestData.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 namespace {
-
-// One rotate or translate channel keyed once at frame 0.
-std::string KeyedChannel(const std::string& kind, const std::string& name, float value) {
-    return "\t\t" + kind + " " + name + "\n\t\t\t{\n\t\t\tname " + name +
-           "\n\t\t\tinitValue 0\n\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic 0\n\t\t\t\tk 0 " + std::to_string(value) +
-           "\n\t\t\t\t}\n\t\t\t}\n";
-}
-
-std::string HandSection(const std::string& name, float x, float y, float z, float taper) {
-    return "actor " + name + "\n\t{\n\tname " + name + "\n\ton\n\tparent hip\n\tchannels\n\t\t{\n" +
-           KeyedChannel("taperX", "taperX", taper) + KeyedChannel("rotateX", "xrot", x) +
-           KeyedChannel("rotateY", "yrot", y) + KeyedChannel("rotateZ", "zrot", z) + "\t\t}\n\tendPoint 0 0.75 0\n\torigin 0 0.5 0\n\t}\n";
-}
-
-// A figure with a hip and two hands (the stick's chest group as their
-// mesh), a camera hung below the left hand; the left hand's taperX (a shape
-// channel) holds 0.4.
-std::string HandsScene(float lx, float ly, float lz, int32_t frames = 1) {
-    return "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n\tnumFrames " + std::to_string(frames) +
-           "\n\t}\n"
-           "actor UNIVERSE\n\t{\n\ton\n\t}\n"
-           "figureResFile :Runtime:Geometries:Mini:Stick.obj\n"
-           "actor hip\n\t{\n\tstorageOffset 0 0 0\n\tgeomHandlerGeom 13 hip\n\t}\n"
-           "actor lHand\n\t{\n\tstorageOffset 0 0 0\n\tgeomHandlerGeom 13 chest\n\t}\n"
-           "actor rHand\n\t{\n\tstorageOffset 0 0 0\n\tgeomHandlerGeom 13 chest\n\t}\n"
-           "actor hip\n\t{\n\tname hip\n\ton\n\tparent UNIVERSE\n\t}\n" +
-           HandSection("lHand", lx, ly, lz, 0.4f) + HandSection("rHand", 0, 0, 0, 0) +
-           "figure\n\t{\n\tname Hands\n\troot hip\n\taddChild lHand\n\t\thip\n\taddChild rHand\n\t\thip\n\t}\n"
-           "camera HANDCAM\n\t{\n\tname HandCam\n\ton\n\tparent lHand\n\t}\n"
-           "doc\n\t{\n\taddActor UNIVERSE\n\taddCamera HANDCAM\n\trootActor UNIVERSE\n\t}\n}\n";
-}
-
-// HandsScene with a morph target "smile" on rHand (the face here), keyed
-// to smile at frame 0, one delta on vertex 1.
-std::string FaceScene(float smile) {
-    std::string text = HandsScene(10, 20, 30);
-    const std::string at = "actor rHand\n\t{\n\tname rHand\n\ton\n\tparent hip\n\tchannels\n\t\t{\n";
-    const size_t where = text.find(at);
-    if (where == std::string::npos) return text;
-    text.insert(where + at.size(),
-                "\t\ttargetGeom smile\n\t\t\t{\n\t\t\tname smile\n\t\t\tinitValue 0\n\t\t\tkeys\n\t\t\t\t{\n"
-                "\t\t\t\tstatic 0\n\t\t\t\tk 0 " +
-                    std::to_string(smile) +
-                    "\n\t\t\t\t}\n\t\t\tindexes 1\n\t\t\tnumbDeltas 3\n\t\t\tdeltas\n\t\t\t\t{\n"
-                    "\t\t\t\td 1 0.001 -0.0005 0\n\t\t\t\t}\n\t\t\t}\n");
-    return text;
-}
-
-// The stick figure alone, unanimated, in a scene of 30 frames.
-const char* kBareStickScene =
-    "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n\tnumFrames 30\n\t}\n"
-    "actor UNIVERSE\n\t{\n\ton\n\t}\n"
-    "readScript \":runtime:libraries:CHARACTER:mini:stick.cr2\"\n"
-    "doc\n\t{\n\taddActor UNIVERSE\n\trootActor UNIVERSE\n\t}\n}\n";
 
 class FigureLibraryFilesTest : public SceneDataTest {
 protected:

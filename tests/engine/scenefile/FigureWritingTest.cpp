@@ -25,6 +25,7 @@
 #include "tests/engine/channels/TextCaptureStream.h"
 #include "tests/engine/scenefile/ChannelTestSupport.h"
 #include "tests/engine/scenefile/SceneDumpTestSupport.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 namespace {
 
@@ -320,23 +321,7 @@ TEST_F(FigureWritingTest, OptionGates) {
 // lock. The link without actor is left out, and the weights land on their
 // own links.
 TEST_F(FigureWritingTest, FigureRoundTrip) {
-    const std::string triangleA = "geomCustom\n{\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n}\n";
-    const std::string triangleB = "geomCustom\n{\nv 1 0 0\nv 2 0 0\nv 1 1 0\nf 1 2 3\n}\n";
-    const std::string declarations = "actor BODY\n{\n}\nactor hip\n{\n" + triangleA + "}\nactor thigh\n{\n" +
-                                     triangleB + "}\nactor shin\n{\n}\nactor foot\n{\n}\nprop ball\n{\n}\n";
-    const std::string data =
-        "actor BODY\n{\n}\nactor hip\n{\nchannels\n{\nrotateX xRot\n{\n}\nrotateY yRot\n{\n}\n}\n}\n"
-        "actor thigh\n{\n}\nactor shin\n{\n}\nactor foot\n{\n}\nprop ball\n{\n}\n";
-    const std::string block =
-        "figure\n{\nname Runner\nroot BODY\naddChild hip\nBODY\naddChild thigh\nhip\naddChild shin\nthigh\n"
-        "addChild foot\nshin\naddChild ball\nhip\n"
-        "inkyChain leg\n{\non\nname Stride\naddLink hip\naddLink thigh\naddLink shin\ngoal foot\n"
-        "linkWeight 0 0.2\nlinkWeight 1 0.3\nlinkWeight 2 0.5\n}\n"
-        "defaultPick hip\ndisplayOn 0\nlinkParms hip\nxRot\nhip\nyRot\nweld hip\nthigh\nallowsBending 0\n"
-        "figureType 5\norigFigureType 7\ncanonType 7.5\nconforming 1\n"
-        "pythonStartupScript 0 0 \":Runtime:scripts:start.py\"\n"
-        "material skin\n{\nKdColor 0.5 0.25 1 1\n}\ndisplayMode WIREFRAME\nlocked 1\n}\n";
-    ASSERT_EQ(Read("version\n{\nnumber 4.2\n}\n" + declarations + data + block), 0);
+    ASSERT_EQ(Read(RunnerFigureSections()), 0);
     Figure* figure = FirstFigure();
     ASSERT_NE(figure, nullptr);
     figure->figureResFile[0] = '\0';

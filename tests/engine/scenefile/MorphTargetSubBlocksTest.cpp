@@ -21,6 +21,7 @@
 #include "engine/scenefile/ChannelSubKeywords.h"
 #include "tests/engine/math/MathTestSupport.h"
 #include "tests/engine/scenefile/ChannelLinesTestSupport.h"
+#include "tests/engine/scenefile/SceneFixtures.h"
 
 namespace {
 
@@ -422,25 +423,7 @@ TEST_F(LimbFileTest, JointAndMorphFromOneFileAtTwoFrames) {
     PutVoriz("limb/lower.obj", obj + "f 1 2 3\n");
     scene_->keywordReader = nullptr;  // the file's own read makes its reader
     scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
-    const std::string file =
-        "{\n"
-        "version\n\t{\n\tnumber 4.2\n\t}\n"
-        "movieInfo\n\t{\n\tnumFrames 30\n\t}\n"
-        "actor upper\n\t{\n\t}\n"
-        "actor lower\n\t{\n\tobjFileGeom 0 0 :limb:lower.obj\n\t}\n"
-        "actor lower\n\t{\n\tparent upper\n"
-        "\tchannels\n\t\t{\n"
-        "\t\ttargetGeom lift\n\t\t\t{\n\t\t\tname lift\n\t\t\tmin 0\n\t\t\tmax 1\n"
-        "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  0\n\t\t\t\tk  10  1\n\t\t\t\t}\n"
-        "\t\t\tindexes 1\n\t\t\tnumbDeltas 3\n\t\t\tdeltas \n\t\t\t\t{ \n\t\t\t\td 1 0 0 0.5 \n\t\t\t\t} \n"
-        "\t\t\t}\n"
-        "\t\tjointZ jointZ\n\t\t\t{\n\t\t\tname jointZ\n"
-        "\t\t\tangles 270 180 90 0\n\t\t\totherActor upper\n\t\t\tmatrixActor NULL\n"
-        "\t\t\tcenter 0 1 0\n\t\t\tdoBulge 0\n\t\t\tjointMult 1\n\t\t\tcalcWeights\n"
-        "\t\t\t}\n"
-        "\t\t}\n\t}\n"
-        "doc\n\t{\n\taddActor upper\n\taddActor lower\n\t}\n"
-        "}\n";
+    const std::string file = kLimbScene;
     GeometryCache cache;
     GetFileIoState().geometryCache = &cache;
     const int32_t read = ReadText(file, "limb.pz3");

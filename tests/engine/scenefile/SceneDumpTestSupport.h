@@ -32,12 +32,13 @@
 #include "tests/engine/scenefile/ChannelDumpTestSupport.h"
 
 // The dump of the round trips: the channels (channel_dump; left out on
-// request) grown by every field a section carries, walked from the model.
-inline std::string SectionDump(const Actor& a, bool withChannels = true) {
+// request, display names as carried on request) grown by every field a
+// section carries, walked from the model.
+inline std::string SectionDump(const Actor& a, bool withChannels = true, bool carriedNames = false) {
     using channel_dump::Add;
     using channel_dump::N;
     using channel_dump::NameOf;
-    std::string out = withChannels ? channel_dump::Dump(a) : std::string("actor ") + a.internalName + "\n";
+    std::string out = withChannels ? channel_dump::Dump(a, carriedNames) : std::string("actor ") + a.internalName + "\n";
     constexpr uint32_t kWrittenFlags = kActorOff | kActorHidden | kActorBend | kActorCustomMaterial | kActorLocked |
                                        kActorCastsShadow;
     Add(out, "type %x name %s flags %x lock %d cue %d originShown %d mode %d\n", a.GetTypeCode(), a.displayName,

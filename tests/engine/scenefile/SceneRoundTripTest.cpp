@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileIoStateTesting.h"
@@ -23,6 +26,8 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneWriter.h"
+#include "tests/engine/scenefile/BvhFigureTestSupport.h"
+#include "tests/engine/scenefile/DeformerSceneFixtures.h"
 #include "tests/engine/scenefile/SceneDumpTestSupport.h"
 #include "tests/engine/scenefile/SceneFileTestData.h"
 #include "tests/engine/scenefile/SceneFixtures.h"
@@ -33,19 +38,51 @@ namespace {
 
 // The canonical dump of a scene: the movie, every universe-level actor and
 // every figure with its actors, the sketch settings and the animation sets,
-// walked from the model.
+// walked from the model. It leaves out what a file does not carry:
+// - actor flags other than off, hidden, bend, custom material, locked and
+//   casts-shadow: the section writes no others;
+// - the storage offset of an actor without a geometry source: no source
+//   line carries it, so a read gives the handler offset in force;
+// - the materials of a body part without its custom-material flag: only a
+//   prop's or a custom material is written with the section;
+// - figure flags other than 0x1, 0x2 and 0x8: the figure block writes no
+//   others;
+// - the case of a channel's display name that the channel name table holds:
+//   it is written as a reference to the table entry, found ignoring case,
+//   and comes back spelled as the entry is (a "yTran" comes back "ytran").
+// The document settings, the lights' and cameras' own fields and the
+// render settings are not walked here: the two writes compared byte for
+// byte stand for them.
 std::string SceneDump(const Scene& scene) {
     std::string out = MovieDump(*scene.movieInfo);
     for (int32_t i = 1; scene.actors && i <= scene.actors->Count(); ++i)
-        out += SectionDump(*static_cast<const Actor*>(scene.actors->GetAt(i)));
+        out += SectionDump(*static_cast<const Actor*>(scene.actors->GetAt(i)), true, true);
     for (int32_t f = 1; scene.figures && f <= scene.figures->Count(); ++f) {
         const auto* figure = static_cast<const Figure*>(scene.figures->GetAt(f));
         out += FigureDump(*figure);
         for (int32_t i = 1; figure->actors && i <= figure->actors->Count(); ++i)
-            out += SectionDump(*static_cast<const Actor*>(figure->actors->GetAt(i)));
+            out += SectionDump(*static_cast<const Actor*>(figure->actors->GetAt(i)), true, true);
     }
     if (scene.sketchSettings) out += SketchDump(*scene.sketchSettings);
     return out + AnimSetsDump(scene);
+}
+
+// Two long texts alike, or the first line where they part with its number
+// (gtest's own diff of long texts takes minutes).
+::testing::AssertionResult SameText(const std::string& a, const std::string& b) {
+    if (a == b) return ::testing::AssertionSuccess();
+    size_t start = 0;
+    int line = 1;
+    for (size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
+        if (a[i] == '\n') {
+            start = i + 1;
+            ++line;
+        }
+    auto lineAt = [start](const std::string& text) {
+        const size_t end = text.find('\n', start);
+        return start >= text.size() ? std::string("(end)") : text.substr(start, end == std::string::npos ? end : end - start);
+    };
+    return ::testing::AssertionFailure() << "line " << line << ": '" << lineAt(a) << "' against '" << lineAt(b) << "'";
 }
 
 class SceneRoundTripTest : public SceneFileTest {
@@ -82,6 +119,7 @@ protected:
         scene_ = std::make_unique<Scene>(nullptr, &owner_);
         maps_ = std::make_unique<ImageMapLibrary>(scene_.get());
         SceneState& state = GetSceneState();
+        state.options = EngineDocumentOptions{};  // a fresh engine's document options
         state.ImageMaps = maps_.get();
         state.CurrentScene = scene_.get();
         state.CurrentMovieInfo = scene_->movieInfo;
@@ -113,9 +151,11 @@ protected:
         for (uint8_t compress : {uint8_t{0}, uint8_t{1}}) {
             SCOPED_TRACE(compress ? "gzip" : "plain");
             NewScene();
+            sink_.alerts.clear();
+            sink_.texts.clear();
             ASSERT_EQ(ReadAsHost(name), 0);
             EXPECT_TRUE(sink_.alerts.empty());
-            EXPECT_TRUE(sink_.texts.empty());
+            EXPECT_TRUE(sink_.texts.empty()) << sink_.texts.front();
             SetCompressOutput(compress);
             std::string first = Write("w1.pz3");
             std::string firstDump = SceneDump(*scene_);
@@ -131,8 +171,9 @@ protected:
             }
             SetCompressOutput(0);
             EXPECT_EQ(IsGzip(first), compress != 0);
-            EXPECT_EQ(first, second) << (compress ? Gunzip(first) : first);
-            EXPECT_EQ(firstDump, SceneDump(*scene_));
+            EXPECT_TRUE(SameText(compress ? Gunzip(first) : first, compress ? Gunzip(second) : second));
+            EXPECT_TRUE(first == second) << "the written bytes differ";
+            EXPECT_TRUE(SameText(firstDump, SceneDump(*scene_)));
         }
     }
 
@@ -151,20 +192,103 @@ TEST_F(SceneRoundTripTest, TheStickScene) {
 }
 
 // The reading tests' scenes that state version 4.2 and read with result 0
-// and no report.
+// and no report, with the files they load (any mesh of the right size:
+// both reads load the same) besides the test installation. With oneMore the second and third writes are
+// compared: the first read leaves something that a read of any written file
+// changes.
 TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::pair<std::string, std::string> grid("Voriz/Runtime/Geometries/Deform/Grid.obj", deformer_scene::kGridObj);
+    const std::pair<std::string, std::string> bend("Voriz/Runtime/Geometries/Deform/Bend.obj", deformer_scene::kBendObj);
     const struct {
         const char* label;
         std::string text;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool oneMore;
     } cases[] = {
-        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n"},
-        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n"},
+        {"version block alone", "{\nversion\n\t{\n\tnumber 4.2\n\t}\n}\n", {}, false},
+        {"movie", "{\nversion { number 4.2 }\nmovieInfo {\nnumFrames 40\ncurrentFrame 7\n}\n}\n", {}, false},
+        {"anti-aliased movie and document colours",
+         "{\nversion\n{\nnumber 4.2\n}\nmovieInfo\n{\nnumFrames 60\nantiAlias true\n}\n"
+         "doc\n{\nfgColor 1 0.5 0\nbgColor 0.2 0.4 0.6\n}\n}\n",
+         {},
+         false},
+        // The camera is only declared: its focal channel is the set-up's,
+        // limits off and minimum -100000, and is written so; a focal block
+        // read back always forces its limits with minimum 0.
+        {"camera declared only, named in the doc block", kDocCameraScene, {}, true},
+        {"prop with a keyed channel whose name differs from the table's in case", kBallScene, {}, false},
+        {"a chain of 25,000 props", ChainScene(25000, 1000), {}, false},
+        {"figure of the standard parts for motion import", BvhFigureScene(), {}, false},
+        {"figure of two parts for motion export", BvhExportFigureScene(), {}, false},
+        {"figure block with chain, links, weld, script and material", "{\n" + RunnerFigureSections() + "\n}\n", {},
+         false},
+        // The joint's centre (0 1 0) is not its part's origin: the origin
+        // line, written after the channels, puts the part's own zone
+        // centres at the origin.
+        {"morph target and joint on a loaded mesh", kLimbScene, {{"Voriz/limb/lower.obj", triangle}}, true},
+        // A sphere zone read without "buildSphere" has no geometry source;
+        // its section is always written with that line, whose read records
+        // the ball's source, and the zone's declaration then carries it.
+        {"magnet with base and zone", deformer_scene::MagnetScene(), {grid}, true},
+        {"wave deformer", deformer_scene::WaveScene(), {grid}, false},
+        {"wave blended by the target's keyed channel", deformer_scene::WaveBlendedScene(), {grid}, false},
+        {"sphere zone moving over a wave (as the magnet's zone)", deformer_scene::ZoneOverWaveScene(), {grid}, true},
+        {"curve prop", deformer_scene::CurvePropScene(), {}, false},
+        {"twist channel with a weld", deformer_scene::BendScene(true), {bend}, false},
+        {"weld holding a turned part", deformer_scene::BendScene(false), {bend}, false},
+        // The camera's section has no channels: its focal channel is the
+        // set-up's, as in the doc block case.
+        {"figure of two hands with a camera below one", HandsScene(10, 20, 30), {}, true},
+        {"the hands with a morph target", FaceScene(0.7f), {}, true},
+        {"the stick figure read from its library file", kBareStickScene, {}, false},
     };
+    // The installation the stick figure and the hands load from.
+    namespace fs = std::filesystem;
+    fs::copy(SceneTestDataPath("Voriz"), folder_.Host("Voriz"),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        for (const auto& [path, bytes] : c.files) Put(path, bytes);
         Put("fixture.pz3", c.text);
-        RoundTrip("fixture.pz3");
+        RoundTrip("fixture.pz3", c.oneMore);
     }
+}
+
+// A camera whose section has no focal block keeps the focal channel its
+// set-up made: limits off (flags 0) and the minimum of a new channel,
+// -100000. The block is written as the channel is; a focal block read
+// back always forces its limits and takes 0 as its minimum, whatever its
+// lines say, so the second write carries "forceLimits 4" and "min 0".
+TEST_F(SceneRoundTripTest, AFocalChannelReadBackForcesItsLimits) {
+    Put("camera.pz3", kDocCameraScene);
+    ASSERT_EQ(ReadAsHost("camera.pz3"), 0);
+    auto focalOf = [this]() -> const Channel* {
+        Actor* camera = scene_->FindActorByName("MAIN_CAMERA");
+        return camera ? camera->FindChannelByKind(12) : nullptr;
+    };
+    const Channel* focal = focalOf();
+    ASSERT_NE(focal, nullptr);
+    EXPECT_FALSE(focal->ForcesLimits());
+    EXPECT_EQ(focal->minValue, -100000.0f);
+    const std::string limitsOff = "\t\t\tforceLimits 0\n\t\t\tmin -100000\n\t\t\tmax 100000\n";
+    const std::string limitsOn = "\t\t\tforceLimits 4\n\t\t\tmin 0\n\t\t\tmax 100000\n";
+    const std::string first = Write("first.pz3");
+    const size_t block = first.find("\t\tfocal focal\n");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_EQ(first.find(limitsOff, block), first.find("\t\t\tforceLimits", block));
+
+    NewScene();
+    ASSERT_EQ(ReadAsHost("Voriz\\first.pz3"), 0);
+    focal = focalOf();
+    ASSERT_NE(focal, nullptr);
+    EXPECT_TRUE(focal->ForcesLimits());
+    EXPECT_EQ(focal->minValue, 0.0f);
+    EXPECT_EQ(focal->maxValue, 100000.0f);
+    const std::string second = Write("second.pz3");
+    const size_t again = second.find("\t\tfocal focal\n");
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_EQ(second.find(limitsOn, again), second.find("\t\t\tforceLimits", again));
 }
 
 #ifdef VORIZ_SAMPLE_DATA
