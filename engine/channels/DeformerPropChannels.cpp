@@ -99,9 +99,11 @@ int32_t DeformerPropChannel::ZoneRecordPosition(const ListOwnerBase* zone) const
 }
 
 void DeformerPropChannel::AddZone(ZoneProp* zone, int32_t mode) {
-    if (!zones || !zone || recordedZones_.contains(zone)) return;
+    // Noted first: a set that cannot grow throws before anything changed.
+    if (!zones || !zone || !recordedZones_.insert(zone).second) return;
     auto* record = new (std::nothrow) DeformerZoneRecord;
     if (!record) {
+        recordedZones_.erase(zone);
         OutOfMemoryFlag() = 1;
         return;
     }
@@ -113,9 +115,9 @@ void DeformerPropChannel::AddZone(ZoneProp* zone, int32_t mode) {
     if (zones->Append(record) == before) {
         DynArray::Free(record->weights);
         delete record;
+        recordedZones_.erase(zone);
         return;
     }
-    recordedZones_.insert(zone);
     zone->AddReference(this);
     if (weightsBorrowed) {
         zoneWeights = nullptr;
