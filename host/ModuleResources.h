@@ -20,5 +20,10 @@ inline constexpr uint32_t kStringClassCaptions = 64500;
 
 inline constexpr uint32_t kDialogImportOptions = 14378;
 inline constexpr uint32_t kDialogSelection = 10010;
+// Property pages (child dialogs without a caption).
+inline constexpr uint32_t kDialogVorizFile = 14377;
+inline constexpr uint32_t kDialogObjectList = 14379;
+inline constexpr uint32_t kDialogMaterialTable = 14097;
+inline constexpr uint32_t kDialogMaterial = 14016;
 
 extern "C" const HostResourceTable HostModuleResources;
