@@ -30,3 +30,14 @@ template <class Work>
 void RunDataExchange(CDialog& dialog, CDataExchange* exchange, Work&& work) {
     if (!RunDialogEntry(dialog, static_cast<Work&&>(work))) exchange->Fail();
 }
+
+// A data exchange of a property page: a refused value goes on to the host;
+// any other exception refuses the exchange, and the page stays open.
+template <class Work>
+void RunPageExchange(CDataExchange* exchange, Work&& work) {
+    const int32_t status = CatchEngineExceptionsPassing<CUserException>([&] {
+        work();
+        return 0;
+    });
+    if (status != 0) exchange->Fail();
+}

@@ -60,3 +60,15 @@ int32_t HostEntry(Work&& work) noexcept {
     RecoverFromOutOfMemory();
     return status;
 }
+
+// An entry that answers a value: HostEntry, with fallback as the answer when
+// an exception ended the work.
+template <class Result, class Work>
+Result HostEntryAnswer(Result fallback, Work&& work) noexcept {
+    Result answer = fallback;
+    HostEntry([&] {
+        answer = work();
+        return 0;
+    });
+    return answer;
+}

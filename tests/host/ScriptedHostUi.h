@@ -6,7 +6,8 @@
 // (template id).
 // Every dialog is also kept as a snapshot of its controls taken when it
 // opens. Answers: the ratio (none cancels the question), message boxes from
-// a queue (then defaultAnswer), file boxes always cancelled, dialogs through
+// a queue (then defaultAnswer), file boxes from a queue of chosen paths
+// (none left: cancelled), dialogs through
 // a queue of scripts (none left: the dialog is cancelled), property pages
 // through a queue of their own (none left: the page is left as it is; a
 // page is snapshot in `dialogs` too). onInfo and onBox
@@ -127,9 +128,12 @@ public:
         calls.push_back({"info", 0, text ? text : ""});
         if (onInfo) onInfo(calls.back().text);
     }
-    bool FileBox(const char*, const char* title, GString&) override {
+    bool FileBox(const char*, const char* title, GString& path) override {
         calls.push_back({"file box", 0, title ? title : ""});
-        return false;
+        if (fileChoices.empty()) return false;
+        path = fileChoices.front().c_str();
+        fileChoices.pop_front();
+        return true;
     }
     bool ImportExportRatio(double& value) override {
         calls.push_back({"ratio", 0, ""});
@@ -173,6 +177,7 @@ public:
     int32_t defaultAnswer = IDOK;
     std::deque<DialogScript> dialogScripts;
     std::deque<DialogScript> pageScripts;
+    std::deque<std::string> fileChoices;  // chosen by the file boxes, in order
     std::function<void(const std::string&)> onInfo;
     std::function<void(const std::string&)> onBox;
 
