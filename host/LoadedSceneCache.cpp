@@ -59,7 +59,16 @@ int32_t LoadedSceneCache::Load(const GString& name, VorizSceneInterface** out) {
             return 0;
         }
     }
+    return LoadNew(name, out);
+}
 
+int32_t LoadedSceneCache::LoadFresh(const GString& name, VorizSceneInterface** out) {
+    if (out) *out = nullptr;
+    if (!out) return kHostRefused;
+    return LoadNew(name, out);
+}
+
+int32_t LoadedSceneCache::LoadNew(const GString& name, VorizSceneInterface** out) {
     VorizSceneInterface* made = nullptr;
     const int32_t status = CatchEngineExceptions([&]() -> int32_t {
         const ANSIDecimalPoint decimalPoint;

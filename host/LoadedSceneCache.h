@@ -1,6 +1,7 @@
 // LoadedSceneCache: the module's cache of loaded scenes by file name. Each
 // scene is loaded once, shared by every holder of its name (a count of
-// users), and remembers how long its load took. The cache owns the engine
+// users), and remembers how long its load took; a fresh load (a reload
+// after the file changed) gives its holder a new entry of the same name. The cache owns the engine
 // universe in which all its scenes are loaded.
 //
 // Names are compared exactly (byte for byte, case-sensitive): names that
@@ -38,6 +39,10 @@ public:
     // load's status; kEngineExceptionStatus for an exception. On failure
     // *out is null and the cache is unchanged.
     int32_t Load(const GString& name, VorizSceneInterface** out);
+    // As Load, but always reads the file anew into a new entry of one user,
+    // which later look-ups of the name find first; an entry already cached
+    // under the name stays for its holders until they release it.
+    int32_t LoadFresh(const GString& name, VorizSceneInterface** out);
     // Drops one user; the last one deletes the interface and its entry. An
     // interface the cache does not hold is ignored.
     void Release(VorizSceneInterface* sceneInterface);
@@ -58,6 +63,8 @@ public:
 
 private:
     long Find(const VorizSceneInterface* sceneInterface) const;
+    // Reads the file into a new entry; the results of Load.
+    int32_t LoadNew(const GString& name, VorizSceneInterface** out);
 };
 
 // The module's one cache.

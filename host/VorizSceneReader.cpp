@@ -25,7 +25,15 @@ VorizSceneReader::VorizSceneReader() { rotateModel = true; }
 
 VorizSceneReader::~VorizSceneReader() { Close(); }
 
-bool VorizSceneReader::Open(const GFile& file) {
+bool VorizSceneReader::Open(const GFile& file) { return OpenFile(file, false); }
+
+bool VorizSceneReader::Reopen() {
+    if (!sceneInterface) return false;
+    const GFile file(fileName);  // Close empties the name
+    return OpenFile(file, true);
+}
+
+bool VorizSceneReader::OpenFile(const GFile& file, bool fresh) {
     Close();
     if (file.empty()) return true;
     LoadedSceneCache& cache = TheLoadedSceneCache();
@@ -40,7 +48,7 @@ bool VorizSceneReader::Open(const GFile& file) {
         }
     }
     VorizSceneInterface* opened = nullptr;
-    status = cache.Load(file, &opened);
+    status = fresh ? cache.LoadFresh(file, &opened) : cache.Load(file, &opened);
     if (status != 0) {
         SetErrorText(kStringOpenFailed, file.str, status);
         return false;

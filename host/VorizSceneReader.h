@@ -30,6 +30,10 @@ public:
     // Closes, then opens file through the cache: true (an empty name opens
     // nothing), or false with status and errorText set and no scene.
     bool Open(const GFile& file);
+    // Closes, then reads the same file anew (a scene another holder keeps
+    // is not shared; that holder keeps its own): Open's results, errors and
+    // error text. False with nothing open (status and errorText unchanged).
+    bool Reopen();
     // Gives back the scene's use; status and errorText stay.
     void Close();
     // Fills items with the scene's objects of the option kinds, selected as
@@ -44,6 +48,10 @@ public:
 
     VorizSceneInterface* sceneInterface = nullptr;
     uint32_t loadTime = 0;
+
+private:
+    // Open, through a fresh load of the cache when fresh is set.
+    bool OpenFile(const GFile& file, bool fresh);
 };
 
 // The Voriz folder: the folder of the program file the host profile names,

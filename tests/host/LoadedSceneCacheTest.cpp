@@ -184,6 +184,94 @@ TEST_F(LoadedSceneCacheTest, FailedLoadsLeaveTheCacheAsItWas) {
     cache.Release(kept);
 }
 
+// A fresh load reads the file again into a new entry that the name finds
+// from then on; the older entry keeps its users until they let it go, in
+// either order.
+TEST_F(LoadedSceneCacheTest, AFreshLoadReadsAgainAndTheNameFindsItFirst) {
+    struct Case {
+        const char* label;
+        bool olderFirst;
+    };
+    for (const Case& c : {Case{"older entry released first", true}, Case{"fresh entry released first", false}}) {
+        SCOPED_TRACE(c.label);
+        LoadedSceneCache cache;
+        Start(cache);
+        FakeReads::Names().clear();
+        VorizSceneInterface* older = nullptr;
+        VorizSceneInterface* shared = nullptr;
+        ASSERT_EQ(cache.Load("T:\\scene.pz3", &older), 0);
+        ASSERT_EQ(cache.Load("T:\\scene.pz3", &shared), 0);
+        ASSERT_EQ(shared, older);
+
+        // The reading holder gives its use back and loads anew.
+        cache.Release(shared);
+        VorizSceneInterface* fresh = nullptr;
+        ASSERT_EQ(cache.LoadFresh("T:\\scene.pz3", &fresh), 0);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh, older);
+        EXPECT_EQ(FakeReads::Names(), (std::vector<std::string>{"T:\\scene.pz3", "T:\\scene.pz3"}));
+        EXPECT_EQ(cache.LoadTime(fresh), FakeReads::kReadMilliseconds);
+        ASSERT_EQ(cache.count, 2);
+        EXPECT_EQ(cache.Entry(0)->sceneInterface, older);
+        EXPECT_EQ(cache.Entry(0)->users, 1);
+        EXPECT_EQ(cache.Entry(1)->sceneInterface, fresh);
+        EXPECT_EQ(cache.Entry(1)->users, 1);
+        EXPECT_STREQ(cache.Entry(1)->fileName, "T:\\scene.pz3");
+
+        VorizSceneInterface* later = nullptr;
+        ASSERT_EQ(cache.Load("T:\\scene.pz3", &later), 0);
+        EXPECT_EQ(later, fresh) << "the newest entry of the name";
+        EXPECT_EQ(FakeReads::Names().size(), 2u) << "no further read";
+        EXPECT_EQ(cache.Entry(1)->users, 2);
+
+        if (c.olderFirst) {
+            cache.Release(older);
+            ASSERT_EQ(cache.count, 1);
+            EXPECT_EQ(cache.Entry(0)->sceneInterface, fresh);
+            cache.Release(fresh);
+            cache.Release(later);
+        } else {
+            cache.Release(fresh);
+            cache.Release(later);
+            ASSERT_EQ(cache.count, 1);
+            EXPECT_EQ(cache.Entry(0)->sceneInterface, older);
+            VorizSceneInterface* again = nullptr;
+            ASSERT_EQ(cache.Load("T:\\scene.pz3", &again), 0);
+            EXPECT_EQ(again, older) << "the older entry serves the name again";
+            cache.Release(again);
+            cache.Release(older);
+        }
+        EXPECT_EQ(cache.count, 0);
+    }
+}
+
+// A fresh load that fails gives Load's status and leaves the cached entry
+// of the name as it was.
+TEST_F(LoadedSceneCacheTest, AFailedFreshLoadKeepsTheCachedEntry) {
+    LoadedSceneCache cache;
+    Start(cache);
+    VorizSceneInterface* kept = nullptr;
+    ASSERT_EQ(cache.Load("T:\\scene.pz3", &kept), 0);
+    VorizSceneInterface sentinel(nullptr);
+    VorizSceneInterface* scene = &sentinel;
+    EXPECT_EQ(cache.LoadFresh("T:\\bad.pz3", &scene), FakeReads::kBadStatus);
+    EXPECT_EQ(scene, nullptr);
+    EXPECT_EQ(cache.LoadFresh("T:\\scene.pz3", nullptr), -1);
+
+    // The file of the cached name has become unreadable.
+    GetSceneState().ReadSceneFileHandler = [](Scene*, const char*, uint8_t, DualPathSpec*, int32_t) -> int32_t {
+        return FakeReads::kBadStatus;
+    };
+    scene = &sentinel;
+    EXPECT_EQ(cache.LoadFresh("T:\\scene.pz3", &scene), FakeReads::kBadStatus);
+    EXPECT_EQ(scene, nullptr);
+    ASSERT_EQ(cache.count, 1);
+    EXPECT_EQ(cache.Entry(0)->sceneInterface, kept);
+    EXPECT_EQ(cache.Entry(0)->users, 1);
+    cache.Release(kept);
+    EXPECT_EQ(cache.count, 0);
+}
+
 void ThrowAtStart(VorizUniverse*) { throw std::runtime_error("start"); }
 
 TEST_F(LoadedSceneCacheTest, StartUniverse) {

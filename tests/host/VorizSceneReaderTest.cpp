@@ -172,6 +172,142 @@ TEST_F(SceneReaderTest, LeavingOutOneOfTwoCollidingPropsBuildsTheOther) {
     reader.Close();
 }
 
+// A scene of one prop "shape" whose polygon has the given points (x y z
+// each) under UNIVERSE.
+std::string OneShapeScene(const std::vector<std::string>& points) {
+    std::string polygon = "f";
+    std::string vertices;
+    for (size_t i = 0; i < points.size(); ++i) {
+        vertices += "\t\tv " + points[i] + "\n";
+        polygon += " " + std::to_string(i + 1);
+    }
+    const std::string count = std::to_string(points.size());
+    return "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+           "actor UNIVERSE\n\t{\n\ton\n\t}\n"
+           "prop shape\n\t{\n\tstorageOffset 0 0 0\n\tgeomCustom\n\t\t{\n\t\tnumbVerts " +
+           count + "\n\t\tnumbTVerts 0\n\t\tnumbTSets 0\n\t\tnumbElems 1\n\t\tnumbSets " + count + "\n" + vertices +
+           "\t\t" + polygon + "\n\t\t}\n\t}\n"
+           "prop shape\n\t{\n\tname Shape\n\ton\n\tparent UNIVERSE\n\tendPoint 0 0 0\n\torigin 0 0 0\n\t}\n"
+           "doc\n\t{\n\taddActor UNIVERSE\n\taddActor shape\n\trootActor UNIVERSE\n\t}\n}\n";
+}
+
+// The points a reader's scene builds at frame 0, every object, scale 1, not
+// turned upright.
+std::vector<std::vector<double>> BuiltPoints(VorizSceneReader& reader) {
+    reader.collector.excludeFlag = 1;
+    reader.collector.selection.Clear();
+    reader.scale = 1.0;
+    reader.rotateModel = false;
+    Emulated3DSMesh mesh;
+    EXPECT_TRUE(reader.Build(0.0f, &mesh)) << reader.errorText.str;
+    std::vector<std::vector<double>> points;
+    for (long i = 0; i < mesh.vertexCount; ++i)
+        points.push_back({mesh.vertices[i].x, mesh.vertices[i].y, mesh.vertices[i].z});
+    return points;
+}
+
+// The file changes on disk while a second reader holds the same scene (two
+// live meshes bound to one file). Expected by hand: the scene as first
+// read builds the triangle's three points as written; the rewritten file
+// builds the quad's four; scale 1 and no turn leave the points unchanged.
+TEST_F(SceneReaderTest, ReopenReadsTheFileAnewWhileAnotherReaderKeepsItsScene) {
+    MathStateScope math;
+    const std::vector<std::vector<double>> triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<std::vector<double>> quad = {{5, 0, 0}, {6, 0, 0}, {6, 2, 0}, {5, 2, 0}};
+    ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    LoadedSceneCache& cache = TheLoadedSceneCache();
+    struct Case {
+        const char* label;
+        bool reopenedClosesFirst;
+    };
+    for (const Case& c : {Case{"the reopened reader closes first", true}, Case{"the other closes first", false}}) {
+        SCOPED_TRACE(c.label);
+        folder_->MakeFile("Shape.pz3", OneShapeScene({"0 0 0", "1 0 0", "0 1 0"}));
+        VorizSceneReader reloading, other;
+        ASSERT_TRUE(reloading.Open(GFile("T:\\Shape.pz3"))) << reloading.errorText.str;
+        ASSERT_TRUE(other.Open(GFile("T:\\Shape.pz3")));
+        ASSERT_EQ(other.sceneInterface, reloading.sceneInterface);
+        VorizSceneInterface* const old = other.sceneInterface;
+
+        folder_->MakeFile("Shape.pz3", OneShapeScene({"5 0 0", "6 0 0", "6 2 0", "5 2 0"}));
+        ASSERT_TRUE(reloading.Reopen()) << reloading.errorText.str;
+        EXPECT_EQ(reloading.status, 0);
+        EXPECT_NE(reloading.sceneInterface, old);
+        EXPECT_EQ(reloading.collector.sceneInterface, reloading.sceneInterface);
+        EXPECT_EQ(reloading.fileName, "T:\\Shape.pz3");
+        EXPECT_EQ(reloading.loadTime, cache.LoadTime(reloading.sceneInterface));
+        EXPECT_EQ(BuiltPoints(reloading), quad) << "the new content";
+        EXPECT_EQ(other.sceneInterface, old);
+        EXPECT_EQ(BuiltPoints(other), triangle) << "the other keeps its scene";
+
+        VorizSceneReader later;
+        ASSERT_TRUE(later.Open(GFile("T:\\Shape.pz3")));
+        EXPECT_EQ(later.sceneInterface, reloading.sceneInterface) << "a plain open finds the new one";
+        later.Close();
+        ASSERT_EQ(cache.count, 2);
+
+        (c.reopenedClosesFirst ? reloading : other).Close();
+        EXPECT_EQ(cache.count, 1);
+        (c.reopenedClosesFirst ? other : reloading).Close();
+        EXPECT_EQ(cache.count, 0) << "both entries freed";
+    }
+}
+
+// Reopen fails as Open fails when the file has gone or turned unreadable:
+// the reader then holds nothing, and a second holder keeps its scene.
+// Without a scene there is nothing to reopen.
+TEST_F(SceneReaderTest, AReopenThatFailsGivesOpensFailure) {
+    ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    LoadedSceneCache& cache = TheLoadedSceneCache();
+    VorizSceneReader idle;
+    idle.status = 5;
+    EXPECT_FALSE(idle.Reopen());
+    EXPECT_EQ(idle.status, 5) << "nothing open, nothing changed";
+    EXPECT_EQ(idle.sceneInterface, nullptr);
+
+    struct Case {
+        const char* label;
+        bool remove;
+        const char* contents;
+    };
+    const Case cases[] = {
+        {"the file was removed", true, nullptr},
+        {"the file is empty", false, ""},
+        {"the file is no scene", false, "\x89PNG\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        folder_->MakeFile("Shape.pz3", OneShapeScene({"0 0 0", "1 0 0", "0 1 0"}));
+        VorizSceneReader reloading, other;
+        ASSERT_TRUE(reloading.Open(GFile("T:\\Shape.pz3"))) << reloading.errorText.str;
+        ASSERT_TRUE(other.Open(GFile("T:\\Shape.pz3")));
+        if (c.remove)
+            std::filesystem::remove(folder_->Host("Shape.pz3"));
+        else
+            folder_->MakeFile("Shape.pz3", c.contents);
+
+        EXPECT_FALSE(reloading.Reopen());
+        EXPECT_NE(reloading.status, 0);
+        EXPECT_EQ(reloading.errorText.str,
+                  "Can't open Voriz file 'T:\\Shape.pz3': " + std::to_string(reloading.status));
+        EXPECT_EQ(reloading.sceneInterface, nullptr);
+        EXPECT_EQ(reloading.collector.sceneInterface, nullptr);
+        EXPECT_EQ(reloading.fileName, "");
+        ASSERT_EQ(cache.count, 1);
+        EXPECT_EQ(cache.Entry(0)->sceneInterface, other.sceneInterface);
+        EXPECT_EQ(cache.Entry(0)->users, 1);
+        other.Close();
+        EXPECT_EQ(cache.count, 0);
+
+        // Now that nothing holds the name, a plain open reads the file and
+        // fails the same way.
+        VorizSceneReader fresh;
+        EXPECT_FALSE(fresh.Open(GFile("T:\\Shape.pz3")));
+        EXPECT_EQ(fresh.status, reloading.status);
+        EXPECT_EQ(fresh.errorText, reloading.errorText);
+    }
+}
+
 // A file box that records what it is asked and answers with chosenFile
 // (empty: cancelled).
 class FileBoxUi : public HostUi {
