@@ -7,6 +7,7 @@
 #include "host/HierarchySelectionDlg.h"
 #include "host/KimbrelCommands.h"
 #include "host/KimbrelMesh.h"
+#include "host/LoadedSceneCache.h"
 #include "host/ModuleInstance.h"
 #include "host/ModuleResources.h"
 #include "host/VorizMaterial.h"
@@ -37,13 +38,22 @@ BOOL RunButton(Work&& work) {
     return TRUE;
 }
 
-// Opens name anew in mesh: the scene it holds under that name is read
-// again; a mesh without it (never loaded, or its file moved) opens the name,
-// and then reads it again should another holder have handed it a scene
-// read earlier.
+// Whether another holder shares the scene of the cache.
+bool SharedScene(const VorizSceneInterface* scene) {
+    const LoadedSceneCache& cache = TheLoadedSceneCache();
+    for (long i = 0; i < cache.count; ++i)
+        if (cache.Entry(i)->sceneInterface == scene) return cache.Entry(i)->users > 1;
+    return false;
+}
+
+// Reads name anew into mesh, once: the scene it holds under that name is
+// read again; a mesh without it (never loaded, or its file moved) opens the
+// name, and reads it again only when that handed it a scene another holder
+// keeps, which may be older than the file.
 bool Reread(KimbrelMesh& mesh, const GFile& name) {
-    if (!mesh.sceneInterface || !(mesh.fileName == name.str)) return mesh.Open(name);
-    return mesh.Open(name);  // FIXME: a fresh read of the cache
+    if (mesh.sceneInterface && mesh.fileName == name.str) return mesh.Reopen();
+    if (!mesh.Open(name)) return false;
+    return !SharedScene(mesh.sceneInterface) || mesh.Reopen();
 }
 
 }  // namespace

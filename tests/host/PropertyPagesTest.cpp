@@ -203,7 +203,8 @@ TEST_F(PageButtonTest, ReloadFollowsAMovedFile) {
 
 // The file changed on disk (20 frames instead of 30) while a second mesh
 // holds its scene: "Reload" reads the new content, the second mesh keeps
-// the scene it has, and a later open of the name finds the new one. The
+// the scene it has, and a later open of the name finds the new one; so
+// does a mesh that held no scene. The
 // editor's tree is refreshed from its root and the context told (21, 0).
 TEST_F(PageButtonTest, ReloadReadsAChangedFileAnew) {
     KimbrelMesh* mesh = Built(0.0f);
@@ -231,6 +232,20 @@ TEST_F(PageButtonTest, ReloadReadsAChangedFileAnew) {
     KimbrelMesh* third = Built(0.0f);
     EXPECT_EQ(third->sceneInterface, mesh->sceneInterface) << "later look-ups find the new scene first";
     EXPECT_EQ(TheLoadedSceneCache().count, 2);
+
+    // Changed again (10 frames): a mesh bound to the file but holding no
+    // scene reads it too, not the scene the others hold.
+    const size_t again = text.find("numFrames 20");
+    ASSERT_NE(again, std::string::npos);
+    text.replace(again, 12, "numFrames 10");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    KimbrelMesh* unloaded = NewMesh();
+    unloaded->SetFile(kEditorSample, false);
+    ASSERT_NE(PressOnFilePage(unloaded, Voriz::kSceneReloadButton), nullptr);
+    ASSERT_NE(unloaded->sceneInterface, nullptr);
+    EXPECT_EQ(unloaded->sceneInterface->FrameCount(), 10);
+    EXPECT_EQ(mesh->sceneInterface->FrameCount(), 20);
+    EXPECT_EQ(TheLoadedSceneCache().count, 3);
 }
 
 // --- "Remove" and "Select..." ------------------------------------------------------------
