@@ -9,6 +9,11 @@
 #include "platform/host/AbstractCommand.h"
 #include "platform/host/G3D_Creator.h"
 #include "platform/host/G3D_Importer.h"
+#include "platform/host/GEditorHandler.h"
+#include "platform/host/GSortedCollection.h"
+#include "platform/host/GeneralCommand.h"
+#include "platform/host/Emulated3DSMesh.h"
+#include "platform/host/Shader.h"
 #include "platform/host/GString.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostTesting.h"
@@ -76,6 +81,73 @@ TEST_F(LoadedModuleTest, StringsAndCaptionsComeFromTheModule) {
     GString caption;
     ASSERT_TRUE(FindClassCaption(captions.c_str(), "KimbrelHandler", caption));
     EXPECT_TRUE(caption == "Voriz Import");
+}
+
+// Every host-visible class of the module is registered by name, with its
+// base and its caption from string 64500 (none for the others).
+TEST_F(LoadedModuleTest, EveryClassIsRegisteredWithItsBaseAndCaption) {
+    struct Row {
+        const char* name;
+        const GMetaClass* base;
+        const char* caption;  // null: none
+    } const rows[] = {
+        {"Voriz::SetKimbrelCommand", &GeneralCommand::metaclass_, "Set Voriz File"},
+        {"Voriz::SetSelectionListCommand", &GeneralCommand::metaclass_, "Set Voriz Selection"},
+        {"Voriz::CreateVorizCommand", &CreateObjectCommand::metaclass_, nullptr},
+        {"Voriz::VorizCreator", &G3D_Creator::metaclass_, nullptr},
+        {"Voriz::KimbrelImporter", &G3D_Importer::metaclass_, nullptr},
+        {"Voriz::VorizNativeMaterial", &EmulatedMaterial3DS::metaclass_, nullptr},
+        {"Voriz::VorizMaterial", &Shader::metaclass_, nullptr},
+        {"Voriz::VorizMatList", &GSortedCollection::metaclass_, nullptr},
+        {"Voriz::KimbrelMesh", &Emulated3DSMesh::metaclass_, "Voriz_File_"},
+        {"KimbrelMeshHandler", &Emulated3DSMeshHandler::metaclass_, nullptr},
+        {"KimbrelHandler", &GEditorHandler::metaclass_, "Voriz Import"},
+        {"VorizObjectListHandler", &GEditorHandler::metaclass_, "Hierarchy Selection"},
+        {"VorizMaterialTableHandler", &GEditorHandler::metaclass_, "Voriz Materials"},
+        {"VorizNativeMaterialHandler", &EmulatedMaterial3DSHandler::metaclass_, "Voriz Materials"},
+        {"VorizMaterialHandler", &Material3DSHandler::metaclass_, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GMetaClass* metaclass = GMetaClass::Find(row.name);
+        ASSERT_NE(metaclass, nullptr);
+        EXPECT_EQ(metaclass->base(), row.base);
+        EXPECT_EQ(metaclass->hinstance(), instance_);
+        GString caption;
+        EXPECT_EQ(metaclass->caption(caption), row.caption != nullptr);
+        if (row.caption) {
+            EXPECT_STREQ(caption.str, row.caption);
+        }
+        GRTTIObject* object = metaclass->create();
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->getMetaClass(), metaclass);
+        metaclass->destroy(object);
+    }
+}
+
+// The module's editor registrations: the handler the host makes for an
+// object of each class.
+TEST_F(LoadedModuleTest, TheEditorHandlersAreRegisteredForTheirClasses) {
+    struct Row {
+        const char* objectClass;
+        const char* handlerClass;
+    } const rows[] = {
+        {"Voriz::KimbrelMesh", "KimbrelMeshHandler"},
+        {"Voriz::VorizNativeMaterial", "VorizNativeMaterialHandler"},
+        {"Voriz::VorizMaterial", "VorizMaterialHandler"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.objectClass);
+        const GMetaClass* metaclass = GMetaClass::Find(row.objectClass);
+        ASSERT_NE(metaclass, nullptr);
+        GRTTIObject* object = metaclass->create();
+        ASSERT_NE(object, nullptr);
+        GEditorHandler* handler = GEditorHandler::CreateEditorHandlerFor(object);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_STREQ(handler->getMetaClass()->name(), row.handlerClass);
+        handler->getMetaClass()->destroy(handler);
+        metaclass->destroy(object);
+    }
 }
 
 TEST(LoadedModuleUnloadTest, ASecondUnloadDestroysNothingTwice) {
