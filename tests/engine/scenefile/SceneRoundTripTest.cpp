@@ -24,6 +24,7 @@
 #include "engine/port/DualPathSpec.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneWriter.h"
 #include "tests/engine/scenefile/BvhFigureTestSupport.h"
@@ -35,6 +36,20 @@
 #ifdef VORIZ_PORT_RESOURCE_FILE
 
 namespace {
+
+// A drawing buffer without pixels.
+class NoPixels : public OffscreenBuffer {
+public:
+    void Dispose() override {}
+    void RestorePort() override {}
+    bool LockPixels(uint32_t** base, int32_t* rowBytes) override {
+        *base = nullptr;
+        *rowBytes = 0;
+        return false;
+    }
+    void UnlockPixels() override {}
+    void GetPixelSize(int32_t* width, int32_t* height) const override { *width = *height = 0; }
+};
 
 // The canonical dump of a scene: the movie, every universe-level actor and
 // every figure with its actors, the sketch settings, the document and the
@@ -145,7 +160,7 @@ protected:
         Forget();
         scene_.reset();
         maps_.reset();
-        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        scene_ = std::make_unique<Scene>(buffer_, &owner_);
         maps_ = std::make_unique<ImageMapLibrary>(scene_.get());
         SceneState& state = GetSceneState();
         state.options = EngineDocumentOptions{};  // a fresh engine's document options
@@ -208,6 +223,8 @@ protected:
 
     NamesStateScope names_;
     std::unique_ptr<PortResourceFileScope> resources_;
+    NoPixels noPixels_;
+    OffscreenBuffer* buffer_ = nullptr;  // the scenes' drawing buffer
     GeometryCache cache_;
     std::unique_ptr<ImageMapLibrary> maps_;
 };
@@ -320,7 +337,7 @@ constexpr char kSettingsScene[] =
     "vanishingLines 1\nhipShoulder 1\ngroundDisplay 1\ndepthCue 1\nboxesAlways 1\nbgPicOn 1\n"
     "loopInterpolation 1\ndoBalance 1\nquatInterpolation 1\ngroundShadows 0\nbendBodies 0\n"
     "handLockOn 1\nfastTracking 0\nfgColor 1 0.5 0\nbgColor 0.2 0.4 0.6\nshadowColor 0.25 0.75 1\n"
-    "FourPorts_p1 SHADOW_CAM\n}\n}\n";
+    "FourPorts_p1 SHADOW_CAM\nbackgroundFile :Runtime:textures:paper.tif\n}\n}\n";
 
 // The settings scene holds through a round trip, and its dump shows every
 // setting it moves; the render settings are not written at all. By hand:
@@ -338,8 +355,11 @@ constexpr char kSettingsScene[] =
 //   512 depth map and shadow camera, and casts shadows (on, strength 1);
 // - the material's values as written (a tExpo of 2 and the others within
 //   the float range are kept), switches 1 and 4 set: 5;
-// - sketch: 0.123456789 and 0.3333333 at six decimals 0.123457, 0.333333.
+// - sketch: 0.123456789 and 0.3333333 at six decimals 0.123457, 0.333333;
+// - the background file, written since the scenes have a drawing buffer.
 TEST_F(SceneRoundTripTest, DocumentCamerasLightsAndSettingsAwayFromDefaults) {
+    buffer_ = &noPixels_;
+    NewScene();
     Put("settings.pz3", kSettingsScene);
     ASSERT_EQ(ReadAsHost("settings.pz3"), 0);
     const std::string dump = SceneDump(*scene_);
@@ -351,6 +371,7 @@ TEST_F(SceneRoundTripTest, DocumentCamerasLightsAndSettingsAwayFromDefaults) {
              "colour 65535 32767 0\ncolour 13107 26214 39321\ncolour 16383 49151 65535\n",
              "root UNIVERSE use FRONT_CAMERA roles FRONT_CAMERA - - - - - SHADOW_CAM - - - -\n",
              "regions SHADOW_CAM ",
+             "background ':Runtime:textures:paper.tif'\n",
              "cameraModel 2\n",
              "cameraModel 3\n",
              "lightType 1 depthMap 512 camera SHADOW_CAM shadows 1 on 1\n",
