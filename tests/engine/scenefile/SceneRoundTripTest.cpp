@@ -384,6 +384,19 @@ TEST_F(SceneRoundTripTest, DocumentCamerasLightsAndSettingsAwayFromDefaults) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     EXPECT_EQ(Write("plain.pz3").find("renderDefaults"), std::string::npos);
     RoundTrip("settings.pz3");
+
+    // A spot read without a channels block gets its scale and shadow
+    // channels in front of the cone channels after its section; a written
+    // spot lists them in its block, after the cone channels that
+    // "lightType", written first, makes: the order holds from the second
+    // write on.
+    std::string bare = kSettingsScene;
+    const size_t from = bare.find("channels\n{\nliteFalloffStart");
+    const size_t to = bare.find("depthMapSize 512");
+    ASSERT_LT(from, to);
+    bare.erase(from, to - from);
+    Put("bare.pz3", bare);
+    RoundTrip("bare.pz3", true);
 }
 
 // A camera whose section has no focal block keeps the focal channel its
