@@ -15,7 +15,6 @@
 #include "engine/channels/AnimSet.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/SplineCurve.h"
-#include "engine/actors/ActorState.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/CurvePropGeometry.h"
 #include "engine/figures/DeformerProps.h"
@@ -167,8 +166,9 @@ inline std::string ChainDump(const InkyChain& chain) {
     return out;
 }
 
-// A figure block: its resource file, names, root, the actors with their parents and welds, the
-// chains, settings, linked channels, start-up script and materials.
+// A figure block: names, root, the actors with their parents and welds, the
+// chains, settings, linked channels, start-up script, resource file and
+// materials.
 inline std::string FigureDump(const Figure& f) {
     using channel_dump::Add;
     using channel_dump::N;
