@@ -47,6 +47,12 @@ inline std::string N7(float v) {
     std::snprintf(text, sizeof text, "%.7g", v == 0.0f ? 0.0 : static_cast<double>(v));
     return text;
 }
+// Six decimals, as the "%f" lines carry them; -0 and 0 alike.
+inline std::string F(float v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", v == 0.0f ? 0.0 : static_cast<double>(v));
+    return text;
+}
 inline const char* NameOf(const SceneObject* object) { return object ? object->internalName : "-"; }
 
 inline void Matrix(std::string& out, const char* label, const Matrix4& m) {
@@ -137,10 +143,16 @@ inline std::string Dump(const Channel& c, bool carriedNames = false) {
     return out;
 }
 
+// Channels of a class without keyword are never written nor read: a
+// camera's aspect, aperture and yon channels (its set-up makes them) and
+// runtime link channels.
 inline std::string Dump(const Actor& actor, bool carriedNames = false) {
     std::string out = std::string("actor ") + actor.internalName + "\n";
-    for (int32_t i = 1; actor.channels && i <= actor.channels->Count(); ++i)
-        out += Dump(*static_cast<const Channel*>(actor.channels->GetAt(i)), carriedNames);
+    for (int32_t i = 1; actor.channels && i <= actor.channels->Count(); ++i) {
+        const auto* channel = static_cast<const Channel*>(actor.channels->GetAt(i));
+        const ChannelClassInfo* row = FindChannelClass(channel->GetTypeCode());
+        if (row && row->keywordCount > 0) out += Dump(*channel, carriedNames);
+    }
     return out;
 }
 

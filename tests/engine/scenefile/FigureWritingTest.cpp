@@ -333,7 +333,7 @@ TEST_F(FigureWritingTest, FigureRoundTrip) {
     for (const char* line : {"figure 'Runner' root BODY:1 pick hip:1 on 0 flags a types 5 7 canon 7.5 mode 1\n",
                              "    weld thigh:1\n", "    linked xRot -> hip:1/yRot\n", "    linked yRot -> hip:1/xRot\n",
                              "chain leg 'Stride' on 1 goal foot:1\n", "  link thigh:1 weight 0.3 parent 0\n",
-                             "  material skin 0.5 0.25 1\n"})
+                             "material skin\n  Kd 0.5 0.25 1 1\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 
     const Vec3 zero;

@@ -24,6 +24,7 @@
 #include "engine/port/DualPathSpec.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/SceneWriter.h"
 #include "tests/engine/scenefile/BvhFigureTestSupport.h"
@@ -36,23 +37,66 @@
 
 namespace {
 
+// A drawing buffer without pixels.
+class NoPixels : public OffscreenBuffer {
+public:
+    void Dispose() override {}
+    void RestorePort() override {}
+    bool LockPixels(uint32_t** base, int32_t* rowBytes) override {
+        *base = nullptr;
+        *rowBytes = 0;
+        return false;
+    }
+    void UnlockPixels() override {}
+    void GetPixelSize(int32_t* width, int32_t* height) const override { *width = *height = 0; }
+};
+
 // The canonical dump of a scene: the movie, every universe-level actor and
-// every figure with its actors, the sketch settings and the animation sets,
-// walked from the model. It leaves out what a file does not carry:
+// every figure with its actors, the sketch settings, the document and the
+// animation sets, walked from the model. It leaves out what a file does not
+// carry, or shows it as any read gives it back:
 // - actor flags other than off, hidden, bend, custom material, locked and
 //   casts-shadow: the section writes no others;
 // - the storage offset of an actor without a geometry source: no source
 //   line carries it, so a read gives the handler offset in force;
 // - the materials of a body part without its custom-material flag: only a
-//   prop's or a custom material is written with the section;
+//   prop's or a custom material is written with the section; a figure's
+//   own default material: the figure block writes its material list only;
+// - a material's flag that a read sets (defined by a block), its unnamed
+//   value and its texts; a map index that names no map of the library
+//   ("textureIndex", "bumpIndex" beyond the list) is written as no line and
+//   shown as no map;
 // - figure flags other than 0x1, 0x2 and 0x8: the figure block writes no
-//   others;
+//   others; an empty figure resource name is not written, and a figure
+//   block read without its line takes "none";
 // - the case of a channel's display name that the channel name table holds:
 //   it is written as a reference to the table entry, found ignoring case,
-//   and comes back spelled as the entry is (a "yTran" comes back "ytran").
-// The document settings, the lights' and cameras' own fields and the
-// render settings are not walked here: the two writes compared byte for
-// byte stand for them.
+//   and comes back spelled as the entry is (a "yTran" comes back "ytran");
+// - channels of a class without keyword (a camera's aspect, aperture and
+//   yon channels, runtime link channels): never written nor read;
+// - a smooth-scale channel's centre, the sphere matrices of a zone whose
+//   sphere flag is 0, a chain's joint kinds, limits and iterations: their
+//   blocks write none of them;
+// - a two-sphere zone's falloff curve and groups: its section writes
+//   neither; the groups switch without names: no "zoneGroups" line;
+// - "doShadow" of a light that is off or has shadow strength 0: written as
+//   the light casts shadows, 0;
+// - the movie's fractional current frame (written truncated), motion blur
+//   under render style 2 (written off), a background movie that is not
+//   open (no "movieFile" line);
+// - the document's view rectangle and aspect ("dimensions" is written from
+//   the view rectangle, which a read leaves alone, setting the aspect
+//   only), screen place and paper texture (read and dropped), the display
+//   mode under the custom-rendered switch (its line is read first, then the
+//   custom line leaves wireframe), the picked actor (a read picks only a
+//   camera that is on, after "useCamera" has switched every other camera
+//   off and picked the camera in use), and the background file of a scene
+//   without a drawing buffer (not written);
+// - what the top level reads but never writes: the render settings
+//   ("renderDefaults"), the genitals, channel-warning and resource-file
+//   lines;
+// - the meshes: only their source lines are written; the dump shows the
+//   vertex and polygon counts a read loads from them.
 std::string SceneDump(const Scene& scene) {
     std::string out = MovieDump(*scene.movieInfo);
     for (int32_t i = 1; scene.actors && i <= scene.actors->Count(); ++i)
@@ -64,7 +108,7 @@ std::string SceneDump(const Scene& scene) {
             out += SectionDump(*static_cast<const Actor*>(figure->actors->GetAt(i)), true, true);
     }
     if (scene.sketchSettings) out += SketchDump(*scene.sketchSettings);
-    return out + AnimSetsDump(scene);
+    return out + DocDump(scene) + AnimSetsDump(scene);
 }
 
 // Two long texts alike, or the first line where they part with its number
@@ -116,7 +160,7 @@ protected:
         Forget();
         scene_.reset();
         maps_.reset();
-        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        scene_ = std::make_unique<Scene>(buffer_, &owner_);
         maps_ = std::make_unique<ImageMapLibrary>(scene_.get());
         SceneState& state = GetSceneState();
         state.options = EngineDocumentOptions{};  // a fresh engine's document options
@@ -179,6 +223,8 @@ protected:
 
     NamesStateScope names_;
     std::unique_ptr<PortResourceFileScope> resources_;
+    NoPixels noPixels_;
+    OffscreenBuffer* buffer_ = nullptr;  // the scenes' drawing buffer
     GeometryCache cache_;
     std::unique_ptr<ImageMapLibrary> maps_;
 };
@@ -253,6 +299,104 @@ TEST_F(SceneRoundTripTest, TheReadingTestsScenes) {
         Put("fixture.pz3", c.text);
         RoundTrip("fixture.pz3", c.oneMore);
     }
+}
+
+// A scene whose movie, document, cameras, light, prop material, sketch and
+// render settings stand away from their defaults. The spot's channels
+// block lists its channels in the order a read of any written spot gives:
+// "lightType", written before the block, makes the cone channels first, and
+// the block appends the others. The cameras' focal
+// blocks force their limits with minimum 0, as every focal block read back
+// does (the set-up's own channel would not come back alike).
+constexpr char kSettingsScene[] =
+    "{\nversion\n{\nnumber 4.2\n}\n"
+    "movieInfo\n{\nnumFrames 48\ncurrentFrame 5\nframesPerSec 24\nrenderStyle 1\nmotionBlur true\n"
+    "mBlurAmount 0.3\n}\n"
+    "actor UNIVERSE\n{\n}\ncamera FRONT_CAMERA\n{\n}\ncamera SHADOW_CAM\n{\n}\nlight SPOT\n{\n}\n"
+    "prop ball\n{\nstorageOffset 0 0 0\n}\n"
+    "actor UNIVERSE\n{\non\n}\n"
+    "camera FRONT_CAMERA\n{\nname FRONT_CAMERA\non\nchannels\n{\nfocal focal\n{\nforceLimits 4\nmin 0\nkeys\n{\nk 0 25.4\n}\n}\n}\n"
+    "cameraModel real\n}\n"
+    "camera SHADOW_CAM\n{\nname SHADOW_CAM\non\nchannels\n{\nfocal focal\n{\nforceLimits 4\nmin 0\nkeys\n{\nk 0 25.4\n}\n}\n}\n"
+    "cameraModel depth\n}\n"
+    "light SPOT\n{\nlightType 1\nname SPOT\non\nchannels\n{\nliteFalloffStart Angle Start\n{\n}\n"
+    "liteFalloffEnd Angle End\n{\n}\nliteAttenStart Dist Start\n{\n}\nliteAttenEnd Dist End\n{\n}\n"
+    "scale scale\n{\nkeys\n{\nk 0 1\n}\n}\n"
+    "depthMapStrength shadowStrength\n{\nkeys\n{\nk 0 1\n}\n}\ndepthMapSize depthMapSize\n{\n}\n}\n"
+    "depthMapSize 512\ndepthCamera SHADOW_CAM\ndoShadow 1\nlightOn 1\n}\n"
+    "prop ball\n{\nname ball\non\nparent UNIVERSE\nmaterial skin\n{\nKdColor 0.5 0.25 1 1\n"
+    "KaColor 0.1 0.2 0.3 0.5\nKsColor 0.7 0.6 0.5 0.4\nTextureColor 0.9 0.8 0.7 0.6\n"
+    "ReflectionColor 0.25 0.5 0.75 1\nNsExponent 12.5\ntMin 0.1\ntMax 0.9\ntExpo 2\nbumpStrength 2.5\n"
+    "reflectionStrength 0.4\nksIgnoreTexture 1\nreflectThruLights 0\nreflectThruKd 1\n}\n}\n"
+    "renderDefaults\n{\nKd 0.3\nuseTexture 0\nrenderOver black\n}\n"
+    "illustrationParms\n{\ncombineGradient 1\nbgStyle 3\nautoSpacing 0.123456789\n"
+    "fgStrokeParms\n{\nlineLength 7\ndensity 0.3333333\n}\n}\n"
+    "doc\n{\naddActor UNIVERSE\naddActor ball\naddCamera FRONT_CAMERA\naddCamera SHADOW_CAM\n"
+    "addLight SPOT\nrootActor UNIVERSE\nfrontCamera FRONT_CAMERA\ndollyCamera SHADOW_CAM\n"
+    "useCamera FRONT_CAMERA\ndisplayMode SHADEDOUTLINE\nuseLimits 1\nheadGuides 1\nhorizon 1\n"
+    "vanishingLines 1\nhipShoulder 1\ngroundDisplay 1\ndepthCue 1\nboxesAlways 1\nbgPicOn 1\n"
+    "loopInterpolation 1\ndoBalance 1\nquatInterpolation 1\ngroundShadows 0\nbendBodies 0\n"
+    "handLockOn 1\nfastTracking 0\nfgColor 1 0.5 0\nbgColor 0.2 0.4 0.6\nshadowColor 0.25 0.75 1\n"
+    "FourPorts_p1 SHADOW_CAM\nbackgroundFile :Runtime:textures:paper.tif\n}\n}\n";
+
+// The settings scene holds through a round trip, and its dump shows every
+// setting it moves; the render settings are not written at all. By hand:
+// - movie: current frame 5, 24 frames per second; motion blur on under
+//   render style 1, its amount 0.3 at six decimals 0.300000;
+// - document: SHADEDOUTLINE is mode 6; every switch of the block set but
+//   fastTracking, groundShadows and bendBodies (0); colours are components
+//   times 65535 truncated: 1 0.5 0 gives 65535 32767 0; 0.2 0.4 0.6 (each
+//   float a little above its decimal) 13107 26214 39321; 0.25 0.75 1 gives
+//   16383 (16383.75), 49151 (49151.25) and 65535;
+// - camera roles in slot order front, top, main, aux, right, left, dolly,
+//   ...: FRONT_CAMERA first, SHADOW_CAM seventh; the first layout region
+//   shows SHADOW_CAM;
+// - cameras: "real" is model 2, "depth" 3; the spot (type 1) keeps its
+//   512 depth map and shadow camera, and casts shadows (on, strength 1);
+// - the material's values as written (a tExpo of 2 and the others within
+//   the float range are kept), switches 1 and 4 set: 5;
+// - sketch: 0.123456789 and 0.3333333 at six decimals 0.123457, 0.333333;
+// - the background file, written since the scenes have a drawing buffer.
+TEST_F(SceneRoundTripTest, DocumentCamerasLightsAndSettingsAwayFromDefaults) {
+    buffer_ = &noPixels_;
+    NewScene();
+    Put("settings.pz3", kSettingsScene);
+    ASSERT_EQ(ReadAsHost("settings.pz3"), 0);
+    const std::string dump = SceneDump(*scene_);
+    for (const char* line : {
+             "current 5 fps 24 ",
+             " blur 1 0.300000\n",
+             "doc mode 6 custom 0 hand 1 loop 1\n",
+             "options 1 1 1 1 1 1 1 1 1 1 1 0 0 0\n",
+             "colour 65535 32767 0\ncolour 13107 26214 39321\ncolour 16383 49151 65535\n",
+             "root UNIVERSE use FRONT_CAMERA roles FRONT_CAMERA - - - - - SHADOW_CAM - - - -\n",
+             "regions SHADOW_CAM ",
+             "background ':Runtime:textures:paper.tif'\n",
+             "cameraModel 2\n",
+             "cameraModel 3\n",
+             "lightType 1 depthMap 512 camera SHADOW_CAM shadows 1 on 1\n",
+             "material skin\n  Kd 0.5 0.25 1 1\n  Ka 0.1 0.2 0.3 0.5\n  Ks 0.7 0.6 0.5 0.4\n"
+             "  Texture 0.9 0.8 0.7 0.6\n  Reflection 0.25 0.5 0.75 1\n"
+             "  Ns 12.5 tMin 0.1 tMax 0.9 tExpo 2 bump 2.5 reflection 0.4 switches 5\n",
+             "fg 0.333333 7 ",
+             "switches 1 1 0 0 0 0 cut 255 style 3 values 0.123457 ",
+         })
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+    EXPECT_EQ(Write("plain.pz3").find("renderDefaults"), std::string::npos);
+    RoundTrip("settings.pz3");
+
+    // A spot read without a channels block gets its scale and shadow
+    // channels in front of the cone channels after its section; a written
+    // spot lists them in its block, after the cone channels that
+    // "lightType", written first, makes: the order holds from the second
+    // write on.
+    std::string bare = kSettingsScene;
+    const size_t from = bare.find("channels\n{\nliteFalloffStart");
+    const size_t to = bare.find("depthMapSize 512");
+    ASSERT_LT(from, to);
+    bare.erase(from, to - from);
+    Put("bare.pz3", bare);
+    RoundTrip("bare.pz3", true);
 }
 
 // A camera whose section has no focal block keeps the focal channel its

@@ -223,6 +223,7 @@ TEST_F(SettingsWritingTest, DocRoundTrip) {
     o.horizon = 1;
     o.vanishingLines = 1;
     o.hipShoulder = 1;
+    o.groundDisplay = 1;
     o.depthCue = 1;
     o.boxesAlways = 1;
     o.backgroundPicture = 1;
@@ -242,24 +243,11 @@ TEST_F(SettingsWritingTest, DocRoundTrip) {
 
     auto dump = [&] {
         using channel_dump::Add;
-        using channel_dump::NameOf;
         std::string out;
         for (int32_t i = 1; i <= scene_->actors->Count(); ++i)
             Add(out, "actor %s\n", static_cast<Actor*>(scene_->actors->GetAt(i))->internalName);
-        for (int32_t slot = 0; slot < kSceneCameraSlots; ++slot)
-            Add(out, "role %d %s\n", slot, NameOf(scene_->cameras[slot]));
-        for (int32_t i = 0; i < kLayoutRegionCount; ++i) Add(out, "region %d %s\n", i, NameOf(scene_->layoutRegions[i].camera));
-        Add(out, "current %s picked %s mode %d hand %d loop %d\n", NameOf(scene_->currentCamera),
-            NameOf(GetActorState().CurrentActor), scene_->displayMode, scene_->display.handLockOn,
-            scene_->display.loopInterpolation);
-        const EngineDocumentOptions& e = GetSceneState().options;
-        Add(out, "options %d %d %d %d %d %d %d %d %d %d %d %d %d\n", e.useLimits, e.headGuides, e.horizon,
-            e.vanishingLines, e.hipShoulder, e.depthCue, e.boxesAlways, e.backgroundPicture, e.quatInterpolation,
-            e.doBalance, e.fastTracking, e.groundShadows, e.bendBodies);
-        for (const uint16_t* c : {e.defaultColor, e.bgColor, e.shadowColor}) Add(out, "colour %u %u %u\n", c[0], c[1], c[2]);
-        Add(out, "script %d %d %s\n", scene_->startupScript.volume, scene_->startupScript.directory,
-            scene_->startupScript.path);
-        return out;
+        Add(out, "picked %s\n", channel_dump::NameOf(GetActorState().CurrentActor));
+        return out + DocDump(*scene_);
     };
     const std::string before = dump();
     const std::string text = WrittenScene();
