@@ -123,6 +123,7 @@ public:
         if (ok_ && n > 0) ok_ = sink_(context_, text, n);
     }
     void Repeat(char c, size_t n) {
+        if (n == 0) return;
         char chunk[64];
         std::memset(chunk, c, sizeof chunk);
         while (ok_ && n > 0) {

@@ -25,10 +25,10 @@ FileStream::~FileStream() {
     DiscardTemporary();
 }
 
-void FileStream::ReplaceOnClose(const char* target, const char* temporary) {
+void FileStream::ReplaceOnClose(const char* named, const char* target, const char* temporary) {
     CopyToField(replaceTarget, target);
     CopyToField(temporaryPath, temporary);
-    CopyToField(path, target);
+    CopyToField(path, named);
 }
 
 bool FileStream::FinishClose(bool closed) {

@@ -144,10 +144,11 @@ public:
     }
     // Makes this stream, open on its temporary file, the replacement of
     // target (cut to kReplaceTargetBytes - 1 characters; OpenStream refuses
-    // longer ones): path becomes target's, and the close decides.
-    void ReplaceOnClose(const char* target, const char* temporary);
-    // The file the stream's text is for: a replacing stream's target (whole,
-    // also after the close), else path.
+    // longer ones), the file named (path becomes named) with its links
+    // resolved. The close decides.
+    void ReplaceOnClose(const char* named, const char* target, const char* temporary);
+    // The file the stream's text is for: a replacing stream's target (links
+    // resolved, whole, also after the close), else path.
     const char* TargetPath() const { return replaceTarget[0] ? replaceTarget : path; }
     // True while the stream writes to a temporary file for a target.
     bool IsReplacing() const { return temporaryPath[0] != '\0'; }

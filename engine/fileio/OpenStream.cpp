@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/fileio/GzFileStream.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Folder.h"
+#include "platform/win32/Win32Path.h"
 
 namespace {
 
@@ -67,13 +69,17 @@ FileStream* OpenStream(const char* path, uint32_t flags, uint8_t compress) {
 
     const bool plain = compress == 0 && (flags & kStreamWrite) != 0;
     if (mode[0] == 'r' || !path) return MakeStream(path, mode, plain);
+    // Through symbolic links the file they lead to is written: the temporary
+    // file goes beside it and takes its name, and the links stay links.
+    std::string target;
+    if (!Win32ResolveLinks(path, &target)) return nullptr;
     char temporary[kStreamPathBytes];
-    if (!MakeTemporary(path, mode[0] == 'a', temporary)) return nullptr;
+    if (!MakeTemporary(target.c_str(), mode[0] == 'a', temporary)) return nullptr;
     FileStream* stream = MakeStream(temporary, mode, plain);
     if (!stream) {
         DeleteFileA(temporary);
         return nullptr;
     }
-    stream->ReplaceOnClose(path, temporary);
+    stream->ReplaceOnClose(path, target.c_str(), temporary);
     return stream;
 }

@@ -23,7 +23,11 @@ inline constexpr uint32_t kStreamText = 0x100;
 //
 // Writing and appending replace the file safely (FileStream.h): the text goes
 // to a new temporary file in the file's folder, which for appending first
-// receives a copy of the file. Null, and nothing made, when the file is
-// read-only or a folder, its name is too long to keep, or the temporary file
-// cannot be made or filled.
+// receives a copy of the file. A path through symbolic links writes the file
+// they lead to (made when missing), beside which the temporary file goes;
+// the links stay. Null, and nothing made, when the file is read-only or a
+// folder, the links do not resolve (a loop), the name is too long to keep,
+// or the temporary file cannot be made or filled. Callers that may write only
+// inside the writable folders check path first (PortIsWritablePath judges
+// where the links lead).
 FileStream* OpenStream(const char* path, uint32_t flags, uint8_t compress);

@@ -11,5 +11,6 @@
 void PortAddWritableRoot(const char* folder);
 void PortClearWritableRoots();
 // True when path lies inside one of the folders (compared on the file
-// system, links resolved, at folder boundaries).
+// system, links resolved, a dangling one by where it leads, at folder
+// boundaries). False for links that never end.
 bool PortIsWritablePath(const char* path);

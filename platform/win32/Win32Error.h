@@ -27,6 +27,7 @@ inline constexpr uint32_t ERROR_NEGATIVE_SEEK = 131;
 inline constexpr uint32_t ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 inline constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
+inline constexpr uint32_t ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 WIN32_EXPORT uint32_t GetLastError();
 WIN32_EXPORT void SetLastError(uint32_t error);

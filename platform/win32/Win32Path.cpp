@@ -1,7 +1,12 @@
 #include "platform/win32/Win32Path.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -111,6 +116,46 @@ bool HostPathWithin(const std::string& path, const std::string& folder) {
                               path[folder.size()] == '/');
 }
 
+bool Fail(uint32_t error) {
+    SetLastError(error);
+    return false;
+}
+
+// Puts the components of a host path on a stack, the first one on top.
+void PushComponents(std::vector<std::string>& pending, const std::string& text) {
+    size_t end = text.size();
+    while (end > 0) {
+        const size_t slash = text.rfind('/', end - 1);
+        const size_t start = slash == std::string::npos ? 0 : slash + 1;
+        if (end > start) pending.emplace_back(text, start, end - start);
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+}
+
+bool ReadLinkText(const std::string& link, std::string* text) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
+    text->assign(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+// The Windows path of host file real on drive index, when real lies under
+// the drive's root (links in the root resolved) and the path maps back to it.
+bool WinPathOnDrive(const std::string& real, int index, std::string* winPath) {
+    const std::string& root = Paths().roots[index];
+    std::string realRoot;
+    if (!Win32ResolveHostLinks(root.empty() ? "/" : root, &realRoot) || !HostPathWithin(real, realRoot)) return false;
+    std::vector<std::string> components;
+    AppendComponents(components, real.c_str() + (realRoot == "/" ? 0 : realRoot.size()));
+    const std::string win = JoinWinPath(static_cast<char>('A' + index), components);
+    std::string back, realBack;
+    if (!Win32MapPath(win.c_str(), &back) || !Win32ResolveHostLinks(back, &realBack) || realBack != real) return false;
+    *winPath = win;
+    return true;
+}
+
 }  // namespace
 
 bool Win32SetDriveRoot(char letter, const char* hostFolder) {
@@ -207,12 +252,60 @@ bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath) {
 bool Win32PathIsInside(const char* path, const char* folder) {
     std::string hostPath, hostFolder;
     if (!Win32MapPath(path, &hostPath) || !Win32MapPath(folder, &hostFolder)) return false;
-    std::error_code ec;
-    fs::path canonicalPath = fs::weakly_canonical(hostPath, ec);
-    if (ec) return false;
-    fs::path canonicalFolder = fs::weakly_canonical(hostFolder, ec);
-    if (ec) return false;
-    return HostPathWithin(NormalHostPath(canonicalPath.string()), NormalHostPath(canonicalFolder.string()));
+    std::string realPath, realFolder;
+    if (!Win32ResolveHostLinks(hostPath, &realPath) || !Win32ResolveHostLinks(hostFolder, &realFolder)) return false;
+    return HostPathWithin(realPath, realFolder);
+}
+
+bool Win32ResolveHostLinks(const std::string& hostPath, std::string* resolved) {
+    if (!resolved || hostPath.empty()) return Fail(ERROR_INVALID_PARAMETER);
+    std::vector<std::string> pending;  // components still to walk, the next on top
+    PushComponents(pending, hostPath);
+    if (hostPath[0] != '/') {
+        std::error_code ec;
+        const fs::path working = fs::current_path(ec);
+        if (ec) return Fail(ERROR_PATH_NOT_FOUND);
+        PushComponents(pending, working.string());
+    }
+    std::string done;  // resolved so far; "" is the root
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string component = std::move(pending.back());
+        pending.pop_back();
+        if (component == ".") continue;
+        if (component == "..") {
+            done.erase(std::min(done.size(), done.rfind('/')));
+            continue;
+        }
+        const size_t kept = done.size();
+        done += '/';
+        done += component;
+        struct stat st;
+        if (::lstat(done.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;  // not there (yet): kept as written
+            return Fail(ERROR_ACCESS_DENIED);
+        }
+        if (!S_ISLNK(st.st_mode)) continue;
+        if (++hops > kWin32LinkHops) return Fail(ERROR_CANT_RESOLVE_FILENAME);
+        std::string target;
+        if (!ReadLinkText(done, &target)) return Fail(ERROR_ACCESS_DENIED);
+        // The link's text walks on from its folder, or from the root.
+        done.resize(target[0] == '/' ? 0 : kept);
+        PushComponents(pending, target);
+    }
+    *resolved = done.empty() ? "/" : done;
+    return true;
+}
+
+bool Win32ResolveLinks(const char* path, std::string* resolvedPath) {
+    std::string full, host, real;
+    if (!resolvedPath || !Win32FullPath(path, &full) || !Win32MapPath(full.c_str(), &host))
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (!Win32ResolveHostLinks(host, &real)) return false;
+    if (WinPathOnDrive(real, DriveIndex(full[0]), resolvedPath)) return true;
+    std::string other;
+    if (Win32HostToWinPath(real, &other) && WinPathOnDrive(real, DriveIndex(other[0]), resolvedPath)) return true;
+    return Fail(ERROR_CANT_RESOLVE_FILENAME);
 }
 
 uint32_t GetCurrentDirectoryA(uint32_t size, char* buffer) {

@@ -58,6 +58,22 @@ WIN32_EXPORT bool Win32HostToWinPath(const std::string& hostPath, std::string* w
 // not inside "C:\a\b").
 WIN32_EXPORT bool Win32PathIsInside(const char* path, const char* folder);
 
+// Symbolic links followed before a path is given up as a loop.
+inline constexpr int kWin32LinkHops = 40;
+// The host path of the file that hostPath names in the end (a relative path
+// starts at the process's working folder): every symbolic link on the way
+// resolved, the last component's too, also when what a link names does not
+// exist yet (a dangling link resolves to the file it would create).
+// Components that do not exist are kept as written, "." and ".." applied. False with ERROR_CANT_RESOLVE_FILENAME after
+// more than kWin32LinkHops links (a loop), ERROR_ACCESS_DENIED when a folder on the way cannot be looked into or a link
+// read, ERROR_INVALID_PARAMETER for an empty path.
+WIN32_EXPORT bool Win32ResolveHostLinks(const std::string& hostPath, std::string* resolved);
+// The Windows path of the file that path names in the end (links resolved
+// as above), on path's own drive when the file lies under its root, else on
+// the drive that holds it. False, with the last error set, when the links
+// do not resolve or the file has no Windows path that maps back to it.
+WIN32_EXPORT bool Win32ResolveLinks(const char* path, std::string* resolvedPath);
+
 // The host path of a file that the caller opens with mode through another
 // library: false (last error set as for Win32Fopen, Win32Stdio.h) when the path cannot be
 // mapped, names a folder, or names a read-only file and mode writes.

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "base/LocaleFreeNumbers.h"
@@ -52,13 +53,39 @@ bool Win32StreamWrite(Win32Stream stream, const void* data, size_t size) {
     return size == 0 || std::fwrite(data, 1, size, stream->file) == size;
 }
 
+namespace {
+
+// Gathers the pieces of one formatted text, so that a line goes to the
+// file in one write rather than one per field.
+struct GatheredText {
+    static constexpr size_t kBytes = 512;
+    Win32Stream stream;
+    size_t used = 0;
+    char bytes[kBytes];
+
+    bool Flush() {
+        const size_t n = used;
+        used = 0;
+        return Win32StreamWrite(stream, bytes, n);
+    }
+    static bool Add(void* context, const char* text, size_t length) {
+        auto* self = static_cast<GatheredText*>(context);
+        if (self->used + length > kBytes && !self->Flush()) return false;
+        if (length > kBytes) return Win32StreamWrite(self->stream, text, length);
+        std::memcpy(self->bytes + self->used, text, length);
+        self->used += length;
+        return true;
+    }
+};
+
+}  // namespace
+
 bool Win32StreamVPrintf(Win32Stream stream, const char* format, va_list arguments) {
     if (!stream || !format) return false;
     // Formatted without the C locale: the host process may use a decimal comma.
-    const TextSink write = [](void* context, const char* text, size_t length) {
-        return Win32StreamWrite(static_cast<Win32Stream>(context), text, length);
-    };
-    return FormatTextTo(write, stream, format, arguments);
+    GatheredText gathered{stream, 0, {}};
+    const bool formatted = FormatTextTo(GatheredText::Add, &gathered, format, arguments);
+    return gathered.Flush() && formatted;
 }
 
 int64_t Win32StreamTell(Win32Stream stream) {

@@ -129,8 +129,12 @@ int CreateTemporary(const std::string& host, std::string* temporary) {
     return -1;
 }
 
-bool ReplaceHost(const std::string& host, const void* data, size_t size) {
+bool ReplaceHost(const std::string& named, const void* data, size_t size) {
     if (!data && size > 0) return Fail(ERROR_INVALID_PARAMETER);
+    // Through a symbolic link the file it leads to is replaced, and the link
+    // stays: the new file is made beside that one and takes its name.
+    std::string host;
+    if (!Win32ResolveHostLinks(named, &host)) return false;
     struct stat st;
     const bool exists = ::stat(host.c_str(), &st) == 0;
     if (exists) {

@@ -48,10 +48,12 @@ WIN32_EXPORT bool Win32ReadWholeFileAtHostPath(const std::string& hostPath, uint
 
 // Makes the file hold exactly size bytes of data: they are written to a new
 // file beside it, which then takes the file's name, so a failure leaves the
-// old file whole. An existing file keeps its permission bits. False with
+// old file whole. An existing file keeps its permission bits. Symbolic links
+// are resolved first (Win32Path.h): the file a link leads to is replaced, or
+// made when it is missing, and the link stays a link. False with
 // ERROR_PATH_NOT_FOUND (no such folder), ERROR_ACCESS_DENIED (a folder,
-// anything but a regular file, a read-only file, or the host refuses) or
-// ERROR_WRITE_FAULT.
+// anything but a regular file, a read-only file, or the host refuses),
+// ERROR_CANT_RESOLVE_FILENAME (a loop of links) or ERROR_WRITE_FAULT.
 WIN32_EXPORT bool Win32ReplaceWholeFile(const char* winPath, const void* data, size_t size);
 WIN32_EXPORT bool Win32ReplaceWholeFileAtHostPath(const std::string& hostPath, const void* data, size_t size);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "engine/fileio/FileIoState.h"
@@ -113,6 +117,82 @@ TEST_F(OpenSceneStreamTest, AWriteNeverFallsBackToTheTwin) {
     EXPECT_EQ(sink_.texts.size(), 1u);
     EXPECT_EQ(Read("Voriz/locked.pz2"), "old");
     EXPECT_EQ(Read("Voriz/locked.p2z"), "twin");
+}
+
+// Every entry under a host folder, links not followed: a file as its text,
+// a folder as "/", a link as "-> " and what it names.
+std::map<std::string, std::string> Entries(const std::string& host) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(host); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(host).string();
+        if (it->is_symlink())
+            entries[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            entries[name] = "/";
+        else if (std::ifstream in(it->path(), std::ios::binary); in)
+            entries[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return entries;
+}
+
+// A write through symbolic links goes to the file they lead to, which must
+// lie inside the writable folders; the links stay links, and nothing else
+// appears or changes anywhere.
+TEST_F(OpenSceneStreamTest, WritesThroughLinksOnlyToFilesInsideWritableFolders) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* label;
+        const char* name;  // engine path, from the Voriz folder
+        bool append;
+        const char* written;  // the file that holds the text afterwards, under the test folder; null when refused
+        const char* text;     // what it holds
+    };
+    const Case cases[] = {
+        {"plain file", ":plain.pz2", false, "Voriz/plain.pz2", "new\n"},
+        {"link inside to a file inside", ":inside.pz2", false, "Voriz/Sub/real.pz2", "new\n"},
+        {"appending through a link", ":inside.pz2", true, "Voriz/Sub/real.pz2", "old\nnew\n"},
+        {"link to a link to a file inside", ":chain.pz2", false, "Voriz/Sub/real.pz2", "new\n"},
+        {"link inside to a file outside", ":outside.pz2", false, nullptr, nullptr},
+        {"folder link inside to a folder outside", ":Shelf:secret.pz2", false, nullptr, nullptr},
+        {"new file through that folder link", ":Shelf:new.pz2", false, nullptr, nullptr},
+        {"dangling link to a file inside: it is made", ":dangling.pz2", false, "Voriz/Sub/made.pz2", "new\n"},
+        {"dangling link to a file outside", ":lost.pz2", false, nullptr, nullptr},
+        {"loop of links", ":loopA.pz2", false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder_.Host("Voriz"));
+        fs::remove_all(folder_.Host("Outside"));
+        PutVoriz("plain.pz2", "old\n");
+        PutVoriz("Sub/real.pz2", "old\n");
+        Put("Outside/secret.pz2", "secret\n");
+        fs::create_symlink("Sub/real.pz2", folder_.Host("Voriz/inside.pz2"));
+        fs::create_symlink("inside.pz2", folder_.Host("Voriz/chain.pz2"));
+        fs::create_symlink(folder_.Host("Outside/secret.pz2"), folder_.Host("Voriz/outside.pz2"));
+        fs::create_directory_symlink("../Outside", folder_.Host("Voriz/Shelf"));
+        fs::create_symlink("Sub/made.pz2", folder_.Host("Voriz/dangling.pz2"));
+        fs::create_symlink("../Outside/lost.pz2", folder_.Host("Voriz/lost.pz2"));
+        fs::create_symlink("loopB.pz2", folder_.Host("Voriz/loopA.pz2"));
+        fs::create_symlink("loopA.pz2", folder_.Host("Voriz/loopB.pz2"));
+        std::map<std::string, std::string> expected = Entries(folder_.Host());
+        if (c.written) expected[c.written] = c.text;
+        sink_.texts.clear();
+
+        GetFileIoState().SceneFileOptions = c.append ? kOptionAppend : 0;
+        StreamPtr s(OpenSceneStream(c.name, 1, nullptr, 1));
+        EXPECT_EQ(s != nullptr, c.written != nullptr);
+        if (s) {
+            EXPECT_TRUE(s->Printf("new\n"));
+            EXPECT_TRUE(s->Close());
+            s.reset();
+        }
+        // A refusal is reported; the outside files, the links and the rest
+        // of the folders are as they were, and no temporary file is left.
+        EXPECT_EQ(sink_.texts.size(), c.written ? 0u : 1u);
+        EXPECT_EQ(Entries(folder_.Host()), expected);
+    }
+    GetFileIoState().SceneFileOptions = 0;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "platform/win32/Win32Error.h"
 #include "tests/platform/win32/Win32TestFolder.h"
@@ -129,6 +131,8 @@ TEST(Win32PathTest, InsideTestsStopAtFolderBoundaries) {
     folder.MakeFolder("a/bc");
     folder.MakeFolder("outside");
     std::filesystem::create_directory_symlink(folder.Host("outside"), folder.Host("a/b/link"));
+    std::filesystem::create_symlink("../../outside/new.txt", folder.Host("a/b/gone.txt"));
+    std::filesystem::create_symlink("loop.txt", folder.Host("a/b/loop.txt"));
     struct Case {
         const char* path;
         const char* folder;
@@ -141,6 +145,8 @@ TEST(Win32PathTest, InsideTestsStopAtFolderBoundaries) {
         {"T:\\a\\bc\\d.txt", "T:\\a\\b", false},
         {"T:\\a\\b\\..\\bc\\d.txt", "T:\\a\\b", false},
         {"T:\\a\\b\\link\\x.txt", "T:\\a\\b", false},  // a link that leaves the folder
+        {"T:\\a\\b\\gone.txt", "T:\\a\\b", false},     // a dangling link that leads out
+        {"T:\\a\\b\\loop.txt", "T:\\a\\b", false},     // links that never end
         {"T:\\a", "T:\\a\\b", false},
     };
     for (const Case& c : cases) {
@@ -165,6 +171,90 @@ TEST(Win32PathTest, CurrentFolderAnswersAndMoves) {
     std::string host;
     ASSERT_TRUE(Win32MapPath("file.txt", &host));
     EXPECT_EQ(host, folder.Host("Work/file.txt"));
+}
+
+// Links are followed component by component, a dangling one to the file it
+// would make, and the walk gives up on a loop instead of going round it.
+TEST(Win32PathTest, LinksResolveToTheFileTheyLeadTo) {
+    Win32TestFolder folder;
+    folder.MakeFile("real/file.txt", "x");
+    folder.MakeFolder("real/deep/deeper");
+    folder.MakeFolder("top");
+    namespace fs = std::filesystem;
+    fs::create_symlink("../real/file.txt", folder.Host("top/rel"));
+    fs::create_symlink(folder.Host("real/file.txt"), folder.Host("top/abs"));
+    fs::create_symlink("rel", folder.Host("top/chain"));
+    fs::create_directory_symlink("../real/deep/deeper", folder.Host("top/dir"));
+    fs::create_symlink("../real/missing.txt", folder.Host("top/dangling"));
+    fs::create_symlink("dangling", folder.Host("top/toDangling"));
+    fs::create_symlink("loopB", folder.Host("top/loopA"));
+    fs::create_symlink("loopA", folder.Host("top/loopB"));
+    fs::create_symlink("self", folder.Host("top/self"));
+    // 40 links in a row resolve; one more is taken for a loop.
+    for (int i = 0; i + 1 < kWin32LinkHops; ++i)
+        fs::create_symlink("hop" + std::to_string(i + 1), folder.Host("top/hop" + std::to_string(i)));
+    fs::create_symlink("../real/file.txt", folder.Host("top/hop" + std::to_string(kWin32LinkHops - 1)));
+    fs::create_symlink("hop0", folder.Host("top/tooMany"));
+    struct Case {
+        const char* label;
+        const char* path;                   // under the folder
+        const char* resolved;               // under the folder; null when it fails
+        const char* winResolved = nullptr;  // the Windows path's, when it differs
+    };
+    const Case cases[] = {
+        {"plain file", "real/file.txt", "real/file.txt"},
+        {"missing file kept as written", "real/New.txt", "real/New.txt"},
+        {"relative link", "top/rel", "real/file.txt"},
+        {"absolute link", "top/abs", "real/file.txt"},
+        {"link to a link", "top/chain", "real/file.txt"},
+        {"folder link, then a new file", "top/dir/new.txt", "real/deep/deeper/new.txt"},
+        // A Windows path drops ".." before it reaches the host.
+        {"\"..\" after a folder link climbs from where it leads", "top/dir/../x", "real/deep/x", "top/x"},
+        {"dangling link", "top/dangling", "real/missing.txt"},
+        {"link to a dangling link", "top/toDangling", "real/missing.txt"},
+        {"under a file", "real/file.txt/x", "real/file.txt/x"},
+        {"forty links", "top/hop0", "real/file.txt"},
+        {"forty-one links", "top/tooMany", nullptr},
+        {"loop of two", "top/loopA", nullptr},
+        {"link to itself", "top/self/x", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetLastError(ERROR_SUCCESS);
+        std::string resolved;
+        EXPECT_EQ(Win32ResolveHostLinks(folder.Host(c.path), &resolved), c.resolved != nullptr);
+        std::string win;
+        EXPECT_EQ(Win32ResolveLinks(folder.Win(c.path).c_str(), &win), c.resolved != nullptr);
+        if (c.resolved) {
+            EXPECT_EQ(resolved, folder.Host(c.resolved));
+            std::string expected = folder.Win(c.winResolved ? c.winResolved : c.resolved);
+            std::replace(expected.begin(), expected.end(), '/', '\\');
+            EXPECT_EQ(win, expected);
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+        }
+    }
+    std::string resolved;
+    EXPECT_FALSE(Win32ResolveHostLinks("", &resolved));
+    EXPECT_FALSE(Win32ResolveLinks(nullptr, &resolved));
+}
+
+// A link that leads under another drive's root gives that drive's path; the
+// path's own drive wins when both hold the file.
+TEST(Win32PathTest, ResolvedWindowsPathsTakeTheDriveThatHoldsTheFile) {
+    Win32TestFolder folder;
+    folder.MakeFile("other/file.txt", "x");
+    folder.MakeFolder("mine");
+    std::filesystem::create_symlink(folder.Host("other/file.txt"), folder.Host("mine/link"));
+    ASSERT_TRUE(Win32SetDriveRoot('U', folder.Host("mine").c_str()));
+    ASSERT_TRUE(Win32SetDriveRoot('V', folder.Host("other").c_str()));
+    std::string win;
+    ASSERT_TRUE(Win32ResolveLinks("U:\\link", &win));
+    EXPECT_EQ(win, "V:\\file.txt");
+    ASSERT_TRUE(Win32ResolveLinks("T:\\mine\\link", &win));
+    EXPECT_EQ(win, "T:\\other\\file.txt");
+    Win32SetDriveRoot('U', nullptr);
+    Win32SetDriveRoot('V', nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,6 +166,52 @@ TEST(Win32WholeFileTest, OpensForReadingNeverBlockOnAFifo) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(Win32MapFilePath(pipe.c_str(), "wb", &host));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// Through a link the file it leads to is replaced (or made) and the link
+// stays a link; the new file is made beside the one it replaces.
+TEST(Win32WholeFileTest, ReplacesTheFileALinkLeadsTo) {
+    Win32TestFolder folder;
+    folder.MakeFile("real/file.rsr", "old");
+    folder.MakeFolder("links");
+    namespace fs = std::filesystem;
+    fs::create_symlink("../real/file.rsr", folder.Host("links/file.rsr"));
+    fs::create_directory_symlink("../real", folder.Host("links/dir"));
+    fs::create_symlink("../real/made.rsr", folder.Host("links/dangling.rsr"));
+    fs::create_symlink("loop.rsr", folder.Host("links/loop.rsr"));
+    ASSERT_EQ(::chmod(folder.Host("real/file.rsr").c_str(), 0640), 0);
+    struct Case {
+        const char* label;
+        const char* path;     // under the folder
+        const char* written;  // the file that holds the bytes afterwards; null when refused
+    };
+    const Case cases[] = {
+        {"link to a file", "links/file.rsr", "real/file.rsr"},
+        {"new file through a folder link", "links/dir/new.rsr", "real/new.rsr"},
+        {"dangling link: its file is made", "links/dangling.rsr", "real/made.rsr"},
+        {"loop", "links/loop.rsr", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool written = Win32ReplaceWholeFile(folder.Win(c.path).c_str(), "new", 3);
+        EXPECT_EQ(written, c.written != nullptr);
+        if (c.written)
+            EXPECT_EQ(folder.Read(c.written), "new");
+        else
+            EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(folder.Host("real/file.rsr").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions
+    for (const char* link : {"file.rsr", "dir", "dangling.rsr", "loop.rsr"})
+        EXPECT_TRUE(fs::is_symlink(folder.Host("links/") + link)) << link;
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(sorted(Names(folder.Host("real"))), (std::vector<std::string>{"file.rsr", "made.rsr", "new.rsr"}));
+    EXPECT_EQ(sorted(Names(folder.Host("links"))),
+              (std::vector<std::string>{"dangling.rsr", "dir", "file.rsr", "loop.rsr"}));
 }
 
 }  // namespace
