@@ -8,6 +8,12 @@
 // the block reader, so the figure stands for whatever the build reads. The
 // counter "allocs/channel" is the number of heap allocations of one read
 // divided by the channel blocks of the file.
+//
+// One part of many channels: ReadSceneFile of a scene whose one actor has
+// 5,000 or 50,000 channel blocks (one key each), every block looked up by
+// its name among those read before it. The channels per second of the two
+// sizes are the check that the lookup does not grow with the list: the
+// smaller size is the reference of the larger.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -65,6 +71,39 @@ void ReadScene(benchmark::State& state, bool packed) {
 void BM_ReadSceneFile_Plain(benchmark::State& state) { ReadScene(state, false); }
 void BM_ReadSceneFile_Gzip(benchmark::State& state) { ReadScene(state, true); }
 
+std::string ManyChannelsScene(int channels) {
+    std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor part\n\t{\n\tchannels\n\t\t{\n";
+    for (int c = 0; c < channels; ++c) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ch%d", c);
+        BenchBeginChannel(text, "taperX", name);
+        BenchAddKey(text, 0, static_cast<double>(c % 90));
+        BenchEndChannel(text);
+    }
+    text += "\t\t}\n\t}\n}\n";
+    return text;
+}
+
+void BM_ReadManyChannelsOfOnePart(benchmark::State& state) {
+    static BenchTextFiles files{"voriz-bench-channels-"};
+    const int channels = static_cast<int>(state.range(0));
+    const BenchFile& file = files.Get(std::to_string(channels), "channels" + std::to_string(channels) + ".pz3", "",
+                                      [channels] { return ManyChannelsScene(channels); });
+    int32_t status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            state.ResumeTiming();
+            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    if (status != 0) state.SkipWithError("the scene did not read");
+    state.SetItemsProcessed(state.iterations() * channels);
+}
+
 // The floor: zlib's gzread in 64 KB blocks, counting tokens.
 void Gzread(benchmark::State& state, bool packed) {
     const BenchFile& file = SceneFile();
@@ -80,5 +119,6 @@ BENCHMARK(BM_ReadSceneFile_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Gzread_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSceneFile_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Gzread_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadManyChannelsOfOnePart)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

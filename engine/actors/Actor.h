@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "engine/actors/ChannelNameIndex.h"
 #include "engine/actors/MaterialIndex.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
@@ -485,6 +486,9 @@ public:
     // Lookups compare names without regard to case; by name also tries the
     // file form of a localised name.
     virtual Channel* FindChannelByName(const char* name) const;
+    // A channel's internal name changed (Channel::Init, SetInternalName):
+    // the name index follows.
+    void NoteChannelRenamed(Channel* channel);
     virtual Channel* FindChannelByDisplayName(const char* name) const;
     virtual Channel* FindChannelByKind(int32_t kindNumber) const;
     bool HasGeomSwitchChannel() const { return FindChannelByKind(kGeomSwitchKind) != nullptr; }
@@ -944,6 +948,8 @@ public:
 protected:
     // Index of materials by name (reset where the chain is freed).
     mutable MaterialIndex materialIndex_;
+    // Index of the channel list by internal name.
+    mutable ChannelNameIndex channelNames_;
 
 private:
     bool EnsureList(ObjList*& list);

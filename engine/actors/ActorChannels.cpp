@@ -73,16 +73,20 @@ bool Actor::AddChannel(Channel* channel, int32_t plain) {
     NoteSmoothScale(channel);
     if (!plain) {
         if (IsExactType(channel, kTargetGeomChannelCode)) {
-            Channel* anchor = nullptr;
-            for (int32_t i = channels->Count(); i >= 1 && !anchor; --i)
-                if (IsExactType(ChannelInList(channels, i), kDeformerPropChannelCode)) anchor = ChannelInList(channels, i);
-            if (!anchor) return AddChannelFirst(channel);
-            return channels->InsertAfter(channel, anchor);
+            int32_t anchor = channels->Count();
+            while (anchor >= 1 && !IsExactType(ChannelInList(channels, anchor), kDeformerPropChannelCode)) --anchor;
+            if (anchor < 1) return AddChannelFirst(channel);
+            // After the anchor's first place, as ObjList::InsertAfter puts it.
+            const int32_t at = channels->IndexOf(ChannelInList(channels, anchor)) + 1;
+            if (!channels->InsertAt(channel, at)) return false;
+            channelNames_.NoteInserted(channels, at);
+            return true;
         }
         if (IsExactType(channel, kDeformerPropChannelCode)) return AddChannelFirst(channel);
     }
     const int32_t before = channels->Count();
     if (channels->Append(channel) == before) return false;
+    channelNames_.NoteInserted(channels, before + 1);
     if (scene) scene->flags |= kSceneChannelAddedBit;
     return true;
 }
@@ -91,6 +95,7 @@ bool Actor::AddChannelFirst(Channel* channel) {
     if (!channel || !EnsureList(channels)) return false;
     NoteSmoothScale(channel);
     if (!channels->InsertAt(channel, 1)) return false;
+    channelNames_.NoteInserted(channels, 1);
     if (scene) scene->flags |= kSceneChannelAddedBit;
     return true;
 }
@@ -105,27 +110,31 @@ void Actor::RemoveChannel(Channel* channel) {
         }
     }
     if (pointAtChannel == channel) pointAtChannel = nullptr;
-    if (const int32_t at = channels->IndexOf(channel)) channels->RemoveAt(at);
+    if (const int32_t at = channels->IndexOf(channel)) {
+        channels->RemoveAt(at);
+        channelNames_.NoteRemoved(channels, channel);
+    }
     if (scene) scene->flags |= kSceneDirtyBit8 | kSceneChannelRemovedBit;
     delete channel;
 }
 
 Channel* Actor::FindChannelByName(const char* name) const {
     if (!channels || !name) return nullptr;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelInList(channels, i);
-        if (c && StringsEqualNoCase(c->internalName, name)) return c;
-    }
+    if (Channel* c = channelNames_.Find(channels, name)) return c;
     // Again with the file form, translated in a copy of our own: the
     // caller's text stays as it is.
     char fileForm[kObjectNameBytes * 3];
     LocalToCanonicalPartName(name, fileForm, sizeof fileForm);
     if (std::strcmp(fileForm, name) == 0) return nullptr;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelInList(channels, i);
-        if (c && StringsEqualNoCase(c->internalName, fileForm)) return c;
-    }
-    return nullptr;
+    return channelNames_.Find(channels, fileForm);
+}
+
+void Actor::NoteChannelRenamed(Channel* channel) {
+    if (!channel) return;
+    if (channel->nameIndexHolder == &channelNames_)
+        channelNames_.NoteRenamed(channel);
+    else
+        ++GetActorState().ChannelRenameCount;  // held by another actor's index
 }
 
 Channel* Actor::FindChannelByDisplayName(const char* name) const {

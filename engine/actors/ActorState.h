@@ -25,6 +25,10 @@ struct ActorState {
     // While Actor::SetUpdatePending spreads a mark: the actors newly marked
     // by the calls it makes, waiting for their own dependants' turn.
     std::vector<Actor*>* UpdateSpread = nullptr;
+    // Raised when a channel is renamed while an index other than its owner
+    // actor's holds it: every channel name index built before is then out
+    // of step (ChannelNameIndex.h).
+    uint64_t ChannelRenameCount = 0;
 
     // The scratch vertex array the deformation passes of every actor share
     // (a DynArray sized to the mesh at hand); it goes with the record.

@@ -5,6 +5,7 @@
 
 #include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorState.h"
 #include "engine/channels/ChannelClassTable.h"
 #include "engine/channels/ChannelState.h"
 #include "engine/channels/KeyTrack.h"
@@ -82,6 +83,7 @@ bool Channel::Init(const char* name, int32_t tagValue, int32_t kindNumber, Actor
     ownerActor = actor;
     scene = actor ? actor->scene : nullptr;
     CopyFixedText(internalName, name);
+    NoteInternalNameChanged();
     CopyFixedText(displayName, name);
     kind = kindNumber;
     tag = tagValue;
@@ -114,7 +116,18 @@ void Channel::SetName(const char* name) {
     if (scene) scene->flags |= kSceneNamesChanged;
 }
 
-void Channel::SetInternalName(const char* name) { CopyFixedText(internalName, name); }
+void Channel::SetInternalName(const char* name) {
+    CopyFixedText(internalName, name);
+    NoteInternalNameChanged();
+}
+
+void Channel::NoteInternalNameChanged() {
+    if (!nameIndexHolder) return;  // in no index
+    if (ownerActor)
+        ownerActor->NoteChannelRenamed(this);
+    else
+        ++GetActorState().ChannelRenameCount;
+}
 
 void Channel::CreateWalker() {
     DeleteWalker();

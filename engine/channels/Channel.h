@@ -244,6 +244,10 @@ public:
     uint8_t useCache = 0;
     float cachedValue = 0.0f;
     uint8_t removeAfterWalk = 0;  // deleteAfterApply met during the actor's walk
+    // The name index that holds the channel and its entry there
+    // (ChannelNameIndex.h); the address is only compared.
+    const void* nameIndexHolder = nullptr;
+    int32_t nameIndexSlot = -1;
 
 protected:
     // The value from the track at the current frame (before operations and
@@ -255,6 +259,10 @@ protected:
     void FollowBonesMode(float previous, float x);
 
     uint8_t applyingOperations = 0;  // guards a ring of value operations
+
+private:
+    // Tells the name index that holds the channel of a new internal name.
+    void NoteInternalNameChanged();
 };
 
 // Current frame of the current movie settings (0 without).

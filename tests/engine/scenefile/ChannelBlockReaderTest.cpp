@@ -171,6 +171,72 @@ TEST_F(ChannelBlockTest, LongNamesAreCutOnceForLookupAndStorage) {
     EXPECT_EQ(GetFileIoState().ChannelWarningFlag, 0);
 }
 
+// A part of many channels, named again later in other letter cases and
+// repeated: every later block reads into the first channel of its name.
+TEST_F(ChannelBlockTest, ManyChannelsNamedAgainInOtherCases) {
+    // m0 .. m39 with initValue i: 40 channels, enough for the name index.
+    std::string blocks;
+    for (int32_t i = 0; i < 40; ++i)
+        blocks += Block("taperX", "m" + std::to_string(i), "initValue " + std::to_string(i));
+    blocks += Block("rotateY", "M5", "initValue 105");     // m5: 105, still a taper channel
+    blocks += Block("taperX", "m23", "max 7");             // m23: 23 kept, max 7
+    blocks += Block("rotateX", "m7", "");                  // m7: unchanged
+    blocks += Block("taperY", "M7", "initValue 207");      // m7: 207
+    blocks += Block("taperX", "fresh", "initValue 1");     // a 41st channel
+    blocks += Block("taperX", "FRESH", "initValue 2");     // fresh: 2
+    blocks += Block("taperZ", "Fresh", "min -3");          // fresh: min -3
+    blocks += Block("taperX", "M0", "initValue 100");      // m0: 100
+    ASSERT_EQ(Read(Section("actor", "part", blocks)), 0);
+    ASSERT_EQ(ChannelCount("part"), 41);
+    Actor* part = FindActor("part");
+    auto at = [part](int32_t position) { return static_cast<Channel*>(part->channels->GetAt(position)); };
+    struct Case {
+        int32_t position;
+        const char* name;
+        float initValue;
+        float minValue;
+        float maxValue;
+    } cases[] = {
+        {1, "m0", 100.0f, kChannelDefaultMin, kChannelDefaultMax},
+        {2, "m1", 1.0f, kChannelDefaultMin, kChannelDefaultMax},
+        {6, "m5", 105.0f, kChannelDefaultMin, kChannelDefaultMax},
+        {8, "m7", 207.0f, kChannelDefaultMin, kChannelDefaultMax},
+        {24, "m23", 23.0f, kChannelDefaultMin, 7.0f},
+        {41, "fresh", 2.0f, -3.0f, kChannelDefaultMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Channel* channel = at(c.position);
+        EXPECT_STREQ(channel->internalName, c.name) << "the name of the first block stays";
+        // m1 was read once, by a taperX block.
+        EXPECT_EQ(channel->GetTypeCode(), at(2)->GetTypeCode()) << "the class of the first block stays";
+        EXPECT_EQ(channel->initValue, c.initValue);
+        EXPECT_EQ(channel->minValue, c.minValue);
+        EXPECT_EQ(channel->maxValue, c.maxValue);
+        EXPECT_EQ(FindChannel("part", c.name), channel);
+    }
+}
+
+// 50,000 channels in one part, then every thousandth named again in upper
+// case: each block looks its name up among all read before it.
+TEST_F(ChannelBlockTest, FiftyThousandChannelsOfOnePart) {
+    constexpr int32_t kChannels = 50000;
+    std::string blocks;
+    blocks.reserve(static_cast<size_t>(kChannels) * 48);
+    for (int32_t i = 0; i < kChannels; ++i)
+        blocks += Block("taperX", "c" + std::to_string(i), "initValue " + std::to_string(i));
+    for (int32_t i = 0; i < kChannels; i += 1000)
+        blocks += Block("taperY", "C" + std::to_string(i), "initValue -" + std::to_string(i));
+    ASSERT_EQ(Read(Section("actor", "part", blocks)), 0);
+    ASSERT_EQ(ChannelCount("part"), kChannels);
+    for (int32_t i : {0, 1, 999, 1000, 25000, 49000, 49999}) {
+        SCOPED_TRACE(i);
+        Channel* c = FindChannel("part", ("c" + std::to_string(i)).c_str());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->initValue, static_cast<float>(i % 1000 == 0 ? -i : i));
+    }
+}
+
 TEST_F(ChannelBlockTest, CommonLines) {
     struct Case {
         const char* label;
