@@ -264,5 +264,6 @@ bool FileStream::Rewind() {
     lfSeen = 0;
     crSeen = 0;
     readError = 0;
+    endedInsideBlock = 0;
     return true;
 }

@@ -166,6 +166,9 @@ public:
     // True when the input ended by an error (an unreadable file, truncated or
     // corrupt compressed data) rather than at its true end. Cleared by Rewind.
     bool HasReadError() const { return readError != 0; }
+    // True once a block reader met the end of the input inside a block
+    // (KeywordReader::ReadBlock notes it there). Cleared by Rewind.
+    bool EndedInsideBlock() const { return endedInsideBlock != 0; }
 
     char scratch[kStreamScratchBytes] = {};
     char path[kStreamPathBytes] = {};
@@ -176,6 +179,7 @@ public:
     int32_t pushback = kNoPushback;
     Win32Stream file = nullptr;
     uint8_t readError = 0;
+    uint8_t endedInsideBlock = 0;
     uint8_t writeError = 0;
     // Bytes the writes may still place before they fail; -1 without a limit.
     // Only tests set it (FileStreamTesting.h).

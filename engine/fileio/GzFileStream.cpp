@@ -36,6 +36,7 @@ bool GzFileStream::Open(const char* newPath, const char* newMode) {
     KeepPathAndMode(newPath, newMode);
     pushback = kNoPushback;
     readError = 0;
+    endedInsideBlock = 0;
     writeError = 0;
     abandoned = 0;
     std::string host;
@@ -372,5 +373,6 @@ bool GzFileStream::Rewind() {
     lfSeen = 0;
     crSeen = 0;
     readError = 0;
+    endedInsideBlock = 0;
     return true;
 }

@@ -334,7 +334,16 @@ void KeywordReader::ReadBlock(FileStream* stream) {
     savedReading = reading;
     reading = 1;
     for (;;) {
-        if (!stream->ReadToken(token, sizeof token) || std::strcmp(token, "}") == 0) break;
+        if (!stream->ReadToken(token, sizeof token)) {
+            // The input broke off inside the block: reported once per stream,
+            // by the innermost block, and noted for whoever reads the stream.
+            if (!stream->endedInsideBlock) {
+                stream->endedInsideBlock = 1;
+                ShowListMessage(kReaderMessageList, kBlockNotClosedMessage, nullptr);
+            }
+            break;
+        }
+        if (std::strcmp(token, "}") == 0) break;
         if (KeywordEntry* entry = FindKeyword(token)) {
             char entryName[kRestOfLineBytes];
             const char* given = nullptr;

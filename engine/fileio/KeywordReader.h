@@ -22,9 +22,9 @@
 // it is skipped whole; "readScript" followed by a path reads that file
 // (one block in braces) with the same reader. Includes of a file already
 // being read up the chain are refused, and includes nest at most
-// kMaxIncludeDepth deep. The end of the input ends every open block. After a
-// handler that set the engine's sticky failure flag (OutOfMemoryFlag) the
-// read unwinds at once.
+// kMaxIncludeDepth deep. The end of the input ends every open block (and is
+// reported: see ReadBlock). After a handler that set the engine's sticky
+// failure flag (OutOfMemoryFlag) the read unwinds at once.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,9 @@ inline constexpr char kIncludeKeyword[] = "readScript";
 // Messages of list 1031.
 inline constexpr int16_t kIncludeNotOpenedMessage = 38;  // "%s": the path
 inline constexpr int16_t kNoOpeningBraceMessage = 39;
+// The input ended inside a block: the list has no entry of its own for it,
+// and the missing "{" is the closest.
+inline constexpr int16_t kBlockNotClosedMessage = kNoOpeningBraceMessage;
 
 inline constexpr int32_t kKeywordIndexSlots = 256;  // in the reader: up to 192 keywords
 
@@ -179,6 +182,8 @@ public:
     virtual void* LookupCache(const char* keyword, const char* name);
     // Reads one block: "{", keywords, "}" (or the end of the input). A first
     // token other than "{" is reported (message 39) and nothing is read.
+    // Input that ends inside the block is reported (message 39 too) once
+    // per stream and noted on it (FileStream::EndedInsideBlock).
     virtual void ReadBlock(FileStream* stream);
     // The first entry registered with exactly that keyword, or null.
     virtual KeywordEntry* FindKeyword(const char* keyword);

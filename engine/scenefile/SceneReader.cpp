@@ -310,7 +310,9 @@ int32_t ParseScene(Scene* scene, FileStream* stream) {
     ConformFigures(scene);
     ForEachMaterialChain(scene, ApplyPreviewMaterial);
     scene->NotifyOwner(kSceneReadMessage, 0);
-    return opened && !stream->HasReadError() ? 0 : kSceneReadFailed;
+    // A file whose input ends inside a block (at any depth, either block of
+    // an appended file) is cut short: what it held was read, but it fails.
+    return opened && !stream->HasReadError() && !stream->EndedInsideBlock() ? 0 : kSceneReadFailed;
 }
 
 int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t warn, const char* nativePath, uint8_t report) {

@@ -19,7 +19,7 @@ class Scene;
 struct MaterialRecord;
 
 // Results.
-inline constexpr int32_t kSceneReadFailed = -1;      // not opened, no "{", or the input broke off
+inline constexpr int32_t kSceneReadFailed = -1;      // not opened, no "{", or the input broke off or was cut
 inline constexpr int32_t kSceneReadNoMemory = -2;    // the engine's failure flag was set
 inline constexpr int32_t kSceneReadNoReader = -2;    // the top-level reader could not be made
 
@@ -37,12 +37,14 @@ inline constexpr char kPreviewMaterialName[] = "Preview";
 
 // Reads path (an engine path) or, when given, nativePath (a Windows path)
 // into scene. 0 on success; kSceneReadFailed when the file cannot be opened,
-// its first token is not "{" (an empty file too) or its input broke off
-// (truncated or corrupt gzip), after the fix-ups; kSceneReadNoMemory when
-// the engine's failure flag is set; kSceneReadNoReader when the reader
-// cannot be made. With warn, the channel warning is cleared first and alert
-// 169 is run when the file set it; with report, a file that does not
-// open is reported.
+// its first token is not "{" (an empty file too), its input broke off
+// (truncated or corrupt gzip) or ended inside a block (message 39), after
+// the fix-ups; kSceneReadNoMemory when the engine's failure flag is set;
+// kSceneReadNoReader when the reader cannot be made. With warn, the channel
+// warning is cleared first and alert 169 is run when the file set it; with
+// report, a file that does not open is reported. An included file that ends
+// inside a block is reported the same way, and the including file reads on
+// (as after an include that does not open).
 int32_t ReadSceneFile(Scene* scene, const char* path, uint8_t warn, const char* nativePath, uint8_t report);
 // Reads an open stream into scene and runs the fix-ups; results as above
 // (kSceneReadFailed also for a null stream).

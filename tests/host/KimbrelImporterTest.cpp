@@ -56,6 +56,10 @@ protected:
         ASSERT_NE(at, std::string::npos);
         scene.replace(at, 12, "numFrames 10");
         std::ofstream(folder_->Host("Wave10.pz3"), std::ios::binary) << scene;
+        // The same scene cut short inside the hat's section.
+        const size_t hat = scene.find("prop hat\n\t{\n\tname");
+        ASSERT_NE(hat, std::string::npos);
+        std::ofstream(folder_->Host("Cut.pz3"), std::ios::binary) << scene.substr(0, hat + 40);
 
         QuillonResetStateForTesting();
         QuillonRecordTrackCalls(true);
@@ -252,6 +256,14 @@ TEST_F(ImporterTest, EachWayAnImportEnds) {
          .file = "T:\\Missing.pz3",
          .infos = {"The file T:\\Missing.pz3 could not be opened."},
          .boxes = {{"box", kHostStyleError, "Can't open Voriz file 'T:\\Missing.pz3': *"}},
+         .dialogs = 0},
+        // A scene file cut short (inside the hat's section, before the doc
+        // block) is no scene: the engine's report, the open failure with the
+        // reader's status (-1), no dialog and no mesh.
+        {.label = "a scene file cut short",
+         .file = "T:\\Cut.pz3",
+         .infos = {"This is not a whole Voriz scene file: a block does not begin with \"{\" or ends before its \"}\"."},
+         .boxes = {{"box", kHostStyleError, "Can't open Voriz file 'T:\\Cut.pz3': -1"}},
          .dialogs = 0},
         {.label = "an empty file name",
          .file = "",

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
@@ -50,6 +51,18 @@ void* ReadThrow(FileStream*, KeywordReader*, const char*, const char*, void*) {
     throw std::bad_alloc();
 }
 
+// "sub": a nested block read by a reader of its own that knows "a" and
+// "sub", as the handlers of the scene's blocks read theirs.
+void* ReadSub(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
+    KeywordReader nested;
+    nested.AddKeyword("a", ReadA, 0);
+    nested.AddKeyword("sub", ReadSub, 0);
+    g_log += "<";
+    nested.ReadBlock(stream);
+    g_log += ">";
+    return nullptr;
+}
+
 // "vertex": named; returns a DynArray that the reader's cache owns.
 void* ReadVertexArray(FileStream*, KeywordReader*, const char*, const char*, void*) {
     return DynArray::Create(4, 12, 0);
@@ -68,20 +81,24 @@ protected:
         reader_->AddKeyword("oom", ReadOom, 0);
         reader_->AddKeyword("throw", ReadThrow, 0);
         reader_->AddKeyword("vertex", ReadVertexArray, 1);
+        reader_->AddKeyword("sub", ReadSub, 0);
     }
     void TearDown() override {
         reader_.reset();  // before the port state goes
         OutOfMemoryFlag() = 0;
         SceneTextTest::TearDown();
     }
-    // Reads one block of text; returns the log.
+    // Reads one block of text; returns the log. ended_ tells whether the
+    // stream noted input that ended inside a block.
     std::string Read(const std::string& text) {
         g_log.clear();
         StreamPtr s = Over(text);
         reader_->ReadBlock(s.get());
+        ended_ = s->EndedInsideBlock();
         return g_log;
     }
     std::unique_ptr<KeywordReader> reader_;
+    bool ended_ = false;
 };
 
 TEST_F(KeywordReaderTest, BlockGrammar) {
@@ -90,23 +107,31 @@ TEST_F(KeywordReaderTest, BlockGrammar) {
         const char* text;
         const char* log;
         size_t messages;
+        bool ended;  // the input ended inside a block
     };
     const Case cases[] = {
-        {"plain keyword", "{ a 1 }", "a(1)", 0},
-        {"hash comment", "{\n# a 1\na 2\n}", "a(2)", 0},
-        {"hash glued", "{\n#a 1\na 2\n}", "a(2)", 0},
-        {"slashes comment", "{\n// a 1\na 2\n}", "a(2)", 0},
-        {"slashes with text", "{\n//x a 1\na 2\n}", "a(2)", 0},
-        {"lone slash is a keyword", "{\n/ a 1\n}", "a(1)", 0},
-        {"unregistered with arguments", "{ zzz 5 6 a 1 }", "a(1)", 0},
-        {"unregistered nested block", "{ zzz\n{ a 1 { a 2 } }\na 3 }", "a(3)", 0},
-        {"ends inside the block", "{ a 1 a", "a(1)a()", 0},
-        {"ends inside a skipped block", "{ zzz { a 1 { a 2", "", 0},
-        {"only the first block", "{ a 1 } { a 2 }", "a(1)", 0},
-        {"no opening brace", "a 1 }", "", 1},
-        {"braces must stand alone", "{a 1 }", "", 1},
-        {"empty input", "", "", 0},
-        {"keywords are case-sensitive", "{ A 1 a 2 }", "a(2)", 0},
+        {"plain keyword", "{ a 1 }", "a(1)", 0, false},
+        {"hash comment", "{\n# a 1\na 2\n}", "a(2)", 0, false},
+        {"hash glued", "{\n#a 1\na 2\n}", "a(2)", 0, false},
+        {"slashes comment", "{\n// a 1\na 2\n}", "a(2)", 0, false},
+        {"slashes with text", "{\n//x a 1\na 2\n}", "a(2)", 0, false},
+        {"lone slash is a keyword", "{\n/ a 1\n}", "a(1)", 0, false},
+        {"unregistered with arguments", "{ zzz 5 6 a 1 }", "a(1)", 0, false},
+        {"unregistered nested block", "{ zzz\n{ a 1 { a 2 } }\na 3 }", "a(3)", 0, false},
+        {"ends inside the block", "{ a 1 a", "a(1)a()", 1, true},
+        {"ends right after the opening brace", "{", "", 1, true},
+        {"ends inside a skipped block", "{ zzz { a 1 { a 2", "", 1, true},
+        {"the closing brace in a comment", "{ a 1\n# }", "a(1)", 1, true},
+        {"nested blocks closed", "{ sub { a 1 sub { a 2 } } a 3 }", "<a(1)<a(2)>>a(3)", 0, false},
+        {"ends three blocks deep: one report", "{ sub { a 1 sub { a 2", "<a(1)<a(2)>>", 1, true},
+        {"ends after the inner blocks closed", "{ sub { sub { } }", "<<>>", 1, true},
+        {"only the first block", "{ a 1 } { a 2 }", "a(1)", 0, false},
+        {"blanks after the block", "{ a 1 }\n\t \n", "a(1)", 0, false},
+        {"a cut block after the block is not read", "{ a 1 } { a 2", "a(1)", 0, false},
+        {"no opening brace", "a 1 }", "", 1, false},
+        {"braces must stand alone", "{a 1 }", "", 1, false},
+        {"empty input", "", "", 0, false},
+        {"keywords are case-sensitive", "{ A 1 a 2 }", "a(2)", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -116,8 +141,19 @@ TEST_F(KeywordReaderTest, BlockGrammar) {
         if (c.messages) {
             EXPECT_EQ(sink_.texts[0], "m39");
         }
+        EXPECT_EQ(ended_, c.ended);
         EXPECT_EQ(reader_->reading, 0);
     }
+}
+
+// Blocks nested as deep as a hostile file likes, cut at the innermost: the
+// skip stops at the end, and the cut is reported once.
+TEST_F(KeywordReaderTest, ADeepCutIsReportedOnce) {
+    std::string text = "{ a 1 zzz ";
+    for (int i = 0; i < 200000; ++i) text += "{ ";
+    EXPECT_EQ(Read(text), "a(1)");
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m39"});
+    EXPECT_TRUE(ended_);
 }
 
 TEST_F(KeywordReaderTest, NamedBlocksMeetTheirCachedObject) {
@@ -327,6 +363,15 @@ TEST_F(KeywordReaderTest, MissingIncludeIsReportedAndReadingGoesOn) {
     EXPECT_EQ(Read("{ a 1 readScript :nowhere:missing.txt\na 2 }"), "a(1)a(2)");
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_EQ(sink_.texts[0], "m38 T:\\Voriz\\nowhere\\missing.txt %d");
+}
+
+// An included file cut short is reported as a cut; the including file is
+// whole and reads on, as after an include that does not open.
+TEST_F(KeywordReaderTest, ACutIncludeIsReportedAndReadingGoesOn) {
+    PutVoriz("cut.txt", "{ a i sub { a j");
+    EXPECT_EQ(Read("{ a 1 readScript :cut.txt\na 2 }"), "a(1)a(i)<a(j)>a(2)");
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m39"});
+    EXPECT_FALSE(ended_);
 }
 
 TEST_F(KeywordReaderTest, SkipBlockStopsAtTheMatchingBrace) {

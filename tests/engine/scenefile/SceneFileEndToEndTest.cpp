@@ -56,7 +56,7 @@ TEST_F(MalformedSceneTest, BrokenScenesGiveAStatusOrASceneWithoutTheBrokenPart) 
     const Case cases[] = {
         {"whole plain", plain, {0}, 1, nullptr},
         {"whole gzip", packed, {0}, 1, nullptr},
-        {"truncated gzip", packed.substr(0, packed.size() / 2), {kSceneReadFailed}, 0, nullptr},
+        {"truncated gzip", packed.substr(0, packed.size() / 2), {kSceneReadFailed}, 0, "m39"},
         {"gzip without its trailer", packed.substr(0, packed.size() - 8), {0, kSceneReadFailed}, -1, nullptr},
         {"missing opening brace", plain.substr(plain.find('\n')), {kSceneReadFailed}, 0, "m39"},
         {"unknown blocks", plain.substr(0, docAt) + "mystery\n\t{\n\tinner\n\t\t{\n\t\tx 1\n\t\t}\n\t}\n" +
@@ -68,9 +68,11 @@ TEST_F(MalformedSceneTest, BrokenScenesGiveAStatusOrASceneWithoutTheBrokenPart) 
          1, nullptr},
         {"keys past the frame count", Replaced(plain, "k  29  0.25", "k  2900000  0.25"), {0}, 1, nullptr},
         {"negative key frame", Replaced(plain, "k  15  90", "k  -15  90"), {0}, 1, nullptr},
-        {"cut inside the doc block", plain.substr(0, docAt + 40), {0, kSceneReadFailed}, 0, nullptr},
+        {"cut inside the doc block", plain.substr(0, docAt + 40), {kSceneReadFailed}, 0, "m39"},
         {"cut inside a channel", plain.substr(0, plain.find("keys", plain.find("prop ball\n\t{\n\tname")) + 20),
-         {0, kSceneReadFailed}, 0, nullptr},
+         {kSceneReadFailed}, 0, "m39"},
+        {"cut before the last brace", plain.substr(0, plain.rfind('}')), {kSceneReadFailed}, 1, "m39"},
+        {"cut right after the last brace", plain.substr(0, plain.rfind('}') + 1), {0}, 1, nullptr},
         {"doc naming nothing", Replaced(plain, "useCamera MAIN_CAMERA", "useCamera NOBODY\n\tpickActor NOBODY"), {0},
          0, nullptr},
     };

@@ -71,7 +71,8 @@ TEST_F(SceneReaderTest, FailedReadsStillRunTheFixUps) {
     const Case cases[] = {
         {"first token no brace", "version { number 4.2 }\n", kSceneReadFailed, {"m39"}},
         {"empty file", "", kSceneReadFailed, {}},
-        {"truncated gzip", packed.substr(0, packed.size() - 12), kSceneReadFailed, {}},
+        {"truncated gzip", packed.substr(0, packed.size() - 12), kSceneReadFailed, {"m39"}},
+        {"plain, cut inside the block", good.substr(0, 2000), kSceneReadFailed, {"m39"}},
         {"corrupt gzip", packed.substr(0, 10) + std::string(packed.size() - 10, 'z'), kSceneReadFailed, {"m39"}},
         {"whole gzip", packed, 0, {}},
     };
@@ -89,6 +90,77 @@ TEST_F(SceneReaderTest, FailedReadsStillRunTheFixUps) {
     owner_.sceneMessages.clear();
     EXPECT_EQ(ReadSceneFile(scene_.get(), ":missing.pz3", 0, nullptr, 1), kSceneReadFailed);
     EXPECT_TRUE(owner_.sceneMessages.empty());
+}
+
+// A plain file cut short inside a block, at any depth, fails with message 39
+// after what it held before the cut was read (the fix-ups still run: see
+// above); a file whose block closes reads whatever follows it. Every text
+// sets the channel warning to 3 before any cut, so each case shows that the
+// read went as far as the cut.
+TEST_F(SceneReaderTest, AFileCutInsideABlockFails) {
+    const std::string head = "{\nsetChannelWarning 3\n";
+    const std::string prop = "prop p\n{\n}\nprop p\n{\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        bool append;  // the file holds two blocks
+        int32_t result;
+        std::vector<std::string> messages;
+        int32_t genitals;  // what disableGenitals ends as (a line before the cut sets 1)
+    };
+    const Case cases[] = {
+        {"inside the version block", head + "version\n{\nnumber 4.2\n", false, kSceneReadFailed, {"m39"}, 0},
+        {"the version block with nothing after it", "{ version { number 4.2", false, kSceneReadFailed, {"m39"}, 0},
+        {"inside a doc block", head + "disableGenitals 1\ndoc\n{\naddActor UNIVERSE\n", false, kSceneReadFailed,
+         {"m39"}, 1},
+        {"inside a channel's keys",
+         head + prop + "channels\n{\nrotateX xrot\n{\nkeys\n{\nstatic 0\nk 0 1\n", false, kSceneReadFailed,
+         {"m39"}, 0},
+        {"inside a figure block", head + "figure\n{\nname Figure\n", false, kSceneReadFailed, {"m39"}, 0},
+        {"inside an inline geometry", head + prop + "geomCustom\n{\nnumbVerts 3\nv 0 0 0\n", false,
+         kSceneReadFailed, {"m39"}, 0},
+        {"inside a skipped block", head + "mystery\n{\ninner\n{\n", false, kSceneReadFailed, {"m39"}, 0},
+        {"the last brace in a comment", head + "# }\n", false, kSceneReadFailed, {"m39"}, 0},
+        {"right after the last brace", head + "}", false, 0, {}, 0},
+        {"blanks after the last brace", head + "}\n\n\t \n", false, 0, {}, 0},
+        {"a cut block after the block is not read", head + "}\n{ disableGenitals 1\n", false, 0, {}, 0},
+        {"two blocks appended", head + "}\n{ disableGenitals 1 }\n", true, 0, {}, 1},
+        {"appended, no second block", head + "}\n", true, 0, {}, 0},
+        {"appended, the second block cut", head + "}\n{ disableGenitals 1\n", true, kSceneReadFailed, {"m39"}, 1},
+        {"appended, the first block cut", head + "disableGenitals 1\n", true, kSceneReadFailed, {"m39"}, 1},
+    };
+    FileIoState& io = GetFileIoState();
+    const uint32_t options = io.SceneFileOptions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        sink_.texts.clear();
+        owner_.sceneMessages.clear();
+        io.ChannelWarningFlag = 0;
+        io.SceneFileOptions = c.append ? options | kOptionAppend : options;
+        EXPECT_EQ(ReadText(c.text), c.result);
+        io.SceneFileOptions = options;
+        EXPECT_EQ(sink_.texts, c.messages);
+        const std::vector<int32_t> told = owner_.SceneMessageNumbers();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), kSceneReadMessage) << "the fix-ups ran last";
+        EXPECT_EQ(scene_->keywordReader, nullptr);
+        if (c.text.rfind(head, 0) == 0) {
+            EXPECT_EQ(io.ChannelWarningFlag, 3);
+        }
+        EXPECT_EQ(scene_->disableGenitals, c.genitals);
+    }
+}
+
+// An included file cut short is reported; the scene file itself is whole,
+// so it reads on after the include and succeeds, as after an include that
+// does not open.
+TEST_F(SceneReaderTest, ACutIncludeIsReportedAndTheSceneReadsOn) {
+    PutVoriz("part.cr2", "{\ndisableGenitals 1\nfigure\n{\nname Figure\n");
+    EXPECT_EQ(ReadText("{\nreadScript :part.cr2\nsetChannelWarning 3\n}\n"), 0);
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m39"});
+    EXPECT_EQ(scene_->disableGenitals, 1);
+    EXPECT_EQ(GetFileIoState().ChannelWarningFlag, 3) << "read on after the include";
 }
 
 // A message sink of the host that throws (its own allocation failed), and
