@@ -3,6 +3,10 @@
 // scene to read into (deleted first when the object goes).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
 #include "engine/actors/ActorState.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileIoStateTesting.h"
@@ -29,3 +33,20 @@ private:
 public:
     Scene* scene = nullptr;
 };
+
+// Times ReadSceneFile of the file at winPath into a fresh scene each round
+// (the scene's making and teardown untimed); the last read's status.
+inline int32_t ReadSceneTimed(benchmark::State& state, const char* winPath) {
+    int32_t status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const BenchSceneReading reading;
+            state.ResumeTiming();
+            status = ReadSceneFile(reading.scene, nullptr, 0, winPath, 0);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    return status;
+}

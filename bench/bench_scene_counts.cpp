@@ -58,17 +58,7 @@ void PerItem(benchmark::State& state) {
 // Times ReadSceneFile of the file into a fresh scene (the scene's making and
 // teardown untimed), per item.
 void ReadTimed(benchmark::State& state, const BenchFile& file) {
-    int32_t status = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            const BenchSceneReading reading;
-            state.ResumeTiming();
-            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
+    const int32_t status = ReadSceneTimed(state, file.winPlain.c_str());
     if (status != 0) state.SkipWithError("the scene did not read");
     PerItem(state);
 }

@@ -89,17 +89,7 @@ void BM_ReadManyChannelsOfOnePart(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     const BenchFile& file = files.Get(std::to_string(channels), "channels" + std::to_string(channels) + ".pz3", "",
                                       [channels] { return ManyChannelsScene(channels); });
-    int32_t status = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            const BenchSceneReading reading;
-            state.ResumeTiming();
-            status = ReadSceneFile(reading.scene, nullptr, 0, file.winPlain.c_str(), 0);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
+    const int32_t status = ReadSceneTimed(state, file.winPlain.c_str());
     if (status != 0) state.SkipWithError("the scene did not read");
     state.SetItemsProcessed(state.iterations() * channels);
 }
