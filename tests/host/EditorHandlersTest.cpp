@@ -12,6 +12,7 @@
 #include "host/VorizMaterial.h"
 #include "platform/host/ContextManager.h"
 #include "platform/host/CWinApp.h"
+#include "tests/host/ModuleClassCheck.h"
 #include "tests/host/PropertyEditorTestSupport.h"
 #include "tests/host/ScriptedHostUi.h"
 
@@ -49,15 +50,8 @@ TEST(EditorHandlerRegistrationTest, TheSixHandlersRegisterWithTheirBasesAndCapti
     const GRTTIObject* edited[] = {static_cast<GRTTIObject*>(&mesh), &native, &material};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const GMetaClass* meta = GMetaClass::Find(c.name);
+        const GMetaClass* meta = ExpectModuleClass(c.name, c.base, c.caption, module.instance());
         ASSERT_NE(meta, nullptr);
-        EXPECT_EQ(meta->base(), c.base);
-        EXPECT_EQ(meta->hinstance(), module.instance());
-        GString caption;
-        EXPECT_EQ(meta->caption(caption), c.caption != nullptr);
-        if (c.caption) {
-            EXPECT_STREQ(caption.str, c.caption);
-        }
         // The factory answers the class-system part, whose cast_to_ gives
         // the whole handler.
         GRTTIObject* made = meta->create();

@@ -19,6 +19,7 @@
 #include "platform/win32/Win32GdiTesting.h"
 #include "platform/win32/Win32Image.h"
 #include "tests/host/HostSceneTestSupport.h"
+#include "tests/host/ModuleClassCheck.h"
 #include "tests/host/ScriptedHostUi.h"
 
 extern "C" int32_t DllMain(HINSTANCE instance, uint32_t reason, void*);
@@ -62,15 +63,8 @@ TEST_F(CommandTest, TheFourClassesRegisterWithTheirBasesAndCaptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const GMetaClass* meta = GMetaClass::Find(c.name);
+        const GMetaClass* meta = ExpectModuleClass(c.name, c.base, c.caption, module_.instance());
         ASSERT_NE(meta, nullptr);
-        EXPECT_EQ(meta->base(), c.base);
-        EXPECT_EQ(meta->hinstance(), module_.instance());
-        GString caption;
-        EXPECT_EQ(meta->caption(caption), c.caption != nullptr);
-        if (c.caption) {
-            EXPECT_STREQ(caption.str, c.caption);
-        }
         GRTTIObject* made = meta->create();
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->getMetaClass(), meta);

@@ -19,6 +19,7 @@
 #include "platform/host/HostTesting.h"
 #include "platform/win32/Win32Gdi.h"
 #include "platform/win32/Win32GdiTesting.h"
+#include "tests/host/ModuleClassCheck.h"
 
 namespace {
 
@@ -109,15 +110,8 @@ TEST_F(LoadedModuleTest, EveryClassIsRegisteredWithItsBaseAndCaption) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const GMetaClass* metaclass = GMetaClass::Find(row.name);
+        const GMetaClass* metaclass = ExpectModuleClass(row.name, row.base, row.caption, instance_);
         ASSERT_NE(metaclass, nullptr);
-        EXPECT_EQ(metaclass->base(), row.base);
-        EXPECT_EQ(metaclass->hinstance(), instance_);
-        GString caption;
-        EXPECT_EQ(metaclass->caption(caption), row.caption != nullptr);
-        if (row.caption) {
-            EXPECT_STREQ(caption.str, row.caption);
-        }
         GRTTIObject* object = metaclass->create();
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->getMetaClass(), metaclass);
