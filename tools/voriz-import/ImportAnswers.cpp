@@ -72,14 +72,22 @@ ImportAnswers::ImportAnswers(const ImportOptions& options, std::ostream& out, st
 }
 
 void ImportAnswers::Gather(const std::string& text, bool warning) {
-    std::string shown = WithHostPaths(text, vorizFolder_);
-    for (Gathered& seen : messages_) {
-        if (seen.text == shown && seen.warning == warning) {
-            ++seen.times;
-            return;
+    // Counts a repeat of the message whose field is value.
+    auto repeats = [&](std::string Gathered::*field, const std::string& value) {
+        for (Gathered& seen : messages_) {
+            if (seen.*field == value && seen.warning == warning) {
+                ++seen.times;
+                return true;
+            }
         }
-    }
-    messages_.push_back({std::move(shown), 1, warning});
+        return false;
+    };
+    // A repeated text is counted before its paths are mapped again (each
+    // mapping looks at the file system).
+    if (repeats(&Gathered::given, text)) return;
+    std::string shown = WithHostPaths(text, vorizFolder_);
+    if (repeats(&Gathered::text, shown)) return;
+    messages_.push_back({text, std::move(shown), 1, warning});
 }
 
 int32_t ImportAnswers::MessageBox(uint32_t style, const char* text) {

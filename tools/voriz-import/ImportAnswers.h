@@ -111,7 +111,8 @@ private:
     Clock clock_;
 
     struct Gathered {
-        std::string text;
+        std::string given;  // as the module gave it
+        std::string text;   // as printed: host paths
         long times = 1;
         bool warning = false;
     };
