@@ -389,16 +389,17 @@ void KeywordReader::ReadInclude(FileStream* stream) {
     const ScopedRestore<ResourceFileName> resourceFile(io.CurrentResourceFile);
     const std::unique_ptr<FileStream> included(OpenSceneStream(path, 0, nullptr, 1));
     if (included) {
-        // A file already being read up the chain, or a chain too deep, would
-        // read without end: refuse it as a file that cannot be opened.
+        // A file already being read up the chain would read without end: it
+        // is refused as an include that leads back into itself. A chain too
+        // deep is refused as a file that cannot be opened.
         const std::string key = HostKey(included->path);
-        bool refused = io.includeDepth >= kMaxIncludeDepth || key == HostKey(stream->path);
-        for (const IncludeLink* link = io.includeChain; link && !refused; link = link->outer)
-            refused = key == link->hostPath;
-        if (refused) {
+        bool loops = key == HostKey(stream->path);
+        for (const IncludeLink* link = io.includeChain; link && !loops; link = link->outer)
+            loops = key == link->hostPath;
+        if (loops || io.includeDepth >= kMaxIncludeDepth) {
             char windows[512];
             if (!SceneStreamWindowsPath(path, false, windows, sizeof windows)) CopyToField(windows, path);
-            ShowListMessage(kReaderMessageList, kIncludeNotOpenedMessage, windows);
+            ShowListMessage(kReaderMessageList, loops ? kIncludeLoopMessage : kIncludeNotOpenedMessage, windows);
         } else {
             const std::string outerKey = HostKey(stream->path);
             const IncludeLink link{outerKey.c_str(), io.includeChain};

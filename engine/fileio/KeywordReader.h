@@ -21,7 +21,8 @@
 // end of the line; an unregistered keyword is ignored, and a block following
 // it is skipped whole; "readScript" followed by a path reads that file
 // (one block in braces) with the same reader. Includes of a file already
-// being read up the chain are refused, and includes nest at most
+// being read up the chain are refused (reported as an include that leads
+// back into itself), and includes nest at most
 // kMaxIncludeDepth deep. The end of the input ends every open block (and is
 // reported: see ReadBlock). After a handler that set the engine's sticky
 // failure flag (OutOfMemoryFlag) the read unwinds at once.
@@ -55,6 +56,7 @@ inline constexpr char kIncludeKeyword[] = "readScript";
 // Messages of list 1031.
 inline constexpr int16_t kIncludeNotOpenedMessage = 38;  // "%s": the path
 inline constexpr int16_t kNoOpeningBraceMessage = 39;
+inline constexpr int16_t kIncludeLoopMessage = 67;  // "%s": the path of a file already being read
 // The input ended inside a block: the list has no entry of its own for it,
 // and the missing "{" is the closest.
 inline constexpr int16_t kBlockNotClosedMessage = kNoOpeningBraceMessage;

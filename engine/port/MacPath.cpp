@@ -5,6 +5,7 @@
 #include "engine/port/FileSpec.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxText.h"
+#include "platform/win32/Win32Path.h"
 
 namespace {
 
@@ -31,15 +32,7 @@ int32_t MacPathToWinPath(const char* source, char* destination, size_t capacity)
     work[length] = '\0';
 
     char out[kMacPathWorkBytes];
-    size_t n = 0;
-    for (size_t i = work[0] == ':' ? 1 : 0; i < length; ++i) {
-        char c = work[i];
-        if (c == ':') {
-            if (i + 1 == length) break;             // a final ':' goes
-            if (work[i + 1] != '\\') c = '\\';      // "C:\" keeps its colon
-        }
-        out[n++] = c;
-    }
+    const size_t n = Win32ResourcePathToWinPath(work, length, out);
     int16_t converted = ToolboxConvertText(out, out, static_cast<int32_t>(n), kConvertTextForWindows);
     if (converted < 0) converted = 0;
     return Deliver(out, static_cast<size_t>(converted), destination, capacity);

@@ -249,6 +249,36 @@ bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath) {
     return true;
 }
 
+size_t Win32ResourcePathToWinPath(const char* source, size_t length, char* out) {
+    size_t n = 0;
+    for (size_t i = length > 0 && source[0] == ':' ? 1 : 0; i < length; ++i) {
+        char c = source[i];
+        if (c == ':') {
+            if (i + 1 == length) break;          // a final ':' goes
+            if (source[i + 1] != '\\') c = '\\';  // "C:\" keeps its colon
+        }
+        out[n++] = c;
+    }
+    return n;
+}
+
+bool Win32EnginePathToHostPath(const std::string& path, const std::string& resourceFolder, std::string* hostPath) {
+    if (!hostPath) return false;
+    std::string windows;
+    if (path.size() >= 3 && DriveIndex(path[0]) >= 0 && path[1] == ':' && IsSeparator(path[2])) {
+        windows = path;
+    } else if (path.size() >= 2 && path[0] == ':' && path[1] != ':' && !IsSeparator(path[1])) {
+        if (!Win32HostToWinPath(resourceFolder, &windows)) return false;
+        std::string relative(path.size(), '\0');
+        relative.resize(Win32ResourcePathToWinPath(path.data(), path.size(), relative.data()));
+        windows += '\\';
+        windows += relative;
+    } else {
+        return false;
+    }
+    return Win32MapPath(windows.c_str(), hostPath);
+}
+
 bool Win32PathIsInside(const char* path, const char* folder) {
     std::string hostPath, hostFolder;
     if (!Win32MapPath(path, &hostPath) || !Win32MapPath(folder, &hostFolder)) return false;

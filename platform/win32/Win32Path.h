@@ -26,6 +26,7 @@
 // The current folder starts as the process's working folder in Windows form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,23 @@ WIN32_EXPORT bool Win32HostToWinPath(const std::string& hostPath, std::string* w
 // after symbolic links are resolved, at component boundaries ("C:\a\bc" is
 // not inside "C:\a\b").
 WIN32_EXPORT bool Win32PathIsInside(const char* path, const char* folder);
+
+// The Windows form of an engine resource path, the source's length
+// characters: ":Runtime:geometries:ball.obj" -> "Runtime\geometries\ball.obj".
+// A leading ':' goes, a ':' that ends the text goes, a ':' followed by '\'
+// stays (a drive: "C:\"), every other ':' becomes '\'. out has room for
+// length characters; returns the count written (no terminator).
+WIN32_EXPORT size_t Win32ResourcePathToWinPath(const char* source, size_t length, char* out);
+// The host path a user would type for a path the engine names: a Windows
+// path with a drive ("C:\dir\a.obj", "c:/dir/a.obj"), or an engine resource
+// path (":Runtime:geometries:a.obj") taken in resourceFolder, the absolute
+// host folder that the engine's resource paths start in (its current folder,
+// the Voriz folder). Mapped as Win32MapPath maps: drive roots, components
+// matched ignoring case, missing ones kept as written. False (hostPath
+// untouched) for any other text, and for a resource path when resourceFolder
+// is not an absolute host path.
+WIN32_EXPORT bool Win32EnginePathToHostPath(const std::string& path, const std::string& resourceFolder,
+                                            std::string* hostPath);
 
 // Symbolic links followed before a path is given up as a loop.
 inline constexpr int kWin32LinkHops = 40;

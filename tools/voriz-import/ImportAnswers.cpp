@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 #include "platform/host/CDialog.h"
 #include "platform/host/CTreeCtrl.h"
 #include "platform/host/HostControl.h"
 #include "tools/voriz-import/ImportExplanations.h"
+#include "tools/voriz-import/MessagePaths.h"
 
 namespace vorizimport {
 
@@ -64,18 +66,28 @@ ImportAnswers::ImportAnswers(const ImportOptions& options, std::ostream& out, st
       err_(err),
       interactive_(interactive),
       clock_(std::move(clock)),
+      vorizFolder_(VorizFolderPath(options)),
       progressPrefix_(ImportedScenePath(options.scene) + "#") {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 
 void ImportAnswers::Gather(const std::string& text, bool warning) {
-    for (Gathered& seen : messages_) {
-        if (seen.text == text && seen.warning == warning) {
-            ++seen.times;
-            return;
+    // Counts a repeat of the message whose field is value.
+    auto repeats = [&](std::string Gathered::*field, const std::string& value) {
+        for (Gathered& seen : messages_) {
+            if (seen.*field == value && seen.warning == warning) {
+                ++seen.times;
+                return true;
+            }
         }
-    }
-    messages_.push_back({text, 1, warning});
+        return false;
+    };
+    // A repeated text is counted before its paths are mapped again (each
+    // mapping looks at the file system).
+    if (repeats(&Gathered::given, text)) return;
+    std::string shown = WithHostPaths(text, vorizFolder_);
+    if (repeats(&Gathered::text, shown)) return;
+    messages_.push_back({text, std::move(shown), 1, warning});
 }
 
 int32_t ImportAnswers::MessageBox(uint32_t style, const char* text) {
@@ -87,7 +99,7 @@ int32_t ImportAnswers::MessageBox(uint32_t style, const char* text) {
     // The class library's refusal of a value the answers gave a dialog is
     // reported by the dialog's answer as a usage error.
     if (style == kHostStyleExclamation && answeringDialog_ && usageError_.empty()) {
-        usageError_ = message;
+        usageError_ = WithHostPaths(message, vorizFolder_);
         return IDOK;
     }
     Gather(message);

@@ -1,6 +1,9 @@
 // ImportAnswers: the user interface of voriz-import, answering the module
 // from the command line's options.
 //
+// - Every path the module's texts name is printed as the host path the user
+//   would type (MessagePaths.h), resource paths taken in the --voriz-dir
+//   folder.
 // - Message boxes go to the error stream with the program's name; identical
 //   texts are gathered into one line with a count (Finish prints them in the
 //   order they first came). An error that ends in a bare status (the scene
@@ -108,10 +111,12 @@ private:
     Clock clock_;
 
     struct Gathered {
-        std::string text;
+        std::string given;  // as the module gave it
+        std::string text;   // as printed: host paths
         long times = 1;
         bool warning = false;
     };
+    std::string vorizFolder_;  // where the engine's resource paths start
     std::vector<Gathered> messages_;
     long problems_ = 0;
     bool stopQuietly_ = false;

@@ -230,6 +230,13 @@ std::string ImportedScenePath(const std::string& scene) {
     return error ? std::string() : path.string();
 }
 
+std::string VorizFolderPath(const ImportOptions& options) {
+    if (options.vorizProgram.empty()) return {};
+    std::error_code error;
+    const fs::path program = fs::absolute(options.vorizProgram, error).lexically_normal();
+    return error ? std::string() : program.parent_path().string();
+}
+
 std::string DefaultModulePath() {
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);

@@ -63,6 +63,10 @@ std::string UsageText();
 // empty when it cannot be made absolute.
 std::string ImportedScenePath(const std::string& scene);
 
+// The Voriz folder that --voriz-dir gives the module, absolute and
+// normalised; empty without one.
+std::string VorizFolderPath(const ImportOptions& options);
+
 // The module's default place: ../lib/voriz/libvoriz-module.so from the
 // folder of the running program; empty when the program cannot be found.
 std::string DefaultModulePath();

@@ -325,13 +325,14 @@ TEST_F(KeywordReaderTest, IncludesThatWouldNeverEndAreRefused) {
         const char* label;
         const char* start;  // the file read first
         const char* log;
+        const char* named;  // the include refused
     };
     PutVoriz("self.txt", "{ a s readScript :SELF.TXT\na t }");
     PutVoriz("ping.txt", "{ a ping readScript :pong.txt\n}");
     PutVoriz("pong.txt", "{ a pong readScript :ping.txt\n}");
     const Case cases[] = {
-        {"itself, in other case", "self.txt", "a(s)a(t)"},
-        {"one up the chain", "ping.txt", "a(ping)a(pong)"},
+        {"itself, in other case", "self.txt", "a(s)a(t)", "SELF.TXT"},
+        {"one up the chain", "ping.txt", "a(ping)a(pong)", "ping.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -341,9 +342,10 @@ TEST_F(KeywordReaderTest, IncludesThatWouldNeverEndAreRefused) {
         ASSERT_TRUE(s);
         reader_->ReadBlock(s.get());
         EXPECT_EQ(g_log, c.log);
+        // Reported as an include that leads back into itself, naming it.
         ASSERT_EQ(sink_.texts.size(), 1u);
-        EXPECT_EQ(sink_.texts[0].rfind("m38 T:\\Voriz\\", 0), 0u) << sink_.texts[0];
-        EXPECT_NE(sink_.texts[0].find(" %d"), std::string::npos);
+        EXPECT_EQ(sink_.texts[0], std::string("m") + std::to_string(kIncludeLoopMessage) + " T:\\Voriz\\" + c.named +
+                                      " %d");
     }
     // A chain of distinct files ends at the depth limit.
     for (int i = 0; i < 40; ++i)
@@ -356,7 +358,8 @@ TEST_F(KeywordReaderTest, IncludesThatWouldNeverEndAreRefused) {
     std::string expected;
     for (int i = 0; i <= kMaxIncludeDepth; ++i) expected += "a(" + std::to_string(i) + ")";
     EXPECT_EQ(g_log, expected);
-    EXPECT_EQ(sink_.texts.size(), 1u);
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0].rfind("m38 ", 0), 0u) << "no loop: " << sink_.texts[0];
 }
 
 TEST_F(KeywordReaderTest, MissingIncludeIsReportedAndReadingGoesOn) {

@@ -69,6 +69,75 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
     }
 }
 
+TEST(Win32PathTest, ResourcePathsTakeBackslashesExceptAtADrive) {
+    struct Case {
+        const char* resource;
+        const char* windows;
+    };
+    const Case cases[] = {
+        {":Runtime:geometries:props:ball.obj", "Runtime\\geometries\\props\\ball.obj"},
+        {"Runtime:textures:", "Runtime\\textures"},  // a final ':' goes
+        {"C:\\Voriz:Runtime", "C:\\Voriz\\Runtime"},
+        {":", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resource);
+        std::string out(std::char_traits<char>::length(c.resource), '\0');
+        out.resize(Win32ResourcePathToWinPath(c.resource, out.size(), out.data()));
+        EXPECT_EQ(out, c.windows);
+    }
+}
+
+// What a user types for a path the engine names: drive paths through the
+// drive's root, resource paths in the given folder, both matched ignoring
+// case; anything else is no engine path.
+TEST(Win32PathTest, EnginePathsMapToTheHostPathsUsersType) {
+    Win32TestFolder folder;  // T: is the test folder
+    folder.MakeFile("Voriz/Runtime/Geometries/Props/Ball.obj");
+    const std::string voriz = folder.Host("Voriz");
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string resourceFolder;
+        std::string host;  // empty: not mapped
+    };
+    const Case cases[] = {
+        {"a drive path", "T:\\voriz\\runtime\\GEOMETRIES\\props\\ball.obj", "",
+         folder.Host("Voriz/Runtime/Geometries/Props/Ball.obj")},
+        {"'/' separators", "t:/Voriz/Runtime/Missing.obj", "", folder.Host("Voriz/Runtime/Missing.obj")},
+        {"a drive without a root", "Q:\\no-such-voriz-folder\\Loop.cr2", "", "/no-such-voriz-folder/Loop.cr2"},
+        {"a resource path", ":Runtime:geometries:props:ball.obj", voriz,
+         folder.Host("Voriz/Runtime/Geometries/Props/Ball.obj")},
+        {"a missing resource", ":runtime:geometries:props:gone.obj", voriz,
+         folder.Host("Voriz/Runtime/Geometries/Props/gone.obj")},
+        {"a resource folder", ":Runtime:", voriz, folder.Host("Voriz/Runtime")},
+        {"a resource path without a folder", ":Runtime:a.obj", "", ""},
+        {"a relative folder", ":Runtime:a.obj", "Voriz", ""},
+        {"a host path", "/tmp/a.obj", voriz, ""},
+        {"a relative Windows path", "Runtime\\a.obj", voriz, ""},
+        {"a drive-relative path", "C:a.obj", voriz, ""},
+        {"a UNC path", "\\\\server\\a.obj", voriz, ""},
+        {"two colons", "::a", voriz, ""},
+        {"a bare colon", ":", voriz, ""},
+        {"nothing", "", voriz, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string host = "untouched";
+        EXPECT_EQ(Win32EnginePathToHostPath(c.path, c.resourceFolder, &host), !c.host.empty());
+        EXPECT_EQ(host, c.host.empty() ? "untouched" : c.host);
+    }
+    // Drive roots hold for resource paths too: the folder's drive maps back.
+    ASSERT_TRUE(Win32SetDriveRoot('V', voriz.c_str()));
+    std::string host;
+    ASSERT_TRUE(Win32EnginePathToHostPath(":RUNTIME:Geometries", voriz, &host));
+    EXPECT_EQ(host, folder.Host("Voriz/Runtime/Geometries"));
+    ASSERT_TRUE(Win32EnginePathToHostPath("v:\\runtime", "", &host));
+    EXPECT_EQ(host, folder.Host("Voriz/Runtime"));
+    EXPECT_FALSE(Win32EnginePathToHostPath(":a", voriz, nullptr));
+}
+
 TEST(Win32PathTest, ExactNameWinsAndCaseTiesAreStable) {
     Win32TestFolder folder;
     folder.MakeFile("dup/readme.txt", "lower");

@@ -411,26 +411,57 @@ TEST_F(ImportRunTest, TheInstalledProgramImportsTheInstalledSample) {
     EXPECT_EQ(ReadObj(out_ / "Wave_0002.obj").faces, kSampleTriangles);
 }
 
+// The Windows path the engine gives a host path of the sample: the program
+// maps no drive, so drive C: is the host's "/".
+std::string EngineWindowsPath(const fs::path& host) {
+    std::string windows = "C:" + host.string();
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
 // What the engine could not read is no success: each file it reports is a
-// warning, and the status is 3. The vertex counts follow from the sample's
-// table (data/sample/README.md): 91 = Boxer.obj's 80 + Ball.obj's 6 +
-// Hat.obj's 5. Without Ball.obj the ball has no geometry: 91 - 6 = 85.
-// Without the figure's geometry file (Boxer.obj) the figure has none: 6 + 5 =
-// 11 (the hat, parented to the head, is a prop of its own). Without the
-// figure's library file (Boxer.cr2, read by "readScript") there is no figure:
-// the scene's "actor head" section makes a head that no doc line adds, so it
-// stays out of the scene, and the hat hanging from it with it: 6.
-TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsAndStatusThree) {
+// warning naming the host path a user would type, and the status is 3. The
+// vertex counts follow from the sample's table (data/sample/README.md): 91 =
+// Boxer.obj's 80 + Ball.obj's 6 + Hat.obj's 5. Without Ball.obj the ball has
+// no geometry: 91 - 6 = 85. Without the figure's geometry file (Boxer.obj)
+// the figure has none: 6 + 5 = 11 (the hat, parented to the head, is a prop
+// of its own). Without the figure's library file (Boxer.cr2, read by
+// "readScript") there is no figure: the scene's "actor head" section makes a
+// head that no doc line adds, so it stays out of the scene, and the hat
+// hanging from it with it: 6. A scene that includes itself is read once,
+// whole: 91.
+TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatusThree) {
+    const std::string ballLine = "objFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj";
+    const std::string includeLine = "readScript \":Runtime:Libraries:Character:Sample:Boxer.cr2\"";
     struct Case {
         const char* label;
-        const char* removed;  // under the Voriz folder
-        const char* named;    // what the warning names
+        const char* removed;      // under the Voriz folder; null: none
+        std::string line;         // a line of the scene
+        std::string replacement;  // what it becomes
+        std::string warning;      // the warning's text, with the host path
         size_t vertices;
     };
+    const fs::path voriz = sample_ / "Voriz";
+    const fs::path ball = voriz / "Runtime/Geometries/Sample/Ball.obj";
+    const fs::path boxer = voriz / "Runtime/Libraries/Character/Sample/Boxer.cr2";
     const Case cases[] = {
-        {"a prop's OBJ file", "Runtime/Geometries/Sample/Ball.obj", "Ball.obj", 85},
-        {"the figure's geometry file", "Runtime/Geometries/Sample/Boxer.obj", "Boxer.obj", 11},
-        {"an included library file", "Runtime/Libraries/Character/Sample/Boxer.cr2", "Boxer.cr2", 6},
+        {"a prop's OBJ file", "Runtime/Geometries/Sample/Ball.obj", "", "",
+         "The resource file " + ball.string() + " could not be opened.", 85},
+        {"a prop's OBJ file by its Windows path", "Runtime/Geometries/Sample/Ball.obj", ballLine,
+         "objFileGeom 0 0 " + EngineWindowsPath(ball),
+         "The resource file " + ball.string() + " could not be opened.", 85},
+        // Folders that exist in another case are named as they are.
+        {"a stock geometry", nullptr, ballLine, "objFileGeom 0 0 :runtime:geometries:props:ball.obj",
+         "The resource file " + (voriz / "Runtime/Geometries/props/ball.obj").string() + " could not be opened.", 85},
+        {"the figure's geometry file", "Runtime/Geometries/Sample/Boxer.obj", "", "",
+         (voriz / "Runtime/Geometries/Sample/Boxer.obj").string(), 11},
+        {"an included library file", "Runtime/Libraries/Character/Sample/Boxer.cr2", "", "",
+         "The file " + boxer.string() + " could not be opened.", 6},
+        {"a scene that includes itself", nullptr, includeLine,
+         includeLine + "\nreadScript \"" + EngineWindowsPath(sample_ / "Wave.pz3") + "\"",
+         "The file " + (sample_ / "Wave.pz3").string() +
+             " includes itself, directly or through the files it includes; that include was skipped.",
+         91},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -438,12 +469,23 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsAndStatusThree) {
         fs::create_directories(sample_);
         CopySample(VORIZ_SAMPLE_DATA, sample_);
         fs::remove_all(out_);
-        ASSERT_TRUE(fs::remove(sample_ / "Voriz" / c.removed));
+        if (c.removed) {
+            ASSERT_TRUE(fs::remove(voriz / c.removed));
+        }
+        if (!c.line.empty()) {
+            std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+            const size_t at = scene.find(c.line);
+            ASSERT_NE(at, std::string::npos);
+            scene.replace(at, c.line.size(), c.replacement);
+            std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+        }
         const ProgramRun run = Run({"--end", "2"});
         EXPECT_EQ(run.status, kExitIncomplete) << run.err;
         const size_t warning = run.err.find("voriz-import: warning: ");
         ASSERT_NE(warning, std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(c.named, warning), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.warning, warning), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("C:\\"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(" :"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("wrote Wave.mtl and 2 OBJ files"), std::string::npos) << run.err;
         EXPECT_EQ(ReadObj(out_ / "Wave_0002.obj").vertices.size(), c.vertices);
     }
