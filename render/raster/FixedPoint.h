@@ -1,0 +1,29 @@
+// Float-to-fixed conversion of the rasterisers: one helper for every value
+// the set-ups turn into fixed point (the 1/32-row y, the 20.12 edges, the
+// 2^-25 channels and coordinates, the 2^-27 depths).
+//
+// ToFixed rounds to the nearest integer, ties to even, and keeps the low 32
+// bits of that integer (two's complement), so that a far-off vertex has a
+// defined result. An infinity or a NaN, whatever its payload, gives 0. The
+// caller multiplies by the scale first (a power of two: exact).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// The nearest integer, ties to even, whatever the floating-point rounding
+// mode; 0 for an infinity or a NaN.
+inline double RoundToNearestEven(double value) {
+    if (!std::isfinite(value)) return 0.0;
+    double whole = std::floor(value);
+    const double fraction = value - whole;  // exact for doubles
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    return whole;
+}
+
+inline int32_t ToFixed(double value) {
+    const double whole = RoundToNearestEven(value);
+    // fmod is exact: the remainder lies in (-2^32, 2^32).
+    const double low = std::fmod(whole, 4294967296.0);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(low)));
+}

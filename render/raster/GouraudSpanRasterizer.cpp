@@ -1,0 +1,131 @@
+#include "render/raster/GouraudSpanRasterizer.h"
+
+#include "render/raster/FixedPoint.h"
+#include "render/raster/GouraudSpans.h"
+#include "render/raster/RasterTables.h"
+
+namespace {
+
+constexpr int32_t kColorChannels = 3;
+constexpr int32_t kPackedChannelShift = 17;  // an 8-bit channel in 2^-25 units
+constexpr int32_t kFractionOffset = 255;
+
+// The plane through three vertices with the third as base: a value's
+// differences a0 = a(p0) - a(p2), a1 = a(p1) - a(p2) give its gradients.
+struct PlaneSolver {
+    double dx0, dy0, dx1, dy1, k;
+
+    PlaneSolver(const RasterPoint& p0, const RasterPoint& p1, const RasterPoint& p2)
+        : dx0(double{p0.x} - p2.x), dy0(double{p0.y} - p2.y), dx1(double{p1.x} - p2.x), dy1(double{p1.y} - p2.y) {
+        const double det = dy0 * dx1 - dy1 * dx0;
+        k = det == 0.0 ? 0.0 : 1.0 / det;
+    }
+    double PerX(double a0, double a1) const { return a1 * k * dy0 - a0 * k * dy1; }
+    double PerY(double a0, double a1) const { return a0 * k * dx1 - a1 * k * dx0; }
+};
+
+// The offset from p0 to the centre of its rounded pixel.
+struct OriginOffset {
+    double fx, fy;
+};
+
+uint32_t Channel(uint32_t packed, int32_t channel) {
+    // Channel 0 is red (bits 16 to 23), 2 blue (bits 0 to 7).
+    return (packed >> (16 - 8 * channel)) & 0xFFu;
+}
+
+
+OriginOffset SetOriginAndDepth(RasterContext& c, const PlaneSolver& plane, const RasterPoint& p0,
+                               const RasterPoint& p1, const RasterPoint& p2) {
+    const double ox = RoundToNearestEven(p0.x), oy = RoundToNearestEven(p0.y);
+    c.originX = ToFixed(ox);
+    c.originY = ToFixed(oy);
+    const OriginOffset o{ox + 0.5 - p0.x, oy + 0.5 - p0.y};
+    const double z0 = double{p0.z} - p2.z, z1 = double{p1.z} - p2.z;
+    const double perX = plane.PerX(z0, z1), perY = plane.PerY(z0, z1);
+    c.dzdxF = static_cast<float>(perX);
+    c.dzdyF = static_cast<float>(perY);
+    c.dzdx = ToFixed(perX * kDepthOne);
+    c.dzdy = ToFixed(perY * kDepthOne);
+    c.originZ = ToFixed((p0.z + o.fx * perX + o.fy * perY) * kDepthOne);
+    return o;
+}
+
+void SetChannelGradient(RasterContext& c, int32_t channel, double perX, double perY) {
+    c.dcdxF[channel] = static_cast<float>(perX);
+    c.dcdyF[channel] = static_cast<float>(perY);
+    c.dcdx[channel] = ToFixed(perX * kChannelOne);
+    c.dcdy[channel] = ToFixed(perY * kChannelOne);
+}
+
+}  // namespace
+
+GouraudSpanRasterizer::GouraudSpanRasterizer() { byteTable = IdentityByteTable(); }
+
+void GouraudSpanRasterizer::ChooseSpans() {
+    if (chooseHook && chooseHook(this) != 0) return;
+    currentSpan = ChooseGouraudSpan(*this);
+}
+
+void GouraudSpanRasterizer::SetupGradients(const RasterPoint& p0, const RasterPoint& p1, const RasterPoint& p2,
+                                           const RasterColor& c0, const RasterColor& c1, const RasterColor& c2) {
+    const PlaneSolver plane(p0, p1, p2);
+    const OriginOffset o = SetOriginAndDepth(*this, plane, p0, p1, p2);
+    const float a[3][kColorChannels] = {{c0.red, c0.green, c0.blue}, {c1.red, c1.green, c1.blue},
+                                        {c2.red, c2.green, c2.blue}};
+    for (int32_t i = 0; i < kColorChannels; ++i) {
+        const double a0 = double{a[0][i]} - a[2][i], a1 = double{a[1][i]} - a[2][i];
+        const double perX = plane.PerX(a0, a1), perY = plane.PerY(a0, a1);
+        SetChannelGradient(*this, i, perX, perY);
+        originC[i] = ToFixed((a[0][i] + o.fx * perX + o.fy * perY) * kChannelOne);
+    }
+}
+
+void GouraudSpanRasterizer::SetupGradientsPacked(const RasterPoint& p0, const RasterPoint& p1,
+                                                 const RasterPoint& p2, uint32_t c0, uint32_t c1, uint32_t c2) {
+    const PlaneSolver plane(p0, p1, p2);
+    const OriginOffset o = SetOriginAndDepth(*this, plane, p0, p1, p2);
+    const int32_t* clampTable = ChannelClampTable();
+    const float* fraction = SignedFractionTable();
+    for (int32_t i = 0; i < kColorChannels; ++i) {
+        const int32_t k0 = clampTable[Channel(c0, i)], k1 = clampTable[Channel(c1, i)], k2 = clampTable[Channel(c2, i)];
+        const double a0 = fraction[k0 - k2 + kFractionOffset], a1 = fraction[k1 - k2 + kFractionOffset];
+        const double perX = plane.PerX(a0, a1), perY = plane.PerY(a0, a1);
+        SetChannelGradient(*this, i, perX, perY);
+        originC[i] = static_cast<int32_t>(static_cast<uint32_t>(ToFixed((o.fx * perX + o.fy * perY) * kChannelOne)) +
+                                          (static_cast<uint32_t>(k0) << kPackedChannelShift));
+    }
+}
+
+void GouraudSpanRasterizer::DrawPolygonPacked(const RasterPoint* positions, const uint32_t* packed,
+                                              const uint32_t* indices, int32_t n) {
+    if (!packed) return;
+    DrawWithPlanes(positions, indices, n, [&] {
+        SetupGradientsPacked(positions[indices[0]], positions[indices[1]], positions[indices[2]],
+                             packed[indices[0]], packed[indices[1]], packed[indices[2]]);
+    });
+}
+
+void GouraudSpanRasterizer::DrawPolygon(const RasterPoint* positions, const RasterColor* colors,
+                                        const uint32_t* indices, const uint32_t* colorIndices, int32_t n) {
+    if (!colors) return;
+    const uint32_t* ci = colorIndices ? colorIndices : indices;
+    DrawWithPlanes(positions, indices, n, [&] {
+        SetupGradients(positions[indices[0]], positions[indices[1]], positions[indices[2]], colors[ci[0]],
+                       colors[ci[1]], colors[ci[2]]);
+    });
+}
+
+void GouraudSpanRasterizer::DrawPolygonFan(const RasterPoint* positions, const RasterColor* colors,
+                                           const uint32_t* indices, const uint32_t* colorIndices, int32_t n) {
+    if (!positions || !colors || !indices || n < 3) return;
+    for (int32_t k = 2; k < n; ++k) {
+        const uint32_t triangle[3] = {indices[0], indices[k - 1], indices[k]};
+        if (colorIndices) {
+            const uint32_t colorTriangle[3] = {colorIndices[0], colorIndices[k - 1], colorIndices[k]};
+            DrawPolygon(positions, colors, triangle, colorTriangle, 3);
+        } else {
+            DrawPolygon(positions, colors, triangle, nullptr, 3);
+        }
+    }
+}

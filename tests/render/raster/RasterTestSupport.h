@@ -1,0 +1,55 @@
+// Test support of the rasterisers: a target with its depth buffer, and the
+// slow reference evaluator of the span contract.
+//
+// The reference is written from the contract, apart from the spans: for a
+// record and a trapezoid it works out each row's pixels from the edges,
+// evaluates every attribute of every pixel directly from the planes (no
+// stepping), and applies the screen door, the depth rule and the colour
+// write or blend of the span's set and case. It reads the span's axes from
+// its name. The span families of later rasterisers extend it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/port/ImageDescriptor.h"
+#include "render/raster/RasterContext.h"
+
+// A colour buffer of the given depth (rows padded to 4 bytes plus a spare
+// word, top-down or bottom-up) and a depth buffer of the same size.
+struct RasterTarget {
+    int32_t width = 0, height = 0, bits = 32;
+    std::vector<uint8_t> colour;
+    std::vector<int32_t> depth;
+    ImageDescriptor descriptor;
+
+    RasterTarget(int32_t w, int32_t h, int32_t bitsPerPixel, bool topDown = true);
+    RasterTarget(const RasterTarget& other);
+    RasterTarget& operator=(const RasterTarget&) = delete;
+    // The pixel value at (x, y) of the displayed rows.
+    uint32_t Pixel(int32_t x, int32_t y) const;
+    void Fill(uint32_t pixel);
+    void FillDepth(int32_t value);
+};
+
+// The axes of a flat or Gouraud span, read from its name.
+struct ReferenceSpan {
+    bool known = false;
+    bool empty = false;
+    bool gouraud = false;
+    int32_t bits = 32;
+    int32_t set = 0;        // 0 Opaque, 1 Blend, 2 ScreenDoor
+    bool testsDepth = false, writesDepth = false, writesColor = true;
+};
+ReferenceSpan ReferenceSpanNamed(const std::string& name);
+
+struct ReferenceResult {
+    int32_t returned = 0;
+    int32_t edgeXA = 0, edgeXB = 0;  // edgeX[edgeA], edgeX[edgeB] afterwards
+};
+// Draws the trapezoid into colourFirstRow (laid out as the context's target)
+// and depth (rows of the target's width).
+ReferenceResult ReferenceDraw(const RasterContext& context, const ReferenceSpan& span, uint32_t edgeA,
+                              uint32_t edgeB, int32_t firstRow, int32_t endRow, uint8_t* colourFirstRow,
+                              int32_t* depth);
