@@ -123,10 +123,13 @@ private:
             Printf(last ? " %.*s" : "g %.*s", kGroupNameBytes - 1, name);
             last = name;
         }
+        // No group: "g" and a blank. The reader skips a line of one
+        // character, so a lone "g" would leave the polygon in the groups
+        // before it.
         if (last)
             Printf("%s", LineEndAfter(last, kGroupNameBytes - 1));
         else
-            Printf("g\n");
+            Printf("g \n");
         *lastSet = p->groupSet;
     }
 

@@ -65,11 +65,19 @@ MaterialRecord* ReaderMaterial(const KeywordReader* reader) {
     return reader ? static_cast<MaterialRecord*>(reader->currentObject) : nullptr;
 }
 
-// The owner's material of that name, appended with the defaults of a new
-// material (through add) when the list has none; null when it cannot be made.
+// The owner's material that a block names, appended with the defaults of a
+// new material (through add) when the list has none; null when it cannot be
+// made. A block without a name is the owner's material with an empty name
+// when the list holds one (a mesh's "usemtl" line naming nothing makes it,
+// and its block is written so), else "Preview"; it never makes a nameless
+// material.
 template <class Owner>
 MaterialRecord* OwnerMaterial(Owner* owner, const char* name, void (Owner::*add)(GeometryMaterialEntry*)) {
     MaterialRecord* found = nullptr;
+    if (name[0] == '\0') {
+        if (owner->FindMaterial(name, &found)) return found;
+        name = kPreviewMaterialName;
+    }
     if (owner->FindMaterial(name, &found)) return found;
     GeometryMaterialEntry entry;
     CopyToField(entry.name, name);
@@ -199,7 +207,7 @@ void* ReadMaterialBlock(FileStream* stream, KeywordReader* outer, const char*, c
     if (outer) reader->SetName(outer->name);
 
     char materialName[kMaterialNameBytes];
-    CopyToField(materialName, name && name[0] != '\0' ? name : kPreviewMaterialName);
+    CopyToField(materialName, name ? name : "");
 
     auto* owner = outer ? static_cast<SceneObject*>(outer->currentObject) : nullptr;
     MaterialRecord* material = nullptr;

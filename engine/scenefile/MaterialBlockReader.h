@@ -16,7 +16,9 @@ inline constexpr float kPropagatedMaterialVersionLow = 2.0f;
 inline constexpr float kPropagatedMaterialVersionHigh = 3.0f;
 
 // Handler of the named keyword "material": the material of that name (cut
-// to 31 characters; "Preview" for none) of the reader's current object.
+// to 31 characters) of the reader's current object. Without a name (or with
+// an empty one) it is the owner's material with an empty name when there is
+// one, else "Preview".
 // Without a figure or actor as owner the block is read and nothing stored.
 // The material read is marked settled (kMaterialSettled). Returns null.
 void* ReadMaterialBlock(FileStream* stream, KeywordReader* reader, const char* keyword, const char* name,

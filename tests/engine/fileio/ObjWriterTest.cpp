@@ -102,7 +102,7 @@ TEST_F(ObjWriterTest, WritesTheDocumentedText) {
               "g arm hand\n"
               "f 1 2 3\n"
               "s 0\n"
-              "g\n"
+              "g \n"          // no group ("g" alone is a line the reader skips)
               "l 1 2\n"
               "s 32\n"         // mask 1: group 32 (0 would mean no smoothing)
               "g arm\n"
@@ -205,7 +205,7 @@ TEST_F(ObjWriterTest, RoundTripsKeepTheMeshAndReachAFixedPoint) {
          "g body\ns 3\nf 1 2 3\nf 1 2 9\n"
          "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nvn 0 1 0\n"
          "usemtl red\ng body arm\ns 35\nf 1/1/1 2/2/1 3/3/2 4/4/2\n"
-         "s off\ng\nl 1 2 3\np 4\n"
+         "s off\ng\nl 1 2 3\ng \np 4\n"
          "usemtl blue\ns 1\nf 4/4 3/3 2/2\nf 1//2 3//1 4//2\n"},
     };
     for (const char* file : {"cube.obj", "issue-162-smoothing-group.obj", "usemtl-issue-68.obj",

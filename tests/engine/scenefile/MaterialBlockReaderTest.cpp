@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/actors/Actor.h"
@@ -9,6 +10,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/KeywordReader.h"
+#include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/scenefile/ActorSectionReader.h"
 #include "tests/engine/scenefile/MapTestSupport.h"
@@ -70,6 +72,41 @@ TEST_F(MaterialBlockTest, BlockNamesTheMaterialItReadsInto) {
         EXPECT_EQ(ReadFor(ball_, c.name, "{\nNsExponent 8\n}"), "after");
         EXPECT_EQ(read->NsExponent, 8.0f);
         EXPECT_EQ(Count(ball_->materials), before + (c.name && c.name[0] == '\0' ? 0 : 1));
+    }
+}
+
+// An owner (actor or figure) that holds a material with an empty name (a
+// mesh's "usemtl" line naming nothing gives it one) has its block written
+// without a name: such a block reads into that material, "Preview" keeps
+// its values and no material is added.
+TEST_F(MaterialBlockTest, ABlockWithoutANameReadsIntoTheOwnersNamelessMaterial) {
+    Figure* figure = AddFigure(*scene_, "Figure 1");
+    GeometryMaterialEntry nameless, preview;
+    std::strcpy(preview.name, "Preview");
+    ball_->AddMaterial(&nameless);
+    ball_->AddMaterial(&preview);
+    const struct {
+        const char* label;
+        SceneObject* owner;
+        MaterialRecord* nameless;
+        MaterialRecord* preview;
+    } owners[] = {
+        {"actor", ball_, nameless.record, preview.record},
+        {"figure", figure, figure->AddMaterial(""), figure->AddMaterial("Preview")},
+    };
+    for (const auto& o : owners) {
+        ASSERT_TRUE(o.nameless && o.preview);
+        o.preview->NsExponent = 5.0f;
+        for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+            SCOPED_TRACE(std::string(o.label) + (name ? ", empty name" : ", no name"));
+            o.nameless->NsExponent = 30.0f;
+            const int32_t before = Count(o.owner == ball_ ? ball_->materials : figure->materials);
+            EXPECT_EQ(ReadFor(o.owner, name, "{\nNsExponent 7\n}"), "after");
+            EXPECT_EQ(o.nameless->NsExponent, 7.0f);
+            EXPECT_NE(o.nameless->materialFlags & kMaterialSettled, 0u);
+            EXPECT_EQ(o.preview->NsExponent, 5.0f);
+            EXPECT_EQ(Count(o.owner == ball_ ? ball_->materials : figure->materials), before);
+        }
     }
 }
 

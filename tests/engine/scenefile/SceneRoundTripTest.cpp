@@ -4,6 +4,7 @@
 // S1 and S2 are equal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/OpenSceneStream.h"
 #include "engine/fileio/OpenStream.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/names/NamesState.h"
 #include "engine/port/DualPathSpec.h"
@@ -433,6 +435,120 @@ TEST_F(SceneRoundTripTest, AFocalChannelReadBackForcesItsLimits) {
     const size_t again = second.find("\t\tfocal focal\n");
     ASSERT_NE(again, std::string::npos);
     EXPECT_EQ(second.find(limitsOn, again), second.find("\t\t\tforceLimits", again));
+}
+
+// A prop whose inline geometry has a "usemtl" line naming nothing: its
+// mesh holds "Preview" and a material with an empty name, and so does the
+// prop, neither described by a block (both get random colours). A "g"
+// line naming nothing puts the second face in no group.
+constexpr char kNamelessMaterialScene[] =
+    "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+    "actor UNIVERSE\n\t{\n\ton\n\t}\n"
+    "prop quad_1\n\t{\n\tgeomCustom\n\t\t{\n\t\tnumbVerts 4\n\t\tnumbTVerts 4\n\t\tnumbTSets 7\n"
+    "\t\tnumbElems 2\n\t\tnumbSets 7\n"
+    "\t\tv 0 0 0\n\t\tv 1 0 0\n\t\tv 1 1 0\n\t\tv 0 1 0\n"
+    "\t\tvt 0 0\n\t\tvt 1 0\n\t\tvt 1 1\n\t\tvt 0 1\n"
+    "\t\tg top\n\t\tusemtl\n\t\tf 1/1 2/2 3/3 4/4\n\t\tg\n\t\tusemtl Preview\n\t\tf 1/1 3/3 4/4\n\t\t}\n\t}\n"
+    "prop quad_1\n\t{\n\tname quad_1\n\ton\n\tparent UNIVERSE\n\t}\n"
+    "doc\n\t{\n\taddActor UNIVERSE\n\taddActor quad_1\n\trootActor UNIVERSE\n\t}\n}\n";
+
+// The same in a figure: hip's mesh gives the figure a nameless material;
+// thigh, with custom materials, has "Preview" and one of its own.
+constexpr char kNamelessFigureMaterialScene[] =
+    "{\nversion\n{\nnumber 4.2\n}\nactor BODY\n{\n}\n"
+    "actor hip\n{\ngeomCustom\n{\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl\nf 1 2 3\n}\n}\n"
+    "actor thigh\n{\ngeomCustom\n{\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl\nf 1 2 3\n}\n}\n"
+    "actor BODY\n{\n}\nactor hip\n{\n}\nactor thigh\n{\ncustomMaterial 1\n}\n"
+    "figure\n{\nname Runner\nroot BODY\naddChild hip\nBODY\naddChild thigh\nhip\n}\n}\n";
+
+// The colours of a material record, as one comparable list.
+std::vector<float> ColoursOf(const MaterialRecord& m) {
+    std::vector<float> out;
+    for (const float* set : {m.KdColor, m.KaColor, m.KsColor, m.TextureColor, m.ReflectionColor})
+        out.insert(out.end(), set, set + 4);
+    return out;
+}
+
+// A material with an empty name is written as the block "\tmaterial \n" and
+// that block is read back into it: no material is made anew with random
+// colours, and the block's values do not go to "Preview". A scene read
+// (S1), written (W1), read (S2), written (W2), read (S3) and written (W3)
+// keeps the owners' materials with the colours that W1 wrote (to the six
+// digits of "%g"), and the writes are equal from W1 on. Owners: a prop, a
+// figure and a body part with custom materials.
+TEST_F(SceneRoundTripTest, AMaterialWithAnEmptyNameKeepsItsColours) {
+    using Chain = MaterialRecord* (*)(const Scene&);
+    const Chain prop = [](const Scene& s) { return s.FindActorByName("quad_1")->materials; };
+    const Chain figure = [](const Scene& s) { return static_cast<Figure*>(s.figures->GetAt(1))->materials; };
+    const Chain customPart = [](const Scene& s) {
+        const Figure* runner = static_cast<const Figure*>(s.figures->GetAt(1));
+        const auto* thigh = static_cast<const Actor*>(runner->actors->GetAt(3));  // BODY, hip, thigh
+        return std::strncmp(thigh->internalName, "thigh", 5) == 0 ? thigh->materials : nullptr;
+    };
+    const struct {
+        const char* label;
+        const char* text;
+        std::vector<Chain> owners;
+        const char* written;  // a part of W1
+    } cases[] = {
+        {"prop", kNamelessMaterialScene, {prop},
+         "\t\tusemtl \n\t\tg\t\ttop\n\t\tf 1/1 2/2 3/3 4/4\n\t\tusemtl Preview\n\t\tg\n\t\tf 1/1 3/3 4/4\n"},
+        {"figure and custom part", kNamelessFigureMaterialScene, {figure, customPart}, "\t\tusemtl \n\t\tf 1 2 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        NewScene();
+        Put("nameless.pz3", c.text);
+        ASSERT_EQ(ReadAsHost("nameless.pz3"), 0);
+        // Every owner's materials in list order: name and colours.
+        auto materials = [this, &c]() {
+            std::vector<std::pair<std::string, std::vector<float>>> out;
+            for (const Chain chain : c.owners)
+                for (const MaterialRecord* m = chain(*scene_); m; m = m->next) out.emplace_back(m->name, ColoursOf(*m));
+            return out;
+        };
+        // Random colours drawn within one tick of the clock are alike: the
+        // diffuse colours are set apart as a user would, "Preview" to 0.25
+        // 0.5 0.75 1, the nameless material to 0.9 0.1 0.2 1.
+        for (const Chain chain : c.owners) {
+            MaterialRecord* preview = chain(*scene_);
+            ASSERT_TRUE(preview && preview->next && !preview->next->next);
+            ASSERT_STREQ(preview->name, "Preview");
+            ASSERT_STREQ(preview->next->name, "");
+            const float previewKd[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+            const float namelessKd[4] = {0.9f, 0.1f, 0.2f, 1.0f};
+            std::copy(previewKd, previewKd + 4, preview->KdColor);
+            std::copy(namelessKd, namelessKd + 4, preview->next->KdColor);
+        }
+        const auto first = materials();
+        const std::string w1 = Write("w1.pz3");
+        EXPECT_NE(w1.find("\tmaterial Preview\n\t\t{\n\t\tKdColor 0.25 0.5 0.75 1 \n"), std::string::npos);
+        EXPECT_NE(w1.find("\tmaterial \n\t\t{\n\t\tKdColor 0.9 0.1 0.2 1 \n"), std::string::npos);
+        EXPECT_NE(w1.find(c.written), std::string::npos) << w1;
+
+        std::string previous = w1;
+        std::vector<std::pair<std::string, std::vector<float>>> settled;
+        for (const char* name : {"w2.pz3", "w3.pz3"}) {
+            SCOPED_TRACE(name);
+            const std::string from = std::string("Voriz\\") + (name[1] == '2' ? "w1.pz3" : "w2.pz3");
+            NewScene();
+            ASSERT_EQ(ReadAsHost(from), 0);
+            const auto read = materials();
+            ASSERT_EQ(read.size(), first.size());
+            for (size_t i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(read[i].first, first[i].first);
+                for (size_t k = 0; k < read[i].second.size(); ++k)
+                    EXPECT_NEAR(read[i].second[k], first[i].second[k], 1e-6f) << i << " " << k;
+            }
+            if (!settled.empty()) {
+                EXPECT_EQ(read, settled);
+            }
+            settled = read;
+            const std::string written = Write(name);
+            EXPECT_TRUE(SameText(previous, written));
+            previous = written;
+        }
+    }
 }
 
 #ifdef VORIZ_SAMPLE_DATA
