@@ -6,20 +6,20 @@
 
 namespace {
 
-int32_t WidthOf(const PortRect& r) { return r.right - r.left; }
-int32_t HeightOf(const PortRect& r) { return r.bottom - r.top; }
-bool SameSize(const PortRect& a, const PortRect& b) {
-    return WidthOf(a) == WidthOf(b) && HeightOf(a) == HeightOf(b);
+int32_t BlitRectWidth(const PortRect& r) { return r.right - r.left; }
+int32_t BlitRectHeight(const PortRect& r) { return r.bottom - r.top; }
+bool BlitSameSize(const PortRect& a, const PortRect& b) {
+    return BlitRectWidth(a) == BlitRectWidth(b) && BlitRectHeight(a) == BlitRectHeight(b);
 }
 
 // Pixels whose bytes lie next to each other (no plane of wider pixels).
-bool IsPacked(const ImageDescriptor& d) { return d.pixelStep == d.bytesPerPixel * 8; }
+bool IsPackedPixels(const ImageDescriptor& d) { return d.pixelStep == d.bytesPerPixel * 8; }
 
 // Copies rows of bytes (both rectangles of the same size).
 void CopyRows(const ImageDescriptor& destination, const PortRect& d, const ImageDescriptor& source, const PortRect& s,
               int32_t bytesPerPixel) {
-    const size_t bytes = static_cast<size_t>(WidthOf(d)) * static_cast<size_t>(bytesPerPixel);
-    for (int32_t y = 0; y < HeightOf(d); ++y)
+    const size_t bytes = static_cast<size_t>(BlitRectWidth(d)) * static_cast<size_t>(bytesPerPixel);
+    for (int32_t y = 0; y < BlitRectHeight(d); ++y)
         std::memmove(RowAddress(destination, d.top + y) + int64_t{d.left} * bytesPerPixel,
                      RowAddress(source, s.top + y) + int64_t{s.left} * bytesPerPixel, bytes);
 }
@@ -31,10 +31,10 @@ void ForEachPixelPair(const ImageDescriptor& destination, const PortRect& d, con
                       const PortRect& s, Put put) {
     const int32_t dStep = destination.pixelStep / 8;
     const int32_t sStep = source.pixelStep / 8;
-    for (int32_t y = 0; y < HeightOf(d); ++y) {
+    for (int32_t y = 0; y < BlitRectHeight(d); ++y) {
         uint8_t* out = RowAddress(destination, d.top + y) + int64_t{d.left} * dStep;
         const uint8_t* in = RowAddress(source, s.top + y) + int64_t{s.left} * sStep;
-        for (int32_t x = 0; x < WidthOf(d); ++x, out += dStep, in += sStep) put(out, in);
+        for (int32_t x = 0; x < BlitRectWidth(d); ++x, out += dStep, in += sStep) put(out, in);
     }
 }
 
@@ -61,11 +61,11 @@ bool BlitContext::StretchBlit(const ImageDescriptor& destination, const PortRect
     if (!MapRectBetweenFrames(&sourceBounds, &effective, &s, &d)) return false;
     const uint32_t w = Weight();
     if (w == 0) return false;
-    const bool sameSize = SameSize(s, d);
+    const bool sameSize = BlitSameSize(s, d);
     const bool sourceAlpha = useSourceAlpha != 0;
 
-    if (destination.SameDepth(source) && destination.bytesPerPixel == source.bytesPerPixel && IsPacked(source) &&
-        IsPacked(destination) && source.bytesPerPixel > 0 && sameSize && w == kOpaqueWeight && !blendFunction &&
+    if (destination.SameDepth(source) && destination.bytesPerPixel == source.bytesPerPixel && IsPackedPixels(source) &&
+        IsPackedPixels(destination) && source.bytesPerPixel > 0 && sameSize && w == kOpaqueWeight && !blendFunction &&
         !sourceAlpha) {
         CopyRows(destination, d, source, s, source.bytesPerPixel);
         return true;
@@ -122,10 +122,10 @@ bool BlitContext::StretchBlit(const ImageDescriptor& destination, const PortRect
 bool BlitContext::CopyBlend32(const ImageDescriptor& destination, const PortRect& destinationRect,
                               const ImageDescriptor& source, const PortRect& sourceRect, bool useSourceAlpha,
                               uint32_t w, BlendFunction blend) const {
-    const int32_t count = WidthOf(destinationRect);
+    const int32_t count = BlitRectWidth(destinationRect);
     const bool copy = !useSourceAlpha && w == kOpaqueWeight && !blend;
     WithCombiner(w, useSourceAlpha, blend, [&](auto combine) {
-        for (int32_t y = 0; y < HeightOf(destinationRect); ++y) {
+        for (int32_t y = 0; y < BlitRectHeight(destinationRect); ++y) {
             uint8_t* out = RowAddress(destination, destinationRect.top + y) + int64_t{destinationRect.left} * 4;
             const uint8_t* in = RowAddress(source, sourceRect.top + y) + int64_t{sourceRect.left} * 4;
             if (copy) {
@@ -158,7 +158,7 @@ ImageDescriptor SubDescriptor(const ImageDescriptor& image, const PortRect& rect
     PortRect memoryRows = rect;
     image.ToMemoryRows(&memoryRows);
     uint8_t* start = image.pixels + int64_t{memoryRows.top} * image.pitch + int64_t{rect.left} * (image.pixelStep / 8);
-    out.Init(start, image.pitch, WidthOf(rect), HeightOf(rect), image.depth, image.pixelStep, image.bytesPerPixel,
+    out.Init(start, image.pitch, BlitRectWidth(rect), BlitRectHeight(rect), image.depth, image.pixelStep, image.bytesPerPixel,
              image.topDown, image.pixelFormat);
     return out;
 }

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int64_t kOne = 65536;
+constexpr int64_t kStretchOne = 65536;
 
-uint32_t Fraction(int64_t position) { return static_cast<uint32_t>((position >> 8) & 255); }
+uint32_t StretchFraction(int64_t position) { return static_cast<uint32_t>((position >> 8) & 255); }
 
 // Bilinear blend of the pixels at (x0, y0), (x1, y0), (x0, y1), (x1, y1).
-uint32_t Bilinear(const ImageDescriptor& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t fx,
+uint32_t BilinearAt(const ImageDescriptor& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t fx,
                   uint32_t fy) {
     const uint32_t top = LerpPixel(LoadPixel32(source, x0, y0), LoadPixel32(source, x1, y0), fx);
     const uint32_t bottom = LerpPixel(LoadPixel32(source, x0, y1), LoadPixel32(source, x1, y1), fx);
@@ -25,7 +25,7 @@ uint32_t Bilinear(const ImageDescriptor& source, int32_t x0, int32_t x1, int32_t
 }
 
 // The per-channel mean of the pixels first..last of a row.
-uint32_t RowMean(const uint8_t* row, int32_t first, int32_t last) {
+uint32_t StretchRowMean(const uint8_t* row, int32_t first, int32_t last) {
     uint32_t sums[4] = {};
     for (int32_t x = first; x <= last; ++x) {
         const uint32_t p = LoadPixel(row + int64_t{x} * 4);
@@ -70,14 +70,14 @@ bool BlitContext::StretchSmooth32(const ImageDescriptor& destination, const Port
                                              lastDestination.right, sourceRect.left, sourceRect.right - 1);
     const StretchAxis ay = StretchAxis::Make(lastSource.top, lastSource.bottom, lastDestination.top,
                                              lastDestination.bottom, sourceRect.top, sourceRect.bottom - 1);
-    const bool enlarging = ax.step < kOne && ay.step < kOne;
-    const bool averageRows = !enlarging && ax.step >= kOne;
+    const bool enlarging = ax.step < kStretchOne && ay.step < kStretchOne;
+    const bool averageRows = !enlarging && ax.step >= kStretchOne;
     WithCombiner(Weight(), useSourceAlpha, blendFunction, [&](auto combine) {
         for (int32_t y = destinationRect.top; y < destinationRect.bottom; ++y) {
             const int64_t positionY = ay.Position(y);
             const int32_t y0 = ay.Index(positionY >> 16);
             const int32_t y1 = std::min(y0 + 1, ay.last);
-            const uint32_t fy = Fraction(positionY);
+            const uint32_t fy = StretchFraction(positionY);
             const uint8_t* row = RowAddress(source, y0);
             uint8_t* out = RowAddress(destination, y) + int64_t{destinationRect.left} * 4;
             int64_t position = ax.Position(destinationRect.left);
@@ -86,12 +86,12 @@ bool BlitContext::StretchSmooth32(const ImageDescriptor& destination, const Port
                 if (averageRows) {
                     // From ceil(position) to the first pixel whose right edge
                     // reaches position + step.
-                    const int32_t last = ax.Index(((position + ax.step + kOne - 1) >> 16) - 1);
-                    const int32_t first = std::min(ax.Index((position + kOne - 1) >> 16), last);
-                    value = RowMean(row, first, last);
+                    const int32_t last = ax.Index(((position + ax.step + kStretchOne - 1) >> 16) - 1);
+                    const int32_t first = std::min(ax.Index((position + kStretchOne - 1) >> 16), last);
+                    value = StretchRowMean(row, first, last);
                 } else {
                     const int32_t x0 = ax.Index(position >> 16);
-                    value = Bilinear(source, x0, std::min(x0 + 1, ax.last), y0, y1, Fraction(position), fy);
+                    value = BilinearAt(source, x0, std::min(x0 + 1, ax.last), y0, y1, StretchFraction(position), fy);
                 }
                 StorePixel(out, combine(LoadPixel(out), value));
             }
@@ -132,7 +132,7 @@ bool BlitContext::StretchBilinear32(const ImageDescriptor& destination, const Po
         int64_t position = (int64_t{writes.left} - d.left) * stepX;
         for (int32_t x = writes.left; x < writes.right; ++x, out += 4, position += stepX) {
             const auto x0 = static_cast<int32_t>(s.left + (position >> 16));
-            StorePixel(out, Bilinear(source, x0, x0 + 1, y0, y0 + 1, Fraction(position), Fraction(positionY)));
+            StorePixel(out, BilinearAt(source, x0, x0 + 1, y0, y0 + 1, StretchFraction(position), StretchFraction(positionY)));
         }
     }
     return true;

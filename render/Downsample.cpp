@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr uint32_t kLanes = 0x00FF00FFu;
+constexpr uint32_t kDownsampleLanes = 0x00FF00FFu;
 
 // Four pixels' channels averaged two at a time: the lanes are 16 bits
 // apart, so a sum of four bytes (at most 1020) never reaches the next lane.
 uint32_t Mean32(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    const uint32_t redBlue = (((a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes)) >> 2) & kLanes;
+    const uint32_t redBlue = (((a & kDownsampleLanes) + (b & kDownsampleLanes) + (c & kDownsampleLanes) + (d & kDownsampleLanes)) >> 2) & kDownsampleLanes;
     const uint32_t alphaGreen =
-        ((((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes)) >> 2) & kLanes;
+        ((((a >> 8) & kDownsampleLanes) + ((b >> 8) & kDownsampleLanes) + ((c >> 8) & kDownsampleLanes) + ((d >> 8) & kDownsampleLanes)) >> 2) & kDownsampleLanes;
     return redBlue | (alphaGreen << 8);
 }
 

@@ -23,13 +23,13 @@ constexpr float kResponseSharpness = 35.0f;
 constexpr float kResponseSteps = 2048.0f;
 constexpr float kUnitScale = 1024.0f;
 
-// Truncated toward zero; 0 for what no int32 holds.
-int32_t TruncateToInt(float value) {
+}  // namespace
+
+int32_t TruncateTowardZero(float value) {
+    // The largest float below 2^31.
     if (!(std::fabs(value) < 2147483520.0f)) return 0;
     return static_cast<int32_t>(value);
 }
-
-}  // namespace
 
 void ComputeHighlightDirection(float out[3], float x, float y, float z) {
     float w = 1.0f - std::sqrt(x * x + y * y);
@@ -47,7 +47,7 @@ void LightRecord::SetDirection(float x, float y, float z) {
     direction[2] = z;
     float unit[3];
     ComputeHighlightDirection(unit, x, y, z);
-    for (int i = 0; i < 3; ++i) highlight[i] = TruncateToInt(unit[i] * kUnitScale);
+    for (int i = 0; i < 3; ++i) highlight[i] = TruncateTowardZero(unit[i] * kUnitScale);
 }
 
 void LightRecord::BuildLightResponseTable(float a, float b) {

@@ -30,6 +30,9 @@ struct LightRecord {
 };
 static_assert(sizeof(LightRecord) == 2096, "light records are copied whole");
 
+// value truncated toward zero; 0 for what no int32 holds (NaN included).
+int32_t TruncateTowardZero(float value);
+
 // The unit vector (x, y, w) / |(x, y, w)| with w = 1 - sqrt(x^2 + y^2),
 // negated when z < 0.
 void ComputeHighlightDirection(float out[3], float x, float y, float z);

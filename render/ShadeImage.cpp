@@ -16,7 +16,7 @@ constexpr int64_t kSphereZSeed = 1024;
 constexpr int64_t kSphereLengthSeed = 1773;
 constexpr int32_t kHighlightLast = 2047;
 constexpr int32_t kChannelCap = 248;
-constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kShadeOpaque = 0xFF000000u;
 constexpr float kBlurPerAmount = 16.0f;
 
 // The bulge: rows and columns around (127, 127) within radius 126.
@@ -36,12 +36,6 @@ int64_t NewtonRoot(int64_t n, int64_t& seed, int steps) {
     return s;
 }
 
-// Truncated toward zero; 0 for what no int32 holds.
-int32_t TruncateFloat(float value) {
-    if (!(std::fabs(value) < 2147483520.0f)) return 0;
-    return static_cast<int32_t>(value);
-}
-
 uint32_t ShadePixel(const LightTableSet& settings, int64_t nx, int64_t ny, int64_t nz) {
     int64_t diffuse[3] = {};
     int64_t highlight = 0;
@@ -58,7 +52,7 @@ uint32_t ShadePixel(const LightTableSet& settings, int64_t nx, int64_t ny, int64
         for (int c = 0; c < 3; ++c) diffuse[c] += (light.colour[c] * a) >> 20;
         highlight += light.response[h];
     }
-    uint32_t pixel = kOpaque;
+    uint32_t pixel = kShadeOpaque;
     for (int c = 0; c < 3; ++c) {
         const int64_t value = std::min<int64_t>(diffuse[c], settings.colourLimit) + highlight;
         pixel |= static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kChannelCap)) << (16 - 8 * c);
@@ -94,8 +88,8 @@ uint32_t WarpSample(const ImageDescriptor& picture, int32_t x, int32_t y, int64_
 
 void Bulge(const ImageDescriptor& work, const ImageDescriptor& picture, float k) {
     const float p = 3.0f * k + 1.75f;
-    const int32_t a = TruncateFloat(524288.0f / p);
-    const int32_t b = TruncateFloat((0.5f * p - 1.0f / p + 1.0f) / (p * p * 15876.0f) * 524288.0f);
+    const int32_t a = TruncateTowardZero(524288.0f / p);
+    const int32_t b = TruncateTowardZero((0.5f * p - 1.0f / p + 1.0f) / (p * p * 15876.0f) * 524288.0f);
     int64_t q = kWarpFirstQ;
     int64_t rootSeed = kWarpRootSeed;
     for (int32_t i = 1; i <= kWarpCentre; ++i) {
@@ -153,7 +147,7 @@ void TrimToCircle(const LightTableSet& settings, const ImageDescriptor& image) {
 
 uint32_t ScreenBlend(uint32_t s, uint32_t d) {
     if ((s & 0x00FFFFFFu) == 0) return d;
-    uint32_t out = s & kOpaque;
+    uint32_t out = s & kShadeOpaque;
     for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t sc = (s >> shift) & 0xFF;
         const uint32_t dc = (d >> shift) & 0xFF;
