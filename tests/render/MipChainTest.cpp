@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
@@ -121,6 +122,42 @@ TEST_F(MipChainTest, RefusedBlockLeavesTheChainInvalidAtLevelZero) {
     EXPECT_EQ(chain.currentLevel, 0);
     EXPECT_EQ(chain.currentDescriptor, &chain.topDescriptor);
     EXPECT_FALSE(chain.Update(nullptr));
+}
+
+// Port blocks from malloc until a budget of allocations runs out.
+int gAllowedBlocks = 0;
+
+// Whatever allocation is refused first, the chain is valid with every level
+// or invalid with level 0 current; nothing leaks (AddressSanitizer).
+TEST_F(MipChainTest, FailedLevelAtAnyPointLeavesLevelZero) {
+    TestImage texture(16, 16, 32);
+    PortMemoryFunctions budget;
+    budget.NewPointer = [](int32_t bytes, uint8_t clear) -> void* {
+        if (gAllowedBlocks-- <= 0) return nullptr;
+        return clear ? std::calloc(1, size_t(bytes)) : std::malloc(size_t(bytes));
+    };
+    budget.DisposePointer = [](void* block) { std::free(block); };
+    budget.PointerSize = [](void*) -> int32_t { return 0; };
+    budget.enabled = 1;
+    ASSERT_TRUE(SetPortAllocator(&budget));
+    bool sawInvalid = false, sawValid = false;
+    for (int allowed = 0; allowed < 40 && !sawValid; ++allowed) {
+        gAllowedBlocks = allowed;
+        MipChain chain(&texture.d);
+        chain.SelectLevel(2);
+        if (chain.valid) {
+            sawValid = true;
+            EXPECT_EQ(chain.LevelCount(), 3u);
+            EXPECT_EQ(chain.currentLevel, 2);
+        } else {
+            sawInvalid = true;
+            EXPECT_EQ(chain.currentLevel, 0) << allowed;
+            EXPECT_EQ(chain.currentDescriptor, &chain.topDescriptor) << allowed;
+        }
+    }
+    PortContextUnregister();
+    EXPECT_TRUE(sawInvalid);
+    EXPECT_TRUE(sawValid);
 }
 
 }  // namespace
