@@ -20,9 +20,9 @@ uint32_t Mean32(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 }
 
 // 5-5-5: red bits 10-14, green 5-9, blue 0-4.
-uint16_t Mean555(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+uint16_t Mean555(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     uint32_t out = 0;
-    for (int shift = 0; shift <= 10; shift += 5) {
+    for (uint32_t shift = 0; shift <= 10; shift += 5) {
         const uint32_t sum = ((a >> shift) & 31u) + ((b >> shift) & 31u) + ((c >> shift) & 31u) + ((d >> shift) & 31u);
         out |= (sum >> 2) << shift;
     }
