@@ -38,16 +38,25 @@ uint32_t StretchRowMean(const uint8_t* row, int32_t first, int32_t last) {
     return (sums[0] / count) | ((sums[1] / count) << 8) | ((sums[2] / count) << 16) | ((sums[3] / count) << 24);
 }
 
+// The two axes from the last (unclipped) rectangles, reads kept within the
+// clipped source rectangle; false when a rectangle is empty.
+bool StretchAxes(const PortRect& lastSource, const PortRect& lastDestination, const PortRect& sourceRect,
+                 StretchAxis* ax, StretchAxis* ay) {
+    if (lastSource.IsEmpty() || lastDestination.IsEmpty() || sourceRect.IsEmpty()) return false;
+    *ax = StretchAxis::Make(lastSource.left, lastSource.right, lastDestination.left, lastDestination.right,
+                            sourceRect.left, sourceRect.right - 1);
+    *ay = StretchAxis::Make(lastSource.top, lastSource.bottom, lastDestination.top, lastDestination.bottom,
+                            sourceRect.top, sourceRect.bottom - 1);
+    return true;
+}
+
 }  // namespace
 
 bool BlitContext::StretchNearest32(const ImageDescriptor& destination, const PortRect& destinationRect,
                                    const ImageDescriptor& source, const PortRect& sourceRect,
                                    bool useSourceAlpha) const {
-    if (!Is32(source) || lastSource.IsEmpty() || lastDestination.IsEmpty() || sourceRect.IsEmpty()) return false;
-    const StretchAxis ax = StretchAxis::Make(lastSource.left, lastSource.right, lastDestination.left,
-                                             lastDestination.right, sourceRect.left, sourceRect.right - 1);
-    const StretchAxis ay = StretchAxis::Make(lastSource.top, lastSource.bottom, lastDestination.top,
-                                             lastDestination.bottom, sourceRect.top, sourceRect.bottom - 1);
+    StretchAxis ax, ay;
+    if (!Is32(source) || !StretchAxes(lastSource, lastDestination, sourceRect, &ax, &ay)) return false;
     WithCombiner(Weight(), useSourceAlpha, blendFunction, [&](auto combine) {
         for (int32_t y = destinationRect.top; y < destinationRect.bottom; ++y) {
             const uint8_t* in = RowAddress(source, ay.Index(ay.Position(y) >> 16));
@@ -65,11 +74,8 @@ bool BlitContext::StretchNearest32(const ImageDescriptor& destination, const Por
 bool BlitContext::StretchSmooth32(const ImageDescriptor& destination, const PortRect& destinationRect,
                                   const ImageDescriptor& source, const PortRect& sourceRect,
                                   bool useSourceAlpha) const {
-    if (!Is32(source) || lastSource.IsEmpty() || lastDestination.IsEmpty() || sourceRect.IsEmpty()) return false;
-    const StretchAxis ax = StretchAxis::Make(lastSource.left, lastSource.right, lastDestination.left,
-                                             lastDestination.right, sourceRect.left, sourceRect.right - 1);
-    const StretchAxis ay = StretchAxis::Make(lastSource.top, lastSource.bottom, lastDestination.top,
-                                             lastDestination.bottom, sourceRect.top, sourceRect.bottom - 1);
+    StretchAxis ax, ay;
+    if (!Is32(source) || !StretchAxes(lastSource, lastDestination, sourceRect, &ax, &ay)) return false;
     const bool enlarging = ax.step < kStretchOne && ay.step < kStretchOne;
     const bool averageRows = !enlarging && ax.step >= kStretchOne;
     WithCombiner(Weight(), useSourceAlpha, blendFunction, [&](auto combine) {

@@ -165,18 +165,13 @@ TEST_F(BlurFilterTest, SmallWorkRecordOnALargeImage) {
 }
 
 TEST_F(BlurFilterTest, RefusedPortBlocks) {
-    PortMemoryFunctions refusing;
-    refusing.NewPointer = [](int32_t, uint8_t) -> void* { return nullptr; };
-    refusing.DisposePointer = [](void*) {};
-    refusing.PointerSize = [](void*) -> int32_t { return 0; };
-    refusing.enabled = 1;
-    ASSERT_TRUE(SetPortAllocator(&refusing));
+    const RefusingPortBlocks refusing;
+    ASSERT_TRUE(refusing.Installed());
     BlurWork work;
     EXPECT_FALSE(work.Init(2.0f, 8, 8));
     EXPECT_EQ(work.valid, 0);
     TestImage image(4, 4, 8);
     EXPECT_FALSE(Blur8(image.d, nullptr, 2.0f, nullptr)) << "no buffer";
-    PortContextUnregister();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/port/ImageDescriptor.h"
+#include "engine/port/PortContext.h"
+#include "engine/port/PortMemory.h"
 
 struct TestImage {
     std::vector<uint8_t> memory;
@@ -57,3 +59,26 @@ inline uint32_t PatternPixel(int32_t x, int32_t y) {
     return (uint32_t(x * 7 + y * 3 + 1) & 0xFF) << 24 | (uint32_t(x * 11 + 5) & 0xFF) << 16 |
            (uint32_t(y * 13 + 9) & 0xFF) << 8 | (uint32_t(x * y + 17) & 0xFF);
 }
+
+// Port blocks are refused while it lives; blocks made before keep their own
+// allocator, so nothing may be freed through it.
+class RefusingPortBlocks {
+public:
+    RefusingPortBlocks() {
+        PortMemoryFunctions table;
+        table.NewPointer = [](int32_t, uint8_t) -> void* { return nullptr; };
+        table.DisposePointer = [](void*) {};
+        table.PointerSize = [](void*) -> int32_t { return 0; };
+        table.enabled = 1;
+        installed_ = SetPortAllocator(&table);
+    }
+    RefusingPortBlocks(const RefusingPortBlocks&) = delete;
+    RefusingPortBlocks& operator=(const RefusingPortBlocks&) = delete;
+    ~RefusingPortBlocks() {
+        if (installed_) PortContextUnregister();
+    }
+    bool Installed() const { return installed_; }
+
+private:
+    bool installed_ = false;
+};

@@ -109,14 +109,12 @@ TEST_F(MipChainTest, ReleaseAndOwnership) {
 
 TEST_F(MipChainTest, RefusedBlockLeavesTheChainInvalidAtLevelZero) {
     TestImage texture(64, 64, 32);
-    PortMemoryFunctions refusing;
-    refusing.NewPointer = [](int32_t, uint8_t) -> void* { return nullptr; };
-    refusing.DisposePointer = [](void*) {};
-    refusing.PointerSize = [](void*) -> int32_t { return 0; };
-    refusing.enabled = 1;
-    ASSERT_TRUE(SetPortAllocator(&refusing));
-    MipChain chain(&texture.d);
-    PortContextUnregister();
+    MipChain chain;
+    {
+        const RefusingPortBlocks refusing;
+        ASSERT_TRUE(refusing.Installed());
+        chain.Build(texture.d);
+    }
     EXPECT_FALSE(chain.valid);
     chain.SelectLevel(2);
     EXPECT_EQ(chain.currentLevel, 0);
