@@ -1,5 +1,19 @@
 #include "engine/port/ImageDescriptor.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "engine/port/PortMemory.h"
+
+namespace {
+
+int32_t ClampTo32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
 void ImageDescriptor::Init(uint8_t* pixelMemory, int32_t rowPitch, int32_t pixelsPerRow, int32_t rows, int32_t bits,
                            int32_t step, int32_t bytes, int32_t isTopDown, int32_t format) {
     pixels = pixelMemory;
@@ -48,6 +62,26 @@ bool ImageDescriptor::ToMemoryRows(PortRect* rect) const {
         const int64_t top = rect->top;
         rect->top = static_cast<int32_t>(int64_t{height} - rect->bottom);
         rect->bottom = static_cast<int32_t>(int64_t{height} - top);
+    }
+    return true;
+}
+
+bool ImageDescriptor::ScrollRect(const PortRect* rect, int32_t dx, int32_t dy) const {
+    if (!valid || !pixels || width < 1 || height < 1 || depth < 8 || depth % 8 != 0) return false;
+    const PortRect bounds = GetBounds();
+    PortRect source = rect ? *rect : bounds;
+    PortRect destination{ClampTo32(int64_t{source.left} + dx), ClampTo32(int64_t{source.top} + dy),
+                         ClampTo32(int64_t{source.right} + dx), ClampTo32(int64_t{source.bottom} + dy)};
+    if (!MapRectBetweenFrames(&bounds, &bounds, &source, &destination)) return false;
+    const int64_t bytes = int64_t{destination.right - destination.left} * (depth / 8);
+    const int32_t rows = destination.bottom - destination.top;
+    if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max() || rows <= 0) return true;
+    // Moving down, the rows below are read first; otherwise the rows above.
+    const bool upwards = destination.bottom > source.bottom;
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t row = upwards ? rows - 1 - i : i;
+        PortMoveBytes(PixelAddress(destination.left, destination.top + row),
+                      PixelAddress(source.left, source.top + row), static_cast<int32_t>(bytes));
     }
     return true;
 }

@@ -51,6 +51,13 @@ struct ImageDescriptor {
     // Turns a rectangle of displayed rows into one of memory rows (top and
     // bottom exchanged and mirrored for a bottom-up image); false for null.
     bool ToMemoryRows(PortRect* rect) const;
+    // Moves the pixels of rect (null: the whole image) by (dx, dy) within the
+    // image. Both the source and the moved rectangle are clipped to the
+    // image, each cut carried over to the other; rows are moved in the order
+    // that reads every row before it is overwritten. False for an invalid
+    // descriptor, a depth that is not a whole number of bytes, or when
+    // nothing is left to move.
+    bool ScrollRect(const PortRect* rect, int32_t dx, int32_t dy) const;
     // Address of the pixel at column x of displayed row y (not checked).
     uint8_t* PixelAddress(int32_t x, int32_t y) const {
         return firstRow + int64_t{y} * rowStep + int64_t{x} * bytesPerPixel;

@@ -162,6 +162,13 @@ bool PortRect::GetCorners(const PortRect* rect, PortPoint* topLeft, PortPoint* b
     return true;
 }
 
+bool PortRect::IntersectRects(const PortRect* a, const PortRect* b, PortRect* out) {
+    if (!a || !b) return false;
+    if (!out) return !(a->left >= b->right || b->left >= a->right || a->top >= b->bottom || b->top >= a->bottom);
+    *out = Intersect(*a, *b);
+    return !out->IsEmpty();
+}
+
 void PortRect::Normalize() {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);

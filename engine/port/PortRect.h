@@ -54,6 +54,11 @@ struct PortRect {
     static bool GetCorners(const PortRect* rect, PortPoint* topLeft, PortPoint* bottomRight);
     // Swaps crossed coordinates so that left <= right and top <= bottom.
     void Normalize();
+    // Without out: whether a and b overlap (false when one lies wholly to one
+    // side of the other; an empty a inside b counts as overlapping). With
+    // out: stores {max left, max top, min right, min bottom} and answers
+    // whether that is not empty. False for a null a or b (out untouched).
+    static bool IntersectRects(const PortRect* a, const PortRect* b, PortRect* out);
 };
 
 inline constexpr int32_t kPortSubtractRectPieces = 4;

@@ -54,6 +54,38 @@ TEST(PortRect, MapRectBetweenFramesClipsBothSides) {
     EXPECT_FALSE(MapRectBetweenFrames(nullptr, &big, &r, &r));
 }
 
+TEST(PortRect, IntersectRectsTestsOverlapOrStoresTheCommonPart) {
+    struct Case {
+        const char* label;
+        PortRect a, b;
+        bool overlap;    // without an output
+        bool nonEmpty;   // with one
+        PortRect common;
+    };
+    const Case cases[] = {
+        {"overlapping", {0, 0, 10, 10}, {5, 2, 20, 8}, true, true, {5, 2, 10, 8}},
+        {"b inside a", {0, 0, 10, 10}, {3, 3, 4, 4}, true, true, {3, 3, 4, 4}},
+        {"touching edges do not overlap", {0, 0, 10, 10}, {10, 0, 20, 10}, false, false, {10, 0, 10, 10}},
+        {"b above a", {0, 5, 10, 10}, {0, 0, 10, 5}, false, false, {0, 5, 10, 5}},
+        {"apart", {0, 0, 2, 2}, {5, 5, 9, 9}, false, false, {5, 5, 2, 2}},
+        // The overlap test only compares opposite edges: an empty a inside b passes it.
+        {"empty a inside b", {5, 5, 5, 5}, {0, 0, 10, 10}, true, false, {5, 5, 5, 5}},
+        {"extreme coordinates", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {-1, -1, 1, 1}, true, true,
+         {-1, -1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortRect::IntersectRects(&c.a, &c.b, nullptr), c.overlap) << c.label;
+        PortRect out{};
+        EXPECT_EQ(PortRect::IntersectRects(&c.a, &c.b, &out), c.nonEmpty) << c.label;
+        EXPECT_EQ(out, c.common) << c.label << ": " << Text(out);
+    }
+    const PortRect a{0, 0, 1, 1};
+    PortRect out{7, 7, 7, 7};
+    EXPECT_FALSE(PortRect::IntersectRects(&a, nullptr, &out));
+    EXPECT_FALSE(PortRect::IntersectRects(nullptr, &a, &out));
+    EXPECT_EQ(out, (PortRect{7, 7, 7, 7})) << "untouched";
+}
+
 TEST(PortRect, SubtractGivesThePiecesOutside) {
     struct Case {
         const char* label;
