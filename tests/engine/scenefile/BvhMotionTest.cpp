@@ -206,6 +206,8 @@ TEST_F(BvhMotionTest, InlineTextsTable) {
          "\tEnd Site\r\n\t{\r\n\t\tOFFSET 0\t1 0\r\n\t}\r\n}\r\nMOTION\r\nFrames:\t1\r\nFrame Time: 1\r\n7\t8\r\n",
          kBvhReadOk, {}, hips + " | 1: [7 8]"},
         {"no Frame Time line", head + "Frames: 2\n1 2\n3 4\n", kBvhReadOk, {}, hips + " | 2: [1 2] [3 4]"},
+        {"last line without its line end", head + "Frames: 2\nFrame Time: 1\n1 2\n3 4", kBvhReadOk, {},
+         hips + " | 2: [1 2] [3 4]"},
         // A word without a number reads 0 and is reported once a file; the
         // words after it are read.
         {"frame lines too short or with words that are no number",
