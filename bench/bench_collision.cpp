@@ -24,6 +24,7 @@
 // against filling it, both O(n).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
