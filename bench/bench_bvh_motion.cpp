@@ -12,7 +12,14 @@
 // body parts (ApplyBvhMotion: mapping, the transform passes and keying every
 // driven part at every frame), in seconds per frame, against the figure's
 // own transform update at the same 1,000 frames in the same run.
+//
+// A chain of nested joints (a rope or tail) of 100 and of 10,000 joints,
+// each with three rotation channels and 10 frames: the read, and one frame
+// of both transform passes (every other joint mapped), in seconds per
+// joint. The 100-joint rows are the reference: every pass is linear in the
+// joints, so the 10,000-joint rows must stay within 2x of them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +132,83 @@ void BM_Bvh_TransformPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int kChainFrames = 10;
+
+// A read of the 10,000-joint chain frees some 10 MB when its motion goes.
+// With glibc's defaults the heap hands those pages back to the system after
+// every iteration and faults them in again in the next (and moves the frame
+// arrays between the heap and mappings as its mmap threshold adapts), which
+// more than doubles the time of that row alone; the 100-joint row reuses its
+// pages. Keeping freed pages makes both rows measure the reader, as one
+// import (which faults in its pages once either way) sees it.
+void KeepFreedPages() {
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    (void)kept;
+}
+
+// ROOT J0 down to J<joints - 1>, each the child of the one before.
+std::string Chain(int joints) {
+    std::string text = "HIERARCHY\n";
+    for (int i = 0; i < joints; ++i)
+        text += (i ? "JOINT J" : "ROOT J") + std::to_string(i) +
+                "\n{\nOFFSET 0 1 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n";
+    text += "End Site\n{\nOFFSET 0 1 0\n}\n";
+    for (int i = 0; i < joints; ++i) text += "}\n";
+    text += "MOTION\nFrames: " + std::to_string(kChainFrames) + "\nFrame Time: 0.04\n";
+    for (int f = 0; f < kChainFrames; ++f) {
+        for (int i = 0; i < 3 * joints; ++i) text += std::to_string((i + f) % 7) + ".5 ";
+        text += "\n";
+    }
+    return text;
+}
+
+const BenchFile& ChainFile(int joints) {
+    static BenchTextFiles files("voriz-bench-bvh-chain-");
+    const std::string name = "chain" + std::to_string(joints);
+    return files.Get(name, name + ".bvh", "", [joints] { return Chain(joints); });
+}
+
+void SecondsPerJoint(benchmark::State& state, int joints) {
+    state.counters["s/joint"] = benchmark::Counter(static_cast<double>(state.iterations()) * joints,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Bvh_ChainRead(benchmark::State& state) {
+    KeepFreedPages();
+    const auto joints = static_cast<int>(state.range(0));
+    const BenchFile& file = ChainFile(joints);
+    for (auto _ : state) {
+        std::unique_ptr<FileStream> stream(OpenStream(file.winPlain.c_str(), kStreamRead, 0));
+        BvhMotion motion;
+        if (motion.Read(stream.get()) != kBvhReadOk || motion.frameCount != kChainFrames)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(motion.lastJoint);
+    }
+    SecondsPerJoint(state, joints);
+}
+
+void BM_Bvh_ChainTransforms(benchmark::State& state) {
+    const auto joints = static_cast<int>(state.range(0));
+    BvhMotion motion;
+    std::unique_ptr<FileStream> stream(OpenStream(ChainFile(joints).winPlain.c_str(), kStreamRead, 0));
+    if (motion.Read(stream.get()) != kBvhReadOk) state.SkipWithError("read failed");
+    int i = 0;
+    for (BvhJoint* j = motion.firstJoint; j; j = j->next, ++i)
+        if (i % 2 == 0) j->mappedActor = reinterpret_cast<Actor*>(&motion);  // never looked at
+    int32_t frame = 0;
+    for (auto _ : state) {
+        motion.SetFrame(frame++ % kChainFrames + 1);
+        motion.ComputeJointTransforms();
+        motion.ComputeRelativeTransforms();
+        benchmark::DoNotOptimize(motion.lastJoint->relativeTransform.m[0]);
+    }
+    SecondsPerJoint(state, joints);
+}
+
 constexpr int32_t kApplyFrames = 1000;
 
 // A figure of the standard parts, y up, each part one step from its parent
@@ -216,5 +300,7 @@ void BM_Figure_TransformUpdate(benchmark::State& state) {
 BENCHMARK(BM_Bvh_Read)->Arg(0)->Arg(1)->ArgName("gzip")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stream_RawLines)->Arg(0)->Arg(1)->ArgName("gzip")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bvh_TransformPass);
+BENCHMARK(BM_Bvh_ChainRead)->Arg(100)->Arg(10000)->ArgName("joints")->UseRealTime();
+BENCHMARK(BM_Bvh_ChainTransforms)->Arg(100)->Arg(10000)->ArgName("joints");
 BENCHMARK(BM_Bvh_ApplyToFigure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Figure_TransformUpdate)->Unit(benchmark::kMillisecond);

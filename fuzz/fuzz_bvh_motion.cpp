@@ -4,15 +4,18 @@
 // other joint mapped so that the relative pass folds chains. The axis mode
 // is bit 0 of the first byte.
 // Invariants checked: the status is one the reader gives; joints link both
-// ways and lie in file order under their parents, nest at most kBvhMaxDepth
-// deep, have a name of at most kBvhNameChars characters and channels whose
-// columns run in list order; the current frame stays within the frames read;
+// ways and lie in file order under their parents, have a name of at most
+// kBvhNameChars characters and channels whose columns run in list order;
+// every frame value read is finite; the current frame stays within the
+// frames read;
 // and the compressed file gives the same joints, frames and status
 // (bytes that are a gzip file already are only read once).
 #include <cstdint>
 #include <cstring>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "engine/fileio/OpenStream.h"
 #include "engine/scenefile/BvhMotion.h"
@@ -34,7 +37,6 @@ bool KnownStatus(int32_t status) {
         case kBvhReadOk:
         case kBvhReadLineTooLong:
         case kBvhReadNoName:
-        case kBvhReadTooDeep:
         case kBvhReadBadFrameCount:
         case kBvhReadTruncated:
         case kBvhReadStreamError:  // bytes that are themselves a broken gzip file
@@ -53,17 +55,13 @@ int32_t ReadFile(const char* path, BvhMotion& motion) {
 void CheckJoints(const BvhMotion& motion) {
     int32_t column = 0;
     const BvhJoint* previous = nullptr;
+    std::unordered_set<const BvhJoint*> earlier;
     for (const BvhJoint* j = motion.firstJoint; j; j = j->next) {
         FUZZ_CHECK(j->previous == previous);
         FUZZ_CHECK(j->name != nullptr && std::strlen(j->name) <= static_cast<size_t>(kBvhNameChars));
-        FUZZ_CHECK(j->depth >= 1 && j->depth <= kBvhMaxDepth);
-        FUZZ_CHECK(j->parent ? j->depth == j->parent->depth + 1 : j->depth == 1);
-        if (j->parent) {
-            // The parent stands earlier in the list.
-            const BvhJoint* p = j->previous;
-            while (p && p != j->parent) p = p->previous;
-            FUZZ_CHECK(p == j->parent);
-        }
+        // The parent stands earlier in the list.
+        FUZZ_CHECK(!j->parent || earlier.count(j->parent) == 1);
+        earlier.insert(j);
         for (int32_t i = 0; i < j->channelCount; ++i) {
             FUZZ_CHECK(j->Channel(i).column == column++);
             FUZZ_CHECK(j->Channel(i).kind >= kBvhXposition && j->Channel(i).kind <= kBvhUnknown);
@@ -73,6 +71,8 @@ void CheckJoints(const BvhMotion& motion) {
     FUZZ_CHECK(previous == motion.lastJoint);
     FUZZ_CHECK(column == motion.channelTotal);
     FUZZ_CHECK(motion.frameCount >= 0);
+    for (int32_t f = 0; f < motion.frameCount && f < kFramesStepped; ++f)
+        for (int32_t c = 0; c < motion.channelTotal && c < 256; ++c) FUZZ_CHECK(std::isfinite(motion.FrameValue(f, c)));
 }
 
 bool SameMotion(const BvhMotion& a, const BvhMotion& b) {

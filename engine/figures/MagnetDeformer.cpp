@@ -79,7 +79,7 @@ bool BaseProp::SetDeformerProp(SceneObject* object) {
 }
 
 void BaseProp::LoadGeometry() {
-    LoadStockPropGeometry(this, kBaseGeometryPath);
+    LoadStockPropGeometry(this, kBaseGeometryPath, StockSource::kAlways);
     SetEndPoint(kBaseEndPoint);
     ColourMaterials(this, kBaseColours);
 }
@@ -122,7 +122,7 @@ void MagnetDeformerProp::InitMagnet() {
 }
 
 void MagnetDeformerProp::LoadGeometry() {
-    LoadStockPropGeometry(this, kMagnetGeometryPath);
+    LoadStockPropGeometry(this, kMagnetGeometryPath, StockSource::kAlways);
     SetEndPoint(kMagnetEndPoint);
     ColourMaterials(this, kMagnetColours);
 }

@@ -17,18 +17,21 @@ void FreePropMesh(Actor* prop) {
     prop->geometry = nullptr;
 }
 
-bool LoadStockPropGeometry(Actor* prop, const char* path) {
+bool LoadStockPropGeometry(Actor* prop, const char* path, StockSource record) {
     if (!prop) return false;
     FreePropMesh(prop);
-    if (const StockGeometryLoader loader = GetStockPropGeometryState().loader)
-        return loader(prop, path) && prop->geometry != nullptr;
     // The engine's current folder is the Voriz folder.
     int16_t volume = 0;
     int32_t folder = 0;
     GetEngineCurrentFolder(&volume, &folder);
-    LoadActorGeometryResource(prop, path, volume, folder, kStockGeometryResource);
-    prop->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
-    return prop->geometry != nullptr;
+    if (const StockGeometryLoader loader = GetStockPropGeometryState().loader)
+        loader(prop, path);
+    else
+        LoadActorGeometryResource(prop, path, volume, folder, kStockGeometryResource);
+    const bool loaded = prop->geometry != nullptr;
+    if (loaded || record == StockSource::kAlways)
+        prop->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
+    return loaded;
 }
 
 void CopyMeshToTrackingBox(Actor* prop) {

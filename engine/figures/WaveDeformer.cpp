@@ -248,7 +248,7 @@ void WaveDeformerProp::FitToParent() {
 }
 
 void WaveDeformerProp::LoadGeometry() {
-    if (!LoadStockPropGeometry(this, kWaveGeometryPath)) return;
+    if (!LoadStockPropGeometry(this, kWaveGeometryPath, StockSource::kWithMesh)) return;
     SetEndPoint(kWaveEndPoint);
     for (const WaveColours& row : kWaveColours) {
         MaterialRecord* record = nullptr;

@@ -232,7 +232,7 @@ void SphereZoneProp::InitDefaults() {
 }
 
 void SphereZoneProp::BuildSphere() {
-    if (!LoadStockPropGeometry(this, kZoneBallGeometryPath)) return;
+    if (!LoadStockPropGeometry(this, kZoneBallGeometryPath, StockSource::kWithMesh)) return;
     Matrix4 lift;
     Matrix4 scale;
     Matrix4 m;
@@ -285,6 +285,6 @@ void Spheres2ZoneProp::InitDefaults() {
 }
 
 void Spheres2ZoneProp::BuildSphere() {
-    if (!LoadStockPropGeometry(this, kZoneBallGeometryPath)) return;
+    if (!LoadStockPropGeometry(this, kZoneBallGeometryPath, StockSource::kWithMesh)) return;
     SetEndPoint(kSpheres2EndPoint);
 }

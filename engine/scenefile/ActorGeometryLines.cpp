@@ -190,12 +190,11 @@ void* ReadObjFileGeomLine(FileStream* stream, KeywordReader* reader, const char*
     if (!FitsSourcePath(path)) return nullptr;
     char windows[kGeometryPathBytes];
     if (!WindowsPathIn(path, static_cast<int16_t>(volume), folder, windows, sizeof windows)) return nullptr;
+    // A file that cannot be read (a drive unplugged) leaves the actor
+    // without a mesh, but its source still names the file, so that a scene
+    // written meanwhile keeps the reference.
     Geometry* mesh = LoadObjGeometry(windows);
-    if (!mesh) {
-        // The actor keeps its mesh and recorded source.
-        ReportPath(path);
-        return nullptr;
-    }
+    if (!mesh) ReportPath(path);
     actor->SetGeometry(mesh, nullptr, true);
     actor->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
     return nullptr;

@@ -1,5 +1,6 @@
 #include "engine/scenefile/BvhMotion.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -28,6 +29,15 @@ struct BvhWord {
     bool Is(const char* text) const {
         const size_t n = std::strlen(text);
         return static_cast<size_t>(end - begin) == n && std::memcmp(begin, text, n) == 0;
+    }
+    // Is, with ASCII letters of either case alike.
+    bool IsInAnyCase(const char* text) const {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        const size_t n = std::strlen(text);
+        if (static_cast<size_t>(end - begin) != n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (lower(begin[i]) != lower(text[i])) return false;
+        return true;
     }
 };
 
@@ -59,6 +69,20 @@ bool BvhNumber(const BvhWord& word, float& value) {
     if (ParseDouble(word.begin, word.end, parsed, syntax) != word.end) return false;
     value = static_cast<float>(parsed);
     return std::isfinite(value);
+}
+
+// A frame value as atof reads it in the "C" locale: the number at the
+// start of the word ("1.5abc" is 1.5), 0 when there is none. False, with
+// the value 0, when the word gives no number or one that is not finite as
+// a float (a rotation of infinity would poison every transform below it).
+bool BvhFrameValue(const BvhWord& word, float& value) {
+    double parsed = 0.0;
+    NumberSyntax syntax;
+    syntax.skipBlanks = false;
+    value = 0.0f;
+    if (!ParseDouble(word.begin, word.end, parsed, syntax) || !(std::fabs(parsed) <= double{FLT_MAX})) return false;
+    value = static_cast<float>(parsed);
+    return true;
 }
 
 // Up to three numbers from words; the first word that is not a finite
@@ -127,7 +151,8 @@ public:
     }
 
 private:
-    // Where an End Site stands: what its next line may be.
+    // Where an End Site stands: the part of its block that comes next (the
+    // brace, the offset line, the closing brace).
     enum class EndSite { kNone, kBrace, kOffset, kClose };
 
     // Reads the next line whole: 1, 0 at the end of the input, or an error
@@ -167,7 +192,10 @@ private:
         BvhWords words(begin_, end_);
         BvhWord first;
         if (!words.Next(first)) return kBvhReadOk;
-        if (endSite_ != EndSite::kNone && ContinueEndSite(first, words)) return kBvhReadOk;
+        if (endSite_ != EndSite::kNone) {
+            EndSiteLine(first, words);
+            return kBvhReadOk;
+        }
         if (first.Is("ROOT") || first.Is("JOINT")) return Joint(words);
         if (first.Is("}")) {
             if (parent_) parent_ = parent_->parent;
@@ -201,8 +229,6 @@ private:
             trim();
         }
         if (end == name) return kBvhReadNoName;
-        const int32_t depth = parent_ ? parent_->depth + 1 : 1;
-        if (depth > kBvhMaxDepth) return kBvhReadTooDeep;
         BvhJoint* joint = motion_.NewJoint();
         if (joint && !motion_.SetJointName(joint, name, static_cast<int32_t>(end - name))) {
             motion_.DropLastJoint();
@@ -212,7 +238,6 @@ private:
             BvhReport(kBvhMessageNoJointMemory);
             return kBvhReadNoMemory;
         }
-        joint->depth = depth;
         joint->parent = parent_;
         if (parent_) {
             // Until its OFFSET line the joint stands at its parent's position.
@@ -268,44 +293,69 @@ private:
         if (probe.Next(word) && word.Is("Site")) words = probe;
         endSite_ = EndSite::kBrace;
         // The rest of the block may stand on the same line.
-        if (words.Next(word)) ContinueEndSite(word, words);
+        probe = words;
+        if (probe.Next(word) && word.Is("{")) EndSiteWords(word, probe);
         return kBvhReadOk;
     }
 
-    // Takes the words of an End Site block from word on, as far as they are
-    // the ones expected. False when word itself is not: the End Site is then
-    // over and the line is read as a line of its own.
-    bool ContinueEndSite(BvhWord word, BvhWords& words) {
-        bool taken = false;
-        for (;;) {
+    // A line inside an End Site block, first its first word. Every such line
+    // belongs to the block: the line after the offset line is its closing
+    // brace whatever it holds, so the joint's own brace is never taken
+    // for it.
+    void EndSiteLine(const BvhWord& first, BvhWords& words) {
+        if (endSite_ == EndSite::kClose) {
+            endSite_ = EndSite::kNone;
+            return;
+        }
+        EndSiteWords(first, words);
+    }
+
+    // Takes words of a line into the End Site block from word on. A missing
+    // brace is passed over; the offset line is taken whatever its first
+    // word, and a "}" in its place closes a block without one. Once the
+    // offset line is taken, a "}" on the same line closes the block and
+    // other words are ignored.
+    void EndSiteWords(BvhWord word, BvhWords& words) {
+        do {
             if (endSite_ == EndSite::kBrace && word.Is("{")) {
                 endSite_ = EndSite::kOffset;
-            } else if ((endSite_ == EndSite::kBrace || endSite_ == EndSite::kOffset) && word.Is("OFFSET")) {
-                const Vec3 offset = BvhAxisRule(BvhVector(words), motion_.axisMode != 0);
-                current_->endOffset = offset;
-                current_->endPoint = Vec3Add(current_->position, offset);
+            } else if (endSite_ == EndSite::kBrace || endSite_ == EndSite::kOffset) {
+                if (word.Is("}")) {
+                    BvhReport(kBvhMessageEndSiteOffset);
+                    endSite_ = EndSite::kNone;
+                    return;
+                }
+                EndSiteOffset(word, words);
                 endSite_ = EndSite::kClose;
-            } else if (word.Is("}") && endSite_ != EndSite::kNone) {
-                if (endSite_ != EndSite::kClose) BvhReport(kBvhMessageEndSiteOffset);
+            } else if (word.Is("}")) {
                 endSite_ = EndSite::kNone;
-                return true;
-            } else {
-                if (taken) return true;  // other words after those taken are ignored
-                if (endSite_ != EndSite::kClose) BvhReport(kBvhMessageEndSiteOffset);
-                endSite_ = EndSite::kNone;
-                return false;
+                return;
             }
-            taken = true;
-            if (!words.Next(word)) return true;
-        }
+        } while (words.Next(word));
+    }
+
+    // The offset line of an End Site. Its word is reported unless it is
+    // "OFFSET"; spelled in another case ("offset", as some exporters write
+    // it) its numbers still give the end offset, any other word gives none.
+    void EndSiteOffset(const BvhWord& word, BvhWords& words) {
+        if (!word.Is("OFFSET")) BvhReport(kBvhMessageEndSiteOffset);
+        if (!word.IsInAnyCase("OFFSET")) return;
+        const Vec3 offset = BvhAxisRule(BvhVector(words), motion_.axisMode != 0);
+        current_->endOffset = offset;
+        current_->endPoint = Vec3Add(current_->position, offset);
     }
 
     int32_t Frames(BvhWords& words) {
         BvhWord word;
         int64_t count = 0;
         motion_.ClearFrames();
-        if (!words.Next(word) || !ParseInteger(word.begin, word.end, count, false) || count < 0)
-            return kBvhReadBadFrameCount;
+        if (!words.Next(word) || !ParseInteger(word.begin, word.end, count, false)) return kBvhReadBadFrameCount;
+        if (count < 0) {
+            // No frame is read; the lines after it are read as lines of
+            // their own, as after a count of 0.
+            BvhReport(kBvhMessageNegativeFrames, lineNumber_);
+            count = 0;
+        }
         // The frame time line, when it comes, is taken and not kept.
         const int32_t got = NextLine();
         if (got <= 0) return count > 0 ? (got < 0 ? got : MissingFrames()) : got;
@@ -338,10 +388,14 @@ private:
         BvhWords words(begin_, end_);
         BvhWord word;
         for (int32_t column = 0; column < motion_.channelTotal; ++column) {
-            float value = 0.0f;
-            if (!words.Next(word) || !BvhNumber(word, value)) {
+            if (!words.Next(word)) {
                 BvhReport(kBvhMessageFewValues);
                 break;
+            }
+            float value = 0.0f;
+            if (!BvhFrameValue(word, value) && !noNumberReported_) {
+                BvhReport(kBvhMessageNoNumber, lineNumber_);
+                noNumberReported_ = true;
             }
             if (!motion_.AppendFrameValue(value)) return kBvhReadNoMemory;
         }
@@ -359,6 +413,7 @@ private:
     BvhJoint* parent_ = nullptr;   // the innermost open joint
     EndSite endSite_ = EndSite::kNone;
     bool replay_ = false;  // act on the line read once more
+    bool noNumberReported_ = false;
 };
 
 BvhMotion::BvhMotion() {
@@ -450,13 +505,14 @@ void BvhMotion::ComputeJointTransforms() {
 }
 
 void BvhMotion::ComputeRelativeTransforms() {
-    // Ancestor chains are at most kBvhMaxDepth long, so this pass costs at
-    // most that many products per joint.
+    // Parents stand before their children in the list, so a parent's
+    // relative transform already chains its own unmapped ancestors.
     for (BvhJoint* joint = firstJoint; joint; joint = joint->next) {
-        if (!joint->parent || joint->parent->mappedActor) continue;
-        MatCopy(joint->localTransform, joint->relativeTransform);
-        for (const BvhJoint* up = joint->parent; up && !up->mappedActor; up = up->parent)
-            MatMultiplyAffine(joint->relativeTransform, up->localTransform, joint->relativeTransform);
+        const BvhJoint* parent = joint->parent;
+        if (parent && !parent->mappedActor)
+            MatMultiplyAffine(joint->localTransform, parent->relativeTransform, joint->relativeTransform);
+        else
+            MatCopy(joint->localTransform, joint->relativeTransform);
     }
 }
 

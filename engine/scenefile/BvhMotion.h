@@ -5,15 +5,19 @@
 // world and relative transforms.
 //
 // Reading is bounded by the file's content: every array grows with the data
-// actually read (a "Frames:" count sizes nothing), a line may be up to
-// kBvhLineLimit characters (a longer one stops the read), and joints nest at
-// most kBvhMaxDepth deep. Problems that let the read go on are reported
-// through the message sink (string list 1031); problems that stop it give an
-// error status, keep what was read so far, and are reported too.
+// actually read (a "Frames:" count sizes nothing), and a line may be up to
+// kBvhLineLimit characters (a longer one stops the read). Joints nest as
+// deep as the file says: no pass over the joints recurses or walks a
+// joint's ancestors, so each costs one step per joint. Problems that let
+// the read go on are reported through the message sink (string list 1031);
+// problems that stop it give an error status, keep what was read so far,
+// and are reported too.
 //
 // Frame values are kept row by row, one row per frame line read, holding the
 // values that line gave (surplus values are dropped); a value that a short
-// line did not give reads as 0. A channel knows its column in the rows.
+// line did not give reads as 0. Each word of a frame line is read as atof
+// reads it in the "C" locale ("1.5abc" is 1.5, "abc" is 0). A channel knows
+// its column in the rows.
 #pragma once
 
 #include <cstdint>
@@ -46,19 +50,19 @@ inline constexpr int32_t kBvhReadOk = 0;
 inline constexpr int32_t kBvhReadNoStream = -1;        // the stream is null
 inline constexpr int32_t kBvhReadLineTooLong = -2;     // a line longer than kBvhLineLimit
 inline constexpr int32_t kBvhReadNoName = -3;          // a ROOT or JOINT line without a name
-inline constexpr int32_t kBvhReadTooDeep = -4;         // joints nested deeper than kBvhMaxDepth
-inline constexpr int32_t kBvhReadBadFrameCount = -5;   // "Frames:" without a number, or negative
+inline constexpr int32_t kBvhReadBadFrameCount = -5;   // "Frames:" without a number
 inline constexpr int32_t kBvhReadTruncated = -6;       // the file ends before the last frame line
 inline constexpr int32_t kBvhReadStreamError = -7;     // the stream ended by an error
 inline constexpr int32_t kBvhReadNoMemory = -108;      // an allocation failed
 
 // Limits of the reader.
 inline constexpr int32_t kBvhLineLimit = 1 << 20;  // characters of one line, its end not counted
-inline constexpr int32_t kBvhMaxDepth = 256;       // joints in one chain from a ROOT down
 inline constexpr int32_t kBvhNameChars = 1023;     // a longer joint name is cut
 
 // Indices of the reader's messages in string list 1031. 65 carries the line
-// number at which a read stopped, 66 the number of a line that was skipped.
+// number at which a read stopped, 66 the number of a line that was skipped,
+// 68 the first line with a frame value that is no finite number (reported
+// once a file), 69 the line of a negative "Frames:" count.
 inline constexpr int16_t kBvhMessageNoJointMemory = 45;
 inline constexpr int16_t kBvhMessageFewChannels = 46;
 inline constexpr int16_t kBvhMessageEndSiteOffset = 47;
@@ -66,6 +70,8 @@ inline constexpr int16_t kBvhMessageMissingFrames = 48;
 inline constexpr int16_t kBvhMessageFewValues = 49;
 inline constexpr int16_t kBvhMessageReadStopped = 65;
 inline constexpr int16_t kBvhMessageLineSkipped = 66;
+inline constexpr int16_t kBvhMessageNoNumber = 68;
+inline constexpr int16_t kBvhMessageNegativeFrames = 69;
 // A joint that drives no part of the figure; its name goes in at the "%s".
 inline constexpr int16_t kBvhMessageUnmappedJoint = 63;
 
@@ -91,7 +97,6 @@ struct BvhJoint {
     char* name = nullptr;  // heap copy, at most kBvhNameChars characters
     GrowArray channels;    // BvhChannel entries in CHANNELS order
     int32_t channelCount = 0;
-    int32_t depth = 1;     // 1 for a joint without parent
     Matrix4 localTransform;
     Matrix4 relativeTransform;
     Matrix4 worldTransform;
@@ -126,7 +131,8 @@ public:
     void ComputeJointTransforms();
     // Relative transforms: a joint whose parent has no mapped actor chains
     // its local transform over its ancestors up to (not including) the first
-    // mapped one.
+    // mapped one; the others keep their local transform. One product per
+    // joint: the parent's relative transform, made first, holds the chain.
     void ComputeRelativeTransforms();
     // Gives every joint the body part of the figure that it drives (null
     // when none) and the alignment that turns the part's rest direction onto

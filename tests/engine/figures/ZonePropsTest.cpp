@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/FixedField.h"
+#include "engine/actors/ActorGeometrySource.h"
 #include "engine/channels/SplineCurve.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/names/LocalizedNames.h"
@@ -223,6 +224,10 @@ TEST_F(ZonePropsTest, BuildSphereMakesAUnitBallAboutTheOrigin) {
     ASSERT_NE(second->geometry, nullptr);
     EXPECT_NEAR(second->geometry->vertices[1].y, 0.1f, 1e-6) << "the second kind keeps the stock ball";
     EXPECT_EQ(second->endPoint.y, 0.1f);
+    for (const Actor* built : {static_cast<const Actor*>(zone), static_cast<const Actor*>(second)}) {
+        EXPECT_EQ(built->geometrySourceKind, kGeometrySourceObjFile) << built->internalName;
+        EXPECT_STREQ(built->geometrySourcePath, kZoneBallGeometryPath) << built->internalName;
+    }
 }
 
 TEST_F(ZonePropsTest, BuildSphereColoursThePreviewMaterial) {
@@ -255,11 +260,19 @@ TEST_F(ZonePropsTest, InitZoneLook) {
     }
 }
 
+// Without the ball a zone has no mesh, and no geometry source that a
+// written scene would name.
 TEST_F(ZonePropsTest, NoBallMeansNoMeshAndNoDrawing) {
     SetStockGeometryLoader(LoadNoStockGeometry);
     SphereZoneProp* zone = NewSphereZone();
     zone->BuildSphere();
     EXPECT_EQ(zone->geometry, nullptr);
+    EXPECT_EQ(zone->geometrySourceKind, kGeometrySourceNone);
+    auto* second = NewMade<Spheres2ZoneProp>(kSpheres2ZonePropCode, "second");
+    second->InitDefaults();
+    second->BuildSphere();
+    EXPECT_EQ(second->geometry, nullptr);
+    EXPECT_EQ(second->geometrySourceKind, kGeometrySourceNone);
     EXPECT_EQ(zone->PrepareDraw(nullptr, false, false, nullptr, nullptr), 0);
     zone->BuildBoxGeometry(1, 1, 1, 0, 0, 0);
     EXPECT_EQ(zone->trackingBox, nullptr);

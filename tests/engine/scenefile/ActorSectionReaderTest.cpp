@@ -426,13 +426,15 @@ TEST_F(ActorGeometryLineTest, ObjFileGeomLoadsAndRecordsTheFile) {
     EXPECT_STREQ(ball->geometrySourcePath, ":tri.obj");
 }
 
-TEST_F(ActorGeometryLineTest, ObjFileThatCannotBeReadKeepsTheMesh) {
+// A file that cannot be read leaves the actor without a mesh (the one it
+// had is given up), but the source names the file the line gave.
+TEST_F(ActorGeometryLineTest, ObjFileThatCannotBeReadIsStillRecorded) {
     PutVoriz("tri.obj", kTriangleObj);
     EXPECT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\n}\nprop ball\n{\nobjFileGeom 0 0 :missing.obj\n}"), 0);
     Actor* ball = Find("ball");
-    ASSERT_NE(ball->geometry, nullptr);
-    EXPECT_EQ(ball->geometry->vertexCount, 3);
-    EXPECT_STREQ(ball->geometrySourcePath, ":tri.obj");
+    EXPECT_EQ(ball->geometry, nullptr);
+    EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceObjFile);
+    EXPECT_STREQ(ball->geometrySourcePath, ":missing.obj");
     ASSERT_FALSE(sink_.texts.empty());
     EXPECT_EQ(sink_.texts.back().rfind("m37 :missing.obj", 0), 0u);
 }

@@ -83,4 +83,42 @@ TEST_F(BvhImportSceneFileTest, CaptureKeysEveryMappedPart) {
     EXPECT_NEAR(at10("ztran"), 6.481713f, 1e-4f);
 }
 
+// A capture as other programs write it: End Sites whose offset line reads
+// "offset", and frame words that are not wholly numbers. Joints Hips (at
+// the origin), LeftHip (1, 0, 0) and RightHip (-1, 0, 0), each leg with an
+// End Site 4 below it. One frame:
+//   0 0 0 0 0 12.5deg | 0 0 20abc | 0 0 -30
+// Each word is read as atof reads it, so the hip turns 12.5 degrees about y,
+// the left thigh 20 and the right thigh -30 (each joint's channels are
+// Zrotation Xrotation Yrotation; only y turns). The End Sites keep the legs
+// under the hips, so the motion's rest end points span y -4 (the feet) to
+// 0 (the hips' end, RightHip's offset): s = 1.75 / 4 = 0.4375, and the hip,
+// at translation 0, takes ytran = (0 + -4) s = -1.75 and
+// xtran = 0 s - 0.1 = -0.1. The thighs take no alignment: their bones point
+// down as the parts do.
+TEST_F(BvhImportSceneFileTest, CaptureWithLowerCaseOffsetsAndWordyValues) {
+    ASSERT_EQ(ReadText(BvhFigureScene()), 0);
+    Figure* figure = scene_->currentFigure;
+    ASSERT_NE(figure, nullptr);
+    const std::string endSite = "\t\tEnd Site\n\t\t{\n\t\t\toffset 0 -4 0\n\t\t}\n";
+    const std::string text =
+        "HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n"
+        "\tCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+        "\tJOINT LeftHip\n\t{\n\t\tOFFSET 1 0 0\n\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n" +
+        endSite + "\t}\n\tJOINT RightHip\n\t{\n\t\tOFFSET -1 0 0\n\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n" +
+        endSite + "\t}\n}\nMOTION\nFrames: 1\nFrame Time: 0.033333\n0 0 0 0 0 12.5deg 0 0 20abc 0 0 -30\n";
+    StreamPtr stream = OpenBvh(text);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(ImportBvhMotion(scene_.get(), stream.get(), new BvhMotion, 0, 1, true), kBvhReadOk);
+    auto at0 = [&](const char* part, const char* channel) {
+        return figure->FindActorByInternalName(part)->FindChannelByName(channel)->keyTrack->ValueAt(0.0f);
+    };
+    EXPECT_NEAR(at0("hip", "yrot"), 12.5f, 0.01f);
+    EXPECT_NEAR(at0("hip", "xrot"), 0.0f, 0.01f);
+    EXPECT_NEAR(at0("lThigh", "yrot"), 20.0f, 0.01f);
+    EXPECT_NEAR(at0("rThigh", "yrot"), -30.0f, 0.01f);
+    EXPECT_NEAR(at0("hip", "ytran"), -1.75f, 1e-4f);
+    EXPECT_NEAR(at0("hip", "xtran"), -0.1f, 1e-4f);
+}
+
 }  // namespace

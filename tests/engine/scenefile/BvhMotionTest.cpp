@@ -12,16 +12,16 @@
 #include "engine/math/MathStateTesting.h"
 #include "engine/math/MatrixRotation.h"
 #include "tests/engine/fileio/SceneTextTestSupport.h"
+#include "tests/engine/scene/SceneTestSupport.h"
 
 namespace {
 
-// List 1031 with the reader's messages as "m<index>", the two that carry a
+// List 1031 with the reader's messages as "m<index>", those that carry a
 // line number as "m<index> <line>".
 std::vector<std::string> BvhMessages() {
-    std::vector<std::string> texts(66);
+    std::vector<std::string> texts(69);
     for (int index : {45, 46, 47, 48, 49}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index);
-    texts[64] = "m65 %s";
-    texts[65] = "m66 %s";
+    for (int index : {65, 66, 68, 69}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index) + " %s";
     return texts;
 }
 
@@ -206,12 +206,25 @@ TEST_F(BvhMotionTest, InlineTextsTable) {
          "\tEnd Site\r\n\t{\r\n\t\tOFFSET 0\t1 0\r\n\t}\r\n}\r\nMOTION\r\nFrames:\t1\r\nFrame Time: 1\r\n7\t8\r\n",
          kBvhReadOk, {}, hips + " | 1: [7 8]"},
         {"no Frame Time line", head + "Frames: 2\n1 2\n3 4\n", kBvhReadOk, {}, hips + " | 2: [1 2] [3 4]"},
-        {"frame lines too short or ended by a bad word", head + "Frames: 3\nFrame Time: 1\n1\n2 x\n3 inf\n",
-         kBvhReadOk, {"m49", "m49", "m49"}, hips + " | 3: [1 0] [2 0] [3 0]"},
+        {"last line without its line end", head + "Frames: 2\nFrame Time: 1\n1 2\n3 4", kBvhReadOk, {},
+         hips + " | 2: [1 2] [3 4]"},
+        // A word without a number reads 0 and is reported once a file; the
+        // words after it are read.
+        {"frame lines too short or with words that are no number",
+         head + "Frames: 4\nFrame Time: 1\n1\nx 2\n3 inf\nnan 4\n", kBvhReadOk, {"m49", "m68 15"},
+         hips + " | 4: [1 0] [0 2] [3 0] [0 4]"},
+        // atof in the "C" locale: the number at the word's start, hex and
+        // exponents included.
+        {"frame words read as atof reads them",
+         "ROOT A\nCHANNELS 7 Xposition Yposition Zposition Xrotation Yrotation Zrotation Ascale\nFrames: 2\n"
+         "1.5abc 2E+1 abc -0.5 0x10 .5e1x 7,5\n1e999 -2. +3 4e 5e-1 6 7\n",
+         kBvhReadOk, {"m68 4"}, "A c7 o(0,0,0) e(0,0,0) | 2: [1.5 20 0 -0.5 16 5 7] [0 -2 3 4 0.5 6 7]"},
         {"surplus values ignored", head + "Frames: 1\nFrame Time: 1\n1 2 3 4\n", kBvhReadOk, {},
          hips + " | 1: [1 2]"},
         {"Frames: without a number", head + "Frames:\n1 2\n", kBvhReadBadFrameCount, {"m65 12"}, hips + " | 0:"},
-        {"Frames: negative", head + "Frames: -3\n1 2\n", kBvhReadBadFrameCount, {"m65 12"}, hips + " | 0:"},
+        // A negative count is reported and reads no frame; reading goes on.
+        {"Frames: negative", head + "Frames: -5\n1 2\nROOT Two\n", kBvhReadOk, {"m69 12"},
+         hips + "; Two c0 o(0,0,0) e(0,0,0) | 0:"},
         {"Frames: huge", head + "Frames: 99999999999\nFrame Time: 1\n1 2\n3 4\n", kBvhReadTruncated, {"m48"},
          hips + " | 2: [1 2] [3 4]"},
         {"Frames: 0 keeps the next line", head + "Frames: 0\nROOT Two\n", kBvhReadOk, {},
@@ -223,10 +236,17 @@ TEST_F(BvhMotionTest, InlineTextsTable) {
          "A c0 o(1,2,0) e(0,0,0) | 0:"},
         {"no OFFSET line", "ROOT A\n{\nJOINT B\n{\n}\n}\n", kBvhReadOk, {},
          "A c0 o(0,0,0) e(0,0,0); B c0 o(0,0,0) e(0,0,0) | 0:"},
-        {"unexpected line after End Site", "ROOT A\nEnd Site\n{\nJOINT B\nOFFSET 1 1 1\n}\n}\n", kBvhReadOk, {"m47"},
-         "A c0 o(0,0,0) e(1,1,1); B c0 o(1,1,1) e(0,0,0) | 0:"},
+        // The line after the brace is the End Site's offset line whatever it
+        // holds, and the line after that its closing brace.
+        {"a joint in the End Site's offset line", "ROOT A\nEnd Site\n{\nJOINT B\nOFFSET 1 1 1\n}\n}\n", kBvhReadOk,
+         {"m47"}, "A c0 o(0,0,0) e(0,0,0) | 0:"},
+        // A brace in place of the offset line closes the End Site.
         {"End Site closed without OFFSET", "ROOT A\nEnd Site\n{\n}\nOFFSET 1 2 3\n", kBvhReadOk, {"m47"},
          "A c0 o(1,2,3) e(0,0,0) | 0:"},
+        {"End Site without its brace", "ROOT A\nEnd Site\nOFFSET 0 1 0\n}\nOFFSET 1 2 3\n", kBvhReadOk, {},
+         "A c0 o(1,2,3) e(0,1,0) | 0:"},
+        {"End Site offset line with four numbers", "ROOT A\nEnd Site { OFFSET 0 1 0 9\n}\nOFFSET 1 2 3\n", kBvhReadOk,
+         {}, "A c0 o(1,2,3) e(0,1,0) | 0:"},
         {"CHANNELS with fewer names than its count", "ROOT A\nCHANNELS 2000000000 Xposition Zrotation\n",
          kBvhReadOk, {"m46"}, "A c2 o(0,0,0) e(0,0,0) | 0:"},
         {"CHANNELS without a count", "ROOT A\nCHANNELS Xposition\n", kBvhReadOk, {"m46"},
@@ -269,35 +289,93 @@ TEST_F(BvhMotionTest, LongFrameLineIsReadWhole) {
     EXPECT_EQ(motion.FrameValue(1, 4999), 6000.0f);
 }
 
-// Nesting: 256 joints in one chain read; one more stops the read. The
-// relative pass over the deepest chain stays within the limit's products.
-TEST_F(BvhMotionTest, NestingDepthIsLimited) {
-    for (int depth : {kBvhMaxDepth, kBvhMaxDepth + 1}) {
+// A chain of nested joints as deep as a file makes it (a generated rope or
+// tail) is read whole, each joint under the one before it, and both
+// transform passes run on an 8 MB stack. Every joint has the offset
+// (0, 1, 0) and the value 1 on its Yposition channel, and the last one an
+// End Site (0, 1, 0): at rest joint k stands at y = k + 1; in the frame
+// every joint lifts by 2, so the last end point stands at 2n + 1. With the
+// middle joint m mapped, the last joint's relative transform chains the
+// local transforms (a lift of 1 each) of the joints below m: n - 1 - m.
+TEST_F(BvhMotionTest, DeepNestingIsReadWhole) {
+    for (const int depth : {300, 10000}) {
         SCOPED_TRACE(depth);
         sink_.texts.clear();
-        std::string text = "ROOT J0\n{\nOFFSET 0 1 0\nCHANNELS 1 Yposition\n";
-        for (int i = 1; i < depth; ++i) text += "JOINT J" + std::to_string(i) + "\n{\nOFFSET 0 1 0\nCHANNELS 1 Yposition\n";
+        std::string text = "HIERARCHY\n";
+        for (int i = 0; i < depth; ++i)
+            text += (i ? "JOINT J" : "ROOT J") + std::to_string(i) + "\n{\nOFFSET 0 1 0\nCHANNELS 1 Yposition\n";
+        text += "End Site\n{\nOFFSET 0 1 0\n}\n";
         for (int i = 0; i < depth; ++i) text += "}\n";
-        text += "Frames: 1\n";
+        text += "MOTION\nFrames: 1\nFrame Time: 0.04\n";
         for (int i = 0; i < depth; ++i) text += "1 ";
         text += "\n";
+        const std::string path = PutVoriz("deep" + std::to_string(depth) + ".bvh", text);
+        RunWithStack(kEightMegabyteStack, [&] {
+            BvhMotion motion;
+            StreamPtr stream(OpenStream(path.c_str(), kStreamRead, 0));
+            ASSERT_NE(stream, nullptr);
+            ASSERT_EQ(motion.Read(stream.get()), kBvhReadOk);
+            EXPECT_TRUE(sink_.texts.empty());
+            int count = 0;
+            BvhJoint* middle = nullptr;
+            for (BvhJoint* j = motion.firstJoint; j; j = j->next, ++count) {
+                ASSERT_EQ(j->name, "J" + std::to_string(count));
+                ASSERT_EQ(j->parent, j->previous) << j->name;
+                ASSERT_FLOAT_EQ(j->position.y, static_cast<float>(count + 1)) << j->name;
+                if (count == depth / 2) middle = j;
+            }
+            ASSERT_EQ(count, depth);
+            EXPECT_EQ(motion.frameCount, 1);
+            EXPECT_FLOAT_EQ(motion.highestEndPointHeight, static_cast<float>(depth + 1));
+            middle->mappedActor = reinterpret_cast<Actor*>(&motion);  // never looked at
+            motion.SetFrame(1);
+            motion.ComputeJointTransforms();
+            motion.ComputeRelativeTransforms();
+            EXPECT_FLOAT_EQ(motion.lastJoint->endPoint.y, static_cast<float>(2 * depth + 1));
+            EXPECT_FLOAT_EQ(motion.lastJoint->relativeTransform[13], static_cast<float>(depth - 1 - depth / 2));
+            EXPECT_FLOAT_EQ(middle->next->relativeTransform[13], 1.0f) << "below a mapped joint: its own local";
+            EXPECT_FLOAT_EQ(middle->relativeTransform[13], static_cast<float>(depth / 2 + 1));
+            motion.FreeJoints();
+            EXPECT_EQ(motion.firstJoint, nullptr);
+        });
+    }
+}
+
+// The offset line of an End Site spelled "offset" or "Offset" (as some
+// exporters write it) is reported, still gives the end offset, and the
+// End Site's closing brace stays its own: the tree is the same as with
+// "OFFSET". A brace in place of the offset line closes an End Site without
+// one. By hand: the root's end offset is its last child's offset, RightLeg's
+// (-1, 0, 0); each leg ends 2 below it.
+TEST_F(BvhMotionTest, EndSiteOffsetLineInAnyCaseKeepsTheTree) {
+    const struct {
+        const char* offsetLine;
+        std::vector<std::string> messages;
+        const char* legEnd;
+    } cases[] = {
+        {"OFFSET 0 -2 0", {}, "(0,-2,0)"},
+        {"offset 0 -2 0", {"m47", "m47"}, "(0,-2,0)"},
+        {"Offset 0 -2 0", {"m47", "m47"}, "(0,-2,0)"},
+        {nullptr, {"m47", "m47"}, "(0,0,0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offsetLine ? c.offsetLine : "no offset line");
+        sink_.texts.clear();
+        const std::string endSite =
+            std::string("\t\tEnd Site\n\t\t{\n") + (c.offsetLine ? std::string("\t\t\t") + c.offsetLine + "\n" : "") +
+            "\t\t}\n";
+        const std::string text = "HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n\tCHANNELS 1 Xposition\n"
+                                 "\tJOINT LeftLeg\n\t{\n\t\tOFFSET 1 0 0\n\t\tCHANNELS 1 Xrotation\n" + endSite +
+                                 "\t}\n\tJOINT RightLeg\n\t{\n\t\tOFFSET -1 0 0\n\t\tCHANNELS 1 Xrotation\n" + endSite +
+                                 "\t}\n}\nMOTION\nFrames: 1\nFrame Time: 0.04\n1 2 3\n";
         BvhMotion motion;
-        const int32_t status = Read(motion, text);
-        if (depth > kBvhMaxDepth) {
-            EXPECT_EQ(status, kBvhReadTooDeep);
-            EXPECT_EQ(sink_.texts, std::vector<std::string>{"m65 " + std::to_string(1 + 4 * kBvhMaxDepth)});
-            continue;
-        }
-        ASSERT_EQ(status, kBvhReadOk);
-        EXPECT_EQ(motion.lastJoint->depth, kBvhMaxDepth);
-        EXPECT_FLOAT_EQ(motion.lastJoint->position.y, static_cast<float>(kBvhMaxDepth));
-        motion.SetFrame(1);
-        motion.ComputeJointTransforms();
-        motion.ComputeRelativeTransforms();
-        // Every joint lifts by its offset 1 and its value 1.
-        EXPECT_FLOAT_EQ(motion.lastJoint->position.y, 2.0f * kBvhMaxDepth);
-        // Nothing is mapped: the last relative transform chains every local one.
-        EXPECT_FLOAT_EQ(motion.lastJoint->relativeTransform[13], static_cast<float>(kBvhMaxDepth));
+        ASSERT_EQ(Read(motion, text), kBvhReadOk);
+        EXPECT_EQ(sink_.texts, c.messages);
+        const std::string leg = std::string(" c1 o(1,0,0) e") + c.legEnd;
+        EXPECT_EQ(Describe(motion), "Hips c1 o(0,0,0) e(-1,0,0); LeftLeg" + leg + "; RightLeg c1 o(-1,0,0) e" +
+                                        c.legEnd + " | 1: [1 2 3]");
+        EXPECT_EQ(JointAt(motion, 1)->parent, motion.firstJoint);
+        EXPECT_EQ(JointAt(motion, 2)->parent, motion.firstJoint);
     }
 }
 

@@ -551,6 +551,59 @@ TEST_F(SceneRoundTripTest, AMaterialWithAnEmptyNameKeepsItsColours) {
     }
 }
 
+// A prop whose OBJ file is missing while the scene is read (a drive
+// unplugged) has no mesh but keeps its reference: the written scene names
+// the file as the read one did, and once the file is back a read of the
+// written scene gives the prop its mesh.
+TEST_F(SceneRoundTripTest, APropWhoseObjIsMissingKeepsItsReference) {
+    const std::string declaration =
+        "prop lamp\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :Runtime:Geometries:Props:lamp.obj";
+    Put("lamp.pz3", deformer_scene::SceneText(
+                        declaration + "\n\t}\nprop lamp\n\t{\n\tname lamp\n\ton\n\tparent UNIVERSE\n\t}\n", {"lamp"}));
+    ASSERT_EQ(ReadAsHost("lamp.pz3"), 0);
+    Actor* lamp = scene_->FindActorByName("lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->geometry, nullptr);
+    EXPECT_EQ(sink_.texts.size(), 1u) << "the file that cannot be read is reported";
+    const std::string first = Write("w1.pz3");
+    EXPECT_NE(first.find(declaration), std::string::npos) << first;
+
+    Put("Voriz/Runtime/Geometries/Props/lamp.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    NewScene();
+    ASSERT_EQ(ReadAsHost("Voriz\\w1.pz3"), 0);
+    lamp = scene_->FindActorByName("lamp");
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->geometry, nullptr);
+    EXPECT_EQ(lamp->geometry->vertexCount, 3);
+    EXPECT_NE(Write("w2.pz3").find(declaration), std::string::npos);
+}
+
+// A sphere zone whose stock ball is missing has no mesh, and its
+// declaration carries no geometry lines; with the ball in place it names
+// the ball.
+TEST_F(SceneRoundTripTest, ASphereZoneWritesOnlyTheGeometryItHas) {
+    const std::string text = deformer_scene::SceneText(
+        "sphereZoneProp zone\n\t{\n\t}\n"
+        "sphereZoneProp zone\n\t{\n\tname zone\n\ton\n\tparent UNIVERSE\n\tbuildSphere\n\t}\n",
+        {"zone"});
+    for (const bool ball : {false, true}) {
+        SCOPED_TRACE(ball ? "with the ball" : "without the ball");
+        if (ball) Put("Voriz/Runtime/geometries/props/ball.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        NewScene();
+        Put("zone.pz3", text);
+        ASSERT_EQ(ReadAsHost("zone.pz3"), 0);
+        Actor* zone = scene_->FindActorByName("zone");
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->geometry != nullptr, ball);
+        const std::string written = Write("zone.pz3");
+        // The ball comes through the geometry cache, whose storage offset
+        // starts at (0, 0.3487, 0).
+        const std::string lines = "\tstorageOffset 0 0.3487 0\n\tobjFileGeom 0 0 :Runtime:geometries:props:ball.obj";
+        EXPECT_EQ(written.find(lines) != std::string::npos, ball) << written;
+        EXPECT_EQ(written.find("storageOffset") != std::string::npos, ball);
+    }
+}
+
 #ifdef VORIZ_SAMPLE_DATA
 TEST_F(SceneRoundTripTest, TheSampleScene) {
     namespace fs = std::filesystem;
