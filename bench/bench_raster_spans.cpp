@@ -1,4 +1,4 @@
-// Fill rate of the flat and Gouraud spans on 640 x 480 quads drawn as two
+// Fill rate of the flat, Gouraud and ramp spans on 640 x 480 quads drawn as two
 // triangles, against memset of the same bytes (32 and 16 bits) and memcpy,
 // measured in the same run; and the set-up rate of 10-pixel triangles.
 // items_per_second is pixels (or triangles) per second.
@@ -10,6 +10,7 @@
 #include "render/raster/FlatSpans.h"
 #include "render/raster/GouraudSpanRasterizer.h"
 #include "render/raster/GouraudSpans.h"
+#include "render/raster/RampSpanRasterizer.h"
 
 namespace {
 
@@ -66,6 +67,41 @@ void GouraudZTestWrite32(benchmark::State& state) { Gouraud(state, 32, 14, 256);
 void GouraudBlend32(benchmark::State& state) { Gouraud(state, 32, 2, 128); }
 void GouraudOpaque16(benchmark::State& state) { Gouraud(state, 16, 2, 256); }
 
+// The ramp spans with their depth test and write, through the ramp
+// rasteriser's own polygon operation; the intensities sweep the ramp.
+void Ramp(benchmark::State& state, int32_t bits) {
+    std::vector<uint8_t> colour(static_cast<size_t>(kPixels * bits / 8));
+    std::vector<int32_t> depth(static_cast<size_t>(kPixels), 0);
+    ImageDescriptor descriptor;
+    descriptor.Init(colour.data(), kWidth * bits / 8, kWidth, kHeight, bits, bits, bits / 8, 1, 0);
+    RampSpanRasterizer r;
+    r.SetTarget(&descriptor);
+    r.SetClipRectFrom(nullptr);
+    r.depthBuffer = depth.data();
+    std::vector<uint32_t> ramp32(512);
+    std::vector<uint16_t> ramp16(512);
+    for (uint32_t i = 0; i < 512; ++i) {
+        ramp32[i] = i * 0x010203u;
+        ramp16[i] = static_cast<uint16_t>(i * 37u);
+    }
+    r.ramp32 = ramp32.data();
+    r.ramp16 = ramp16.data();
+    const float intensities[] = {0.1f, 0.4f, 0.9f, 0.6f};
+    int64_t frame = 0;
+    for (auto _ : state) {
+        // The depth grows every frame (by 1342 depth units), so that every
+        // pixel passes the strict test and is written.
+        const float z = static_cast<float>(++frame % 100000) * 1e-5f;
+        const RasterPoint quad[] = {{0, 0, z}, {kWidth, 0, z}, {kWidth, kHeight, z}, {0, kHeight, z}};
+        r.DrawPolygon(quad, intensities, kUpper, nullptr, 3);
+        r.DrawPolygon(quad, intensities, kLower, nullptr, 3);
+        benchmark::DoNotOptimize(colour.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+void RampSpanTo32ZTestWrite(benchmark::State& state) { Ramp(state, 32); }
+void RampSpanTo16ZTestWrite(benchmark::State& state) { Ramp(state, 16); }
+
 void Memset(benchmark::State& state, int32_t bytesPerPixel) {
     std::vector<uint8_t> buffer(static_cast<size_t>(kPixels * bytesPerPixel));
     for (auto _ : state) {
@@ -118,6 +154,8 @@ BENCHMARK(FlatOpaqueNoDepth32);
 BENCHMARK(GouraudZTestWrite32);
 BENCHMARK(GouraudBlend32);
 BENCHMARK(GouraudOpaque16);
+BENCHMARK(RampSpanTo32ZTestWrite);
+BENCHMARK(RampSpanTo16ZTestWrite);
 BENCHMARK(SmallTriangleSetup);
 
 }  // namespace

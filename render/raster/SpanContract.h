@@ -78,11 +78,11 @@ inline SpanEdges DecideLeft(const RasterContext& c, uint32_t edgeA, uint32_t edg
 }
 
 // The row frame of every span: rows firstRow to endRow - 1, each handed to
-// row(y, firstPixel, endPixel) when it has pixels, the edges stepped after
-// every row and written back after the last.
+// row(y, firstPixel, endPixel) whatever its run (empty or reversed), the
+// edges stepped after every row and written back after the last.
 template <int32_t LeftRound, class Row>
-inline int32_t SpanFrame(RasterContext* c, uint32_t edgeA, uint32_t edgeB, int32_t firstRow, int32_t endRow,
-                         Row&& row) {
+inline int32_t SpanFrameRows(RasterContext* c, uint32_t edgeA, uint32_t edgeB, int32_t firstRow, int32_t endRow,
+                             Row&& row) {
     if (firstRow >= endRow) return endRow;
     const SpanEdges e = DecideLeft(*c, edgeA, edgeB);
     int32_t leftX = c->edgeX[e.left];
@@ -94,13 +94,21 @@ inline int32_t SpanFrame(RasterContext* c, uint32_t edgeA, uint32_t edgeB, int32
     for (int32_t y = firstRow; y < endRow; ++y) {
         const int32_t xs = FirstPixel(leftX, clipLeft, LeftRound);
         const int32_t xe = EndPixel(rightX, clipRight);
-        if (xs < xe) row(y, xs, xe);
+        row(y, xs, xe);
         leftX = StepEdge(leftX, leftSlope);
         rightX = StepEdge(rightX, rightSlope);
     }
     c->edgeX[e.left] = leftX;
     c->edgeX[e.right] = rightX;
     return endRow;
+}
+// The same frame handing on only the rows that have pixels.
+template <int32_t LeftRound, class Row>
+inline int32_t SpanFrame(RasterContext* c, uint32_t edgeA, uint32_t edgeB, int32_t firstRow, int32_t endRow,
+                         Row&& row) {
+    return SpanFrameRows<LeftRound>(c, edgeA, edgeB, firstRow, endRow, [&row](int32_t y, int32_t xs, int32_t xe) {
+        if (xs < xe) row(y, xs, xe);
+    });
 }
 
 // origin + (x - originX) x perX + (y - originY) x perY, wrapping.

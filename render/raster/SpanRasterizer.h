@@ -84,8 +84,11 @@ protected:
     // Builds the edges, runs planes() once the polygon is known to be
     // drawn, and walks it with currentSpan; too many corners for the edge
     // tables draw the fan of (0, k - 1, k) with the one set of planes.
+    // False when the set-up dropped the polygon (nothing walked). With
+    // throughDrawSpans the walk is WalkTrapezoids (DrawSpans per trapezoid).
     template <class Planes>
-    void DrawWithPlanes(const RasterPoint* positions, const uint32_t* indices, int32_t n, Planes&& planes);
+    bool DrawWithPlanes(const RasterPoint* positions, const uint32_t* indices, int32_t n, Planes&& planes,
+                        bool throughDrawSpans = false);
 };
 
 template <class Span>
@@ -111,10 +114,14 @@ int32_t SpanRasterizer::Walk(int32_t edgeCount, Span&& span) {
 }
 
 template <class Planes>
-void SpanRasterizer::DrawWithPlanes(const RasterPoint* positions, const uint32_t* indices, int32_t n,
-                                    Planes&& planes) {
-    if (!positions || !indices || n < 3) return;
-    const auto walkCurrent = [this](int32_t edges) {
+bool SpanRasterizer::DrawWithPlanes(const RasterPoint* positions, const uint32_t* indices, int32_t n,
+                                    Planes&& planes, bool throughDrawSpans) {
+    if (!positions || !indices || n < 3) return false;
+    const auto walkCurrent = [this, throughDrawSpans](int32_t edges) {
+        if (throughDrawSpans) {
+            WalkTrapezoids(edges);
+            return;
+        }
         if (!currentSpan) return;
         Walk(edges, [this](uint32_t a, uint32_t b, int32_t first, int32_t end) {
             return currentSpan(this, a, b, first, end);
@@ -122,10 +129,10 @@ void SpanRasterizer::DrawWithPlanes(const RasterPoint* positions, const uint32_t
     };
     if (n <= kEdgeTableSize) {
         const int32_t edges = BuildEdges(positions, indices, n);
-        if (edges < 2) return;
+        if (edges < 2) return false;
         planes();
         walkCurrent(edges);
-        return;
+        return true;
     }
     bool planesSet = false;
     for (int32_t k = 2; k < n; ++k) {
@@ -138,4 +145,5 @@ void SpanRasterizer::DrawWithPlanes(const RasterPoint* positions, const uint32_t
         }
         walkCurrent(edges);
     }
+    return planesSet;
 }

@@ -59,7 +59,15 @@ ReferenceSpan ReferenceSpanNamed(const std::string& name) {
         return s;
     }
     std::string rest;
-    if (name.rfind("FlatSpanTo", 0) == 0) rest = name.substr(10);
+    if (name.rfind("RecordSpanMode", 0) == 0) {
+        s.recordMode = std::stoi(name.substr(14));
+        s.known = s.recordMode >= 0 && s.recordMode <= 2;
+        return s;
+    }
+    if (name.rfind("RampSpanTo", 0) == 0) {
+        s.ramp = true;
+        rest = name.substr(10);
+    } else if (name.rfind("FlatSpanTo", 0) == 0) rest = name.substr(10);
     else if (name.rfind("GouraudSpanTo", 0) == 0) {
         s.gouraud = true;
         rest = name.substr(13);

@@ -41,6 +41,9 @@ struct ReferenceSpan {
     int32_t bits = 32;
     int32_t set = 0;        // 0 Opaque, 1 Blend, 2 ScreenDoor
     bool testsDepth = false, writesDepth = false, writesColor = true;
+    // The ramp and recorder families, which have evaluators of their own.
+    bool ramp = false, toon = false;
+    int32_t recordMode = -1;
 };
 ReferenceSpan ReferenceSpanNamed(const std::string& name);
 
@@ -53,3 +56,40 @@ struct ReferenceResult {
 ReferenceResult ReferenceDraw(const RasterContext& context, const ReferenceSpan& span, uint32_t edgeA,
                               uint32_t edgeB, int32_t firstRow, int32_t endRow, uint8_t* colourFirstRow,
                               int32_t* depth);
+
+// The runs of a trapezoid's rows, the left end rounding at leftRound (2047
+// or 2048), the right at 2048, both clipped; empty and reversed runs
+// included. result gets the return value and the advanced edges.
+struct ReferenceRun {
+    int32_t y, first, end;
+};
+std::vector<ReferenceRun> ReferenceRuns(const RasterContext& context, uint32_t edgeA, uint32_t edgeB,
+                                        int32_t firstRow, int32_t endRow, int32_t leftRound,
+                                        ReferenceResult* result);
+
+// The ramp and toon spans (span.ramp or span.toon, span.bits, depth test
+// and write from the name) on the rasteriser as it stands before the call.
+class RampSpanRasterizer;
+ReferenceResult ReferenceRampDraw(const RampSpanRasterizer& rasterizer, const ReferenceSpan& span, uint32_t edgeA,
+                                  uint32_t edgeB, int32_t firstRow, int32_t endRow, uint8_t* colourFirstRow,
+                                  int32_t* depth);
+
+// What the recorder spans leave: the hit list, the two-layer pairs (row y,
+// pixel x at (y x width + x) x 2, top row first), the row extents with
+// their bounds, and the depth buffer.
+class SpanRecorder;
+struct RecordOutcome {
+    std::vector<uint32_t> hitWords;  // five words a hit
+    std::vector<int32_t> pairs;
+    int32_t pairsWidth = 0;
+    std::vector<int32_t> extents;  // first and end a row
+    int32_t minRow = 0, maxRow = 0;
+    std::vector<int32_t> depth;
+};
+// The outcome as the recorder holds it now (pairs read from its two-layer
+// buffer when it covers pairsWidth x pairsHeight).
+RecordOutcome RecordOutcomeOf(const SpanRecorder& recorder, const std::vector<int32_t>& depth, int32_t pairsWidth,
+                              int32_t pairsHeight);
+// Applies span mode recordMode to the outcome as the recorder would.
+ReferenceResult ReferenceRecord(const SpanRecorder& recorder, int32_t recordMode, uint32_t edgeA, uint32_t edgeB,
+                                int32_t firstRow, int32_t endRow, RecordOutcome* outcome);
