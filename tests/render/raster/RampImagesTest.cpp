@@ -93,7 +93,7 @@ TEST_F(RampImagesTest, HalfIntensityDrawsTheFirstHighlightEntry) {
     r.DrawPolygon(p, i, idx, nullptr, 3);
     EXPECT_EQ(t.Pixel(3, 2), entry->highlight()[0]);
     EXPECT_EQ(t.Pixel(3, 2), 0xCC6633u);
-    EXPECT_MATCHES_REFERENCE(RawPicture(t), "006-ramp-half-intensity.txt", 0);
+    EXPECT_MATCHES_REFERENCE(RawPicture(t), "020-ramp-half-intensity.txt", 0);
 }
 
 // Four squares side by side at 0.2499, 0.25, 0.5 and 0.78125: toneA,
@@ -105,9 +105,9 @@ TEST_F(RampImagesTest, ToonTonesAndWhiteOn32BitsAndEach16BitLayout) {
         uint32_t green;
         uint32_t white;
     };
-    const Case cases[] = {{"007-toon-tones-32.txt", 32, 0, 0xFFFFFF},
-                          {"008-toon-tones-16-555.txt", 16, 5, 0x7FFF},
-                          {"009-toon-tones-16-565.txt", 16, 6, 0xFFFF}};
+    const Case cases[] = {{"021-toon-tones-32.txt", 32, 0, 0xFFFFFF},
+                          {"022-toon-tones-16-555.txt", 16, 5, 0x7FFF},
+                          {"023-toon-tones-16-565.txt", 16, 6, 0xFFFF}};
     const float intensities[] = {0.2499f, 0.25f, 0.5f, 0.78125f};
     for (const Case& c : cases) {
         if (c.green) Set16BitPixelFormat(5, c.green, 5);
@@ -180,7 +180,7 @@ TEST_F(RampImagesTest, AFanGivesEachTriangleItsOwnIntensityPlane) {
     EXPECT_EQ(t.Pixel(5, 2), 128u);
     // (1, 7): 6/8 of the way from the diagonal to corner 3: 0.25 + 0.5 x 6/8.
     EXPECT_EQ(t.Pixel(1, 7), 320u);
-    EXPECT_MATCHES_REFERENCE(RawPicture(t), "010-ramp-fan-two-planes.txt", 0);
+    EXPECT_MATCHES_REFERENCE(RawPicture(t), "024-ramp-fan-two-planes.txt", 0);
 }
 
 // Two triangles sharing the vertical edge x = 4.5 through pixel centres:
@@ -216,7 +216,7 @@ TEST_F(RampImagesTest, TrianglesSharingAVerticalEdgeDrawItsPixelsOnce) {
         EXPECT_EQ(pictures[0].Pixel(4, y), 0x111111u) << y;
         EXPECT_EQ(pictures[0].Pixel(5, y), 0x222222u) << y;
     }
-    EXPECT_MATCHES_REFERENCE(RawPicture(pictures[0]), "011-ramp-shared-vertical-edge.txt", 0);
+    EXPECT_MATCHES_REFERENCE(RawPicture(pictures[0]), "025-ramp-shared-vertical-edge.txt", 0);
 }
 
 }  // namespace
