@@ -2,11 +2,21 @@
 // an engine universe installs as its own and tests reset.
 #pragma once
 
+#include <memory>
+
 #include "base/ProcessState.h"
 #include "render/PixelFormat16.h"
+#include "render/raster/CpuFeatures.h"
+#include "render/raster/ShadeModulationTables.h"
 
 struct RenderState {
     PixelFormat16 pixelFormat16;
+    // Detected when the record is made, so a fresh record detects again.
+    CpuFeatures cpuFeatures = DetectCpuFeatures();
+    // Made by the first UpdateShadeModulationTables; its 16-bit tables
+    // follow pixelFormat16.
+    std::unique_ptr<ShadeModulationTables> shadeModulationTables;
+    ShadeModulationSlots shadeModulationSlots;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }
