@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "base/ProcessState.h"
 #include "render/PixelFormat16.h"
 #include "render/raster/CpuFeatures.h"
 #include "render/raster/ShadeModulationTables.h"
+#include "render/raster/SpanGroups.h"
 
 struct RenderState {
     PixelFormat16 pixelFormat16;
@@ -17,6 +19,11 @@ struct RenderState {
     // follow pixelFormat16.
     std::unique_ptr<ShadeModulationTables> shadeModulationTables;
     ShadeModulationSlots shadeModulationSlots;
+    // The textured span groups as the span families registered them.
+    SpanGroupTables spanGroups;
+    // One row index per target column for TextureRasterizer::ClearToHorizon
+    // (0 at start, never reset).
+    std::vector<int32_t> horizon;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }
