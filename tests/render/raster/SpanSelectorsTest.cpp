@@ -121,7 +121,7 @@ TEST_F(SpanSelectorsTest, RowsAreNamedOnceAndRegistrationFillsEachRow) {
 
     RegisterRecordingSpans();
     for (int32_t i = 0; i < kGroupSpanRows; ++i)
-        EXPECT_EQ(TexturedSpanTable()[static_cast<size_t>(i)].span, RecordingSpan(i)) << rows[static_cast<size_t>(i)].name;
+        EXPECT_EQ(TexturedSpanTable()[static_cast<size_t>(i)].span, RecordingSpanOfRow(i)) << rows[static_cast<size_t>(i)].name;
     // A null span registers the empty span; a fresh state record starts
     // empty again.
     RegisterSpanGroup(SpanGroup::Tex8SpanTo32Persp, SpanGroupSpans{});

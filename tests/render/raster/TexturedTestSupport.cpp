@@ -24,7 +24,7 @@ constexpr auto kRecording = MakeRecording(std::make_integer_sequence<int32_t, kG
 
 }  // namespace
 
-SpanFunction RecordingSpan(int32_t row) { return kRecording[static_cast<size_t>(row)]; }
+SpanFunction RecordingSpanOfRow(int32_t row) { return kRecording[static_cast<size_t>(row)]; }
 
 std::vector<RecordedSpanCall>& RecordedSpanCalls() {
     static std::vector<RecordedSpanCall> calls;
@@ -38,10 +38,10 @@ void RegisterRecordingSpans() {
         for (int32_t s = 0; s < kSpanSetCount; ++s)
             for (int32_t c = 0; c < kColorCaseCount; ++c)
                 spans.color[s][c] =
-                    RecordingSpan(SpanGroupRow(group, static_cast<SpanSet>(s), static_cast<DepthCase>(c)));
+                    RecordingSpanOfRow(SpanGroupRow(group, static_cast<SpanSet>(s), static_cast<DepthCase>(c)));
         if (OwnsDepthPair(group)) {
-            spans.depthOnly[0] = RecordingSpan(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyWrite));
-            spans.depthOnly[1] = RecordingSpan(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite));
+            spans.depthOnly[0] = RecordingSpanOfRow(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyWrite));
+            spans.depthOnly[1] = RecordingSpanOfRow(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite));
         }
         RegisterSpanGroup(group, spans);
     }

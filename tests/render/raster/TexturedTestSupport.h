@@ -19,7 +19,7 @@ struct RecordedSpanCall {
 // current state record).
 void RegisterRecordingSpans();
 // The recording span of a row.
-SpanFunction RecordingSpan(int32_t row);
+SpanFunction RecordingSpanOfRow(int32_t row);
 // The calls since the last clear.
 std::vector<RecordedSpanCall>& RecordedSpanCalls();
 // The name of a span of the textured, Gouraud or flat table ("?" when in
