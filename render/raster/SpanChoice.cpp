@@ -12,18 +12,21 @@ SpanChoice ChooseSetAndCase(const RasterContext& context) {
                  : (flags & kRasterScreenDoor) ? SpanSet::ScreenDoor
                                                : SpanSet::Blend;
     flags &= ~kRasterScreenDoor;
-    choice.draws = true;
-    switch (flags) {
-    case kRasterColorWrite: choice.depthCase = DepthCase::NoDepth; break;
-    case kRasterColorWrite | kRasterDepthTest: choice.depthCase = DepthCase::ZTest; break;
-    case kRasterColorWrite | kRasterDepthWrite: choice.depthCase = DepthCase::ZWrite; break;
-    case kRasterColorWrite | kRasterDepthTest | kRasterDepthWrite: choice.depthCase = DepthCase::ZTestWrite; break;
-    // Without colour write the set is always Opaque.
-    case kRasterDepthWrite: choice.depthCase = DepthCase::DepthOnlyWrite; break;
-    case kRasterDepthTest | kRasterDepthWrite: choice.depthCase = DepthCase::DepthOnlyTestWrite; break;
-    default: choice.draws = false; break;
-    }
+    choice.draws = DepthCaseOfFlags(flags, &choice.depthCase);
     return choice;
+}
+
+bool DepthCaseOfFlags(uint32_t flags, DepthCase* depthCase) {
+    switch (flags) {
+    case kRasterColorWrite: *depthCase = DepthCase::NoDepth; return true;
+    case kRasterColorWrite | kRasterDepthTest: *depthCase = DepthCase::ZTest; return true;
+    case kRasterColorWrite | kRasterDepthWrite: *depthCase = DepthCase::ZWrite; return true;
+    case kRasterColorWrite | kRasterDepthTest | kRasterDepthWrite: *depthCase = DepthCase::ZTestWrite; return true;
+    // Without colour write the set is always Opaque.
+    case kRasterDepthWrite: *depthCase = DepthCase::DepthOnlyWrite; return true;
+    case kRasterDepthTest | kRasterDepthWrite: *depthCase = DepthCase::DepthOnlyTestWrite; return true;
+    default: return false;
+    }
 }
 
 const SpanEntry* FindSpanEntry(std::span<const SpanEntry> table, SpanFunction span) {

@@ -40,6 +40,9 @@ struct SpanChoice {
     DepthCase depthCase = DepthCase::NoDepth;
 };
 SpanChoice ChooseSetAndCase(const RasterContext& context);
+// The case that flags without the screen-door bit name; false for any
+// other value.
+bool DepthCaseOfFlags(uint32_t flags, DepthCase* depthCase);
 
 // The first pixel of a row: the left edge's x rounded so that a pixel whose
 // centre lies on the edge is drawn (the ramp, toon and recorder spans leave

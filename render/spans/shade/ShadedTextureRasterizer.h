@@ -1,0 +1,69 @@
+// ShadedTextureRasterizer: the shade-table rasteriser. Its pixels take
+// their colour from the shade table (shadeImage, a 256 x 256 image of
+// 32-bit colours) at two shade coordinates interpolated over the polygon,
+// combined through the shade modulation tables with the material colour,
+// and optionally with a texture and a bump map.
+//
+// This is the interim form: construction, the fields the render context
+// writes, SetColor and its derived colour words are complete; the chooser
+// puts EmptySpanShaded in its three span fields and the shade polygon
+// operations draw nothing until the shade spans come.
+//
+// Fields the render context writes: those of the raster context (target,
+// clip rectangle, depth buffer, raster flags, opacity, depth bias), the
+// perspective, bilinear and clamp bytes, the texture scales and offsets,
+// secondTexture (the bump map, cleared when the bump slope map goes),
+// shadeImage and shadeTableLog2, and tintTexels (1 in the modulating
+// display mode), which SetColor reads.
+#pragma once
+
+#include <cstdint>
+
+#include "render/raster/TextureRasterizer.h"
+
+// The shade coordinates of a vertex: s the column, t the row of the shade
+// table, 1.0 its full width or height.
+struct RasterShadeCoord {
+    float s = 0;
+    float t = 0;
+};
+
+// Returns endRow and touches nothing, the edges included.
+int32_t EmptySpanShaded(RasterContext* context, uint32_t edgeA, uint32_t edgeB, int32_t firstRow, int32_t endRow);
+
+class ShadedTextureRasterizer : public TextureRasterizer {
+public:
+    // The Gouraud construction, perspective byte 1, wholePolygon,
+    // textureAlpha and tintTexels 0, then SetColor (1.0, 0.5, 0.8).
+    ShadedTextureRasterizer();
+
+    // Refreshes the shade modulation tables (forced), asks the hook, then
+    // chooses the main, perspective and affine spans.
+    // FIXME: interim: every field gets EmptySpanShaded until the shade
+    // spans and their selectors exist.
+    void ChooseSpans() override;
+    // Draws nothing; answers endRow (the class's polygons call their spans
+    // directly).
+    int32_t DrawSpans(uint32_t edgeA, uint32_t edgeB, int32_t firstRow, int32_t endRow) override;
+    // Nothing for null. Each channel becomes c = floor(f x 256) after
+    // rounding f to a multiple of 1/65536, 255 above the range and 0 below;
+    // then shadeRow32 = (c >> 3) x 256, shadeRow16 = (c >> 3) x 128, and
+    // colorMultiplier the lanes (blue + 1, green + 1, red + 1, 0) with
+    // tintTexels set, else 256 in every lane.
+    virtual void SetColor(const RasterColor* color);
+
+    // FIXME: interim: the shade polygon operations draw nothing until the
+    // shade spans exist.
+    virtual void DrawShadedPolygon(const RasterPoint* positions, const RasterShadeCoord* shade,
+                                   const uint32_t* indices, const uint32_t* shadeIndices, int32_t n);
+    virtual void DrawShadedFan(const RasterPoint* positions, const RasterShadeCoord* shade, const uint32_t* indices,
+                               const uint32_t* shadeIndices, int32_t n);
+    virtual void DrawShadedTexturedPolygon(const RasterPoint* positions, const RasterShadeCoord* shade,
+                                           const RasterTexCoord* texCoords, const uint32_t* indices,
+                                           const uint32_t* shadeIndices, const uint32_t* texIndices, int32_t n);
+    virtual void DrawShadedTexturedFan(const RasterPoint* positions, const RasterShadeCoord* shade,
+                                       const RasterTexCoord* texCoords, const uint32_t* indices,
+                                       const uint32_t* shadeIndices, const uint32_t* texIndices, int32_t n);
+
+    uint8_t tintTexels = 0;  // colorMultiplier from the material colour
+};
