@@ -17,6 +17,9 @@ struct RenderState {
     // follow pixelFormat16.
     std::unique_ptr<ShadeModulationTables> shadeModulationTables;
     ShadeModulationSlots shadeModulationSlots;
+    // One-shot: the attributed line drawers set it just before they clip;
+    // every line clipper reads and clears it.
+    uint8_t ExactClipFlag = 0;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }
