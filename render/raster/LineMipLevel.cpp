@@ -31,9 +31,13 @@ void SelectLevel(MipChain& chain, LineRasterizer& line, int32_t* value, int32_t*
 
 }  // namespace
 
-int32_t LineMipLevelFor(float product, int32_t levelCount) {
+int32_t LineMipExponent(float product) {
     const int32_t exponent = static_cast<int32_t>((std::bit_cast<uint32_t>(product) >> 23) & 0xFFu) - kExponentBias;
-    return std::clamp(levelCount + (exponent >> 1), 0, levelCount);
+    return exponent >> 1;
+}
+
+int32_t LineMipLevelFor(float product, int32_t levelCount) {
+    return std::clamp(levelCount + LineMipExponent(product), 0, levelCount);
 }
 
 void SelectLineMipLevel(MipChain& chain, LineRasterizer& line) {

@@ -17,6 +17,9 @@ class MipChain;
 class LineRasterizer;
 class SmoothLineRasterizer;
 
+// (Base-2 exponent of the product) >> 1, arithmetic: the sign is ignored,
+// and 0 gives -64.
+int32_t LineMipExponent(float product);
 // The level for a product of steps and the line scale: L + (exponent >> 1)
 // clamped into 0 .. L (the sign of the product is ignored).
 int32_t LineMipLevelFor(float product, int32_t levelCount);

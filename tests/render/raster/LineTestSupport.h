@@ -1,0 +1,48 @@
+// Test support of the line rasterisers: a target (with its depth buffer)
+// bound to a line rasteriser whose clip rectangle is the whole target, a
+// recorder of plot callbacks, and the target as a picture.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/pictures/PngPicture.h"
+#include "render/raster/LineRasterizer.h"
+#include "tests/render/raster/RasterTestSupport.h"
+
+template <class Rasterizer = LineRasterizer>
+struct LineCanvas {
+    RasterTarget target;
+    Rasterizer r;
+
+    LineCanvas(int32_t width, int32_t height, int32_t bits, bool withDepth = false, bool topDown = true)
+        : target(width, height, bits, topDown) {
+        r.target = &target.descriptor;
+        r.clipRect = {0, 0, width, height};
+        if (withDepth) r.depthBuffer = target.depth.data();
+        r.SetColorPacked(0xFFFFFF);
+    }
+    uint32_t Pixel(int32_t x, int32_t y) const { return target.Pixel(x, y); }
+    int32_t Depth(int32_t x, int32_t y) const { return target.depth[static_cast<size_t>(y * target.width + x)]; }
+    // Pixels that differ from the fill value.
+    int32_t CountChanged(uint32_t fill) const {
+        int32_t n = 0;
+        for (int32_t y = 0; y < target.height; ++y)
+            for (int32_t x = 0; x < target.width; ++x) n += target.Pixel(x, y) != fill;
+        return n;
+    }
+};
+
+struct PlotCall {
+    int32_t x, y;
+    uint8_t level;
+    uint32_t user;
+    bool operator==(const PlotCall&) const = default;
+};
+// The calls of RecordPlot since the last ClearPlots.
+std::vector<PlotCall>& RecordedPlots();
+int32_t RecordPlot(int32_t x, int32_t y, uint8_t level, uint32_t user);
+
+// The target's pixels as a picture; 16-bit pixels widen each 5-bit value
+// to 8 bits (v << 3).
+Picture PictureOfRasterTarget(const RasterTarget& t);
