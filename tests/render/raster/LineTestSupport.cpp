@@ -1,5 +1,7 @@
 #include "tests/render/raster/LineTestSupport.h"
 
+#include <cstring>
+
 #include "render/PixelFormat16.h"
 
 std::vector<PlotCall>& RecordedPlots() {
@@ -27,4 +29,12 @@ Picture PictureOfRasterTarget(const RasterTarget& t) {
             p.pixels.push_back(0xFF000000 | (v & 0xFFFFFF));
         }
     return p;
+}
+
+ShadeTestImage::ShadeTestImage(bool topDown, int32_t size, int32_t bits) : image(size, size, bits, topDown) {
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            const uint32_t v = static_cast<uint32_t>(x / 2) << 16 | static_cast<uint32_t>(y / 2) << 8 | 0x20;
+            std::memcpy(image.descriptor.PixelAddress(x, y), &v, static_cast<size_t>(bits / 8));
+        }
 }

@@ -43,6 +43,15 @@ struct PlotCall {
 std::vector<PlotCall>& RecordedPlots();
 int32_t RecordPlot(int32_t x, int32_t y, uint8_t level, uint32_t user);
 
+// A shade image whose texel at displayed (sx, sy) is red sx / 2, green
+// sy / 2, blue 0x20: every channel below 128, where level 16 of the 32-bit
+// modulation table is unit gain and row 16 of the 16-bit tables gives
+// channel >> 3.
+struct ShadeTestImage {
+    RasterTarget image;
+    explicit ShadeTestImage(bool topDown = true, int32_t size = kShadeTextureSize, int32_t bits = 32);
+};
+
 // The target's pixels as a picture; 16-bit pixels widen each 5-bit value
 // to 8 bits (v << 3).
 Picture PictureOfRasterTarget(const RasterTarget& t);

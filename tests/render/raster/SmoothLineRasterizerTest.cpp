@@ -16,22 +16,6 @@ protected:
     void TearDown() override { ResetAllProcessState(); }
 };
 
-// A shade image whose texel at displayed (sx, sy) is red sx / 2, green
-// sy / 2, blue 0x20: every channel below 128, where level 16 of the 32-bit
-// modulation table is unit gain and row 16 of the 16-bit tables gives
-// channel >> 3.
-struct ShadeImage {
-    RasterTarget image;
-    explicit ShadeImage(bool topDown = true, int32_t size = kShadeTextureSize, int32_t bits = 32)
-        : image(size, size, bits, topDown) {
-        for (int32_t y = 0; y < size; ++y)
-            for (int32_t x = 0; x < size; ++x) {
-                const uint32_t v = static_cast<uint32_t>(x / 2) << 16 | static_cast<uint32_t>(y / 2) << 8 | 0x20;
-                std::memcpy(image.descriptor.PixelAddress(x, y), &v, static_cast<size_t>(bits / 8));
-            }
-    }
-};
-
 const float kHalf[3] = {0.5f, 0.5f, 0.5f};
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
@@ -67,7 +51,7 @@ TEST_F(SmoothLineRasterizerTest, ColourLevels) {
 // The row colour: each channel through the modulation table at the line
 // colour's level and the shade texel's value.
 TEST_F(SmoothLineRasterizerTest, ShadeTexelAtTheLineColourLevel) {
-    ShadeImage shade;
+    ShadeTestImage shade;
     struct Case {
         int32_t bits;
         const float* colour;
@@ -94,7 +78,7 @@ TEST_F(SmoothLineRasterizerTest, ShadeTexelAtTheLineColourLevel) {
 // level 31 without the modulate flag, and (255 x 129) >> 11 = 16 with it
 // and a line colour of 0.5.
 TEST_F(SmoothLineRasterizerTest, TexelLevelsAndTheModulateFlag) {
-    ShadeImage shade;
+    ShadeTestImage shade;
     RasterTarget texture(2, 2, 32);
     texture.Fill(0xFFFFFF);
     const float uv[2] = {0.0f, 0.0f};
@@ -113,7 +97,7 @@ TEST_F(SmoothLineRasterizerTest, TexelLevelsAndTheModulateFlag) {
 // Regression: DrawLineAttr sampled a current texture at the coordinates of
 // the previous textured line. Its levels come from the line colour.
 TEST_F(SmoothLineRasterizerTest, AttributeLineIgnoresTheCurrentTexture) {
-    ShadeImage shade;
+    ShadeTestImage shade;
     RasterTarget texture(2, 2, 32);  // black texels would give level 0
     LineCanvas<SmoothLineRasterizer> k(8, 12, 32);
     k.r.smoothing = 0;
@@ -127,7 +111,7 @@ TEST_F(SmoothLineRasterizerTest, AttributeLineIgnoresTheCurrentTexture) {
 // texture whatever its size. Only a 256 x 256 image of 32 bits is taken;
 // without one no attributed line is drawn, while DrawLine lines are.
 TEST_F(SmoothLineRasterizerTest, OnlyA256By256ThirtyTwoBitShadeTextureIsTaken) {
-    ShadeImage small(true, 128), shallow(true, 256, 16);
+    ShadeTestImage small(true, 128), shallow(true, 256, 16);
     const float uv[2] = {0.0f, 0.0f};
     RasterTarget texture(2, 2, 32);
     const ImageDescriptor* refused[] = {&small.image.descriptor, &shallow.image.descriptor, nullptr};
@@ -149,7 +133,7 @@ TEST_F(SmoothLineRasterizerTest, OnlyA256By256ThirtyTwoBitShadeTextureIsTaken) {
 // Shade positions are taken modulo 256: a coordinate stepping up to 1.0
 // reads column 0.
 TEST_F(SmoothLineRasterizerTest, ShadeCoordinateOneWrapsToZero) {
-    ShadeImage shade;
+    ShadeTestImage shade;
     LineCanvas<SmoothLineRasterizer> k(8, 12, 32);
     k.r.smoothing = 0;
     k.r.SetTexture(&shade.image.descriptor, kLineShadeTextureSlot);
@@ -164,7 +148,7 @@ TEST_F(SmoothLineRasterizerTest, ShadeCoordinateOneWrapsToZero) {
 // Regression: the two target depths read a bottom-up shade image in
 // opposite row orders. Both read it in displayed order.
 TEST_F(SmoothLineRasterizerTest, BottomUpShadeImageIsReadInDisplayedOrder) {
-    ShadeImage shade(false);
+    ShadeTestImage shade(false);
     for (int32_t bits : {32, 16}) {
         LineCanvas<SmoothLineRasterizer> k(8, 12, bits);
         k.r.smoothing = 0;
@@ -178,7 +162,7 @@ TEST_F(SmoothLineRasterizerTest, BottomUpShadeImageIsReadInDisplayedOrder) {
 // Smooth forms blend the shade colour by coverage; with a depth buffer the
 // pixels are tested without bias and no depth is written.
 TEST_F(SmoothLineRasterizerTest, SmoothFormTestsDepthWithoutBias) {
-    ShadeImage shade;
+    ShadeTestImage shade;
     for (int32_t surface : {1 << 26, (1 << 26) + 1}) {
         LineCanvas<SmoothLineRasterizer> k(8, 12, 32, true);
         k.r.depthWrite = 1;
