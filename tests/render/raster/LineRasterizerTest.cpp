@@ -416,6 +416,13 @@ TEST_F(LineRasterizerTest, PlainAttributeLinePastItsEndKeepsChannelsInRange) {
     EXPECT_EQ(k.Pixel(3, 0), 0xFF0000u);
     EXPECT_EQ(k.Pixel(3, 1), 0x2A0000u);  // (2^25 - 1 - 27962027) >> 17
     EXPECT_EQ(k.Pixel(3, 2), 0x000000u);
+
+    // The smooth form clamps its last row too: row 2 is covered by
+    // frac(2.1) = 25/256 and blends toward black.
+    LineCanvas<> s(12, 12, 32);
+    s.target.Fill(0x123456);
+    s.r.DrawLineAttr(p, red, q, black);
+    EXPECT_EQ(s.Pixel(3, 2), Blend32(0x000000, 0x123456, 25));
 }
 
 // On 16-bit targets each channel adds the pixel's ordered-dither threshold:

@@ -1,12 +1,11 @@
 // Test support of the line rasterisers: a target (with its depth buffer)
 // bound to a line rasteriser whose clip rectangle is the whole target, a
-// recorder of plot callbacks, and the target as a picture.
+// recorder of plot callbacks, and a shade image.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/pictures/PngPicture.h"
 #include "render/raster/LineRasterizer.h"
 #include "tests/render/raster/RasterTestSupport.h"
 
@@ -51,7 +50,3 @@ struct ShadeTestImage {
     RasterTarget image;
     explicit ShadeTestImage(bool topDown = true, int32_t size = kShadeTextureSize, int32_t bits = 32);
 };
-
-// The target's pixels as a picture; 16-bit pixels widen each 5-bit value
-// to 8 bits (v << 3).
-Picture PictureOfRasterTarget(const RasterTarget& t);
