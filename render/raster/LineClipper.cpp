@@ -60,7 +60,7 @@ ClipResult ClipSegment(const ClipWindow& w, ClipVertex& p, ClipVertex& q, int32_
 
 namespace {
 
-ClipWindow WindowOf(float left, float top, float right, float bottom) { return {left, top, right, bottom}; }
+ClipWindow LineWindowOf(float left, float top, float right, float bottom) { return {left, top, right, bottom}; }
 
 // The inset window of the depth lines: one pixel in from the target's left
 // and top, two from its right and bottom, so that the second pixel of a
@@ -68,13 +68,13 @@ ClipWindow WindowOf(float left, float top, float right, float bottom) { return {
 ClipWindow InsetWindow(const LineRasterizer& r) {
     const PortRect d = r.DrawableRect();
     const int32_t width = r.target ? r.target->width : 0, height = r.target ? r.target->height : 0;
-    return WindowOf(static_cast<float>(std::max(d.left, 1)), static_cast<float>(std::max(d.top, 1)),
+    return LineWindowOf(static_cast<float>(std::max(d.left, 1)), static_cast<float>(std::max(d.top, 1)),
                     static_cast<float>(std::min(d.right, width - 2)), static_cast<float>(std::min(d.bottom, height - 2)));
 }
 
 ClipWindow ExactWindow(const LineRasterizer& r) {
     const PortRect d = r.DrawableRect();
-    return WindowOf(static_cast<float>(d.left), static_cast<float>(d.top), static_cast<float>(d.right),
+    return LineWindowOf(static_cast<float>(d.left), static_cast<float>(d.top), static_cast<float>(d.right),
                     static_cast<float>(d.bottom));
 }
 
@@ -89,7 +89,7 @@ uint8_t TakeExactClipFlag() {
 
 void LineRasterizer::PickLine(float x1, float y1, float z1, float x2, float y2, float z2) {
     ClipVertex p{{x1, y1, z1}}, q{{x2, y2, z2}};
-    const ClipWindow w = WindowOf(static_cast<float>(clipRect.left), static_cast<float>(clipRect.top),
+    const ClipWindow w = LineWindowOf(static_cast<float>(clipRect.left), static_cast<float>(clipRect.top),
                                   static_cast<float>(clipRect.right), static_cast<float>(clipRect.bottom));
     if (!ClipSegment(w, p, q, 3).accepted) return;
     DrawPointPick(p.v[0], p.v[1], p.v[2]);
@@ -101,7 +101,7 @@ bool LineRasterizer::ClipLine2D(float* x1, float* y1, float* x2, float* y2) {
         return false;
     }
     const PortRect d = DrawableRect();
-    const ClipWindow w = WindowOf(static_cast<float>(d.left) - 1.0f, static_cast<float>(d.top) - 1.0f,
+    const ClipWindow w = LineWindowOf(static_cast<float>(d.left) - 1.0f, static_cast<float>(d.top) - 1.0f,
                                   static_cast<float>(d.right) + 1.0f, static_cast<float>(d.bottom) + 1.0f);
     ClipVertex p{{*x1, *y1}}, q{{*x2, *y2}};
     if (!ClipSegment(w, p, q, 2).accepted) return false;

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int32_t kExponentBias = 127;
+constexpr int32_t kLineMipExponentBias = 127;
 
 // value and step: u then v.
-void SelectLevel(MipChain& chain, LineRasterizer& line, int32_t* value, int32_t* step) {
+void SelectLineLevel(MipChain& chain, LineRasterizer& line, int32_t* value, int32_t* step) {
     const float product = static_cast<float>(step[0]) * static_cast<float>(step[1]) * chain.lineScaleCopy;
     chain.SelectLevel(LineMipLevelFor(product, static_cast<int32_t>(chain.LevelCount())));
     const ImageDescriptor* level = chain.currentDescriptor;
@@ -32,7 +32,7 @@ void SelectLevel(MipChain& chain, LineRasterizer& line, int32_t* value, int32_t*
 }  // namespace
 
 int32_t LineMipExponent(float product) {
-    const int32_t exponent = static_cast<int32_t>((std::bit_cast<uint32_t>(product) >> 23) & 0xFFu) - kExponentBias;
+    const int32_t exponent = static_cast<int32_t>((std::bit_cast<uint32_t>(product) >> 23) & 0xFFu) - kLineMipExponentBias;
     return exponent >> 1;
 }
 
@@ -41,9 +41,9 @@ int32_t LineMipLevelFor(float product, int32_t levelCount) {
 }
 
 void SelectLineMipLevel(MipChain& chain, LineRasterizer& line) {
-    SelectLevel(chain, line, line.lineRecord.value, line.lineRecord.step);
+    SelectLineLevel(chain, line, line.lineRecord.value, line.lineRecord.step);
 }
 
 void SelectSmoothLineMipLevel(MipChain& chain, SmoothLineRasterizer& line) {
-    SelectLevel(chain, line, line.textureValue, line.textureStep);
+    SelectLineLevel(chain, line, line.textureValue, line.textureStep);
 }

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr float kMinHalfWidth = 0.5f;
+constexpr float kMinLineHalfWidth = 0.5f;
 // Beyond this a start coordinate's floor is taken by truncation.
-constexpr float kFloorRange = 24000.0f;
+constexpr float kLineFloorRange = 24000.0f;
 
-int32_t Fixed16(float v) { return ToFixed(static_cast<double>(v) * kLineOne); }
+int32_t LineFixed16(float v) { return ToFixed(static_cast<double>(v) * kLineOne); }
 
 }  // namespace
 
@@ -34,19 +34,19 @@ bool OrderLine(float x1, float y1, float x2, float y2, LineSetup* line) {
 
 LineInputs ScreenInputs(const LineSetup& line) {
     LineInputs in;
-    in.slope = Fixed16(line.minor / line.major);
-    in.startX = Fixed16(line.startX);
-    in.startY = Fixed16(line.startY);
-    in.end = Fixed16(line.EndMajor());
+    in.slope = LineFixed16(line.minor / line.major);
+    in.startX = LineFixed16(line.startX);
+    in.startY = LineFixed16(line.startY);
+    in.end = LineFixed16(line.EndMajor());
     return in;
 }
 
 void SetSmoothWidth(LineRasterizer& r, const LineSetup& line) {
     const float length = std::sqrt(line.major * line.major + line.minor * line.minor);
-    r.halfWidth = Fixed16(std::max(std::fabs(0.5f * length / line.major), kMinHalfWidth));
+    r.halfWidth = LineFixed16(std::max(std::fabs(0.5f * length / line.major), kMinLineHalfWidth));
     const float s = line.StartMajor();
-    const float whole = std::fabs(s) < kFloorRange ? static_cast<float>(Fixed16(s) >> 16) : std::trunc(s);
-    r.smoothStart = Fixed16((whole + 1.0f - s) * (line.minor / line.major) + line.StartMinor());
+    const float whole = std::fabs(s) < kLineFloorRange ? static_cast<float>(LineFixed16(s) >> 16) : std::trunc(s);
+    r.smoothStart = LineFixed16((whole + 1.0f - s) * (line.minor / line.major) + line.StartMinor());
 }
 
 void SetLineDepth(LineRasterizer& r, const LineSetup& line, float zStart, float zEnd) {

@@ -8,11 +8,9 @@
 
 namespace {
 
-using namespace line_walk;
-
-constexpr uint32_t kRowStride32 = kShadeTexels32;  // entries of a level row
-constexpr uint32_t kRowStride16 = kShadeTexels16;
-constexpr uint32_t kLevelShift = 11;  // (texel x multiplier) >> 11: 0 to 31
+constexpr uint32_t kShadeRowStride32 = kShadeTexels32;  // entries of a level row
+constexpr uint32_t kShadeRowStride16 = kShadeTexels16;
+constexpr uint32_t kTexelLevelShift = 11;  // (texel x multiplier) >> 11: 0 to 31
 
 // The row colour of the shade walkers: the shade texel at the row's shade
 // position (modulo 256) combined with each channel's level.
@@ -20,30 +18,30 @@ template <int32_t Bits, bool Textured>
 struct ShadeSource {
     const SmoothLineRasterizer& r;
     const ShadeModulationSlots& tables;
-    Interpolated shade;
+    line_walk::Interpolated shade;
     int32_t u, v, du, dv;
     uint32_t rowColour = 0;
 
     void Skip(int32_t n) {
         shade.Skip(n);
-        u = AddTimes(u, du, n);
-        v = AddTimes(v, dv, n);
+        u = line_walk::AddTimes(u, du, n);
+        v = line_walk::AddTimes(v, dv, n);
     }
     void Step() {
         shade.Step();
-        u = Add(u, du);
-        v = Add(v, dv);
+        u = line_walk::Add(u, du);
+        v = line_walk::Add(v, dv);
     }
     void Row() {
         const int32_t sx = (shade.value[0] >> 17) & 255, sy = (shade.value[1] >> 17) & 255;
         const uint8_t* s = reinterpret_cast<const uint8_t*>(TargetRow<uint32_t>(*r.shadeTexture, sy) + sx);
         const uint32_t shadeRed = s[2], shadeGreen = s[1], shadeBlue = s[0];
-        constexpr uint32_t stride = Bits == 32 ? kRowStride32 : kRowStride16;
+        constexpr uint32_t stride = Bits == 32 ? kShadeRowStride32 : kShadeRowStride16;
         uint32_t level[3];
         if constexpr (Textured) {
-            const uint32_t t = Texel32(*r.texture, u, v, r.uMask, r.vMask);
+            const uint32_t t = line_walk::Texel32(*r.texture, u, v, r.uMask, r.vMask);
             const uint32_t texel[3] = {(t >> 16) & 0xFFu, (t >> 8) & 0xFFu, t & 0xFFu};
-            for (int32_t i = 0; i < 3; ++i) level[i] = ((texel[i] * r.colourMultipliers[i]) >> kLevelShift) * stride;
+            for (int32_t i = 0; i < 3; ++i) level[i] = ((texel[i] * r.colourMultipliers[i]) >> kTexelLevelShift) * stride;
         } else {
             for (int32_t i = 0; i < 3; ++i) level[i] = Bits == 32 ? r.colourLevels32[i] : r.colourLevels16[i];
         }
@@ -65,12 +63,12 @@ void SpanCoverage(SmoothLineRasterizer& r, const LineInputs& in) {
     const ShadeModulationSlots& tables = PublishedShadeModulation();
     ShadeSource<Bits, Textured> source{r,
                                        tables,
-                                       Interpolated(r.lineRecord),
+                                       line_walk::Interpolated(r.lineRecord),
                                        r.textureValue[0],
                                        r.textureValue[1],
                                        r.textureStep[0],
                                        r.textureStep[1]};
-    WalkAttributes<Axis, Bits>(r, in, r.DrawableRect(), source, 0);
+    line_walk::WalkAttributes<Axis, Bits>(r, in, r.DrawableRect(), source, 0);
 }
 
 using ShadeWalker = void (*)(SmoothLineRasterizer& r, const LineInputs& in);
@@ -102,8 +100,8 @@ void SmoothLineRasterizer::SetColor(const float* rgb) {
     if (rgb == nullptr) return;
     for (int32_t i = 0; i < 3; ++i) {
         const uint32_t c8 = ColourByte(rgb[i]);
-        colourLevels32[i] = (c8 >> 3) * kRowStride32;
-        colourLevels16[i] = (c8 >> 3) * kRowStride16;
+        colourLevels32[i] = (c8 >> 3) * kShadeRowStride32;
+        colourLevels16[i] = (c8 >> 3) * kShadeRowStride16;
         colourMultipliers[i] = modulateFlag ? c8 + 1 : 256;
     }
 }
