@@ -24,6 +24,9 @@ struct RenderState {
     // One row index per target column for TextureRasterizer::ClearToHorizon
     // (0 at start, never reset).
     std::vector<int32_t> horizon;
+    // One-shot: the attributed line drawers set it just before they clip;
+    // every line clipper reads and clears it.
+    uint8_t ExactClipFlag = 0;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }

@@ -16,23 +16,7 @@ protected:
     void TearDown() override { ResetAllProcessState(); }
 };
 
-// The target as a picture; 16-bit pixels widen each 5-bit value to 8 bits.
-Picture PictureOf(const RasterTarget& t) {
-    Picture p;
-    p.width = t.width;
-    p.height = t.height;
-    const PixelFormat16& f = Current16BitPixelFormat();
-    for (int32_t y = 0; y < t.height; ++y)
-        for (int32_t x = 0; x < t.width; ++x) {
-            uint32_t v = t.Pixel(x, y);
-            if (t.bits == 16) {
-                const uint32_t r = (v >> f.redShift) & 31, g = (v >> f.greenShift) & 31, b = (v >> f.blueShift) & 31;
-                v = r << 19 | g << 11 | b << 3;
-            }
-            p.pixels.push_back(0xFF000000 | (v & 0xFFFFFF));
-        }
-    return p;
-}
+Picture PictureOf(const RasterTarget& t) { return PictureOfRasterTarget(t); }
 
 void PrepareImage(GouraudSpanRasterizer& r, RasterTarget& t, uint32_t flags, uint32_t opacity) {
     r.SetTarget(&t.descriptor);

@@ -52,6 +52,23 @@ void RasterTarget::Fill(uint32_t pixel) {
 
 void RasterTarget::FillDepth(int32_t value) { depth.assign(depth.size(), value); }
 
+Picture PictureOfRasterTarget(const RasterTarget& t) {
+    Picture p;
+    p.width = t.width;
+    p.height = t.height;
+    const PixelFormat16& f = Current16BitPixelFormat();
+    for (int32_t y = 0; y < t.height; ++y)
+        for (int32_t x = 0; x < t.width; ++x) {
+            uint32_t v = t.Pixel(x, y);
+            if (t.bits == 16) {
+                const uint32_t r = (v >> f.redShift) & 31, g = (v >> f.greenShift) & 31, b = (v >> f.blueShift) & 31;
+                v = r << 19 | g << 11 | b << 3;
+            }
+            p.pixels.push_back(0xFF000000 | (v & 0xFFFFFF));
+        }
+    return p;
+}
+
 ReferenceSpan ReferenceSpanNamed(const std::string& name) {
     ReferenceSpan s;
     if (name.rfind("EmptySpan", 0) == 0) {

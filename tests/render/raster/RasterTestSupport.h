@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/port/ImageDescriptor.h"
+#include "platform/pictures/PngPicture.h"
 #include "render/raster/RasterContext.h"
 
 // A colour buffer of the given depth (rows padded to 4 bytes plus a spare
@@ -32,6 +33,10 @@ struct RasterTarget {
     void Fill(uint32_t pixel);
     void FillDepth(int32_t value);
 };
+
+// The target's pixels as a picture; 16-bit pixels widen each 5-bit value
+// to 8 bits (v << 3).
+Picture PictureOfRasterTarget(const RasterTarget& t);
 
 // The axes of a flat or Gouraud span, read from its name.
 struct ReferenceSpan {
