@@ -15,12 +15,7 @@ void DrawPipeline::CopyRenderState(RenderContext* renderContext, int32_t mode) {
     };
     switch (mode) {
     case kCopyAll:
-        clientColors = c.boundArrays.clientColors;
-        projected = c.boundArrays.projected;
-        shadedColors = c.boundArrays.shadedColors;
-        eyeVertices = c.boundArrays.eyeVertices;
-        texCoords = c.boundArrays.texCoords;
-        shadeCoords = c.boundArrays.shadeCoords;
+        arrays = c.boundArrays;
         copyVector();
         cullingOff = c.cullingOff;
         cullOrientation = c.cullOrientation;
@@ -34,7 +29,7 @@ void DrawPipeline::CopyRenderState(RenderContext* renderContext, int32_t mode) {
     case kCopyVector:
         currentFaceNormal = nullptr;
         copyVector();
-        texCoords = c.boundArrays.texCoords;
+        arrays.texCoords = c.boundArrays.texCoords;
         copyReflection();
         break;
     default:

@@ -33,6 +33,17 @@ inline constexpr int32_t kCopyAll = 0;
 inline constexpr int32_t kCopyCulling = 1;
 inline constexpr int32_t kCopyVector = 2;
 
+// The vertex store's arrays as the render context hands them to the
+// pipelines (3 floats a vertex or shading point, 2 for coordinates).
+struct BoundArrays {
+    const float* clientColors = nullptr;
+    const float* projected = nullptr;
+    float* shadedColors = nullptr;
+    const float* eyeVertices = nullptr;
+    const float* texCoords = nullptr;
+    const float* shadeCoords = nullptr;
+};
+
 class DrawPipeline {
 public:
     DrawPipeline() = default;
@@ -66,13 +77,8 @@ public:
     void Bind(PipelineKind pipelineKind, LineRasterizer* line, SpanRasterizer* polygon, SpanRasterizer* second);
 
     float offsetVector[3] = {};
-    const float* clientColors = nullptr;
-    const float* projected = nullptr;
-    float* shadedColors = nullptr;
+    BoundArrays arrays;
     const float* faceNormals = nullptr;
-    const float* eyeVertices = nullptr;
-    const float* texCoords = nullptr;
-    const float* shadeCoords = nullptr;
     const float* currentFaceNormal = nullptr;
     int32_t cullingOff = 0;
     int32_t cullOrientation = 0;

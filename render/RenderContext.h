@@ -55,6 +55,7 @@ inline constexpr float kShadeChannelHigh = 0.96484375f;
 inline constexpr float kShadeChannelSpan = kShadeChannelHigh - kShadeChannelLow;
 // The largest background and fog channel, 1 - 1/256.
 inline constexpr float kColorChannelMax = 0.99609375f;
+inline float AtMostChannelMax(float c) { return c > kColorChannelMax ? kColorChannelMax : c; }
 
 // The option keys of SetIntOption and SetFloatOption.
 inline constexpr int32_t kOptionExactDepthClear = 1;
@@ -99,16 +100,6 @@ struct LightingParameters {
     int32_t fogMode = 2;  // linear
     float toneTriple[3] = {0.0f, 0.5f, kColorChannelMax};
     uint32_t pickIds[2] = {};
-};
-
-// The arrays of the vertex store as last handed to the pipelines.
-struct BoundArrays {
-    const float* clientColors = nullptr;
-    const float* projected = nullptr;
-    float* shadedColors = nullptr;
-    const float* eyeVertices = nullptr;
-    const float* texCoords = nullptr;
-    const float* shadeCoords = nullptr;
 };
 
 struct VertexSource {

@@ -158,7 +158,7 @@ void RenderContext::GetSpecular(float* exponent, float* strength) const {
 
 void RenderContext::SetFogColor(const float* colour) {
     if (!colour) return;
-    for (int32_t i = 0; i < 3; ++i) lighting.fogColor[i] = std::fmin(colour[i], kColorChannelMax);
+    for (int32_t i = 0; i < 3; ++i) lighting.fogColor[i] = AtMostChannelMax(colour[i]);
 }
 
 void RenderContext::SetToneTriple(const float* values) { CopyTriple(lighting.toneTriple, values); }

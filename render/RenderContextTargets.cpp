@@ -1,6 +1,4 @@
 // The colour, depth and secondary targets and the clip rectangle.
-#include <cmath>
-
 #include "render/PixelFormat16.h"
 #include "render/RenderContext.h"
 
@@ -11,9 +9,9 @@ int32_t Scaled(int32_t v, float factor) { return static_cast<int32_t>(static_cas
 }  // namespace
 
 void RenderContext::SetBackgroundColor(float red, float green, float blue) {
-    background[0] = std::fmin(red, kColorChannelMax);
-    background[1] = std::fmin(green, kColorChannelMax);
-    background[2] = std::fmin(blue, kColorChannelMax);
+    background[0] = AtMostChannelMax(red);
+    background[1] = AtMostChannelMax(green);
+    background[2] = AtMostChannelMax(blue);
 }
 
 bool RenderContext::SetColorTarget(const ImageDescriptor* descriptor) {
