@@ -4,7 +4,12 @@
 
 namespace {
 
-int32_t Scaled(int32_t v, float factor) { return static_cast<int32_t>(static_cast<float>(v) * factor); }
+// v x factor truncated, held to the 32-bit range (NaN gives 0).
+int32_t Scaled(int32_t v, float factor) {
+    const double scaled = static_cast<double>(v) * static_cast<double>(factor);
+    if (!(scaled > -2147483648.0)) return scaled < 0.0 ? INT32_MIN : 0;
+    return scaled < 2147483647.0 ? static_cast<int32_t>(scaled) : INT32_MAX;
+}
 
 }  // namespace
 
