@@ -11,7 +11,25 @@
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanGroups.h"
 
+class RenderDevice;
+
+// The ordered-dither base values, row-major 4 x 4 (the eighth is 82, not
+// 72); the table holds them shifted by the dither shift + 12.
+inline constexpr uint32_t kDitherBase[16] = {8, 184, 104, 216, 152, 40, 248, 82, 200, 120, 168, 24, 88, 232, 56, 136};
+
+struct DitherTable {
+    int32_t shift = 0;
+    uint32_t entries[16] = {8u << 12,   184u << 12, 104u << 12, 216u << 12, 152u << 12, 40u << 12,
+                            248u << 12, 82u << 12,  200u << 12, 120u << 12, 168u << 12, 24u << 12,
+                            88u << 12,  232u << 12, 56u << 12,  136u << 12};
+};
+
 struct RenderState {
+    // The device that engine drawing goes to; the offscreen buffer sets it
+    // while it draws.
+    RenderDevice* renderer = nullptr;
+    // Read by the shade-table spans; SetDitherTable (RenderContext.h).
+    DitherTable dither;
     PixelFormat16 pixelFormat16;
     // Detected when the record is made, so a fresh record detects again.
     CpuFeatures cpuFeatures = DetectCpuFeatures();

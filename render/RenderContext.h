@@ -1,0 +1,509 @@
+// RenderContext: the software renderer, the one implementation of
+// RenderDevice. One reference-counted object holds everything a frame
+// needs: the colour, depth and secondary targets with the clip rectangle,
+// the display mode and its pipeline pair, the master copy of the raster
+// state that it hands to its rasterisers and pipelines (UpdateStage,
+// SyncPipelines), the lights and lighting parameters, the texture cache it
+// shares with other contexts, and the colour cache.
+//
+// Every rasteriser and pipeline is a value member, built in declaration
+// order and destroyed in the reverse order. Its storage and the texture
+// cache are port pointer blocks (a refused block leaves Create null).
+//
+// Raster state: every setter that can alter a span choice re-chooses the
+// eight polygon rasterisers (RechooseAll), but only once a colour target is
+// valid; before that the setters only store.
+//
+// Operations whose subsystem is not built yet (transform and projection,
+// vertex arrays and snapshots, lighting of vertices, textures, frame-buffer
+// creation, clears and presentation, picking, accumulation, the pipelines'
+// drawing) answer as a context without the data: false, 0, null, nothing
+// drawn. Their bodies carry a FIXME in RenderContextPending.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/port/GrowArray.h"
+#include "engine/port/ImageDescriptor.h"
+#include "render/BitSet.h"
+#include "render/ColorCache.h"
+#include "render/DrawPipeline.h"
+#include "render/LightTableSet.h"
+#include "render/RenderDevice.h"
+#include "render/RenderLight.h"
+#include "render/raster/GouraudSpanRasterizer.h"
+#include "render/raster/LineRasterizer.h"
+#include "render/raster/RampSpanRasterizer.h"
+#include "render/raster/SmoothLineRasterizer.h"
+#include "render/raster/SpanRasterizer.h"
+#include "render/raster/SpanRecorder.h"
+#include "render/raster/TextureRasterizer.h"
+#include "render/raster/ToonSpanRasterizer.h"
+#include "render/raster/TrueColorTextureRasterizer.h"
+#include "render/spans/shade/ShadedTextureRasterizer.h"
+
+class SortedIdTable;
+
+inline constexpr int32_t kDisplayModeCount = 14;
+inline constexpr int32_t kPipelinePairCount = 10;
+inline constexpr int32_t kPolygonRasterizerCount = 8;
+
+// Bounds of a lit colour channel: 1/256 + 1/64 and 1 - 1/256 - 1/32.
+inline constexpr float kShadeChannelLow = 0.01953125f;
+inline constexpr float kShadeChannelHigh = 0.96484375f;
+inline constexpr float kShadeChannelSpan = kShadeChannelHigh - kShadeChannelLow;
+// The largest background and fog channel, 1 - 1/256.
+inline constexpr float kColorChannelMax = 0.99609375f;
+inline float AtMostChannelMax(float c) { return c > kColorChannelMax ? kColorChannelMax : c; }
+
+// The option keys of SetIntOption and SetFloatOption.
+inline constexpr int32_t kOptionExactDepthClear = 1;
+inline constexpr int32_t kOptionPerspective = 2;
+inline constexpr int32_t kOptionClamp = 3;
+inline constexpr int32_t kOptionBilinear = 4;
+inline constexpr int32_t kOptionWholePolygon = 5;
+inline constexpr int32_t kOptionTextureAlpha = 6;
+inline constexpr int32_t kOptionFlatColor = 7;
+inline constexpr int32_t kOptionReflectionDepth = 8;
+inline constexpr int32_t kOptionDitherShift = 9;
+inline constexpr int32_t kOptionLineScale = 10;
+
+// Fills the process-wide ordered-dither table for shift (the base values
+// shifted left by shift + 12, or right by its negation); the same shift
+// again does nothing.
+void SetDitherTable(int32_t shift);
+
+// Colour and intensity functions of a shading model (vertex shading).
+using VertexColorFunction = void (*)(RenderContext* context);
+using VertexIntensityFunction = void (*)(RenderContext* context);
+
+struct LightingParameters {
+    int32_t shadingModel = 0;
+    // FIXME: the functions of the shading models come with vertex shading.
+    VertexColorFunction colorFunction = nullptr;
+    VertexIntensityFunction intensityFunction = nullptr;
+    float ambient[3] = {0.1f, 0.1f, 0.1f};
+    float ambientReflectance[3] = {1.0f, 1.0f, 1.0f};
+    float emissive[3] = {};
+    float effectiveAmbient[3] = {0.1f, 0.1f, 0.1f};  // ambient x reflectance + emissive
+    float specular[3] = {1.8f, 1.8f, 1.8f};
+    float specularExponent = 10.0f;
+    float specularStrength = 1.0f;
+    uint8_t twoSided = 0;
+    float lineDepthFactor = 0.0f;
+    uint8_t fogOn = 0;
+    float fogColor[3] = {};
+    float fogDensity = 2.0f;
+    float fogStart = 0.25f;
+    float fogRangeReciprocal = 1.0f / 15.75f;
+    int32_t fogMode = 2;  // linear
+    float toneTriple[3] = {0.0f, 0.5f, kColorChannelMax};
+    uint32_t pickIds[2] = {};
+};
+
+struct VertexSource {
+    int32_t count = 0;
+    int32_t stride = 3;
+    const float* data = nullptr;
+};
+
+class RenderContext final : public RenderDevice {
+public:
+    static void* operator new(size_t bytes) noexcept;
+    static void operator delete(void* block) noexcept;
+
+    // The construction steps in order; when the first light cannot be had
+    // it stops there with reference count 0 (unusable).
+    RenderContext();
+    ~RenderContext() override;
+
+    // Reference count.
+    int32_t AddRef() override;
+    int32_t Release() override;
+    int32_t Dispose() override { return Release(); }
+    int32_t GetRefCount() const override { return refCount; }
+    bool IsValid() const override { return true; }
+    uint32_t GetKind() const override { return kSoftwareRendererKind; }
+
+    bool LockSurface() override;
+    void UnlockSurface() override;
+    HDC GetFrameDC() override;
+    void ReleaseFrameDC() override;
+    bool LockFrame() override { return LockSurface(); }
+    void UnlockFrame() override { UnlockSurface(); }
+
+    // Display modes (RenderContextModes.cpp).
+    bool ValidateDisplayMode() override;
+    int32_t GetDisplayMode() const override { return displayMode; }
+    void SetDisplayMode(int32_t mode) override;
+    DrawPipeline* GetDirectPipeline(int32_t mode) override;
+    DrawPipeline* GetClippingPipeline(int32_t mode) override;
+    DrawPipeline* GetActivePipeline(int32_t mode) override;
+    bool IsNearClipping() const override { return nearClipping != 0; }
+    void SetNearClipping(uint8_t on) override { nearClipping = on; }
+
+    float GetDepthScale() const override { return depthScale; }
+    float GetDepthLimit() const override { return depthLimit; }
+    void SetDepthScale(float scale) override;
+    void SetDepthLimit(float limit) override { depthLimit = limit; }
+    float GetDepthUnit() const override { return depthUnit; }
+    bool ProjectPoint(const float* point, float* out) override;
+    bool ProjectPointOffset(const float* point, float* out, float dx, float dy) override;
+    void SetObjectTransform(const float* matrix) override;
+    void SetObjectTransform34(const float* transform) override;
+    float* GetEyeVertices() override;
+    float* GetScreenVertices() override;
+    bool IsParallelProjection() const override { return parallelProjection != 0; }
+    void SetParallelProjection(uint8_t on) override { parallelProjection = on; }
+    void SetLightTransform(const float* matrix) override;
+    void SetLightTransform34(const float* transform) override;
+    void SetViewDirectionFromMatrix(const float* matrix) override;
+    void SetViewDirectionFromTransform34(const float* transform) override;
+    void SetViewportScale(const float* scale) override;
+    void SetViewportOffset(const float* offset) override;
+    const float* GetViewportScale() const override { return viewportScale; }
+    const float* GetViewportOffset() const override { return viewportOffset; }
+    void SetViewportZoom(float zoom) override;
+    float GetViewportZoom() const override { return viewportZoom; }
+    void LoadTexCoords() override;
+    bool ComputeShadeCoords(const float* matrix) override;
+    bool ComputeShadeCoords34(const float* transform) override;
+
+    bool BuildShadeTable() override;
+    bool HasShadeTable() const override { return shadeImage != nullptr; }
+    const ImageDescriptor* GetShadeTableImage() const override;
+    void FreeShadeTable() override;
+
+    // Targets and clip rectangle (RenderContextTargets.cpp).
+    void SetBackgroundColor(float red, float green, float blue) override;
+    void SetDepthBase(int32_t base) override { depthBase = base; }
+    const float* GetBackgroundColor() const override { return background; }
+    int32_t GetDepthBase() const override { return depthBase; }
+    void ClearColor(const PortRect* rect) override;
+    void ClearDepth(const PortRect* rect) override;
+    void Clear(const PortRect* rect) override;
+    bool SetColorTarget(const ImageDescriptor* descriptor) override;
+    bool SetDepthTargetOrNone(const ImageDescriptor* descriptor) override;
+    bool SetDepthTarget(const ImageDescriptor* descriptor) override;
+    bool SetFrameBuffer(int32_t width, int32_t height, int32_t depth, HWND window, bool useDirectDraw) override;
+    bool CreateDepthBuffer() override;
+    void ReleaseFrameBuffer() override;
+    void ReleaseDepthBuffer() override;
+    const ImageDescriptor* GetColorTarget() const override { return &colorTarget; }
+    const ImageDescriptor* GetDepthTarget() const override { return depthPixels ? &depthTarget : nullptr; }
+    bool IsDirectDraw() const override { return false; }
+    int32_t GetWidth() const override { return colorTarget.width; }
+    int32_t GetHeight() const override { return colorTarget.height; }
+    int32_t GetDepth() const override { return colorTarget.depth; }
+    bool UsesDrawDib() const override;
+    bool SetUseDrawDib(bool on) override;
+    void SetOutputOrigin(int32_t x, int32_t y) override;
+    bool PresentToDC(HDC dc) override;
+    bool PresentToWindow(HWND window, bool centre) override;
+    void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void SetClipRectFrom(const PortRect* rect) override;
+    void GetClipRect(PortRect* out) const override;
+
+    // Raster state (RenderContextState.cpp).
+    void SetLineLoopMode(uint8_t on) override;
+    uint8_t GetLineLoopMode() const override { return lineLoopMode; }
+    void SetDepthBufferEnabled(uint8_t on) override;
+    uint8_t IsDepthBufferEnabled() const override { return depthEnabled; }
+    void SetIntOption(int32_t key, int32_t value) override;
+    int32_t GetIntOption(int32_t key) const override;
+    void SetFloatOption(int32_t key, float value) override;
+    float GetFloatOption(int32_t key) const override;
+    EmptyPair GetEmptyPair() const override { return {}; }
+    EmptyTriple GetEmptyTriple() const override { return {}; }
+    void SetRasterFlags(uint32_t flags) override;
+    uint32_t GetRasterFlags() const override { return rasterFlags; }
+    void ChangeRasterFlag(uint32_t bits, int32_t on) override;
+    bool TestRasterFlags(uint32_t bits) const override { return (rasterFlags & bits) != 0; }
+    void UpdateStage(int32_t stage) override;
+    void SyncPipelines(std::array<float, 3> vector, int32_t mode) override;
+    LineRasterizer* GetLineRasterizer() override { return &lineRasterizer; }
+    void SetTextureScale(float su, float sv) override;
+    void SetTextureOffset(float ou, float ov) override;
+    void SetTextureClamp(uint8_t on) override;
+    uint8_t GetTextureClamp() const override { return textureRasterizer.clamp; }
+    void SetBilinearFiltering(uint8_t on) override;
+    uint8_t GetBilinearFiltering() const override { return textureRasterizer.bilinear; }
+    void SetPerspectiveCorrection(uint8_t on) override;
+    uint8_t GetPerspectiveCorrection() const override { return textureRasterizer.perspective; }
+    void SetOpacity(float value) override;
+    float GetOpacity() const override { return opacity; }
+    void SetSecondaryColorTarget(const ImageDescriptor* descriptor) override;
+
+    // Lights and lighting parameters (RenderContextLights.cpp).
+    bool SetLightCount(int32_t count) override;
+    void ResetLight(int32_t light) override;
+    void SetLightKind(int32_t light, int32_t type) override;
+    void SetLightEnabled(int32_t light, int32_t on) override;
+    void SetLightDirection(int32_t light, const float* direction) override;
+    void SetLightColor(int32_t light, const float* colour) override;
+    void SetLightSpecular(int32_t light, const float* colour) override;
+    void SetLightPosition(int32_t light, const float* position) override;
+    void SetLightAttenuation(int32_t light, int32_t mode) override;
+    void SetLightRange(int32_t light, float start, float end) override;
+    void SetLightSpotCone(int32_t light, float outer, float inner) override;
+    void SetCullOrientation(uint8_t orientation) override;
+    void SetBackfaceCulling(uint8_t on) override;
+    void SetLineDepthBias(float factor, int32_t shift) override;
+    void SetShadingModel(int32_t model) override;
+    void SetTwoSidedLighting(uint8_t on) override { lighting.twoSided = on; }
+    void SetAmbientLight(const float* colour) override;
+    void SetDefaultVertexColor(const float* colour) override;
+    void SetAmbientReflectance(const float* colour) override;
+    void SetEmissiveColor(const float* colour) override;
+    void SetSpecularColor(const float* colour) override;
+    void SetSpecular(float exponent, float strength) override;
+    void SetFogMode(int32_t mode) override { lighting.fogMode = mode; }
+    void SetFogEnabled(uint8_t on) override { lighting.fogOn = on; }
+    void SetFogColor(const float* colour) override;
+    void SetToneTriple(const float* values) override;
+    void SetFogDensity(float density) override { lighting.fogDensity = density; }
+    void SetFogRange(float start, float end) override;
+    int32_t GetShadingModel() const override { return lighting.shadingModel; }
+    bool IsTwoSidedLighting() const override { return lighting.twoSided != 0; }
+    uint8_t GetCullOrientation() const override { return cullOrientation; }
+    bool IsBackfaceCulling() const override { return cullingOff == 0; }
+    float GetLineDepthFactor() const override { return lighting.lineDepthFactor; }
+    void GetSpecular(float* exponent, float* strength) const override;
+    bool IsFogEnabled() const override { return lighting.fogOn != 0; }
+    const float* GetFogColor() const override { return lighting.fogColor; }
+    const float* GetToneTriple() const override { return lighting.toneTriple; }
+    float GetFogDensity() const override { return lighting.fogDensity; }
+    const float* GetAmbientLight() const override { return lighting.ambient; }
+    const float* GetAmbientReflectance() const override { return lighting.ambientReflectance; }
+    const float* GetEmissiveColor() const override { return lighting.emissive; }
+    const float* GetSpecularColor() const override { return lighting.specular; }
+    const float* GetViewDirection() const override { return viewDirection; }
+    uint32_t LightCount() const { return lights.count; }
+    // Light i, null at or past the count.
+    RenderLight* Light(int32_t i) const;
+
+    // Vertex arrays, snapshots, textures, picking, faces, accumulation
+    // (RenderContextPending.cpp until their subsystems come).
+    bool ReserveVertices(int32_t count) override;
+    void* SaveState() override;
+    bool RestoreState(const void* state) override;
+    void FreeState(void* state) override;
+    void ResetVertexFloats() override;
+    void SetVertexSource(int32_t count, int32_t stride, const float* data) override;
+    void SetNormalSource(int32_t count, int32_t stride, const float* data) override;
+    void SetViewDirection(const float* direction) override;
+    void SetColorSource(int32_t count, int32_t stride, const float* data) override;
+    void SetTexCoordSource(int32_t count, int32_t stride, const float* data) override;
+    const ImageDescriptor* GetTexture() const override { return texture; }
+    bool SetTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags, int32_t slot) override;
+    uint32_t GetTextureId() const override { return textureId; }
+    bool IsTextureCached(uint32_t id) override;
+    bool ReleaseCachedTexture(uint32_t id) override;
+    bool ReleaseAllCachedTextures() override;
+    int32_t GetVertexCount() const override;
+    void GetPickIds(uint32_t* first, uint32_t* second) const override;
+    void SetPickIds(uint32_t first, uint32_t second) override;
+    void ClearHits() override;
+    int32_t GetHitCount() const override;
+    void SortHits() override;
+    void SetAllHits(uint8_t on) override;
+    void SetFaceIndexBase(int32_t base) override { faceIndexBase = base; }
+    int32_t GetFaceIndexBase() const override { return faceIndexBase; }
+    bool BeginFaces(int32_t count) override;
+    const BitSet* GetFaceCullBits() const override { return &faceCullBits; }
+    int32_t ClassifyTriangleFacing(const uint32_t* indices, int32_t count) override;
+    int32_t IsRectVisible(const PortRect* rect, float depth, int32_t test, int32_t level) override;
+    float ReciprocalScaledDepth(float z) const override;
+    bool ProjectBox34(const float* transform, const float* box, PortRect* out) override;
+    bool ProjectBox(const float* matrix, const float* box, PortRect* out) override;
+    bool CreateAccumBuffer() override;
+    void ClearAccumBuffer() override;
+    void FreeAccumBuffer() override;
+    bool AccumulateFrame(float weight) override;
+    bool ResolveAccumBuffer() override;
+    bool GetSampleOffset(int32_t sample, float* dx, float* dy) const override;
+    float GetSampleWeight(int32_t sample) const override;
+    const float* GetSampleShift() const override { return sampleShift; }
+    void SetSampleShift(const float* shift) override;
+    void SetSampleFilter(int32_t filter) override { sampleFilter = filter; }
+    int32_t GetSampleFilter() const override { return sampleFilter; }
+    bool CreateTwoLayerDepth() override;
+    void ClearTwoLayerDepth() override;
+    void FreeTwoLayerDepth() override;
+    const ImageDescriptor* GetTwoLayerDepth() const override { return twoLayerDepthDesc; }
+
+    // Draw operations (RenderContextDraw.cpp).
+    bool DrawPolygonIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t n,
+                            const float* colour) override;
+    bool DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) override;
+    bool DrawTriangleListIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                                 int32_t count, const float* colour) override;
+    bool DrawTriangleList(const uint32_t* indices, int32_t count, const float* colour) override;
+    bool DrawQuadListIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                             int32_t count, const float* colour) override;
+    bool DrawQuadList(const uint32_t* indices, int32_t count, const float* colour) override;
+    bool DrawTriangleStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                                  int32_t count, const float* colour) override;
+    bool DrawTriangleStrip(const uint32_t* indices, int32_t count, const float* colour) override;
+    bool DrawQuadStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                              int32_t count, const float* colour) override;
+    bool DrawQuadStrip(const uint32_t* indices, int32_t count, const float* colour) override;
+    bool DrawTriangleFanIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                                int32_t count, const float* colour) override;
+    bool DrawTriangleFan(const uint32_t* indices, int32_t count, const float* colour) override;
+    bool DrawPointsIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t n,
+                           const float* colour) override;
+    bool DrawPoints(const uint32_t* indices, int32_t n, const float* colour) override;
+    bool DrawLineStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                              int32_t n, const float* colour) override;
+    bool DrawLineStrip(const uint32_t* indices, int32_t n, const float* colour) override;
+    bool DrawLinesIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t n,
+                          const float* colour) override;
+    bool DrawLines(const uint32_t* indices, int32_t n, const float* colour) override;
+    void SetFaceNormals(const float* normals) override;
+    void SetCornerIndicesA(const uint32_t* indices) override { cornerIndicesA = indices; }
+    void SetCornerIndicesB(const uint32_t* indices) override { cornerIndicesB = indices; }
+    void DrawScreenLine(float x0, float y0, float x1, float y1, uint32_t colour, float level) override;
+    void DrawScreenLineRGB(float x0, float y0, float x1, float y1, const float* colour, float level) override;
+    void DrawScreenPoint(float x, float y, uint32_t colour, float level) override;
+    void DrawScreenPointRGB(float x, float y, const float* colour, float level) override;
+    DibImage* GetFrameImage() const override { return frameImage; }
+
+    // Operations of the context only.
+    const float* GetVertexSource() const { return vertexSource.data; }
+    void* GetDepthBufferBlock() const { return depthBlock; }
+    int32_t PurgeTextures(uint32_t age);
+    SortedIdTable* GetTextureCache() const { return textureCache; }
+    bool SetTextureCache(SortedIdTable* cache);
+    void ReleaseTextureCache();
+
+    // Colour cache of the ramp display mode.
+    ColorCacheEntry* LookupColorCache(const float* colour, uint32_t key) { return colorCache.Lookup(colour, key); }
+    void ClearColorCache() { colorCache.Clear(); }
+
+    // The eight polygon rasterisers in re-choose order.
+    std::array<SpanRasterizer*, kPolygonRasterizerCount> PolygonRasterizers();
+    // Every polygon rasteriser chooses its spans again.
+    void RechooseAll();
+
+    // Members, in construction order.
+    int32_t refCount = 0;
+    uint8_t nearClipping = 0;
+    int32_t displayMode = 0;
+    int32_t softwareKind = 0;
+    int32_t outputOrigin[2] = {};
+    uint32_t frameCounter = 0;
+    ImageDescriptor colorTarget;
+    ImageDescriptor depthTarget;
+    ImageDescriptor secondaryTarget;
+    int32_t* depthPixels = nullptr;
+    int32_t depthBase = 0;
+    int32_t lineDepthBias = 0;
+    PortRect clipRect;
+    float background[3] = {0.75f, 0.75f, 0.75f};
+    float viewportScale[3] = {1.0f, 1.0f, 1.0f};
+    float viewportOffset[3] = {};
+    float depthScale = 0.125f;
+    float depthScaleInv = 8.0f;
+    float depthLimit = 16.0f;
+    float depthUnit = 1.0f;
+    int32_t depthStep = 1 << 27;
+    int32_t depthWrap = 1 << 30;
+    int32_t depthBias = 0;
+    uint32_t rasterFlags = kRasterFlagsDefault;
+    uint8_t exactDepthClear = 0;
+    int32_t sampleFilter = 0;
+    DibImage* frameImage = nullptr;
+    void* depthBlock = nullptr;
+    uint32_t depthBlockArea = 0;
+    uint32_t depthBlockCapacity = 0;
+    uint8_t lineLoopMode = 1;
+    uint8_t depthEnabled = 1;
+    SortedIdTable* textureCache = nullptr;
+    GrowArray accumBuffer;  // u16, four channels a pixel
+    void* accumImage = nullptr;
+    float sampleShift[3] = {};
+    float accumWeight = 0.0f;
+    GrowArray twoLayerDepth;  // u32, two a pixel
+    ImageDescriptor* twoLayerDepthDesc = nullptr;
+    float boxCorners[8][3] = {};
+    float boxOut1[8][3] = {};
+    float boxOut2[8][3] = {};
+    LightingParameters lighting;
+    float opacity = 1.0f;
+    float axisLengths[3] = {1.0f, 1.0f, 1.0f};
+    float axisReciprocals[3] = {1.0f, 1.0f, 1.0f};
+    uint8_t nonUniform = 0;
+    uint8_t parallelProjection = 0;
+    int32_t lockCount = 0;
+    HDC frameDC = nullptr;
+    int32_t frameDCCount = 0;
+    int32_t stageDepth = -1;
+    float texScale[2] = {1.0f, 1.0f};
+    float texOffset[2] = {};
+    VertexSource vertexSource;
+    VertexSource normalSource;
+    VertexSource colorSource;
+    VertexSource texCoordSource;
+    float defaultColor[3] = {0.5f, 0.5f, 0.5f};
+    BoundArrays boundArrays;
+    ImageDescriptor bumpSource;
+    ImageDescriptor bumpSlopes;
+    void* textureEntry = nullptr;
+    const ImageDescriptor* texture = nullptr;
+    int32_t textureLevel = -2;
+    const ImageDescriptor* bumpTexture = nullptr;
+    DibImage* shadeImage = nullptr;
+    uint32_t textureId = 0;
+    const uint32_t* cornerIndicesA = nullptr;
+    const uint32_t* cornerIndicesB = nullptr;
+
+    SpanRasterizer flatRasterizer;
+    GouraudSpanRasterizer gouraudRasterizer;
+    RampSpanRasterizer rampRasterizer;
+    ToonSpanRasterizer toonRasterizer;
+    TrueColorTextureRasterizer trueColorRasterizer;
+    TextureRasterizer textureRasterizer;
+    ShadedTextureRasterizer shadedRasterizer;
+    SpanRecorder spanRecorder;
+    LineRasterizer lineRasterizer;
+    SmoothLineRasterizer smoothLineRasterizer;
+    // Pair p (1 to 10) is directPipelines[p - 1], clippingPipelines[p - 1].
+    struct PipelinePair {
+        DirectPipeline direct;
+        ClippingPipeline clipping;
+    };
+    PipelinePair pipelines[kPipelinePairCount];
+    DrawPipeline* activeDirect = nullptr;
+    DrawPipeline* activeClipping = nullptr;
+    float viewDirection[3] = {};
+    float pipelineVector[3] = {};
+    uint8_t cullOrientation = 1;
+    uint8_t cullingOff = 0;
+    BitSet faceCullBits;  // one bit a face
+    int32_t faceIndexBase = 0;
+    float reflectionDepth = 0.0f;
+    float storedTransform[12] = {};
+    uint8_t storedTransformFlag = 0;
+    float viewportZoom = 1.0f;
+    GrowArray lights;  // RenderLight elements
+    LightTableSet lightTables;
+    ColorCache colorCache;
+
+private:
+    // Pair number (1 to 10) of a display mode (-1: the current one).
+    int32_t PairOfMode(int32_t mode) const;
+    // Whether a colour texture is bound (texture-coordinate source and a
+    // valid slot-0 texture).
+    bool HasColorTexture() const;
+    void BindPipelines();
+    // The depth offsets into every rasteriser.
+    void HandOnDepthOffsets();
+    // Constructor steps 11 to 18.
+    void FinishConstruction();
+    // Effective ambient from its three parts.
+    void UpdateEffectiveAmbient();
+    // The texture scales and offsets into the textured and line rasterisers.
+    void HandOnTextureOffset();
+};
