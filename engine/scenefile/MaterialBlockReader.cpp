@@ -68,16 +68,13 @@ MaterialRecord* ReaderMaterial(const KeywordReader* reader) {
 // The owner's material that a block names, appended with the defaults of a
 // new material (through add) when the list has none; null when it cannot be
 // made. A block without a name is the owner's material with an empty name
-// when the list holds one (a mesh's "usemtl" line naming nothing makes it,
-// and its block is written so), else "Preview"; it never makes a nameless
-// material.
+// (a mesh's "usemtl" line naming nothing makes it, and its block is written
+// so), made like any other when the list has none: a nameless material that
+// no face uses any more is still written, and reads back as itself rather
+// than over "Preview".
 template <class Owner>
 MaterialRecord* OwnerMaterial(Owner* owner, const char* name, void (Owner::*add)(GeometryMaterialEntry*)) {
     MaterialRecord* found = nullptr;
-    if (name[0] == '\0') {
-        if (owner->FindMaterial(name, &found)) return found;
-        name = kPreviewMaterialName;
-    }
     if (owner->FindMaterial(name, &found)) return found;
     GeometryMaterialEntry entry;
     CopyToField(entry.name, name);

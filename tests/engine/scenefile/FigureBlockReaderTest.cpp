@@ -341,11 +341,13 @@ TEST_F(FigureBlockTest, MaterialBlocksFillTheFigureList) {
               0);
     Figure* figure = Only();
     MaterialRecord* skin = nullptr;
-    MaterialRecord* preview = nullptr;
+    MaterialRecord* nameless = nullptr;
     ASSERT_TRUE(figure->FindMaterial("skin", &skin));
-    ASSERT_TRUE(figure->FindMaterial("Preview", &preview));
+    // A block without a name fills the figure's nameless material, made for
+    // it, so that it reads back as itself after a save.
+    ASSERT_TRUE(figure->FindMaterial("", &nameless));
     EXPECT_EQ(skin->KdColor[0], 0.25f);
-    EXPECT_EQ(preview->NsExponent, 3.0f);
+    EXPECT_EQ(nameless->NsExponent, 3.0f);
     EXPECT_TRUE(skin->materialFlags & kMaterialSettled);
 }
 

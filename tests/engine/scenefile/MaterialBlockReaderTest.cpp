@@ -55,11 +55,14 @@ TEST_F(MaterialBlockTest, BlockNamesTheMaterialItReadsInto) {
         const char* label;
         const char* name;
         const char* stored;
+        int32_t added;
     } cases[] = {
-        {"no name", nullptr, "Preview"},
-        {"empty name", "", "Preview"},
-        {"plain name", "skin", "skin"},
-        {"long name cut to 31", longName.c_str(), "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm"},
+        // A block without a name makes the nameless material like any other;
+        // the next one finds it.
+        {"no name", nullptr, "", 1},
+        {"empty name", "", "", 0},
+        {"plain name", "skin", "skin", 1},
+        {"long name cut to 31", longName.c_str(), "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -71,7 +74,7 @@ TEST_F(MaterialBlockTest, BlockNamesTheMaterialItReadsInto) {
         // A second block of the same name reads into the same material.
         EXPECT_EQ(ReadFor(ball_, c.name, "{\nNsExponent 8\n}"), "after");
         EXPECT_EQ(read->NsExponent, 8.0f);
-        EXPECT_EQ(Count(ball_->materials), before + (c.name && c.name[0] == '\0' ? 0 : 1));
+        EXPECT_EQ(Count(ball_->materials), before + c.added);
     }
 }
 
