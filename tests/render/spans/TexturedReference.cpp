@@ -6,8 +6,8 @@
 
 namespace {
 
-const uint32_t kThresholds[16] = {8, 184, 104, 216, 152, 40, 248, 82, 200, 120, 168, 24, 88, 232, 56, 136};
-const uint32_t kBlendDither[16] = {8, 184, 104, 216, 152, 40, 240, 82, 200, 120, 168, 24, 88, 232, 56, 136};
+const uint32_t kDoorThresholds[16] = {8, 184, 104, 216, 152, 40, 248, 82, 200, 120, 168, 24, 88, 232, 56, 136};
+const uint32_t kBlendDitherEntries[16] = {8, 184, 104, 216, 152, 40, 240, 82, 200, 120, 168, 24, 88, 232, 56, 136};
 
 int32_t FloorDiv(int32_t a, int32_t b) {
     int32_t q = a / b;
@@ -57,7 +57,7 @@ ReferenceResult TexturedReferenceDraw(const RasterContext& c, const SpanAxes& ax
         for (int32_t x = run.first; x < run.end; ++x) {
             const int32_t y = run.y;
             // The screen door: the pixel's threshold below the opacity.
-            if (door && !(kThresholds[Index(x, y)] < c.opacity)) continue;
+            if (door && !(kDoorThresholds[Index(x, y)] < c.opacity)) continue;
             if (tests || writes) {
                 int32_t* stored = depth + int64_t{y} * c.target.width + x;
                 const int32_t z = static_cast<int32_t>(ReferencePlane(c.originZ, c.dzdx, c.dzdy, x, y, c.originX,
@@ -78,7 +78,7 @@ ReferenceResult TexturedReferenceDraw(const RasterContext& c, const SpanAxes& ax
                 for (uint32_t k = 0; k < 4; ++k)
                     out |= BlendField(s, d, 8 * k, 0xFFu << (8 * k), static_cast<int32_t>(c.opacity), 256);
             } else if (blend) {
-                const int32_t w = static_cast<int32_t>((c.opacity + (kBlendDither[Index(x, y)] >> 5)) >> 3);
+                const int32_t w = static_cast<int32_t>((c.opacity + (kBlendDitherEntries[Index(x, y)] >> 5)) >> 3);
                 const uint32_t blue = f.blueMask & 0xFFFF, green = f.greenMask & 0xFFFF, red = f.redMask & 0xFFFF;
                 out = BlendField(s, d, static_cast<uint32_t>(__builtin_ctz(blue)), blue, w, 32) |
                       BlendField(s, d, static_cast<uint32_t>(__builtin_ctz(green)), green, w, 32) |
