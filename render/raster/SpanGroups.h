@@ -109,15 +109,8 @@ enum class SpanGroup : uint8_t { VORIZ_SPAN_GROUPS(VORIZ_SPAN_GROUP_ENUMERATOR) 
 inline constexpr int32_t kSpanGroupCount = 0 VORIZ_SPAN_GROUPS(VORIZ_SPAN_GROUP_COUNT_ONE);
 #undef VORIZ_SPAN_GROUP_COUNT_ONE
 
-struct SpanGroupAxes {
+struct SpanGroupAxes : SpanGroupKey {
     std::string_view name;
-    SpanFamily family = SpanFamily::LitTex;
-    int32_t bits = 32;
-    bool mmx = false;
-    bool perspective = false;
-    SpanFilter filter = SpanFilter::None;
-    SpanAddressing addressing = SpanAddressing::None;
-    bool texAlpha = false;
 };
 
 namespace span_group_detail {
@@ -133,14 +126,10 @@ constexpr SpanAddressing AddressingOf(std::string_view addressing) {
 }
 
 #define VORIZ_SPAN_GROUP_AXES(family, target, path, stepping, filter, addressing, alpha, selectors)            \
-    SpanGroupAxes{VORIZ_SPAN_GROUP_NAME(family, target, path, stepping, filter, addressing, alpha),           \
-                  SpanFamily::family,                                                                         \
-                  BitsOf(#target),                                                                            \
-                  std::string_view(#path) == "Mmx",                                                           \
-                  std::string_view(#stepping) == "Persp",                                                     \
-                  FilterOf(#filter),                                                                          \
-                  AddressingOf(#addressing),                                                                  \
-                  std::string_view(#alpha) == "TexAlpha"},
+    SpanGroupAxes{{SpanFamily::family, BitsOf(#target), std::string_view(#path) == "Mmx",                     \
+                   std::string_view(#stepping) == "Persp", FilterOf(#filter), AddressingOf(#addressing),     \
+                   std::string_view(#alpha) == "TexAlpha"},                                                   \
+                  VORIZ_SPAN_GROUP_NAME(family, target, path, stepping, filter, addressing, alpha)},
 inline constexpr SpanGroupAxes kAxes[kSpanGroupCount] = {VORIZ_SPAN_GROUPS(VORIZ_SPAN_GROUP_AXES)};
 #undef VORIZ_SPAN_GROUP_AXES
 
@@ -180,10 +169,8 @@ constexpr bool OwnsDepthPair(SpanGroup group) { return DepthPairGroupIndex(group
 // gives the axes of the pair owner's span (set Opaque).
 constexpr SpanAxes SpanAxesOf(SpanGroup group, SpanSet set, DepthCase depthCase) {
     const bool depthOnly = !WritesColor(depthCase);
-    const SpanGroupAxes& g = SpanGroupAxesOf(depthOnly ? DepthPairGroup(group) : group);
-    return SpanAxes{g.family,     g.bits,     g.mmx,
-                    g.perspective, g.filter,  g.addressing,
-                    g.texAlpha,   depthOnly ? SpanSet::Opaque : set, depthCase};
+    const SpanGroupKey& key = SpanGroupAxesOf(depthOnly ? DepthPairGroup(group) : group);
+    return SpanAxes{key, depthOnly ? SpanSet::Opaque : set, depthCase};
 }
 
 // The number of named spans of a group: twelve colour spans (eight

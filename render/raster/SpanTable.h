@@ -14,11 +14,9 @@ enum class SpanFamily : uint8_t { LitTex, Tex32, Tex8 };
 enum class SpanFilter : uint8_t { None, Bilinear, Point };
 enum class SpanAddressing : uint8_t { None, Clamp, Wrap };
 
-// The axes of a textured span: its group's (family, target bits, path,
-// stepping, filter, addressing, texel alpha), then its set and case (a
-// depth-only span is Opaque). The frame templates take the record as a
-// template argument, so every named span is one instantiation.
-struct SpanAxes {
+// The axes of a textured span group: family, target bits, path, stepping,
+// filter, addressing, texel alpha.
+struct SpanGroupKey {
     SpanFamily family = SpanFamily::LitTex;
     int32_t bits = 32;
     bool mmx = false;
@@ -26,6 +24,11 @@ struct SpanAxes {
     SpanFilter filter = SpanFilter::None;
     SpanAddressing addressing = SpanAddressing::None;
     bool texAlpha = false;
+};
+// The axes of a textured span: its group's, then its set and case (a
+// depth-only span is Opaque). The frame templates take the record as a
+// template argument, so every named span is one instantiation.
+struct SpanAxes : SpanGroupKey {
     SpanSet set = SpanSet::Opaque;
     DepthCase depthCase = DepthCase::NoDepth;
 };

@@ -15,6 +15,7 @@
 #include "render/raster/SpanBodiesTesting.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/raster/SpanSelectors.h"
+#include "tests/render/raster/TexturedTestSupport.h"
 #include "tests/render/spans/TexturedHarness.h"
 
 namespace {
@@ -138,36 +139,6 @@ TEST_F(LitTexSpansTest, PendingGroupsKeepTheEmptySpanAndNoOthers) {
     }
 }
 
-// The span a lit-texture selector returns, from the selector rules: the
-// depth bits dropped without a depth buffer, the set from opacity and
-// flags (or the set selector's own), the case from the flags without the
-// screen-door bit; the depth-only pair is the perspective group's.
-std::string ExpectedLitTexSpan(const SpanSelectorEntry& selector, uint32_t flags, uint32_t opacity,
-                               bool depthBuffer) {
-    std::string group(SpanGroupAxesOf(selector.group).name);
-    std::string set;
-    if (selector.selectInSet) {
-        set = selector.set == SpanSet::ScreenDoor ? "ScreenDoor" : selector.set == SpanSet::Blend ? "Blend" : "Opaque";
-    } else {
-        if (!depthBuffer) flags &= ~12u;
-        set = !(opacity < 256 && (flags & 2)) ? "Opaque" : (flags & 16) ? "ScreenDoor" : "Blend";
-        flags &= ~16u;
-    }
-    switch (flags) {
-    case 2: return group + set + "NoDepth";
-    case 6: return group + set + "ZTest";
-    case 10: return group + set + "ZWrite";
-    case 14: return group + set + "ZTestWrite";
-    case 8:
-    case 12: {
-        const size_t at = group.find("Affine");
-        if (at != std::string::npos) group.replace(at, 6, "Persp");
-        return group + (flags == 8 ? "DepthOnlyWrite" : "DepthOnlyTestWrite");
-    }
-    default: return "EmptySpanTextured";
-    }
-}
-
 TEST_F(LitTexSpansTest, SelectorsReturnTheRegisteredMembers) {
     int32_t depth = 0;
     int32_t selectors = 0;
@@ -185,8 +156,8 @@ TEST_F(LitTexSpansTest, SelectorsReturnTheRegisteredMembers) {
                     if (selector.selectInSet && !depthBuffer) given &= ~12u;
                     const SpanFunction chosen =
                         selector.select ? selector.select(&c) : selector.selectInSet(&c, given & ~16u);
-                    const std::string expected = ExpectedLitTexSpan(selector, given & (selector.select ? ~0u : ~16u),
-                                                                    opacity, depthBuffer);
+                    const std::string expected = ExpectedSelectedSpan(
+                        selector, given & (selector.select ? ~0u : ~16u), opacity, depthBuffer);
                     const SpanEntry* row = FindSpanEntry(TexturedSpanTable(), expected.c_str());
                     ASSERT_NE(row, nullptr) << expected;
                     ASSERT_EQ(chosen, row->span)

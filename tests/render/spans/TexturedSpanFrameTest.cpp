@@ -51,14 +51,12 @@ struct FrameSpan {
 template <int32_t Bits, size_t I>
 constexpr FrameSpan MakeFrameSpan() {
     constexpr int32_t kColour = kSpanSetCount * kColorCaseCount;
-    constexpr SpanAxes axes = I < kColour ? SpanAxes{SpanFamily::LitTex, Bits, false, false, SpanFilter::Point,
-                                                     SpanAddressing::None, false,
-                                                     static_cast<SpanSet>(I / kColorCaseCount),
-                                                     static_cast<DepthCase>(I % kColorCaseCount)}
-                                          : SpanAxes{SpanFamily::LitTex, Bits, false, true, SpanFilter::Point,
-                                                     SpanAddressing::None, false, SpanSet::Opaque,
-                                                     I == kColour ? DepthCase::DepthOnlyWrite
-                                                                  : DepthCase::DepthOnlyTestWrite};
+    constexpr SpanGroupKey group{SpanFamily::LitTex, Bits, false, I >= kColour, SpanFilter::Point};
+    constexpr SpanAxes axes =
+        I < kColour ? SpanAxes{group, static_cast<SpanSet>(I / kColorCaseCount),
+                               static_cast<DepthCase>(I % kColorCaseCount)}
+                    : SpanAxes{group, SpanSet::Opaque,
+                               I == kColour ? DepthCase::DepthOnlyWrite : DepthCase::DepthOnlyTestWrite};
     if constexpr (WritesColor(axes.depthCase)) return {axes, &TexturedSpan<axes, PlanePixels<axes>>};
     else return {axes, &TexturedSpan<axes, NoTexturedPixels>};
 }
