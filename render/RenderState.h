@@ -39,6 +39,9 @@ struct RenderState {
     ShadeModulationSlots shadeModulationSlots;
     // The textured span groups as the span families registered them.
     SpanGroupTables spanGroups;
+    // Test control (SpanBodiesTesting.h): every row draws with its portable
+    // body, also where it has an SSE2 one.
+    bool portableSpanBodiesForTesting = false;
     // One row index per target column for TextureRasterizer::ClearToHorizon
     // (0 at start, never reset).
     std::vector<int32_t> horizon;
