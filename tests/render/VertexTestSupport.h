@@ -71,20 +71,9 @@ private:
     bool installed_ = false;
 };
 
-class CountingDirectPipeline : public DirectPipeline {
-public:
-    bool DrawPolygon(const uint32_t*, int32_t, const float*) override { return Count(); }
-    bool DrawTriangleList(const uint32_t*, int32_t, const float*) override { return Count(); }
-    int32_t draws = 0;
-
-private:
-    bool Count() {
-        ++draws;
-        return true;
-    }
-};
-
-class CountingClippingPipeline : public ClippingPipeline {
+// A pipeline of either family whose polygons and triangle lists only count.
+template <class Family>
+class CountingPipeline : public Family {
 public:
     bool DrawPolygon(const uint32_t*, int32_t, const float*) override { return Count(); }
     bool DrawTriangleList(const uint32_t*, int32_t, const float*) override { return Count(); }
@@ -126,8 +115,8 @@ protected:
 
     MovingPortBlocks* blocks = nullptr;
     RenderContext* context = nullptr;
-    CountingDirectPipeline direct;
-    CountingClippingPipeline clipping;
+    CountingPipeline<DirectPipeline> direct;
+    CountingPipeline<ClippingPipeline> clipping;
     const Matrix4 identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     // Perspective: w = z.
     const Matrix4 perspective{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}};
