@@ -239,16 +239,31 @@ TEST_F(BoxTest, ABoxInFrontGivesItsCornersBounds) {
 
 // Corners at z = 2.5 project to x / 2.5; the four at z = 0.5 are nearer
 // than 1 and add where their edges to the far corners cross z = 1
-// (t = 0.25): the points (x, y, 1) of the near face's corners.
+// (t = 0.25): the points (x, y, 1) of the near face's corners. Turned into
+// a diamond (x + y, y - x), each of the four bounds comes from one
+// crossing alone, so a wrong neighbour shows.
 TEST_F(BoxTest, ABoxStraddlingTheNearDistanceIncludesItsEdgeCrossings) {
-    ScreenBox box;
-    context->SetParallelProjection(1);
-    ASSERT_TRUE(context->ProjectBox(perspective, one, zero, Vec3{-1, -2, 0.5f}, Vec3{3, 1, 2.5f}, &box));
     const float q = 1.0f / 2.5f;
-    ExpectBox(box, {-1, -2, q, 3, 1, 1}, "straddling");
-    EXPECT_TRUE(context->IsParallelProjection());  // set from the matrix only for the call
-    // Its corners alone would give x from -0.4 to 1.2.
-    EXPECT_EQ(context->boxOut2[0][0], 3.0f * q);
+    const Matrix4 diamond{{1, -1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}};
+    struct Case {
+        const char* name;
+        const Matrix4* m;
+        Vec3 a, b;
+        float expected[6];
+        float farCornerX;  // corner 0 alone
+    };
+    const Case cases[] = {
+        {"upright", &perspective, {-1, -2, 0.5f}, {3, 1, 2.5f}, {-1, -2, q, 3, 1, 1}, 3.0f * q},
+        {"diamond", &diamond, {-1, -1, 0.5f}, {1, 1, 2.5f}, {-2, -2, q, 2, 2, 1}, 2.0f * q},
+    };
+    for (const Case& c : cases) {
+        ScreenBox box;
+        context->SetParallelProjection(1);
+        ASSERT_TRUE(context->ProjectBox(*c.m, one, zero, c.a, c.b, &box)) << c.name;
+        ExpectBox(box, c.expected, c.name);
+        EXPECT_TRUE(context->IsParallelProjection()) << c.name;  // set from the matrix only for the call
+        EXPECT_EQ(context->boxOut2[0][0], c.farCornerX) << c.name;
+    }
 }
 
 }  // namespace
