@@ -17,7 +17,8 @@
 // Operations whose subsystem is not built yet (lighting of vertices and
 // shade coordinates, textures, frame-buffer creation, clears and
 // presentation, picking, accumulation, the pipelines' drawing) answer as a
-// context without the data: false, 0, null, nothing drawn. Their bodies carry a FIXME in RenderContextPending.cpp.
+// context without the data: false, 0, null, nothing drawn. Their bodies
+// carry a FIXME in RenderContextPending.cpp.
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 #include "render/VertexArrayStore.h"
 
+#include <initializer_list>
 #include <new>
 
 namespace {
