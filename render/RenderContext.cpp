@@ -57,6 +57,7 @@ RenderContext::~RenderContext() {
     PurgeTextures(0);
     ReleaseTextureCache();
     while (frameDCCount > 0) ReleaseFrameDC();
+    currentStore->Free();
     delete frameImage;
     frameImage = nullptr;
     colorTarget = ImageDescriptor{};
