@@ -289,8 +289,9 @@ void FakeDirectDrawReset() { Fake().control = FakeDirectDrawControl{}; }
 
 int32_t FakeDirectDrawLiveObjects() { return static_cast<int32_t>(Fake().live.size()); }
 
-void FakeDirectDrawLoseSurfaces() {
-    for (Surface* s : Surfaces()) s->Lose();
+void FakeDirectDrawLoseSurfaces(bool primaryOnly) {
+    for (Surface* s : Surfaces())
+        if (!primaryOnly || !s->backBuffer()) s->Lose();
 }
 
 int32_t FakeDirectDrawBackBuffers() {

@@ -51,8 +51,9 @@ FAKE_DIRECT_DRAW_EXPORT FakeDirectDrawControl& FakeDirectDraw();
 FAKE_DIRECT_DRAW_EXPORT void FakeDirectDrawReset();
 // Objects (DirectDraw objects, surfaces, clippers) not yet released.
 FAKE_DIRECT_DRAW_EXPORT int32_t FakeDirectDrawLiveObjects();
-// Marks every surface alive lost, as a mode switch would.
-FAKE_DIRECT_DRAW_EXPORT void FakeDirectDrawLoseSurfaces();
+// Marks every surface alive lost, as a mode switch would (primaryOnly:
+// only the primary surfaces).
+FAKE_DIRECT_DRAW_EXPORT void FakeDirectDrawLoseSurfaces(bool primaryOnly = false);
 // The live back buffer surfaces, and whether one is locked.
 FAKE_DIRECT_DRAW_EXPORT int32_t FakeDirectDrawBackBuffers();
 FAKE_DIRECT_DRAW_EXPORT bool FakeDirectDrawLocked();
