@@ -16,21 +16,28 @@ struct Pattern {
     std::array<SampleOffset, N> entries{};
 };
 
-// Entries 1 to 3 are given; entry j of the rest (k of n generated) lies at
-// radius R x sqrt((k + 0.5) / n) (equal areas per point, so the density is
-// even) and angle k x the golden angle. Entry 0 (and a trailing entry when
+// Entries 1 to 3 are given; the rest come from a golden-angle spiral of
+// candidates: candidate k of m lies at radius R x sqrt((k + 0.5) / m) (equal
+// area per point, so the density is even) and angle k x the golden angle.
+// A candidate nearer than kGivenGap to a given entry is passed over; three
+// spare candidates cover those. Entry 0 (and a trailing entry when
 // centreLast) is the origin.
+constexpr double kGivenGap = 0.05;
+
 template <size_t N>
 Pattern<N> Spiral(const SampleOffset (&given)[3], double radius, bool centreLast) {
     Pattern<N> p;
     for (size_t i = 0; i < 3; ++i) p.entries[i + 1] = given[i];
     const size_t first = 4, end = centreLast ? N - 1 : N;
-    const double n = static_cast<double>(end - first);
-    for (size_t j = first; j < end; ++j) {
-        const double k = static_cast<double>(j - first);
-        const double r = radius * std::sqrt((k + 0.5) / n);
-        const double angle = k * kGoldenAngle;
-        p.entries[j] = SampleOffset{static_cast<float>(r * std::cos(angle)), static_cast<float>(r * std::sin(angle))};
+    const double candidates = static_cast<double>(end - first + 3);
+    size_t j = first;
+    for (double k = 0; j < end && k < candidates; ++k) {
+        const double r = radius * std::sqrt((k + 0.5) / candidates);
+        const double x = r * std::cos(k * kGoldenAngle), y = r * std::sin(k * kGoldenAngle);
+        const bool crowded = std::any_of(std::begin(given), std::end(given), [&](const SampleOffset& g) {
+            return std::hypot(x - double(g.x), y - double(g.y)) < kGivenGap;
+        });
+        if (!crowded) p.entries[j++] = SampleOffset{static_cast<float>(x), static_cast<float>(y)};
     }
     return p;
 }
