@@ -38,15 +38,16 @@ uint32_t Clamped8(int64_t c) { return static_cast<uint32_t>(std::clamp<int64_t>(
 bool AccumulableDepth(int32_t depth) { return depth == 32 || depth == 24 || depth == 16; }
 
 // The four channels of a pixel as the buffer holds them.
-void ReadChannels(const ImageDescriptor& image, const uint8_t* p, uint32_t out[kChannels]) {
-    if (image.depth == 32) {
+template <int32_t Depth>
+void ReadChannels(const uint8_t* p, const PixelFormat16& f, uint32_t out[kChannels]) {
+    if constexpr (Depth == 32) {
         uint32_t word;
         std::memcpy(&word, p, 4);
         out[0] = word >> 24;
         out[1] = (word >> 16) & 0xFF;
         out[2] = (word >> 8) & 0xFF;
         out[3] = word & 0xFF;
-    } else if (image.depth == 24) {
+    } else if constexpr (Depth == 24) {
         out[0] = 0;
         out[1] = p[0];
         out[2] = p[1];
@@ -54,11 +55,26 @@ void ReadChannels(const ImageDescriptor& image, const uint8_t* p, uint32_t out[k
     } else {
         uint16_t pixel;
         std::memcpy(&pixel, p, 2);
-        const PixelFormat16& f = Current16BitPixelFormat();
         out[0] = 0;
         out[1] = ((pixel >> f.redShift) & 31u) * 8;
         out[2] = ((pixel >> f.greenShift) & 31u) * 8;
         out[3] = ((pixel >> f.blueShift) & 31u) * 8;
+    }
+}
+
+// Adds the weighted channels of the rectangle's pixels to the sums (one
+// row of sums is width x 4 elements).
+template <int32_t Depth>
+void AddRows(const ImageDescriptor& source, const PortRect& r, int64_t k, uint16_t* sums, int32_t width) {
+    const PixelFormat16& f = Current16BitPixelFormat();
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        const uint8_t* p = source.PixelAddress(r.left, y);
+        uint16_t* sum = sums + (int64_t{y} * width + r.left) * kChannels;
+        for (int32_t x = r.left; x < r.right; ++x, p += Depth / 8, sum += kChannels) {
+            uint32_t c[kChannels];
+            ReadChannels<Depth>(p, f, c);
+            for (int32_t i = 0; i < kChannels; ++i) sum[i] = Saturated(sum[i] + Weighted(c[i], k));
+        }
     }
 }
 
@@ -144,14 +160,9 @@ bool RenderContext::AccumulateFrame(float weight) {
         const int64_t k = FixedFactor(static_cast<double>(weight) * 65536.0);
         const PortRect r = Intersection(Intersection(clipRect, source->GetBounds()), GetFrameRect());
         auto* sums = static_cast<uint16_t*>(accumBuffer.data);
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            for (int32_t x = r.left; x < r.right; ++x) {
-                uint32_t c[kChannels];
-                ReadChannels(*source, source->PixelAddress(x, y), c);
-                uint16_t* sum = sums + (int64_t{y} * GetWidth() + x) * kChannels;
-                for (int32_t i = 0; i < kChannels; ++i) sum[i] = Saturated(sum[i] + Weighted(c[i], k));
-            }
-        }
+        if (source->depth == 32) AddRows<32>(*source, r, k, sums, GetWidth());
+        else if (source->depth == 24) AddRows<24>(*source, r, k, sums, GetWidth());
+        else AddRows<16>(*source, r, k, sums, GetWidth());
         accumWeight += weight;
         added = true;
     }
