@@ -206,9 +206,10 @@ int32_t RenderContext::IsRectVisible(const PortRect* rect, float depth, int32_t 
     if (test == 0) return 1;
     if (!colorTarget.pixels || !colorTarget.valid) return 2;
     if (!depthPixels || !depthEnabled) return 1;
-    const double fixed = std::nearbyint(static_cast<double>(depth) * double(1 << 27)) + depthBase;
-    const double held = std::isnan(fixed) ? 0.0 : std::clamp(fixed, -2147483648.0, 2147483647.0);
-    const int64_t d = static_cast<int64_t>(held);
+    // The depth in 27 fraction bits, rounded to nearest, plus the base.
+    const double fixed = static_cast<double>(depth) * double(1 << 27);
+    const double held = std::isnan(fixed) ? 0.0 : std::clamp(fixed, -4294967296.0, 4294967296.0);
+    const int64_t d = static_cast<int64_t>(held + (held < 0.0 ? -0.5 : 0.5)) + depthBase;
     if (level > kVisibilityCoarsestLevel) return 0;
     // A level below 0 has no step 2^level: it scans as level 0, every row.
     level = std::max(level, 0);

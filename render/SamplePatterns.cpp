@@ -35,7 +35,8 @@ Pattern<N> Spiral(const SampleOffset (&given)[3], double radius, bool centreLast
         const double r = radius * std::sqrt((k + 0.5) / candidates);
         const double x = r * std::cos(k * kGoldenAngle), y = r * std::sin(k * kGoldenAngle);
         const bool crowded = std::any_of(std::begin(given), std::end(given), [&](const SampleOffset& g) {
-            return std::hypot(x - double(g.x), y - double(g.y)) < kGivenGap;
+            const double dx = x - double(g.x), dy = y - double(g.y);
+            return dx * dx + dy * dy < kGivenGap * kGivenGap;
         });
         if (!crowded) p.entries[j++] = SampleOffset{static_cast<float>(x), static_cast<float>(y)};
     }
