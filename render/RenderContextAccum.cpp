@@ -53,8 +53,9 @@ void ReadChannels(const uint8_t* p, const PixelFormat16& f, uint32_t out[kChanne
         out[2] = p[1];
         out[3] = p[2];
     } else {
-        uint16_t pixel;
-        std::memcpy(&pixel, p, 2);
+        uint16_t half;
+        std::memcpy(&half, p, 2);
+        const uint32_t pixel = half;
         out[0] = 0;
         out[1] = ((pixel >> f.redShift) & 31u) * 8;
         out[2] = ((pixel >> f.greenShift) & 31u) * 8;
