@@ -60,6 +60,8 @@ RenderContext::~RenderContext() {
     currentStore->Free();
     delete frameImage;
     frameImage = nullptr;
+    ReleaseSurfaces();
+    directDrawFailed = 0;
     colorTarget = ImageDescriptor{};
     if (depthBlock && depthPixels == static_cast<int32_t*>(depthBlock)) {
         depthTarget = ImageDescriptor{};
@@ -68,12 +70,15 @@ RenderContext::~RenderContext() {
     PortDisposeBlock(depthBlock);
     depthBlock = nullptr;
     if (accumBuffer.flags != 0) accumBuffer.Free();
+    delete accumImage;
+    accumImage = nullptr;
     if (twoLayerDepth.flags != 0) twoLayerDepth.Free();
     PortDisposeBlock(twoLayerDepthDesc);
     twoLayerDepthDesc = nullptr;
     spanRecorder.twoLayerDepth = nullptr;
     delete shadeImage;
     shadeImage = nullptr;
+    CloseDirectDraw();
     colorCache.Clear();
     if (lights.flags != 0) lights.Free();
     faceCullBits.Free();

@@ -15,8 +15,7 @@
 // valid; before that the setters only store.
 //
 // Operations whose subsystem is not built yet (lighting of vertices and
-// shade coordinates, textures, frame-buffer creation, clears and
-// presentation, picking, accumulation, the pipelines' drawing) answer as a
+// shade coordinates, textures, picking, the pipelines' drawing) answer as a
 // context without the data: false, 0, null, nothing drawn. Their bodies
 // carry a FIXME in RenderContextPending.cpp.
 #pragma once
@@ -29,6 +28,7 @@
 #include "engine/math/Vec3.h"
 #include "engine/port/GrowArray.h"
 #include "engine/port/ImageDescriptor.h"
+#include "platform/win32/Win32DirectDraw.h"
 #include "render/BitSet.h"
 #include "render/ColorCache.h"
 #include "render/DrawPipeline.h"
@@ -199,7 +199,7 @@ public:
     void ReleaseDepthBuffer() override;
     const ImageDescriptor* GetColorTarget() const override { return &colorTarget; }
     const ImageDescriptor* GetDepthTarget() const override { return depthPixels ? &depthTarget : nullptr; }
-    bool IsDirectDraw() const override { return false; }
+    bool IsDirectDraw() const override { return backBuffer != nullptr && primarySurface != nullptr; }
     int32_t GetWidth() const override { return colorTarget.width; }
     int32_t GetHeight() const override { return colorTarget.height; }
     int32_t GetDepth() const override { return colorTarget.depth; }
@@ -328,11 +328,11 @@ public:
     bool ProjectBox(const Matrix4& matrix, const Vec3& scale, const Vec3& offset, const Vec3& boxMin,
                     const Vec3& boxMax, ScreenBox* out) override;
     bool CreateAccumBuffer() override;
-    void ClearAccumBuffer() override;
+    bool ClearAccumBuffer() override;
     void FreeAccumBuffer() override;
     bool AccumulateFrame(float weight) override;
-    bool ResolveAccumBuffer() override;
-    bool GetSampleOffset(int32_t sample, float* dx, float* dy) const override;
+    bool ResolveAccumBuffer(float totalWeight) override;
+    std::array<float, 3> GetSampleOffset(int32_t sample) const override;
     float GetSampleWeight(int32_t sample) const override;
     const float* GetSampleShift() const override { return sampleShift; }
     void SetSampleShift(const float* shift) override;
@@ -432,7 +432,7 @@ public:
     uint8_t depthEnabled = 1;
     SortedIdTable* textureCache = nullptr;
     GrowArray accumBuffer;  // u16, four channels a pixel
-    void* accumImage = nullptr;
+    DibImage* accumImage = nullptr;
     float sampleShift[3] = {};
     float accumWeight = 0.0f;
     GrowArray twoLayerDepth;  // u32, two a pixel
@@ -527,6 +527,25 @@ public:
     // The per-shading-point float of a point not yet shaded.
     static constexpr float kUnshadedFloat = -88.0f;
 
+    // DirectDraw presentation (RenderContextDirectDraw.cpp). The library is
+    // the one RenderState names; every failure falls back to the DIB.
+    bool OpenDirectDraw(HWND window, bool reopen);
+    void CloseDirectDraw();
+    bool CreateBackBuffer(int32_t width, int32_t height);
+    // Null: no clipper (true).
+    bool AttachClipper(HWND window);
+    // Detaches the clipper from the primary surface, releases clipper and
+    // back buffer; the object and the primary surface stay.
+    void ReleaseSurfaces();
+    void RestoreLostSurfaces();
+    HMODULE directDrawModule = nullptr;
+    IDirectDraw* directDraw = nullptr;
+    IDirectDrawSurface* primarySurface = nullptr;
+    IDirectDrawSurface* backBuffer = nullptr;
+    IDirectDrawClipper* clipper = nullptr;
+    // The last DirectDraw set-up failed: requests for it get the DIB.
+    uint8_t directDrawFailed = 0;
+
 private:
     // V (scale) and W (offset) of a transform: the given ones with the
     // viewport bases, the sample shift, the zoom (x and y) and the depth
@@ -555,4 +574,19 @@ private:
     void UpdateEffectiveAmbient();
     // The texture scales and offsets into the textured and line rasterisers.
     void HandOnTextureOffset();
+
+    // Frame buffer, clears and presentation (RenderContextFrame.cpp).
+    // The background as a 16- or 32-bit pixel of the current target.
+    uint32_t BackgroundPixel() const;
+    // rect x the zoom (null: the frame), cut to the clip rectangle.
+    PortRect ZoomedRectInClip(const PortRect* rect) const;
+    void FillDepth(const PortRect& rect);
+    void AdvanceDepthBase();
+    // Gives the back buffer up for a DIB of the same size and depth; false
+    // when that cannot be made.
+    bool GiveUpDirectDraw();
+    // The 32-, 24- or 16-bit image that accumulation reads and resolves
+    // write (RenderContextAccum.cpp): the locked frame, or accumImage;
+    // null without one. locked tells whether UnlockFrame is owed.
+    const ImageDescriptor* AccumImageFor(bool reading, bool* locked);
 };

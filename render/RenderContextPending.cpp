@@ -3,35 +3,6 @@
 // nothing changed.
 #include "render/RenderContext.h"
 
-// FIXME: DirectDraw presentation.
-bool RenderContext::LockSurface() { return false; }
-void RenderContext::UnlockSurface() {}
-
-// FIXME: the frame buffer, clears and GDI presentation.
-HDC RenderContext::GetFrameDC() { return nullptr; }
-void RenderContext::ReleaseFrameDC() {
-    if (frameDCCount > 0) --frameDCCount;
-}
-void RenderContext::ClearColor(const PortRect*) { ++frameCounter; }
-void RenderContext::ClearDepth(const PortRect*) {}
-void RenderContext::Clear(const PortRect* rect) {
-    ClearDepth(rect);
-    ClearColor(rect);
-}
-bool RenderContext::SetFrameBuffer(int32_t, int32_t, int32_t, HWND, bool) { return false; }
-bool RenderContext::CreateDepthBuffer() { return false; }
-void RenderContext::ReleaseFrameBuffer() {}
-void RenderContext::ReleaseDepthBuffer() {}
-bool RenderContext::UsesDrawDib() const { return false; }
-bool RenderContext::SetUseDrawDib(bool) { return false; }
-void RenderContext::SetOutputOrigin(int32_t x, int32_t y) {
-    outputOrigin[0] = x;
-    outputOrigin[1] = y;
-}
-bool RenderContext::PresentToDC(HDC) { return false; }
-bool RenderContext::PresentToWindow(HWND, bool) { return false; }
-int32_t RenderContext::IsRectVisible(const PortRect*, float, int32_t, int32_t) { return 0; }
-
 // FIXME: texture binding and the shade table.
 bool RenderContext::ValidateDisplayMode() { return false; }
 bool RenderContext::BuildShadeTable() { return false; }
@@ -49,9 +20,6 @@ void RenderContext::SetLightTransform34(const float*) {}
 void RenderContext::SetViewDirectionFromMatrix(const float*) {}
 void RenderContext::SetViewDirectionFromTransform34(const float*) {}
 void RenderContext::SetViewDirection(const float*) {}
-
-// FIXME: the zoom comes with the frame buffer.
-void RenderContext::SetViewportZoom(float) {}
 
 // FIXME: shade coordinates.
 bool RenderContext::ComputeShadeCoords(const float*) { return false; }
@@ -74,17 +42,3 @@ void RenderContext::FreeTwoLayerDepth() {}
 // FIXME: face culling.
 bool RenderContext::BeginFaces(int32_t) { return false; }
 int32_t RenderContext::ClassifyTriangleFacing(const uint32_t*, int32_t) { return 0; }
-
-// FIXME: the accumulation buffer.
-bool RenderContext::CreateAccumBuffer() { return false; }
-void RenderContext::ClearAccumBuffer() {}
-void RenderContext::FreeAccumBuffer() {}
-bool RenderContext::AccumulateFrame(float) { return false; }
-bool RenderContext::ResolveAccumBuffer() { return false; }
-bool RenderContext::GetSampleOffset(int32_t, float* dx, float* dy) const {
-    if (dx) *dx = 0.0f;
-    if (dy) *dy = 0.0f;
-    return false;
-}
-float RenderContext::GetSampleWeight(int32_t) const { return 0.0f; }
-void RenderContext::SetSampleShift(const float*) {}

@@ -264,11 +264,13 @@ public:
 
     // Multi-sample frames.
     virtual bool CreateAccumBuffer() = 0;
-    virtual void ClearAccumBuffer() = 0;
+    virtual bool ClearAccumBuffer() = 0;
     virtual void FreeAccumBuffer() = 0;
     virtual bool AccumulateFrame(float weight) = 0;
-    virtual bool ResolveAccumBuffer() = 0;
-    virtual bool GetSampleOffset(int32_t sample, float* dx, float* dy) const = 0;
+    // totalWeight 0: the sum of the weights accumulated.
+    virtual bool ResolveAccumBuffer(float totalWeight) = 0;
+    // The sub-pixel offset (x, y, 0) of a sample.
+    virtual std::array<float, 3> GetSampleOffset(int32_t sample) const = 0;
     virtual float GetSampleWeight(int32_t sample) const = 0;
     virtual const float* GetSampleShift() const = 0;
     virtual void SetSampleShift(const float* shift) = 0;
