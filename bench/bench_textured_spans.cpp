@@ -4,16 +4,26 @@
 // against memset and memcpy of the same bytes (4 or 2 a pixel) in the same
 // run. items_per_second is pixels per second.
 //
+// The texture is 64 x 64 texels of noise, stepped one texel a pixel along
+// the rows. Beside the table: the lit-texture perspective point members at
+// each sub-span length (the depth's x step picks 64, 32, 16 or 8 pixels),
+// and an affine member over a 64 x 64 against a 2048 x 2048 texture drawn
+// rotated by 30 degrees (the rows cross the large texture's rows, so most
+// fetches miss the cache).
+//
 // FIXME: pixman (scripts/setup --bench) joins as the reference of the
 // texture spans, compositing the same texture and filter under an affine
-// transform over the same rows, when those spans are built; the spans
-// registered so far (the depth-only pairs) read no texture.
+// transform over the same rows, when the texture family is built.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/raster/SpanGroups.h"
 
@@ -38,29 +48,66 @@ const Shape kShapes[] = {
     {"rows640", 0, 640 * kOne, 0, 0, int64_t{640} * kHeight},
 };
 
+constexpr int32_t kTexel = 1 << 17;  // one texel of u or v
+
+// How a frame steps through its texture.
+struct Stepping {
+    int32_t textureSide = 64;
+    double degrees = 0;        // rotation of the texture's axes against the rows
+    int32_t depthStepX = 64;   // the sub-span length of the perspective members
+};
+
 struct Frame {
     std::vector<uint8_t> colour;
     std::vector<int32_t> depth;
+    std::vector<uint32_t> texels;
     ImageDescriptor descriptor;
+    ImageDescriptor texture;
     RasterContext context;
 
-    explicit Frame(int32_t bits)
-        : colour(static_cast<size_t>(kWidth * kHeight * bits / 8)), depth(static_cast<size_t>(kWidth * kHeight), 0) {
+    Frame(int32_t bits, const Stepping& stepping)
+        : colour(static_cast<size_t>(kWidth * kHeight * bits / 8)),
+          depth(static_cast<size_t>(kWidth * kHeight), 0),
+          texels(static_cast<size_t>(stepping.textureSide) * static_cast<size_t>(stepping.textureSide)) {
         descriptor.Init(colour.data(), kWidth * bits / 8, kWidth, kHeight, bits, bits, bits / 8, 1, 0);
-        context.target = descriptor;
-        context.clipRect = {0, 0, kWidth, kHeight};
-        context.depthBuffer = depth.data();
-        context.opacity = 128;
+        std::mt19937 rng(7);
+        for (uint32_t& t : texels) t = static_cast<uint32_t>(rng());
+        const int32_t side = stepping.textureSide;
+        texture.Init(reinterpret_cast<uint8_t*>(texels.data()), side * 4, side, side, 32, 32, 4, 1, 0);
+        RasterContext& c = context;
+        c.target = descriptor;
+        c.clipRect = {0, 0, kWidth, kHeight};
+        c.depthBuffer = depth.data();
+        c.opacity = 128;
         // Gentle planes: depth rising to the right, mid-grey colour.
-        context.originZ = 1 << 26;
-        context.dzdx = 64;
-        context.dzdy = 16;
-        for (int32_t i = 0; i < 3; ++i) context.originC[i] = 1 << 24;
+        c.originZ = 1 << 26;
+        c.dzdx = stepping.depthStepX;
+        c.dzdy = 16;
+        for (int32_t i = 0; i < 3; ++i) c.originC[i] = 1 << 24;
+        // One texel a pixel along the texture's rotated axes.
+        c.texture = &texture;
+        c.uMask = c.uMaskFull = static_cast<uint32_t>(side - 1);
+        c.vMask = c.vMaskFull = static_cast<uint32_t>(side - 1);
+        const double angle = stepping.degrees * 3.14159265358979 / 180.0;
+        const double cosine = std::cos(angle) * kTexel, sine = std::sin(angle) * kTexel;
+        c.dcdx[3] = static_cast<int32_t>(cosine);
+        c.dcdx[4] = static_cast<int32_t>(sine);
+        c.dcdy[3] = static_cast<int32_t>(-sine);
+        c.dcdy[4] = static_cast<int32_t>(cosine);
+        // The perspective planes: q falling slowly to the right, u and v
+        // as above at q = 1 (a float texel is 2^-8).
+        c.originZF = 1.0f;
+        c.dzdxF = static_cast<float>(-c.dzdx) / static_cast<float>(kDepthOne);
+        c.dzdyF = 0;
+        c.dcdxF[3] = static_cast<float>(cosine / kChannelOne);
+        c.dcdxF[4] = static_cast<float>(sine / kChannelOne);
+        c.dcdyF[3] = static_cast<float>(-sine / kChannelOne);
+        c.dcdyF[4] = static_cast<float>(cosine / kChannelOne);
     }
 };
 
-void DrawSpan(benchmark::State& state, SpanFunction span, int32_t bits, const Shape& shape) {
-    Frame f(bits);
+void DrawSpan(benchmark::State& state, SpanFunction span, int32_t bits, const Shape& shape, Stepping stepping) {
+    Frame f(bits, stepping);
     RasterContext* c = &f.context;
     for (auto _ : state) {
         c->edgeX[0] = shape.left;
@@ -111,8 +158,30 @@ void RegisterAll() {
         if (IsEmpty(row.portable)) continue;
         for (const Shape& shape : kShapes) {
             const std::string name = std::string(row.name) + "/" + shape.name;
-            benchmark::RegisterBenchmark(name.c_str(), DrawSpan, row.portable, row.axes.bits, shape);
-            if (row.simd) benchmark::RegisterBenchmark((name + "/sse2").c_str(), DrawSpan, row.simd, row.axes.bits, shape);
+            benchmark::RegisterBenchmark(name.c_str(), DrawSpan, row.portable, row.axes.bits, shape, Stepping{});
+            if (row.simd)
+                benchmark::RegisterBenchmark((name + "/sse2").c_str(), DrawSpan, row.simd, row.axes.bits, shape,
+                                             Stepping{});
+        }
+    }
+    const Shape& rows640 = kShapes[4];
+    for (const char* name : {"LitTexSpanTo32PerspPointOpaqueNoDepth", "LitTexSpanTo16PerspPointOpaqueNoDepth"}) {
+        const SpanEntry* row = FindSpanEntry(TexturedSpanTable(), name);
+        if (!row || IsEmpty(row->span)) continue;
+        // Depth x steps giving sub-spans of 64, 32, 16 and 8 pixels.
+        for (const auto& [length, step] : {std::pair{64, 1}, std::pair{32, 32}, std::pair{16, 2048}, std::pair{8, 524288}}) {
+            const std::string label = std::string(name) + "/subspan" + std::to_string(length) + "/" + rows640.name;
+            benchmark::RegisterBenchmark(label.c_str(), DrawSpan, row->span, row->axes.bits, rows640,
+                                         Stepping{64, 0, step});
+        }
+    }
+    for (const char* name : {"LitTexSpanTo32AffinePointOpaqueNoDepth", "LitTexSpanTo32PerspPointOpaqueNoDepth"}) {
+        const SpanEntry* row = FindSpanEntry(TexturedSpanTable(), name);
+        if (!row || IsEmpty(row->span)) continue;
+        for (int32_t side : {64, 2048}) {
+            const std::string label = std::string(name) + "/rotated30/texture" + std::to_string(side) + "/" + rows640.name;
+            benchmark::RegisterBenchmark(label.c_str(), DrawSpan, row->span, row->axes.bits, rows640,
+                                         Stepping{side, 30, 64});
         }
     }
 }
@@ -123,6 +192,7 @@ void RegisterAll() {
 // run time, after the state record exists.
 int main(int argc, char** argv) {
     RegisterSpanFamilies();
+    UpdateShadeModulationTables(1);
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

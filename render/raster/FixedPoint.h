@@ -23,7 +23,11 @@ inline double RoundToNearestEven(double value) {
 
 inline int32_t ToFixed(double value) {
     const double whole = RoundToNearestEven(value);
-    // fmod is exact: the remainder lies in (-2^32, 2^32).
+    // Within 64 bits the integer's low 32 bits directly; beyond, through
+    // fmod, which is exact: the remainder lies in (-2^32, 2^32).
+    constexpr double kInt64Limit = 9223372036854775808.0;  // 2^63
+    if (whole > -kInt64Limit && whole < kInt64Limit)
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(whole)));
     const double low = std::fmod(whole, 4294967296.0);
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(low)));
 }

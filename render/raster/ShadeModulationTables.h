@@ -74,6 +74,38 @@ struct ShadeModulationSlots {
     const uint32_t* blue16 = nullptr;
 };
 
+// Reading the tables from a texel channel's top five bits k (the row) and
+// an interpolated shade (the column). A shade interpolant that has stepped
+// just outside 0 to 1 (thin polygons) would index far outside its row:
+// the column is held inside the row instead, a value that is negative as a
+// signed number giving column 0 and one past the row the last column.
+//
+// The 32-bit column: the channel (2^-25) >> 17, 0 to 255.
+inline uint32_t ShadeColumn32(uint32_t channel) {
+    if (static_cast<int32_t>(channel) < 0) return 0;
+    constexpr uint32_t kLast = static_cast<uint32_t>(kShadeTexels32) - 1;
+    const uint32_t column = channel >> 17;
+    return column < kLast ? column : kLast;
+}
+// The 16-bit column: the channel plus its dither offset, >> 19, 0 to 127.
+inline uint32_t ShadeColumn16(uint32_t channelAndDither) {
+    if (static_cast<int32_t>(channelAndDither) < 0) return 0;
+    constexpr uint32_t kLast = static_cast<uint32_t>(kShadeTexels16) - 1;
+    const uint32_t column = channelAndDither >> 19;
+    return column < kLast ? column : kLast;
+}
+// The modulated 32-bit pixel 0x00RRGGBB from the unshifted table (blue32)
+// and each channel's entry index (row x 256 + column).
+inline uint32_t TablePixel32(const uint32_t* table, uint32_t redEntry, uint32_t greenEntry, uint32_t blueEntry) {
+    return (table[redEntry] << 16) | (table[greenEntry] << 8) | table[blueEntry];
+}
+// The modulated 16-bit pixel: the three pre-shifted 16-bit entries (index
+// row x 128 + column) ORed, low 16 bits.
+inline uint32_t TablePixel16(const uint32_t* red16, const uint32_t* green16, const uint32_t* blue16,
+                             uint32_t redEntry, uint32_t greenEntry, uint32_t blueEntry) {
+    return (red16[redEntry] | green16[greenEntry] | blue16[blueEntry]) & 0xFFFFu;
+}
+
 // Makes the tables on first use, brings them up to date under white light
 // and publishes their pointers.
 void UpdateShadeModulationTables(uint32_t force);

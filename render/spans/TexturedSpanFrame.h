@@ -19,8 +19,15 @@
 //                                              16-bit pixel in the low
 //                                              half), dither included
 //   void Step();                               one column to the right
+// and, where the texel steps change along a row (perspective sub-spans,
+// TexelStepping.h), also
+//   int32_t Run(int32_t x, int32_t x1);         the end of the run of
+//                                              pixels from x (before x1)
+//                                              drawn with one set of steps
 // Step runs after every pixel of the row, drawn or not; Source only for a
-// pixel whose colour is written. A family adds a policy per group (its
+// pixel whose colour is written; Run at the row's first pixel and again at
+// each run's end until the row is done. A policy without Run draws each
+// row as one run. A family adds a policy per group (its
 // axes are the template argument of the policy too) and registers the
 // instantiations through TexturedRegistration.h.
 #pragma once
@@ -65,6 +72,13 @@ struct NoTexturedPixels {
     void Step() {}
 };
 
+// The end of the run from x: the policy's, or the whole row.
+template <class Pixels>
+inline int32_t RunEnd(Pixels& pixels, int32_t x, int32_t x1) {
+    if constexpr (requires { pixels.Run(x, x1); }) return pixels.Run(x, x1);
+    else return x1;
+}
+
 // The weight of a 16-bit blend at a pixel: 0 to 32 from the opacity and
 // the pixel's entry of the blend dither table.
 inline uint32_t BlendWeight16(uint32_t opacity, int32_t x, int32_t y) {
@@ -97,26 +111,32 @@ int32_t TexturedSpan(RasterContext* c, uint32_t edgeA, uint32_t edgeB, int32_t f
             d = DepthRow(*c, y) + x0;
             z = AttributeAt(f.depthOrigin, f.depthStepX, f.depthStepY, x0, y, f.originX, f.originY);
         }
-        for (int32_t x = x0; x < x1; ++x) {
-            bool pass = true;
-            if constexpr (kDoor) pass = kScreenDoorThresholds[DitherIndex(x, y)] < f.doorLimit;
-            if constexpr (kDepth) {
-                if (pass) pass = ApplyDepthRule<A.depthCase, true>(d, static_cast<int32_t>(z));
-                ++d;
-                z += static_cast<uint32_t>(f.depthStepX);
-            }
-            if constexpr (kColor) {
-                if (pass && colorWrites) {
-                    const uint32_t s = pixels.Source(x, y);
-                    if constexpr (kBlend) {
-                        if constexpr (A.bits == 32) *p = Blend32(s, *p, f.opacity);
-                        else *p = static_cast<Pixel>(Blend16(s, *p, BlendWeight16(f.opacity, x, y), f.redBlueMask));
-                    } else {
-                        *p = static_cast<Pixel>(s);
-                    }
+        for (int32_t x = x0; x < x1;) {
+            int32_t runEnd = x1;
+            if constexpr (kColor) runEnd = RunEnd(pixels, x, x1);
+            for (; x < runEnd; ++x) {
+                bool pass = true;
+                if constexpr (kDoor) pass = kScreenDoorThresholds[DitherIndex(x, y)] < f.doorLimit;
+                if constexpr (kDepth) {
+                    if (pass) pass = ApplyDepthRule<A.depthCase, true>(d, static_cast<int32_t>(z));
+                    ++d;
+                    z += static_cast<uint32_t>(f.depthStepX);
                 }
-                ++p;
-                pixels.Step();
+                if constexpr (kColor) {
+                    if (pass && colorWrites) {
+                        const uint32_t s = pixels.Source(x, y);
+                        if constexpr (kBlend) {
+                            if constexpr (A.bits == 32) *p = Blend32(s, *p, f.opacity);
+                            else
+                                *p = static_cast<Pixel>(
+                                    Blend16(s, *p, BlendWeight16(f.opacity, x, y), f.redBlueMask));
+                        } else {
+                            *p = static_cast<Pixel>(s);
+                        }
+                    }
+                    ++p;
+                    pixels.Step();
+                }
             }
         }
     });

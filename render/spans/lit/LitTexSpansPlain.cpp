@@ -1,15 +1,20 @@
 // The lit-texture members of the plain path, instantiated here.
+#include <type_traits>
+
 #include "render/spans/TexturedRegistration.h"
+#include "render/spans/lit/LitTexPointPixels.h"
 #include "render/spans/lit/LitTexSpans.h"
 
 namespace {
 
-// FIXME: the colour kernels of the plain groups (point sampling,
-// perspective stepping, bilinear clamp and wrap) are not built yet; their
-// members stay EmptySpanTextured and only the depth-only pairs draw.
+// FIXME: the colour kernels of the plain bilinear groups (clamp and wrap)
+// are not built yet; their members stay EmptySpanTextured and only their
+// depth-only pairs draw.
 template <SpanAxes A>
 struct LitTexPlainPixels {
-    using Type = PendingPixels;
+    using Stepping =
+        std::conditional_t<A.perspective, PerspectiveTexels<PlainPerspectivePrecision>, AffineTexels>;
+    using Type = std::conditional_t<A.filter == SpanFilter::Point, LitTexPointPixels<A, Stepping>, PendingPixels>;
 };
 
 }  // namespace

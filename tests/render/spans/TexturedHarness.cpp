@@ -6,6 +6,7 @@
 #include <random>
 
 #include "render/PixelFormat16.h"
+#include "render/raster/ShadeModulationTables.h"
 
 namespace {
 
@@ -55,9 +56,44 @@ uint32_t Opacity(Rng& rng, SpanSet set) {
     return static_cast<uint32_t>(Between(rng, 0, set == SpanSet::Blend ? 255 : 256));
 }
 
+// A float plane value: mostly moderate, sometimes 0, negative or huge (an
+// end point past the polygon, a quotient that overflows).
+float FloatValue(Rng& rng, float scale) {
+    switch (Between(rng, 0, 9)) {
+    case 0: return 0.0f;
+    case 1: return static_cast<float>(Between(rng, -1000, 1000)) * 1e30f;
+    default: return static_cast<float>(Between(rng, -1 << 20, 1 << 20)) * scale / static_cast<float>(1 << 20);
+    }
+}
+
+// The current mip level of a 32-bit texture: a level of 1 to 64 texels a
+// side (powers of two), its rows top-down or bottom-up and padded, random
+// texels with their top bytes set; the full-size masks those of a texture
+// level times larger.
+struct HarnessTexture {
+    std::vector<uint32_t> texels;
+    ImageDescriptor descriptor;
+
+    void Randomise(Rng& rng, RasterContext& c) {
+        const int32_t width = 1 << Between(rng, 0, 6), height = 1 << Between(rng, 0, 6);
+        const int32_t pitchWords = width + (OneIn(rng, 2) ? 0 : Between(rng, 1, 3));
+        texels.resize(static_cast<size_t>(pitchWords * height));
+        for (uint32_t& t : texels) t = static_cast<uint32_t>(rng());
+        descriptor.Init(reinterpret_cast<uint8_t*>(texels.data()), pitchWords * 4, width, height, 32, 32, 4,
+                        OneIn(rng, 3) ? 0 : 1, 0);
+        c.texture = &descriptor;
+        c.mipLevel = static_cast<uint32_t>(OneIn(rng, 2) ? 0 : Between(rng, 1, 4));
+        c.uMask = static_cast<uint32_t>(width - 1);
+        c.vMask = static_cast<uint32_t>(height - 1);
+        c.uMaskFull = (c.uMask << c.mipLevel) | ((1u << c.mipLevel) - 1);
+        c.vMaskFull = (c.vMask << c.mipLevel) | ((1u << c.mipLevel) - 1);
+    }
+};
+
 struct Case {
     RasterContext context;
     RasterTarget target;
+    HarnessTexture texture;
     uint32_t edgeA = 0, edgeB = 1;
     int32_t firstRow = 0, endRow = 0;
     bool depthBuffer = true;
@@ -105,13 +141,26 @@ void Randomise(Case& k, Rng& rng, const SpanAxes& axes) {
     c.originY = OneIn(rng, 4) ? Any(rng) : Between(rng, -10, height + 10);
     c.originZ = Any(rng);
     c.depthBias = OneIn(rng, 2) ? 0 : Any(rng);
-    c.dzdx = PlaneStep(rng);
+    c.dzdx = OneIn(rng, 6) ? 0 : PlaneStep(rng);
     c.dzdy = PlaneStep(rng);
     for (int32_t i = 0; i < 5; ++i) {
         c.originC[i] = OneIn(rng, 3) ? Any(rng) : Between(rng, 0, (1 << 25) - 1);
         c.dcdx[i] = PlaneStep(rng);
         c.dcdy[i] = PlaneStep(rng);
     }
+    // The texture and the float planes of perspective stepping: q mostly
+    // positive, uq and vq of some texels (a texel is 2^-8 of the float
+    // form) times q.
+    k.texture.Randomise(rng, c);
+    c.originZF = OneIn(rng, 8) ? FloatValue(rng, 1.0f) : static_cast<float>(Between(rng, 1, 1 << 20)) / 65536.0f;
+    c.dzdxF = FloatValue(rng, OneIn(rng, 2) ? 1e-3f : 1e-6f);
+    c.dzdyF = FloatValue(rng, 1e-3f);
+    for (int32_t i = 3; i < 5; ++i) {
+        c.dcdxF[i] = FloatValue(rng, 0.05f);
+        c.dcdyF[i] = FloatValue(rng, 0.05f);
+    }
+    c.originUF = FloatValue(rng, 4.0f);
+    c.originVF = FloatValue(rng, 4.0f);
     // The buffers: random colours; depths near the plane's (some equal,
     // some a little nearer or farther), or anything.
     const uint32_t fields = k.target.bits == 16 ? FieldBits() : 0xFFFFFFFFu;
@@ -146,6 +195,8 @@ int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const S
             const uint32_t* l = kLayouts[round % 2];
             Set16BitPixelFormat(l[0], l[1], l[2]);
         }
+        // The tables as the chooser leaves them, for the layout in use.
+        UpdateShadeModulationTables(1);
         const int32_t width = OneIn(rng, 4) ? Between(rng, 1, 6) : Between(rng, 8, 72);
         Case k(width, Between(rng, 1, 6), axes.bits, !OneIn(rng, 3));
         Randomise(k, rng, axes);

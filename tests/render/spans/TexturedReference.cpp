@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/PixelFormat16.h"
+#include "tests/render/spans/LitTexReference.h"
 
 namespace {
 
@@ -32,8 +33,10 @@ uint32_t ReferencePlane(int32_t origin, int32_t perX, int32_t perY, int32_t x, i
     return static_cast<uint32_t>(int64_t{origin} + (int64_t{x} - originX) * perX + (int64_t{y} - originY) * perY);
 }
 
-TexturedPixelRule TexturedPixelRuleOf(const SpanAxes&) {
+TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     // Each family's pixel rule joins here with its kernels.
+    if (axes.family == SpanFamily::LitTex && !axes.mmx && axes.filter == SpanFilter::Point)
+        return LitTexPointRule(axes);
     return {};
 }
 
@@ -68,7 +71,7 @@ ReferenceResult TexturedReferenceDraw(const RasterContext& c, const SpanAxes& ax
             }
             if (!colour) continue;
             if (blend && c.opacity == 0) continue;
-            const uint32_t s = rule(c, x, y);
+            const uint32_t s = rule(c, x, y, run);
             uint8_t* p = colourFirstRow + y * rowBytes + int64_t{x} * bytes;
             uint32_t d = 0;
             std::memcpy(&d, p, static_cast<size_t>(bytes));

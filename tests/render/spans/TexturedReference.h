@@ -14,8 +14,11 @@
 #include "tests/render/raster/RasterTestSupport.h"
 
 // The source colour of pixel (x, y) in the target's form (a 16-bit pixel
-// in the low half).
-using TexturedPixelRule = std::function<uint32_t(const RasterContext& context, int32_t x, int32_t y)>;
+// in the low half). row is the pixel's row as drawn (its first pixel and
+// end, clipped): what a member computes at the row start, and a
+// perspective member's sub-spans, depend on it.
+using TexturedPixelRule =
+    std::function<uint32_t(const RasterContext& context, int32_t x, int32_t y, const ReferenceRun& row)>;
 
 // The rule of a family's member, or an empty function when the family has
 // none yet (a registered colour member without a rule is a test failure).

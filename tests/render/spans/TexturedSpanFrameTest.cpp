@@ -92,7 +92,7 @@ TEST_F(TexturedSpanFrameTest, EverySetAndCaseMatchesTheReference) {
     for (const auto* spans : {&kFrame32, &kFrame16})
         for (const FrameSpan& f : *spans) {
             const int32_t bits = f.axes.bits;
-            const TexturedPixelRule rule = [bits](const RasterContext& c, int32_t x, int32_t y) {
+            const TexturedPixelRule rule = [bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun&) {
                 return PlaneRule(c, x, y, bits);
             };
             const std::string label = std::string("frame ") + std::to_string(bits) + " " + SetName(f.axes.set) +

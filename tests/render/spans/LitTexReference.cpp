@@ -1,0 +1,127 @@
+#include "tests/render/spans/LitTexReference.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "render/PixelFormat16.h"
+
+namespace {
+
+const uint32_t kDitherEntries[16] = {8, 184, 104, 216, 152, 40, 248, 82, 200, 120, 168, 24, 88, 232, 56, 136};
+
+int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+uint32_t LevelShift(int64_t value, uint32_t level) {
+    return static_cast<uint32_t>(Wrap32(value) >> level);
+}
+
+// The sub-span length from the depth's x step: |step| below 32, 2048 and
+// 524288 give 64, 32 and 16, larger 8.
+int32_t SubSpanLength(int32_t depthStepX) {
+    const int64_t magnitude = depthStepX < 0 ? -int64_t{depthStepX} : int64_t{depthStepX};
+    return magnitude < 32 ? 64 : magnitude < 2048 ? 32 : magnitude < 524288 ? 16 : 8;
+}
+
+double FloatPlane(float origin, float stepX, float stepY, int32_t x, int32_t y, const RasterContext& c) {
+    const double dx = Wrap32(int64_t{x} - c.originX), dy = Wrap32(int64_t{y} - c.originY);
+    return static_cast<float>((dy * double{stepY} + dx * double{stepX}) + double{origin});
+}
+
+ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const ReferenceRun& row) {
+    const int32_t length = SubSpanLength(c.dzdx);
+    int32_t shift = 0;
+    while ((1 << shift) < length) ++shift;
+    const float lq = static_cast<float>(length) * c.dzdxF;
+    const float luq = static_cast<float>(length) * c.dcdxF[3];
+    const double lvq = double{static_cast<float>(length)} * double{c.dcdxF[4]};
+    const double q0 = FloatPlane(c.originZF, c.dzdxF, c.dzdyF, row.first, row.y, c);
+    const double uq0 = FloatPlane(c.originUF, c.dcdxF[3], c.dcdyF[3], row.first, row.y, c);
+    const double vq0 = FloatPlane(c.originVF, c.dcdxF[4], c.dcdyF[4], row.first, row.y, c);
+    const double r0 = 1.0 / q0;
+    ReferenceTexel t{ReferenceFix(uq0 * r0, c.mipLevel), ReferenceFix(vq0 * r0, c.mipLevel)};
+    double qn = q0 + double{lq}, uqn = uq0 + double{luq}, vqn = vq0 + lvq;
+    const int32_t n = c.dzdx == 0 ? row.end - row.first : length;
+    for (int32_t start = row.first;; start += n) {
+        const double rn = 1.0 / qn;
+        const uint32_t ue = ReferenceFix(uqn * rn, c.mipLevel), ve = ReferenceFix(vqn * rn, c.mipLevel);
+        const uint32_t du = static_cast<uint32_t>(Wrap32(int64_t{ue} - t.u) >> shift);
+        const uint32_t dv = static_cast<uint32_t>(Wrap32(int64_t{ve} - t.v) >> shift);
+        if (x < start + n) {
+            const uint32_t steps = static_cast<uint32_t>(x - start);
+            return {t.u + steps * du, t.v + steps * dv};
+        }
+        t.u += static_cast<uint32_t>(n) * du;
+        t.v += static_cast<uint32_t>(n) * dv;
+        qn += double{lq};
+        uqn += double{luq};
+        vqn += lvq;
+    }
+}
+
+}  // namespace
+
+uint32_t ReferenceModulation32(uint32_t k, uint32_t s) {
+    if (s < 128) return (k * s) >> 4;
+    const uint32_t v = 8 * k + 2 * (s - 128);
+    return v < 255 ? v : 255;
+}
+
+uint32_t ReferenceModulation16(uint32_t k, uint32_t s) {
+    if (s < 32) return (k * s) >> 5;
+    const uint32_t v = k + s - 32;
+    return v < 31 ? v : 31;
+}
+
+uint32_t ReferenceShade(uint32_t value, int32_t shift, uint32_t last) {
+    if (static_cast<int32_t>(value) < 0) return 0;
+    const uint32_t s = value >> shift;
+    return s < last ? s : last;
+}
+
+uint32_t ReferenceFix(double w, uint32_t level) {
+    const double scaled = w * 33554432.0;
+    if (!std::isfinite(scaled)) return 0;
+    double low = std::fmod(std::nearbyint(scaled), 4294967296.0);  // the default mode: ties to even
+    if (low < 0) low += 4294967296.0;
+    return LevelShift(static_cast<int64_t>(low), level);
+}
+
+ReferenceTexel ReferenceTexelAt(const RasterContext& c, bool perspective, int32_t x, const ReferenceRun& row) {
+    if (perspective) return PerspectiveTexelAt(c, x, row);
+    // Affine: the exact value at the row's first pixel, then the shifted
+    // steps.
+    const int64_t steps = x - row.first;
+    const uint32_t u0 = LevelShift(ReferencePlane(c.originC[3], c.dcdx[3], c.dcdy[3], row.first, row.y, c.originX,
+                                                  c.originY),
+                                   c.mipLevel);
+    const uint32_t v0 = LevelShift(ReferencePlane(c.originC[4], c.dcdx[4], c.dcdy[4], row.first, row.y, c.originX,
+                                                  c.originY),
+                                   c.mipLevel);
+    return {static_cast<uint32_t>(u0 + steps * (Wrap32(c.dcdx[3]) >> c.mipLevel)),
+            static_cast<uint32_t>(v0 + steps * (Wrap32(c.dcdx[4]) >> c.mipLevel))};
+}
+
+TexturedPixelRule LitTexPointRule(const SpanAxes& axes) {
+    const bool perspective = axes.perspective;
+    const int32_t bits = axes.bits;
+    return [perspective, bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun& row) {
+        const ReferenceTexel t = ReferenceTexelAt(c, perspective, x, row);
+        const uint32_t column = (t.u >> 17) & c.uMask, line = (t.v >> 17) & c.vMask;
+        uint32_t texel = 0;
+        std::memcpy(&texel, c.texture->firstRow + int64_t{c.texture->rowStep >> 2} * 4 * line + 4 * column, 4);
+        uint32_t out = 0;
+        const PixelFormat16& f = Current16BitPixelFormat();
+        const uint32_t shifts16[3] = {f.redShift, f.greenShift, f.blueShift};
+        for (int32_t i = 0; i < 3; ++i) {
+            const uint32_t k = (texel >> (16 - 8 * i + 3)) & 31;
+            const uint32_t channel = ReferencePlane(c.originC[i], c.dcdx[i], c.dcdy[i], x, y, c.originX, c.originY);
+            if (bits == 32) {
+                out |= ReferenceModulation32(k, ReferenceShade(channel, 17, 255)) << (16 - 8 * i);
+            } else {
+                const uint32_t h = kDitherEntries[(y & 3) * 4 + (x & 3)] << 12;
+                out |= ReferenceModulation16(k, ReferenceShade(channel + h, 19, 127)) << shifts16[i];
+            }
+        }
+        return bits == 32 ? out : out & 0xFFFF;
+    };
+}
