@@ -7,6 +7,7 @@
 
 #include "base/ProcessState.h"
 #include "render/PixelFormat16.h"
+#include "render/ShadingTables.h"
 #include "render/raster/CpuFeatures.h"
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanGroups.h"
@@ -45,6 +46,9 @@ struct RenderState {
     // One-shot: the attributed line drawers set it just before they clip;
     // every line clipper reads and clears it.
     uint8_t ExactClipFlag = 0;
+    // The reciprocal-square-root and sphere-map tables of vertex shading,
+    // built on first use.
+    ShadingTables shadingTables;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }
