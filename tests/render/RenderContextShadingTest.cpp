@@ -493,4 +493,117 @@ TEST_F(ShadingModelTest, CornersPastTheBoundArraysAreSkipped) {
     EXPECT_EQ(context->shadeVertexCalls - before, 4u);
 }
 
+// One vertex with one normal, its eye-space position written after an
+// identity transform (the stored transform is then the identity).
+class ReflectionTest : public VertexContextTest {
+protected:
+    struct Pair {
+        float u, v;
+    };
+    void SetUp() override {
+        VertexContextTest::SetUp();
+        context->SetVertexSource(position, 3, 1);
+        context->SetNormalSource(normal, 3, 1);
+        ASSERT_TRUE(context->SetObjectTransform(identity, one, zero, false));
+        ASSERT_EQ(BuildHalfVectorScaleTable(), 0);
+    }
+    Pair Reflect(const float (&eye)[3], const float (&n)[3], float depthFactor) {
+        auto* eyeOut = static_cast<float*>(Arrays().eye->data);
+        for (int32_t k = 0; k < 3; ++k) {
+            eyeOut[k] = eye[k];
+            normal[k] = n[k];
+        }
+        static_cast<float*>(Arrays().floats->data)[0] = RenderContext::kUnshadedFloat;
+        const uint32_t corner = 0;
+        ComputeReflectionCoordinates(context, &corner, nullptr, 1, depthFactor);
+        const float* uv = Floats(Arrays().second);
+        return Pair{uv[0], uv[1]};
+    }
+    // The sphere-map scale entry i, worked out in double precision.
+    static double Entry(int32_t i) {
+        const double t = i / 512.0 - 1.0;
+        return 1.0 / std::sqrt((1.0 - t * t) + (t - 1.00001) * (t - 1.00001));
+    }
+    float position[3] = {};
+    float normal[3] = {};
+    static constexpr float kCentre[3] = {300.0f, 200.0f, 1.0f};
+};
+
+TEST_F(ReflectionTest, StraightOnIsTheCentre) {
+    const Pair p = Reflect(kCentre, {0.0f, 0.0f, 1.0f}, 1.0f);
+    EXPECT_NEAR(p.u, 0.5f, 1e-6f);
+    EXPECT_NEAR(p.v, 0.5f, 1e-6f);
+}
+
+TEST_F(ReflectionTest, EyeOffsetScaleAndDepthFactor) {
+    // v = (400 x 0.00125, 400 x -0.00125, 2 x 0.5) = (0.5, -0.5, 1); r =
+    // (0.5, -0.5, -1); g = 1/sqrt(1.5); r.z g = -0.8164966, whose scale
+    // 1/sqrt(1 - t^2 + (t - 1.00001)^2) = 0.5246454, times g = 0.4283690.
+    const Pair p = Reflect({700.0f, 600.0f, 2.0f}, {0.0f, 0.0f, 1.0f}, 0.5f);
+    EXPECT_NEAR(p.u, 0.6070922f, 1e-5f);
+    EXPECT_NEAR(p.v, 0.6070922f, 1e-5f);
+}
+
+TEST_F(ReflectionTest, Index1023TakesTheLastEntryAlone) {
+    // v = (0, 0, 1) and a unit normal with n.z^2 = 0.00075 reflect to
+    // r.z = 0.9985: index 1023, where the next word is the size exponent.
+    const float nz = std::sqrt(0.00075f);
+    const float nx = std::sqrt(1.0f - 0.00075f);
+    const Pair p = Reflect(kCentre, {nx, 0.0f, nz}, 1.0f);
+    const double rx = -2.0 * nz * nx;
+    EXPECT_NEAR(p.u, (Entry(1023) * rx + 1.0) * 0.5, 1e-4);
+    EXPECT_NEAR(p.v, 0.5f, 1e-6f);
+}
+
+TEST_F(ReflectionTest, NormalsAreUsedAsGiven) {
+    // Length 0.5 along (0.6, 0, 0.8): r = (-0.24, 0, 0.68), scale 1.249994.
+    const Pair half = Reflect(kCentre, {0.3f, 0.0f, 0.4f}, 1.0f);
+    EXPECT_NEAR(half.u, 0.3500007f, 1e-4f);
+    EXPECT_NEAR(half.v, 0.5f, 1e-6f);
+    // Length 2 at 50 degrees from z: r.z = 1 - 8 cos^2 = -2.31, held to
+    // -1 (entry 0); r.x = -8 cos sin.
+    const float c = std::cos(0.87266463f), s = std::sin(0.87266463f);
+    const Pair twice = Reflect(kCentre, {2.0f * s, 0.0f, 2.0f * c}, 1.0f);
+    EXPECT_NEAR(twice.u, (Entry(0) * -8.0 * c * s + 1.0) * 0.5, 1e-4);
+    EXPECT_NEAR(twice.v, 0.5f, 1e-6f);
+}
+
+TEST_F(ReflectionTest, RoundingPastMinusOneStaysInTheTable) {
+    // Straight on with a normal a few steps longer than 1: r.z g falls just
+    // below -1, where the mantissa index would jump to 2047.
+    float nz = 1.0f;
+    const float g = FastInvSqrt(1.0f);
+    while ((1.0f - 2.0f * nz * nz) * g >= -1.0f) nz = std::nextafter(nz, 2.0f);
+    ASSERT_LT(nz, 1.00001f);
+    const Pair p = Reflect(kCentre, {0.0f, 0.0f, nz}, 1.0f);
+    EXPECT_NEAR(p.u, 0.5f, 1e-6f);
+    EXPECT_NEAR(p.v, 0.5f, 1e-6f);
+}
+
+TEST_F(ReflectionTest, RoundingPastOneIsIndex1024) {
+    // A normal across the eye vector reflects it unchanged: r.z g = |v| g,
+    // which FastInvSqrt carries a step above 1 for some lengths.
+    float z = 1.0f;
+    while (z * FastInvSqrt(z * z) <= 1.0f && z < 2.0f) z = std::nextafter(z, 2.0f);
+    ASSERT_LT(z, 2.0f);
+    const Pair p = Reflect({300.0f, 200.0f, z}, {1.0f, 0.0f, 0.0f}, 1.0f);
+    EXPECT_EQ(p.u, 0.5f);
+    EXPECT_EQ(p.v, 0.5f);
+}
+
+TEST_F(ReflectionTest, EachShadingPointOnceUntilItsFloatIsReset) {
+    Reflect(kCentre, {0.0f, 0.0f, 1.0f}, 1.0f);
+    EXPECT_EQ(Floats(Arrays().floats)[0], 0.0f);
+    auto* uv = static_cast<float*>(Arrays().second->data);
+    uv[0] = uv[1] = 7.0f;
+    const uint32_t corner = 0;
+    ComputeReflectionCoordinates(context, &corner, nullptr, 1, 1.0f);
+    EXPECT_EQ(uv[0], 7.0f);
+    // A corner past the bound vertices is skipped.
+    const uint32_t far = 5;
+    ComputeReflectionCoordinates(context, &far, nullptr, 1, 1.0f);
+    ComputeReflectionCoordinates(context, &corner, &far, 1, 1.0f);
+    EXPECT_EQ(uv[0], 7.0f);
+}
+
 }  // namespace
