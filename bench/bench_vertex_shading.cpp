@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchPerVertex.h"
 #include "render/RenderContext.h"
 #include "render/VertexShading.h"
 
@@ -53,13 +54,6 @@ constexpr BenchLight kLights[3] = {
 constexpr float kView[3] = {0.0f, 0.0f, 1.0f};
 constexpr float kGrey[3] = {0.6f, 0.6f, 0.6f};
 
-void PerVertex(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kVertices);
-    state.counters["ns_per_vertex"] =
-        benchmark::Counter(static_cast<double>(kVertices) * 1e-9,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void ShadeVerticesAlwaysThreeLights(benchmark::State& state) {
     RenderContext* context = new RenderContext;
     const Mesh& mesh = Vertices();
@@ -83,7 +77,7 @@ void ShadeVerticesAlwaysThreeLights(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     if (!ok) state.SkipWithError("the context could not be set up");
-    PerVertex(state);
+    ReportPerVertex(state, kVertices);
     context->Release();
 }
 BENCHMARK(ShadeVerticesAlwaysThreeLights)->Unit(benchmark::kMillisecond);
@@ -135,7 +129,7 @@ void PlainSqrtLighting(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    PerVertex(state);
+    ReportPerVertex(state, kVertices);
 }
 BENCHMARK(PlainSqrtLighting)->Unit(benchmark::kMillisecond);
 
