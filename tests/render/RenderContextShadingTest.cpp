@@ -569,14 +569,17 @@ TEST_F(ReflectionTest, NormalsAreUsedAsGiven) {
 }
 
 TEST_F(ReflectionTest, RoundingPastMinusOneStaysInTheTable) {
-    // Straight on with a normal a few steps longer than 1: r.z g falls just
-    // below -1, where the mantissa index would jump to 2047.
+    // Nearly straight on with a normal a few steps longer than 1: r.z g
+    // falls far enough below -1 that r.z g + 5 drops under 4, where the
+    // mantissa index would jump to 2047, beyond the table's block. Held to
+    // -1 it is entry 0; the small tilt makes the scale show in u.
     float nz = 1.0f;
     const float g = FastInvSqrt(1.0f);
-    while ((1.0f - 2.0f * nz * nz) * g >= -1.0f) nz = std::nextafter(nz, 2.0f);
+    while ((1.0f - 2.0f * nz * nz) * g + 5.0f >= 4.0f) nz = std::nextafter(nz, 2.0f);
     ASSERT_LT(nz, 1.00001f);
-    const Pair p = Reflect(kCentre, {0.0f, 0.0f, nz}, 1.0f);
-    EXPECT_NEAR(p.u, 0.5f, 1e-6f);
+    const Pair p = Reflect(kCentre, {0.01f, 0.0f, nz}, 1.0f);
+    const double rx = -2.0 * nz * 0.01;
+    EXPECT_NEAR(p.u, (Entry(0) * rx + 1.0) * 0.5, 1e-5);
     EXPECT_NEAR(p.v, 0.5f, 1e-6f);
 }
 
