@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchPerVertex.h"
 #include "render/RenderContext.h"
 
 namespace {
@@ -33,13 +34,6 @@ const std::vector<float>& Points() {
 // A turn about y with w = z: a camera's view of the points.
 const Matrix4 kView{{0.8f, 0.0f, -0.6f, -0.6f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f, 0.8f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f}};
 
-void PerVertex(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kVertices);
-    state.counters["ns_per_vertex"] =
-        benchmark::Counter(static_cast<double>(kVertices) * 1e-9,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void SetObjectTransformPerspective(benchmark::State& state) {
     RenderContext* context = new RenderContext;
     const std::vector<float>& points = Points();
@@ -51,7 +45,7 @@ void SetObjectTransformPerspective(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     if (!ok) state.SkipWithError("the transform failed");
-    PerVertex(state);
+    ReportPerVertex(state, kVertices);
     context->Release();
 }
 BENCHMARK(SetObjectTransformPerspective)->Unit(benchmark::kMillisecond);
@@ -75,7 +69,7 @@ void PlainRowVectorTransform(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    PerVertex(state);
+    ReportPerVertex(state, kVertices);
 }
 BENCHMARK(PlainRowVectorTransform)->Unit(benchmark::kMillisecond);
 

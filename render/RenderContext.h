@@ -14,10 +14,10 @@
 // eight polygon rasterisers (RechooseAll), but only once a colour target is
 // valid; before that the setters only store.
 //
-// Operations whose subsystem is not built yet (lighting of vertices and
-// shade coordinates, textures, picking, the pipelines' drawing) answer as a
-// context without the data: false, 0, null, nothing drawn. Their bodies
-// carry a FIXME in RenderContextPending.cpp.
+// Operations whose subsystem is not built yet (textures, picking, the
+// pipelines' drawing) answer as a context without the data: false, 0,
+// null, nothing drawn. Their bodies carry a FIXME in
+// RenderContextPending.cpp.
 #pragma once
 
 #include <array>
@@ -79,13 +79,18 @@ inline constexpr int32_t kOptionLineScale = 10;
 // again does nothing.
 void SetDitherTable(int32_t shift);
 
-// Colour and intensity functions of a shading model (vertex shading).
-using VertexColorFunction = void (*)(RenderContext* context);
-using VertexIntensityFunction = void (*)(RenderContext* context);
+// Colour and intensity functions of a shading model (VertexShading.h):
+// they shade the n corners of the index list (null: corners 0 to n - 1),
+// whose material colour is the client colour of the vertex when client
+// colours are bound, else colour (null: the default vertex colour).
+using VertexColorFunction = void (*)(RenderContext* context, const uint32_t* indices, int32_t n,
+                                     const float* colour);
+using VertexIntensityFunction = void (*)(RenderContext* context, const uint32_t* indices, int32_t n,
+                                         const float* colour);
 
 struct LightingParameters {
     int32_t shadingModel = 0;
-    // FIXME: the functions of the shading models come with vertex shading.
+    // Installed by SetShadingModel.
     VertexColorFunction colorFunction = nullptr;
     VertexIntensityFunction intensityFunction = nullptr;
     float ambient[3] = {0.1f, 0.1f, 0.1f};
@@ -163,10 +168,10 @@ public:
     const float* GetScreenVertices() const override { return boundArrays.projected; }
     bool IsParallelProjection() const override { return parallelProjection != 0; }
     void SetParallelProjection(uint8_t on) override { parallelProjection = on; }
-    void SetLightTransform(const float* matrix) override;
-    void SetLightTransform34(const float* transform) override;
-    void SetViewDirectionFromMatrix(const float* matrix) override;
-    void SetViewDirectionFromTransform34(const float* transform) override;
+    void SetLightTransform(const Matrix4& matrix) override;
+    void SetLightTransform34(const Transform34& transform) override;
+    void SetViewDirectionFromMatrix(const Matrix4& matrix, bool negate) override;
+    void SetViewDirectionFromTransform34(const Transform34& transform, bool negate) override;
     void SetViewportScale(const float* scale) override;
     void SetViewportOffset(const float* offset) override;
     const float* GetViewportScale() const override { return viewportScale; }
@@ -174,8 +179,8 @@ public:
     void SetViewportZoom(float zoom) override;
     float GetViewportZoom() const override { return viewportZoom; }
     bool LoadTexCoords() override;
-    bool ComputeShadeCoords(const float* matrix) override;
-    bool ComputeShadeCoords34(const float* transform) override;
+    void ComputeShadeCoords(const Matrix4& matrix) override;
+    bool ComputeShadeCoords34(const Transform34& transform) override;
 
     bool BuildShadeTable() override;
     bool HasShadeTable() const override { return shadeImage != nullptr; }
@@ -289,6 +294,16 @@ public:
     uint32_t LightCount() const { return lights.count; }
     // Light i, null at or past the count.
     RenderLight* Light(int32_t i) const;
+
+    // Vertex shading (RenderContextShading.cpp). The lit colour of vertex
+    // v with normal N and material colour m: ambient, diffuse and the
+    // rational specular term of every light that is on, clamped per
+    // channel to [kShadeChannelLow, kShadeChannelHigh], then the depth cue.
+    void ShadeVertex(float* out, int32_t vertex, const float* normal, const float* material);
+    // The scalar light of a shading point for the ramp and toon kinds,
+    // clamped to [1/128, kShadeChannelHigh]; every directional light
+    // counts, on or off.
+    float ComputeIntensity(int32_t point, const float* normal);
 
     // Vertex arrays and snapshots (RenderContextVertices.cpp); textures,
     // picking, faces, accumulation (RenderContextPending.cpp until their
@@ -545,6 +560,28 @@ public:
     IDirectDrawClipper* clipper = nullptr;
     // The last DirectDraw set-up failed: requests for it get the DIB.
     uint8_t directDrawFailed = 0;
+
+    // Vertex shading and shade coordinates (RenderContextShading.cpp,
+    // RenderContextLightTransform.cpp, RenderContextShadeCoords.cpp).
+    //
+    // Axis lengths of matrix's columns 0 to 2 (rows 0 to 2) into
+    // axisLengths, their reciprocals and the non-uniform flag; out is the
+    // matrix with those columns and translation elements 12, 13, 14 divided
+    // by the lengths. out may be matrix.
+    void NormalizeMatrixAxes(const Matrix4& matrix, Matrix4& out);
+    // The same on the rows of the 3x3 part; the translation is multiplied
+    // by the reciprocal lengths. out may be transform.
+    void NormalizeTransform34Axes(const Transform34& transform, Transform34& out);
+    // ShadeVertex calls since the context was made (statistics).
+    uint32_t shadeVertexCalls = 0;
+
+private:
+    // The lights' object directions and positions from a normalised
+    // world-to-object transform (rows r0, r1, r2 and the translation).
+    void TransformLights(const float* r0, const float* r1, const float* r2, const float* translation);
+    void StoreViewDirection(float x, float y, float z, bool negate);
+
+public:
 
 private:
     // V (scale) and W (offset) of a transform: the given ones with the

@@ -1,7 +1,9 @@
 // Light records and the lighting parameters of the render context.
 #include <cmath>
+#include <iterator>
 
 #include "render/RenderContext.h"
+#include "render/VertexShading.h"
 
 namespace {
 
@@ -116,10 +118,31 @@ void RenderContext::SetLineDepthBias(float factor, int32_t shift) {
     lineDepthBias = bias > -2147483648.0 && bias < 2147483648.0 ? static_cast<int32_t>(bias) : 0;
 }
 
+namespace {
+
+struct ShadingFunctions {
+    VertexColorFunction colour;
+    VertexIntensityFunction intensity;
+};
+
+// Models 0 to 4; every other model shades always.
+constexpr ShadingFunctions kShadingModels[] = {
+    {&ShadeVerticesByColorKey, &ShadeIntensitiesOnce},
+    {&ShadeVerticesOnce, &ShadeIntensitiesOnce},
+    {&CopyVertexColors, &SetHalfIntensities},
+    {&ShadeVerticesAlways, &ShadeIntensitiesAlways},
+    {&ShadeNothing, &ShadeNothing},
+};
+constexpr ShadingFunctions kShadeAlways = kShadingModels[3];
+
+}  // namespace
+
 void RenderContext::SetShadingModel(int32_t model) {
     lighting.shadingModel = model;
-    // FIXME: the colour and intensity functions of each model come with
-    // vertex shading.
+    constexpr auto kModels = static_cast<int32_t>(std::size(kShadingModels));
+    const ShadingFunctions& f = model >= 0 && model < kModels ? kShadingModels[model] : kShadeAlways;
+    lighting.colorFunction = f.colour;
+    lighting.intensityFunction = f.intensity;
 }
 
 void RenderContext::UpdateEffectiveAmbient() {

@@ -14,17 +14,6 @@ bool RenderContext::ReleaseCachedTexture(uint32_t) { return false; }
 bool RenderContext::ReleaseAllCachedTextures() { return false; }
 int32_t RenderContext::PurgeTextures(uint32_t) { return 0; }
 
-// FIXME: the light transform.
-void RenderContext::SetLightTransform(const float*) {}
-void RenderContext::SetLightTransform34(const float*) {}
-void RenderContext::SetViewDirectionFromMatrix(const float*) {}
-void RenderContext::SetViewDirectionFromTransform34(const float*) {}
-void RenderContext::SetViewDirection(const float*) {}
-
-// FIXME: shade coordinates.
-bool RenderContext::ComputeShadeCoords(const float*) { return false; }
-bool RenderContext::ComputeShadeCoords34(const float*) { return false; }
-
 // FIXME: picking and the two-layer depth buffer.
 void RenderContext::GetPickIds(uint32_t* first, uint32_t* second) const {
     if (first) *first = 0;

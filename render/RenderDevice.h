@@ -84,10 +84,14 @@ public:
     virtual const float* GetScreenVertices() const = 0;
     virtual bool IsParallelProjection() const = 0;
     virtual void SetParallelProjection(uint8_t on) = 0;
-    virtual void SetLightTransform(const float* matrix) = 0;
-    virtual void SetLightTransform34(const float* transform) = 0;
-    virtual void SetViewDirectionFromMatrix(const float* matrix) = 0;
-    virtual void SetViewDirectionFromTransform34(const float* transform) = 0;
+    // The lights into the frame of the object that the matrix takes world
+    // coordinates into.
+    virtual void SetLightTransform(const Matrix4& matrix) = 0;
+    virtual void SetLightTransform34(const Transform34& transform) = 0;
+    // The view direction from the matrix's row 2 (the 12 floats: (0, 0, 1)
+    // turned by their 3x3 part), normalised, negated when asked.
+    virtual void SetViewDirectionFromMatrix(const Matrix4& matrix, bool negate) = 0;
+    virtual void SetViewDirectionFromTransform34(const Transform34& transform, bool negate) = 0;
     virtual void SetViewportScale(const float* scale) = 0;
     virtual void SetViewportOffset(const float* offset) = 0;
     virtual const float* GetViewportScale() const = 0;
@@ -95,8 +99,11 @@ public:
     virtual void SetViewportZoom(float zoom) = 0;
     virtual float GetViewportZoom() const = 0;
     virtual bool LoadTexCoords() = 0;
-    virtual bool ComputeShadeCoords(const float* matrix) = 0;
-    virtual bool ComputeShadeCoords34(const float* transform) = 0;
+    // Shade coordinates of the bound normals (or, with a reflection depth
+    // factor, the set-up of reflection coordinates); the matrix is reduced
+    // to 12 floats.
+    virtual void ComputeShadeCoords(const Matrix4& matrix) = 0;
+    virtual bool ComputeShadeCoords34(const Transform34& transform) = 0;
 
     // Shade table.
     virtual bool BuildShadeTable() = 0;

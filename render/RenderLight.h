@@ -8,6 +8,10 @@
 
 inline constexpr int32_t kLightPoint = 2;
 inline constexpr int32_t kLightSpot = 3;
+// Attenuation modes; any other value is inverse distance.
+inline constexpr int32_t kAttenuationInverseSquare = 1;
+inline constexpr int32_t kAttenuationNone = 2;
+inline constexpr int32_t kAttenuationLinearRange = 3;
 
 struct RenderLight {
     uint8_t off = 0;  // 0: on
@@ -32,4 +36,16 @@ struct RenderLight {
     // colour 0.9, specular 0.7, attenuation 0, range 1 to 2, spot cosines
     // 0.5 and 0.8. The off flag and the positions stay.
     void Reset();
+
+    // The light at point p (object frame): L = objectPosition - p (not
+    // normalised) and r = 1/|L| through the mantissa table (null:
+    // FastInvSqrt). falloff by the attenuation mode: r^2 (inverse square),
+    // 1 (none), 1 before start falling linearly to 0 at end (linear range),
+    // r for any other mode. Returns r, for a spot r t^3 inside the cone's
+    // soft edge, t = (c - cos outer) / (cos inner - cos outer) with c the
+    // cosine between the light's direction and L; 0, with falloff 0, at or
+    // past the range's end and outside the outer cone.
+    float LightAttenuation(float* L, float& falloff, const float* p, const uint32_t* mantissas) const;
+    // The same through the render state's table.
+    float LightAttenuation(float* L, float& falloff, const float* p) const;
 };

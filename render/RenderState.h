@@ -8,6 +8,7 @@
 
 #include "base/ProcessState.h"
 #include "render/PixelFormat16.h"
+#include "render/ShadingTables.h"
 #include "render/raster/CpuFeatures.h"
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanGroups.h"
@@ -54,6 +55,10 @@ struct RenderState {
     // the current folder, where any file of that name would be loaded and
     // run, so the library is loaded only from a path someone chose.
     std::string directDrawLibrary;
+
+    // The reciprocal-square-root and sphere-map tables of vertex shading,
+    // built on first use.
+    ShadingTables shadingTables;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }

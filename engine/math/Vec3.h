@@ -24,6 +24,11 @@ Vec3& Vec3Divide(Vec3& out, const Vec3& v, const float& s);
 // Component-wise sum and difference, and the dot product, in single
 // precision.
 inline Vec3 Vec3Add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+// out = v + (s, s, s) in single precision; returns out. out may be v.
+inline Vec3& Vec3AddScalar(Vec3& out, float s, const Vec3& v) {
+    out = Vec3{v.x + s, v.y + s, v.z + s};
+    return out;
+}
 inline Vec3 Vec3Sub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline float Vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 // out = a + b and out = a - b, computed in double precision and stored as

@@ -13,6 +13,7 @@
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
 #include "render/RenderContext.h"
+#include "render/RenderState.h"
 
 // Blocks carry their size in a 16-byte header.
 class MovingPortBlocks {
@@ -99,6 +100,8 @@ protected:
     void TearDown() override {
         MovingPortBlocks::allowance = -1;
         if (context) context->Release();
+        // The shading tables are blocks of this allocator: they go with it.
+        FreeShadingTables(CurrentRenderState().shadingTables);
         delete blocks;
         ResetAllProcessState();
     }
