@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "render/raster/RasterContext.h"
+#include "render/spans/PointTexels.h"
 #include "render/spans/TexelStepping.h"
 
 inline constexpr int32_t kTexelWeightShift = 15;
@@ -62,22 +63,16 @@ struct WrapTexels {
 template <class Addressing>
 class BilinearTexels {
 public:
-    explicit BilinearTexels(const RasterContext& c)
-        : firstRow_(reinterpret_cast<const uint32_t*>(c.texture->firstRow)),
-          rowWords_(c.texture->rowStep >> 2),
-          uMask_(c.uMask),
-          vMask_(c.vMask) {}
+    explicit BilinearTexels(const RasterContext& c) : level_(c) {}
     uint32_t Fetch(uint32_t u, uint32_t v) const {
-        const TexelTaps column = Addressing::Taps(u, uMask_);
-        const TexelTaps row = Addressing::Taps(v, vMask_);
-        const uint32_t* upper = firstRow_ + static_cast<ptrdiff_t>(rowWords_) * static_cast<ptrdiff_t>(row.first);
-        const uint32_t* lower = firstRow_ + static_cast<ptrdiff_t>(rowWords_) * static_cast<ptrdiff_t>(row.second);
+        const TexelTaps column = Addressing::Taps(u, level_.uMask);
+        const TexelTaps row = Addressing::Taps(v, level_.vMask);
+        const uint32_t* upper = level_.Row(row.first);
+        const uint32_t* lower = level_.Row(row.second);
         return BilinearBlend(upper[column.first], upper[column.second], lower[column.first], lower[column.second],
                              (u >> kTexelWeightShift) & 3u, (v >> kTexelWeightShift) & 3u);
     }
 
 private:
-    const uint32_t* firstRow_;
-    int32_t rowWords_;
-    uint32_t uMask_, vMask_;
+    TexelLevel level_;
 };

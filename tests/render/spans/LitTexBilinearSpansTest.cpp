@@ -29,15 +29,7 @@ constexpr int32_t kQuarter = 1 << 15;  // a quarter texel of u or v
 
 uint32_t Word(std::mt19937& rng) { return static_cast<uint32_t>(rng()); }
 
-class LitTexBilinearSpansTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetAllProcessState();
-        RegisterSpanFamilies();
-        UpdateShadeModulationTables(1);
-    }
-    void TearDown() override { ResetAllProcessState(); }
-};
+using LitTexBilinearSpansTest = LitTexSpansFixture;
 
 TEST_F(LitTexBilinearSpansTest, FilterOnWholeWordsIsThePerByteForm) {
     struct Case {
@@ -302,11 +294,7 @@ TEST_F(LitTexBilinearSpansTest, BoundTextureDrawnWithEachAddressing) {
             SCOPED_TRACE(std::string(clamp ? "clamp" : "wrap") + (perspective ? ", perspective" : ", affine"));
             RasterTarget target(40, 40, 32);
             TrueColorTextureRasterizer r;
-            r.SetTarget(&target.descriptor);
-            r.SetClipRectFrom(nullptr);
-            r.rasterFlags = kRasterColorWrite;
-            r.perspective = perspective;
-            TextureRasterizer::SetTexture(r, &texture.d, 0);
+            BindForDrawing(r, target, texture.d, perspective);
             r.bilinear = 1;
             r.clamp = clamp;
             r.ChooseSpans();

@@ -30,15 +30,7 @@ namespace {
 constexpr uint32_t kNeutral = 1u << 24;  // a channel of 0.5
 constexpr uint32_t kTexel = 1u << 17;    // one texel of u or v
 
-class LitTexPointSpansTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetAllProcessState();
-        RegisterSpanFamilies();
-        UpdateShadeModulationTables(1);
-    }
-    void TearDown() override { ResetAllProcessState(); }
-};
+using LitTexPointSpansTest = LitTexSpansFixture;
 
 // The names of the 48 colour members of the plain point groups.
 std::vector<std::string> PlainPointMembers() {
@@ -400,11 +392,7 @@ TEST_F(LitTexPointSpansTest, BoundTextureDrawnAtEveryMipLevel) {
         for (int32_t j = 0; j < 20; ++j) {
             RasterTarget target(40, 40, 32);
             TrueColorTextureRasterizer r;
-            r.SetTarget(&target.descriptor);
-            r.SetClipRectFrom(nullptr);
-            r.rasterFlags = kRasterColorWrite;
-            r.perspective = perspective;
-            TextureRasterizer::SetTexture(r, &texture.d, 0);
+            BindForDrawing(r, target, texture.d, perspective);
             r.textureChain = &chain;
             chain.polygonScale = static_cast<float>(1 << j) / 64.0f;
             r.ChooseSpans();

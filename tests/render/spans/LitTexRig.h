@@ -10,12 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
+#include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/raster/SpanGroups.h"
+#include "render/raster/TextureRasterizer.h"
+#include "render/raster/TrueColorTextureRasterizer.h"
 #include "render/raster/SpanTable.h"
 #include "tests/render/raster/RasterTestSupport.h"
 
 inline constexpr uint32_t kNeutralShade = 1u << 24;  // a channel of 0.5
+
+// A fresh state with the families registered and the tables built.
+class LitTexSpansFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetAllProcessState();
+        RegisterSpanFamilies();
+        UpdateShadeModulationTables(1);
+    }
+    void TearDown() override { ResetAllProcessState(); }
+};
 
 // The span of a registered row.
 inline SpanFunction Named(const std::string& name) {
@@ -65,3 +80,14 @@ struct LitTexRig {
     }
 };
 
+
+// A rasteriser drawing colour into target with image bound as its texture
+// (through SetTexture, as the renderer binds one) on the given stepping.
+inline void BindForDrawing(TrueColorTextureRasterizer& r, RasterTarget& target, const ImageDescriptor& image,
+                           uint8_t perspective) {
+    r.SetTarget(&target.descriptor);
+    r.SetClipRectFrom(nullptr);
+    r.rasterFlags = kRasterColorWrite;
+    r.perspective = perspective;
+    TextureRasterizer::SetTexture(r, &image, 0);
+}
