@@ -2,14 +2,16 @@
 // named spans: each row's bodies (portable, and SSE2 where a row has one)
 // over a 640 x 480 trapezoid and over 480 rows of 1, 8, 64 and 640 pixels,
 // against memset and memcpy of the same bytes (4 or 2 a pixel) in the same
-// run. items_per_second is pixels per second.
+// run. items_per_second is pixels per second. Members of one combination
+// that differ only in the filter (point against bilinear, clamped or
+// wrapped) stand side by side in the table.
 //
 // The texture is 64 x 64 texels of noise, stepped one texel a pixel along
 // the rows. Beside the table: the lit-texture perspective point members at
 // each sub-span length (the depth's x step picks 64, 32, 16 or 8 pixels),
-// and an affine member over a 64 x 64 against a 2048 x 2048 texture drawn
-// rotated by 30 degrees (the rows cross the large texture's rows, so most
-// fetches miss the cache).
+// and point and bilinear members over a 64 x 64 against a 2048 x 2048
+// texture drawn rotated by 30 degrees (the rows cross the large texture's
+// rows, so most fetches miss the cache).
 //
 // FIXME: pixman (scripts/setup --bench) joins as the reference of the
 // texture spans, compositing the same texture and filter under an affine
@@ -175,7 +177,9 @@ void RegisterAll() {
                                          Stepping{64, 0, step});
         }
     }
-    for (const char* name : {"LitTexSpanTo32AffinePointOpaqueNoDepth", "LitTexSpanTo32PerspPointOpaqueNoDepth"}) {
+    for (const char* name : {"LitTexSpanTo32AffinePointOpaqueNoDepth", "LitTexSpanTo32PerspPointOpaqueNoDepth",
+                             "LitTexSpanTo32AffineBilinearClampOpaqueNoDepth",
+                             "LitTexSpanTo32AffineBilinearWrapOpaqueNoDepth"}) {
         const SpanEntry* row = FindSpanEntry(TexturedSpanTable(), name);
         if (!row || IsEmpty(row->span)) continue;
         for (int32_t side : {64, 2048}) {

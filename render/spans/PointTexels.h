@@ -12,21 +12,30 @@
 #include "render/raster/RasterContext.h"
 #include "render/spans/TexelStepping.h"
 
+// The current level as the fetches read it: its first row, texels per row
+// (signed: a bottom-up level steps back) and the two masks.
+struct TexelLevel {
+    const uint32_t* firstRow;
+    int32_t rowWords;
+    uint32_t uMask, vMask;
+
+    explicit TexelLevel(const RasterContext& c)
+        : firstRow(reinterpret_cast<const uint32_t*>(c.texture->firstRow)),
+          rowWords(c.texture->rowStep >> 2),
+          uMask(c.uMask),
+          vMask(c.vMask) {}
+    const uint32_t* Row(uint32_t row) const {
+        return firstRow + static_cast<ptrdiff_t>(rowWords) * static_cast<ptrdiff_t>(row);
+    }
+};
+
 class PointTexels {
 public:
-    explicit PointTexels(const RasterContext& c)
-        : firstRow_(reinterpret_cast<const uint32_t*>(c.texture->firstRow)),
-          rowWords_(c.texture->rowStep >> 2),
-          uMask_(c.uMask),
-          vMask_(c.vMask) {}
+    explicit PointTexels(const RasterContext& c) : level_(c) {}
     uint32_t Fetch(uint32_t u, uint32_t v) const {
-        const uint32_t column = (u >> kTexelFractionBits) & uMask_;
-        const uint32_t row = (v >> kTexelFractionBits) & vMask_;
-        return firstRow_[static_cast<ptrdiff_t>(rowWords_) * static_cast<ptrdiff_t>(row) + column];
+        return level_.Row((v >> kTexelFractionBits) & level_.vMask)[(u >> kTexelFractionBits) & level_.uMask];
     }
 
 private:
-    const uint32_t* firstRow_;
-    int32_t rowWords_;
-    uint32_t uMask_, vMask_;
+    TexelLevel level_;
 };

@@ -28,6 +28,13 @@
 // past the polygon, gives 0), then the arithmetic shift. Coordinates wrap,
 // never saturate, so a texture tiled far out keeps repeating.
 //
+// The bias parameter is the half-texel bias of the bilinear members: 0x10000
+// (half a base-level texel) taken off every coordinate formed from the
+// planes, after the rounding of fix() and before the shift by the level
+// (affine: off the row's start values; the x steps are shifted on their
+// own as before). It stays half a base-level texel at every level.
+// Point-sampled members take no bias.
+//
 // The precision parameter says in which types the values live:
 // PlainPerspectivePrecision keeps the row's start values q0, uq0, vq0 and
 // the sub-span changes Lq, Luq in single precision, Lvq, the running end
@@ -50,15 +57,21 @@ static_assert(std::numeric_limits<double>::is_iec559, "a reciprocal of 0 is an i
 
 inline constexpr int32_t kTexelFractionBits = 17;
 
+// What a stepping takes off each coordinate formed from the planes.
+enum class TexelBias : uint32_t {
+    None = 0,
+    HalfTexel = 0x10000,  // half a base-level texel
+};
+
 // value >> level, arithmetic, on the 32-bit pattern.
 inline uint32_t ShiftToLevel(uint32_t value, uint32_t level) {
     return static_cast<uint32_t>(static_cast<int32_t>(value) >> level);
 }
 
-// fix(w): w texels x 2^25 to the nearest integer (low 32 bits), then
-// shifted by the level.
-inline uint32_t FixTexel(double w, uint32_t level) {
-    return ShiftToLevel(static_cast<uint32_t>(ToFixed(w * kChannelOne)), level);
+// fix(w): w texels x 2^25 to the nearest integer (low 32 bits), less the
+// bias, then shifted by the level.
+inline uint32_t FixTexel(double w, uint32_t level, TexelBias bias = TexelBias::None) {
+    return ShiftToLevel(static_cast<uint32_t>(ToFixed(w * kChannelOne)) - static_cast<uint32_t>(bias), level);
 }
 
 // The sub-span shift k from the depth's fixed x step.
@@ -81,6 +94,7 @@ struct TexelCoordinates {
     }
 };
 
+template <TexelBias Bias = TexelBias::None>
 class AffineTexels {
 public:
     explicit AffineTexels(const RasterContext& c)
@@ -97,8 +111,9 @@ public:
         t.dv = ShiftToLevel(static_cast<uint32_t>(stepXV_), level_);
     }
     void StartRow(int32_t x, int32_t y) {
-        t.u = ShiftToLevel(AttributeAt(originU_, stepXU_, stepYU_, x, y, originX_, originY_), level_);
-        t.v = ShiftToLevel(AttributeAt(originV_, stepXV_, stepYV_, x, y, originX_, originY_), level_);
+        constexpr uint32_t kBias = static_cast<uint32_t>(Bias);
+        t.u = ShiftToLevel(AttributeAt(originU_, stepXU_, stepYU_, x, y, originX_, originY_) - kBias, level_);
+        t.v = ShiftToLevel(AttributeAt(originV_, stepXV_, stepYV_, x, y, originX_, originY_) - kBias, level_);
     }
     int32_t Run(int32_t, int32_t x1) const { return x1; }
     void Step() { t.Step(); }
@@ -117,7 +132,7 @@ struct PlainPerspectivePrecision {
     using Running = double;   // the end values and their reciprocals
 };
 
-template <class Precision>
+template <class Precision, TexelBias Bias = TexelBias::None>
 class PerspectiveTexels {
 public:
     using Running = typename Precision::Running;
@@ -143,8 +158,8 @@ public:
         const double dy = static_cast<int32_t>(static_cast<uint32_t>(y) - static_cast<uint32_t>(originY_));
         const float q0 = q_.At(dx, dy), uq0 = uq_.At(dx, dy), vq0 = vq_.At(dx, dy);
         const Running r0 = Running{1} / static_cast<Running>(q0);
-        t.u = FixTexel(static_cast<double>(static_cast<Running>(uq0) * r0), level_);
-        t.v = FixTexel(static_cast<double>(static_cast<Running>(vq0) * r0), level_);
+        t.u = FixTexel(static_cast<double>(static_cast<Running>(uq0) * r0), level_, Bias);
+        t.v = FixTexel(static_cast<double>(static_cast<Running>(vq0) * r0), level_, Bias);
         qn_ = static_cast<Running>(static_cast<Running>(q0) + static_cast<Running>(lq_));
         uqn_ = static_cast<Running>(static_cast<Running>(uq0) + static_cast<Running>(luq_));
         vqn_ = static_cast<Running>(static_cast<Running>(vq0) + static_cast<Running>(lvq_));
@@ -154,8 +169,8 @@ public:
     // One sub-span from x: its slope towards the end point, the next end
     // point when the row goes on past it, and its end.
     int32_t Run(int32_t x, int32_t x1) {
-        const uint32_t ue = FixTexel(static_cast<double>(uqn_ * rn_), level_);
-        const uint32_t ve = FixTexel(static_cast<double>(vqn_ * rn_), level_);
+        const uint32_t ue = FixTexel(static_cast<double>(uqn_ * rn_), level_, Bias);
+        const uint32_t ve = FixTexel(static_cast<double>(vqn_ * rn_), level_, Bias);
         t.du = static_cast<uint32_t>(static_cast<int32_t>(ue - t.u) >> shift_);
         t.dv = static_cast<uint32_t>(static_cast<int32_t>(ve - t.v) >> shift_);
         const int32_t n = wholeRow_ ? x1 - x : length_;

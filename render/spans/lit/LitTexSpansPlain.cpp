@@ -1,20 +1,25 @@
 // The lit-texture members of the plain path, instantiated here.
 #include <type_traits>
 
+#include "render/spans/BilinearTexels.h"
 #include "render/spans/TexturedRegistration.h"
-#include "render/spans/lit/LitTexPointPixels.h"
+#include "render/spans/lit/LitTexPixels.h"
 #include "render/spans/lit/LitTexSpans.h"
 
 namespace {
 
-// FIXME: the colour kernels of the plain bilinear groups (clamp and wrap)
-// are not built yet; their members stay EmptySpanTextured and only their
-// depth-only pairs draw.
+// Point members: the texel at the coordinates as stepped. Bilinear
+// members: the half-texel bias in the stepping and four texels blended,
+// clamped or wrapped by the group's addressing.
 template <SpanAxes A>
 struct LitTexPlainPixels {
-    using Stepping =
-        std::conditional_t<A.perspective, PerspectiveTexels<PlainPerspectivePrecision>, AffineTexels>;
-    using Type = std::conditional_t<A.filter == SpanFilter::Point, LitTexPointPixels<A, Stepping>, PendingPixels>;
+    static constexpr bool kBilinear = A.filter == SpanFilter::Bilinear;
+    static constexpr TexelBias kBias = kBilinear ? TexelBias::HalfTexel : TexelBias::None;
+    using Stepping = std::conditional_t<A.perspective, PerspectiveTexels<PlainPerspectivePrecision, kBias>,
+                                        AffineTexels<kBias>>;
+    using Addressing = std::conditional_t<A.addressing == SpanAddressing::Clamp, ClampTexels, WrapTexels>;
+    using Texels = std::conditional_t<kBilinear, BilinearTexels<Addressing>, PointTexels>;
+    using Type = LitTexPixels<A, Stepping, Texels>;
 };
 
 }  // namespace

@@ -23,70 +23,14 @@
 #include "render/spans/TexelStepping.h"
 #include "tests/render/ImageTestSupport.h"
 #include "tests/render/spans/LitTexReference.h"
+#include "tests/render/spans/LitTexRig.h"
 
 namespace {
 
 constexpr uint32_t kNeutral = 1u << 24;  // a channel of 0.5
 constexpr uint32_t kTexel = 1u << 17;    // one texel of u or v
 
-class LitTexPointSpansTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetAllProcessState();
-        RegisterSpanFamilies();
-        UpdateShadeModulationTables(1);
-    }
-    void TearDown() override { ResetAllProcessState(); }
-};
-
-SpanFunction Named(const std::string& name) {
-    const SpanEntry* row = FindSpanEntry(TexturedSpanTable(), name.c_str());
-    EXPECT_NE(row, nullptr) << name;
-    return row ? row->span : &EmptySpanTextured;
-}
-
-// A target, a texture of the current level and a context drawing rows of
-// the target with neutral colour, opaque, the depth test always passing.
-struct PointRig {
-    RasterTarget target;
-    std::vector<uint32_t> texels;
-    ImageDescriptor texture;
-    RasterContext c;
-    int32_t textureWidth;
-
-    PointRig(int32_t bits, int32_t width, int32_t height, int32_t texWidth, int32_t texHeight)
-        : target(width, height, bits), texels(static_cast<size_t>(texWidth * texHeight)), textureWidth(texWidth) {
-        texture.Init(reinterpret_cast<uint8_t*>(texels.data()), texWidth * 4, texWidth, texHeight, 32, 32, 4, 1, 0);
-        c.target = target.descriptor;
-        c.clipRect = {0, 0, width, height};
-        c.depthBuffer = target.depth.data();
-        target.FillDepth(INT32_MIN);
-        c.texture = &texture;
-        c.uMask = c.uMaskFull = static_cast<uint32_t>(texWidth - 1);
-        c.vMask = c.vMaskFull = static_cast<uint32_t>(texHeight - 1);
-        Colour(kNeutral, kNeutral, kNeutral);
-    }
-    void Colour(uint32_t r, uint32_t g, uint32_t b) {
-        const uint32_t v[3] = {r, g, b};
-        for (int32_t i = 0; i < 3; ++i) {
-            c.originC[i] = static_cast<int32_t>(v[i]);
-            c.dcdx[i] = c.dcdy[i] = 0;
-        }
-    }
-    void Fill(uint32_t texel) { texels.assign(texels.size(), texel); }
-    uint32_t& Texel(int32_t x, int32_t y) { return texels[static_cast<size_t>(y * textureWidth + x)]; }
-    // Rows firstRow to endRow - 1, pixels x0 to x1 - 1 in the first row;
-    // both edges move by shift pixels a row.
-    void Draw(SpanFunction span, int32_t x0, int32_t x1, int32_t firstRow, int32_t endRow, int32_t shift = 0) {
-        c.edgeX[0] = x0 * 4096 + 2048;
-        c.edgeX[1] = x1 * 4096 - 2048;
-        c.edgeSlope[0] = c.edgeSlope[1] = shift * 4096;
-        span(&c, 0, 1, firstRow, endRow);
-    }
-    void Draw(const std::string& name, int32_t x0, int32_t x1, int32_t firstRow, int32_t endRow, int32_t shift = 0) {
-        Draw(Named(name), x0, x1, firstRow, endRow, shift);
-    }
-};
+using LitTexPointSpansTest = LitTexSpansFixture;
 
 // The names of the 48 colour members of the plain point groups.
 std::vector<std::string> PlainPointMembers() {
@@ -124,7 +68,7 @@ TEST_F(LitTexPointSpansTest, ModulationAndPixelForms) {
         SCOPED_TRACE(k.label);
         Set16BitPixelFormat(k.layout[0], k.layout[1], k.layout[2]);
         UpdateShadeModulationTables(1);
-        PointRig rig(k.bits, 4, 1, 1, 1);
+        LitTexRig rig(k.bits, 4, 1, 1, 1);
         rig.Fill(k.texel);
         rig.Colour(k.shade, k.shade, k.shade);
         rig.Draw("LitTexSpanTo" + std::to_string(k.bits) + "AffinePointOpaqueNoDepth", 0, 4, 0, 1);
@@ -143,7 +87,7 @@ TEST_F(LitTexPointSpansTest, SixteenBitNeutralShadeDithersHalfTheBlockOneStepUp)
         Set16BitPixelFormat(5, wideGreen ? 6 : 5, 5);
         UpdateShadeModulationTables(1);
         for (const char* stepping : {"Affine", "Persp"}) {
-            PointRig rig(16, 4, 4, 1, 1);
+            LitTexRig rig(16, 4, 4, 1, 1);
             rig.Fill(texel);
             rig.c.originZF = 1.0f;
             rig.Draw(std::string("LitTexSpanTo16") + stepping + "PointOpaqueNoDepth", 0, 4, 0, 4);
@@ -173,7 +117,7 @@ TEST_F(LitTexPointSpansTest, ThirtyTwoBitBlend) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        PointRig rig(32, 4, 1, 1, 1);
+        LitTexRig rig(32, 4, 1, 1, 1);
         rig.Fill(k.texel);
         rig.Colour(k.shade, k.shade, k.shade);
         rig.target.Fill(k.stored);
@@ -195,7 +139,7 @@ TEST_F(LitTexPointSpansTest, SixteenBitBlendWeightsByPosition) {
         for (uint32_t a : {1u, 2u, 4u, 7u, 255u}) {
             SCOPED_TRACE(std::string(wideGreen ? "5-6-5" : "5-5-5") + ", opacity " + std::to_string(a));
             const bool white = a == 255;
-            PointRig rig(16, 4, 4, 1, 1);
+            LitTexRig rig(16, 4, 4, 1, 1);
             rig.Fill(white ? 0x00FFFFFF : 0);
             rig.Colour(white ? 255u << 17 : kNeutral, white ? 255u << 17 : kNeutral, white ? 255u << 17 : kNeutral);
             rig.target.Fill(white ? 0 : f.Pack(31, 31, 31));
@@ -219,13 +163,13 @@ TEST_F(LitTexPointSpansTest, SixteenBitBlendWeightsByPosition) {
 
 // Each texel's blue holds its column (k = column), green its row, so that
 // a pixel at the neutral shade reads them back: column = blue >> 3.
-void NumberTexels(PointRig& rig, int32_t width, int32_t height) {
+void NumberTexels(LitTexRig& rig, int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             rig.Texel(x, y) = 0xFF000000u | (static_cast<uint32_t>(y) << 11) | (static_cast<uint32_t>(x) << 3);
 }
-uint32_t ColumnAt(const PointRig& rig, int32_t x, int32_t y) { return (rig.target.Pixel(x, y) & 0xFF) >> 3; }
-uint32_t RowAt(const PointRig& rig, int32_t x, int32_t y) { return (rig.target.Pixel(x, y) >> 8 & 0xFF) >> 3; }
+uint32_t ColumnAt(const LitTexRig& rig, int32_t x, int32_t y) { return (rig.target.Pixel(x, y) & 0xFF) >> 3; }
+uint32_t RowAt(const LitTexRig& rig, int32_t x, int32_t y) { return (rig.target.Pixel(x, y) >> 8 & 0xFF) >> 3; }
 
 TEST_F(LitTexPointSpansTest, CoordinatesOutsideTheLevelRepeatTheTexture) {
     struct Case {
@@ -240,7 +184,7 @@ TEST_F(LitTexPointSpansTest, CoordinatesOutsideTheLevelRepeatTheTexture) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        PointRig rig(32, 12, 1, 4, 4);
+        LitTexRig rig(32, 12, 1, 4, 4);
         NumberTexels(rig, 4, 4);
         rig.c.originC[3] = k.u;
         rig.c.originC[4] = k.v;
@@ -261,7 +205,7 @@ TEST_F(LitTexPointSpansTest, MipLevelDropsTheStepsLowBitsAndRowsRestartExactly) 
     // starts at pixel 2 and reads the exact column 3.
     for (const char* target : {"32", "16"}) {
         SCOPED_TRACE(target);
-        PointRig rig(std::stoi(target), 8, 2, 8, 1);
+        LitTexRig rig(std::stoi(target), 8, 2, 8, 1);
         NumberTexels(rig, 8, 1);
         rig.c.mipLevel = 1;
         rig.c.uMaskFull = 15;
@@ -285,7 +229,7 @@ TEST_F(LitTexPointSpansTest, MipLevelDropsTheStepsLowBitsAndRowsRestartExactly) 
 // towards 0.5 over 100 pixels while u = uq / q grows, so that the sub-span
 // length shows in the pixels.
 struct PerspectiveRow {
-    PointRig rig{32, 130, 1, 32, 1};
+    LitTexRig rig{32, 130, 1, 32, 1};
     explicit PerspectiveRow(int32_t depthStepX, int32_t originX = 0) {
         NumberTexels(rig, 32, 1);
         rig.c.originX = originX;
@@ -365,7 +309,7 @@ TEST_F(LitTexPointSpansTest, FirstPixelOfEveryRowTakesTheExactQuotient) {
     // each first pixel reads the column of uq / q computed afresh from the
     // planes there, whatever the sub-span length.
     for (int32_t depthStepX : {0, 40, 600000}) {
-        PointRig rig(32, 60, 4, 32, 1);
+        LitTexRig rig(32, 60, 4, 32, 1);
         NumberTexels(rig, 32, 1);
         rig.c.dzdx = depthStepX;
         rig.c.originZF = 0.5f;
@@ -391,7 +335,7 @@ TEST_F(LitTexPointSpansTest, QOfZeroAtAnEndPointConvertsToZero) {
     // is 0 (0 x infinity: not a number) or stays 1/8 (an infinity): both
     // convert to 0, so u falls from 32 texels by half a texel a pixel.
     for (const float uqStep : {-0.125f / 64.0f, 0.0f}) {
-        PointRig rig(32, 80, 1, 32, 1);
+        LitTexRig rig(32, 80, 1, 32, 1);
         NumberTexels(rig, 32, 1);
         rig.c.dzdx = 1;
         rig.c.originZF = 1.0f;
@@ -414,7 +358,7 @@ TEST_F(LitTexPointSpansTest, ShadesOutsideZeroToOneStayInTheirRow) {
         const int32_t bits = entry->axes.bits;
         for (const uint32_t shade : {0xFFFFFFFFu, 0u - (1u << 21), 0x80000000u, (1u << 25) + 5, 0x7F000000u}) {
             const bool above = static_cast<int32_t>(shade) > 0;
-            PointRig rig(bits, 70, 2, 4, 4);
+            LitTexRig rig(bits, 70, 2, 4, 4);
             rig.Fill(0xFF000000u);
             rig.Colour(shade, shade, shade);
             rig.c.originZF = 1.0f;
@@ -448,11 +392,7 @@ TEST_F(LitTexPointSpansTest, BoundTextureDrawnAtEveryMipLevel) {
         for (int32_t j = 0; j < 20; ++j) {
             RasterTarget target(40, 40, 32);
             TrueColorTextureRasterizer r;
-            r.SetTarget(&target.descriptor);
-            r.SetClipRectFrom(nullptr);
-            r.rasterFlags = kRasterColorWrite;
-            r.perspective = perspective;
-            TextureRasterizer::SetTexture(r, &texture.d, 0);
+            BindForDrawing(r, target, texture.d, perspective);
             r.textureChain = &chain;
             chain.polygonScale = static_cast<float>(1 << j) / 64.0f;
             r.ChooseSpans();

@@ -27,7 +27,7 @@ double FloatPlane(float origin, float stepX, float stepY, int32_t x, int32_t y, 
     return static_cast<float>((dy * double{stepY} + dx * double{stepX}) + double{origin});
 }
 
-ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const ReferenceRun& row) {
+ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const ReferenceRun& row, uint32_t bias) {
     const int32_t length = SubSpanLength(c.dzdx);
     int32_t shift = 0;
     while ((1 << shift) < length) ++shift;
@@ -38,12 +38,12 @@ ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const Refer
     const double uq0 = FloatPlane(c.originUF, c.dcdxF[3], c.dcdyF[3], row.first, row.y, c);
     const double vq0 = FloatPlane(c.originVF, c.dcdxF[4], c.dcdyF[4], row.first, row.y, c);
     const double r0 = 1.0 / q0;
-    ReferenceTexel t{ReferenceFix(uq0 * r0, c.mipLevel), ReferenceFix(vq0 * r0, c.mipLevel)};
+    ReferenceTexel t{ReferenceFix(uq0 * r0, c.mipLevel, bias), ReferenceFix(vq0 * r0, c.mipLevel, bias)};
     double qn = q0 + double{lq}, uqn = uq0 + double{luq}, vqn = vq0 + lvq;
     const int32_t n = c.dzdx == 0 ? row.end - row.first : length;
     for (int32_t start = row.first;; start += n) {
         const double rn = 1.0 / qn;
-        const uint32_t ue = ReferenceFix(uqn * rn, c.mipLevel), ve = ReferenceFix(vqn * rn, c.mipLevel);
+        const uint32_t ue = ReferenceFix(uqn * rn, c.mipLevel, bias), ve = ReferenceFix(vqn * rn, c.mipLevel, bias);
         const uint32_t du = static_cast<uint32_t>(Wrap32(int64_t{ue} - t.u) >> shift);
         const uint32_t dv = static_cast<uint32_t>(Wrap32(int64_t{ve} - t.v) >> shift);
         if (x < start + n) {
@@ -78,27 +78,94 @@ uint32_t ReferenceShade(uint32_t value, int32_t shift, uint32_t last) {
     return s < last ? s : last;
 }
 
-uint32_t ReferenceFix(double w, uint32_t level) {
+uint32_t ReferenceFix(double w, uint32_t level, uint32_t bias) {
     const double scaled = w * 33554432.0;
-    if (!std::isfinite(scaled)) return 0;
-    double low = std::fmod(std::nearbyint(scaled), 4294967296.0);  // the default mode: ties to even
+    // An infinity or a NaN converts to 0, and the bias is still taken.
+    double low = std::isfinite(scaled) ? std::fmod(std::nearbyint(scaled), 4294967296.0) : 0.0;  // ties to even
     if (low < 0) low += 4294967296.0;
-    return LevelShift(static_cast<int64_t>(low), level);
+    return LevelShift(static_cast<int64_t>(low) - bias, level);
 }
 
-ReferenceTexel ReferenceTexelAt(const RasterContext& c, bool perspective, int32_t x, const ReferenceRun& row) {
-    if (perspective) return PerspectiveTexelAt(c, x, row);
+ReferenceTexel ReferenceTexelAt(const RasterContext& c, bool perspective, int32_t x, const ReferenceRun& row,
+                                uint32_t bias) {
+    if (perspective) return PerspectiveTexelAt(c, x, row, bias);
     // Affine: the exact value at the row's first pixel, then the shifted
     // steps.
     const int64_t steps = x - row.first;
     const uint32_t u0 = LevelShift(ReferencePlane(c.originC[3], c.dcdx[3], c.dcdy[3], row.first, row.y, c.originX,
-                                                  c.originY),
+                                                  c.originY) -
+                                       bias,
                                    c.mipLevel);
     const uint32_t v0 = LevelShift(ReferencePlane(c.originC[4], c.dcdx[4], c.dcdy[4], row.first, row.y, c.originX,
-                                                  c.originY),
+                                                  c.originY) -
+                                       bias,
                                    c.mipLevel);
     return {static_cast<uint32_t>(u0 + steps * (Wrap32(c.dcdx[3]) >> c.mipLevel)),
             static_cast<uint32_t>(v0 + steps * (Wrap32(c.dcdx[4]) >> c.mipLevel))};
+}
+
+namespace {
+
+// The modulated pixel of a texel at (x, y) in the target's form.
+uint32_t ModulatedPixel(const RasterContext& c, int32_t bits, uint32_t texel, int32_t x, int32_t y) {
+    uint32_t out = 0;
+    const PixelFormat16& f = Current16BitPixelFormat();
+    const uint32_t shifts16[3] = {f.redShift, f.greenShift, f.blueShift};
+    for (int32_t i = 0; i < 3; ++i) {
+        const uint32_t k = (texel >> (16 - 8 * i + 3)) & 31;
+        const uint32_t channel = ReferencePlane(c.originC[i], c.dcdx[i], c.dcdy[i], x, y, c.originX, c.originY);
+        if (bits == 32) {
+            out |= ReferenceModulation32(k, ReferenceShade(channel, 17, 255)) << (16 - 8 * i);
+        } else {
+            const uint32_t h = kDitherEntries[(y & 3) * 4 + (x & 3)] << 12;
+            out |= ReferenceModulation16(k, ReferenceShade(channel + h, 19, 127)) << shifts16[i];
+        }
+    }
+    return bits == 32 ? out : out & 0xFFFF;
+}
+
+uint32_t TexelAt(const RasterContext& c, uint32_t column, uint32_t line) {
+    uint32_t texel = 0;
+    std::memcpy(&texel, c.texture->firstRow + int64_t{c.texture->rowStep >> 2} * 4 * line + 4 * column, 4);
+    return texel;
+}
+
+// The two taps of one axis: clamped (the index moved to the nearer edge
+// when it has a bit outside the mask; the last index repeated) or wrapped
+// (the index masked; the last index's neighbour is 0).
+void Taps(bool clamp, uint32_t coordinate, uint32_t mask, uint32_t* first, uint32_t* second) {
+    if (clamp) {
+        const int64_t index = static_cast<int32_t>(coordinate) / (int64_t{1} << 17) -
+                              (static_cast<int32_t>(coordinate) % (1 << 17) < 0 ? 1 : 0);
+        if (index < 0) *first = 0;
+        else if ((static_cast<uint64_t>(index) & ~uint64_t{mask}) != 0) *first = mask;
+        else *first = static_cast<uint32_t>(index);
+        *second = *first == mask ? *first : *first + 1;
+    } else {
+        *first = (coordinate / (1u << 17)) % (mask + 1);
+        *second = *first == mask ? 0 : *first + 1;
+    }
+}
+
+}  // namespace
+
+uint32_t ReferenceBilinearBlend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv) {
+    uint32_t out = 0;
+    for (uint32_t b = 0; b < 32; b += 8) {
+        const auto byte = [b](uint32_t t) { return (t >> b) & 0xFF; };
+        const uint32_t top = byte(t00) / 4 * (4 - fu) + byte(t01) / 4 * fu;
+        const uint32_t bottom = byte(t10) / 4 * (4 - fu) + byte(t11) / 4 * fu;
+        out |= (top / 4 * (4 - fv) + bottom / 4 * fv) << b;
+    }
+    return out;
+}
+
+uint32_t ReferenceBilinearTexel(const RasterContext& c, bool clamp, uint32_t u, uint32_t v) {
+    uint32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    Taps(clamp, u, c.uMask, &c0, &c1);
+    Taps(clamp, v, c.vMask, &r0, &r1);
+    return ReferenceBilinearBlend(TexelAt(c, c0, r0), TexelAt(c, c1, r0), TexelAt(c, c0, r1), TexelAt(c, c1, r1),
+                                  (u >> 15) & 3, (v >> 15) & 3);
 }
 
 TexturedPixelRule LitTexPointRule(const SpanAxes& axes) {
@@ -106,22 +173,16 @@ TexturedPixelRule LitTexPointRule(const SpanAxes& axes) {
     const int32_t bits = axes.bits;
     return [perspective, bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun& row) {
         const ReferenceTexel t = ReferenceTexelAt(c, perspective, x, row);
-        const uint32_t column = (t.u >> 17) & c.uMask, line = (t.v >> 17) & c.vMask;
-        uint32_t texel = 0;
-        std::memcpy(&texel, c.texture->firstRow + int64_t{c.texture->rowStep >> 2} * 4 * line + 4 * column, 4);
-        uint32_t out = 0;
-        const PixelFormat16& f = Current16BitPixelFormat();
-        const uint32_t shifts16[3] = {f.redShift, f.greenShift, f.blueShift};
-        for (int32_t i = 0; i < 3; ++i) {
-            const uint32_t k = (texel >> (16 - 8 * i + 3)) & 31;
-            const uint32_t channel = ReferencePlane(c.originC[i], c.dcdx[i], c.dcdy[i], x, y, c.originX, c.originY);
-            if (bits == 32) {
-                out |= ReferenceModulation32(k, ReferenceShade(channel, 17, 255)) << (16 - 8 * i);
-            } else {
-                const uint32_t h = kDitherEntries[(y & 3) * 4 + (x & 3)] << 12;
-                out |= ReferenceModulation16(k, ReferenceShade(channel + h, 19, 127)) << shifts16[i];
-            }
-        }
-        return bits == 32 ? out : out & 0xFFFF;
+        return ModulatedPixel(c, bits, TexelAt(c, (t.u >> 17) & c.uMask, (t.v >> 17) & c.vMask), x, y);
+    };
+}
+
+TexturedPixelRule LitTexBilinearRule(const SpanAxes& axes) {
+    const bool perspective = axes.perspective;
+    const bool clamp = axes.addressing == SpanAddressing::Clamp;
+    const int32_t bits = axes.bits;
+    return [perspective, clamp, bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun& row) {
+        const ReferenceTexel t = ReferenceTexelAt(c, perspective, x, row, 0x10000);
+        return ModulatedPixel(c, bits, ReferenceBilinearTexel(c, clamp, t.u, t.v), x, y);
     };
 }

@@ -1,8 +1,10 @@
-// The reference of the lit-texture point members of the plain path,
-// written from the rules apart from render/spans: texel coordinates by
-// plain arithmetic (affine: 64-bit planes; perspective: the sub-spans
-// walked pixel by pixel from the row start), the fetch through the masks,
-// and the modulation one channel at a time from its formula, not from the
+// The reference of the lit-texture members of the plain path, written
+// from the rules apart from render/spans: texel coordinates by plain
+// arithmetic (affine: 64-bit planes; perspective: the sub-spans walked
+// pixel by pixel from the row start), with the half-texel bias for the
+// bilinear members; the point fetch through the masks, or the four
+// bilinear taps by the clamp or wrap rule blended one byte at a time; and
+// the modulation one channel at a time from its formula, not from the
 // tables.
 #pragma once
 
@@ -20,14 +22,23 @@ uint32_t ReferenceModulation16(uint32_t k, uint32_t s);
 // negative as a signed number 0, else value >> shift, at most last.
 uint32_t ReferenceShade(uint32_t value, int32_t shift, uint32_t last);
 // fix(w): w x 2^25 to the nearest integer, ties to even, low 32 bits (0
-// for an infinity or a NaN), shifted right arithmetically by level.
-uint32_t ReferenceFix(double w, uint32_t level);
+// for an infinity or a NaN), less bias (also after an infinity), shifted
+// right arithmetically by level.
+uint32_t ReferenceFix(double w, uint32_t level, uint32_t bias = 0);
 
 struct ReferenceTexel {
     uint32_t u = 0, v = 0;
 };
-// u and v (level-shifted) at pixel x of a row drawn from row.first to
-// row.end.
-ReferenceTexel ReferenceTexelAt(const RasterContext& context, bool perspective, int32_t x, const ReferenceRun& row);
+// u and v (less bias, level-shifted) at pixel x of a row drawn from
+// row.first to row.end.
+ReferenceTexel ReferenceTexelAt(const RasterContext& context, bool perspective, int32_t x, const ReferenceRun& row,
+                                uint32_t bias = 0);
+
+// The bilinear blend one byte at a time: per byte, across (a / 4)(4 - fu)
+// + (b / 4) fu, truncated, then down the same way by fv.
+uint32_t ReferenceBilinearBlend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv);
+// The clamped or wrapped blend of the bound level at (u, v).
+uint32_t ReferenceBilinearTexel(const RasterContext& context, bool clamp, uint32_t u, uint32_t v);
 
 TexturedPixelRule LitTexPointRule(const SpanAxes& axes);
+TexturedPixelRule LitTexBilinearRule(const SpanAxes& axes);

@@ -67,7 +67,8 @@ float FloatValue(Rng& rng, float scale) {
 }
 
 // The current mip level of a 32-bit texture: a level of 1 to 64 texels a
-// side (powers of two), its rows top-down or bottom-up and padded, random
+// side (powers of two), its rows top-down or bottom-up and padded (the
+// last row without its padding), random
 // texels with their top bytes set; the full-size masks those of a texture
 // level times larger.
 struct HarnessTexture {
@@ -77,7 +78,9 @@ struct HarnessTexture {
     void Randomise(Rng& rng, RasterContext& c) {
         const int32_t width = 1 << Between(rng, 0, 6), height = 1 << Between(rng, 0, 6);
         const int32_t pitchWords = width + (OneIn(rng, 2) ? 0 : Between(rng, 1, 3));
-        texels.resize(static_cast<size_t>(pitchWords * height));
+        // Exactly the level's extent: no slack after the last row's last
+        // texel, so that the sanitizer pass catches a read outside it.
+        texels.resize(static_cast<size_t>(pitchWords * (height - 1) + width));
         for (uint32_t& t : texels) t = static_cast<uint32_t>(rng());
         descriptor.Init(reinterpret_cast<uint8_t*>(texels.data()), pitchWords * 4, width, height, 32, 32, 4,
                         OneIn(rng, 3) ? 0 : 1, 0);

@@ -8,8 +8,8 @@
 // 16- and 32-bit targets with padded and bottom-up rows, the 5-5-5 and
 // 5-6-5 layouts, a depth buffer present or (for members that use none)
 // null, and extreme gradients. Each round binds a 32-bit texture level of
-// 1 to 64 texels a side (powers of two, padded or bottom-up rows, mip
-// levels 0 to 4 with their masks), sets the float planes of perspective
+// 1 to 64 texels a side (powers of two, padded or bottom-up rows, no
+// slack after the last texel, mip levels 0 to 4 with their masks), sets the float planes of perspective
 // stepping (q mostly positive, sometimes 0, negative or huge) and a depth
 // x step of 0 now and then, and publishes the shade modulation tables for
 // the layout in use, as the chooser does. The seed is fixed; VORIZ_SPAN_ROUNDS in the

@@ -37,6 +37,8 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     // Each family's pixel rule joins here with its kernels.
     if (axes.family == SpanFamily::LitTex && !axes.mmx && axes.filter == SpanFilter::Point)
         return LitTexPointRule(axes);
+    if (axes.family == SpanFamily::LitTex && !axes.mmx && axes.filter == SpanFilter::Bilinear)
+        return LitTexBilinearRule(axes);
     return {};
 }
 

@@ -1,8 +1,11 @@
-// The pixel policy of the lit-texture point-sampled members of the plain
-// path (TexturedSpanFrame.h): the texel at (u, v) through the level masks
-// (PointTexels.h), each of its channels' top five bits k modulated by the
-// interpolated colour through one table read, the result in the target's
-// form. Stepping is AffineTexels or PerspectiveTexels (TexelStepping.h).
+// The pixel policy of the lit-texture members of the plain path
+// (TexturedSpanFrame.h): the texel at (u, v), each of its channels' top
+// five bits k modulated by the interpolated colour through one table read,
+// the result in the target's form. Stepping is AffineTexels or
+// PerspectiveTexels (TexelStepping.h); Texels is the fetch: PointTexels
+// (PointTexels.h) for the point members, BilinearTexels with its addressing
+// (BilinearTexels.h) for the bilinear ones, whose blended word stands in
+// for the texel.
 //
 // - 32-bit target: the shade of each channel is its interpolant >> 17 (128
 //   neutral), the pixel (T[kr, sr] << 16) | (T[kg, sg] << 8) | T[kb, sb]
@@ -22,10 +25,10 @@
 #include "render/spans/PointTexels.h"
 #include "render/spans/TexelStepping.h"
 
-template <SpanAxes A, class Stepping>
-class LitTexPointPixels {
+template <SpanAxes A, class Stepping, class Texels = PointTexels>
+class LitTexPixels {
 public:
-    explicit LitTexPointPixels(const RasterContext& c)
+    explicit LitTexPixels(const RasterContext& c)
         : stepping_(c), texels_(c), c_(c) {
         const ShadeModulationSlots& tables = PublishedShadeModulation();
         table32_ = tables.blue32;
@@ -61,7 +64,7 @@ public:
 
 private:
     Stepping stepping_;
-    PointTexels texels_;
+    Texels texels_;
     const uint32_t* table32_ = nullptr;  // the unshifted 32-bit table
     const uint32_t* red16_ = nullptr;
     const uint32_t* green16_ = nullptr;
