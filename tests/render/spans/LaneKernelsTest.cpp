@@ -23,33 +23,26 @@ namespace {
 struct Modulated {
     uint32_t portable = 0, simd = 0;
 };
+template <int32_t Bits>
+Modulated ModulateOn(const RasterContext& c, uint32_t texel) {
+    Modulated m;
+    PortableLitModulator<Bits> p(c);
+    p.StartRow(c, 0, 0);
+    m.portable = m.simd = p.Pixel(texel);
+#if VORIZ_LANE_KERNELS_SSE2
+    Sse2LitModulator<Bits> s(c);
+    s.StartRow(c, 0, 0);
+    m.simd = s.Pixel(texel);
+#endif
+    return m;
+}
 Modulated ModulateBoth(int32_t bits, uint32_t texel, uint32_t interpolant) {
     RasterContext c;
     for (int32_t i = 0; i < 3; ++i) {
         c.originC[i] = static_cast<int32_t>(interpolant);
         c.dcdx[i] = c.dcdy[i] = 0;
     }
-    Modulated m;
-    if (bits == 32) {
-        PortableLitModulator<32> p(c);
-        p.StartRow(c, 0, 0);
-        m.portable = m.simd = p.Pixel(texel);
-#if VORIZ_LANE_KERNELS_SSE2
-        Sse2LitModulator<32> s(c);
-        s.StartRow(c, 0, 0);
-        m.simd = s.Pixel(texel);
-#endif
-    } else {
-        PortableLitModulator<16> p(c);
-        p.StartRow(c, 0, 0);
-        m.portable = m.simd = p.Pixel(texel);
-#if VORIZ_LANE_KERNELS_SSE2
-        Sse2LitModulator<16> s(c);
-        s.StartRow(c, 0, 0);
-        m.simd = s.Pixel(texel);
-#endif
-    }
-    return m;
+    return bits == 32 ? ModulateOn<32>(c, texel) : ModulateOn<16>(c, texel);
 }
 
 using LaneKernelsTest = LitTexSpansFixture;

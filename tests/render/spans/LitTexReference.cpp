@@ -31,37 +31,6 @@ double FloatPlane(float origin, float stepX, float stepY, int32_t x, int32_t y, 
 }
 double Single(double v) { return static_cast<float>(v); }
 
-ReferenceTexel OldPerspectiveTexelAt(const RasterContext& c, int32_t x, const ReferenceRun& row, uint32_t bias) {
-    const int32_t length = SubSpanLength(c.dzdx);
-    int32_t shift = 0;
-    while ((1 << shift) < length) ++shift;
-    const float lq = static_cast<float>(length) * c.dzdxF;
-    const float luq = static_cast<float>(length) * c.dcdxF[3];
-    const double lvq = double{static_cast<float>(length)} * double{c.dcdxF[4]};
-    const double q0 = FloatPlane(c.originZF, c.dzdxF, c.dzdyF, row.first, row.y, c);
-    const double uq0 = FloatPlane(c.originUF, c.dcdxF[3], c.dcdyF[3], row.first, row.y, c);
-    const double vq0 = FloatPlane(c.originVF, c.dcdxF[4], c.dcdyF[4], row.first, row.y, c);
-    const double r0 = 1.0 / q0;
-    ReferenceTexel t{ReferenceFix(uq0 * r0, c.mipLevel, bias), ReferenceFix(vq0 * r0, c.mipLevel, bias)};
-    double qn = q0 + double{lq}, uqn = uq0 + double{luq}, vqn = vq0 + lvq;
-    const int32_t n = c.dzdx == 0 ? row.end - row.first : length;
-    for (int32_t start = row.first;; start += n) {
-        const double rn = 1.0 / qn;
-        const uint32_t ue = ReferenceFix(uqn * rn, c.mipLevel, bias), ve = ReferenceFix(vqn * rn, c.mipLevel, bias);
-        const uint32_t du = static_cast<uint32_t>(Wrap32(int64_t{ue} - t.u) >> shift);
-        const uint32_t dv = static_cast<uint32_t>(Wrap32(int64_t{ve} - t.v) >> shift);
-        if (x < start + n) {
-            const uint32_t steps = static_cast<uint32_t>(x - start);
-            return {t.u + steps * du, t.v + steps * dv};
-        }
-        t.u += static_cast<uint32_t>(n) * du;
-        t.v += static_cast<uint32_t>(n) * dv;
-        qn += double{lq};
-        uqn += double{luq};
-        vqn += lvq;
-    }
-}
-
 // The sub-spans walked from the row start. The plain precision keeps the
 // end values and reciprocals in double and rounds by ToFixed's rule; the
 // single precision rounds Lq, Luq, Lvq, q0, uq0, every end value and every
@@ -142,7 +111,7 @@ uint32_t ReferenceFixBySum(double w, uint32_t level, uint32_t bias) {
 
 ReferenceTexel ReferenceTexelAt(const RasterContext& c, bool perspective, int32_t x, const ReferenceRun& row,
                                 uint32_t bias, bool single) {
-    if (perspective) return single ? PerspectiveTexelAt(c, x, row, bias, single) : OldPerspectiveTexelAt(c, x, row, bias);
+    if (perspective) return PerspectiveTexelAt(c, x, row, bias, single);
     // Affine: the exact value at the row's first pixel, then the shifted
     // steps.
     const int64_t steps = x - row.first;
