@@ -8,6 +8,7 @@
 // caller multiplies by the scale first (a power of two: exact).
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -30,4 +31,18 @@ inline int32_t ToFixed(double value) {
         return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(whole)));
     const double low = std::fmod(whole, 4294967296.0);
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(low)));
+}
+
+// The conversion by addition: value x 2^fractionBits to the nearest
+// integer, ties to even, as the low 32 bits of the bit pattern of the
+// double sum value + 1.5 x 2^(52 - fractionBits) (the sum's last mantissa
+// bit is then worth 2^-fractionBits, so the addition itself rounds). It
+// equals ToFixed(value x 2^fractionBits) while |value| < 2^(51 -
+// fractionBits) (texel coordinates: below 2^26 texels x 2^-17); beyond, the
+// sum's exponent grows, its last bit is worth more and the low bits
+// differ. An infinity or a NaN gives 0, as ToFixed does.
+inline int32_t ToFixedBySum(double value, int32_t fractionBits) {
+    if (!std::isfinite(value)) return 0;
+    const double sum = value + std::ldexp(1.5, 52 - fractionBits);
+    return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)));
 }

@@ -60,7 +60,18 @@ struct WrapTexels {
     }
 };
 
-template <class Addressing>
+// The filters: where a weight sits in the coordinate and how four texels
+// blend. TwoBitFilter is the plain path's (above); the MMX path's 8-bit
+// filter (bits 9 to 16) comes with its lane kernels (LaneKernels.h).
+struct TwoBitFilter {
+    static constexpr int32_t kWeightShift = kTexelWeightShift;
+    static constexpr uint32_t kWeightMask = 3;
+    static uint32_t Blend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv) {
+        return BilinearBlend(t00, t01, t10, t11, fu, fv);
+    }
+};
+
+template <class Addressing, class Filter = TwoBitFilter>
 class BilinearTexels {
 public:
     explicit BilinearTexels(const RasterContext& c) : level_(c) {}
@@ -69,8 +80,9 @@ public:
         const TexelTaps row = Addressing::Taps(v, level_.vMask);
         const uint32_t* upper = level_.Row(row.first);
         const uint32_t* lower = level_.Row(row.second);
-        return BilinearBlend(upper[column.first], upper[column.second], lower[column.first], lower[column.second],
-                             (u >> kTexelWeightShift) & 3u, (v >> kTexelWeightShift) & 3u);
+        return Filter::Blend(upper[column.first], upper[column.second], lower[column.first], lower[column.second],
+                             (u >> Filter::kWeightShift) & Filter::kWeightMask,
+                             (v >> Filter::kWeightShift) & Filter::kWeightMask);
     }
 
 private:

@@ -73,6 +73,10 @@ inline uint32_t ShiftToLevel(uint32_t value, uint32_t level) {
 inline uint32_t FixTexel(double w, uint32_t level, TexelBias bias = TexelBias::None) {
     return ShiftToLevel(static_cast<uint32_t>(ToFixed(w * kChannelOne)) - static_cast<uint32_t>(bias), level);
 }
+// fix(w) with the rounding by addition (ToFixedBySum).
+inline uint32_t FixTexelBySum(double w, uint32_t level, TexelBias bias = TexelBias::None) {
+    return ShiftToLevel(static_cast<uint32_t>(ToFixedBySum(w, 25)) - static_cast<uint32_t>(bias), level);
+}
 
 // The sub-span shift k from the depth's fixed x step.
 constexpr int32_t SubSpanShift(int32_t depthStepX) {

@@ -22,28 +22,42 @@ int32_t SubSpanLength(int32_t depthStepX) {
     return magnitude < 32 ? 64 : magnitude < 2048 ? 32 : magnitude < 524288 ? 16 : 8;
 }
 
-double FloatPlane(float origin, float stepX, float stepY, int32_t x, int32_t y, const RasterContext& c) {
+double ExactPlane(float origin, float stepX, float stepY, int32_t x, int32_t y, const RasterContext& c) {
     const double dx = Wrap32(int64_t{x} - c.originX), dy = Wrap32(int64_t{y} - c.originY);
-    return static_cast<float>((dy * double{stepY} + dx * double{stepX}) + double{origin});
+    return (dy * double{stepY} + dx * double{stepX}) + double{origin};
 }
+double FloatPlane(float origin, float stepX, float stepY, int32_t x, int32_t y, const RasterContext& c) {
+    return static_cast<float>(ExactPlane(origin, stepX, stepY, x, y, c));
+}
+double Single(double v) { return static_cast<float>(v); }
 
-ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const ReferenceRun& row, uint32_t bias) {
+// The sub-spans walked from the row start. The plain precision keeps the
+// end values and reciprocals in double and rounds by ToFixed's rule; the
+// single precision rounds Lq, Luq, Lvq, q0, uq0, every end value and every
+// reciprocal to float (not vq0 or 1/q0) and rounds by the addition.
+ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const ReferenceRun& row, uint32_t bias,
+                                  bool single) {
     const int32_t length = SubSpanLength(c.dzdx);
     int32_t shift = 0;
     while ((1 << shift) < length) ++shift;
+    const auto fix = [&c, bias, single](double w) {
+        return single ? ReferenceFixBySum(w, c.mipLevel, bias) : ReferenceFix(w, c.mipLevel, bias);
+    };
+    const auto stored = [single](double v) { return single ? Single(v) : v; };
     const float lq = static_cast<float>(length) * c.dzdxF;
     const float luq = static_cast<float>(length) * c.dcdxF[3];
-    const double lvq = double{static_cast<float>(length)} * double{c.dcdxF[4]};
+    const double lvq = stored(double{static_cast<float>(length)} * double{c.dcdxF[4]});
     const double q0 = FloatPlane(c.originZF, c.dzdxF, c.dzdyF, row.first, row.y, c);
     const double uq0 = FloatPlane(c.originUF, c.dcdxF[3], c.dcdyF[3], row.first, row.y, c);
-    const double vq0 = FloatPlane(c.originVF, c.dcdxF[4], c.dcdyF[4], row.first, row.y, c);
+    const double vq0 = single ? ExactPlane(c.originVF, c.dcdxF[4], c.dcdyF[4], row.first, row.y, c)
+                              : FloatPlane(c.originVF, c.dcdxF[4], c.dcdyF[4], row.first, row.y, c);
     const double r0 = 1.0 / q0;
-    ReferenceTexel t{ReferenceFix(uq0 * r0, c.mipLevel, bias), ReferenceFix(vq0 * r0, c.mipLevel, bias)};
-    double qn = q0 + double{lq}, uqn = uq0 + double{luq}, vqn = vq0 + lvq;
+    ReferenceTexel t{fix(uq0 * r0), fix(vq0 * r0)};
+    double qn = stored(q0 + double{lq}), uqn = stored(uq0 + double{luq}), vqn = stored(vq0 + lvq);
     const int32_t n = c.dzdx == 0 ? row.end - row.first : length;
     for (int32_t start = row.first;; start += n) {
-        const double rn = 1.0 / qn;
-        const uint32_t ue = ReferenceFix(uqn * rn, c.mipLevel, bias), ve = ReferenceFix(vqn * rn, c.mipLevel, bias);
+        const double rn = stored(1.0 / qn);
+        const uint32_t ue = fix(uqn * rn), ve = fix(vqn * rn);
         const uint32_t du = static_cast<uint32_t>(Wrap32(int64_t{ue} - t.u) >> shift);
         const uint32_t dv = static_cast<uint32_t>(Wrap32(int64_t{ve} - t.v) >> shift);
         if (x < start + n) {
@@ -52,9 +66,9 @@ ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const Refer
         }
         t.u += static_cast<uint32_t>(n) * du;
         t.v += static_cast<uint32_t>(n) * dv;
-        qn += double{lq};
-        uqn += double{luq};
-        vqn += lvq;
+        qn = stored(qn + double{lq});
+        uqn = stored(uqn + double{luq});
+        vqn = stored(vqn + lvq);
     }
 }
 
@@ -86,9 +100,18 @@ uint32_t ReferenceFix(double w, uint32_t level, uint32_t bias) {
     return LevelShift(static_cast<int64_t>(low) - bias, level);
 }
 
+uint32_t ReferenceFixBySum(double w, uint32_t level, uint32_t bias) {
+    if (!std::isfinite(w)) return LevelShift(int64_t{0} - bias, level);
+    // The low 32 bits of the sum's pattern.
+    const double sum = w + 201326592.0;
+    uint64_t pattern = 0;
+    std::memcpy(&pattern, &sum, sizeof pattern);
+    return LevelShift(static_cast<int64_t>(pattern & 0xFFFFFFFFu) - bias, level);
+}
+
 ReferenceTexel ReferenceTexelAt(const RasterContext& c, bool perspective, int32_t x, const ReferenceRun& row,
-                                uint32_t bias) {
-    if (perspective) return PerspectiveTexelAt(c, x, row, bias);
+                                uint32_t bias, bool single) {
+    if (perspective) return PerspectiveTexelAt(c, x, row, bias, single);
     // Affine: the exact value at the row's first pixel, then the shifted
     // steps.
     const int64_t steps = x - row.first;
@@ -184,5 +207,66 @@ TexturedPixelRule LitTexBilinearRule(const SpanAxes& axes) {
     return [perspective, clamp, bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun& row) {
         const ReferenceTexel t = ReferenceTexelAt(c, perspective, x, row, 0x10000);
         return ModulatedPixel(c, bits, ReferenceBilinearTexel(c, clamp, t.u, t.v), x, y);
+    };
+}
+
+uint32_t ReferenceLaneModulation(uint32_t t, uint32_t s) {
+    if (s <= 256) return (t * s) >> 8;
+    if (t + s - 256 >= 32768) return 0;
+    return t + s - 256 < 255 ? t + s - 256 : 255;
+}
+
+uint32_t ReferenceLaneFilter(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv) {
+    const auto lerp = [](int32_t a, int32_t b, int32_t w) {
+        const int32_t product = (b - a) * w;
+        return a + (product >= 0 ? product / 256 : -((-product + 255) / 256));
+    };
+    uint32_t out = 0;
+    for (uint32_t b = 0; b < 32; b += 8) {
+        const auto byte = [b](uint32_t t) { return static_cast<int32_t>((t >> b) & 0xFF); };
+        const int32_t w = static_cast<int32_t>(fu), h = static_cast<int32_t>(fv);
+        const int32_t top = lerp(byte(t00), byte(t01), w), bottom = lerp(byte(t10), byte(t11), w);
+        out |= static_cast<uint32_t>(lerp(top, bottom, h)) << b;
+    }
+    return out;
+}
+
+uint32_t ReferenceLanePixel(const RasterContext& c, int32_t bits, uint32_t texel, int32_t x, int32_t y) {
+    const PixelFormat16& f = Current16BitPixelFormat();
+    const uint32_t shifts16[3] = {f.redShift, f.greenShift, f.blueShift};
+    uint32_t out = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        const uint32_t t = (texel >> (16 - 8 * i)) & 0xFF;
+        const uint32_t channel = ReferencePlane(c.originC[i], c.dcdx[i], c.dcdy[i], x, y, c.originX, c.originY);
+        if (bits == 32) {
+            out |= ReferenceLaneModulation(t, (channel >> 16) & 0xFFFF) << (16 - 8 * i);
+        } else {
+            // Negative interpolants count as 0 on 16-bit targets.
+            const uint32_t s = static_cast<int32_t>(channel) < 0 ? 0 : channel >> 19;
+            const uint32_t v = ReferenceLaneModulation(t, s);
+            out |= (v < 31 ? v : 31) << shifts16[i];
+        }
+    }
+    return out;
+}
+
+TexturedPixelRule LitTexLaneRule(const SpanAxes& axes) {
+    const bool perspective = axes.perspective;
+    const bool bilinear = axes.filter == SpanFilter::Bilinear;
+    const bool clamp = axes.addressing == SpanAddressing::Clamp;
+    const int32_t bits = axes.bits;
+    return [perspective, bilinear, clamp, bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun& row) {
+        const ReferenceTexel t = ReferenceTexelAt(c, perspective, x, row, bilinear ? 0x10000 : 0, true);
+        uint32_t texel = 0;
+        if (bilinear) {
+            uint32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+            Taps(clamp, t.u, c.uMask, &c0, &c1);
+            Taps(clamp, t.v, c.vMask, &r0, &r1);
+            texel = ReferenceLaneFilter(TexelAt(c, c0, r0), TexelAt(c, c1, r0), TexelAt(c, c0, r1),
+                                        TexelAt(c, c1, r1), (t.u >> 9) & 255, (t.v >> 9) & 255);
+        } else {
+            texel = TexelAt(c, (t.u >> 17) & c.uMask, (t.v >> 17) & c.vMask);
+        }
+        return ReferenceLanePixel(c, bits, texel, x, y);
     };
 }

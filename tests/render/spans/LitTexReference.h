@@ -26,13 +26,29 @@ uint32_t ReferenceShade(uint32_t value, int32_t shift, uint32_t last);
 // right arithmetically by level.
 uint32_t ReferenceFix(double w, uint32_t level, uint32_t bias = 0);
 
+// fix(w) by the addition of the MMX path: the low 32 bits of the pattern
+// of the double w + 1.5 x 2^27 (0 for an infinity or a NaN), less bias,
+// shifted right arithmetically by level.
+uint32_t ReferenceFixBySum(double w, uint32_t level, uint32_t bias = 0);
+
 struct ReferenceTexel {
     uint32_t u = 0, v = 0;
 };
 // u and v (less bias, level-shifted) at pixel x of a row drawn from
-// row.first to row.end.
+// row.first to row.end; single: the perspective walk in the single
+// precision of the MMX path.
 ReferenceTexel ReferenceTexelAt(const RasterContext& context, bool perspective, int32_t x, const ReferenceRun& row,
-                                uint32_t bias = 0);
+                                uint32_t bias = 0, bool single = false);
+
+// The MMX path's forms, per channel: the modulation of byte t by shade s
+// (s <= 256: (t s) >> 8; else min(255, t + s - 256), or 0 from 32768 on),
+// the 8-bit filter one byte at a time (t00 + floor((t01 - t00) fu / 256)
+// across, then down by fv), and the pixel of a texel in the target's form
+// (shade: interpolant >> 16, or on 16 bits 0 for a negative interpolant,
+// else >> 19; 16-bit channels saturated at 31 in the current layout).
+uint32_t ReferenceLaneModulation(uint32_t t, uint32_t s);
+uint32_t ReferenceLaneFilter(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv);
+uint32_t ReferenceLanePixel(const RasterContext& context, int32_t bits, uint32_t texel, int32_t x, int32_t y);
 
 // The bilinear blend one byte at a time: per byte, across (a / 4)(4 - fu)
 // + (b / 4) fu, truncated, then down the same way by fv.
@@ -42,3 +58,4 @@ uint32_t ReferenceBilinearTexel(const RasterContext& context, bool clamp, uint32
 
 TexturedPixelRule LitTexPointRule(const SpanAxes& axes);
 TexturedPixelRule LitTexBilinearRule(const SpanAxes& axes);
+TexturedPixelRule LitTexLaneRule(const SpanAxes& axes);

@@ -39,6 +39,7 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
         return LitTexPointRule(axes);
     if (axes.family == SpanFamily::LitTex && !axes.mmx && axes.filter == SpanFilter::Bilinear)
         return LitTexBilinearRule(axes);
+    if (axes.family == SpanFamily::LitTex && axes.mmx) return LitTexLaneRule(axes);
     return {};
 }
 
