@@ -1,0 +1,268 @@
+// The draw pipelines: colour conversion, list decomposition and face bits,
+// culling, and the near-plane clip.
+#include "render/DrawPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/DibImage.h"
+#include "render/PixelFormat16.h"
+#include "tests/render/VertexTestSupport.h"
+
+namespace {
+
+TEST(DrawPipelineColour, ChannelsRoundThenCutAndHold) {
+    struct Case {
+        const char* label;
+        float c;
+        uint32_t byte;
+    };
+    const Case cases[] = {{"one", 1.0f, 255}, {"negative", -0.1f, 0}, {"half", 0.5f, 128},
+                          {"just below a step", 0.99999f, 255}, {"huge", 1e30f, 255}, {"zero", 0.0f, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ChannelByte(c.c), c.byte) << c.label;
+    const float white[3] = {1, 1, 1};
+    EXPECT_EQ(PackFlatColor(white, 32), 0xFFFFFFu);
+    EXPECT_EQ(PackFlatColor(white, 8), 0xFFu);
+    EXPECT_EQ(PackFlatColor(white, 24), 0u);
+}
+
+TEST(DrawPipelineColour, ToonTones) {
+    ResetAllProcessState();
+    const float white[3] = {1, 1, 1};
+    const float black[3] = {0, 0, 0};
+    const ToonTones t32 = MakeToonTones(white, 32);
+    EXPECT_EQ(t32.dark, 0x7F7F7Fu);
+    EXPECT_EQ(t32.middle, 0xC0C0C0u);
+    EXPECT_EQ(t32.light, 0xDFDFDFu);
+    // 16 bits: the middle tone of white is 24, of black 0; the light tone
+    // 31 + floor((m x 17 - 527) / 32) gives 27 and 14.
+    const ToonTones w555 = MakeToonTones(white, 16);
+    EXPECT_EQ(w555.dark, PixelFormat16{}.Pack(15, 15, 15));
+    EXPECT_EQ(w555.middle, PixelFormat16{}.Pack(24, 24, 24));
+    EXPECT_EQ(w555.light, PixelFormat16{}.Pack(27, 27, 27));
+    EXPECT_EQ(MakeToonTones(black, 16).light, PixelFormat16{}.Pack(14, 14, 14));
+    ASSERT_TRUE(Set16BitPixelFormat(5, 6, 5));
+    const ToonTones w565 = MakeToonTones(white, 16);
+    EXPECT_EQ(w565.light, (27u << 11) | (27u << 6) | 27u);
+    EXPECT_EQ(w565.middle, (24u << 11) | (24u << 6) | 24u);
+    ResetAllProcessState();
+}
+
+// A context whose transform keeps positions: the eye position is the
+// vertex, the projection (x / z, y / z, 1 / z).
+class PipelineTest : public VertexContextTest {
+protected:
+    void SetUp() override {
+        VertexContextTest::SetUp();
+        image = new DibImage(64, 48, 32, 1, 0);
+        ASSERT_TRUE(image->valid);
+        context->SetColorTarget(&image->descriptor);
+        context->SetDepthScale(1.0f);
+    }
+    void TearDown() override {
+        delete image;
+        VertexContextTest::TearDown();
+    }
+    // Vertex (px z, py z, z) projects to (px, py).
+    void Mesh(std::initializer_list<std::array<float, 3>> screen) {
+        positions.clear();
+        normals.clear();
+        for (const auto& p : screen) {
+            positions.insert(positions.end(), {p[0] * p[2], p[1] * p[2], p[2]});
+            normals.insert(normals.end(), {0, 0, -1});
+        }
+        const auto n = static_cast<int32_t>(screen.size());
+        context->SetVertexSource(positions.data(), 3, n);
+        context->SetNormalSource(normals.data(), 3, n);
+        ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
+    }
+    const float* Eye(uint32_t v) const { return Floats(Arrays().eye) + 3 * v; }
+    ClippingPipeline& Clipping(int32_t pair = 2) { return context->pipelines[pair - 1].clipping; }
+
+    DibImage* image = nullptr;
+    std::vector<float> positions, normals;
+};
+
+TEST_F(PipelineTest, ATriangleListOfSevenIndicesDrawsTwoTrianglesAndKeepsTheirBits) {
+    // Triangle 0 faces the viewer, triangle 1 is wound the other way.
+    Mesh({{4, 4, 2}, {20, 4, 2}, {4, 20, 2}, {30, 30, 2}});
+    const uint32_t indices[7] = {0, 1, 2, 1, 2, 3, 0};
+    for (int32_t orientation = 0; orientation < 2; ++orientation) {
+        context->SetCullOrientation(static_cast<uint8_t>(orientation));
+        ASSERT_TRUE(context->DrawTriangleList(indices, 7, nullptr));
+        const BitSet& bits = *context->GetFaceCullBits();
+        ASSERT_EQ(bits.bitCount, 2);
+        EXPECT_NE(bits.Test(0), bits.Test(1)) << "one triangle of each facing, orientation " << orientation;
+        EXPECT_EQ(bits.Test(0), context->GetDirectPipeline(-1)->FacesViewer(0, 1, 2, orientation) ? false : true);
+    }
+    context->SetBackfaceCulling(0);
+    ASSERT_TRUE(context->DrawTriangleList(indices, 7, nullptr));
+    EXPECT_FALSE(context->GetFaceCullBits()->Test(0));
+    EXPECT_FALSE(context->GetFaceCullBits()->Test(1));
+    // ClassifyTriangleFacing agrees in 2-D.
+    context->SetBackfaceCulling(1);
+    ASSERT_TRUE(context->ClassifyTriangleFacing(indices, 7));
+    EXPECT_NE(context->GetFaceCullBits()->Test(0), context->GetFaceCullBits()->Test(1));
+}
+
+TEST_F(PipelineTest, FillBitRangeSetsSingleBitsThenBytes) {
+    BitSet bits;
+    ASSERT_TRUE(bits.Resize(21));
+    FillBitRange(bits, 0, true);
+    for (int32_t k = 0; k < 21; ++k) EXPECT_TRUE(bits.Test(k));
+    FillBitRange(bits, 5, false);
+    for (int32_t k = 0; k < 21; ++k) EXPECT_EQ(bits.Test(k), k < 5) << k;
+}
+
+TEST_F(PipelineTest, HostileFaceCountsAreRefused) {
+    context->SetFaceIndexBase(INT32_MAX - 1);
+    EXPECT_FALSE(context->BeginFaces(10));
+    EXPECT_EQ(context->ClassifyTriangleFacing(nullptr, 30), 0);
+}
+
+TEST_F(PipelineTest, ClassifyTriangleFacingIn3D) {
+    // One vertex nearer than the near distance: the 3-D test.
+    Mesh({{4, 4, 2}, {20, 4, 2}, {4, 20, 0.5f}});
+    ASSERT_TRUE(context->IsNearClipping());
+    const uint32_t front[3] = {0, 1, 2};
+    const uint32_t back[3] = {0, 2, 1};
+    ASSERT_TRUE(context->ClassifyTriangleFacing(front, 3));
+    const bool first = context->GetFaceCullBits()->Test(0);
+    ASSERT_TRUE(context->ClassifyTriangleFacing(back, 3));
+    EXPECT_NE(context->GetFaceCullBits()->Test(0), first);
+}
+
+TEST_F(PipelineTest, ClippingOneCornerBehindGivesAQuadrilateralAtTheNearDistance) {
+    Mesh({{4, 4, 2}, {20, 4, 2}, {4, 20, 0}, {20, 20, 0}, {12, 30, 3}});
+    ClippingPipeline& p = Clipping();
+    p.cullingOff = 1;
+    const uint32_t oneBehind[3] = {0, 1, 2};
+    ASSERT_EQ(p.ClipPolygonNearPlane(oneBehind, 3, ClippingPipeline::kClipPosition | ClippingPipeline::kClipColour),
+              4);
+    int32_t atNear = 0;
+    for (int32_t k = 0; k < 4; ++k) atNear += Eye(p.clipVertices[k])[2] == 1.0f ? 1 : 0;
+    EXPECT_EQ(atNear, 2);
+    EXPECT_EQ(p.clipVertices[0], 0u);
+    EXPECT_EQ(p.clipVertices[1], 1u);
+    EXPECT_EQ(p.clipVertices[2], 5u) << "the first spare entry past the vertex count";
+    EXPECT_EQ(p.clipVertices[3], 6u);
+    // Two behind: a smaller triangle, in the same spare entries again.
+    const uint32_t twoBehind[3] = {0, 2, 3};
+    ASSERT_EQ(p.ClipPolygonNearPlane(twoBehind, 3, ClippingPipeline::kClipPosition), 3);
+    EXPECT_EQ(p.clipVertices[1], 5u);
+    EXPECT_EQ(p.clipVertices[2], 6u);
+    EXPECT_EQ(Eye(5)[2], 1.0f);
+    const uint32_t allBehind[3] = {2, 3, 2};
+    EXPECT_EQ(p.ClipPolygonNearPlane(allBehind, 3, ClippingPipeline::kClipPosition), ClippingPipeline::kClippedAway);
+    // A back-facing result with culling on.
+    p.cullingOff = 0;
+    p.cullOrientation = p.FacesViewer(0, 1, 2, 1) ? 0 : 1;
+    EXPECT_EQ(p.ClipPolygonNearPlane(oneBehind, 3, ClippingPipeline::kClipPosition),
+              ClippingPipeline::kClippedBackFacing);
+}
+
+TEST_F(PipelineTest, AWhollyNearerTriangleAnswersTrueAndItsQuadStripPartnerDraws) {
+    Mesh({{4, 4, 0.5f}, {20, 4, 0.5f}, {4, 20, 0.5f}, {20, 20, 2}});
+    ClippingPipeline& p = Clipping();
+    const uint32_t behind[3] = {0, 1, 2};
+    EXPECT_TRUE(p.DrawPolygon(behind, 3, nullptr));
+    // The strip's second triangle (1, 2, 3) is drawn with culling off,
+    // whatever its facing.
+    const uint32_t strip[4] = {0, 1, 2, 3};
+    EXPECT_TRUE(context->DrawQuadStrip(strip, 4, nullptr));
+    EXPECT_EQ(p.cullingOff, 0) << "culling is back on after the pair";
+}
+
+TEST_F(PipelineTest, LargeAndConcavePolygonsNeverWritePastTheListsOrSpareEntries) {
+    // A 40-corner convex polygon around (32, 24) whose lower half is nearer
+    // than the near distance, and a comb whose teeth cross it again and
+    // again.
+    std::vector<std::array<float, 3>> ring;
+    for (int32_t k = 0; k < 40; ++k) {
+        const float x = static_cast<float>(32 + (k < 20 ? k - 10 : 30 - k));
+        const float y = k < 20 ? 10.0f : 30.0f;
+        ring.push_back({x, y, k < 5 ? 0.5f : 2.0f});
+    }
+    positions.clear();
+    normals.clear();
+    for (const auto& p : ring) {
+        positions.insert(positions.end(), {p[0] * p[2], p[1] * p[2], p[2]});
+        normals.insert(normals.end(), {0, 0, -1});
+    }
+    context->SetVertexSource(positions.data(), 3, 40);
+    context->SetNormalSource(normals.data(), 3, 40);
+    ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
+    context->SetBackfaceCulling(0);
+    std::vector<uint32_t> all(40);
+    for (uint32_t k = 0; k < 40; ++k) all[k] = k;
+    ClippingPipeline& p = Clipping();
+    EXPECT_EQ(p.ClipPolygonNearPlane(all.data(), 40, ClippingPipeline::kClipPosition), 0)
+        << "more corners than the lists hold: nothing written";
+    EXPECT_TRUE(p.DrawPolygon(all.data(), 40, nullptr));
+    // The comb: every other corner nearer, twelve crossings.
+    for (uint32_t k = 0; k < 12; ++k) positions[3 * k + 2] = k % 2 ? 0.5f : 2.0f;
+    ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
+    const uint32_t* first = all.data();
+    EXPECT_EQ(p.ClipPolygonNearPlane(first, 12, ClippingPipeline::kClipPosition), 0)
+        << "more new corners than spare entries: nothing written";
+    EXPECT_TRUE(p.DrawPolygon(first, 12, nullptr));
+    for (int32_t mode : {0, 1, 2, 3, 7, 8}) {
+        context->SetDisplayMode(mode);
+        context->GetClippingPipeline(-1)->DrawPolygon(all.data(), 40, nullptr);
+    }
+}
+
+TEST_F(PipelineTest, PointsAtInFrontOfAndBehindTheNearDistance) {
+    Mesh({{10, 10, 1.0f}, {20, 10, 2.0f}, {30, 10, 0.5f}});
+    ASSERT_TRUE(context->IsNearClipping());
+    std::memset(image->descriptor.pixels, 0, 64 * 48 * 4);
+    const float white[3] = {1, 1, 1};
+    context->SetShadingModel(2);
+    context->SetDefaultVertexColor(white);
+    ASSERT_TRUE(context->DrawPoints(nullptr, 3, white));
+    const auto pixel = [&](int32_t x, int32_t y) {
+        uint32_t value = 0;
+        std::memcpy(&value, image->descriptor.pixels + (y * 64 + x) * 4, 4);
+        return value & 0xFFFFFF;
+    };
+    EXPECT_NE(pixel(10, 10), 0u) << "at the near distance";
+    EXPECT_NE(pixel(20, 10), 0u) << "beyond";
+    EXPECT_EQ(pixel(30, 10), 0u) << "nearer";
+}
+
+TEST_F(PipelineTest, ModesFiveAndFourteenUseTheGouraudPair) {
+    for (int32_t mode : {0, 5, 14, -3}) {
+        EXPECT_EQ(context->GetDirectPipeline(mode), &context->pipelines[1].direct) << mode;
+        EXPECT_EQ(context->GetClippingPipeline(mode), &context->pipelines[1].clipping) << mode;
+    }
+}
+
+TEST_F(PipelineTest, CornerArraysAdvancePerPrimitiveAndComeBack) {
+    Mesh({{4, 4, 2}, {20, 4, 2}, {4, 20, 2}, {20, 20, 2}});
+    context->SetBackfaceCulling(0);
+    const uint32_t corners[6] = {0, 1, 2, 1, 3, 2};
+    context->SetCornerIndicesB(corners);
+    context->SetCornerIndicesA(corners);
+    const float faceNormals[6] = {0, 0, -1, 0, 0, -1};
+    context->SetDisplayMode(3);
+    context->SetFaceNormals(faceNormals);
+    const uint32_t indices[6] = {0, 1, 2, 1, 3, 2};
+    ASSERT_TRUE(context->DrawTriangleList(indices, 6, nullptr));
+    EXPECT_EQ(context->cornerIndicesB, corners);
+    EXPECT_EQ(context->cornerIndicesA, corners);
+    EXPECT_EQ(context->GetDirectPipeline(-1)->currentFaceNormal, nullptr);
+    context->SetCornerIndicesB(nullptr);
+    context->SetCornerIndicesA(nullptr);
+}
+
+TEST_F(PipelineTest, OutOfRangeIndicesDrawNothing) {
+    Mesh({{4, 4, 2}, {20, 4, 2}, {4, 20, 2}});
+    const uint32_t bad[3] = {0, 1, 99};
+    EXPECT_FALSE(context->DrawPolygon(bad, 3, nullptr));
+    EXPECT_TRUE(context->DrawLines(bad, 3, nullptr));
+    EXPECT_TRUE(context->DrawPoints(bad, 3, nullptr));
+}
+
+}  // namespace
