@@ -27,7 +27,7 @@ void BitSet::Free() {
 bool BitSet::Test(int32_t k) const {
     if (k < 0 || k >= bitCount) return false;
     const auto* b = static_cast<const uint8_t*>(bytes.data);
-    return (b[k >> 3] >> (k & 7) & 1u) != 0;
+    return ((static_cast<uint32_t>(b[k >> 3]) >> static_cast<uint32_t>(k & 7)) & 1u) != 0;
 }
 
 void BitSet::Set(int32_t k, bool value) {
