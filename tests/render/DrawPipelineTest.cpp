@@ -79,6 +79,18 @@ protected:
         ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
     }
     const float* Eye(uint32_t v) const { return Floats(Arrays().eye) + 3 * v; }
+    uint32_t Pixel(int32_t x, int32_t y) const {
+        uint32_t value = 0;
+        std::memcpy(&value, image->descriptor.pixels + (y * 64 + x) * 4, 4);
+        return value & 0xFFFFFF;
+    }
+    void ClearImage() { std::memset(image->descriptor.pixels, 0, 64 * 48 * 4); }
+    // Flat white, unlit (no face normals).
+    void FlatWhite() {
+        context->SetDisplayMode(3);
+        context->SetDefaultVertexColor(kWhite);
+    }
+    static constexpr float kWhite[3] = {1, 1, 1};
     ClippingPipeline& Clipping(int32_t pair = 2) { return context->pipelines[pair - 1].clipping; }
 
     DibImage* image = nullptr;
@@ -263,6 +275,115 @@ TEST_F(PipelineTest, OutOfRangeIndicesDrawNothing) {
     EXPECT_FALSE(context->DrawPolygon(bad, 3, nullptr));
     EXPECT_TRUE(context->DrawLines(bad, 3, nullptr));
     EXPECT_TRUE(context->DrawPoints(bad, 3, nullptr));
+}
+
+TEST_F(PipelineTest, StripOrientationAlternatesSoAWholeStripFacesOneWay) {
+    // Four triangles of a strip, each wound the other way from the last on
+    // the screen, all facing the same way in space. The second pass puts
+    // the last vertex nearer than the near distance (the clipping family).
+    const std::array<float, 2> centroids[3] = {{9, 9}, {15, 15}, {25, 9}};
+    for (const float lastDepth : {2.0f, 0.5f}) {
+        Mesh({{4, 4, 2}, {4, 20, 2}, {20, 4, 2}, {20, 20, 2}, {36, 4, 2}, {36, 20, lastDepth}});
+        EXPECT_EQ(context->IsNearClipping(), lastDepth < 1.0f);
+        FlatWhite();
+        const uint32_t strip[6] = {0, 1, 2, 3, 4, 5};
+        int32_t drawnPerOrientation[2] = {};
+        for (uint8_t orientation = 0; orientation < 2; ++orientation) {
+            ClearImage();
+            context->SetCullOrientation(orientation);
+            ASSERT_TRUE(context->DrawTriangleStrip(strip, 6, nullptr));
+            for (const auto& c : centroids)
+                drawnPerOrientation[orientation] +=
+                    Pixel(static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1])) == 0xFFFFFFu ? 1 : 0;
+        }
+        EXPECT_EQ(drawnPerOrientation[0] + drawnPerOrientation[1], 3) << "depth " << lastDepth;
+        EXPECT_EQ(drawnPerOrientation[0] * drawnPerOrientation[1], 0) << "one orientation draws them all";
+    }
+}
+
+TEST_F(PipelineTest, AQuadStripOfFiveVerticesDrawsOneQuad) {
+    for (const float firstDepth : {2.0f, 0.5f}) {
+        Mesh({{4, 4, firstDepth}, {4, 20, 2}, {20, 4, 2}, {20, 20, 2}, {36, 12, 2}});
+        FlatWhite();
+        context->SetBackfaceCulling(0);
+        ClearImage();
+        const uint32_t strip[5] = {0, 1, 2, 3, 4};
+        ASSERT_TRUE(context->DrawQuadStrip(strip, 5, nullptr));
+        EXPECT_EQ(Pixel(14, 16), 0xFFFFFFu) << "the quad, depth " << firstDepth;
+        EXPECT_EQ(Pixel(26, 12), 0u) << "nothing past it: the fifth vertex starts no quad";
+    }
+}
+
+TEST_F(PipelineTest, LinesWithOneEndBehindAreCutAtTheNearDistance) {
+    // From (10, 10) at depth 2 to eye (20, 5, 0.5): cut at depth 1, where
+    // the eye position is (20, 10, 1), which projects to (20, 10).
+    Mesh({{10, 10, 2}, {40, 10, 0.5f}, {40, 30, 0.5f}});
+    ASSERT_TRUE(context->IsNearClipping());
+    FlatWhite();
+    const uint32_t orders[2][2] = {{0, 1}, {1, 0}};
+    for (const auto& order : orders) {
+        ClearImage();
+        ASSERT_TRUE(context->DrawLines(order, 2, nullptr));
+        EXPECT_NE(Pixel(15, 10), 0u) << order[0];
+        EXPECT_NE(Pixel(19, 10), 0u) << order[0];
+        EXPECT_EQ(Pixel(22, 10), 0u) << "the cut end, " << order[0];
+        EXPECT_EQ(Pixel(30, 10), 0u) << order[0];
+    }
+    // Both ends behind: nothing; a strip through them keeps its front part.
+    ClearImage();
+    const uint32_t behind[2] = {1, 2};
+    ASSERT_TRUE(context->DrawLines(behind, 2, nullptr));
+    const uint32_t strip[3] = {2, 1, 0};
+    ASSERT_TRUE(context->DrawLineStrip(strip, 3, nullptr));
+    // The line lies on the boundary of rows 9 and 10 and is shared by both.
+    int32_t lit = 0, outside = 0;
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            if (Pixel(x, y) == 0) continue;
+            ++lit;
+            if (x < 10 || x > 20 || y < 9 || y > 10) ++outside;
+        }
+    EXPECT_GE(lit, 10);
+    EXPECT_EQ(outside, 0) << "only the cut segment from (10, 10) to (20, 10)";
+}
+
+TEST_F(PipelineTest, ShadeTableClipKeepsTheInterpolatedReflectionCoordinatesOfNewCorners) {
+    // One normal per vertex, in an array of exactly that size, so that a
+    // normal read for a corner the clip made is caught by AddressSanitizer.
+    Mesh({{4, 4, 2}, {20, 4, 2}, {4, 20, 0.5f}});
+    const std::vector<float> exact(normals);
+    context->SetNormalSource(exact.data(), 3, 3);
+    ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
+    ASSERT_TRUE(context->IsNearClipping());
+    context->SetDisplayMode(kShadeTableDisplayMode);
+    context->SetFloatOption(kOptionReflectionDepth, 0.5f);
+    ASSERT_TRUE(context->ComputeShadeCoords34(Transform34{}));
+    context->SetBackfaceCulling(0);
+    auto* second = static_cast<float*>(Arrays().second->data);
+    const auto* floats = static_cast<const float*>(Arrays().floats->data);
+    for (int32_t i = 0; i < 6; ++i) second[i] = -5.0f;  // replaced by the reflection
+    const uint32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(context->DrawPolygon(triangle, 3, nullptr));
+    for (int32_t i = 0; i < 6; ++i) EXPECT_NE(second[i], -5.0f) << "original corners got coordinates";
+    // The clip: 0 and 1 kept, new corners on (1, 2) and (2, 0), in the
+    // shading-point scratch past the vertex and normal counts.
+    const auto& p = static_cast<const ClippingPipeline&>(*context->GetClippingPipeline(-1));
+    EXPECT_EQ(p.clipShadePoints[2], 3u);
+    EXPECT_EQ(p.clipShadePoints[3], 4u);
+    const float t12 = (1.0f - 2.0f) / (0.5f - 2.0f), t20 = (1.0f - 0.5f) / (2.0f - 0.5f);
+    const struct {
+        uint32_t slot, a, b;
+        float t;
+    } made[2] = {{3, 1, 2, t12}, {4, 2, 0, t20}};
+    for (const auto& m : made) {
+        EXPECT_EQ(floats[m.slot], 0.0f) << m.slot;
+        EXPECT_EQ(Eye(m.slot)[2], 1.0f);
+        for (uint32_t k = 0; k < 2; ++k) {
+            const float a = second[2 * m.a + k], b = second[2 * m.b + k];
+            EXPECT_EQ(second[2 * m.slot + k], a + (b - a) * m.t) << m.slot << " coordinate " << k;
+        }
+    }
+    context->SetFloatOption(kOptionReflectionDepth, 0.0f);
 }
 
 }  // namespace
