@@ -11,20 +11,10 @@
 namespace {
 
 // Colours are rounded to 1/65536 (16 fraction bits) before they are cut.
-constexpr double kColourUnits = 65536.0;
-constexpr int32_t kUnitsToByte = 8;
-constexpr int32_t kMaxByte = 255;
 constexpr int32_t kMaxUnits = 65535;
 // Toon tones: the middle tone stops short of full (192 of 255, 24 of 31).
 constexpr uint32_t kToonMiddle32 = 192;
 constexpr uint32_t kToonMiddle16 = 24;
-
-// c x 65536 rounded to nearest; c is held to [-2, 2] first so that nothing
-// wraps.
-int32_t ColourUnits(float c) {
-    const double held = c > 2.0f ? 2.0 : c < -2.0f ? -2.0 : static_cast<double>(c);
-    return ToFixed(held * kColourUnits);  // NaN: ToFixed gives 0
-}
 
 const RasterPoint* Points(const float* projected) { return reinterpret_cast<const RasterPoint*>(projected); }
 const RasterColor* Colours(const float* colours) { return reinterpret_cast<const RasterColor*>(colours); }
@@ -32,11 +22,6 @@ const RasterTexCoord* TexCoords(const float* uv) { return reinterpret_cast<const
 const RasterShadeCoord* ShadeCoords(const float* uv) { return reinterpret_cast<const RasterShadeCoord*>(uv); }
 
 }  // namespace
-
-uint32_t ChannelByte(float c) {
-    const int32_t byte = ColourUnits(c) >> kUnitsToByte;
-    return static_cast<uint32_t>(byte < 0 ? 0 : byte > kMaxByte ? kMaxByte : byte);
-}
 
 uint32_t PackFlatColor(const float* colour, int32_t bitsPerPixel) {
     const uint32_t r = ChannelByte(colour[0]);

@@ -231,9 +231,6 @@ private:
     bool DrawClipped(int32_t corners, const float* colour, uint32_t flatVertex);
 };
 
-// The 8-bit value of a colour channel: rounded to 1/65536, times 256,
-// truncated, held to 0..255.
-uint32_t ChannelByte(float c);
 // The flat kind's packed colour for a frame of bitsPerPixel (8: the red
 // byte; 16: the current 16-bit layout; 32: 0x00RRGGBB; else 0).
 uint32_t PackFlatColor(const float* colour, int32_t bitsPerPixel);

@@ -190,7 +190,7 @@ protected:
     }
     static uint32_t Widen(uint16_t v) {
         const auto channel = [&](uint32_t shift) {
-            const uint32_t c = (v >> shift) & 31u;
+            const uint32_t c = (uint32_t{v} >> shift) & 31u;
             return (c << 3) | (c >> 2);
         };
         return (channel(10) << 16) | (channel(5) << 8) | channel(0);

@@ -9,6 +9,7 @@
 
 #include "render/DibImage.h"
 #include "render/PixelFormat16.h"
+#include "render/raster/FixedPoint.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {
