@@ -56,16 +56,7 @@ void PlainRowVectorTransform(benchmark::State& state) {
     std::vector<float> out(points.size());
     const float* m = kView.m;
     for (auto _ : state) {
-        for (size_t i = 0; i < points.size(); i += 3) {
-            const float x = points[i], y = points[i + 1], z = points[i + 2];
-            const float px = x * m[0] + y * m[4] + z * m[8] + m[12];
-            const float py = x * m[1] + y * m[5] + z * m[9] + m[13];
-            const float pw = x * m[3] + y * m[7] + z * m[11] + m[15];
-            const float q = 1.0f / pw;
-            out[i] = px * q;
-            out[i + 1] = py * q;
-            out[i + 2] = q;
-        }
+        PlainRowVectorTransformLoop(points.data(), points.size(), m, out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

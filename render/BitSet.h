@@ -20,4 +20,13 @@ struct BitSet {
     bool Resize(int32_t n);
     // Frees the byte storage; no bits after.
     void Free();
+
+    // Bit k lives in byte k / 8 under the mask 1 << (k % 8). Bits outside
+    // 0 .. bitCount - 1 read as 0 and are not written.
+    bool Test(int32_t k) const;
+    void Set(int32_t k, bool value);
 };
+
+// Every bit from first to the end of the set becomes value: the single
+// bits up to the next whole byte one by one, then whole bytes.
+void FillBitRange(BitSet& set, int32_t first, bool value);

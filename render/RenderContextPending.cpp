@@ -27,7 +27,3 @@ void RenderContext::SetAllHits(uint8_t) {}
 bool RenderContext::CreateTwoLayerDepth() { return false; }
 void RenderContext::ClearTwoLayerDepth() {}
 void RenderContext::FreeTwoLayerDepth() {}
-
-// FIXME: face culling.
-bool RenderContext::BeginFaces(int32_t) { return false; }
-int32_t RenderContext::ClassifyTriangleFacing(const uint32_t*, int32_t) { return 0; }

@@ -46,3 +46,17 @@ inline int32_t ToFixedBySum(double value, int32_t fractionBits) {
     const double sum = value + std::ldexp(1.5, 52 - fractionBits);
     return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)));
 }
+
+// A colour channel c x 65536 rounded, c held to [-2, 2] first so that
+// nothing wraps (a NaN gives 0).
+inline int32_t ColourUnits(float c) {
+    const double held = c > 2.0f ? 2.0 : c < -2.0f ? -2.0 : static_cast<double>(c);
+    return ToFixed(held * 65536.0);
+}
+
+// The 8-bit value of a colour channel: rounded to 1/65536, floored to
+// 1/256, held to 0..255.
+inline uint32_t ChannelByte(float c) {
+    const int32_t byte = ColourUnits(c) >> 8;
+    return static_cast<uint32_t>(byte < 0 ? 0 : byte > 255 ? 255 : byte);
+}

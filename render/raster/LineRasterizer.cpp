@@ -35,13 +35,6 @@ float SlopeReciprocal(float d) {
     return 1.0f / d;
 }
 
-uint32_t ColourByte(float c) {
-    // c x 65536 rounded (c clamped first, so that nothing wraps), floored
-    // to 1/256.
-    const int32_t sixteenths = ToFixed(std::clamp(static_cast<double>(c), -2.0, 2.0) * 65536.0);
-    return static_cast<uint32_t>(std::clamp(sixteenths >> 8, 0, 255));
-}
-
 LineRasterizer::LineRasterizer() { SetShadeLevels(kMaxShadeLevels); }
 
 uint32_t LineRasterizer::SetShadeLevels(uint32_t n) {
@@ -88,7 +81,7 @@ void LineRasterizer::UpdateTextureScale() {
 
 void LineRasterizer::SetColor(const float* rgb) {
     if (rgb == nullptr) return;
-    colour = ColourByte(rgb[0]) << 16 | ColourByte(rgb[1]) << 8 | ColourByte(rgb[2]);
+    colour = ChannelByte(rgb[0]) << 16 | ChannelByte(rgb[1]) << 8 | ChannelByte(rgb[2]);
 }
 
 PortRect LineRasterizer::DrawableRect() const {

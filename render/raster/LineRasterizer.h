@@ -214,6 +214,3 @@ private:
     // reciprocal table) and of DrawLineByValue.
     void DrawDepthLine(const float* p1, const float* p2, bool quick);
 };
-
-// clamp(floor(c x 256), 0, 255) of c rounded to 1/65536.
-uint32_t ColourByte(float c);

@@ -1,6 +1,7 @@
 #include "render/raster/SmoothLineRasterizer.h"
 
 #include "render/RenderState.h"
+#include "render/raster/FixedPoint.h"
 #include "render/raster/LineMipLevel.h"
 #include "render/raster/LineSetup.h"
 #include "render/raster/LineWalkers.h"
@@ -99,7 +100,7 @@ SmoothLineRasterizer::SmoothLineRasterizer() {
 void SmoothLineRasterizer::SetColor(const float* rgb) {
     if (rgb == nullptr) return;
     for (int32_t i = 0; i < 3; ++i) {
-        const uint32_t c8 = ColourByte(rgb[i]);
+        const uint32_t c8 = ChannelByte(rgb[i]);
         colourLevels32[i] = (c8 >> 3) * kShadeRowStride32;
         colourLevels16[i] = (c8 >> 3) * kShadeRowStride16;
         colourMultipliers[i] = modulateFlag ? c8 + 1 : 256;

@@ -5,18 +5,11 @@
 
 namespace {
 
-constexpr double kColorRounding = 65536.0;  // channels are rounded to 1/65536 first
-constexpr int32_t kRoundedToChannel = 8;     // then 1/65536 units to 1/256
-constexpr int32_t kMaxChannel = 255;
 constexpr int32_t kRow32 = 256;
 constexpr int32_t kRow16 = 128;
 constexpr uint16_t kUnitLane = 256;
 
-int32_t Channel(float f) {
-    const int32_t c = ToFixed(double{f} * kColorRounding) >> kRoundedToChannel;
-    if (c < 0) return 0;
-    return c > kMaxChannel ? kMaxChannel : c;
-}
+int32_t Channel(float f) { return static_cast<int32_t>(ChannelByte(f)); }
 
 }  // namespace
 
