@@ -22,7 +22,7 @@
 #include "platform/win32/Win32Path.h"
 #include "render/MapBufferMaker.h"
 #include "render/OffscreenWorld.h"
-#include "tests/platform/pictures/PictureEncoders.h"
+#include "platform/pictures/PictureEncodersTesting.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/pictures/JpegPicture.h"
 #include "platform/pictures/PngPicture.h"
 #include "platform/pictures/TiffPicture.h"
-#include "tests/platform/pictures/PictureEncoders.h"
+#include "platform/pictures/PictureEncodersTesting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Test pictures written with the libraries' own encoders (libtiff,
+// Test controls of the picture library: pictures written with the libraries' own encoders (libtiff,
 // libjpeg) and by hand (BMP), from a Picture of 0xAARRGGBB pixels.
 #pragma once
 

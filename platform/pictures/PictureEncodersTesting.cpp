@@ -1,4 +1,4 @@
-#include "tests/platform/pictures/PictureEncoders.h"
+#include "platform/pictures/PictureEncodersTesting.h"
 
 #include <cstdio>
 #include <jpeglib.h>
