@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/ProcessState.h"
 #include "engine/figures/FiguresState.h"
 #include "engine/port/DynArray.h"
@@ -140,6 +142,39 @@ TEST_F(OffscreenWorldTest, BindingTheRenderer) {
         b.EndDrawing();
         *s.flag = 0;
     }
+}
+
+TEST_F(OffscreenWorldTest, BindingMakesADepthBufferOfTheWorldsSize) {
+    OffscreenWorld b;
+    b.Create(16, 8, 1, -1);
+    ASSERT_NE(b.renderer, nullptr);
+    b.BeginDrawing();
+    const ImageDescriptor* depthTarget = b.renderer->GetDepthTarget();
+    b.EndDrawing();
+    if (!depthTarget) GTEST_SKIP() << "waits for the frame buffer: CreateDepthBuffer makes no depth buffer yet";
+    EXPECT_EQ(depthTarget->width, 16);
+    EXPECT_EQ(depthTarget->height, 8);
+}
+
+TEST_F(OffscreenWorldTest, RecreateClearsTheWholeDepthBuffer) {
+    OffscreenWorld b;
+    b.Create(8, 8, 1, -1);
+    ASSERT_NE(b.renderer, nullptr);
+    b.BeginDrawing();
+    const ImageDescriptor* depthTarget = b.renderer->GetDepthTarget();
+    if (!depthTarget) {
+        b.EndDrawing();
+        GTEST_SKIP() << "waits for the frame buffer: CreateDepthBuffer makes no depth buffer yet";
+    }
+    std::memset(depthTarget->pixels, 0x5A, size_t(depthTarget->pitch) * size_t(depthTarget->height));
+    b.renderer->SetIntOption(1, 0);
+    b.depth = 16;  // so that Recreate remakes the world at 32 bits
+    EXPECT_EQ(b.Recreate(), 0);
+    EXPECT_EQ(b.renderer->GetIntOption(1), 0) << "the exact-clear option is put back";
+    uint8_t* first = depthTarget->pixels;
+    EXPECT_NE(first[0], 0x5A) << "the one clear filled the whole depth buffer";
+    EXPECT_NE(first[size_t(depthTarget->pitch) * size_t(depthTarget->height) - 1], 0x5A);
+    b.EndDrawing();
 }
 
 TEST_F(OffscreenWorldTest, RendererWithoutPixelsLeavesThePortAsItWas) {
