@@ -1,8 +1,22 @@
-# Sources kept out of the unity batches because a name at file scope (in an
-# anonymous namespace, or static) clashes with one of another source of the
-# same target. A clash is a compile error in the unity build; the remedy is
-# to rename (or share) the name and drop the entry here.
+# Sources kept out of the unity batches, for two reasons.
+#
+# The span families' instantiation units: each makes hundreds of span
+# functions from one frame template and is already as large a unit as a
+# core should compile at once; in a batch it would hold up the batch's
+# other sources and the batch would be rebuilt whenever a kernel changes.
+# They are listed once here (the fuzz build also leaves them out,
+# render/CMakeLists.txt).
+set(VORIZ_SPAN_INSTANTIATION_UNITS
+    render/spans/lit/LitTexSpansPlain.cpp
+    render/spans/lit/LitTexSpansMmx.cpp
+)
+#
+# Sources where a name at file scope (in an anonymous namespace, or static)
+# clashes with one of another source of the same target. A clash is a
+# compile error in the unity build; the remedy is to rename (or share) the
+# name and drop the entry here.
 set(VORIZ_UNITY_EXCLUDED
+    ${VORIZ_SPAN_INSTANTIATION_UNITS}
     engine/actors/ActorRecipes.cpp     # kScaleMinimum, kChannelNameList (also ActorChannels.cpp)
     engine/fileio/ObjReader.cpp        # kPathBytes
     engine/math/GeometryMerge.cpp      # kDefaultNormal, Usable, RangeInside

@@ -27,8 +27,36 @@ bool Set16BitPixelFormat(uint32_t redBits, uint32_t greenBits, uint32_t blueBits
     return true;
 }
 
+void Set16BitPixelFormatFromCode(int32_t code) {
+    switch (code) {
+    case 10: Set16BitPixelFormat(6, 5, 5); break;
+    case 11: Set16BitPixelFormat(5, 5, 6); break;
+    case 12: Set16BitPixelFormat(5, 6, 5); break;
+    default: Set16BitPixelFormat(5, 5, 5); break;
+    }
+}
+
 const PixelFormat16& Current16BitPixelFormat() { return CurrentRenderState().pixelFormat16; }
 
 uint16_t PackPixel16(uint32_t red5, uint32_t green5, uint32_t blue5) {
     return CurrentRenderState().pixelFormat16.Pack(red5, green5, blue5);
+}
+
+uint16_t PackPixel16Full(uint32_t red5, uint32_t green5, uint32_t blue5, uint32_t red8, uint32_t green8,
+                         uint32_t blue8) {
+    const PixelFormat16& f = CurrentRenderState().pixelFormat16;
+    uint32_t pixel = f.Pack(red5, green5, blue5);
+    // The bit below a 5-bit value's place belongs to its field when the
+    // field is six bits wide.
+    auto fill = [&pixel](uint32_t value8, uint32_t shift, uint32_t mask) {
+        if (value8 >= 248 && shift > 0 && (mask >> (shift - 1)) & 1u) pixel |= 1u << (shift - 1);
+    };
+    fill(red8, f.redShift, f.redMask);
+    fill(green8, f.greenShift, f.greenMask);
+    fill(blue8, f.blueShift, f.blueMask);
+    return static_cast<uint16_t>(pixel);
+}
+
+uint16_t PackPixel16Full(uint32_t red8, uint32_t green8, uint32_t blue8) {
+    return PackPixel16Full(red8 >> 3, green8 >> 3, blue8 >> 3, red8, green8, blue8);
 }

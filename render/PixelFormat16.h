@@ -31,7 +31,19 @@ struct PixelFormat16 {
 // hold a 5-bit value at the top of each field: the layout is kept and the
 // result is false.
 bool Set16BitPixelFormat(uint32_t redBits, uint32_t greenBits, uint32_t blueBits);
+// The layout of a pixel-format code: 10 gives 6-5-5, 11 gives 5-5-6, 12
+// gives 5-6-5, every other code 5-5-5.
+void Set16BitPixelFormatFromCode(int32_t code);
 // The current layout (the renderer's state).
 const PixelFormat16& Current16BitPixelFormat();
 // Packs three 5-bit channel values in the current layout.
 uint16_t PackPixel16(uint32_t red5, uint32_t green5, uint32_t blue5);
+// PackPixel16 of the top five bits of three 8-bit channels, where a full
+// channel (248 or more) also sets the low bit of its field when that field
+// has six bits: a full channel fills its whole field, so white is 0xFFFF in
+// every layout.
+uint16_t PackPixel16Full(uint32_t red8, uint32_t green8, uint32_t blue8);
+// The same for channels already cut to five bits, fullness judged on the
+// 8-bit values.
+uint16_t PackPixel16Full(uint32_t red5, uint32_t green5, uint32_t blue5, uint32_t red8, uint32_t green8,
+                         uint32_t blue8);

@@ -57,8 +57,11 @@ RenderContext::~RenderContext() {
     PurgeTextures(0);
     ReleaseTextureCache();
     while (frameDCCount > 0) ReleaseFrameDC();
+    currentStore->Free();
     delete frameImage;
     frameImage = nullptr;
+    ReleaseSurfaces();
+    directDrawFailed = 0;
     colorTarget = ImageDescriptor{};
     if (depthBlock && depthPixels == static_cast<int32_t*>(depthBlock)) {
         depthTarget = ImageDescriptor{};
@@ -67,12 +70,15 @@ RenderContext::~RenderContext() {
     PortDisposeBlock(depthBlock);
     depthBlock = nullptr;
     if (accumBuffer.flags != 0) accumBuffer.Free();
+    delete accumImage;
+    accumImage = nullptr;
     if (twoLayerDepth.flags != 0) twoLayerDepth.Free();
     PortDisposeBlock(twoLayerDepthDesc);
     twoLayerDepthDesc = nullptr;
     spanRecorder.twoLayerDepth = nullptr;
     delete shadeImage;
     shadeImage = nullptr;
+    CloseDirectDraw();
     colorCache.Clear();
     if (lights.flags != 0) lights.Free();
     faceCullBits.Free();

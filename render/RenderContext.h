@@ -14,24 +14,29 @@
 // eight polygon rasterisers (RechooseAll), but only once a colour target is
 // valid; before that the setters only store.
 //
-// Operations whose subsystem is not built yet (transform and projection,
-// vertex arrays and snapshots, lighting of vertices, textures, frame-buffer
-// creation, clears and presentation, picking, accumulation, the pipelines'
-// drawing) answer as a context without the data: false, 0, null, nothing
-// drawn. Their bodies carry a FIXME in RenderContextPending.cpp.
+// Operations whose subsystem is not built yet (lighting of vertices and
+// shade coordinates, textures, picking, the pipelines' drawing) answer as a
+// context without the data: false, 0, null, nothing drawn. Their bodies
+// carry a FIXME in RenderContextPending.cpp.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "engine/math/Matrix4.h"
+#include "engine/math/Transform34.h"
+#include "engine/math/Vec3.h"
 #include "engine/port/GrowArray.h"
 #include "engine/port/ImageDescriptor.h"
+#include "platform/win32/Win32DirectDraw.h"
 #include "render/BitSet.h"
 #include "render/ColorCache.h"
 #include "render/DrawPipeline.h"
 #include "render/LightTableSet.h"
 #include "render/RenderDevice.h"
 #include "render/RenderLight.h"
+#include "render/ScreenBox.h"
+#include "render/VertexArrayStore.h"
 #include "render/raster/GouraudSpanRasterizer.h"
 #include "render/raster/LineRasterizer.h"
 #include "render/raster/RampSpanRasterizer.h"
@@ -148,12 +153,14 @@ public:
     void SetDepthScale(float scale) override;
     void SetDepthLimit(float limit) override { depthLimit = limit; }
     float GetDepthUnit() const override { return depthUnit; }
-    bool ProjectPoint(const float* point, float* out) override;
-    bool ProjectPointOffset(const float* point, float* out, float dx, float dy) override;
-    void SetObjectTransform(const float* matrix) override;
-    void SetObjectTransform34(const float* transform) override;
-    float* GetEyeVertices() override;
-    float* GetScreenVertices() override;
+    void ProjectPoint(const float* point, float* out) override;
+    void ProjectPointOffset(const float* point, float dx, float dy, float* out) override;
+    bool SetObjectTransform(const Matrix4& matrix, const Vec3& scale, const Vec3& offset,
+                            bool keepLastEyeOnly) override;
+    bool SetObjectTransform34(const Transform34& transform, const Vec3& scale, const Vec3& offset,
+                              bool keepLastEyeOnly) override;
+    const float* GetEyeVertices() const override { return boundArrays.eyeVertices; }
+    const float* GetScreenVertices() const override { return boundArrays.projected; }
     bool IsParallelProjection() const override { return parallelProjection != 0; }
     void SetParallelProjection(uint8_t on) override { parallelProjection = on; }
     void SetLightTransform(const float* matrix) override;
@@ -166,7 +173,7 @@ public:
     const float* GetViewportOffset() const override { return viewportOffset; }
     void SetViewportZoom(float zoom) override;
     float GetViewportZoom() const override { return viewportZoom; }
-    void LoadTexCoords() override;
+    bool LoadTexCoords() override;
     bool ComputeShadeCoords(const float* matrix) override;
     bool ComputeShadeCoords34(const float* transform) override;
 
@@ -192,7 +199,7 @@ public:
     void ReleaseDepthBuffer() override;
     const ImageDescriptor* GetColorTarget() const override { return &colorTarget; }
     const ImageDescriptor* GetDepthTarget() const override { return depthPixels ? &depthTarget : nullptr; }
-    bool IsDirectDraw() const override { return false; }
+    bool IsDirectDraw() const override { return backBuffer != nullptr && primarySurface != nullptr; }
     int32_t GetWidth() const override { return colorTarget.width; }
     int32_t GetHeight() const override { return colorTarget.height; }
     int32_t GetDepth() const override { return colorTarget.depth; }
@@ -283,25 +290,26 @@ public:
     // Light i, null at or past the count.
     RenderLight* Light(int32_t i) const;
 
-    // Vertex arrays, snapshots, textures, picking, faces, accumulation
-    // (RenderContextPending.cpp until their subsystems come).
-    bool ReserveVertices(int32_t count) override;
-    void* SaveState() override;
-    bool RestoreState(const void* state) override;
-    void FreeState(void* state) override;
-    void ResetVertexFloats() override;
-    void SetVertexSource(int32_t count, int32_t stride, const float* data) override;
-    void SetNormalSource(int32_t count, int32_t stride, const float* data) override;
+    // Vertex arrays and snapshots (RenderContextVertices.cpp); textures,
+    // picking, faces, accumulation (RenderContextPending.cpp until their
+    // subsystems come).
+    bool ReserveVertices(int32_t vertices, int32_t normals, int32_t colours, int32_t texCoords) override;
+    void SaveState(VertexArrayStore** slot) override;
+    void RestoreState(VertexArrayStore* snapshot) override;
+    void FreeState(VertexArrayStore** slot) override;
+    int32_t ResetVertexFloats() override;
+    void SetVertexSource(const float* data, int32_t stride, int32_t count) override;
+    void SetNormalSource(const float* data, int32_t stride, int32_t count) override;
     void SetViewDirection(const float* direction) override;
-    void SetColorSource(int32_t count, int32_t stride, const float* data) override;
-    void SetTexCoordSource(int32_t count, int32_t stride, const float* data) override;
+    void SetColorSource(const float* data, int32_t stride, int32_t count) override;
+    void SetTexCoordSource(const float* data, int32_t stride, int32_t count) override;
     const ImageDescriptor* GetTexture() const override { return texture; }
     bool SetTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags, int32_t slot) override;
     uint32_t GetTextureId() const override { return textureId; }
     bool IsTextureCached(uint32_t id) override;
     bool ReleaseCachedTexture(uint32_t id) override;
     bool ReleaseAllCachedTextures() override;
-    int32_t GetVertexCount() const override;
+    int32_t GetVertexCount() const override { return vertexSource.count; }
     void GetPickIds(uint32_t* first, uint32_t* second) const override;
     void SetPickIds(uint32_t first, uint32_t second) override;
     void ClearHits() override;
@@ -315,14 +323,16 @@ public:
     int32_t ClassifyTriangleFacing(const uint32_t* indices, int32_t count) override;
     int32_t IsRectVisible(const PortRect* rect, float depth, int32_t test, int32_t level) override;
     float ReciprocalScaledDepth(float z) const override;
-    bool ProjectBox34(const float* transform, const float* box, PortRect* out) override;
-    bool ProjectBox(const float* matrix, const float* box, PortRect* out) override;
+    bool ProjectBox34(const Transform34& transform, const Vec3& scale, const Vec3& offset, const Vec3& boxMin,
+                      const Vec3& boxMax, ScreenBox* out) override;
+    bool ProjectBox(const Matrix4& matrix, const Vec3& scale, const Vec3& offset, const Vec3& boxMin,
+                    const Vec3& boxMax, ScreenBox* out) override;
     bool CreateAccumBuffer() override;
-    void ClearAccumBuffer() override;
+    bool ClearAccumBuffer() override;
     void FreeAccumBuffer() override;
     bool AccumulateFrame(float weight) override;
-    bool ResolveAccumBuffer() override;
-    bool GetSampleOffset(int32_t sample, float* dx, float* dy) const override;
+    bool ResolveAccumBuffer(float totalWeight) override;
+    std::array<float, 3> GetSampleOffset(int32_t sample) const override;
     float GetSampleWeight(int32_t sample) const override;
     const float* GetSampleShift() const override { return sampleShift; }
     void SetSampleShift(const float* shift) override;
@@ -422,7 +432,7 @@ public:
     uint8_t depthEnabled = 1;
     SortedIdTable* textureCache = nullptr;
     GrowArray accumBuffer;  // u16, four channels a pixel
-    void* accumImage = nullptr;
+    DibImage* accumImage = nullptr;
     float sampleShift[3] = {};
     float accumWeight = 0.0f;
     GrowArray twoLayerDepth;  // u32, two a pixel
@@ -491,7 +501,65 @@ public:
     LightTableSet lightTables;
     ColorCache colorCache;
 
+    // Vertex arrays and the vertex transform (RenderContextVertices.cpp,
+    // RenderContextTransform.cpp).
+    //
+    // Transforms points through the coefficients of matrix, scale and
+    // offset: eye-space positions ((X, Y, W) in perspective, (X, Y, Z) in
+    // parallel projection), projected positions (x, y, 1/depth) and the
+    // float -88.0 for each of the n points; the source advances by stride
+    // floats, the eye output by one entry, or not at all with
+    // keepLastEyeOnly. True when every depth is at or beyond the near
+    // distance.
+    bool TransformVertices(const Matrix4& matrix, const Vec3& scale, const Vec3& offset, const float* source,
+                           int32_t stride, float* eye, float* projected, float* floats, int32_t n,
+                           bool keepLastEyeOnly) const;
+    VertexArrayStore embeddedStore;
+    VertexArrayStore* currentStore = &embeddedStore;
+    // The store's float array as last bound (boundArrays has the others).
+    float* boundFloats = nullptr;
+    uint32_t boundFloatCount = 0;
+    // Cleared by a failed reservation, whose arrays may be sized for fewer
+    // vertices than are bound: the draw operations then draw nothing until
+    // the next transform succeeds.
+    uint8_t arraysReady = 1;
+    float boxFloats[8] = {};  // the box projection's float output
+    // The per-shading-point float of a point not yet shaded.
+    static constexpr float kUnshadedFloat = -88.0f;
+
+    // DirectDraw presentation (RenderContextDirectDraw.cpp). The library is
+    // the one RenderState names; every failure falls back to the DIB.
+    bool OpenDirectDraw(HWND window, bool reopen);
+    void CloseDirectDraw();
+    bool CreateBackBuffer(int32_t width, int32_t height);
+    // Null: no clipper (true).
+    bool AttachClipper(HWND window);
+    // Detaches the clipper from the primary surface, releases clipper and
+    // back buffer; the object and the primary surface stay.
+    void ReleaseSurfaces();
+    void RestoreLostSurfaces();
+    HMODULE directDrawModule = nullptr;
+    IDirectDraw* directDraw = nullptr;
+    IDirectDrawSurface* primarySurface = nullptr;
+    IDirectDrawSurface* backBuffer = nullptr;
+    IDirectDrawClipper* clipper = nullptr;
+    // The last DirectDraw set-up failed: requests for it get the DIB.
+    uint8_t directDrawFailed = 0;
+
 private:
+    // V (scale) and W (offset) of a transform: the given ones with the
+    // viewport bases, the sample shift, the zoom (x and y) and the depth
+    // scale folded in. True when m projects without perspective.
+    bool ViewportCoefficients(const Matrix4& m, const Vec3& scale, const Vec3& offset, float zoom, Vec3& v,
+                              Vec3& w) const;
+    // Binds the current store's arrays, and hands them to every pipeline
+    // when one of them moved.
+    void BindStoreArrays();
+    // The pipeline of the current mode that a draw operation uses (the
+    // clipping one while nearClipping is set), null while the arrays are
+    // not ready.
+    DrawPipeline* DrawingPipeline();
+    std::array<float, 3> PipelineVector() const { return {pipelineVector[0], pipelineVector[1], pipelineVector[2]}; }
     // Pair number (1 to 10) of a display mode (-1: the current one).
     int32_t PairOfMode(int32_t mode) const;
     // Whether a colour texture is bound (texture-coordinate source and a
@@ -506,4 +574,19 @@ private:
     void UpdateEffectiveAmbient();
     // The texture scales and offsets into the textured and line rasterisers.
     void HandOnTextureOffset();
+
+    // Frame buffer, clears and presentation (RenderContextFrame.cpp).
+    // The background as a 16- or 32-bit pixel of the current target.
+    uint32_t BackgroundPixel() const;
+    // rect x the zoom (null: the frame), cut to the clip rectangle.
+    PortRect ZoomedRectInClip(const PortRect* rect) const;
+    void FillDepth(const PortRect& rect);
+    void AdvanceDepthBase();
+    // Gives the back buffer up for a DIB of the same size and depth; false
+    // when that cannot be made.
+    bool GiveUpDirectDraw();
+    // The 32-, 24- or 16-bit image that accumulation reads and resolves
+    // write (RenderContextAccum.cpp): the locked frame, or accumImage;
+    // null without one. locked tells whether UnlockFrame is owed.
+    const ImageDescriptor* AccumImageFor(bool reading, bool* locked);
 };

@@ -12,6 +12,11 @@ uint32_t ShadeLevelsOf(float level) {
 
 }  // namespace
 
+DrawPipeline* RenderContext::DrawingPipeline() {
+    if (!arraysReady) return nullptr;
+    return nearClipping ? activeClipping : activeDirect;
+}
+
 #define VORIZ_INDEXED_DRAW(Indexed, Plain)                                                                  \
     bool RenderContext::Indexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, \
                                 int32_t n, const float* colour) {                                           \
@@ -35,39 +40,48 @@ VORIZ_INDEXED_DRAW(DrawLinesIndexed, DrawLines)
 #undef VORIZ_INDEXED_DRAW
 
 bool RenderContext::DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) {
-    return GetActivePipeline(-1)->DrawPolygon(indices, n, colour);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawPolygon(indices, n, colour);
 }
 
 bool RenderContext::DrawTriangleList(const uint32_t* indices, int32_t count, const float* colour) {
-    return GetActivePipeline(-1)->DrawTriangleList(indices, count, colour);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawTriangleList(indices, count, colour);
 }
 
 bool RenderContext::DrawQuadList(const uint32_t* indices, int32_t count, const float* colour) {
-    return GetActivePipeline(-1)->DrawQuadList(indices, count, colour);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawQuadList(indices, count, colour);
 }
 
 bool RenderContext::DrawTriangleStrip(const uint32_t* indices, int32_t count, const float* colour) {
-    return GetActivePipeline(-1)->DrawTriangleStrip(indices, count, colour);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawTriangleStrip(indices, count, colour);
 }
 
 bool RenderContext::DrawQuadStrip(const uint32_t* indices, int32_t count, const float* colour) {
-    return GetActivePipeline(-1)->DrawQuadStrip(indices, count, colour);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawQuadStrip(indices, count, colour);
 }
 
 bool RenderContext::DrawTriangleFan(const uint32_t* indices, int32_t count, const float* colour) {
-    return GetActivePipeline(-1)->DrawTriangleFan(indices, count, colour);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawTriangleFan(indices, count, colour);
 }
 
 bool RenderContext::DrawPoints(const uint32_t* indices, int32_t n, const float* colour) {
-    return GetActivePipeline(-1)->DrawPoints(indices, n, colour);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawPoints(indices, n, colour);
 }
 
 bool RenderContext::DrawLineStrip(const uint32_t* indices, int32_t n, const float* colour) {
-    return GetActivePipeline(-1)->DrawLines(indices, n, colour, true);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawLines(indices, n, colour, true);
 }
 
 bool RenderContext::DrawLines(const uint32_t* indices, int32_t n, const float* colour) {
-    return GetActivePipeline(-1)->DrawLines(indices, n, colour, false);
+    DrawPipeline* pipeline = DrawingPipeline();
+    return pipeline && pipeline->DrawLines(indices, n, colour, false);
 }
 
 void RenderContext::SetFaceNormals(const float* normals) { GetActivePipeline(-1)->faceNormals = normals; }

@@ -3,35 +3,6 @@
 // nothing changed.
 #include "render/RenderContext.h"
 
-// FIXME: DirectDraw presentation.
-bool RenderContext::LockSurface() { return false; }
-void RenderContext::UnlockSurface() {}
-
-// FIXME: the frame buffer, clears and GDI presentation.
-HDC RenderContext::GetFrameDC() { return nullptr; }
-void RenderContext::ReleaseFrameDC() {
-    if (frameDCCount > 0) --frameDCCount;
-}
-void RenderContext::ClearColor(const PortRect*) { ++frameCounter; }
-void RenderContext::ClearDepth(const PortRect*) {}
-void RenderContext::Clear(const PortRect* rect) {
-    ClearDepth(rect);
-    ClearColor(rect);
-}
-bool RenderContext::SetFrameBuffer(int32_t, int32_t, int32_t, HWND, bool) { return false; }
-bool RenderContext::CreateDepthBuffer() { return false; }
-void RenderContext::ReleaseFrameBuffer() {}
-void RenderContext::ReleaseDepthBuffer() {}
-bool RenderContext::UsesDrawDib() const { return false; }
-bool RenderContext::SetUseDrawDib(bool) { return false; }
-void RenderContext::SetOutputOrigin(int32_t x, int32_t y) {
-    outputOrigin[0] = x;
-    outputOrigin[1] = y;
-}
-bool RenderContext::PresentToDC(HDC) { return false; }
-bool RenderContext::PresentToWindow(HWND, bool) { return false; }
-int32_t RenderContext::IsRectVisible(const PortRect*, float, int32_t, int32_t) { return 0; }
-
 // FIXME: texture binding and the shade table.
 bool RenderContext::ValidateDisplayMode() { return false; }
 bool RenderContext::BuildShadeTable() { return false; }
@@ -43,40 +14,16 @@ bool RenderContext::ReleaseCachedTexture(uint32_t) { return false; }
 bool RenderContext::ReleaseAllCachedTextures() { return false; }
 int32_t RenderContext::PurgeTextures(uint32_t) { return 0; }
 
-// FIXME: vertex transform, projection and the light transform.
-void RenderContext::SetDepthScale(float) {}
-bool RenderContext::ProjectPoint(const float*, float*) { return false; }
-bool RenderContext::ProjectPointOffset(const float*, float*, float, float) { return false; }
-void RenderContext::SetObjectTransform(const float*) {}
-void RenderContext::SetObjectTransform34(const float*) {}
+// FIXME: the light transform.
 void RenderContext::SetLightTransform(const float*) {}
 void RenderContext::SetLightTransform34(const float*) {}
 void RenderContext::SetViewDirectionFromMatrix(const float*) {}
 void RenderContext::SetViewDirectionFromTransform34(const float*) {}
 void RenderContext::SetViewDirection(const float*) {}
-void RenderContext::SetViewportScale(const float*) {}
-void RenderContext::SetViewportOffset(const float*) {}
-void RenderContext::SetViewportZoom(float) {}
-float RenderContext::ReciprocalScaledDepth(float) const { return 0.0f; }
-bool RenderContext::ProjectBox34(const float*, const float*, PortRect*) { return false; }
-bool RenderContext::ProjectBox(const float*, const float*, PortRect*) { return false; }
 
-// FIXME: vertex arrays, state snapshots and shade coordinates.
-float* RenderContext::GetEyeVertices() { return nullptr; }
-float* RenderContext::GetScreenVertices() { return nullptr; }
-void RenderContext::LoadTexCoords() {}
+// FIXME: shade coordinates.
 bool RenderContext::ComputeShadeCoords(const float*) { return false; }
 bool RenderContext::ComputeShadeCoords34(const float*) { return false; }
-bool RenderContext::ReserveVertices(int32_t) { return false; }
-void* RenderContext::SaveState() { return nullptr; }
-bool RenderContext::RestoreState(const void*) { return false; }
-void RenderContext::FreeState(void*) {}
-void RenderContext::ResetVertexFloats() {}
-void RenderContext::SetVertexSource(int32_t, int32_t, const float*) {}
-void RenderContext::SetNormalSource(int32_t, int32_t, const float*) {}
-void RenderContext::SetColorSource(int32_t, int32_t, const float*) {}
-void RenderContext::SetTexCoordSource(int32_t, int32_t, const float*) {}
-int32_t RenderContext::GetVertexCount() const { return 0; }
 
 // FIXME: picking and the two-layer depth buffer.
 void RenderContext::GetPickIds(uint32_t* first, uint32_t* second) const {
@@ -95,17 +42,3 @@ void RenderContext::FreeTwoLayerDepth() {}
 // FIXME: face culling.
 bool RenderContext::BeginFaces(int32_t) { return false; }
 int32_t RenderContext::ClassifyTriangleFacing(const uint32_t*, int32_t) { return 0; }
-
-// FIXME: the accumulation buffer.
-bool RenderContext::CreateAccumBuffer() { return false; }
-void RenderContext::ClearAccumBuffer() {}
-void RenderContext::FreeAccumBuffer() {}
-bool RenderContext::AccumulateFrame(float) { return false; }
-bool RenderContext::ResolveAccumBuffer() { return false; }
-bool RenderContext::GetSampleOffset(int32_t, float* dx, float* dy) const {
-    if (dx) *dx = 0.0f;
-    if (dy) *dy = 0.0f;
-    return false;
-}
-float RenderContext::GetSampleWeight(int32_t) const { return 0.0f; }
-void RenderContext::SetSampleShift(const float*) {}

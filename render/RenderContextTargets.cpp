@@ -1,17 +1,7 @@
 // The colour, depth and secondary targets and the clip rectangle.
+#include "render/FrameRect.h"
 #include "render/PixelFormat16.h"
 #include "render/RenderContext.h"
-
-namespace {
-
-// v x factor truncated, held to the 32-bit range (NaN gives 0).
-int32_t Scaled(int32_t v, float factor) {
-    const double scaled = static_cast<double>(v) * static_cast<double>(factor);
-    if (!(scaled > -2147483648.0)) return scaled < 0.0 ? INT32_MIN : 0;
-    return scaled < 2147483647.0 ? static_cast<int32_t>(scaled) : INT32_MAX;
-}
-
-}  // namespace
 
 void RenderContext::SetBackgroundColor(float red, float green, float blue) {
     background[0] = AtMostChannelMax(red);
@@ -23,14 +13,7 @@ bool RenderContext::SetColorTarget(const ImageDescriptor* descriptor) {
     colorTarget = descriptor ? *descriptor : ImageDescriptor{};
     SetClipRect(0, 0, colorTarget.width, colorTarget.height);
     for (int32_t stage = 0; stage < 4; ++stage) UpdateStage(stage);
-    if (colorTarget.depth == 16) {
-        switch (colorTarget.pixelFormat) {
-        case 10: Set16BitPixelFormat(6, 5, 5); break;
-        case 11: Set16BitPixelFormat(5, 5, 6); break;
-        case 12: Set16BitPixelFormat(5, 6, 5); break;
-        default: Set16BitPixelFormat(5, 5, 5); break;
-        }
-    }
+    if (colorTarget.depth == 16) Set16BitPixelFormatFromCode(colorTarget.pixelFormat);
     const int64_t area = static_cast<int64_t>(clipRect.right - clipRect.left) * (clipRect.bottom - clipRect.top);
     depthBlockArea = area > 0 && area <= UINT32_MAX ? static_cast<uint32_t>(area) : 0;
     if (depthBlock && depthBlockCapacity < depthBlockArea && depthPixels) CreateDepthBuffer();
@@ -57,10 +40,10 @@ bool RenderContext::SetDepthTargetOrNone(const ImageDescriptor* descriptor) {
 
 void RenderContext::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (viewportZoom != 1.0f) {
-        left = Scaled(left, viewportZoom);
-        top = Scaled(top, viewportZoom);
-        right = Scaled(right, viewportZoom);
-        bottom = Scaled(bottom, viewportZoom);
+        left = ScaledCoordinate(left, viewportZoom);
+        top = ScaledCoordinate(top, viewportZoom);
+        right = ScaledCoordinate(right, viewportZoom);
+        bottom = ScaledCoordinate(bottom, viewportZoom);
     }
     clipRect.left = left < 0 ? 0 : left;
     clipRect.top = top < 0 ? 0 : top;
@@ -78,7 +61,5 @@ void RenderContext::GetClipRect(PortRect* out) const {
     if (!out) return;
     *out = clipRect;
     if (viewportZoom == 1.0f) return;
-    const float inverse = 1.0f / viewportZoom;
-    *out = PortRect{Scaled(clipRect.left, inverse), Scaled(clipRect.top, inverse), Scaled(clipRect.right, inverse),
-                    Scaled(clipRect.bottom, inverse)};
+    *out = ScaledRect(clipRect, 1.0f / viewportZoom);
 }

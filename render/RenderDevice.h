@@ -20,7 +20,12 @@
 class DibImage;
 class DrawPipeline;
 class LineRasterizer;
+class VertexArrayStore;
 struct BitSet;
+struct Matrix4;
+struct ScreenBox;
+struct Transform34;
+struct Vec3;
 
 // The four-character kind code of the software renderer.
 inline constexpr uint32_t kSoftwareRendererKind = 0x736F6674;  // 'soft'
@@ -69,12 +74,14 @@ public:
     virtual void SetDepthScale(float scale) = 0;
     virtual void SetDepthLimit(float limit) = 0;
     virtual float GetDepthUnit() const = 0;
-    virtual bool ProjectPoint(const float* point, float* out) = 0;
-    virtual bool ProjectPointOffset(const float* point, float* out, float dx, float dy) = 0;
-    virtual void SetObjectTransform(const float* matrix) = 0;
-    virtual void SetObjectTransform34(const float* transform) = 0;
-    virtual float* GetEyeVertices() = 0;
-    virtual float* GetScreenVertices() = 0;
+    virtual void ProjectPoint(const float* point, float* out) = 0;
+    virtual void ProjectPointOffset(const float* point, float dx, float dy, float* out) = 0;
+    virtual bool SetObjectTransform(const Matrix4& matrix, const Vec3& scale, const Vec3& offset,
+                                    bool keepLastEyeOnly) = 0;
+    virtual bool SetObjectTransform34(const Transform34& transform, const Vec3& scale, const Vec3& offset,
+                                      bool keepLastEyeOnly) = 0;
+    virtual const float* GetEyeVertices() const = 0;
+    virtual const float* GetScreenVertices() const = 0;
     virtual bool IsParallelProjection() const = 0;
     virtual void SetParallelProjection(uint8_t on) = 0;
     virtual void SetLightTransform(const float* matrix) = 0;
@@ -87,7 +94,7 @@ public:
     virtual const float* GetViewportOffset() const = 0;
     virtual void SetViewportZoom(float zoom) = 0;
     virtual float GetViewportZoom() const = 0;
-    virtual void LoadTexCoords() = 0;
+    virtual bool LoadTexCoords() = 0;
     virtual bool ComputeShadeCoords(const float* matrix) = 0;
     virtual bool ComputeShadeCoords34(const float* transform) = 0;
 
@@ -165,16 +172,18 @@ public:
     virtual LineRasterizer* GetLineRasterizer() = 0;
 
     // Vertex arrays and state snapshots.
-    virtual bool ReserveVertices(int32_t count) = 0;
-    virtual void* SaveState() = 0;
-    virtual bool RestoreState(const void* state) = 0;
-    virtual void FreeState(void* state) = 0;
-    virtual void ResetVertexFloats() = 0;
-    virtual void SetVertexSource(int32_t count, int32_t stride, const float* data) = 0;
-    virtual void SetNormalSource(int32_t count, int32_t stride, const float* data) = 0;
+    // A snapshot slot is the address of a store pointer, null the first
+    // time; the snapshot belongs to the caller until FreeState.
+    virtual bool ReserveVertices(int32_t vertices, int32_t normals, int32_t colours, int32_t texCoords) = 0;
+    virtual void SaveState(VertexArrayStore** slot) = 0;
+    virtual void RestoreState(VertexArrayStore* snapshot) = 0;
+    virtual void FreeState(VertexArrayStore** slot) = 0;
+    virtual int32_t ResetVertexFloats() = 0;
+    virtual void SetVertexSource(const float* data, int32_t stride, int32_t count) = 0;
+    virtual void SetNormalSource(const float* data, int32_t stride, int32_t count) = 0;
     virtual void SetViewDirection(const float* direction) = 0;
-    virtual void SetColorSource(int32_t count, int32_t stride, const float* data) = 0;
-    virtual void SetTexCoordSource(int32_t count, int32_t stride, const float* data) = 0;
+    virtual void SetColorSource(const float* data, int32_t stride, int32_t count) = 0;
+    virtual void SetTexCoordSource(const float* data, int32_t stride, int32_t count) = 0;
 
     // Textures and their options.
     virtual void SetTextureScale(float su, float sv) = 0;
@@ -248,16 +257,20 @@ public:
     // Visibility and box projection.
     virtual int32_t IsRectVisible(const PortRect* rect, float depth, int32_t test, int32_t level) = 0;
     virtual float ReciprocalScaledDepth(float z) const = 0;
-    virtual bool ProjectBox34(const float* transform, const float* box, PortRect* out) = 0;
-    virtual bool ProjectBox(const float* matrix, const float* box, PortRect* out) = 0;
+    virtual bool ProjectBox34(const Transform34& transform, const Vec3& scale, const Vec3& offset, const Vec3& boxMin,
+                              const Vec3& boxMax, ScreenBox* out) = 0;
+    virtual bool ProjectBox(const Matrix4& matrix, const Vec3& scale, const Vec3& offset, const Vec3& boxMin,
+                            const Vec3& boxMax, ScreenBox* out) = 0;
 
     // Multi-sample frames.
     virtual bool CreateAccumBuffer() = 0;
-    virtual void ClearAccumBuffer() = 0;
+    virtual bool ClearAccumBuffer() = 0;
     virtual void FreeAccumBuffer() = 0;
     virtual bool AccumulateFrame(float weight) = 0;
-    virtual bool ResolveAccumBuffer() = 0;
-    virtual bool GetSampleOffset(int32_t sample, float* dx, float* dy) const = 0;
+    // totalWeight 0: the sum of the weights accumulated.
+    virtual bool ResolveAccumBuffer(float totalWeight) = 0;
+    // The sub-pixel offset (x, y, 0) of a sample.
+    virtual std::array<float, 3> GetSampleOffset(int32_t sample) const = 0;
     virtual float GetSampleWeight(int32_t sample) const = 0;
     virtual const float* GetSampleShift() const = 0;
     virtual void SetSampleShift(const float* shift) = 0;

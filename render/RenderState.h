@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/ProcessState.h"
@@ -39,12 +40,20 @@ struct RenderState {
     ShadeModulationSlots shadeModulationSlots;
     // The textured span groups as the span families registered them.
     SpanGroupTables spanGroups;
+    // Test control (SpanBodiesTesting.h): every row draws with its portable
+    // body, also where it has an SSE2 one.
+    bool portableSpanBodiesForTesting = false;
     // One row index per target column for TextureRasterizer::ClearToHorizon
     // (0 at start, never reset).
     std::vector<int32_t> horizon;
     // One-shot: the attributed line drawers set it just before they clip;
     // every line clipper reads and clears it.
     uint8_t ExactClipFlag = 0;
+    // The Windows path of the DirectDraw library. Empty: no DirectDraw, the
+    // frame buffer is always a DIB. A bare "DDRAW.DLL" would be looked up in
+    // the current folder, where any file of that name would be loaded and
+    // run, so the library is loaded only from a path someone chose.
+    std::string directDrawLibrary;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }

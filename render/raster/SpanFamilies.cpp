@@ -1,5 +1,12 @@
 #include "render/raster/SpanFamilies.h"
 
-// FIXME: no textured span family is built yet; the groups stay
-// EmptySpanTextured (or what a test registered) until the families come.
-void RegisterSpanFamilies() {}
+#include "render/spans/lit/LitTexSpans.h"
+
+// The fuzz build draws nothing and leaves the families' instantiation
+// units out (render/CMakeLists.txt): every group stays EmptySpanTextured.
+void RegisterSpanFamilies() {
+#ifndef VORIZ_NO_SPAN_FAMILIES
+    RegisterLitTexSpansPlain();
+    RegisterLitTexSpansMmx();
+#endif
+}

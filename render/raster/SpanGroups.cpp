@@ -4,6 +4,7 @@
 #include <string>
 
 #include "render/RenderState.h"
+#include "render/raster/SpanBodiesTesting.h"
 
 namespace {
 
@@ -50,8 +51,33 @@ int32_t EmptySpanBadTexture(RasterContext*, uint32_t, uint32_t, int32_t, int32_t
 
 SpanGroupTables::SpanGroupTables() {
     const auto& names = RowNames();
-    for (size_t i = 0; i < static_cast<size_t>(kTexturedSpanRows); ++i) rows_[i] = {names[i].c_str(), &EmptySpanTextured};
-    rows_[kGroupSpanRows + 1].span = &EmptySpanBadTexture;
+    for (size_t i = 0; i < static_cast<size_t>(kTexturedSpanRows); ++i)
+        rows_[i] = {names[i].c_str(), &EmptySpanTextured, {}, &EmptySpanTextured, nullptr};
+    for (int32_t g = 0; g < kSpanGroupCount; ++g) {
+        const SpanGroup group = static_cast<SpanGroup>(g);
+        for (int32_t set = 0; set < kSpanSetCount; ++set)
+            for (int32_t c = 0; c < kColorCaseCount; ++c) {
+                const SpanSet s = static_cast<SpanSet>(set);
+                if (s == SpanSet::Opaque && OpaqueDrawsWithBlend(group)) continue;
+                const DepthCase dc = static_cast<DepthCase>(c);
+                rows_[SpanGroupRow(group, s, dc)].axes = SpanAxesOf(group, s, dc);
+            }
+        if (OwnsDepthPair(group))
+            for (DepthCase dc : {DepthCase::DepthOnlyWrite, DepthCase::DepthOnlyTestWrite})
+                rows_[SpanGroupRow(group, SpanSet::Opaque, dc)].axes = SpanAxesOf(group, SpanSet::Opaque, dc);
+    }
+    rows_[kGroupSpanRows + 1].span = rows_[kGroupSpanRows + 1].portable = &EmptySpanBadTexture;
+}
+
+void SpanGroupTables::Set(int32_t row, SpanFunction portable, SpanFunction simd, bool portableOnly) {
+    SpanEntry& e = rows_[static_cast<size_t>(row)];
+    e.portable = OrEmpty(portable);
+    e.simd = simd;
+    e.span = simd && !portableOnly ? simd : e.portable;
+}
+
+void SpanGroupTables::ChooseBodies(bool portableOnly) {
+    for (SpanEntry& e : rows_) e.span = e.simd && !portableOnly ? e.simd : e.portable;
 }
 
 int32_t SpanGroupRow(SpanGroup group, SpanSet set, DepthCase depthCase) {
@@ -64,17 +90,26 @@ int32_t SpanGroupRow(SpanGroup group, SpanSet set, DepthCase depthCase) {
 }
 
 void RegisterSpanGroup(SpanGroup group, const SpanGroupSpans& spans) {
-    SpanGroupTables& tables = CurrentRenderState().spanGroups;
+    RenderState& state = CurrentRenderState();
+    SpanGroupTables& tables = state.spanGroups;
+    const bool portableOnly = state.portableSpanBodiesForTesting;
     for (int32_t set = 0; set < kSpanSetCount; ++set) {
         const SpanSet s = static_cast<SpanSet>(set);
         if (s == SpanSet::Opaque && OpaqueDrawsWithBlend(group)) continue;
         for (int32_t c = 0; c < kColorCaseCount; ++c)
-            tables.Set(SpanGroupRow(group, s, static_cast<DepthCase>(c)), OrEmpty(spans.color[set][c]));
+            tables.Set(SpanGroupRow(group, s, static_cast<DepthCase>(c)), spans.color[set][c],
+                       spans.colorSimd[set][c], portableOnly);
     }
     if (OwnsDepthPair(group)) {
-        tables.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyWrite), OrEmpty(spans.depthOnly[0]));
-        tables.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite), OrEmpty(spans.depthOnly[1]));
+        tables.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyWrite), spans.depthOnly[0], nullptr, portableOnly);
+        tables.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite), spans.depthOnly[1], nullptr, portableOnly);
     }
+}
+
+void SetPortableSpanBodiesForTesting(bool portableOnly) {
+    RenderState& state = CurrentRenderState();
+    state.portableSpanBodiesForTesting = portableOnly;
+    state.spanGroups.ChooseBodies(portableOnly);
 }
 
 std::span<const SpanEntry> TexturedSpanTable() { return CurrentRenderState().spanGroups.Rows(); }

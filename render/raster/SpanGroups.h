@@ -109,19 +109,8 @@ enum class SpanGroup : uint8_t { VORIZ_SPAN_GROUPS(VORIZ_SPAN_GROUP_ENUMERATOR) 
 inline constexpr int32_t kSpanGroupCount = 0 VORIZ_SPAN_GROUPS(VORIZ_SPAN_GROUP_COUNT_ONE);
 #undef VORIZ_SPAN_GROUP_COUNT_ONE
 
-enum class SpanFamily : uint8_t { LitTex, Tex32, Tex8 };
-enum class SpanFilter : uint8_t { None, Bilinear, Point };
-enum class SpanAddressing : uint8_t { None, Clamp, Wrap };
-
-struct SpanGroupAxes {
+struct SpanGroupAxes : SpanGroupKey {
     std::string_view name;
-    SpanFamily family = SpanFamily::LitTex;
-    int32_t bits = 32;
-    bool mmx = false;
-    bool perspective = false;
-    SpanFilter filter = SpanFilter::None;
-    SpanAddressing addressing = SpanAddressing::None;
-    bool texAlpha = false;
 };
 
 namespace span_group_detail {
@@ -137,14 +126,10 @@ constexpr SpanAddressing AddressingOf(std::string_view addressing) {
 }
 
 #define VORIZ_SPAN_GROUP_AXES(family, target, path, stepping, filter, addressing, alpha, selectors)            \
-    SpanGroupAxes{VORIZ_SPAN_GROUP_NAME(family, target, path, stepping, filter, addressing, alpha),           \
-                  SpanFamily::family,                                                                         \
-                  BitsOf(#target),                                                                            \
-                  std::string_view(#path) == "Mmx",                                                           \
-                  std::string_view(#stepping) == "Persp",                                                     \
-                  FilterOf(#filter),                                                                          \
-                  AddressingOf(#addressing),                                                                  \
-                  std::string_view(#alpha) == "TexAlpha"},
+    SpanGroupAxes{{SpanFamily::family, BitsOf(#target), std::string_view(#path) == "Mmx",                     \
+                   std::string_view(#stepping) == "Persp", FilterOf(#filter), AddressingOf(#addressing),     \
+                   std::string_view(#alpha) == "TexAlpha"},                                                   \
+                  VORIZ_SPAN_GROUP_NAME(family, target, path, stepping, filter, addressing, alpha)},
 inline constexpr SpanGroupAxes kAxes[kSpanGroupCount] = {VORIZ_SPAN_GROUPS(VORIZ_SPAN_GROUP_AXES)};
 #undef VORIZ_SPAN_GROUP_AXES
 
@@ -179,6 +164,14 @@ constexpr int32_t DepthPairGroupIndex(SpanGroup group) {
 }
 constexpr SpanGroup DepthPairGroup(SpanGroup group) { return static_cast<SpanGroup>(DepthPairGroupIndex(group)); }
 constexpr bool OwnsDepthPair(SpanGroup group) { return DepthPairGroupIndex(group) == static_cast<int32_t>(group); }
+
+// The axes of the span of a group in a set and case; a depth-only case
+// gives the axes of the pair owner's span (set Opaque).
+constexpr SpanAxes SpanAxesOf(SpanGroup group, SpanSet set, DepthCase depthCase) {
+    const bool depthOnly = !WritesColor(depthCase);
+    const SpanGroupKey& key = SpanGroupAxesOf(depthOnly ? DepthPairGroup(group) : group);
+    return SpanAxes{key, depthOnly ? SpanSet::Opaque : set, depthCase};
+}
 
 // The number of named spans of a group: twelve colour spans (eight
 // without Opaque ones), and two depth-only spans when it owns the pair.
@@ -226,13 +219,19 @@ int32_t EmptySpanTextured(RasterContext* context, uint32_t edgeA, uint32_t edgeB
 int32_t EmptySpanBadTexture(RasterContext* context, uint32_t edgeA, uint32_t edgeB, int32_t firstRow,
                             int32_t endRow);
 
-// The named spans of the groups with the spans now registered.
+// The named spans of the groups with the spans now registered: each row
+// holds its axes, its bodies and the body in use.
 class SpanGroupTables {
 public:
     SpanGroupTables();
     std::span<const SpanEntry> Rows() const { return rows_; }
-    void Set(int32_t row, SpanFunction span) { rows_[static_cast<size_t>(row)].span = span; }
+    // Registers a row's bodies (a null portable body is EmptySpanTextured)
+    // and takes the SSE2 one when there is one, unless portableOnly.
+    void Set(int32_t row, SpanFunction portable, SpanFunction simd, bool portableOnly);
     SpanFunction At(int32_t row) const { return rows_[static_cast<size_t>(row)].span; }
+    // Every row takes its SSE2 body where it has one, or its portable body
+    // throughout.
+    void ChooseBodies(bool portableOnly);
 
 private:
     SpanEntry rows_[kTexturedSpanRows];
@@ -241,9 +240,12 @@ private:
 // A family's spans of one group. color is indexed by set and case; its
 // Opaque row is not read for a group whose Opaque set draws with the Blend
 // spans, and depthOnly (DepthOnlyWrite, DepthOnlyTestWrite) only for a
-// group that owns its pair. A null span registers EmptySpanTextured.
+// group that owns its pair. colorSimd holds the SSE2 bodies of an MMX-path
+// group beside the portable ones (null where a member has none). A null
+// portable span registers EmptySpanTextured.
 struct SpanGroupSpans {
     SpanFunction color[kSpanSetCount][kColorCaseCount] = {};
+    SpanFunction colorSimd[kSpanSetCount][kColorCaseCount] = {};
     SpanFunction depthOnly[2] = {};
 };
 void RegisterSpanGroup(SpanGroup group, const SpanGroupSpans& spans);

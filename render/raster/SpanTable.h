@@ -8,10 +8,41 @@
 #include <span>
 
 #include "render/raster/RasterContext.h"
+#include "render/raster/SpanContract.h"
 
+enum class SpanFamily : uint8_t { LitTex, Tex32, Tex8 };
+enum class SpanFilter : uint8_t { None, Bilinear, Point };
+enum class SpanAddressing : uint8_t { None, Clamp, Wrap };
+
+// The axes of a textured span group: family, target bits, path, stepping,
+// filter, addressing, texel alpha.
+struct SpanGroupKey {
+    SpanFamily family = SpanFamily::LitTex;
+    int32_t bits = 32;
+    bool mmx = false;
+    bool perspective = false;
+    SpanFilter filter = SpanFilter::None;
+    SpanAddressing addressing = SpanAddressing::None;
+    bool texAlpha = false;
+};
+// The axes of a textured span: its group's, then its set and case (a
+// depth-only span is Opaque). The frame templates take the record as a
+// template argument, so every named span is one instantiation.
+struct SpanAxes : SpanGroupKey {
+    SpanSet set = SpanSet::Opaque;
+    DepthCase depthCase = DepthCase::NoDepth;
+};
+
+// A row: the span's name and the function a chooser hands out. The
+// textured rows add the span's axes and its bodies: the portable one, and
+// beside it an SSE2 one on the MMX path; span is the body registration
+// chose (SpanGroups.h). The flat and Gouraud rows leave those columns out.
 struct SpanEntry {
     const char* name;
     SpanFunction span;
+    SpanAxes axes = {};
+    SpanFunction portable = nullptr;
+    SpanFunction simd = nullptr;
 };
 
 // The row of a table holding span, or null (for tests and tools; choosers

@@ -539,7 +539,6 @@ TEST_F(RenderContextTest, LightingParameters) {
 }
 
 TEST_F(RenderContextTest, OperationsStillToComeAnswerWithoutData) {
-    EXPECT_FALSE(context->SetFrameBuffer(8, 8, 32, nullptr, false));
     EXPECT_FALSE(context->SetTexture(nullptr, 0, 0, 0));
     EXPECT_EQ(context->GetHitCount(), 0);
     EXPECT_EQ(context->GetFrameDC(), nullptr);

@@ -18,58 +18,6 @@ protected:
     void TearDown() override { ResetAllProcessState(); }
 };
 
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-void ReplaceFirst(std::string& s, const std::string& from, const std::string& to) {
-    const size_t at = s.find(from);
-    if (at != std::string::npos) s.replace(at, from.size(), to);
-}
-
-// The group a selector picks from: its name without "Select", "Spans" made
-// "Span", and the set of a set selector dropped.
-std::string GroupOfSelector(std::string name) {
-    name.erase(0, 6);
-    ReplaceFirst(name, "Spans", "Span");
-    for (const char* set : {"ScreenDoor", "Blend", "Opaque"})
-        if (name.size() > std::strlen(set) && name.ends_with(set)) name.erase(name.size() - std::strlen(set));
-    return name;
-}
-
-// The span a selector returns, written from the selector rules: the set
-// from opacity and flags (or the set selector's own), the case from the
-// flags; the depth-only cases from the perspective group (Tex32 point
-// groups without TexAlpha: the PerspPointTexAlpha group); the TexAlpha and
-// Tex8 groups draw the Opaque set with their Blend spans.
-std::string ExpectedSpan(const SpanSelectorEntry& selector, uint32_t flags, uint32_t opacity, bool depthBuffer) {
-    const std::string group = GroupOfSelector(selector.name);
-    uint32_t f = flags;
-    std::string set;
-    if (selector.selectInSet) {
-        set = selector.set == SpanSet::ScreenDoor ? "ScreenDoor" : selector.set == SpanSet::Blend ? "Blend" : "Opaque";
-    } else {
-        if (!depthBuffer) f &= ~12u;
-        const bool translucent = opacity < 256 && (f & 2) != 0;
-        set = !translucent ? "Opaque" : (f & 16) ? "ScreenDoor" : "Blend";
-        f &= ~16u;
-    }
-    if (set == "Opaque" && (Contains(group, "TexAlpha") || group.starts_with("Tex8"))) set = "Blend";
-    switch (f) {
-    case 2: return group + set + "NoDepth";
-    case 6: return group + set + "ZTest";
-    case 10: return group + set + "ZWrite";
-    case 14: return group + set + "ZTestWrite";
-    case 8:
-    case 12: {
-        std::string owner = group;
-        ReplaceFirst(owner, "Affine", "Persp");
-        if (owner.starts_with("Tex32") && Contains(owner, "Point") && !Contains(owner, "TexAlpha"))
-            ReplaceFirst(owner, "Point", "PointTexAlpha");
-        return owner + (f == 8 ? "DepthOnlyWrite" : "DepthOnlyTestWrite");
-    }
-    default: return "EmptySpanTextured";
-    }
-}
-
 SpanFunction Select(const SpanSelectorEntry& selector, RasterContext& context, uint32_t flags) {
     if (selector.select) {
         context.rasterFlags = flags;
@@ -146,7 +94,7 @@ TEST_F(SpanSelectorsTest, EverySelectorFlagsOpacityAndDepthBuffer) {
                     // depth buffer.
                     if (selector.selectInSet && !depthBuffer) given &= ~12u;
                     ASSERT_EQ(SpanName(Select(selector, context, given)),
-                              ExpectedSpan(selector, given, opacity, depthBuffer))
+                              ExpectedSelectedSpan(selector, given, opacity, depthBuffer))
                         << selector.name << " flags " << given << " opacity " << opacity << " depth " << depthBuffer;
                 }
 }

@@ -22,6 +22,15 @@ void RegisterRecordingSpans();
 SpanFunction RecordingSpanOfRow(int32_t row);
 // The calls since the last clear.
 std::vector<RecordedSpanCall>& RecordedSpanCalls();
+// The group a selector picks from: its name without "Select", "Spans"
+// made "Span", and the set of a set selector dropped.
+std::string GroupOfSelector(std::string name);
+// The name of the span a selector returns for the flags, the opacity and
+// the presence of a depth buffer, worked out from the selector rules apart
+// from the code (a set selector's flags as its caller reduced them).
+struct SpanSelectorEntry;
+std::string ExpectedSelectedSpan(const SpanSelectorEntry& selector, uint32_t flags, uint32_t opacity,
+                                 bool depthBuffer);
 // The name of a span of the textured, Gouraud or flat table ("?" when in
 // none, "null" for null).
 std::string SpanName(SpanFunction span);

@@ -1,0 +1,78 @@
+// Registration of a textured span family: every named span of a group is
+// one instantiation of the frame (TexturedSpanFrame.h) made from the group
+// line (SpanGroups.h) that also gives its selector and its row, so names,
+// rows and functions cannot drift.
+//
+// A family supplies, per body, a class template over the span's axes whose
+// Type is the pixel policy of that member:
+//   template <SpanAxes A> struct MyPixels { using Type = ...; };
+// PendingPixels as the Type leaves the member EmptySpanTextured (its kernel
+// comes later); a Type for the SSE2 body only where a member has one
+// (PendingPixels elsewhere). Each family's instantiation unit then calls
+//   RegisterTexturedGroups<&MyGroupFilter, MyPixels, MySimdPixels>();
+// for the groups its filter takes: the colour members from the policies,
+// the depth-only pair of each group that owns one from the frame alone.
+// One or two such units per family and path keep the compile cost in few
+// large units (they stay out of the unity batches).
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "render/raster/SpanGroups.h"
+#include "render/spans/TexturedSpanFrame.h"
+
+// The policy of a member whose kernel is not built yet.
+struct PendingPixels {};
+// The SSE2 body of a family that has none.
+template <SpanAxes A>
+struct NoSimdPixels {
+    using Type = PendingPixels;
+};
+
+template <SpanAxes A, template <SpanAxes> class PixelsOf>
+constexpr SpanFunction TexturedMember() {
+    using Pixels = typename PixelsOf<A>::Type;
+    if constexpr (std::is_same_v<Pixels, PendingPixels>) return nullptr;
+    else return &TexturedSpan<A, Pixels>;
+}
+
+template <SpanGroup G, template <SpanAxes> class PixelsOf, template <SpanAxes> class SimdPixelsOf>
+void RegisterTexturedGroup() {
+    SpanGroupSpans spans;
+    [&spans]<size_t... I>(std::index_sequence<I...>) {
+        // Member I: set I / 4, case I % 4; no Opaque members in a group
+        // whose Blend members serve the Opaque set.
+        const auto one = [&spans]<size_t K>(std::integral_constant<size_t, K>) {
+            constexpr SpanSet set = static_cast<SpanSet>(K / kColorCaseCount);
+            constexpr DepthCase depthCase = static_cast<DepthCase>(K % kColorCaseCount);
+            if constexpr (!(set == SpanSet::Opaque && OpaqueDrawsWithBlend(G))) {
+                constexpr SpanAxes axes = SpanAxesOf(G, set, depthCase);
+                spans.color[K / kColorCaseCount][K % kColorCaseCount] = TexturedMember<axes, PixelsOf>();
+                spans.colorSimd[K / kColorCaseCount][K % kColorCaseCount] = TexturedMember<axes, SimdPixelsOf>();
+            }
+        };
+        (one(std::integral_constant<size_t, I>{}), ...);
+    }(std::make_index_sequence<static_cast<size_t>(kSpanSetCount * kColorCaseCount)>());
+    if constexpr (OwnsDepthPair(G)) {
+        spans.depthOnly[0] =
+            &TexturedSpan<SpanAxesOf(G, SpanSet::Opaque, DepthCase::DepthOnlyWrite), NoTexturedPixels>;
+        spans.depthOnly[1] =
+            &TexturedSpan<SpanAxesOf(G, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite), NoTexturedPixels>;
+    }
+    RegisterSpanGroup(G, spans);
+}
+
+// Registers every group of the list that Takes accepts.
+template <bool (*Takes)(const SpanGroupAxes&), template <SpanAxes> class PixelsOf,
+          template <SpanAxes> class SimdPixelsOf = NoSimdPixels>
+void RegisterTexturedGroups() {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        const auto one = []<size_t K>(std::integral_constant<size_t, K>) {
+            constexpr SpanGroup group = static_cast<SpanGroup>(K);
+            if constexpr (Takes(SpanGroupAxesOf(group))) RegisterTexturedGroup<group, PixelsOf, SimdPixelsOf>();
+        };
+        (one(std::integral_constant<size_t, I>{}), ...);
+    }(std::make_index_sequence<static_cast<size_t>(kSpanGroupCount)>());
+}

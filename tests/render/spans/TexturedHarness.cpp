@@ -1,0 +1,191 @@
+#include "tests/render/spans/TexturedHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "render/PixelFormat16.h"
+
+namespace {
+
+using Rng = std::mt19937;
+
+int32_t Between(Rng& rng, int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(rng);
+}
+bool OneIn(Rng& rng, int32_t n) { return Between(rng, 0, n - 1) == 0; }
+int32_t Any(Rng& rng) { return static_cast<int32_t>(rng()); }
+
+// The bits of a 16-bit pixel that belong to a field: the spans write none
+// of the others, so the targets start with them clear.
+uint32_t FieldBits() {
+    const PixelFormat16& f = Current16BitPixelFormat();
+    return (f.redMask | f.greenMask | f.blueMask) & 0xFFFF;
+}
+
+// An edge x: anywhere around the target, on a pixel centre, or far off.
+int32_t EdgeX(Rng& rng, int32_t width) {
+    switch (Between(rng, 0, 5)) {
+    case 0: return Between(rng, -4, width + 4) * 4096 + 2048;  // a pixel centre
+    case 1: return Between(rng, -1 << 24, 1 << 24);          // far off
+    default: return Between(rng, -6 * 4096, (width + 6) * 4096);
+    }
+}
+int32_t EdgeStep(Rng& rng) {
+    switch (Between(rng, 0, 5)) {
+    case 0: return 0;
+    case 1: return Between(rng, -1 << 20, 1 << 20);  // steep
+    default: return Between(rng, -3 * 4096, 3 * 4096);
+    }
+}
+// A plane step: gentle, steep or any 32-bit value.
+int32_t PlaneStep(Rng& rng) {
+    switch (Between(rng, 0, 3)) {
+    case 0: return Any(rng);
+    case 1: return Between(rng, -1 << 16, 1 << 16);
+    default: return Between(rng, -1 << 22, 1 << 22);
+    }
+}
+
+uint32_t Opacity(Rng& rng, SpanSet set) {
+    static const uint32_t kEdges[] = {0, 1, 7, 8, 57, 82, 83, 128, 248, 255};
+    if (set == SpanSet::Opaque) return OneIn(rng, 2) ? 256 : static_cast<uint32_t>(Between(rng, 0, 256));
+    if (OneIn(rng, 2)) return kEdges[Between(rng, 0, 9)];
+    return static_cast<uint32_t>(Between(rng, 0, set == SpanSet::Blend ? 255 : 256));
+}
+
+struct Case {
+    RasterContext context;
+    RasterTarget target;
+    uint32_t edgeA = 0, edgeB = 1;
+    int32_t firstRow = 0, endRow = 0;
+    bool depthBuffer = true;
+
+    Case(int32_t width, int32_t height, int32_t bits, bool topDown) : target(width, height, bits, topDown) {}
+};
+
+void Randomise(Case& k, Rng& rng, const SpanAxes& axes) {
+    RasterContext& c = k.context;
+    const int32_t width = k.target.width, height = k.target.height;
+    c.target = k.target.descriptor;
+    c.clipRect.left = OneIn(rng, 2) ? 0 : Between(rng, 0, width / 2);
+    c.clipRect.right = OneIn(rng, 2) ? width : Between(rng, c.clipRect.left, width);
+    c.clipRect.top = 0;
+    c.clipRect.bottom = height;
+    k.depthBuffer = axes.depthCase != DepthCase::NoDepth || !OneIn(rng, 2);
+    c.depthBuffer = k.depthBuffer ? k.target.depth.data() : nullptr;
+    c.opacity = Opacity(rng, axes.set);
+    // Distinct edge indices anywhere in the table, with other edges set
+    // around them.
+    for (int32_t i = 0; i < kEdgeTableSize; ++i) {
+        c.edgeX[i] = Any(rng);
+        c.edgeSlope[i] = Any(rng);
+    }
+    k.edgeA = static_cast<uint32_t>(Between(rng, 0, kEdgeTableSize - 1));
+    do k.edgeB = static_cast<uint32_t>(Between(rng, 0, kEdgeTableSize - 1));
+    while (k.edgeB == k.edgeA);
+    const int32_t shape = Between(rng, 0, 4);
+    c.edgeX[k.edgeA] = EdgeX(rng, width);
+    c.edgeX[k.edgeB] = shape == 0 ? c.edgeX[k.edgeA] : EdgeX(rng, width);  // equal x
+    c.edgeSlope[k.edgeA] = EdgeStep(rng);
+    c.edgeSlope[k.edgeB] = shape == 1 ? c.edgeSlope[k.edgeA] : EdgeStep(rng);  // equal steps
+    if (shape == 2) {
+        // Crossing within the rows: the left edge runs right, the right left.
+        c.edgeX[k.edgeA] = Between(rng, 0, width * 2048);
+        c.edgeX[k.edgeB] = c.edgeX[k.edgeA] + Between(rng, 0, 4 * 4096);
+        c.edgeSlope[k.edgeA] = Between(rng, 4096, 3 * 4096);
+        c.edgeSlope[k.edgeB] = -Between(rng, 4096, 3 * 4096);
+    }
+    k.firstRow = Between(rng, 0, height - 1);
+    k.endRow = OneIn(rng, 8) ? Between(rng, k.firstRow - 2, k.firstRow) : Between(rng, k.firstRow + 1, height);
+    // The planes: an origin anywhere (sometimes far off) and steps from
+    // gentle to any value.
+    c.originX = OneIn(rng, 4) ? Any(rng) : Between(rng, -10, width + 10);
+    c.originY = OneIn(rng, 4) ? Any(rng) : Between(rng, -10, height + 10);
+    c.originZ = Any(rng);
+    c.depthBias = OneIn(rng, 2) ? 0 : Any(rng);
+    c.dzdx = PlaneStep(rng);
+    c.dzdy = PlaneStep(rng);
+    for (int32_t i = 0; i < 5; ++i) {
+        c.originC[i] = OneIn(rng, 3) ? Any(rng) : Between(rng, 0, (1 << 25) - 1);
+        c.dcdx[i] = PlaneStep(rng);
+        c.dcdy[i] = PlaneStep(rng);
+    }
+    // The buffers: random colours; depths near the plane's (some equal,
+    // some a little nearer or farther), or anything.
+    const uint32_t fields = k.target.bits == 16 ? FieldBits() : 0xFFFFFFFFu;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t v = static_cast<uint32_t>(rng()) & fields;
+            uint8_t* p = k.target.descriptor.PixelAddress(x, y);
+            for (int32_t b = 0; b < k.target.bits / 8; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
+            const int32_t z = static_cast<int32_t>(
+                ReferencePlane(c.originZ, c.dzdx, c.dzdy, x, y, c.originX, c.originY) + static_cast<uint32_t>(c.depthBias));
+            const int32_t choice = Between(rng, 0, 3);
+            k.target.depth[static_cast<size_t>(y * width + x)] =
+                choice == 0 ? z : choice == 1 ? Any(rng) : static_cast<int32_t>(static_cast<uint32_t>(z) + static_cast<uint32_t>(Between(rng, -3, 3)));
+        }
+}
+
+}  // namespace
+
+int32_t HarnessRounds(int32_t rounds) {
+    const char* factor = std::getenv("VORIZ_SPAN_ROUNDS");
+    const int32_t f = factor ? std::atoi(factor) : 1;
+    return rounds * (f > 0 ? f : 1);
+}
+
+int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const SpanAxes& axes,
+                            const TexturedPixelRule& rule, int32_t rounds, uint32_t seed) {
+    Rng rng(seed);
+    static const uint32_t kLayouts[][3] = {{5, 5, 5}, {5, 6, 5}};
+    int64_t compared = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+        if (axes.bits == 16) {
+            const uint32_t* l = kLayouts[round % 2];
+            Set16BitPixelFormat(l[0], l[1], l[2]);
+        }
+        const int32_t width = OneIn(rng, 4) ? Between(rng, 1, 6) : Between(rng, 8, 72);
+        Case k(width, Between(rng, 1, 6), axes.bits, !OneIn(rng, 3));
+        Randomise(k, rng, axes);
+        RasterTarget expected(k.target);
+        RasterContext* c = &k.context;
+        const RasterContext before = *c;
+        const ReferenceResult r =
+            TexturedReferenceDraw(before, axes, rule, k.edgeA, k.edgeB, k.firstRow, k.endRow,
+                                  expected.descriptor.firstRow, k.depthBuffer ? expected.depth.data() : nullptr);
+        const int32_t returned = span(c, k.edgeA, k.edgeB, k.firstRow, k.endRow);
+        const std::string where = label + ", round " + std::to_string(round) + " (rows " +
+                                  std::to_string(k.firstRow) + " to " + std::to_string(k.endRow) + ")";
+        EXPECT_EQ(returned, r.returned) << where;
+        EXPECT_EQ(c->edgeX[k.edgeA], r.edgeXA) << where << ": edge A";
+        EXPECT_EQ(c->edgeX[k.edgeB], r.edgeXB) << where << ": edge B";
+        for (int32_t i = 0; i < kEdgeTableSize; ++i) {
+            if (static_cast<uint32_t>(i) == k.edgeA || static_cast<uint32_t>(i) == k.edgeB) continue;
+            if (c->edgeX[i] != before.edgeX[i]) ADD_FAILURE() << where << ": edge " << i << " changed";
+        }
+        if (k.target.colour != expected.colour) {
+            for (int32_t y = 0; y < k.target.height; ++y)
+                for (int32_t x = 0; x < k.target.width; ++x)
+                    if (k.target.Pixel(x, y) != expected.Pixel(x, y)) {
+                        ADD_FAILURE() << where << ": colour at (" << x << ", " << y << ") " << std::hex
+                                      << k.target.Pixel(x, y) << " expected " << expected.Pixel(x, y);
+                        return compared;
+                    }
+            ADD_FAILURE() << where << ": padding bytes changed";
+            return compared;
+        }
+        if (k.target.depth != expected.depth) {
+            for (size_t i = 0; i < k.target.depth.size(); ++i)
+                if (k.target.depth[i] != expected.depth[i]) {
+                    ADD_FAILURE() << where << ": depth at (" << i % static_cast<size_t>(width) << ", "
+                                  << i / static_cast<size_t>(width) << ") " << k.target.depth[i] << " expected "
+                                  << expected.depth[i];
+                    return compared;
+                }
+        }
+        for (int32_t y = k.firstRow; y < k.endRow; ++y) compared += width;
+    }
+    return compared;
+}

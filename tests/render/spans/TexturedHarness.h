@@ -1,0 +1,28 @@
+// The differential harness of the textured spans: a span against the
+// reference evaluator (TexturedReference.h) on small random trapezoids,
+// comparing the colour and depth buffers, the edges handed back and the
+// result byte for byte.
+//
+// The trapezoids cover equal x, crossing edges, edges on pixel centres,
+// clip edges inside, empty rows and calls, rows of 1 to about 70 pixels,
+// 16- and 32-bit targets with padded and bottom-up rows, the 5-5-5 and
+// 5-6-5 layouts, a depth buffer present or (for members that use none)
+// null, and extreme gradients. The seed is fixed; VORIZ_SPAN_ROUNDS in the
+// environment multiplies the number of trapezoids for longer runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "render/raster/SpanTable.h"
+#include "tests/render/spans/TexturedReference.h"
+
+// Runs span against the reference on rounds trapezoids; each mismatch is a
+// test failure labelled with label and the round. Returns the number of
+// pixels the reference drew or tested, so callers can see that something
+// was compared.
+int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const SpanAxes& axes,
+                            const TexturedPixelRule& rule, int32_t rounds, uint32_t seed);
+
+// rounds times the factor VORIZ_SPAN_ROUNDS sets (1 without it).
+int32_t HarnessRounds(int32_t rounds);
