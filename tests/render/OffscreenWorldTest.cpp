@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/ProcessState.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/SceneState.h"
 #include "platform/toolbox/ToolboxGraphicsTesting.h"
 #include "platform/toolbox/ToolboxMemoryTesting.h"
+#include "platform/win32/Win32Gdi.h"
 #include "render/RenderContext.h"
 #include "render/RenderState.h"
 
@@ -150,10 +152,23 @@ TEST_F(OffscreenWorldTest, BindingMakesADepthBufferOfTheWorldsSize) {
     ASSERT_NE(b.renderer, nullptr);
     b.BeginDrawing();
     const ImageDescriptor* depthTarget = b.renderer->GetDepthTarget();
-    b.EndDrawing();
-    if (!depthTarget) GTEST_SKIP() << "waits for the frame buffer: CreateDepthBuffer makes no depth buffer yet";
+    ASSERT_NE(depthTarget, nullptr);
     EXPECT_EQ(depthTarget->width, 16);
     EXPECT_EQ(depthTarget->height, 8);
+    EXPECT_EQ(depthTarget->pitch, 16 * 4);
+    PortRect clip{};
+    b.renderer->GetClipRect(&clip);
+    EXPECT_EQ(clip, (PortRect{0, 0, 16, 8}));
+    b.EndDrawing();
+
+    // Bound again after a resize: the depth buffer follows the world.
+    ASSERT_EQ(b.Resize(24, 4), 0);
+    b.BeginDrawing();
+    depthTarget = b.renderer->GetDepthTarget();
+    ASSERT_NE(depthTarget, nullptr);
+    EXPECT_EQ(depthTarget->width, 24);
+    EXPECT_EQ(depthTarget->height, 4);
+    b.EndDrawing();
 }
 
 TEST_F(OffscreenWorldTest, RecreateClearsTheWholeDepthBuffer) {
@@ -162,18 +177,20 @@ TEST_F(OffscreenWorldTest, RecreateClearsTheWholeDepthBuffer) {
     ASSERT_NE(b.renderer, nullptr);
     b.BeginDrawing();
     const ImageDescriptor* depthTarget = b.renderer->GetDepthTarget();
-    if (!depthTarget) {
-        b.EndDrawing();
-        GTEST_SKIP() << "waits for the frame buffer: CreateDepthBuffer makes no depth buffer yet";
-    }
-    std::memset(depthTarget->pixels, 0x5A, size_t(depthTarget->pitch) * size_t(depthTarget->height));
-    b.renderer->SetIntOption(1, 0);
-    b.depth = 16;  // so that Recreate remakes the world at 32 bits
+    ASSERT_NE(depthTarget, nullptr);
+    const size_t cells = size_t(depthTarget->width) * size_t(depthTarget->height);
+    auto* depths = reinterpret_cast<int32_t*>(depthTarget->pixels);
+    std::fill_n(depths, cells, 0x5A5A5A5A);
+    constexpr int32_t kBase = 0x01020304;
+    b.renderer->SetDepthBase(kBase);
+    b.renderer->SetIntOption(1, 0);  // clears would only advance the base
+    b.depth = 16;                    // so that Recreate remakes the world at 32 bits
     EXPECT_EQ(b.Recreate(), 0);
     EXPECT_EQ(b.renderer->GetIntOption(1), 0) << "the exact-clear option is put back";
-    uint8_t* first = depthTarget->pixels;
-    EXPECT_NE(first[0], 0x5A) << "the one clear filled the whole depth buffer";
-    EXPECT_NE(first[size_t(depthTarget->pitch) * size_t(depthTarget->height) - 1], 0x5A);
+    EXPECT_EQ(b.renderer->GetDepthBase(), kBase) << "an exact clear fills, it does not advance the base";
+    size_t filled = 0;
+    for (size_t i = 0; i < cells; ++i) filled += depths[i] == kBase;
+    EXPECT_EQ(filled, cells) << "the one clear filled the whole depth buffer";
     b.EndDrawing();
 }
 
@@ -327,6 +344,37 @@ TEST_F(OffscreenWorldTest, RecreateAndResizeAgainstFreeMemory) {
     rendered.Create(8, 8, 1, -1);
     EXPECT_EQ(rendered.SetDepth(16), 0);
     EXPECT_EQ(rendered.GetDepth(), 32) << "a buffer with a renderer keeps its depth";
+}
+
+TEST_F(OffscreenWorldTest, AHeldDescriptorIsDescribedAgainOverTheNewPixels) {
+    OffscreenWorld b;
+    b.Create(4, 3, 1, 16);
+    b.LockPixels();
+    ImageDescriptor* held = b.LockedPixels();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->depth, 16);
+    ASSERT_EQ(b.SetDepth(32), 0);
+    ASSERT_EQ(b.LockedPixels(), held) << "the descriptor is kept";
+    ToolboxPixelMap* map = ToolboxWorldPixelMap(b.world);
+    EXPECT_TRUE(map->locked) << "and so is the lock";
+    DIBSECTION dib;
+    ASSERT_EQ(GetBitmapInfo(map, &dib), 0);
+    EXPECT_EQ(held->pixels, dib.dsBm.bmBits) << "over the new world's pixels, not the freed ones";
+    EXPECT_EQ(held->depth, 32);
+    EXPECT_EQ(held->bytesPerPixel, 4);
+    EXPECT_EQ(held->pitch, 16);
+    EXPECT_FALSE(held->IsTopDown());
+    // A pixel written through the descriptor is the world's. The pixel map
+    // reads the DIB's memory first row first, which the bottom-up
+    // descriptor calls its last row.
+    const uint32_t green = 0x0000FF00u;
+    std::memcpy(held->PixelAddress(1, 2), &green, 4);
+    uint16_t rgb[3];
+    ASSERT_EQ(b.GetPixel(1, 0, rgb), 1);
+    EXPECT_EQ(rgb[1], 255);
+    EXPECT_EQ(rgb[0], 0);
+    b.UnlockPixels();
+    EXPECT_FALSE(ToolboxWorldPixelMap(b.world)->locked);
 }
 
 TEST_F(OffscreenWorldTest, DisposeFromEveryState) {
