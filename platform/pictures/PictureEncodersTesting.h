@@ -1,5 +1,6 @@
-// Test controls of the picture library: pictures written with the libraries' own encoders (libtiff,
-// libjpeg) and by hand (BMP), from a Picture of 0xAARRGGBB pixels.
+// Test encoders of the picture library: pictures written with the libraries' own encoders (libtiff,
+// libjpeg, libpng) and by hand (BMP), from a Picture of 0xAARRGGBB pixels. Built into
+// voriz_pictures_testing, which only the tests, benchmarks and fuzz tools link.
 #pragma once
 
 #include <cstdint>
