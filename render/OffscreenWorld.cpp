@@ -5,6 +5,7 @@
 
 #include "engine/figures/FiguresState.h"
 #include "engine/port/DynArray.h"
+#include "engine/port/PortStartup.h"
 #include "engine/scene/SceneState.h"
 #include "platform/toolbox/ToolboxMemory.h"
 #include "platform/win32/Win32Gdi.h"
@@ -269,7 +270,8 @@ void OffscreenWorld::CopyToPort(const ToolboxRect* source, const ToolboxRect* de
     pixelMap = LockWithRetry(false);
     {
         const CopyColours colours;
-        ToolboxCopyPixels(pixelMap, ToolboxCurrentPixelMap(), source, destination, transferMode, maskRegion);
+        ToolboxCopyPixels(pixelMap, GetPortGlobals().CurrentPortPixMap(), source, destination, transferMode,
+                          maskRegion);
     }
     if (!descriptor) ToolboxUnlockPixels(pixelMap);
 }

@@ -214,10 +214,12 @@ void ToolboxSetWorld(void* port, ToolboxDevice* device) {
     Screen().currentDevice = device;
 }
 
-ToolboxPixelMap* ToolboxCurrentPixelMap() {
-    ToolboxWorld* world = ToolboxFindWorld(ToolboxCurrentPort());
+ToolboxPixelMap* ToolboxPortPixMapOf(const void* port) {
+    ToolboxWorld* world = ToolboxFindWorld(port);
     return world && world->portPixMap ? world->portPixMap : &Screen().portPixelMap;
 }
+
+ToolboxPixelMap* ToolboxCurrentPixelMap() { return ToolboxPortPixMapOf(ToolboxCurrentPort()); }
 
 void* ToolboxPixelBaseAddress(const ToolboxPixelMap* map) { return map ? map->baseAddress : nullptr; }
 

@@ -84,6 +84,8 @@ ToolboxWorld* ToolboxFindWorld(const void* port);
 // main device).
 void ToolboxGetWorld(void** port, ToolboxDevice** device);
 void ToolboxSetWorld(void* port, ToolboxDevice* device);
+// The pixel map of a port: a world's, or the screen's for any other port.
+ToolboxPixelMap* ToolboxPortPixMapOf(const void* port);
 // The pixel map of the current port: a world's, or the screen's.
 ToolboxPixelMap* ToolboxCurrentPixelMap();
 
