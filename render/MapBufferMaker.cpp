@@ -6,6 +6,8 @@
 
 #include "engine/fileio/ReadBudget.h"
 #include "engine/port/DualPathSpec.h"
+#include "engine/port/FileSpec.h"
+#include "engine/port/FolderFilePath.h"
 #include "platform/pictures/Picture.h"
 #include "platform/win32/Win32WholeFile.h"
 #include "render/BlitContext.h"
@@ -37,6 +39,12 @@ void Store(uint8_t* p, int32_t bits, uint32_t pixel) {
     }
 }
 
+// Neither a drive nor a leading separator.
+bool IsRelativeWinPath(const char* path) {
+    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
+    return !drive && path[0] != '\\' && path[0] != '/';
+}
+
 }  // namespace
 
 OffscreenBuffer* MapBufferMaker::NewBuffer() { return new (std::nothrow) OffscreenWorld(); }
@@ -45,8 +53,19 @@ bool MapBufferMaker::LoadPicture(OffscreenBuffer* buffer, const DualPathSpec& fi
     auto* world = dynamic_cast<OffscreenWorld*>(buffer);
     ToolboxPixelMap* map = world && world->world ? ToolboxWorldPixelMap(world->world) : nullptr;
     if (!map || !map->baseAddress || file.winPath[0] == '\0') return false;
+    // Entries keep paths relative to the engine current folder (the Voriz
+    // folder) as the scene names them.
+    const char* path = file.winPath;
+    char full[kDualPathBytes];
+    if (IsRelativeWinPath(path)) {
+        int16_t volume = 0;
+        int32_t folderId = 0;
+        GetEngineCurrentFolder(&volume, &folderId);
+        if (!MakeFolderFilePath(path, volume, folderId, full, sizeof full)) return false;
+        path = full;
+    }
     std::vector<uint8_t> bytes;
-    if (!Win32ReadWholeFile(file.winPath, uint64_t(GetReadBudget()), &bytes)) return false;
+    if (!Win32ReadWholeFile(path, uint64_t(GetReadBudget()), &bytes)) return false;
     PictureSize size;
     if (!QueryPictureSize(bytes.data(), bytes.size(), &size).Ok() ||
         !CountFitsReadBudget(int64_t{size.width} * size.height, 4))
