@@ -280,4 +280,78 @@ TEST_F(ImageMapLoadingTest, SceneWalk) {
     }
 }
 
+// A figure's walk: its parts as actors, its second list with the display
+// mode forced to 10 meanwhile, and its own materials when the figure's mode
+// (or the document's, for mode 9) is 10 or the custom display mode is set;
+// nothing of a figure whose display is off.
+TEST_F(ImageMapLoadingTest, FigureWalk) {
+    const DualPathSpec file = MapFile("figure.bmp", EncodeBmp(GradientPicture(4, 4), 24, false));
+    struct Case {
+        const char* label;
+        bool on;
+        int32_t figureMode;
+        int32_t documentMode;
+        bool custom;
+        bool figureMaterials;  // the figure's own chain loads
+        bool parts;            // a part with flag 32 and a second-list prop load
+    };
+    const Case cases[] = {
+        {"mode 10", true, 10, 4, false, true, true},
+        {"mode 4: parts only", true, 4, 10, false, false, true},
+        {"mode 9 over a document in mode 10", true, kFigureDisplayUseParent, 10, false, true, true},
+        {"mode 9 over a document in mode 4", true, kFigureDisplayUseParent, 4, false, false, true},
+        {"mode 4 under the custom display mode", true, 4, 4, true, true, true},
+        {"display off", false, 10, 10, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Library lib;
+        lib.scene.displayMode = c.documentMode;
+        auto* figure = new Figure(&lib.scene, nullptr);  // owned by the scene
+        figure->Init("Fig");
+        lib.scene.figures->Append(figure);
+        figure->SetDisplayOn(c.on);
+        figure->displayMode = c.figureMode;
+        figure->materials = new MaterialRecord();
+        figure->materials->textureMap = lib.maps.AddImage("own", &file);
+        figure->materials->next = new MaterialRecord();
+        figure->materials->next->bumpMap = lib.maps.AddBump("ownBump", &file);
+
+        // A body part with flag 32 in mode 10, and one without the flag.
+        auto* part = new Actor(kActorFamily | 1, &lib.scene, nullptr);
+        part->flags = kActorCustomMaterial;
+        part->displayMode = 10;
+        part->materials = new MaterialRecord();
+        part->materials->textureMap = lib.maps.AddImage("part", &file);
+        figure->AddActor(part);
+        auto* plain = new Actor(kActorFamily | 1, &lib.scene, nullptr);
+        plain->displayMode = 10;
+        plain->materials = new MaterialRecord();
+        plain->materials->textureMap = lib.maps.AddImage("plain", &file);
+        figure->AddActor(plain);
+        // A prop of the second list, in mode 4 of its own.
+        auto* setup = new Actor(kPropCode, &lib.scene, nullptr);
+        ASSERT_EQ(figure->AddSetupPart(setup), 0);
+        setup->displayMode = 4;
+        setup->materials = new MaterialRecord();
+        setup->materials->textureMap = lib.maps.AddImage("setup", &file);
+
+        GetSceneState().options.customRenderedDisplay = c.custom ? 1 : 0;
+        lib.maps.LoadSceneMaps(1, 1);
+        GetSceneState().options.customRenderedDisplay = 0;
+        auto loaded = [&lib](const char* name, bool bump = false) {
+            const MapEntry* e = bump ? lib.maps.FindBump(name) : lib.maps.FindImage(name);
+            return e && e->buffer != nullptr;
+        };
+        EXPECT_EQ(loaded("own"), c.figureMaterials);
+        EXPECT_EQ(loaded("ownBump", true), c.figureMaterials) << "the whole chain";
+        EXPECT_EQ(loaded("part"), c.parts);
+        EXPECT_FALSE(loaded("plain")) << "a part without flag 32 never";
+        EXPECT_EQ(loaded("setup"), c.parts) << "the second list in mode 10";
+        EXPECT_EQ(setup->displayMode, 4) << "its own mode back";
+        EXPECT_TRUE(sink_.alerts.empty());
+        lib.maps.ReleaseLoadedImages();
+    }
+}
+
 }  // namespace
