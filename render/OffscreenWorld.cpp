@@ -188,23 +188,28 @@ void OffscreenWorld::BeginDrawing() {
     ToolboxSetWorld(world, nullptr);
     pixelMap = LockWithRetry(false);
     if (renderer && !GetSceneState().options.customRenderedDisplay && !GetFiguresState().inDepthPass) {
-        uint8_t* pixels = nullptr;
-        int32_t pitch = 0, topDown = 0;
-        if (!PixelsOf(pixelMap, &pixels, &pitch, &topDown)) {
+        if (!BindRenderer()) {
             // Nothing to bind: leave as before, port and lock included.
             if (!descriptor) ToolboxUnlockPixels(pixelMap);
             ToolboxSetWorld(savedPort, savedDevice);
             return;
         }
-        ImageDescriptor target;
-        Describe(&target, pixels, pitch, topDown);
-        renderer->SetColorTarget(&target);
-        renderer->CreateDepthBuffer();
-        renderer->SetClipRect(0, 0, width, height);
-        for (int32_t stage = 0; stage < kRendererStages; ++stage) renderer->UpdateStage(stage);
         CurrentRenderState().renderer = renderer;
     }
     ++drawingLevel;
+}
+
+bool OffscreenWorld::BindRenderer() {
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0, topDown = 0;
+    if (!PixelsOf(pixelMap, &pixels, &pitch, &topDown)) return false;
+    ImageDescriptor target;
+    Describe(&target, pixels, pitch, topDown);
+    renderer->SetColorTarget(&target);
+    renderer->CreateDepthBuffer();
+    renderer->SetClipRect(0, 0, width, height);
+    for (int32_t stage = 0; stage < kRendererStages; ++stage) renderer->UpdateStage(stage);
+    return true;
 }
 
 void OffscreenWorld::EndDrawing() {
@@ -330,6 +335,9 @@ int32_t OffscreenWorld::Recreate() {
     int32_t pitch = 0, topDown = 0;
     if (descriptor && PixelsOf(pixelMap, &pixels, &pitch, &topDown)) Describe(descriptor, pixels, pitch, topDown);
     if (!descriptor) ToolboxUnlockPixels(pixelMap);
+    // A renderer bound while the world is remade draws into the new pixels,
+    // not the disposed ones.
+    if (remade && renderer && CurrentRenderState().renderer == renderer) BindRenderer();
     if (renderer) {
         const int32_t exact = renderer->GetIntOption(kExactDepthClearOption);
         renderer->SetIntOption(kExactDepthClearOption, 1);

@@ -94,6 +94,10 @@ private:
     // The pixel address, pitch and orientation the renderer and the
     // descriptor use; false without a pixel address.
     bool PixelsOf(ToolboxPixelMap* map, uint8_t** pixels, int32_t* pitch, int32_t* topDown) const;
+    // Binds the pixel map's pixels to the renderer as its colour target,
+    // with a depth buffer and clip of the world's size; false without a
+    // pixel address (nothing bound).
+    bool BindRenderer();
     void Describe(ImageDescriptor* out, uint8_t* pixels, int32_t pitch, int32_t topDown) const;
     // Fills a fresh 32-bit pixel map of the world's size from source
     // (table, fields, pixel memory); false (made disposed) when it cannot.

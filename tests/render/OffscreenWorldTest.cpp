@@ -194,6 +194,32 @@ TEST_F(OffscreenWorldTest, RecreateClearsTheWholeDepthBuffer) {
     b.EndDrawing();
 }
 
+TEST_F(OffscreenWorldTest, ARendererBoundAcrossAResizeDrawsIntoTheNewPixels) {
+    OffscreenWorld b;
+    b.Create(8, 8, 1, -1);
+    ASSERT_NE(b.renderer, nullptr);
+    b.BeginDrawing();
+    ASSERT_EQ(b.Resize(12, 6), 0);
+    DIBSECTION dib;
+    ASSERT_EQ(GetBitmapInfo(ToolboxWorldPixelMap(b.world), &dib), 0);
+    const ImageDescriptor* target = b.renderer->GetColorTarget();
+    EXPECT_EQ(target->pixels, dib.dsBm.bmBits) << "not the disposed world's pixels";
+    EXPECT_EQ(target->width, 12);
+    EXPECT_EQ(target->height, 6);
+    ASSERT_NE(b.renderer->GetDepthTarget(), nullptr);
+    EXPECT_EQ(b.renderer->GetDepthTarget()->width, 12);
+    PortRect clip{};
+    b.renderer->GetClipRect(&clip);
+    EXPECT_EQ(clip, (PortRect{0, 0, 12, 6}));
+    b.renderer->SetBackgroundColor(1.0f, 0.0f, 0.0f);
+    b.renderer->ClearColor(nullptr);
+    uint16_t rgb[3];
+    ASSERT_EQ(b.GetPixel(11, 5, rgb), 1);
+    EXPECT_EQ(rgb[0], 255) << "a clear reaches the world";
+    b.EndDrawing();
+    EXPECT_EQ(CurrentRenderState().renderer, nullptr);
+}
+
 TEST_F(OffscreenWorldTest, RendererWithoutPixelsLeavesThePortAsItWas) {
     OffscreenWorld b;
     b.Create(16, 8, 1, -1);
