@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ProcessState.h"
@@ -65,6 +66,15 @@ protected:
     RecordingSink sink_;
 };
 
+// A picture of width x height pixels (0xAARRGGBB, top row first).
+Picture PictureOf(int32_t width, int32_t height, std::vector<uint32_t> pixels) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.pixels = std::move(pixels);
+    return p;
+}
+
 // A library whose owner is a bare scene.
 struct Library {
     Scene scene{nullptr, nullptr};
@@ -74,10 +84,7 @@ struct Library {
 TEST_F(ImageMapLoadingTest, SamplingWrapsAndBlends) {
     Library lib;
     // 4 x 1: red 0, 100, 200, 250.
-    Picture p;
-    p.width = 4;
-    p.height = 1;
-    p.pixels = {0xFF000000u, 0xFF640000u, 0xFFC80000u, 0xFFFA0000u};
+    const Picture p = PictureOf(4, 1, {0xFF000000u, 0xFF640000u, 0xFFC80000u, 0xFFFA0000u});
     const DualPathSpec file = MapFile("ramp.bmp", EncodeBmp(p, 24, false));
     const int32_t index = lib.maps.AddImage("ramp", &file);
     MaterialRecord m;
@@ -131,10 +138,7 @@ TEST_F(ImageMapLoadingTest, SizeLimitReducesAndTurnsTheDescriptor) {
 TEST_F(ImageMapLoadingTest, FlatBumpLeavesTheNormal) {
     Library lib;
     // 2 x 2 of red and green 127 and 128 crosswise: 127.5 at the centre.
-    Picture p;
-    p.width = 2;
-    p.height = 2;
-    p.pixels = {0xFF7F7F00u, 0xFF808000u, 0xFF808000u, 0xFF7F7F00u};
+    const Picture p = PictureOf(2, 2, {0xFF7F7F00u, 0xFF808000u, 0xFF808000u, 0xFF7F7F00u});
     const DualPathSpec file = MapFile("flat.bmp", EncodeBmp(p, 32, true));
     MaterialRecord m;
     m.bumpMap = lib.maps.AddBump("flat", &file);
@@ -201,10 +205,7 @@ TEST_F(ImageMapLoadingTest, SixteenBitMapsSampleWithinTheirRows) {
     // The 32-bit worlds refused (their DIB sections pass the free figure),
     // the 16-bit fallback taken: reads step two bytes a pixel.
     Library lib;
-    Picture p;
-    p.width = 1;
-    p.height = 1;
-    p.pixels = {0xFFF8F8F8u};
+    const Picture p = PictureOf(1, 1, {0xFFF8F8F8u});
     const DualPathSpec file = MapFile("white.bmp", EncodeBmp(p, 24, false));
     MaterialRecord m;
     m.textureMap = lib.maps.AddImage("white", &file);

@@ -30,6 +30,24 @@ void Put32(OffscreenWorld& b, int32_t x, int32_t y, uint32_t value) {
     std::memcpy(p, &value, 4);
 }
 
+// The renderer of a buffer drawing now is bound to a world of width x
+// height: colour target, depth buffer and clip.
+void ExpectBoundAt(const OffscreenWorld& b, int32_t width, int32_t height) {
+    ASSERT_NE(b.renderer, nullptr);
+    EXPECT_EQ(CurrentRenderState().renderer, b.renderer);
+    const ImageDescriptor* colour = b.renderer->GetColorTarget();
+    EXPECT_EQ(colour->width, width);
+    EXPECT_EQ(colour->height, height);
+    const ImageDescriptor* depth = b.renderer->GetDepthTarget();
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->width, width);
+    EXPECT_EQ(depth->height, height);
+    EXPECT_EQ(depth->pitch, width * 4);
+    PortRect clip{};
+    b.renderer->GetClipRect(&clip);
+    EXPECT_EQ(clip, (PortRect{0, 0, width, height}));
+}
+
 TEST_F(OffscreenWorldTest, RequestedDepths) {
     struct Case {
         const char* label;
@@ -149,25 +167,14 @@ TEST_F(OffscreenWorldTest, BindingTheRenderer) {
 TEST_F(OffscreenWorldTest, BindingMakesADepthBufferOfTheWorldsSize) {
     OffscreenWorld b;
     b.Create(16, 8, 1, -1);
-    ASSERT_NE(b.renderer, nullptr);
     b.BeginDrawing();
-    const ImageDescriptor* depthTarget = b.renderer->GetDepthTarget();
-    ASSERT_NE(depthTarget, nullptr);
-    EXPECT_EQ(depthTarget->width, 16);
-    EXPECT_EQ(depthTarget->height, 8);
-    EXPECT_EQ(depthTarget->pitch, 16 * 4);
-    PortRect clip{};
-    b.renderer->GetClipRect(&clip);
-    EXPECT_EQ(clip, (PortRect{0, 0, 16, 8}));
+    ExpectBoundAt(b, 16, 8);
     b.EndDrawing();
 
     // Bound again after a resize: the depth buffer follows the world.
     ASSERT_EQ(b.Resize(24, 4), 0);
     b.BeginDrawing();
-    depthTarget = b.renderer->GetDepthTarget();
-    ASSERT_NE(depthTarget, nullptr);
-    EXPECT_EQ(depthTarget->width, 24);
-    EXPECT_EQ(depthTarget->height, 4);
+    ExpectBoundAt(b, 24, 4);
     b.EndDrawing();
 }
 
@@ -202,15 +209,8 @@ TEST_F(OffscreenWorldTest, ARendererBoundAcrossAResizeDrawsIntoTheNewPixels) {
     ASSERT_EQ(b.Resize(12, 6), 0);
     DIBSECTION dib;
     ASSERT_EQ(GetBitmapInfo(ToolboxWorldPixelMap(b.world), &dib), 0);
-    const ImageDescriptor* target = b.renderer->GetColorTarget();
-    EXPECT_EQ(target->pixels, dib.dsBm.bmBits) << "not the disposed world's pixels";
-    EXPECT_EQ(target->width, 12);
-    EXPECT_EQ(target->height, 6);
-    ASSERT_NE(b.renderer->GetDepthTarget(), nullptr);
-    EXPECT_EQ(b.renderer->GetDepthTarget()->width, 12);
-    PortRect clip{};
-    b.renderer->GetClipRect(&clip);
-    EXPECT_EQ(clip, (PortRect{0, 0, 12, 6}));
+    EXPECT_EQ(b.renderer->GetColorTarget()->pixels, dib.dsBm.bmBits) << "not the disposed world's pixels";
+    ExpectBoundAt(b, 12, 6);
     b.renderer->SetBackgroundColor(1.0f, 0.0f, 0.0f);
     b.renderer->ClearColor(nullptr);
     uint16_t rgb[3];
