@@ -90,6 +90,9 @@ function(voriz_library name)
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  # Test-only code (*Testing.cpp) stays out of the libraries the product
+  # links; a folder that has some builds it into a test library of its own.
+  list(FILTER sources EXCLUDE REGEX "Testing\\.cpp$")
   if(NOT sources)
     # A folder that holds only headers so far.
     add_library(${name} INTERFACE)

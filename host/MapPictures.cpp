@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/EngineReports.h"
+#include "platform/pictures/BmpPicture.h"
 #include "platform/host/GString.h"
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Handle.h"
@@ -83,36 +84,15 @@ bool NamesPictureKind(std::string_view path) {
            std::end(kPictureExtensions);
 }
 
-// File and info headers, then the rows of an uncompressed picture.
+// File and info headers, then the rows of an uncompressed picture: the
+// checks every reader of bitmap files makes.
 MapPictureFault CheckBmp(const uint8_t* head, size_t headSize, uint64_t size) {
-    if (headSize < 18) return MapPictureFault::Truncated;
-    const uint32_t offset = Little32(head + 10);
-    const uint32_t infoSize = Little32(head + 14);
-    if (infoSize < 12 || offset < 14 + uint64_t{infoSize}) return MapPictureFault::Malformed;
-    if (offset > size || 14 + uint64_t{infoSize} > size) return MapPictureFault::Truncated;
-    uint64_t width = 0, height = 0, bits = 0;
-    uint32_t compression = 0;
-    if (infoSize == 12) {
-        if (headSize < 26) return MapPictureFault::Truncated;
-        width = Little16(head + 18);
-        height = Little16(head + 20);
-        bits = Little16(head + 24);
-    } else {
-        if (headSize < 34) return MapPictureFault::Truncated;
-        const auto w = static_cast<int32_t>(Little32(head + 18));
-        const auto h = static_cast<int32_t>(Little32(head + 22));
-        if (w <= 0 || h == 0) return MapPictureFault::Malformed;
-        width = static_cast<uint64_t>(w);
-        height = h < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(h)) : static_cast<uint64_t>(h);
-        bits = Little16(head + 28);
-        compression = Little32(head + 30);
+    BmpHeader header;
+    switch (ParseBmpHeader(head, headSize, size, &header).status) {
+        case PictureStatus::Ok: return MapPictureFault::None;
+        case PictureStatus::Cut: return MapPictureFault::Truncated;
+        default: return MapPictureFault::Malformed;
     }
-    if (width == 0 || height == 0 || bits == 0 || bits > 32) return MapPictureFault::Malformed;
-    // Compressed rows have no size of their own to check.
-    if (compression != 0 && compression != 3) return MapPictureFault::None;
-    // Width below 2^31 and at most 32 bits: the row fits; the product need not.
-    const uint64_t row = (width * bits + 31) / 32 * 4;
-    return (size - offset) / row < height ? MapPictureFault::Truncated : MapPictureFault::None;
 }
 
 // The header's first directory: its entry count and entries lie in the file.

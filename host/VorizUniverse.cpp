@@ -15,6 +15,7 @@
 #include "engine/port/PortState.h"
 #include "engine/port/WritableRoots.h"
 #include "engine/scene/ImageMapLibrary.h"
+#include "render/MapBufferMaker.h"
 #include "engine/scene/SceneState.h"
 #include "host/EngineGlobalState.h"
 #include "host/EngineReports.h"
@@ -91,6 +92,7 @@ int32_t VorizUniverse::Start() {
         scene.ImageMaps = new (std::nothrow) ImageMapLibrary(nullptr);
     }
     if (scene.ImageMaps == nullptr) return kUniverseNoImageMaps;
+    scene.MapBufferMaker = RendererMapBufferMaker();
 
     started = 1;
     MakeCurrent();

@@ -8,6 +8,7 @@
 #include "engine/port/PortEnvironment.h"
 #include "engine/port/PortMemory.h"
 #include "engine/port/PortScreen.h"
+#include "platform/pictures/BmpPicture.h"
 #include "platform/win32/Win32DrawDib.h"
 #include "platform/win32/Win32Module.h"
 #include "platform/win32/Win32Screen.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kMaskedHeaderSize = 52;  // the header and three masks
-constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint16_t kFileMagic = 0x4D42;  // "BM"
 constexpr int32_t kProbeSize = 32;
 constexpr uint32_t kMaxColours = 256;
 const char* const kWholeFileType = "FDIB";
@@ -299,13 +298,12 @@ bool DibImage::LoadFromResource(HMODULE module, int32_t id, int32_t depth, int32
     if (!data) return false;
     ByteCursor cursor(data, length, ByteOrder::Little);
     uint64_t headerAt = 0;
-    uint64_t fileOffset = 0;
     if (wholeFile) {
-        if (cursor.U16() != kFileMagic) return false;
-        cursor.U32();  // file size: not relied on
-        cursor.U32();  // reserved
-        fileOffset = cursor.U32();
-        headerAt = kFileHeaderSize;
+        // The file header and what it says of the rows: the checks every
+        // reader of bitmap files makes.
+        BmpHeader file;
+        if (!ParseBmpHeader(data, length, length, &file).Ok() || !cursor.Skip(kBmpFileHeaderSize)) return false;
+        headerAt = kBmpFileHeaderSize;
     }
     const uint8_t* headerBytes = cursor.Take(kInfoHeaderSize);
     if (!headerBytes) return false;
@@ -323,7 +321,6 @@ bool DibImage::LoadFromResource(HMODULE module, int32_t id, int32_t depth, int32
     const uint64_t pixelAt = headerAt + source.biSize + 4 * colours;
     const uint64_t pixelBytes = PitchOf(source.biBitCount, source.biWidth) * uint64_t(rows);
     if (pixelAt > length || pixelBytes > length - pixelAt) return false;
-    if (wholeFile && (fileOffset < headerAt + source.biSize || fileOffset > length)) return false;
     return LoadPixels(source, data + pixelAt, depth, isTopDown, withSection);
 }
 

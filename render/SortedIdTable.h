@@ -12,6 +12,7 @@
 // removal from the array failed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/port/GrowArray.h"

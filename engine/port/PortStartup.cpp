@@ -13,6 +13,8 @@
 #include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxFileTypes.h"
+#include "platform/toolbox/ToolboxGraphics.h"
+#include "platform/toolbox/ToolboxRegions.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32Clipboard.h"
 #include "platform/win32/Win32Input.h"
@@ -149,6 +151,12 @@ PortStartupState::PortStartupState() {
 }
 
 PortStartupState& GetPortStartupState() { return ProcessState<PortStartupState>::Current(); }
+
+PortGlobals& GetPortGlobals() { return GetPortStartupState().globals; }
+
+void* PortGlobals::CurrentPort() const { return ToolboxCurrentPort(); }
+
+ToolboxPixelMap* PortGlobals::CurrentPortPixMap() const { return ToolboxPortPixMapOf(CurrentPort()); }
 
 HINSTANCE PortInstanceHandle() { return GetPortStartupState().instance; }
 

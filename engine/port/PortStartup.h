@@ -59,6 +59,15 @@ struct PortHelpDocumentEntry {
     const char (*names)[kPortHelpDocumentNameBytes] = nullptr;
 };
 
+// The port layer's graphics globals. The port the library draws into is the
+// library's own current port (ToolboxCurrentPort), read through here rather
+// than mirrored, so that it is never a stale copy.
+struct PortGlobals {
+    void* CurrentPort() const;
+    // The pixel map of the current port: a world's, or the screen's.
+    ToolboxPixelMap* CurrentPortPixMap() const;
+};
+
 // Process-wide values of the start-up. They belong to the process, not to an
 // engine universe: the instance handle tells the first start in the process,
 // so this record is not part of PortState, which a universe switches. The
@@ -86,7 +95,9 @@ struct PortStartupState {
     ToolboxFileTypeRecord fileTypes[kToolboxFileTypeRecordCount];
     ToolboxStartupRecord startupRecord;
     ToolboxBindingRecord bindingRecord;
-    // Mirror variables the library fills through the binding record.
+    // The graphics globals, then the mirror variables the library fills
+    // through the binding record.
+    PortGlobals globals;
     ToolboxRect screenBounds;
     void* boundChildWindow = nullptr;
     int32_t scrapSize = 0;        // size of the clipboard data on offer
@@ -107,6 +118,7 @@ struct PortStartupState {
 };
 
 PortStartupState& GetPortStartupState();
+PortGlobals& GetPortGlobals();
 // The instance PortAppInit stored; null before the first start.
 HINSTANCE PortInstanceHandle();
 

@@ -20,6 +20,7 @@ ImageMapLibrary::ImageMapLibrary(Scene* ownerScene) : owner(ownerScene) {
 }
 
 ImageMapLibrary::~ImageMapLibrary() {
+    ReleaseLoadedImages();
     FreeEntries(images_);
     FreeEntries(bumps_);
     delete images_;

@@ -11,8 +11,23 @@
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/ObjList.h"
 
+class Actor;
+class Figure;
 class OffscreenBuffer;
 class Scene;
+struct MaterialRecord;
+
+// The side of the buffers the load walks make, and the largest side a
+// size limit may leave.
+inline constexpr int32_t kMapBufferSide = 128;
+// The display mode of textured shading.
+inline constexpr int32_t kTextureShadedMode = 10;
+// The alert of the load walks and its string list and indices.
+inline constexpr int16_t kMapAlertKind = 2;
+inline constexpr int16_t kMapAlertId = 128;
+inline constexpr int16_t kMapAlertList = 1031;
+inline constexpr int16_t kMapImageAlert = 6;
+inline constexpr int16_t kMapBumpAlert = 8;
 
 inline constexpr int32_t kMapEntryNameSize = 256;
 inline constexpr int32_t kMapEntryFileDataSize = 784;
@@ -51,6 +66,36 @@ public:
     virtual MapEntry* SetImageSize(int32_t index, int32_t width, int32_t height);
     virtual MapEntry* SetBumpSize(int32_t index, int32_t width, int32_t height);
 
+    // The colour (0 to 255/256 a channel, bilinear between the four nearest
+    // pixels) of the image map at (u, v), which wrap into 0..1 (1.0 itself
+    // is the last column or row; a coordinate that is not finite counts as
+    // 0). 0; -1 writing nothing for an index below 1; -1 with white for a
+    // map without pixels.
+    virtual int32_t SampleImage(int32_t index, float u, float v, float* r, float* g, float* b);
+    // normal bent by the bump map at (u, v): out = normal when there is no
+    // map, else normal + S P - T Q normalised, S and T the map's red and
+    // green slopes times strength, P and Q from the tangent frame (U in
+    // frame[0..2], V in frame[3..5]) or, without one, from the normal.
+    virtual void BumpNormal(int32_t index, float u, float v, const float normal[3], float out[3], float strength,
+                            const float* frame);
+    // Loads the maps of the owner's universe-level actors and figures that
+    // show textures (LoadActorMaps, LoadFigureMaps).
+    virtual void LoadSceneMaps(uint8_t images, uint8_t bumps);
+    // Unlocks, disposes of and deletes every loaded buffer.
+    virtual void ReleaseLoadedImages();
+    // Loads the maps of a material chain: texture, reflection and
+    // transparency maps when images is set (reduced to the size limit and
+    // left locked), the bump map when bumps is set. Answers the engine's
+    // out-of-memory flag (at once when it is set; nothing is loaded then).
+    virtual uint8_t LoadImageMaps(MaterialRecord* first, uint8_t images, uint8_t bumps);
+
+    // An actor that is on, a prop or of custom material, and textured (or
+    // the custom display mode is set): its own materials' maps.
+    void LoadActorMaps(Actor* actor);
+    // A figure whose display is on: its actors, its set-up parts as if
+    // textured, and its materials when it is textured.
+    void LoadFigureMaps(Figure* figure);
+
     int32_t ImageCount() const { return images_ != nullptr ? images_->Count() : 0; }
     int32_t BumpCount() const { return bumps_ != nullptr ? bumps_->Count() : 0; }
 
@@ -65,7 +110,16 @@ private:
     static int32_t IndexOfName(const ObjList* list, const char* name);
     static MapEntry* SetSize(ObjList* list, int32_t index, int32_t width, int32_t height);
     static void FreeEntries(ObjList* list);
+    // Gives the entry at index of list a loaded buffer (LoadImageMaps).
+    void LoadEntry(ObjList* list, int32_t index, bool image);
 
     ObjList* images_ = nullptr;
     ObjList* bumps_ = nullptr;
 };
+
+// Turns a height map into slopes in place: each pixel but those of the last
+// row and column gets red and green slopes (127 flat) from the heights
+// (largest channel) of it and its right, lower and lower-right neighbours,
+// blue and alpha 0; the last column copies its left neighbour. Only 32-bit
+// pixels are turned; the pixels are locked meanwhile.
+void ConvertHeightToSlopes(OffscreenBuffer* buffer);

@@ -15,6 +15,7 @@
 
 class EngineOwner;
 class ImageMapLibrary;
+class OffscreenBufferMaker;
 struct DualPathSpec;
 class MovieInfo;
 class Scene;
@@ -93,6 +94,12 @@ struct SceneState {
 
     Scene* CurrentScene = nullptr;
     MovieInfo* CurrentMovieInfo = nullptr;
+    // Makes the buffers of loaded image maps (ImageMapLibrary); without one
+    // the maps get none.
+    OffscreenBufferMaker* MapBufferMaker = nullptr;
+    // What the latest ImageMapLibrary::LoadSceneMaps was asked to load.
+    uint8_t LoadMapImages = 0;
+    uint8_t LoadMapBumps = 0;
     ObjectFactoryHookFn ObjectFactoryHook = nullptr;
     ReadSceneFileFn ReadSceneFileHandler = nullptr;
     EngineDocumentOptions options;

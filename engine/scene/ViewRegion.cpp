@@ -1,5 +1,7 @@
 #include "engine/scene/ViewRegion.h"
 
+#include <cstring>
+
 #include "engine/figures/Props.h"
 #include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/Scene.h"
@@ -88,19 +90,18 @@ void FitRectToReferenceAspect(const ShortRect& rect) {
 
 void SetOpaqueAlpha(OffscreenBuffer* buffer) {
     if (!buffer) return;
-    uint32_t* base = nullptr;
-    int32_t rowBytes = 0;
-    if (!buffer->LockPixels(&base, &rowBytes)) return;
-    int32_t width = 0;
-    int32_t height = 0;
-    buffer->GetPixelSize(&width, &height);
-    // A row never holds more pixels than its stride.
-    if (width > rowBytes / 4) width = rowBytes / 4;
-    if (base && rowBytes > 0) {
-        auto* row = reinterpret_cast<unsigned char*>(base);
-        for (int32_t y = 0; y < height; ++y, row += rowBytes) {
-            auto* pixels = reinterpret_cast<uint32_t*>(row);
-            for (int32_t x = 0; x < width; ++x) pixels[x] |= kOpaqueAlpha;
+    buffer->LockPixels();
+    const ImageDescriptor* pixels = buffer->LockedPixels();
+    if (!pixels) return;
+    if (pixels->depth == 32 && pixels->valid) {
+        for (int32_t y = 0; y < pixels->height; ++y) {
+            uint8_t* row = pixels->PixelAddress(0, y);
+            for (int32_t x = 0; x < pixels->width; ++x) {
+                uint32_t value = 0;
+                std::memcpy(&value, row + int64_t{x} * 4, 4);
+                value |= kOpaqueAlpha;
+                std::memcpy(row + int64_t{x} * 4, &value, 4);
+            }
         }
     }
     buffer->UnlockPixels();

@@ -8,11 +8,8 @@
 #include <new>
 
 namespace {
+namespace png_io {
 
-// Deflate's largest expansion, with room for the zlib and chunk framing of
-// small pictures.
-constexpr uint64_t kMaxInflation = 1032;
-constexpr uint64_t kFramingAllowance = 4096;
 constexpr size_t kSignatureSize = 8;
 
 // State shared with libpng's callbacks. The functions that call setjmp keep
@@ -62,9 +59,7 @@ PictureStatus ReadHeader(png_structp png, png_infop info, PngJob* job, uint32_t*
     png_read_info(png, info);
     *width = png_get_image_width(png, info);
     *height = png_get_image_height(png, info);
-    const uint64_t pixels = uint64_t{*width} * *height;
-    const uint64_t budget = (uint64_t{job->size} + kFramingAllowance) * kMaxInflation;
-    if (pixels == 0 || pixels > kPictureMaxPixels || pixels > budget) return PictureStatus::TooLarge;
+    if (!PicturePixelsFit(*width, *height, job->size + kPictureFramingAllowance, kPictureMaxInflation)) return PictureStatus::TooLarge;
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -100,21 +95,17 @@ PictureStatus WriteAll(png_structp png, png_infop info, PngJob* job, uint32_t wi
     return PictureStatus::Ok;
 }
 
-PictureResult Result(PictureStatus status, const char* message) {
-    PictureResult r;
-    r.status = status;
-    if (status != PictureStatus::Ok) r.message = message;
-    return r;
-}
-
+}  // namespace png_io
 }  // namespace
 
+using namespace png_io;
+
 PictureResult ReadPng(const void* bytes, size_t size, Picture* picture) {
-    if (!picture) return Result(PictureStatus::Broken, "no picture to read into");
+    if (!picture) return MakePictureResult(PictureStatus::Broken, "no picture to read into");
     *picture = Picture{};
     const auto* input = static_cast<const uint8_t*>(bytes);
     if (!input || size < kSignatureSize || png_sig_cmp(input, 0, kSignatureSize) != 0)
-        return Result(PictureStatus::NotPng, "not a PNG picture");
+        return MakePictureResult(PictureStatus::NotPng, "not a PNG picture");
     PngJob job;
     job.input = input;
     job.size = size;
@@ -122,7 +113,7 @@ PictureResult ReadPng(const void* bytes, size_t size, Picture* picture) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return Result(PictureStatus::OutOfMemory, "out of memory");
+        return MakePictureResult(PictureStatus::OutOfMemory, "out of memory");
     }
     uint32_t width = 0, height = 0;
     PictureStatus status = ReadHeader(png, info, &job, &width, &height);
@@ -145,18 +136,43 @@ PictureResult ReadPng(const void* bytes, size_t size, Picture* picture) {
         const char* text = job.message[0] ? job.message
                            : status == PictureStatus::TooLarge ? "the picture is larger than its data allows"
                                                                : "out of memory";
-        return Result(status, text);
+        return MakePictureResult(status, text);
     }
     out.width = int32_t(width);
     out.height = int32_t(height);
     *picture = std::move(out);
-    return Result(PictureStatus::Ok, "");
+    return MakePictureResult(PictureStatus::Ok, "");
+}
+
+PictureResult QueryPngSize(const void* bytes, size_t size, PictureSize* out) {
+    if (!out) return MakePictureResult(PictureStatus::Broken, "no size to answer");
+    *out = PictureSize{};
+    const auto* input = static_cast<const uint8_t*>(bytes);
+    if (!input || size < kSignatureSize || png_sig_cmp(input, 0, kSignatureSize) != 0)
+        return MakePictureResult(PictureStatus::NotPng, "not a PNG picture");
+    // The header chunk: length 13, "IHDR", width and height big-endian.
+    if (size < kSignatureSize + 16) return MakePictureResult(PictureStatus::Cut, "the data ends inside the header");
+    auto big32 = [input](size_t at) {
+        return uint32_t{input[at]} << 24 | uint32_t{input[at + 1]} << 16 | uint32_t{input[at + 2]} << 8 |
+               uint32_t{input[at + 3]};
+    };
+    if (big32(kSignatureSize) != 13 || std::memcmp(input + kSignatureSize + 4, "IHDR", 4) != 0)
+        return MakePictureResult(PictureStatus::Broken, "no header chunk");
+    const uint32_t width = big32(kSignatureSize + 8);
+    const uint32_t height = big32(kSignatureSize + 12);
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+        return MakePictureResult(PictureStatus::Broken, "the header gives no size");
+    if (!PicturePixelsFit(width, height, size + kPictureFramingAllowance, kPictureMaxInflation))
+        return MakePictureResult(PictureStatus::TooLarge, "the picture is larger than its data allows");
+    out->width = int32_t(width);
+    out->height = int32_t(height);
+    return MakePictureResult(PictureStatus::Ok, "");
 }
 
 PictureResult WritePng(const Picture& picture, std::vector<uint8_t>* out) {
     if (!out || picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != size_t(picture.width) * size_t(picture.height))
-        return Result(PictureStatus::Broken, "no picture to write");
+        return MakePictureResult(PictureStatus::Broken, "no picture to write");
     std::vector<uint8_t> encoded;
     PngJob job;
     job.output = &encoded;
@@ -164,7 +180,7 @@ PictureResult WritePng(const Picture& picture, std::vector<uint8_t>* out) {
     try {
         rows.resize(size_t(picture.height));
     } catch (const std::bad_alloc&) {
-        return Result(PictureStatus::OutOfMemory, "out of memory");
+        return MakePictureResult(PictureStatus::OutOfMemory, "out of memory");
     }
     for (int32_t y = 0; y < picture.height; ++y)
         rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(picture.pixels.data()) +
@@ -173,12 +189,12 @@ PictureResult WritePng(const Picture& picture, std::vector<uint8_t>* out) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        return Result(PictureStatus::OutOfMemory, "out of memory");
+        return MakePictureResult(PictureStatus::OutOfMemory, "out of memory");
     }
     const PictureStatus status =
         WriteAll(png, info, &job, uint32_t(picture.width), uint32_t(picture.height), rows.data());
     png_destroy_write_struct(&png, &info);
-    if (status != PictureStatus::Ok) return Result(status, job.message[0] ? job.message : "out of memory");
+    if (status != PictureStatus::Ok) return MakePictureResult(status, job.message[0] ? job.message : "out of memory");
     out->insert(out->end(), encoded.begin(), encoded.end());
-    return Result(PictureStatus::Ok, "");
+    return MakePictureResult(PictureStatus::Ok, "");
 }

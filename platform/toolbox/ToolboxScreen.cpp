@@ -17,6 +17,12 @@ constexpr int32_t kLargestCoordinate = INT16_MAX;
 
 ToolboxScreenState& Screen() { return ToolboxCurrentState().screen; }
 
+// The values of the current port: a world's own, else the screen's.
+ToolboxPortValues& CurrentPortValues() {
+    ToolboxWorld* world = ToolboxFindWorld(Screen().port.current);
+    return world ? world->port : Screen().screenPort;
+}
+
 void StoreColour(uint16_t colour[3], uint16_t red, uint16_t green, uint16_t blue) {
     colour[0] = red;
     colour[1] = green;
@@ -40,6 +46,15 @@ void Refresh() {
     }
     ToolboxRect& rect = Screen().devices[0]->rect;
     rect = ToolboxRect{0, 0, ToShort(GetSystemMetrics(SM_CYSCREEN)), ToShort(GetSystemMetrics(SM_CXSCREEN))};
+    // The main device's pixel map: the screen's depth and rectangle.
+    ToolboxPixelMap& pixels = Screen().mainDevicePixels;
+    HDC screen = GetDC(nullptr);
+    const int32_t bits = screen ? GetDeviceCaps(screen, BITSPIXEL) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    pixels.pixelSize = static_cast<int16_t>(bits > 0 && bits <= 32 ? bits : 32);
+    pixels.direct = pixels.pixelSize > 8;
+    pixels.bounds = rect;
+    Screen().devices[0]->pixelMap = &pixels;
 }
 
 }  // namespace
@@ -84,28 +99,28 @@ void ToolboxCurrentPoint(ToolboxPoint* point) {
 int16_t ToolboxScreenTopMargin() { return Screen().topMargin; }
 
 void ToolboxClipRect(const ToolboxRect* rect) {
-    if (rect) Screen().portClip = *rect;
+    if (rect) CurrentPortValues().clip = *rect;
 }
 
 void ToolboxGetClip(ToolboxRect* rect) {
-    if (rect) *rect = Screen().portClip;
+    if (rect) *rect = CurrentPortValues().clip;
 }
 
 void ToolboxForeColor(uint16_t red, uint16_t green, uint16_t blue) {
-    StoreColour(Screen().portForeColor, red, green, blue);
+    StoreColour(CurrentPortValues().fore, red, green, blue);
 }
 
-void ToolboxGetForeColor(uint16_t rgb[3]) { std::copy_n(Screen().portForeColor, 3, rgb); }
+void ToolboxGetForeColor(uint16_t rgb[3]) { std::copy_n(CurrentPortValues().fore, 3, rgb); }
 
 void ToolboxBackColor(uint16_t red, uint16_t green, uint16_t blue) {
-    StoreColour(Screen().portBackColor, red, green, blue);
+    StoreColour(CurrentPortValues().back, red, green, blue);
 }
 
-void ToolboxGetBackColor(uint16_t rgb[3]) { std::copy_n(Screen().portBackColor, 3, rgb); }
+void ToolboxGetBackColor(uint16_t rgb[3]) { std::copy_n(CurrentPortValues().back, 3, rgb); }
 
-void ToolboxSetPortPixelMap(const ToolboxPixelMap* map) { Screen().portPixelMap = map ? *map : ToolboxPixelMap{}; }
+void ToolboxSetPortPixelMap(const ToolboxPixelMap* map) { *ToolboxCurrentPixelMap() = map ? *map : ToolboxPixelMap{}; }
 
-const ToolboxPixelMap& ToolboxPortPixelMap() { return Screen().portPixelMap; }
+const ToolboxPixelMap& ToolboxPortPixelMap() { return *ToolboxCurrentPixelMap(); }
 
 void ToolboxSetScreenDevices(const ToolboxDeviceFacts* devices, int32_t count) {
     Screen().devices.clear();

@@ -34,10 +34,15 @@ inline constexpr int32_t kDeviceAttributeMainScreen = 11;
 inline constexpr int32_t kDeviceAttributeScreen = 13;
 inline constexpr int32_t kDeviceAttributeActive = 15;
 
+struct ToolboxPixelMap;
+
 struct ToolboxDevice {
     ToolboxDevice* next = nullptr;
     ToolboxRect rect;
     uint16_t attributes = 0;  // bit n set: attribute n
+    // The device's pixels as a pixel map: its pixel size is the screen's
+    // depth (ToolboxGraphics.h keeps it up to date).
+    ToolboxPixelMap* pixelMap = nullptr;
 };
 
 // The main device; null when the list is empty.
@@ -54,10 +59,21 @@ void ToolboxOffsetRect(ToolboxRect* rect, int16_t dh, int16_t dv);
 void ToolboxCurrentPoint(ToolboxPoint* point);
 int16_t ToolboxScreenTopMargin();
 
+struct ToolboxColorTable;
+
 // The pixels a port draws into: their memory (base address, bytes a row,
 // bounds), whether pixels hold colours directly (16 or 32 bits) rather than
 // indices into the colour table, the table, and the device context through
 // which Windows draws into them.
+//
+// The pixel maps of the library's graphics worlds (ToolboxGraphics.h) fill
+// the rest: their row bytes carry kToolboxPixelMapFlag over a 15-bit pitch,
+// rows lie top first from the base address, and a world backed by a
+// Windows bitmap has version kToolboxPixelMapDibVersion, a non-zero
+// bitmapInUse and the bitmap.
+inline constexpr int32_t kToolboxPixelMapFlag = 0x8000;
+inline constexpr int32_t kToolboxRowBytesMask = 0x7FFF;
+inline constexpr uint16_t kToolboxPixelMapDibVersion = 0xC000;
 struct ToolboxPixelMap {
     void* baseAddress = nullptr;
     int32_t rowBytes = 0;
@@ -65,18 +81,34 @@ struct ToolboxPixelMap {
     bool direct = false;
     const void* table = nullptr;
     HDC context = nullptr;
+    uint16_t version = 0;
+    int16_t packType = 0;
+    int32_t packSize = 0;
+    int16_t pixelType = 0;  // 16: direct colours
+    int16_t pixelSize = 0;  // bits
+    int16_t componentCount = 0;
+    int16_t componentSize = 0;
+    int32_t planeBytes = 0;
+    const ToolboxColorTable* colorTable = nullptr;
+    int32_t reserved = 0;
+    int32_t bitmapInUse = 0;
+    struct Win32Bitmap* bitmap = nullptr;  // an HBITMAP
+    bool locked = false;
 };
 
 // The current drawing port. The library draws nothing; the port keeps what
 // is set on it: its clip rectangle (empty at start), its foreground and
 // background colours (16-bit components, black and white at start) and its
-// pixel map (none at start: no base address).
+// pixel map (none at start: no base address). Every graphics world is a
+// port of its own with these values (ToolboxGraphics.h); any other port
+// (the screen's, a dialog's) shares the screen's.
 void ToolboxClipRect(const ToolboxRect* rect);
 void ToolboxGetClip(ToolboxRect* rect);
 void ToolboxForeColor(uint16_t red, uint16_t green, uint16_t blue);
 void ToolboxGetForeColor(uint16_t rgb[3]);
 void ToolboxBackColor(uint16_t red, uint16_t green, uint16_t blue);
 void ToolboxGetBackColor(uint16_t rgb[3]);
-// Copies map (null: none) as the port's pixel map.
+// Copies map (null: none) as the port's pixel map (a world's: into the
+// pixel map the world holds).
 void ToolboxSetPortPixelMap(const ToolboxPixelMap* map);
 const ToolboxPixelMap& ToolboxPortPixelMap();

@@ -23,6 +23,8 @@
 #include "base/ProcessState.h"
 #include "platform/toolbox/ToolboxDataFiles.h"
 #include "platform/toolbox/ToolboxDialogState.h"
+#include "platform/toolbox/ToolboxGraphics.h"
+#include "platform/toolbox/ToolboxGraphicsTesting.h"
 #include "platform/toolbox/ToolboxHandleRecord.h"
 #include "platform/toolbox/ToolboxNumberFormat.h"
 #include "platform/toolbox/ToolboxResourceState.h"
@@ -71,11 +73,16 @@ struct ToolboxScreenState {
     int16_t topMargin = 0;
     int16_t lastAlert = 0;   // the last alert run (0: none yet)
     int32_t alertCount = 0;  // alerts run so far
-    ToolboxRect portClip;    // the current port's clip rectangle
-    uint16_t portForeColor[3] = {0, 0, 0};
-    uint16_t portBackColor[3] = {0xFFFF, 0xFFFF, 0xFFFF};
-    ToolboxPixelMap portPixelMap;
-    ToolboxPortRecord port;  // the current port and its regions
+    ToolboxPortValues screenPort;  // the values of every port that is not a world
+    ToolboxPixelMap portPixelMap;  // the screen's pixel map
+    ToolboxPortRecord port;        // the current port and its regions
+    ToolboxDevice* currentDevice = nullptr;  // null: the main device
+    ToolboxPixelMap mainDevicePixels;
+    // Graphics worlds and pixel maps made by callers, by address.
+    std::map<const void*, std::unique_ptr<ToolboxWorld>> worlds;
+    std::map<const void*, std::unique_ptr<ToolboxPixelMap>> pixelMaps;
+    int32_t failLocks = 0;
+    ToolboxGraphicsLog graphicsLog;
 };
 
 struct ToolboxInstalledHandler {

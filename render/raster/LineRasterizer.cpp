@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "render/RenderState.h"
 #include "render/raster/FixedPoint.h"
 #include "render/raster/LineMipLevel.h"
 #include "render/raster/LineSetup.h"

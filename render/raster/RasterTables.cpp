@@ -1,6 +1,7 @@
 #include "render/raster/RasterTables.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/math/MathStateTesting.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/PosedMeshCollector.h"
 #include "engine/scene/SceneState.h"
 #include "host/EngineBoundary.h"
@@ -553,6 +555,87 @@ TEST_F(SampleSceneTest, MapsOfTheSampleResolveInTheVorizFolder) {
     EXPECT_EQ(found, (std::vector<std::string>{"T:\\Voriz\\Runtime\\textures\\Sample\\HatTrans.bmp",
                                                "T:\\Voriz\\Runtime\\textures\\Sample\\PantsBump.bmp",
                                                "T:\\Voriz\\Runtime\\textures\\Sample\\Shirt.bmp"}));
+}
+
+// The sample's three 8 x 8 BMP maps, loaded into the universe's map buffers
+// after the read. Worked out from the files' bytes: Shirt.bmp is a checker
+// of 2 x 2 blocks, blue (40, 60, 200) at the top left, light grey 240 beside
+// it; HatTrans.bmp is white in its top four rows and black below; the
+// columns of PantsBump.bmp are grey 128 and white 255 in turn, grey first.
+// The loader stretches each picture to 128 x 128 with source column k at
+// buffer column 16 k (bilinear between, the last 16 columns all column 7),
+// the picture's top row first; sampling reads buffer column u x 127 and
+// row (1 - v) x 127 and answers channel / 256.
+TEST_F(SampleSceneTest, TheSamplesBmpMapsLoadAndSample) {
+    ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    ASSERT_NE(maps, nullptr);
+    ASSERT_EQ(maps->owner, scene_->scene);
+    auto image = [maps](const char* file) {
+        for (int32_t index = 2; maps->GetImage(index); ++index)
+            if (std::strstr(maps->GetImage(index)->fileData.winPath, file)) return index;
+        return 0;
+    };
+    const int32_t shirt = image("Shirt.bmp"), hat = image("HatTrans.bmp");
+    ASSERT_GT(shirt, 0);
+    ASSERT_GT(hat, 0);
+    ASSERT_NE(maps->GetBump(2), nullptr);
+    EXPECT_EQ(maps->GetImage(shirt)->buffer, nullptr) << "nothing is loaded by the read";
+
+    // Every prop and shown figure takes part under the custom display mode.
+    GetSceneState().options.customRenderedDisplay = 1;
+    maps->LoadSceneMaps(1, 1);
+    GetSceneState().options.customRenderedDisplay = 0;
+    for (MapEntry* entry : {maps->GetImage(shirt), maps->GetImage(hat), maps->GetBump(2)}) {
+        SCOPED_TRACE(entry->fileData.winPath);
+        ASSERT_NE(entry->buffer, nullptr);
+        EXPECT_EQ(entry->widthMinus1, 127.0f);
+        EXPECT_EQ(entry->heightMinus1, 127.0f);
+    }
+    EXPECT_NE(maps->GetImage(shirt)->buffer->LockedPixels(), nullptr) << "images stay locked";
+    EXPECT_EQ(maps->GetBump(2)->buffer->LockedPixels(), nullptr) << "bumps do not";
+
+    struct Sample {
+        const char* label;
+        int32_t index;
+        float column, row;  // in the 128 x 128 buffer
+        float rgb[3];
+    };
+    constexpr float kBlue[3] = {40.0f, 60.0f, 200.0f}, kGrey[3] = {240.0f, 240.0f, 240.0f};
+    const Sample samples[] = {
+        {"shirt, top-left corner", shirt, 0, 0, {kBlue[0], kBlue[1], kBlue[2]}},
+        {"shirt, inside the top-left block", shirt, 8, 8, {kBlue[0], kBlue[1], kBlue[2]}},
+        {"shirt, the block right of it", shirt, 40, 8, {kGrey[0], kGrey[1], kGrey[2]}},
+        {"shirt, the block below it", shirt, 8, 40, {kGrey[0], kGrey[1], kGrey[2]}},
+        {"shirt, diagonally below", shirt, 40, 40, {kBlue[0], kBlue[1], kBlue[2]}},
+        {"shirt, bottom-right corner (column 7 of row 7)", shirt, 127, 127, {kBlue[0], kBlue[1], kBlue[2]}},
+        {"hat, the top half", hat, 64, 24, {255.0f, 255.0f, 255.0f}},
+        {"hat, the bottom half", hat, 64, 100, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Sample& c : samples) {
+        SCOPED_TRACE(c.label);
+        float rgb[3] = {};
+        ASSERT_EQ(maps->SampleImage(c.index, c.column / 127.0f, 1.0f - c.row / 127.0f, &rgb[0], &rgb[1], &rgb[2]), 0);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(rgb[i], c.rgb[i] / 256.0f, 1e-4f) << i;
+    }
+
+    // The bump bends the normal (0, 0, 1) by s = t = (channel / 255 - 0.5)
+    // x 4 along P = (-1, 0, 0) and -Q = (0, -1, 0): (-s, -t, 1) normalised.
+    // Grey 128 at column 0 gives s = 2 / 255; white at column 16 gives 2.
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    float out[3];
+    maps->BumpNormal(2, 0.0f, 0.5f, normal, out, 1.0f, nullptr);
+    const float s = 2.0f / 255.0f, length = std::sqrt(1.0f + 2.0f * s * s);
+    EXPECT_NEAR(out[0], -s / length, 1e-5f);
+    EXPECT_NEAR(out[1], -s / length, 1e-5f);
+    EXPECT_NEAR(out[2], 1.0f / length, 1e-5f);
+    maps->BumpNormal(2, 16.0f / 127.0f, 0.5f, normal, out, 1.0f, nullptr);
+    EXPECT_NEAR(out[0], -2.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(out[1], -2.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(out[2], 1.0f / 3.0f, 1e-4f);
+
+    maps->ReleaseLoadedImages();
+    EXPECT_EQ(maps->GetImage(shirt)->buffer, nullptr);
+    EXPECT_EQ(maps->GetBump(2)->buffer, nullptr);
 }
 
 TEST_F(SampleSceneTest, PosedMeshesAtTwoFrames) {

@@ -13,6 +13,7 @@
 #include "engine/port/PortWindowProcs.h"
 #include "engine/port/ResourceByteOrder.h"
 #include "platform/toolbox/ToolboxCatalog.h"
+#include "platform/toolbox/ToolboxGraphics.h"
 #include "platform/toolbox/ToolboxResourceState.h"
 #include "platform/toolbox/ToolboxStartupTesting.h"
 #include "platform/toolbox/ToolboxStringList.h"
@@ -43,6 +44,20 @@ protected:
         return facts;
     }
 };
+
+TEST_F(PortStartupTest, TheGraphicsGlobalsCurrentPortIsTheLibrarys) {
+    PortGlobals& globals = GetPortGlobals();
+    EXPECT_EQ(globals.CurrentPort(), nullptr) << "the screen's port";
+    EXPECT_EQ(globals.CurrentPortPixMap(), ToolboxCurrentPixelMap());
+    ToolboxWorld* world = nullptr;
+    const ToolboxRect bounds{0, 0, 2, 3};
+    ASSERT_EQ(ToolboxNewWorld(&world, 32, &bounds, nullptr, nullptr, 0), kToolboxNoError);
+    ToolboxSetWorld(world, nullptr);
+    EXPECT_EQ(globals.CurrentPort(), world) << "no copy to go stale";
+    EXPECT_EQ(globals.CurrentPortPixMap(), ToolboxWorldPixelMap(world));
+    ToolboxDisposeWorld(world);
+    EXPECT_EQ(globals.CurrentPort(), nullptr) << "the screen's port again";
+}
 
 TEST_F(PortStartupTest, MessageQueueShrinksInStepsBeforeGivingUp) {
     struct Case {

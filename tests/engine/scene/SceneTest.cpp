@@ -99,9 +99,9 @@ public:
     ~LoggingBuffer() override { g_deleted.push_back(std::string(name_) + " deleted"); }
     void Dispose() override { g_deleted.push_back(std::string(name_) + " disposed"); }
     void RestorePort() override { g_deleted.push_back(std::string(name_) + " restored"); }
-    bool LockPixels(uint32_t**, int32_t*) override { return false; }
+    void LockPixels() override {}
     void UnlockPixels() override {}
-    void GetPixelSize(int32_t* width, int32_t* height) const override { *width = *height = 0; }
+    ImageDescriptor* LockedPixels() override { return nullptr; }
 
 private:
     const char* name_;

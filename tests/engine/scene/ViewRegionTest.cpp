@@ -161,18 +161,13 @@ public:
     }
     void Dispose() override {}
     void RestorePort() override {}
-    bool LockPixels(uint32_t** base, int32_t* rowBytes) override {
+    void LockPixels() override {
         ++locks;
-        if (refuse) return false;
-        *base = pixels.data();
-        *rowBytes = stride_ * 4;
-        return true;
+        if (!refuse)
+            descriptor_.Init(reinterpret_cast<uint8_t*>(pixels.data()), stride_ * 4, width_, height_, 32, 32, 4, 1, 0);
     }
     void UnlockPixels() override { ++unlocks; }
-    void GetPixelSize(int32_t* width, int32_t* height) const override {
-        *width = width_;
-        *height = height_;
-    }
+    ImageDescriptor* LockedPixels() override { return refuse ? nullptr : &descriptor_; }
     std::vector<uint32_t> pixels;
     int locks = 0;
     int unlocks = 0;
@@ -180,6 +175,7 @@ public:
 
 private:
     int32_t width_, height_, stride_;
+    ImageDescriptor descriptor_;
 };
 
 TEST_F(ViewRegionTest, SetOpaqueAlpha) {

@@ -44,13 +44,9 @@ class NoPixels : public OffscreenBuffer {
 public:
     void Dispose() override {}
     void RestorePort() override {}
-    bool LockPixels(uint32_t** base, int32_t* rowBytes) override {
-        *base = nullptr;
-        *rowBytes = 0;
-        return false;
-    }
+    void LockPixels() override {}
     void UnlockPixels() override {}
-    void GetPixelSize(int32_t* width, int32_t* height) const override { *width = *height = 0; }
+    ImageDescriptor* LockedPixels() override { return nullptr; }
 };
 
 // The canonical dump of a scene: the movie, every universe-level actor and
