@@ -80,7 +80,6 @@ void DrawFrame(benchmark::State& state, int32_t mode) {
     if (!image->valid || !context->SetColorTarget(&image->descriptor) || !context->CreateDepthBuffer()) {
         state.SkipWithError("no frame");
     } else {
-        context->SetRasterFlags(context->GetRasterFlags());  // spans chosen with the depth buffer
         context->SetDepthScale(1.0f);
         context->SetShadingModel(3);
         const float light[3] = {-0.48f, 0.64f, -0.6f};

@@ -34,10 +34,17 @@ void RenderContext::UpdateStage(int32_t stage) {
     }
     case 1: {
         int32_t* depth = depthEnabled ? depthPixels : nullptr;
-        for (SpanRasterizer* r : PolygonRasterizers()) r->depthBuffer = depth;
+        // Spans come in depth and no-depth variants: a buffer made or dropped
+        // after the target was set calls for a new choice.
+        bool depthChanged = false;
+        for (SpanRasterizer* r : PolygonRasterizers()) {
+            depthChanged = depthChanged || ((r->depthBuffer != nullptr) != (depth != nullptr));
+            r->depthBuffer = depth;
+        }
         spanRecorder.depthBuffer = depthPixels;
         lineRasterizer.depthBuffer = depth;
         smoothLineRasterizer.depthBuffer = depth;
+        if (depthChanged && colorTarget.valid) RechooseAll();
         break;
     }
     case 2:

@@ -130,8 +130,6 @@ protected:
         ASSERT_TRUE(image->valid);
         ASSERT_TRUE(context->SetColorTarget(&image->descriptor));
         ASSERT_TRUE(context->CreateDepthBuffer());
-        // The spans are chosen with the depth buffer in place.
-        context->SetRasterFlags(context->GetRasterFlags());
         context->SetDepthScale(1.0f);
         context->SetBackgroundColor(0.0f, 0.0f, 0.25f);
         context->SetShadingModel(3);
@@ -246,6 +244,24 @@ TEST_F(SceneTest, FromInsideTheCubeTheClippingPipelinesDraw) {
         EXPECT_TRUE(Draw(room));
         EXPECT_MATCHES_REFERENCE(Shot(), Reference(number++, "inside", depth), 0);
     }
+}
+
+TEST_F(SceneTest, ADepthBufferMadeAfterTheTargetHidesWhatIsBehind) {
+    // Frame() sets the target first and makes the depth buffer after it: the
+    // far cube, drawn last, must stay behind the near sphere.
+    Frame(32);
+    context->SetDisplayMode(3);
+    const float blue[3] = {0.0f, 0.0f, 1.0f};
+    context->SetDefaultVertexColor(blue);
+    ASSERT_TRUE(Place(sphere, 60.0f, 5.0f, 48.0f, 24.0f));
+    Draw(sphere);
+    const uint32_t sphereOnly = Pixel32(48, 24);
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    context->SetDefaultVertexColor(red);
+    ASSERT_TRUE(Place(cube, 60.0f, 9.0f, 48.0f, 24.0f));
+    Draw(cube);
+    EXPECT_GT(sphereOnly & 0xFFu, (sphereOnly >> 16) & 0xFFu);
+    EXPECT_EQ(Pixel32(48, 24), sphereOnly);
 }
 
 TEST_F(SceneTest, PickingRecordsTheFrontFaceOverOnePixel) {
