@@ -153,7 +153,7 @@ MipChain* RenderContext::BumpChainFor(const ImageDescriptor& image, uint32_t id,
     SortedIdRecord* record = textureCache ? textureCache->Lookup(id) : nullptr;
     if (MipChain* chain = ChainOf(record)) {
         const ImageDescriptor& top = chain->topDescriptor;
-        if (chain->valid && chain->ownedImage && top.depth == 8 && top.width == w && top.height == h) {
+        if (chain->valid && chain->ownedImage && top.depth == 8) {
             // The heights go through the same conversion as a new map's,
             // at level 0's size; a failed conversion keeps the slopes.
             if ((flags & kTextureRefresh) != 0 && FillHeightImage(top, image)) {
