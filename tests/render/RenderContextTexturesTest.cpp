@@ -19,7 +19,7 @@ constexpr uint32_t kRefreshCached = kTextureCache | kTextureRefresh;
 // A diagonal line over the target whose texture coordinates run from 0 to
 // range in both directions.
 struct TexturedLine {
-    std::vector<float> xyz{-0.2f, -0.2f, 0, 0.2f, 0.1f, 0};
+    std::vector<float> xyz{-0.9f, -0.8f, 0, 0.9f, 0.5f, 0};
     std::vector<float> uv;
     explicit TexturedLine(float range) : uv{0, 0, range, range} {}
 };

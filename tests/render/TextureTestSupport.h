@@ -74,7 +74,7 @@ protected:
     MipChain* Chain() const { return static_cast<MipChain*>(context->textureEntry); }
 
     // Places the vertices (x, y, 0) of [-1, 1] over the target: screen
-    // (70 x + 16, -70 y + 16) at eye depth 5.
+    // (14 x + 16, -14 y + 16) at eye depth 5.
     bool Place(const std::vector<float>& xyz, const std::vector<float>& uv, const std::vector<float>& normals) {
         const auto n = static_cast<int32_t>(xyz.size() / 3);
         context->SetVertexSource(xyz.data(), 3, n);
