@@ -122,3 +122,9 @@ void MipChain::Release() {
     levels.Init(sizeof(DibImage*), 0, 0, 0, 1);
     SelectLevel(0);
 }
+
+void MipChain::DropHolder(MipChain* chain) {
+    if (!chain || --chain->holders > 0) return;
+    chain->Release();
+    delete chain;
+}

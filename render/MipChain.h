@@ -6,6 +6,11 @@
 //
 // A chain whose levels could not all be made is invalid: it keeps level 0
 // current and ignores updates, and the texture is drawn from its top level.
+//
+// Holders: a chain is shared by its texture-cache record and by every render
+// context that has it bound; each takes a hold (AddHolder) and lets go
+// (DropHolder), and the last to let go releases and deletes the chain, so
+// no holder ever reads a freed chain.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +46,11 @@ public:
     // Deletes the levels and the owned image; the chain is invalid after.
     void Release();
 
+    void AddHolder() { ++holders; }
+    // One holder fewer; at none the chain is released and deleted. Nothing
+    // for null.
+    static void DropHolder(MipChain* chain);
+
     uint32_t LevelCount() const { return levels.count; }
     // Level k (1 .. L) image, or null.
     DibImage* Level(uint32_t k) const;
@@ -58,6 +68,7 @@ public:
     float lineScale = 0.0f;   // 0.25 x max(1, 2048 / sqrt(width^2 + height^2))
     float lineScaleCopy = 0.0f;  // the same value; the line selections read this one
     float polygonScale = 1.0f;
+    int32_t holders = 0;
 
 private:
     void DeleteLevels();

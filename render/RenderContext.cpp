@@ -56,6 +56,7 @@ void RenderContext::FinishConstruction() {
 RenderContext::~RenderContext() {
     PurgeTextures(0);
     ReleaseTextureCache();
+    DropTextureHolds();
     while (frameDCCount > 0) ReleaseFrameDC();
     currentStore->Free();
     delete frameImage;
@@ -95,6 +96,8 @@ int32_t RenderContext::Release() {
 }
 
 bool RenderContext::SetTextureCache(SortedIdTable* cache) {
+    // Dropping the table first could delete the one being set again.
+    if (cache == textureCache) return true;
     ReleaseTextureCache();
     if (cache) {
         textureCache = cache;
@@ -105,6 +108,9 @@ bool RenderContext::SetTextureCache(SortedIdTable* cache) {
 
 void RenderContext::ReleaseTextureCache() {
     if (!textureCache) return;
+    // The last holder's records go with the table: their chains are let go
+    // first.
+    if (textureCache->refCount <= 1) ReleaseEveryCachedTexture();
     textureCache->DropReference();
     textureCache = nullptr;
 }
@@ -116,6 +122,7 @@ std::array<SpanRasterizer*, kPolygonRasterizerCount> RenderContext::PolygonRaste
 
 void RenderContext::RechooseAll() {
     for (SpanRasterizer* r : PolygonRasterizers()) r->ChooseSpans();
+    stageDepth = texture ? texture->depth : -1;
 }
 
 void RenderContext::BindPipelines() {
@@ -184,11 +191,5 @@ void RenderContext::SetDisplayMode(int32_t mode) {
     displayMode = mode;
     activeDirect = GetDirectPipeline(-1);
     activeClipping = GetClippingPipeline(-1);
-    if (!(mode == 5 && HasColorTexture())) gouraudRasterizer.texture = nullptr;
-    if (mode == 4 || mode == 5 || mode == 6 || mode == 10) {
-        lineRasterizer.SetTexture(texture, kLineTextureSlot);
-        lineRasterizer.UpdateTextureScale();
-    } else {
-        lineRasterizer.SetTexture(nullptr, kLineTextureSlot);
-    }
+    ApplyModeTextures();
 }

@@ -14,8 +14,8 @@
 // eight polygon rasterisers (RechooseAll), but only once a colour target is
 // valid; before that the setters only store.
 //
-// Operations whose subsystem is not built yet (textures, picking, the
-// pipelines' drawing) answer as a context without the data: false, 0,
+// Operations whose subsystem is not built yet (picking, the pipelines'
+// drawing) answer as a context without the data: false, 0,
 // null, nothing drawn. Their bodies carry a FIXME in
 // RenderContextPending.cpp.
 #pragma once
@@ -49,7 +49,17 @@
 #include "render/raster/TrueColorTextureRasterizer.h"
 #include "render/spans/shade/ShadedTextureRasterizer.h"
 
+class MipChain;
 class SortedIdTable;
+
+// Flags of SetTexture: rebuild an existing chain from the image; use or
+// make a cached mip chain.
+inline constexpr uint32_t kTextureRefresh = 1;
+inline constexpr uint32_t kTextureCache = 2;
+// Texture slots of SetTexture.
+inline constexpr int32_t kColorTextureSlot = 0;
+inline constexpr int32_t kBumpTextureSlot = 1;
+inline constexpr int32_t kShadeTableSlot = 2;
 
 inline constexpr int32_t kDisplayModeCount = 14;
 inline constexpr int32_t kPipelinePairCount = 10;
@@ -465,7 +475,7 @@ public:
     int32_t lockCount = 0;
     HDC frameDC = nullptr;
     int32_t frameDCCount = 0;
-    int32_t stageDepth = -1;
+    int32_t stageDepth = -1;  // colour-texture depth (-1: none) of the last span choice
     float texScale[2] = {1.0f, 1.0f};
     float texOffset[2] = {};
     VertexSource vertexSource;
@@ -482,6 +492,12 @@ public:
     const ImageDescriptor* bumpTexture = nullptr;
     DibImage* shadeImage = nullptr;
     uint32_t textureId = 0;
+    // The context's own copy of the bound colour texture (texture points
+    // here), and the bump chain and shade table it has bound.
+    ImageDescriptor ownTexture;
+    MipChain* bumpEntry = nullptr;
+    ImageDescriptor shadeTable;
+    uint8_t shadeTableBound = 0;
     const uint32_t* cornerIndicesA = nullptr;
     const uint32_t* cornerIndicesB = nullptr;
 
@@ -612,6 +628,27 @@ private:
     void UpdateEffectiveAmbient();
     // The texture scales and offsets into the textured and line rasterisers.
     void HandOnTextureOffset();
+
+    // Texture binding and the texture cache (RenderContextTextures.cpp).
+    void BindColorTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags);
+    void BindBumpMap(const ImageDescriptor* image, uint32_t id, uint32_t flags);
+    void BindShadeTable(const ImageDescriptor* image);
+    // The chain a colour image is drawn through (null: none): cached, or
+    // new (held by nobody yet when it could not be cached).
+    MipChain* ColorChainFor(const ImageDescriptor& image, uint32_t id, uint32_t flags);
+    // The bump chain of a height image, made or refreshed; null when the
+    // heights cannot be copied.
+    MipChain* BumpChainFor(const ImageDescriptor& image, uint32_t id, uint32_t flags);
+    // Clears bumpSlopes, detaches the shade-table rasteriser's bump map and
+    // lets the bump chain go (no span choice).
+    void ClearBumpMap();
+    // The display mode's share of the textures: the Gouraud rasteriser's
+    // texture and the line rasteriser's.
+    void ApplyModeTextures();
+    // Lets go of the chains this context has bound.
+    void DropTextureHolds();
+    // Releases every record of the texture cache, whatever its age.
+    void ReleaseEveryCachedTexture();
 
     // Frame buffer, clears and presentation (RenderContextFrame.cpp).
     // The background as a 16- or 32-bit pixel of the current target.

@@ -63,7 +63,6 @@ void RenderContext::UpdateStage(int32_t stage) {
     default:
         break;
     }
-    stageDepth = colorTarget.depth;
 }
 
 void RenderContext::SyncPipelines(std::array<float, 3> vector, int32_t mode) {

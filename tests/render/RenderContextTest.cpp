@@ -79,7 +79,7 @@ TEST_F(RenderContextTest, ANewContextHasTheDefaults) {
     EXPECT_EQ(c.LightCount(), 1u);
     EXPECT_EQ(c.GetKind(), 0x736F6674u);
     EXPECT_TRUE(c.IsValid());
-    EXPECT_EQ(c.stageDepth, 0);  // no target yet
+    EXPECT_EQ(c.stageDepth, -1);  // no span choice with a colour texture yet
     EXPECT_EQ(c.GetLineLoopMode(), 1);
     EXPECT_EQ(c.IsDepthBufferEnabled(), 1);
     EXPECT_EQ(c.GetCullOrientation(), 1);
@@ -369,7 +369,7 @@ TEST_F(RenderContextTest, DitherTableShifts) {
 TEST_F(RenderContextTest, EveryStageHandsItsStateOn) {
     ImageDescriptor target = Target(16, 8);
     EXPECT_TRUE(context->SetColorTarget(&target));
-    EXPECT_EQ(context->stageDepth, 32);
+    EXPECT_EQ(context->stageDepth, -1);  // chosen without a colour texture
     for (SpanRasterizer* r : context->PolygonRasterizers()) {
         EXPECT_EQ(r->target.pixels, target.pixels);
         EXPECT_EQ(r->clipRect, (PortRect{0, 0, 16, 8}));
@@ -400,9 +400,10 @@ TEST_F(RenderContextTest, EveryStageHandsItsStateOn) {
 
     ImageDescriptor small = Target(4, 4, 16, kPixelFormat565);
     context->SetColorTarget(&small);
-    EXPECT_EQ(context->stageDepth, 16);
+    // The spans were chosen without a colour texture.
+    EXPECT_EQ(context->stageDepth, -1);
     context->UpdateStage(7);
-    EXPECT_EQ(context->stageDepth, 16);
+    EXPECT_EQ(context->stageDepth, -1);
 }
 
 TEST_F(RenderContextTest, SixteenBitTargetsSetThePixelFormat) {
@@ -539,7 +540,6 @@ TEST_F(RenderContextTest, LightingParameters) {
 }
 
 TEST_F(RenderContextTest, OperationsStillToComeAnswerWithoutData) {
-    EXPECT_FALSE(context->SetTexture(nullptr, 0, 0, 0));
     EXPECT_EQ(context->GetHitCount(), 0);
     EXPECT_EQ(context->GetFrameDC(), nullptr);
     EXPECT_FALSE(context->PresentToWindow(nullptr, false));

@@ -1,0 +1,294 @@
+// Texture binding, bump slope maps and the texture cache of the render
+// context.
+//
+// Every chain a context draws through is held (MipChain holders) by the
+// context while it is bound, and by its cache record while it is cached:
+// releasing a record, purging the cache or destroying a context that shares
+// the cache never frees a chain that a rasteriser still reads.
+#include <cstdint>
+#include <new>
+
+#include "render/BumpSlopeMap.h"
+#include "render/DibImage.h"
+#include "render/Downsample.h"
+#include "render/MipChain.h"
+#include "render/RenderContext.h"
+#include "render/SortedIdTable.h"
+#include "render/TextureCopies.h"
+
+namespace {
+
+// The id of an image: the given one, or (for 0) its pixel pointer, cut to
+// 32 bits.
+uint32_t IdOf(const ImageDescriptor& image, uint32_t id) {
+    return id != 0 ? id : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(image.pixels));
+}
+
+bool Usable(const ImageDescriptor& image) {
+    return image.valid && image.firstRow && image.width > 0 && image.height > 0;
+}
+
+// A colour image whose sides are not powers of two is drawn from a scaled
+// copy: the spans' masks and every mip level address power-of-two sides
+// only. Only the depths the spans read are scaled.
+bool NeedsScaledCopy(const ImageDescriptor& image) {
+    return Usable(image) && (image.depth == 8 || image.depth == 32) && !HasPowerOfTwoSides(image);
+}
+
+MipChain* ChainOf(const SortedIdRecord* record) {
+    return record ? static_cast<MipChain*>(record->valueB) : nullptr;
+}
+
+// Caches a new chain under id: in the record of id when it holds no chain,
+// else as a new record. A record that holds another chain keeps it, and
+// the new chain stays uncached (held by its context only).
+void CacheChain(SortedIdTable* cache, SortedIdRecord* record, uint32_t id, MipChain* chain) {
+    if (!cache) return;
+    if (record) {
+        if (record->valueB) return;
+        record->valueB = chain;
+        chain->AddHolder();
+    } else if (cache->Insert(id, 0, chain) == 0) {
+        chain->AddHolder();
+    }
+}
+
+// Slope maps of every level k = 0 .. L at strength 256 >> k; level 0 ends
+// current.
+void BuildSlopeLevels(MipChain& chain) {
+    for (uint32_t k = 0; k <= chain.LevelCount(); ++k) {
+        chain.SelectLevel(static_cast<int32_t>(k));
+        BuildBumpSlopeMap(*chain.currentDescriptor, kBumpStrength >> k);
+    }
+    chain.SelectLevel(0);
+}
+
+bool SameImage(const ImageDescriptor& a, const ImageDescriptor& b) {
+    return a.pixels == b.pixels && a.firstRow == b.firstRow && a.SameLayout(b);
+}
+
+}  // namespace
+
+bool RenderContext::SetTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags, int32_t slot) {
+    switch (slot) {
+    case kColorTextureSlot: BindColorTexture(image, id, flags); return true;
+    case kBumpTextureSlot: BindBumpMap(image, id, flags); return true;
+    case kShadeTableSlot: BindShadeTable(image); return true;
+    default: return false;
+    }
+}
+
+MipChain* RenderContext::ColorChainFor(const ImageDescriptor& image, uint32_t id, uint32_t flags) {
+    const bool scaled = NeedsScaledCopy(image);
+    const bool cache = (flags & kTextureCache) != 0;
+    if (!cache && !scaled) return nullptr;
+    const int32_t w = scaled ? PowerOfTwoAtMost(image.width) : image.width;
+    const int32_t h = scaled ? PowerOfTwoAtMost(image.height) : image.height;
+    const bool refresh = (flags & kTextureRefresh) != 0;
+    SortedIdRecord* record = cache && textureCache ? textureCache->Lookup(id) : nullptr;
+    if (MipChain* chain = ChainOf(record)) {
+        // A cached chain serves only an image of its own size and depth;
+        // one made on other pixels only when a refresh can point it at
+        // these.
+        const ImageDescriptor& top = chain->topDescriptor;
+        const bool fits = top.width == w && top.height == h && top.depth == image.depth &&
+                          (scaled ? chain->ownedImage != nullptr
+                                  : chain->ownedImage == nullptr &&
+                                        (top.pixels == image.pixels || (refresh && chain->valid)));
+        if (fits) {
+            if (refresh && scaled) {
+                ScaleTextureInto(chain->ownedImage->descriptor, image);
+                chain->Update(nullptr);
+            } else if (refresh) {
+                chain->Update(&image);
+            }
+            return chain;
+        }
+    }
+    MipChain* chain = nullptr;
+    if (scaled) {
+        DibImage* copy = MakePowerOfTwoCopy(image);
+        // Without the copy the image is drawn as it is, without levels.
+        if (!copy) return nullptr;
+        chain = new (std::nothrow) MipChain(copy);
+        if (!chain) delete copy;
+    } else {
+        chain = new (std::nothrow) MipChain(&image);
+    }
+    if (chain && cache) CacheChain(textureCache, record, id, chain);
+    return chain;
+}
+
+void RenderContext::BindColorTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags) {
+    if (!image && !texture) return;
+    if (image) id = IdOf(*image, id);
+    MipChain* chain = image ? ColorChainFor(*image, id, flags) : nullptr;
+    const ImageDescriptor* bound = chain && chain->ownedImage ? &chain->ownedImage->descriptor : image;
+    // The same pixels through the same chain: the rasterisers have them.
+    if (bound && texture && chain == textureEntry && SameImage(*bound, *texture)) return;
+    if (chain) chain->AddHolder();
+    MipChain::DropHolder(static_cast<MipChain*>(textureEntry));
+    textureEntry = chain;
+    ownTexture = bound ? *bound : ImageDescriptor{};
+    texture = bound ? &ownTexture : nullptr;
+    for (RasterContext* r : {static_cast<RasterContext*>(&textureRasterizer),
+                             static_cast<RasterContext*>(&shadedRasterizer),
+                             static_cast<RasterContext*>(&trueColorRasterizer)}) {
+        r->textureChain = chain;
+        TextureRasterizer::SetTexture(*r, texture, 0);
+    }
+    smoothLineRasterizer.SetTexture(texture, kLineTextureSlot);
+    textureId = id;
+    ApplyModeTextures();
+    // The textured rasterisers choose by texture depth; stageDepth is the
+    // depth their last choice was made for (RechooseAll).
+    const int32_t depth = texture ? texture->depth : -1;
+    if (depth != stageDepth) UpdateStage(3);
+}
+
+MipChain* RenderContext::BumpChainFor(const ImageDescriptor& image, uint32_t id, uint32_t flags) {
+    if (!Usable(image)) return nullptr;
+    const int32_t w = PowerOfTwoAtMost(image.width);
+    const int32_t h = PowerOfTwoAtMost(image.height);
+    SortedIdRecord* record = textureCache ? textureCache->Lookup(id) : nullptr;
+    if (MipChain* chain = ChainOf(record)) {
+        const ImageDescriptor& top = chain->topDescriptor;
+        if (chain->valid && chain->ownedImage && top.depth == 8) {
+            // The heights go through the same conversion as a new map's,
+            // at level 0's size; a failed conversion keeps the slopes.
+            if ((flags & kTextureRefresh) != 0 && FillHeightImage(top, image)) {
+                chain->Update(nullptr);
+                BuildSlopeLevels(*chain);
+            }
+            return chain;
+        }
+    }
+    DibImage* heights = new DibImage(w, h, 8, 0, 0);
+    if (!heights || !heights->valid || !FillHeightImage(heights->descriptor, image)) {
+        delete heights;
+        return nullptr;
+    }
+    auto* chain = new (std::nothrow) MipChain(heights);
+    if (!chain) {
+        delete heights;
+        return nullptr;
+    }
+    if (!chain->valid) {
+        chain->Release();
+        delete chain;
+        return nullptr;
+    }
+    BuildSlopeLevels(*chain);
+    CacheChain(textureCache, record, id, chain);
+    return chain;
+}
+
+void RenderContext::BindBumpMap(const ImageDescriptor* image, uint32_t id, uint32_t flags) {
+    MipChain* chain = image ? BumpChainFor(*image, IdOf(*image, id), flags) : nullptr;
+    if (!chain) {
+        ClearBumpMap();
+        shadedRasterizer.ChooseSpans();
+        return;
+    }
+    chain->SelectLevel(0);
+    chain->AddHolder();
+    MipChain::DropHolder(bumpEntry);
+    bumpEntry = chain;
+    shadedRasterizer.secondChain = chain;
+    bumpSlopes = *chain->currentDescriptor;
+    TextureRasterizer::SetTexture(shadedRasterizer, chain->currentDescriptor, 1);
+    shadedRasterizer.ChooseSpans();
+}
+
+void RenderContext::ClearBumpMap() {
+    bumpSlopes = ImageDescriptor{};
+    shadedRasterizer.secondChain = nullptr;
+    shadedRasterizer.secondTexture = nullptr;
+    MipChain::DropHolder(bumpEntry);
+    bumpEntry = nullptr;
+}
+
+void RenderContext::BindShadeTable(const ImageDescriptor* image) {
+    if (image && shadeTableBound && image->pixels == shadeTable.pixels) return;
+    shadeTable = image ? *image : ImageDescriptor{};
+    shadeTableBound = image ? 1 : 0;
+    smoothLineRasterizer.SetTexture(image ? &shadeTable : nullptr, kLineShadeTextureSlot);
+    shadedRasterizer.shadeImage = shadeTable;
+    shadedRasterizer.shadeTableLog2 =
+        image && shadeTable.width > 0 ? static_cast<uint32_t>(IntegerLog2(static_cast<uint32_t>(shadeTable.width))) : 0;
+    UpdateStage(3);
+}
+
+void RenderContext::ApplyModeTextures() {
+    if (!(displayMode == 5 && HasColorTexture())) gouraudRasterizer.texture = nullptr;
+    if (displayMode == 4 || displayMode == 5 || displayMode == 6 || displayMode == 10) {
+        lineRasterizer.SetTexture(texture, kLineTextureSlot);
+        lineRasterizer.UpdateTextureScale();
+    } else {
+        lineRasterizer.SetTexture(nullptr, kLineTextureSlot);
+    }
+}
+
+void RenderContext::DropTextureHolds() {
+    for (RasterContext* r : {static_cast<RasterContext*>(&textureRasterizer),
+                             static_cast<RasterContext*>(&shadedRasterizer),
+                             static_cast<RasterContext*>(&trueColorRasterizer)})
+        r->textureChain = nullptr;
+    MipChain::DropHolder(static_cast<MipChain*>(textureEntry));
+    textureEntry = nullptr;
+    ClearBumpMap();
+}
+
+// The texture cache.
+
+bool RenderContext::IsTextureCached(uint32_t id) { return textureCache && textureCache->Contains(id); }
+
+bool RenderContext::ReleaseCachedTexture(uint32_t id) {
+    if (!textureCache) return false;
+    if (SortedIdRecord* record = textureCache->Lookup(id)) {
+        MipChain::DropHolder(ChainOf(record));
+        record->valueB = nullptr;
+    }
+    textureCache->Remove(id);
+    return true;
+}
+
+bool RenderContext::ReleaseAllCachedTextures() {
+    PurgeTextures(0);
+    return true;
+}
+
+namespace {
+
+// Releases the records that pass the test, in order, examining a position
+// again after each release; a record that a release leaves in place (a
+// reference count above 1) is passed once its count stops falling.
+template <class Test>
+int32_t ReleaseRecords(RenderContext& context, SortedIdTable& cache, Test test) {
+    int32_t released = 0;
+    for (uint32_t i = 0; i < cache.Count();) {
+        const SortedIdRecord* record = cache.At(i);
+        if (!test(*record)) {
+            ++i;
+            continue;
+        }
+        const uint32_t count = cache.Count();
+        const uint32_t references = record->references;
+        context.ReleaseCachedTexture(record->id);
+        ++released;
+        if (cache.Count() == count && (references <= 1 || cache.At(i)->references == references)) ++i;
+    }
+    return released;
+}
+
+}  // namespace
+
+int32_t RenderContext::PurgeTextures(uint32_t age) {
+    if (!textureCache) return 0;
+    const uint32_t now = frameCounter;
+    return ReleaseRecords(*this, *textureCache, [&](const SortedIdRecord& r) { return now - r.stamp > age; });
+}
+
+void RenderContext::ReleaseEveryCachedTexture() {
+    if (textureCache) ReleaseRecords(*this, *textureCache, [](const SortedIdRecord&) { return true; });
+}
