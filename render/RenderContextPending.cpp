@@ -13,17 +13,3 @@ bool RenderContext::IsTextureCached(uint32_t) { return false; }
 bool RenderContext::ReleaseCachedTexture(uint32_t) { return false; }
 bool RenderContext::ReleaseAllCachedTextures() { return false; }
 int32_t RenderContext::PurgeTextures(uint32_t) { return 0; }
-
-// FIXME: picking and the two-layer depth buffer.
-void RenderContext::GetPickIds(uint32_t* first, uint32_t* second) const {
-    if (first) *first = 0;
-    if (second) *second = 0;
-}
-void RenderContext::SetPickIds(uint32_t, uint32_t) {}
-void RenderContext::ClearHits() {}
-int32_t RenderContext::GetHitCount() const { return 0; }
-void RenderContext::SortHits() {}
-void RenderContext::SetAllHits(uint8_t) {}
-bool RenderContext::CreateTwoLayerDepth() { return false; }
-void RenderContext::ClearTwoLayerDepth() {}
-void RenderContext::FreeTwoLayerDepth() {}
