@@ -33,7 +33,7 @@ protected:
     GrowArray records;
 };
 
-std::vector<int32_t> Shuffled(int32_t n, uint32_t seed) {
+std::vector<int32_t> ShuffledDepths(int32_t n, uint32_t seed) {
     std::vector<int32_t> v;
     for (int32_t k = 0; k < n; ++k) v.push_back(k * 7 - n);
     std::mt19937 random(seed);
@@ -58,7 +58,7 @@ TEST_F(RecordSorterTest, BothFormsOrderEveryShapeOfInput) {
         {"seventeen descending", descending17},
         {"all equal", equal},
         {"sawtooth with many equal", sawtooth},
-        {"shuffled", Shuffled(5000, 1)},
+        {"shuffled", ShuffledDepths(5000, 1)},
         {"depths whose difference overflows 32 bits", {INT_MAX, INT_MIN, 0, -1, INT_MAX - 1, INT_MIN + 1}},
     };
     for (const Case& c : cases) {
@@ -146,7 +146,7 @@ TEST_F(RecordSorterTest, RefusesWhatItCannotSort) {
 
 // A comparison that answers at random still ends, with every record kept.
 TEST_F(RecordSorterTest, AnInconsistentComparisonStaysInsideTheRecords) {
-    Fill(Shuffled(1000, 2));
+    Fill(ShuffledDepths(1000, 2));
     RecordSorter sorter;
     static std::mt19937 random(3);
     const RecordCompare coin = [](const void*, const void*, void*) {

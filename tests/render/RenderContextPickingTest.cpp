@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 96, kHeight = 48;
-constexpr int32_t kHalfDepth = 1 << 26;  // 1/2 in 2^-27
+constexpr int32_t kPickWidth = 96, kPickHeight = 48;
+constexpr int32_t kPickHalfDepth = 1 << 26;  // 1/2 in 2^-27
 
 class PickingTest : public VertexContextTest {
 protected:
@@ -28,7 +28,7 @@ protected:
     }
 
     void Frame() {
-        image = new DibImage(kWidth, kHeight, 32, 1, 0);
+        image = new DibImage(kPickWidth, kPickHeight, 32, 1, 0);
         ASSERT_TRUE(image->valid);
         ASSERT_TRUE(context->SetColorTarget(&image->descriptor));
         ASSERT_TRUE(context->CreateDepthBuffer());
@@ -116,7 +116,7 @@ TEST_F(PickingTest, APickedPointBecomesAHitWithTheDepthInTheThirdWord) {
     const HitRecord& hit = context->SortHits(false)[0];
     EXPECT_EQ(hit.pickId1, 7u);
     EXPECT_EQ(hit.pickId2, 9u);
-    EXPECT_EQ(hit.depth, kHalfDepth + offset);
+    EXPECT_EQ(hit.depth, kPickHalfDepth + offset);
     EXPECT_EQ(hit.x, 10);
     EXPECT_EQ(hit.y, 20);
     // Without a context the callback drops the hit.
@@ -169,9 +169,9 @@ TEST_F(PickingTest, ModeNinePicksTheNearerOfTwoOverlappingSquares) {
     const HitRecord& last = sorted[context->GetHitCount() - 1];
     EXPECT_EQ(last.pickId1, 2u);
     EXPECT_EQ(last.pickId2, 20u);
-    EXPECT_EQ(last.depth, kHalfDepth + base);
+    EXPECT_EQ(last.depth, kPickHalfDepth + base);
     EXPECT_EQ(sorted[0].pickId1, 1u);
-    EXPECT_EQ(sorted[0].depth, kHalfDepth / 2 + base);
+    EXPECT_EQ(sorted[0].depth, kPickHalfDepth / 2 + base);
 }
 
 // With every hit recorded and the depth test on, the far square drawn
@@ -216,8 +216,8 @@ TEST_F(PickingTest, ModeThirteenKeepsTheTwoNearestDepths) {
         return std::vector<int32_t>{p[0], p[1]};
     };
     // 1/3 as a float is 11184811 x 2^-25: 44739244 in 2^-27.
-    EXPECT_EQ(pair(48, 24), (std::vector<int32_t>{kHalfDepth + base, 44739244 + base}));
-    EXPECT_EQ(pair(10, 24), (std::vector<int32_t>{kHalfDepth / 2 + base, 0}));
+    EXPECT_EQ(pair(48, 24), (std::vector<int32_t>{kPickHalfDepth + base, 44739244 + base}));
+    EXPECT_EQ(pair(10, 24), (std::vector<int32_t>{kPickHalfDepth / 2 + base, 0}));
     EXPECT_EQ(pair(2, 24), (std::vector<int32_t>{0, 0}));
 }
 
