@@ -149,8 +149,8 @@ void RenderContext::BindPipelines() {
         pipelines[p].direct.Bind(b.kind, b.line, b.polygon, b.second);
         pipelines[p].clipping.Bind(b.kind, b.line, b.polygon, b.second);
     }
-    // FIXME: the line rasteriser's pick callback (the line-hit recorder)
-    // comes with picking.
+    lineRasterizer.PickCallback = RecordLineHit;
+    lineRasterizer.pickContext = this;
 }
 
 void RenderContext::HandOnDepthOffsets() {

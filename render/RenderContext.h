@@ -336,11 +336,11 @@ public:
     bool ReleaseCachedTexture(uint32_t id) override;
     bool ReleaseAllCachedTextures() override;
     int32_t GetVertexCount() const override { return vertexSource.count; }
-    void GetPickIds(uint32_t* first, uint32_t* second) const override;
+    uint64_t GetPickIds() const override;
     void SetPickIds(uint32_t first, uint32_t second) override;
-    void ClearHits() override;
+    bool ClearHits() override;
     int32_t GetHitCount() const override;
-    void SortHits() override;
+    const HitRecord* SortHits(bool sort) override;
     void SetAllHits(uint8_t on) override;
     void SetFaceIndexBase(int32_t base) override { faceIndexBase = base; }
     int32_t GetFaceIndexBase() const override { return faceIndexBase; }
@@ -365,7 +365,7 @@ public:
     void SetSampleFilter(int32_t filter) override { sampleFilter = filter; }
     int32_t GetSampleFilter() const override { return sampleFilter; }
     bool CreateTwoLayerDepth() override;
-    void ClearTwoLayerDepth() override;
+    bool ClearTwoLayerDepth() override;
     void FreeTwoLayerDepth() override;
     const ImageDescriptor* GetTwoLayerDepth() const override { return twoLayerDepthDesc; }
 
@@ -407,6 +407,10 @@ public:
     DibImage* GetFrameImage() const override { return frameImage; }
 
     // Operations of the context only.
+    // The main line rasteriser's pick callback (context: the render
+    // context): appends the hit (id, the second pick identifier, the
+    // depth's low 32 bits, x, y); dropped when the list cannot grow.
+    static void RecordLineHit(uint32_t id, int64_t depth, int32_t x, int32_t y, void* context);
     const float* GetVertexSource() const { return vertexSource.data; }
     void* GetDepthBufferBlock() const { return depthBlock; }
     int32_t PurgeTextures(uint32_t age);

@@ -21,6 +21,7 @@ class DibImage;
 class DrawPipeline;
 class LineRasterizer;
 class VertexArrayStore;
+struct HitRecord;
 struct BitSet;
 struct Matrix4;
 struct ScreenBox;
@@ -247,11 +248,14 @@ public:
     virtual const float* GetViewDirection() const = 0;
 
     // Picking.
-    virtual void GetPickIds(uint32_t* first, uint32_t* second) const = 0;
+    // The two identifiers as one value, the first in the low half.
+    virtual uint64_t GetPickIds() const = 0;
     virtual void SetPickIds(uint32_t first, uint32_t second) = 0;
-    virtual void ClearHits() = 0;
+    virtual bool ClearHits() = 0;
     virtual int32_t GetHitCount() const = 0;
-    virtual void SortHits() = 0;
+    // The first hit record (null for an empty list), with sort set after
+    // ordering the list from the farthest hit to the nearest.
+    virtual const HitRecord* SortHits(bool sort) = 0;
     virtual void SetAllHits(uint8_t on) = 0;
 
     // Face culling.
@@ -286,7 +290,9 @@ public:
 
     // Two-layer depth buffer of the span recorder.
     virtual bool CreateTwoLayerDepth() = 0;
-    virtual void ClearTwoLayerDepth() = 0;
+    // Makes the buffer when needed and zeroes it; false when it cannot be
+    // had.
+    virtual bool ClearTwoLayerDepth() = 0;
     virtual void FreeTwoLayerDepth() = 0;
     virtual const ImageDescriptor* GetTwoLayerDepth() const = 0;
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/ProcessState.h"
 #include "render/PixelFormat16.h"
+#include "render/PolygonFiller.h"
 #include "render/ShadingTables.h"
 #include "render/raster/CpuFeatures.h"
 #include "render/raster/ShadeModulationTables.h"
@@ -59,6 +61,16 @@ struct RenderState {
     // The reciprocal-square-root and sphere-map tables of vertex shading,
     // built on first use.
     ShadingTables shadingTables;
+
+    // The one polygon filler, made by CurrentPolygonFiller.
+    std::unique_ptr<PolygonFiller> polygonFiller;
 };
 
 inline RenderState& CurrentRenderState() { return ProcessState<RenderState>::Current(); }
+
+// The polygon filler, made at first use; null when it cannot be had.
+inline PolygonFiller* CurrentPolygonFiller() {
+    std::unique_ptr<PolygonFiller>& filler = CurrentRenderState().polygonFiller;
+    if (!filler) filler.reset(new (std::nothrow) PolygonFiller);
+    return filler.get();
+}

@@ -33,18 +33,23 @@ void GouraudSpanRasterizer::ChooseSpans() {
     currentSpan = ChooseGouraudSpan(*this);
 }
 
-void GouraudSpanRasterizer::SetupGradients(const RasterPoint& p0, const RasterPoint& p1, const RasterPoint& p2,
-                                           const RasterColor& c0, const RasterColor& c1, const RasterColor& c2) {
+void SetupColorPlanes(RasterContext& c, const RasterPoint& p0, const RasterPoint& p1, const RasterPoint& p2,
+                      const RasterColor& c0, const RasterColor& c1, const RasterColor& c2) {
     const PlaneSolver plane(p0, p1, p2);
-    const OriginOffset o = SetOriginAndDepth(*this, plane, p0, p1, p2);
+    const OriginOffset o = SetOriginAndDepth(c, plane, p0, p1, p2);
     const float a[3][kColorChannels] = {{c0.red, c0.green, c0.blue}, {c1.red, c1.green, c1.blue},
                                         {c2.red, c2.green, c2.blue}};
     for (int32_t i = 0; i < kColorChannels; ++i) {
         const double a0 = double{a[0][i]} - a[2][i], a1 = double{a[1][i]} - a[2][i];
         const double perX = plane.PerX(a0, a1), perY = plane.PerY(a0, a1);
-        SetChannelGradient(*this, i, perX, perY);
-        originC[i] = ToFixed((a[0][i] + o.fx * perX + o.fy * perY) * kChannelOne);
+        SetChannelGradient(c, i, perX, perY);
+        c.originC[i] = ToFixed((a[0][i] + o.fx * perX + o.fy * perY) * kChannelOne);
     }
+}
+
+void GouraudSpanRasterizer::SetupGradients(const RasterPoint& p0, const RasterPoint& p1, const RasterPoint& p2,
+                                           const RasterColor& c0, const RasterColor& c1, const RasterColor& c2) {
+    SetupColorPlanes(*this, p0, p1, p2, c0, c1, c2);
 }
 
 void GouraudSpanRasterizer::SetupGradientsPacked(const RasterPoint& p0, const RasterPoint& p1,

@@ -21,6 +21,12 @@ struct RasterColor {
     float blue = 0;
 };
 
+// The depth and colour planes of a record from three vertices, the third as
+// base (float and fixed gradients, origins at the centre of p0's rounded
+// pixel); a degenerate triangle gives zero gradients.
+void SetupColorPlanes(RasterContext& c, const RasterPoint& p0, const RasterPoint& p1, const RasterPoint& p2,
+                      const RasterColor& c0, const RasterColor& c1, const RasterColor& c2);
+
 class GouraudSpanRasterizer : public SpanRasterizer {
 public:
     // Sets the texture state to its defaults and byteTable to the identity

@@ -7,17 +7,6 @@
 #include "render/raster/RasterTables.h"
 #include "render/raster/VectorLerp.h"
 
-namespace {
-
-constexpr int32_t kSubRows = 32;       // y is quantised to 1/32 row
-constexpr int32_t kSubRowShift = 5;
-constexpr int32_t kSubRowHalf = 16;
-
-// The row whose centre line a 1/32-quantised y reaches: (Y32 + 16) >> 5.
-int32_t RowOf(int32_t y32) { return static_cast<int32_t>((int64_t{y32} + kSubRowHalf) >> kSubRowShift); }
-
-}  // namespace
-
 SpanRasterizer::SpanRasterizer() {
     // The record's defaults are those of a new rasteriser; the tables are
     // built on first use.

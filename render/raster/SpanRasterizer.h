@@ -26,6 +26,7 @@
 #include "engine/port/ImageDescriptor.h"
 #include "engine/port/PortRect.h"
 #include "render/raster/RasterContext.h"
+#include "render/raster/TrapezoidWalk.h"
 
 // A vertex as the rasterisers take it: x and y in pixels, z the depth
 // (larger is nearer).
@@ -93,31 +94,21 @@ protected:
 
 template <class Span>
 int32_t SpanRasterizer::Walk(int32_t edgeCount, Span&& span) {
-    const int32_t m = edgeCount;
-    const auto wrap = [m](int32_t i) { return i < 0 ? i + m : i >= m ? i - m : i; };
-    int32_t a = static_cast<int32_t>(topEdge);
-    int32_t row = edgeFirstRow[a];
-    int32_t b = wrap(a + 1);
-    int32_t d = 1;
-    if (edgeFirstRow[b] != row) {
-        b = wrap(a - 1);
-        d = -1;
-    }
-    for (int32_t calls = 1;; ++calls) {
-        const int32_t end = edgeEndRow[a] < edgeEndRow[b] ? edgeEndRow[a] : edgeEndRow[b];
-        row = span(static_cast<uint32_t>(a), static_cast<uint32_t>(b), row, end);
-        if (calls >= m - 1) break;
-        if (edgeEndRow[a] < edgeEndRow[b]) a = wrap(a - d);
-        else b = wrap(b + d);
-    }
-    return row;
+    return WalkEdgeTables(*this, edgeCount, span);
 }
 
 template <class Planes>
 bool SpanRasterizer::DrawWithPlanes(const RasterPoint* positions, const uint32_t* indices, int32_t n,
                                     Planes&& planes, bool throughDrawSpans) {
     if (!positions || !indices || n < 3) return false;
-    const auto walkCurrent = [this, throughDrawSpans](int32_t edges) {
+    bool planesSet = false;
+    ForEachEdgeTablePiece(indices, n, [&](const uint32_t* piece, int32_t count) {
+        const int32_t edges = BuildEdges(positions, piece, count);
+        if (edges < 2) return;
+        if (!planesSet) {
+            planes();
+            planesSet = true;
+        }
         if (throughDrawSpans) {
             WalkTrapezoids(edges);
             return;
@@ -126,24 +117,6 @@ bool SpanRasterizer::DrawWithPlanes(const RasterPoint* positions, const uint32_t
         Walk(edges, [this](uint32_t a, uint32_t b, int32_t first, int32_t end) {
             return currentSpan(this, a, b, first, end);
         });
-    };
-    if (n <= kEdgeTableSize) {
-        const int32_t edges = BuildEdges(positions, indices, n);
-        if (edges < 2) return false;
-        planes();
-        walkCurrent(edges);
-        return true;
-    }
-    bool planesSet = false;
-    for (int32_t k = 2; k < n; ++k) {
-        const uint32_t triangle[3] = {indices[0], indices[k - 1], indices[k]};
-        const int32_t edges = BuildEdges(positions, triangle, 3);
-        if (edges < 2) continue;
-        if (!planesSet) {
-            planes();
-            planesSet = true;
-        }
-        walkCurrent(edges);
-    }
+    });
     return planesSet;
 }

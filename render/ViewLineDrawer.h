@@ -1,0 +1,59 @@
+// ViewLineDrawer: 3-D segments of the current view drawn into a render
+// context's frame buffer. A segment given in eye space (z: the distance in
+// front of the viewer) is clipped against the near plane (the context's
+// depth unit), both ends are projected with the drawer's screen offset, and
+// the projected segment goes either to the context's main line rasteriser
+// (style 0) or, in a decorated style, becomes a small shape around the
+// segment:
+// - style 1: a four-cornered band along the segment, filled;
+// - style 2: a four-cornered arrow-like band, filled;
+// - style 3: the corners of style 1 joined crosswise by two lines;
+// - any other style: a hexagon with pointed ends, filled.
+// Shapes are sized by the scale vector; their corners keep the depth of the
+// end they are built from and are filled by the context's flat rasteriser
+// in the drawer's colour packed for the frame (8, 16 or 32 bits; nothing
+// else gets colour 0).
+//
+// The owner fills offset, scale, style and the index list (which numbers
+// the work points; an index past them draws nothing). Without a render
+// context nothing is drawn; so is a decorated segment of zero screen
+// length, which has no direction.
+#pragma once
+
+#include <cstdint>
+
+#include "render/raster/SpanRasterizer.h"
+
+class RenderContext;
+
+// Component-wise minimum and maximum of two 3-float vectors.
+inline void Min3(const float* a, const float* b, float* out) {
+    for (int i = 0; i < 3; ++i) out[i] = a[i] < b[i] ? a[i] : b[i];
+}
+inline void Max3(const float* a, const float* b, float* out) {
+    for (int i = 0; i < 3; ++i) out[i] = a[i] > b[i] ? a[i] : b[i];
+}
+
+inline constexpr int32_t kViewLineWorkPoints = 6;
+
+class ViewLineDrawer {
+public:
+    // The segment between entries i and j of the context's eye-space
+    // vertices, clipped at the near plane. Indices past the transformed
+    // vertices draw nothing.
+    void DrawSegment(uint32_t i, uint32_t j);
+    // a and b are eye-space points when clip is set, screen points (x, y in
+    // pixels, z the depth-buffer depth) otherwise. Style 0 sets the line
+    // colour first, even when nothing is drawn.
+    void DrawClippedSegment(const float* a, const float* b, bool clip);
+    // The decorated styles between two screen points.
+    void DrawStyledSegment(const float* a, const float* b, const float* rgb, int32_t decoration);
+
+    float offset[2] = {};
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    float colour[3] = {};
+    int32_t style = 0;
+    RenderContext* renderContext = nullptr;
+    RasterPoint workPoints[kViewLineWorkPoints];
+    uint32_t indexList[kViewLineWorkPoints] = {0, 1, 2, 3, 4, 5};
+};
