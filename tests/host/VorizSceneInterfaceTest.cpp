@@ -782,6 +782,8 @@ TEST_F(MapPictureTest, ReadImagePixelsRectangles) {
         {"negative height", picture, 0, 2, 1, -5, 0, {}},
         {"a map without picture", bare, 0, 0, 1, 1, 0, {255, 255, 255}},
         {"a map without picture is 1 x 1", bare, 0, 0, 2, 1, -1, {}},
+        {"a map without picture, negative width", bare, 0, 0, -5, 1, 0, {}},
+        {"a map without picture, width 0", bare, 0, 0, 0, 1, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
