@@ -116,6 +116,24 @@ protected:
         PluginHostInit();
         return list.next == &list ? nullptr : RecordOfLinks(list.next);
     }
+    // The suite when the plug-in is called to write its format, else null.
+    static const ThreeDFileFormatSuite* SuiteOfWriteCall(const char* selector, PlugInMessage* head) {
+        if (std::string(selector) != "AI Go File Format") return nullptr;
+        if (reinterpret_cast<FileFormatMessage*>(head)->option != kWriteOption) return nullptr;
+        const void* table = nullptr;
+        if (head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table) != 0) return nullptr;
+        return static_cast<const ThreeDFileFormatSuite*>(table);
+    }
+    // Calls the plug-in of record to write its format: the call's result.
+    static int32_t CallWrite(PlugInRecord* record) {
+        FileFormatMessage message{};
+        message.formatReference = record->plugInReference;
+        message.option = kWriteOption;
+        if (AcquirePlugIn(record) != 0) return -1;
+        const int32_t result = SendPlugInMessage(record, "AI Go File Format", &message);
+        ReleasePlugIn(record);
+        return result;
+    }
     // With a write format.
     PlugInRecord* StartExportPlugIn() {
         TestPlugInFormat format;
@@ -174,24 +192,15 @@ TEST_F(SceneExportPlugInTest, APlugInWritesTheExportedSceneOfAFile) {
     const std::string written = folder_->Host("export.txt");
     int32_t exported = -1;
     TestPlugInScriptFor("TestPlugIn.arp").during = [&](const char* selector, PlugInMessage* head) {
-        if (std::string(selector) != "AI Go File Format") return;
-        auto* message = reinterpret_cast<FileFormatMessage*>(head);
-        if (message->option != kWriteOption) return;
-        const void* table = nullptr;
-        ASSERT_EQ(head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table), 0);
-        const auto& suite = *static_cast<const ThreeDFileFormatSuite*>(table);
+        const ThreeDFileFormatSuite* suite = SuiteOfWriteCall(selector, head);
+        if (!suite) return;
         ExportHeader header{};
         header.ownMaterials = 1;
-        exported = suite.BeginSceneExport(&header);
-        std::ofstream(written) << ExportText(suite);
-        suite.EndSceneExport();
+        exported = suite->BeginSceneExport(&header);
+        std::ofstream(written) << ExportText(*suite);
+        suite->EndSceneExport();
     };
-    FileFormatMessage message{};
-    message.formatReference = record->plugInReference;
-    message.option = kWriteOption;
-    ASSERT_EQ(AcquirePlugIn(record), 0);
-    EXPECT_EQ(SendPlugInMessage(record, "AI Go File Format", &message), 0);
-    ReleasePlugIn(record);
+    EXPECT_EQ(CallWrite(record), 0);
     EXPECT_EQ(exported, 0);
 
     std::ifstream in(written);
@@ -417,13 +426,10 @@ TEST_F(SceneExportPlugInTest, APlugInReadsTheMapPicturesOfASceneReadFromAFile) {
     ASSERT_NE(record, nullptr);
     std::vector<std::string> log;
     TestPlugInScriptFor("TestPlugIn.arp").during = [&](const char* selector, PlugInMessage* head) {
-        if (std::string(selector) != "AI Go File Format") return;
-        if (reinterpret_cast<FileFormatMessage*>(head)->option != kWriteOption) return;
-        const void* table = nullptr;
-        ASSERT_EQ(head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table), 0);
-        const auto& suite = *static_cast<const ThreeDFileFormatSuite*>(table);
+        const ThreeDFileFormatSuite* suite = SuiteOfWriteCall(selector, head);
+        if (!suite) return;
         SceneInterfaceOut out{};
-        ASSERT_EQ(suite.OpenSceneInterface(&out), 0);
+        ASSERT_EQ(suite->OpenSceneInterface(&out), 0);
         auto* maps = static_cast<VorizSceneInterface*>(out.sceneInterface);
         ASSERT_NE(maps, nullptr);
         const int32_t texture = materials->textureMap;
@@ -455,14 +461,9 @@ TEST_F(SceneExportPlugInTest, APlugInReadsTheMapPicturesOfASceneReadFromAFile) {
         log.push_back("free " + std::to_string(maps->FreeMaps()));
         open();
         read(0, 0, 1, 1);
-        suite.CloseSceneInterface();
+        suite->CloseSceneInterface();
     };
-    FileFormatMessage message{};
-    message.formatReference = record->plugInReference;
-    message.option = kWriteOption;
-    ASSERT_EQ(AcquirePlugIn(record), 0);
-    EXPECT_EQ(SendPlugInMessage(record, "AI Go File Format", &message), 0);
-    ReleasePlugIn(record);
+    EXPECT_EQ(CallWrite(record), 0);
 
     EXPECT_EQ(log, (std::vector<std::string>{
                        "texture 2",

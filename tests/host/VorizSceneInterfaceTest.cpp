@@ -847,6 +847,13 @@ TEST_F(MapPictureTest, AnEngineExceptionBecomesTheBoundaryStatus) {
 
 namespace {
 
+// The index of the first image map whose file names file; 0 when none does.
+int32_t ImageIndexOf(const ImageMapLibrary* maps, const char* file) {
+    for (int32_t index = 2; maps->GetImage(index); ++index)
+        if (std::strstr(maps->GetImage(index)->fileData.winPath, file)) return index;
+    return 0;
+}
+
 void ExpectNear(const Vec3& got, const Vec3& expected) {
     EXPECT_NEAR(got.x, expected.x, 1e-5);
     EXPECT_NEAR(got.y, expected.y, 1e-5);
@@ -898,12 +905,7 @@ TEST_F(SampleSceneTest, TheSamplesBmpMapsLoadAndSample) {
     ImageMapLibrary* maps = GetSceneState().ImageMaps;
     ASSERT_NE(maps, nullptr);
     ASSERT_EQ(maps->owner, scene_->scene);
-    auto image = [maps](const char* file) {
-        for (int32_t index = 2; maps->GetImage(index); ++index)
-            if (std::strstr(maps->GetImage(index)->fileData.winPath, file)) return index;
-        return 0;
-    };
-    const int32_t shirt = image("Shirt.bmp"), hat = image("HatTrans.bmp");
+    const int32_t shirt = ImageIndexOf(maps, "Shirt.bmp"), hat = ImageIndexOf(maps, "HatTrans.bmp");
     ASSERT_GT(shirt, 0);
     ASSERT_GT(hat, 0);
     ASSERT_NE(maps->GetBump(2), nullptr);
@@ -982,12 +984,7 @@ TEST_F(SampleSceneTest, TheSamplesBmpMapsLoadAndSample) {
 // 16 b + 7 and block 3 up to 63; the rows likewise.
 TEST_F(SampleSceneTest, PlugInsLoadReadAndFreeTheSamplesMapPictures) {
     ImageMapLibrary* maps = GetSceneState().ImageMaps;
-    auto image = [maps](const char* file) {
-        for (int32_t index = 2; maps->GetImage(index); ++index)
-            if (std::strstr(maps->GetImage(index)->fileData.winPath, file)) return index;
-        return 0;
-    };
-    const int32_t shirt = image("Shirt.bmp"), hat = image("HatTrans.bmp");
+    const int32_t shirt = ImageIndexOf(maps, "Shirt.bmp"), hat = ImageIndexOf(maps, "HatTrans.bmp");
     ASSERT_GT(shirt, 0);
     ASSERT_GT(hat, 0);
     Scene* scene = scene_->scene;
