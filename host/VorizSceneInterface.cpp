@@ -12,11 +12,14 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Matrix4.h"
 #include "engine/port/DualPathSpec.h"
+#include "engine/port/ImageDescriptor.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/PathRoutines.h"
+#include "engine/port/PixelChannels.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/PosedMeshCollector.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
@@ -30,6 +33,9 @@
 namespace {
 
 constexpr size_t kShortestMapPath = 2;
+// ReadImagePixels writes red, green and blue.
+constexpr size_t kReadPixelBytes = 3;
+constexpr uint8_t kNoPicturePixel = 255;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -110,6 +116,7 @@ VorizSceneInterface::~VorizSceneInterface() {
         // that universe refuses, the scene is left rather than released into
         // another universe.
         if (MakeCurrent() != 0) return kHostRefused;
+        CloseImage();
         ReleaseCurrentScene();
         DropScene();
         return 0;
@@ -338,4 +345,113 @@ int32_t VorizSceneInterface::MapFile(bool bump, int32_t index, DualPathSpec* rec
     }
     std::memcpy(record->winPath, haveFirst ? first : stored.c_str(), haveFirst ? sizeof first : stored.size() + 1);
     return kHostRefused;
+}
+
+ImageMapLibrary* VorizSceneInterface::SelectMaps() {
+    if (MakeCurrent() != 0) return nullptr;
+    return GetSceneState().ImageMaps;
+}
+
+int32_t VorizSceneInterface::SetMaxMapSize(int32_t size) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        ImageMapLibrary* maps = SelectMaps();
+        if (!maps) return kHostRefused;
+        maps->sizeLimit = size;
+        return 0;
+    });
+}
+
+int32_t VorizSceneInterface::FreeMaps() {
+    return CatchEngineExceptions([&]() -> int32_t {
+        ImageMapLibrary* maps = SelectMaps();
+        if (!maps) return kHostRefused;
+        maps->ReleaseLoadedImages();
+        lockedPicture_ = nullptr;
+        return 0;
+    });
+}
+
+int32_t VorizSceneInterface::LoadMaps(MaterialRecord* records) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        ImageMapLibrary* maps = SelectMaps();
+        if (!maps) return kHostRefused;
+        maps->LoadImageMaps(records, 1, 0);
+        return 0;
+    });
+}
+
+void VorizSceneInterface::CloseImage() {
+    if (currentImage && lockedPicture_ && currentImage->buffer == lockedPicture_) lockedPicture_->UnlockPixels();
+    lockedPicture_ = nullptr;
+    currentImage = nullptr;
+}
+
+int32_t VorizSceneInterface::OpenImage(int32_t index, int32_t* width, int32_t* height) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        ImageMapLibrary* maps = SelectMaps();
+        if (!maps || !width || !height) return kHostRefused;
+        CloseImage();
+        currentImage = maps->GetImage(index);
+        if (!currentImage) return kHostRefused;
+        if (OffscreenBuffer* picture = currentImage->buffer) {
+            // A picture the load left locked keeps its lock, and with it the
+            // description the load gave it.
+            if (!picture->LockedPixels()) {
+                picture->LockPixels();
+                lockedPicture_ = picture;
+            }
+            const ImageDescriptor* pixels = picture->LockedPixels();
+            if (!pixels || !pixels->valid) {
+                CloseImage();
+                return kHostRefused;
+            }
+            *width = static_cast<int32_t>(currentImage->widthMinus1) + 1;
+            *height = static_cast<int32_t>(currentImage->heightMinus1) + 1;
+        } else {
+            *width = *height = 1;
+        }
+        return 0;
+    });
+}
+
+int32_t VorizSceneInterface::ImageName(char* out, int32_t size) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (!currentImage || !out) return kHostRefused;
+        const size_t length = strnlen(currentImage->name, kMapEntryNameSize - 1);
+        if (size < 1 || length >= static_cast<size_t>(size)) return kHostRefused;
+        std::memcpy(out, currentImage->name, length);
+        out[length] = '\0';
+        return 0;
+    });
+}
+
+int32_t VorizSceneInterface::ReadImagePixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) {
+    return CatchEngineExceptions([&]() -> int32_t {
+        if (MakeCurrent() != 0 || !currentImage || !out || x < 0 || y < 0) return kHostRefused;
+        const MapEntry& image = *currentImage;
+        // 64 bits: x + width cannot wrap.
+        if (static_cast<double>(int64_t{x} + width - 1) > image.widthMinus1 ||
+            static_cast<double>(int64_t{y} + height - 1) > image.heightMinus1)
+            return kHostRefused;
+        if (width < 1 || height < 1) return 0;
+        const size_t rowBytes = static_cast<size_t>(width) * kReadPixelBytes;
+        if (!image.buffer) {
+            std::memset(out, kNoPicturePixel, rowBytes * static_cast<size_t>(height));
+            return 0;
+        }
+        // Each pixel is found and stepped over with the picture's own pixel
+        // size, and read as its depth and layout say.
+        const ImageDescriptor* pixels = image.buffer->LockedPixels();
+        if (!pixels || !pixels->valid || !pixels->firstRow || !HasPixelChannels(pixels->depth) ||
+            pixels->bytesPerPixel * 8 != pixels->depth || int64_t{x} + width > pixels->width ||
+            int64_t{y} + height > pixels->height)
+            return kHostRefused;
+        for (int32_t row = 0; row < height; ++row) {
+            const uint8_t* from = pixels->PixelAddress(x, y + row);
+            uint8_t* to = out + static_cast<size_t>(row) * rowBytes;
+            for (int32_t column = 0; column < width; ++column, from += pixels->bytesPerPixel, to += kReadPixelBytes)
+                ReadPixelChannels(from, pixels->depth, pixels->pixelFormat, to);
+        }
+        return 0;
+    });
 }

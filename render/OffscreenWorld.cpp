@@ -5,6 +5,7 @@
 
 #include "engine/figures/FiguresState.h"
 #include "engine/port/DynArray.h"
+#include "engine/port/PixelChannels.h"
 #include "engine/port/PortStartup.h"
 #include "engine/scene/SceneState.h"
 #include "platform/toolbox/ToolboxMemory.h"
@@ -469,25 +470,16 @@ int32_t OffscreenWorld::GetPixel(int32_t x, int32_t y, uint16_t out[3]) {
     // Each depth steps by its own pixel size.
     const uint8_t* p = static_cast<const uint8_t*>(map->baseAddress) +
                        int64_t{map->rowBytes & kToolboxRowBytesMask} * y + int64_t{map->pixelSize / 8} * x;
-    switch (map->pixelSize) {
-        case 8: {
-            const ToolboxColorTable* t = map->colorTable;
-            for (int i = 0; i < 3; ++i)
-                out[i] = t && *p < t->count ? static_cast<uint16_t>(t->rgb[*p][i] >> 8) : uint16_t{*p};
-            break;
-        }
-        case 16: {
-            // The library's 5-5-5 layout, each channel widened to 8 bits.
-            const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8;
-            const uint32_t channels[3] = {v >> 10 & 31, v >> 5 & 31, v & 31};
-            for (int i = 0; i < 3; ++i) out[i] = static_cast<uint16_t>(channels[i] << 3 | channels[i] >> 2);
-            break;
-        }
-        case 24:
-            out[0] = p[0], out[1] = p[1], out[2] = p[2];
-            break;
-        default:
-            out[0] = p[2], out[1] = p[1], out[2] = p[0];
+    uint8_t rgb[3];
+    if (map->pixelSize == 8) {
+        const ToolboxColorTable* t = map->colorTable;
+        for (int i = 0; i < 3; ++i)
+            out[i] = t && *p < t->count ? static_cast<uint16_t>(t->rgb[*p][i] >> 8) : uint16_t{*p};
+    } else {
+        // The library's 16-bit worlds are 5-5-5; a depth without channels
+        // is read as 32 bits.
+        if (!ReadPixelChannels(p, map->pixelSize, 0, rgb)) ReadPixelChannels(p, 32, 0, rgb);
+        for (int i = 0; i < 3; ++i) out[i] = rgb[i];
     }
     if (!descriptor) ToolboxUnlockPixels(map);
     return 1;

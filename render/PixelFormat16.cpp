@@ -1,5 +1,6 @@
 #include "render/PixelFormat16.h"
 
+#include "engine/port/PixelChannels.h"
 #include "render/RenderState.h"
 
 namespace {
@@ -28,12 +29,8 @@ bool Set16BitPixelFormat(uint32_t redBits, uint32_t greenBits, uint32_t blueBits
 }
 
 void Set16BitPixelFormatFromCode(int32_t code) {
-    switch (code) {
-    case 10: Set16BitPixelFormat(6, 5, 5); break;
-    case 11: Set16BitPixelFormat(5, 5, 6); break;
-    case 12: Set16BitPixelFormat(5, 6, 5); break;
-    default: Set16BitPixelFormat(5, 5, 5); break;
-    }
+    const Pixel16Layout layout = Pixel16LayoutOf(code);
+    Set16BitPixelFormat(layout.redBits, layout.greenBits, layout.blueBits);
 }
 
 const PixelFormat16& Current16BitPixelFormat() { return CurrentRenderState().pixelFormat16; }

@@ -269,7 +269,10 @@ typedef struct ImportPolygonRecord {
 } ImportPolygonRecord;
 
 /* Slot 85 hands out the scene interface and the first two export
-   parameter words. */
+   parameter words. The interface is the module's VorizSceneInterface over
+   the current scene (host/VorizSceneInterface.h): a plug-in calls its
+   virtual operations, in that header's order, built against it with the
+   same compiler family; slot 86 deletes it. */
 typedef struct SceneInterfaceOut {
     void* sceneInterface;
     int32_t parameters[2];

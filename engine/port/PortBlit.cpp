@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/port/PixelChannels.h"
 #include "platform/win32/Win32Gdi.h"
 
 namespace {
@@ -10,11 +11,6 @@ constexpr int32_t kBitsPerByte = 8;
 constexpr int32_t kFirstMaskedFormat = 9;
 constexpr int32_t kLastMaskedFormat = 12;
 
-struct FieldWidths {
-    uint32_t red, green, blue;
-};
-// Red, green and blue widths of the 16-bit pixel formats 9 to 12.
-constexpr FieldWidths kMaskedFormats[] = {{5, 5, 5}, {6, 5, 5}, {5, 5, 6}, {5, 6, 5}};
 
 // The bitmap header and the three colour masks that follow it.
 struct MaskedInfo {
@@ -60,11 +56,11 @@ bool StretchImageBits(HDC context, const ImageDescriptor* image, const PortRect*
     h.biPlanes = 1;
     h.biBitCount = static_cast<uint16_t>(image->depth);
     if (image->pixelFormat >= kFirstMaskedFormat && image->pixelFormat <= kLastMaskedFormat) {
-        const FieldWidths& f = kMaskedFormats[image->pixelFormat - kFirstMaskedFormat];
+        const Pixel16Layout f = Pixel16LayoutOf(image->pixelFormat);
         h.biCompression = BI_BITFIELDS;
-        info.masks[0] = ((1u << f.red) - 1) << (f.green + f.blue);
-        info.masks[1] = ((1u << f.green) - 1) << f.blue;
-        info.masks[2] = (1u << f.blue) - 1;
+        info.masks[0] = ((1u << f.redBits) - 1) << (f.greenBits + f.blueBits);
+        info.masks[1] = ((1u << f.greenBits) - 1) << f.blueBits;
+        info.masks[2] = (1u << f.blueBits) - 1;
     }
     static_assert(sizeof(BITMAPINFO) <= sizeof(MaskedInfo));
     // StretchDIBits reads the masks after the header: hand it the whole record.

@@ -23,6 +23,7 @@
 #include "engine/plugins/PluginRuns.h"
 #include "engine/figures/Prop.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/port/PortState.h"
 #include "engine/scene/SceneState.h"
 #include "host/VorizSceneInterface.h"
@@ -115,6 +116,24 @@ protected:
         PluginHostInit();
         return list.next == &list ? nullptr : RecordOfLinks(list.next);
     }
+    // The suite when the plug-in is called to write its format, else null.
+    static const ThreeDFileFormatSuite* SuiteOfWriteCall(const char* selector, PlugInMessage* head) {
+        if (std::string(selector) != "AI Go File Format") return nullptr;
+        if (reinterpret_cast<FileFormatMessage*>(head)->option != kWriteOption) return nullptr;
+        const void* table = nullptr;
+        if (head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table) != 0) return nullptr;
+        return static_cast<const ThreeDFileFormatSuite*>(table);
+    }
+    // Calls the plug-in of record to write its format: the call's result.
+    static int32_t CallWrite(PlugInRecord* record) {
+        FileFormatMessage message{};
+        message.formatReference = record->plugInReference;
+        message.option = kWriteOption;
+        if (AcquirePlugIn(record) != 0) return -1;
+        const int32_t result = SendPlugInMessage(record, "AI Go File Format", &message);
+        ReleasePlugIn(record);
+        return result;
+    }
     // With a write format.
     PlugInRecord* StartExportPlugIn() {
         TestPlugInFormat format;
@@ -173,24 +192,15 @@ TEST_F(SceneExportPlugInTest, APlugInWritesTheExportedSceneOfAFile) {
     const std::string written = folder_->Host("export.txt");
     int32_t exported = -1;
     TestPlugInScriptFor("TestPlugIn.arp").during = [&](const char* selector, PlugInMessage* head) {
-        if (std::string(selector) != "AI Go File Format") return;
-        auto* message = reinterpret_cast<FileFormatMessage*>(head);
-        if (message->option != kWriteOption) return;
-        const void* table = nullptr;
-        ASSERT_EQ(head->basic->AcquireSuite("AI 3D File Format Suite", 4, &table), 0);
-        const auto& suite = *static_cast<const ThreeDFileFormatSuite*>(table);
+        const ThreeDFileFormatSuite* suite = SuiteOfWriteCall(selector, head);
+        if (!suite) return;
         ExportHeader header{};
         header.ownMaterials = 1;
-        exported = suite.BeginSceneExport(&header);
-        std::ofstream(written) << ExportText(suite);
-        suite.EndSceneExport();
+        exported = suite->BeginSceneExport(&header);
+        std::ofstream(written) << ExportText(*suite);
+        suite->EndSceneExport();
     };
-    FileFormatMessage message{};
-    message.formatReference = record->plugInReference;
-    message.option = kWriteOption;
-    ASSERT_EQ(AcquirePlugIn(record), 0);
-    EXPECT_EQ(SendPlugInMessage(record, "AI Go File Format", &message), 0);
-    ReleasePlugIn(record);
+    EXPECT_EQ(CallWrite(record), 0);
     EXPECT_EQ(exported, 0);
 
     std::ifstream in(written);
@@ -350,6 +360,126 @@ TEST_F(SceneExportPlugInTest, AReadFormatPlugInPushesAMeshIntoASceneReadFromAFil
         EXPECT_FLOAT_EQ(record->ReflectionColor[c], diffuse[c]) << c;
     }
     EXPECT_TRUE(prop->FindMaterial("Material 2", &record));
+}
+
+// A 24-bit BMP of 4 x 4 pixels in four 2 x 2 quarters: top left, top
+// right, bottom left, bottom right, each (red, green, blue).
+std::string QuarterBmp(const uint8_t quarters[4][3]) {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    constexpr uint32_t kRowBytes = 12, kPixelBytes = 4 * kRowBytes;
+    std::string bmp = "BM" + le(54 + kPixelBytes, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(4, 4) + le(4, 4) +
+                      le(1, 2) + le(24, 2) + le(0, 4) + le(kPixelBytes, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) +
+                      le(0, 4);
+    for (int row = 3; row >= 0; --row)  // the bottom row first
+        for (int column = 0; column < 4; ++column) {
+            const uint8_t* c = quarters[(row < 2 ? 0 : 2) + (column < 2 ? 0 : 1)];
+            bmp += {static_cast<char>(c[2]), static_cast<char>(c[1]), static_cast<char>(c[0])};
+        }
+    return bmp;
+}
+
+// A plug-in reads the picture of a texture map of a scene read from a
+// file. The prop "board" has material "paint" whose texture map is
+// board.bmp, four quarters of 2 x 2 pixels: top left (200, 10, 20), top
+// right (30, 210, 40), bottom left (50, 60, 220), bottom right (250, 240,
+// 230). Derivation of the log:
+// - the texture is the library's first map: index 2; its name is the
+//   scene's map path in Windows form.
+// - the largest side 100 reduces the loaded 128 x 128 picture to 64 x 64;
+//   the buffer holds the picture's top row in its first memory row under a
+//   bottom-up description, which the load turns over for a reduced
+//   picture: row 0 reads the picture's top, row 63 its bottom.
+// - the loader stretches source column k onto column 32 k of 128 (bilinear
+//   between), so each quarter is pure away from the middle: in 64 columns
+//   at least columns 0 to 15 and 32 to 63; the rows likewise.
+// - the 2 x 2 pixels from (62, 62) are the bottom right's; a rectangle one
+//   column wider reaches past column 63: -1.
+// - after the maps are freed the image has no picture: 1 x 1, bytes 255.
+TEST_F(SceneExportPlugInTest, APlugInReadsTheMapPicturesOfASceneReadFromAFile) {
+    const uint8_t quarters[4][3] = {{200, 10, 20}, {30, 210, 40}, {50, 60, 220}, {250, 240, 230}};
+    folder_->MakeFile("Voriz/Runtime/textures/board.bmp", QuarterBmp(quarters));
+    folder_->MakeFile("Voriz/Runtime/Geometries/quad.obj",
+                      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                      "usemtl paint\nf 1/1 2/2 3/3 4/4\n");
+    folder_->MakeFile("scene.pz3",
+                      "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+                      "actor UNIVERSE\n\t{\n\t}\n"
+                      "prop board\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:quad.obj\n\t}\n"
+                      "prop board\n\t{\n\tparent UNIVERSE\n"
+                      "\tmaterial paint\n\t\t{\n\t\tKdColor 1 1 1 1\n"
+                      "\t\ttextureMap \":Runtime:textures:board.bmp\"\n\t\t\t0 0\n\t\t}\n\t}\n"
+                      "doc\n\t{\n\taddActor UNIVERSE\n\taddActor board\n\t}\n}\n");
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface scene(universe);
+    DualPathSpec file;
+    std::strcpy(file.winPath, folder_->Host("scene.pz3").c_str());
+    ASSERT_EQ(scene.Load(&file), 0);
+    const Actor* board = scene.scene->FindActorByName("board");
+    ASSERT_NE(board, nullptr);
+    MaterialRecord* materials = board->materials;
+
+    PlugInRecord* record = StartExportPlugIn();
+    ASSERT_NE(record, nullptr);
+    std::vector<std::string> log;
+    TestPlugInScriptFor("TestPlugIn.arp").during = [&](const char* selector, PlugInMessage* head) {
+        const ThreeDFileFormatSuite* suite = SuiteOfWriteCall(selector, head);
+        if (!suite) return;
+        SceneInterfaceOut out{};
+        ASSERT_EQ(suite->OpenSceneInterface(&out), 0);
+        auto* maps = static_cast<VorizSceneInterface*>(out.sceneInterface);
+        ASSERT_NE(maps, nullptr);
+        const int32_t texture = materials->textureMap;
+        log.push_back("texture " + std::to_string(texture));
+        log.push_back("limit " + std::to_string(maps->SetMaxMapSize(100)));
+        log.push_back("load " + std::to_string(maps->LoadMaps(materials)));
+        auto open = [&] {
+            int32_t width = 0, height = 0;
+            const int32_t status = maps->OpenImage(texture, &width, &height);
+            log.push_back("open " + std::to_string(status) + " " + std::to_string(width) + " x " +
+                          std::to_string(height));
+        };
+        open();
+        char name[kMapEntryNameSize] = {};
+        log.push_back("name " + std::to_string(maps->ImageName(name, sizeof name)) + " " + name);
+        auto read = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(std::max(w * h * 3, 0)), 0);
+            const int32_t status = maps->ReadImagePixels(x, y, w, h, bytes.data());
+            std::string line = "read " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+                               " x " + std::to_string(h) + ": " + std::to_string(status);
+            for (const uint8_t b : bytes) line += " " + std::to_string(b);
+            log.push_back(line);
+        };
+        read(0, 0, 1, 1);
+        read(63, 0, 1, 1);
+        read(0, 63, 1, 1);
+        read(62, 62, 2, 2);
+        read(62, 62, 3, 1);
+        log.push_back("free " + std::to_string(maps->FreeMaps()));
+        open();
+        read(0, 0, 1, 1);
+        suite->CloseSceneInterface();
+    };
+    EXPECT_EQ(CallWrite(record), 0);
+
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "texture 2",
+                       "limit 0",
+                       "load 0",
+                       "open 0 64 x 64",
+                       "name 0 Runtime\\textures\\board.bmp",
+                       "read 0 0 1 x 1: 0 200 10 20",
+                       "read 63 0 1 x 1: 0 30 210 40",
+                       "read 0 63 1 x 1: 0 50 60 220",
+                       "read 62 62 2 x 2: 0 250 240 230 250 240 230 250 240 230 250 240 230",
+                       "read 62 62 3 x 1: -1 0 0 0 0 0 0 0 0 0",
+                       "free 0",
+                       "open 0 1 x 1",
+                       "read 0 0 1 x 1: 0 255 255 255",
+                   }));
 }
 
 #ifdef VORIZ_SAMPLE_DATA

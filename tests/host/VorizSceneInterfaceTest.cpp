@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/channels/ChannelState.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/math/MathStateTesting.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
@@ -20,6 +21,7 @@
 #include "engine/scene/SceneState.h"
 #include "host/EngineBoundary.h"
 #include "host/EngineGlobalState.h"
+#include "host/VorizUniverseTesting.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 #include "tests/host/HostSceneTestSupport.h"
 
@@ -512,12 +514,345 @@ TEST_F(MapFileTest, WithoutAUsableFolderTheStoredPathStays) {
     EXPECT_EQ(std::string(record.winPath), longName);
 }
 
+
+// --- Map pictures -------------------------------------------------------------
+
+class MapPictureTest : public SceneInterfaceTest {
+protected:
+    // Adds an image entry named name without file data: its index.
+    static int32_t AddImage(const char* name) { return GetSceneState().ImageMaps->AddImage(name, nullptr); }
+    // Makes a picture of width x height pixels at depth (32 or 16) whose
+    // pixel (x, y) holds the low bytes of values[y x width + x] in memory
+    // order (little-endian), and installs it as the picture of image map
+    // index, unlocked or, as the load leaves images, locked.
+    static void InstallPicture(int32_t index, int16_t width, int16_t height, int16_t depth,
+                               const std::vector<uint32_t>& values, bool locked = false) {
+        ASSERT_EQ(values.size(), static_cast<size_t>(width * height));
+        OffscreenBuffer* picture = GetSceneState().MapBufferMaker->NewBuffer();
+        ASSERT_NE(picture, nullptr);
+        picture->Create(width, height, 1, depth);
+        ASSERT_TRUE(picture->HasWorld());
+        picture->LockPixels();
+        const ImageDescriptor* pixels = picture->LockedPixels();
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(pixels->depth, depth);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                std::memcpy(pixels->PixelAddress(x, y), &values[static_cast<size_t>(y * width + x)],
+                            static_cast<size_t>(depth / 8));
+        if (!locked) picture->UnlockPixels();
+        ImageMapLibrary* maps = GetSceneState().ImageMaps;
+        ASSERT_NE(maps->SetImageSize(index, width, height), nullptr);
+        maps->GetImage(index)->buffer = picture;
+    }
+};
+
+TEST_F(MapPictureTest, WithoutAnImageMapLibraryEveryOperationAnswersMinusOne) {
+    // No universe is current yet, so an interface over a scene finds no
+    // library; a universe whose start refused the library cannot be
+    // selected.
+    Scene* own = new Scene(nullptr, nullptr);
+    std::unique_ptr<VorizSceneInterface> overScene(VorizSceneInterface::ForScene(own));
+    ASSERT_EQ(GetSceneState().ImageMaps, nullptr);
+    GetUniverseRegistry().refuseImageMaps = true;
+    VorizUniverse refused(block_);
+    EXPECT_EQ(refused.Start(), kUniverseNoImageMaps);
+    GetUniverseRegistry().refuseImageMaps = false;
+    VorizSceneInterface inRefused(&refused);
+
+    struct Case {
+        const char* label;
+        VorizSceneInterface* scene;
+    };
+    for (const Case& c : {Case{"over a scene, no universe current", overScene.get()},
+                          Case{"a universe without library", &inRefused}}) {
+        SCOPED_TRACE(c.label);
+        VorizSceneInterface& s = *c.scene;
+        int32_t width = 7, height = 7;
+        char name[kMapEntryNameSize] = "untouched";
+        uint8_t pixels[3] = {1, 2, 3};
+        MaterialRecord record;
+        EXPECT_EQ(s.SetMaxMapSize(64), -1);
+        EXPECT_EQ(s.FreeMaps(), -1);
+        EXPECT_EQ(s.LoadMaps(&record), -1);
+        EXPECT_EQ(s.OpenImage(1, &width, &height), -1);
+        EXPECT_EQ(width, 7);
+        EXPECT_EQ(height, 7);
+        EXPECT_EQ(s.ImageName(name, sizeof name), -1);
+        EXPECT_STREQ(name, "untouched");
+        EXPECT_EQ(s.ReadImagePixels(0, 0, 1, 1, pixels), -1);
+        EXPECT_EQ(pixels[0], 1);
+    }
+    overScene.reset();
+    delete own;
+}
+
+TEST_F(MapPictureTest, OpeningImages) {
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface scene(universe);
+    ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    const int32_t first = AddImage("first"), second = AddImage("second"), loaded = AddImage("loaded"),
+                  bare = AddImage("bare");
+    InstallPicture(first, 3, 2, 32, std::vector<uint32_t>(6, 0));
+    InstallPicture(second, 2, 5, 16, std::vector<uint32_t>(10, 0));
+    InstallPicture(loaded, 4, 4, 32, std::vector<uint32_t>(16, 0), true);
+    OffscreenBuffer* firstPicture = maps->GetImage(first)->buffer;
+    OffscreenBuffer* secondPicture = maps->GetImage(second)->buffer;
+    OffscreenBuffer* loadedPicture = maps->GetImage(loaded)->buffer;
+    const ImageDescriptor* loadedPixels = loadedPicture->LockedPixels();
+    char name[kMapEntryNameSize];
+    uint8_t pixel[3];
+
+    // Nothing is open yet.
+    EXPECT_EQ(scene.ImageName(name, sizeof name), -1);
+    EXPECT_EQ(scene.ReadImagePixels(0, 0, 1, 1, pixel), -1);
+
+    struct Case {
+        const char* label;
+        int32_t index;
+        int32_t status, width, height;
+        OffscreenBuffer* locked;  // the one of first and second locked afterwards
+        const char* name;         // of the open image, null: none open
+    };
+    const Case cases[] = {
+        {"a 32-bit picture", first, 0, 3, 2, firstPicture, "first"},
+        {"another picture unlocks the first", second, 0, 2, 5, secondPicture, "second"},
+        {"a map without picture", bare, 0, 1, 1, nullptr, "bare"},
+        {"the built-in entry", 1, 0, 1, 1, nullptr, ""},
+        {"the first again", first, 0, 3, 2, firstPicture, "first"},
+        {"a picture the load locked", loaded, 0, 4, 4, nullptr, "loaded"},
+        {"another after it", second, 0, 2, 5, secondPicture, "second"},
+        {"index 0: no image open", 0, -1, -9, -9, nullptr, nullptr},
+        {"beyond the library", bare + 1, -1, -9, -9, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int32_t width = -9, height = -9;
+        EXPECT_EQ(scene.OpenImage(c.index, &width, &height), c.status);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(firstPicture->LockedPixels() != nullptr, c.locked == firstPicture);
+        EXPECT_EQ(secondPicture->LockedPixels() != nullptr, c.locked == secondPicture);
+        EXPECT_EQ(loadedPicture->LockedPixels(), loadedPixels) << "the load's lock and description stay";
+        if (c.name) {
+            ASSERT_EQ(scene.ImageName(name, sizeof name), 0);
+            EXPECT_STREQ(name, c.name);
+        } else {
+            EXPECT_EQ(scene.ImageName(name, sizeof name), -1);
+            EXPECT_EQ(scene.ReadImagePixels(0, 0, 1, 1, pixel), -1);
+        }
+    }
+    int32_t width = 0;
+    EXPECT_EQ(scene.OpenImage(first, &width, nullptr), -1);
+    EXPECT_EQ(scene.OpenImage(first, nullptr, &width), -1);
+
+    // Deleting the interface closes its image.
+    {
+        VorizSceneInterface other(universe);
+        int32_t height = 0;
+        ASSERT_EQ(other.OpenImage(first, &width, &height), 0);
+        ASSERT_NE(firstPicture->LockedPixels(), nullptr);
+    }
+    EXPECT_EQ(firstPicture->LockedPixels(), nullptr);
+}
+
+TEST_F(MapPictureTest, ImageNameTakesTheBufferSize) {
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface scene(universe);
+    const std::string longest(kMapEntryNameSize - 1, 'n');
+    struct Case {
+        const char* label;
+        std::string name;
+        int32_t size;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"a buffer that fits", "Skin.tif", 9, 0},
+        {"a larger one", "Skin.tif", 40, 0},
+        {"one byte short", "Skin.tif", 8, -1},
+        {"size 0", "Skin.tif", 0, -1},
+        {"negative size", "Skin.tif", -1, -1},
+        {"the longest name in a field-sized buffer", longest, kMapEntryNameSize, 0},
+        {"the longest name, one byte short", longest, kMapEntryNameSize - 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(scene.OpenImage(AddImage(c.name.c_str()), &width, &height), 0);
+        std::vector<char> out(kMapEntryNameSize + 8, '#');
+        EXPECT_EQ(scene.ImageName(out.data(), c.size), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(std::string(out.data()), c.name);
+        } else {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '#'), static_cast<long>(out.size())) << "nothing written";
+        }
+    }
+    EXPECT_EQ(scene.ImageName(nullptr, 10), -1);
+}
+
+// Each depth is read at its own pixel size, row after row. Every picture is
+// 2 x 2; the pixels' memory values and the bytes they give, worked out by
+// hand:
+// - 32 bits, memory blue, green, red, fourth byte: 0x04030201 is red 3,
+//   green 2, blue 1.
+// - 16 bits, 5-5-5 (the buffers' own layout): 0x7C00 full red, 0x03E0 full
+//   green, 0x0421 one step of each (1 << 3 = 8), 0x4210 the top bit of
+//   each (16 << 3 | 16 >> 2 = 132).
+// - 16 bits, 5-6-5: 0xF800 full red, 0x0020 one step of green's six bits
+//   (1 << 2 = 4), 0x001F full blue, 0x8410 the top bits (132, 32 << 2 |
+//   32 >> 4 = 130, 132).
+// - 16 bits, 6-5-5: 0x8000 red's top bit (130), 0x7FFF all but it (red
+//   31 << 2 | 31 >> 4 = 125, green and blue full).
+TEST_F(MapPictureTest, ReadImagePixelsReadsEachDepthAtItsPixelSize) {
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface scene(universe);
+    ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    struct Case {
+        const char* label;
+        int16_t depth;
+        int32_t layout;  // the locked picture's pixel format
+        std::vector<uint32_t> values;
+        std::vector<uint8_t> whole;  // (0, 0, 2, 2)
+    };
+    const Case cases[] = {
+        {"32 bits", 32, 0, {0x04030201, 0x08070605, 0xFF0A0B0C, 0x00FFFEFD},
+         {3, 2, 1, 7, 6, 5, 10, 11, 12, 255, 254, 253}},
+        {"16 bits, 5-5-5", 16, 0, {0x7C00, 0x03E0, 0x0421, 0x4210},
+         {255, 0, 0, 0, 255, 0, 8, 8, 8, 132, 132, 132}},
+        {"16 bits, 5-6-5", 16, 12, {0xF800, 0x0020, 0x001F, 0x8410},
+         {255, 0, 0, 0, 4, 0, 0, 0, 255, 132, 130, 132}},
+        {"16 bits, 6-5-5", 16, 10, {0x8000, 0x7FFF, 0x0000, 0xFFFF},
+         {130, 0, 0, 125, 255, 255, 0, 0, 0, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int32_t index = AddImage(c.label);
+        InstallPicture(index, 2, 2, c.depth, c.values);
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(scene.OpenImage(index, &width, &height), 0);
+        maps->GetImage(index)->buffer->LockedPixels()->pixelFormat = c.layout;
+        std::vector<uint8_t> out(c.whole.size() + 3, 0xAB);
+        ASSERT_EQ(scene.ReadImagePixels(0, 0, 2, 2, out.data()), 0);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 12), c.whole);
+        EXPECT_EQ(out[12], 0xAB) << "nothing past the rectangle";
+        // The last pixel on its own: column 1 found at the pixel size.
+        ASSERT_EQ(scene.ReadImagePixels(1, 1, 1, 1, out.data()), 0);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3),
+                  std::vector<uint8_t>(c.whole.begin() + 9, c.whole.end()));
+    }
+}
+
+TEST_F(MapPictureTest, ReadImagePixelsRectangles) {
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface scene(universe);
+    // A 4 x 3 picture whose pixel (x, y) is red 10 x + y, green 100 + y,
+    // blue 200 + x.
+    const int32_t picture = AddImage("picture"), bare = AddImage("bare");
+    std::vector<uint32_t> values;
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 4; ++x) values.push_back((10 * x + y) << 16 | (100 + y) << 8 | (200 + x));
+    InstallPicture(picture, 4, 3, 32, values);
+    auto bytesOf = [](int32_t x0, int32_t y0, int32_t width, int32_t height) {
+        std::vector<uint8_t> bytes;
+        for (int32_t y = y0; y < y0 + height; ++y)
+            for (int32_t x = x0; x < x0 + width; ++x)
+                bytes.insert(bytes.end(), {static_cast<uint8_t>(10 * x + y), static_cast<uint8_t>(100 + y),
+                                           static_cast<uint8_t>(200 + x)});
+        return bytes;
+    };
+    struct Case {
+        const char* label;
+        int32_t index;
+        int32_t x, y, width, height;
+        int32_t status;
+        std::vector<uint8_t> written;
+    };
+    const Case cases[] = {
+        {"the whole picture", picture, 0, 0, 4, 3, 0, bytesOf(0, 0, 4, 3)},
+        {"an inner rectangle", picture, 1, 1, 2, 2, 0, bytesOf(1, 1, 2, 2)},
+        {"the last column and row", picture, 3, 2, 1, 1, 0, bytesOf(3, 2, 1, 1)},
+        {"negative x", picture, -1, 0, 1, 1, -1, {}},
+        {"negative y", picture, 0, -1, 1, 1, -1, {}},
+        {"one past the last column", picture, 1, 0, 4, 1, -1, {}},
+        {"one past the last row", picture, 0, 1, 1, 3, -1, {}},
+        {"beyond, and a width that wraps 32 bits", picture, 3, 0, 0x7FFFFFFF, 1, -1, {}},
+        {"width 0", picture, 0, 0, 0, 1, 0, {}},
+        {"height 0", picture, 0, 0, 1, 0, 0, {}},
+        {"negative width", picture, 2, 0, -5, 1, 0, {}},
+        {"negative height", picture, 0, 2, 1, -5, 0, {}},
+        {"a map without picture", bare, 0, 0, 1, 1, 0, {255, 255, 255}},
+        {"a map without picture is 1 x 1", bare, 0, 0, 2, 1, -1, {}},
+        {"a map without picture, negative width", bare, 0, 0, -5, 1, 0, {}},
+        {"a map without picture, width 0", bare, 0, 0, 0, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(scene.OpenImage(c.index, &width, &height), 0);
+        std::vector<uint8_t> out(64, 0xAB);
+        EXPECT_EQ(scene.ReadImagePixels(c.x, c.y, c.width, c.height, out.data()), c.status);
+        std::vector<uint8_t> expected = c.written;
+        expected.resize(out.size(), 0xAB);
+        EXPECT_EQ(out, expected);
+    }
+    EXPECT_EQ(scene.ReadImagePixels(0, 0, 1, 1, nullptr), -1);
+}
+
+TEST_F(MapPictureTest, AnInterfaceOverASceneUsesTheCurrentUniversesMaps) {
+    StartUniverse();
+    ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    const int32_t index = AddImage("shared");
+    InstallPicture(index, 2, 1, 32, {0x00102030, 0x00405060});
+    Scene* own = new Scene(nullptr, nullptr);
+    {
+        std::unique_ptr<VorizSceneInterface> scene(VorizSceneInterface::ForScene(own));
+        EXPECT_EQ(scene->SetMaxMapSize(32), 0);
+        EXPECT_EQ(maps->sizeLimit, 32);
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(scene->OpenImage(index, &width, &height), 0);
+        EXPECT_EQ(width, 2);
+        uint8_t out[6] = {};
+        ASSERT_EQ(scene->ReadImagePixels(0, 0, 2, 1, out), 0);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+        EXPECT_EQ(scene->FreeMaps(), 0);
+        EXPECT_EQ(maps->GetImage(index)->buffer, nullptr);
+    }
+    delete own;
+}
+
+TEST_F(MapPictureTest, AnEngineExceptionBecomesTheBoundaryStatus) {
+    VorizUniverse* universe = StartUniverse();
+    VorizSceneInterface scene(universe);
+    // A picture whose lock throws, as an engine failure would.
+    class ThrowingPicture : public OffscreenBuffer {
+    public:
+        void Dispose() override {}
+        void RestorePort() override {}
+        void LockPixels() override { throw std::runtime_error("lock"); }
+        void UnlockPixels() override {}
+        ImageDescriptor* LockedPixels() override { return nullptr; }
+    };
+    ThrowingPicture picture;
+    const int32_t index = AddImage("throwing");
+    GetSceneState().ImageMaps->GetImage(index)->buffer = &picture;
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(scene.OpenImage(index, &width, &height), kEngineExceptionStatus);
+    GetSceneState().ImageMaps->GetImage(index)->buffer = nullptr;
+}
+
 }  // namespace
 
 #ifdef VORIZ_SAMPLE_DATA
 // --- The sample scene -------------------------------------------------------
 
 namespace {
+
+// The index of the first image map whose file names file; 0 when none does.
+int32_t ImageIndexOf(const ImageMapLibrary* maps, const char* file) {
+    for (int32_t index = 2; maps->GetImage(index); ++index)
+        if (std::strstr(maps->GetImage(index)->fileData.winPath, file)) return index;
+    return 0;
+}
 
 void ExpectNear(const Vec3& got, const Vec3& expected) {
     EXPECT_NEAR(got.x, expected.x, 1e-5);
@@ -570,12 +905,7 @@ TEST_F(SampleSceneTest, TheSamplesBmpMapsLoadAndSample) {
     ImageMapLibrary* maps = GetSceneState().ImageMaps;
     ASSERT_NE(maps, nullptr);
     ASSERT_EQ(maps->owner, scene_->scene);
-    auto image = [maps](const char* file) {
-        for (int32_t index = 2; maps->GetImage(index); ++index)
-            if (std::strstr(maps->GetImage(index)->fileData.winPath, file)) return index;
-        return 0;
-    };
-    const int32_t shirt = image("Shirt.bmp"), hat = image("HatTrans.bmp");
+    const int32_t shirt = ImageIndexOf(maps, "Shirt.bmp"), hat = ImageIndexOf(maps, "HatTrans.bmp");
     ASSERT_GT(shirt, 0);
     ASSERT_GT(hat, 0);
     ASSERT_NE(maps->GetBump(2), nullptr);
@@ -636,6 +966,79 @@ TEST_F(SampleSceneTest, TheSamplesBmpMapsLoadAndSample) {
     maps->ReleaseLoadedImages();
     EXPECT_EQ(maps->GetImage(shirt)->buffer, nullptr);
     EXPECT_EQ(maps->GetBump(2)->buffer, nullptr);
+}
+
+// The sample's map pictures loaded, read and freed through the interface,
+// as a plug-in does. The figure's materials name Shirt.bmp as a texture
+// and PantsBump.bmp as a bump map, the hat's HatTrans.bmp as a transparency
+// map. With the largest side 100 each image picture is reduced to 64 x 64
+// (the largest power of two not above 100). The buffer holds the picture's
+// top row in its first memory row under a bottom-up description; the load
+// turns a reduced picture's description over, so it reads top row first,
+// and opening the images in turn keeps that description. Worked out from
+// the files: Shirt.bmp is an 8 x 8 checker of 2 x 2 blocks, blue (40, 60,
+// 200) at the top left, grey 240 beside it; HatTrans.bmp is white in its
+// top four rows and black below. The loader stretches source column k onto
+// column 16 k of 128 (bilinear between, the last 16 columns all column 7),
+// so that in 64 columns block b is pure at least over columns 16 b to
+// 16 b + 7 and block 3 up to 63; the rows likewise.
+TEST_F(SampleSceneTest, PlugInsLoadReadAndFreeTheSamplesMapPictures) {
+    ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    const int32_t shirt = ImageIndexOf(maps, "Shirt.bmp"), hat = ImageIndexOf(maps, "HatTrans.bmp");
+    ASSERT_GT(shirt, 0);
+    ASSERT_GT(hat, 0);
+    Scene* scene = scene_->scene;
+    ASSERT_NE(scene->figures, nullptr);
+    const auto* figure = static_cast<const Figure*>(scene->figures->GetAt(1));
+    const Actor* hatProp = scene->FindActorByName("hat");
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(hatProp, nullptr);
+
+    EXPECT_EQ(scene_->SetMaxMapSize(100), 0);
+    EXPECT_EQ(scene_->LoadMaps(figure->materials), 0);
+    EXPECT_EQ(scene_->LoadMaps(hatProp->materials), 0);
+    EXPECT_EQ(maps->GetBump(2)->buffer, nullptr) << "bump maps are not loaded";
+    for (const int32_t index : {shirt, hat}) {
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(scene_->OpenImage(index, &width, &height), 0);
+        EXPECT_EQ(width, 64);
+        EXPECT_EQ(height, 64);
+    }
+    char name[kMapEntryNameSize];
+    ASSERT_EQ(scene_->ImageName(name, sizeof name), 0);
+    EXPECT_STREQ(name, "Runtime\\textures\\Sample\\HatTrans.bmp");
+
+    struct Pixel {
+        const char* label;
+        int32_t index, x, y;
+        uint8_t rgb[3];
+    };
+    const Pixel pixels[] = {
+        {"shirt, top left", shirt, 0, 0, {40, 60, 200}},
+        {"shirt, the block right of it", shirt, 16, 0, {240, 240, 240}},
+        {"shirt, bottom left", shirt, 0, 63, {240, 240, 240}},
+        {"shirt, the block right of that", shirt, 16, 63, {40, 60, 200}},
+        {"shirt, bottom right", shirt, 63, 63, {40, 60, 200}},
+        {"hat, top", hat, 10, 0, {255, 255, 255}},
+        {"hat, bottom", hat, 10, 63, {0, 0, 0}},
+        {"shirt, top left after the hat", shirt, 0, 0, {40, 60, 200}},
+    };
+    for (const Pixel& p : pixels) {
+        SCOPED_TRACE(p.label);
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(scene_->OpenImage(p.index, &width, &height), 0);
+        uint8_t rgb[3] = {};
+        ASSERT_EQ(scene_->ReadImagePixels(p.x, p.y, 1, 1, rgb), 0);
+        EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 3), std::vector<uint8_t>(p.rgb, p.rgb + 3));
+    }
+
+    EXPECT_EQ(scene_->FreeMaps(), 0);
+    EXPECT_EQ(maps->GetImage(shirt)->buffer, nullptr);
+    EXPECT_EQ(maps->GetImage(hat)->buffer, nullptr);
+    int32_t width = 0, height = 0;
+    ASSERT_EQ(scene_->OpenImage(shirt, &width, &height), 0);
+    EXPECT_EQ(width, 1) << "no picture now";
+    EXPECT_EQ(height, 1);
 }
 
 TEST_F(SampleSceneTest, PosedMeshesAtTwoFrames) {
