@@ -88,9 +88,6 @@ TEST_F(LitTexSpansTest, RegisteredNamesAreTheMemberTable) {
 // The groups whose colour members are still EmptySpanTextured: each span
 // issue takes its own groups off the list as its kernels join.
 const char* const kPendingGroups[] = {
-    "LitTexSpanTo32MmxPerspBilinearClamp", "LitTexSpanTo32MmxPerspBilinearWrap",
-    "LitTexSpanTo32MmxPerspPoint",         "LitTexSpanTo16MmxPerspBilinearWrap",
-    "LitTexSpanTo16MmxPerspPoint",
     "Tex32SpanTo32MmxPerspBilinearClamp",  "Tex32SpanTo32MmxAffineBilinearClamp",
     "Tex32SpanTo16PerspBilinearClamp",     "Tex32SpanTo16AffineBilinearClamp",
     "Tex32SpanTo32MmxPerspBilinearWrap",   "Tex32SpanTo16MmxPerspBilinearWrap",
