@@ -7,8 +7,8 @@
 // wrapped) stand side by side in the table.
 //
 // The texture is 64 x 64 texels of noise, stepped one texel a pixel along
-// the rows. Beside the table: the lit-texture perspective point members at
-// each sub-span length (the depth's x step picks 64, 32, 16 or 8 pixels),
+// the rows. Beside the table: the lit-texture perspective point members
+// (plain and MMX path) and an MMX bilinear one at each sub-span length (the depth's x step picks 64, 32, 16 or 8 pixels),
 // and point and bilinear members over a 64 x 64 against a 2048 x 2048
 // texture drawn rotated by 30 degrees (the rows cross the large texture's
 // rows, so most fetches miss the cache).
@@ -167,7 +167,9 @@ void RegisterAll() {
         }
     }
     const Shape& rows640 = kShapes[4];
-    for (const char* name : {"LitTexSpanTo32PerspPointOpaqueNoDepth", "LitTexSpanTo16PerspPointOpaqueNoDepth"}) {
+    for (const char* name : {"LitTexSpanTo32PerspPointOpaqueNoDepth", "LitTexSpanTo16PerspPointOpaqueNoDepth",
+                             "LitTexSpanTo32MmxPerspPointOpaqueNoDepth", "LitTexSpanTo16MmxPerspPointOpaqueNoDepth",
+                             "LitTexSpanTo32MmxPerspBilinearWrapOpaqueNoDepth"}) {
         const SpanEntry* row = FindSpanEntry(TexturedSpanTable(), name);
         if (!row || IsEmpty(row->span)) continue;
         // Depth x steps giving sub-spans of 64, 32, 16 and 8 pixels.

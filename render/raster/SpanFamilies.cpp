@@ -8,5 +8,6 @@ void RegisterSpanFamilies() {
 #ifndef VORIZ_NO_SPAN_FAMILIES
     RegisterLitTexSpansPlain();
     RegisterLitTexSpansMmx();
+    RegisterLitTexSpansMmxPersp();
 #endif
 }

@@ -35,10 +35,18 @@
 // own as before). It stays half a base-level texel at every level.
 // Point-sampled members take no bias.
 //
-// The precision parameter says in which types the values live:
-// PlainPerspectivePrecision keeps the row's start values q0, uq0, vq0 and
-// the sub-span changes Lq, Luq in single precision, Lvq, the running end
-// values and the reciprocals in double.
+// The precision parameter says in which types the values live and how fix()
+// rounds. The row's reciprocal 1/q0 and every product of an end value and
+// a reciprocal are double in both.
+// - PlainPerspectivePrecision keeps the row's start values q0, uq0, vq0 and
+//   the sub-span changes Lq, Luq in single precision, Lvq, the running end
+//   values and the reciprocals in double; fix() rounds by ToFixed.
+// - SinglePerspectivePrecision (the MMX path, whose lanes shared the
+//   floating-point registers, so nothing stayed there between sub-spans)
+//   keeps Lq, Luq, Lvq, q0 and uq0 in single precision, vq0 as formed (in
+//   double), and rounds every end value and every reciprocal 1/qn to single
+//   when it is formed; fix() rounds by the addition (FixTexelBySum), which
+//   agrees with ToFixed while |w| < 2^26.
 #pragma once
 
 #include <cfloat>
@@ -132,8 +140,17 @@ private:
 };
 
 struct PlainPerspectivePrecision {
+    using StartV = float;     // vq0
     using SubSpanV = double;  // Lvq
     using Running = double;   // the end values and their reciprocals
+    static uint32_t Fix(double w, uint32_t level, TexelBias bias) { return FixTexel(w, level, bias); }
+};
+
+struct SinglePerspectivePrecision {
+    using StartV = double;
+    using SubSpanV = float;
+    using Running = float;
+    static uint32_t Fix(double w, uint32_t level, TexelBias bias) { return FixTexelBySum(w, level, bias); }
 };
 
 template <class Precision, TexelBias Bias = TexelBias::None>
@@ -160,29 +177,30 @@ public:
         // dx and dy as the integer differences (wrapping) converted.
         const double dx = static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(originX_));
         const double dy = static_cast<int32_t>(static_cast<uint32_t>(y) - static_cast<uint32_t>(originY_));
-        const float q0 = q_.At(dx, dy), uq0 = uq_.At(dx, dy), vq0 = vq_.At(dx, dy);
-        const Running r0 = Running{1} / static_cast<Running>(q0);
-        t.u = FixTexel(static_cast<double>(static_cast<Running>(uq0) * r0), level_, Bias);
-        t.v = FixTexel(static_cast<double>(static_cast<Running>(vq0) * r0), level_, Bias);
-        qn_ = static_cast<Running>(static_cast<Running>(q0) + static_cast<Running>(lq_));
-        uqn_ = static_cast<Running>(static_cast<Running>(uq0) + static_cast<Running>(luq_));
-        vqn_ = static_cast<Running>(static_cast<Running>(vq0) + static_cast<Running>(lvq_));
-        rn_ = Running{1} / qn_;
+        const float q0 = static_cast<float>(q_.At(dx, dy)), uq0 = static_cast<float>(uq_.At(dx, dy));
+        const auto vq0 = static_cast<typename Precision::StartV>(vq_.At(dx, dy));
+        const double r0 = 1.0 / static_cast<double>(q0);
+        t.u = Precision::Fix(static_cast<double>(uq0) * r0, level_, Bias);
+        t.v = Precision::Fix(static_cast<double>(vq0) * r0, level_, Bias);
+        qn_ = Advanced(q0, lq_);
+        uqn_ = Advanced(uq0, luq_);
+        vqn_ = Advanced(vq0, lvq_);
+        rn_ = Reciprocal(qn_);
     }
 
     // One sub-span from x: its slope towards the end point, the next end
     // point when the row goes on past it, and its end.
     int32_t Run(int32_t x, int32_t x1) {
-        const uint32_t ue = FixTexel(static_cast<double>(uqn_ * rn_), level_, Bias);
-        const uint32_t ve = FixTexel(static_cast<double>(vqn_ * rn_), level_, Bias);
+        const uint32_t ue = Precision::Fix(static_cast<double>(uqn_) * static_cast<double>(rn_), level_, Bias);
+        const uint32_t ve = Precision::Fix(static_cast<double>(vqn_) * static_cast<double>(rn_), level_, Bias);
         t.du = static_cast<uint32_t>(static_cast<int32_t>(ue - t.u) >> shift_);
         t.dv = static_cast<uint32_t>(static_cast<int32_t>(ve - t.v) >> shift_);
         const int32_t n = wholeRow_ ? x1 - x : length_;
         if (x1 - x <= n) return x1;
-        qn_ = static_cast<Running>(qn_ + static_cast<Running>(lq_));
-        uqn_ = static_cast<Running>(uqn_ + static_cast<Running>(luq_));
-        vqn_ = static_cast<Running>(vqn_ + static_cast<Running>(lvq_));
-        rn_ = Running{1} / qn_;
+        qn_ = Advanced(qn_, lq_);
+        uqn_ = Advanced(uqn_, luq_);
+        vqn_ = Advanced(vqn_, lvq_);
+        rn_ = Reciprocal(qn_);
         return x + n;
     }
     void Step() { t.Step(); }
@@ -190,15 +208,21 @@ public:
     TexelCoordinates t;
 
 private:
-    // A float plane: (dy x stepY + dx x stepX) + origin, in double,
-    // rounded to single precision.
+    // A float plane: (dy x stepY + dx x stepX) + origin, in double (the
+    // caller rounds it where its precision says).
     struct FloatPlane {
         float origin, stepX, stepY;
-        float At(double dx, double dy) const {
-            return static_cast<float>((dy * static_cast<double>(stepY) + dx * static_cast<double>(stepX)) +
-                                      static_cast<double>(origin));
+        double At(double dx, double dy) const {
+            return (dy * static_cast<double>(stepY) + dx * static_cast<double>(stepX)) + static_cast<double>(origin);
         }
     };
+    // An end value one sub-span on, and the reciprocal of an end q, in
+    // double and stored in the running type.
+    template <class From, class By>
+    static Running Advanced(From value, By change) {
+        return static_cast<Running>(static_cast<double>(value) + static_cast<double>(change));
+    }
+    static Running Reciprocal(Running q) { return static_cast<Running>(1.0 / static_cast<double>(q)); }
 
     int32_t originX_, originY_;
     FloatPlane q_, uq_, vq_;

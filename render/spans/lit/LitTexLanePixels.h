@@ -17,12 +17,17 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "render/PixelFormat16.h"
 #include "render/raster/RasterContext.h"
 #include "render/raster/SpanContract.h"
 #include "render/raster/SpanTable.h"
+#include "render/spans/BilinearTexels.h"
 #include "render/spans/LaneKernels.h"
+#include "render/spans/PointTexels.h"
+#include "render/spans/TexelStepping.h"
+#include "render/spans/TexturedRegistration.h"
 
 inline constexpr int32_t LitTexShadeShift(int32_t bits) { return bits == 32 ? 16 : 19; }
 
@@ -109,3 +114,32 @@ private:
     Modulator modulator_;
     const RasterContext& c_;
 };
+
+// The members of the MMX path by their axes (TexturedRegistration.h), one
+// body for every group: point members take the texel at the coordinates
+// as stepped; bilinear members take the half-texel bias in the stepping
+// and four texels blended by the 8-bit filter, clamped or wrapped by the
+// group's addressing. Perspective members step in single precision
+// (SinglePerspectivePrecision), affine ones from the fixed planes.
+template <SpanAxes A, class Filter, template <int32_t> class Modulator>
+struct LitTexMmxBody {
+    static constexpr bool kBilinear = A.filter == SpanFilter::Bilinear;
+    static constexpr TexelBias kBias = kBilinear ? TexelBias::HalfTexel : TexelBias::None;
+    using Stepping = std::conditional_t<A.perspective, PerspectiveTexels<SinglePerspectivePrecision, kBias>,
+                                        AffineTexels<kBias>>;
+    using Addressing = std::conditional_t<A.addressing == SpanAddressing::Clamp, ClampTexels, WrapTexels>;
+    using Texels = std::conditional_t<kBilinear, BilinearTexels<Addressing, Filter>, PointTexels>;
+    using Type = LitTexLanePixels<A, Stepping, Texels, Modulator<A.bits>>;
+};
+
+// The portable body and the SSE2 body of a member.
+template <SpanAxes A>
+struct LitTexMmxPixels : LitTexMmxBody<A, EightBitFilter, PortableLitModulator> {};
+
+#if VORIZ_LANE_KERNELS_SSE2
+template <SpanAxes A>
+struct LitTexMmxSimdPixels : LitTexMmxBody<A, lanes_sse2::EightBitFilter, Sse2LitModulator> {};
+#else
+template <SpanAxes A>
+using LitTexMmxSimdPixels = NoSimdPixels<A>;
+#endif

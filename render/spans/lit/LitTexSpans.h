@@ -4,13 +4,12 @@
 // members and 11 depth-only pairs, each perspective group owning a pair
 // that its affine partner hands out too.
 //
-// The members are made in two instantiation units, one per path:
-// LitTexSpansPlain.cpp (the groups without the Mmx token, among them the
-// 16-bit bilinear clamp groups that serve both paths) and
-// LitTexSpansMmx.cpp (the Mmx groups, a portable and an SSE2 body each).
-// Each unit names its pixel policies in LitTexPixels (portable) and
-// LitTexSimdPixels (SSE2); PendingPixels marks a member whose kernel is not
-// built yet, which stays EmptySpanTextured.
+// The members are made in three instantiation units: LitTexSpansPlain.cpp
+// (the groups without the Mmx token, among them the 16-bit bilinear clamp
+// groups that serve both paths), LitTexSpansMmx.cpp (the affine Mmx
+// groups) and LitTexSpansMmxPersp.cpp (the perspective Mmx groups, with
+// the depth-only pairs they own). The Mmx members have a portable and an
+// SSE2 body each, from one template (LitTexLanePixels.h).
 #pragma once
 
 #include "render/raster/SpanGroups.h"
@@ -18,6 +17,12 @@
 // The two units' registration calls (SpanFamilies.cpp makes them).
 void RegisterLitTexSpansPlain();
 void RegisterLitTexSpansMmx();
+void RegisterLitTexSpansMmxPersp();
 
 constexpr bool IsLitTexPlainGroup(const SpanGroupAxes& a) { return a.family == SpanFamily::LitTex && !a.mmx; }
-constexpr bool IsLitTexMmxGroup(const SpanGroupAxes& a) { return a.family == SpanFamily::LitTex && a.mmx; }
+constexpr bool IsLitTexMmxAffineGroup(const SpanGroupAxes& a) {
+    return a.family == SpanFamily::LitTex && a.mmx && !a.perspective;
+}
+constexpr bool IsLitTexMmxPerspGroup(const SpanGroupAxes& a) {
+    return a.family == SpanFamily::LitTex && a.mmx && a.perspective;
+}

@@ -15,6 +15,7 @@
 #include "render/raster/SpanBodiesTesting.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/raster/SpanSelectors.h"
+#include "render/spans/LaneKernels.h"
 #include "tests/render/raster/TexturedTestSupport.h"
 #include "tests/render/spans/TexturedHarness.h"
 
@@ -69,6 +70,27 @@ TEST_F(LitTexSpansTest, SimdBodiesMatchTheReference) {
     CompareRegisteredBodies([](const SpanEntry&) { return true; }, true);
 }
 
+TEST_F(LitTexSpansTest, SimdBodiesEqualThePortableOnesByteForByte) {
+    // Every MMX colour member has both bodies where the compiler targets
+    // SSE2; they draw the same trapezoids alike, apart from any reference.
+    int32_t members = 0;
+    uint32_t seed = 1000;
+    for (const SpanEntry& row : TexturedSpanTable()) {
+        ++seed;
+        if (row.axes.family != SpanFamily::LitTex || !row.axes.mmx || !WritesColor(row.axes.depthCase)) continue;
+        EXPECT_FALSE(IsEmpty(row.portable)) << row.name;
+#if VORIZ_LANE_KERNELS_SSE2
+        ASSERT_NE(row.simd, nullptr) << row.name;
+        ++members;
+        EXPECT_GT(CompareTexturedBodies(row.name, row.portable, row.simd, row.axes, HarnessRounds(60), seed), 0)
+            << row.name;
+#endif
+    }
+#if VORIZ_LANE_KERNELS_SSE2
+    EXPECT_EQ(members, 120);
+#endif
+}
+
 TEST_F(LitTexSpansTest, RegisteredNamesAreTheMemberTable) {
     std::ifstream file(VORIZ_SPAN_TESTS "/LitTexSpanNames.txt");
     ASSERT_TRUE(file) << "the checked-in list of names";
@@ -88,9 +110,6 @@ TEST_F(LitTexSpansTest, RegisteredNamesAreTheMemberTable) {
 // The groups whose colour members are still EmptySpanTextured: each span
 // issue takes its own groups off the list as its kernels join.
 const char* const kPendingGroups[] = {
-    "LitTexSpanTo32MmxPerspBilinearClamp", "LitTexSpanTo32MmxPerspBilinearWrap",
-    "LitTexSpanTo32MmxPerspPoint",         "LitTexSpanTo16MmxPerspBilinearWrap",
-    "LitTexSpanTo16MmxPerspPoint",
     "Tex32SpanTo32MmxPerspBilinearClamp",  "Tex32SpanTo32MmxAffineBilinearClamp",
     "Tex32SpanTo16PerspBilinearClamp",     "Tex32SpanTo16AffineBilinearClamp",
     "Tex32SpanTo32MmxPerspBilinearWrap",   "Tex32SpanTo16MmxPerspBilinearWrap",

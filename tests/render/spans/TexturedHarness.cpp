@@ -243,3 +243,47 @@ int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const S
     }
     return compared;
 }
+
+int64_t CompareTexturedBodies(const std::string& label, SpanFunction first, SpanFunction second,
+                              const SpanAxes& axes, int32_t rounds, uint32_t seed) {
+    Rng rng(seed);
+    static const uint32_t kLayouts[][3] = {{5, 5, 5}, {5, 6, 5}};
+    int64_t compared = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+        if (axes.bits == 16) {
+            const uint32_t* l = kLayouts[round % 2];
+            Set16BitPixelFormat(l[0], l[1], l[2]);
+        }
+        UpdateShadeModulationTables(1);
+        const int32_t width = OneIn(rng, 4) ? Between(rng, 1, 6) : Between(rng, 8, 72);
+        Case k(width, Between(rng, 1, 6), axes.bits, !OneIn(rng, 3));
+        Randomise(k, rng, axes);
+        // The second body draws the same trapezoid into a copy of the
+        // target, through a copy of the context pointed at that copy.
+        RasterTarget other(k.target);
+        RasterContext otherContext = k.context;
+        otherContext.target = other.descriptor;
+        otherContext.depthBuffer = k.depthBuffer ? other.depth.data() : nullptr;
+        const int32_t returned = first(&k.context, k.edgeA, k.edgeB, k.firstRow, k.endRow);
+        const int32_t otherReturned = second(&otherContext, k.edgeA, k.edgeB, k.firstRow, k.endRow);
+        const std::string where = label + ", round " + std::to_string(round) + " (rows " +
+                                  std::to_string(k.firstRow) + " to " + std::to_string(k.endRow) + ")";
+        EXPECT_EQ(returned, otherReturned) << where;
+        for (int32_t i = 0; i < kEdgeTableSize; ++i)
+            if (k.context.edgeX[i] != otherContext.edgeX[i]) ADD_FAILURE() << where << ": edge " << i;
+        if (k.target.colour != other.colour) {
+            for (int32_t y = 0; y < k.target.height; ++y)
+                for (int32_t x = 0; x < k.target.width; ++x)
+                    if (k.target.Pixel(x, y) != other.Pixel(x, y)) {
+                        ADD_FAILURE() << where << ": colour at (" << x << ", " << y << ") " << std::hex
+                                      << k.target.Pixel(x, y) << " against " << other.Pixel(x, y);
+                        return compared;
+                    }
+            ADD_FAILURE() << where << ": padding bytes differ";
+            return compared;
+        }
+        EXPECT_EQ(k.target.depth, other.depth) << where << ": depth";
+        for (int32_t y = k.firstRow; y < k.endRow; ++y) compared += width;
+    }
+    return compared;
+}

@@ -29,5 +29,13 @@
 int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const SpanAxes& axes,
                             const TexturedPixelRule& rule, int32_t rounds, uint32_t seed);
 
+// Runs two bodies of one member (a portable and an SSE2 body) on the same
+// rounds trapezoids as CompareTexturedSpan makes and compares what they
+// leave (colour and depth buffers, edges, result) byte for byte; each
+// difference is a test failure labelled with label and the round. Returns
+// the number of pixels of the rows compared.
+int64_t CompareTexturedBodies(const std::string& label, SpanFunction first, SpanFunction second,
+                              const SpanAxes& axes, int32_t rounds, uint32_t seed);
+
 // rounds times the factor VORIZ_SPAN_ROUNDS sets (1 without it).
 int32_t HarnessRounds(int32_t rounds);
