@@ -39,6 +39,10 @@
 // PlainPerspectivePrecision keeps the row's start values q0, uq0, vq0 and
 // the sub-span changes Lq, Luq in single precision, Lvq, the running end
 // values and the reciprocals in double.
+//
+// The rounding parameter says how fix() rounds: to nearest (the lit-texture
+// members) or by addition of 1.5 x 2^27 in double precision (the texture
+// members, FixTexelBySum).
 #pragma once
 
 #include <cfloat>
@@ -76,6 +80,17 @@ inline uint32_t FixTexel(double w, uint32_t level, TexelBias bias = TexelBias::N
 // fix(w) with the rounding by addition (ToFixedBySum).
 inline uint32_t FixTexelBySum(double w, uint32_t level, TexelBias bias = TexelBias::None) {
     return ShiftToLevel(static_cast<uint32_t>(ToFixedBySum(w, 25)) - static_cast<uint32_t>(bias), level);
+}
+
+// Which of the two fix() rules a stepping rounds with: to nearest
+// (FixTexel) or by addition (FixTexelBySum). They agree below 2^26 in the
+// float units (every coordinate a texture can have) and differ beyond.
+enum class TexelRounding : uint8_t { Nearest, BySum };
+
+template <TexelRounding Rounding>
+inline uint32_t FixTexelBy(double w, uint32_t level, TexelBias bias) {
+    if constexpr (Rounding == TexelRounding::BySum) return FixTexelBySum(w, level, bias);
+    else return FixTexel(w, level, bias);
 }
 
 // The sub-span shift k from the depth's fixed x step.
@@ -136,7 +151,7 @@ struct PlainPerspectivePrecision {
     using Running = double;   // the end values and their reciprocals
 };
 
-template <class Precision, TexelBias Bias = TexelBias::None>
+template <class Precision, TexelBias Bias = TexelBias::None, TexelRounding Rounding = TexelRounding::Nearest>
 class PerspectiveTexels {
 public:
     using Running = typename Precision::Running;
@@ -162,8 +177,8 @@ public:
         const double dy = static_cast<int32_t>(static_cast<uint32_t>(y) - static_cast<uint32_t>(originY_));
         const float q0 = q_.At(dx, dy), uq0 = uq_.At(dx, dy), vq0 = vq_.At(dx, dy);
         const Running r0 = Running{1} / static_cast<Running>(q0);
-        t.u = FixTexel(static_cast<double>(static_cast<Running>(uq0) * r0), level_, Bias);
-        t.v = FixTexel(static_cast<double>(static_cast<Running>(vq0) * r0), level_, Bias);
+        t.u = FixTexelBy<Rounding>(static_cast<double>(static_cast<Running>(uq0) * r0), level_, Bias);
+        t.v = FixTexelBy<Rounding>(static_cast<double>(static_cast<Running>(vq0) * r0), level_, Bias);
         qn_ = static_cast<Running>(static_cast<Running>(q0) + static_cast<Running>(lq_));
         uqn_ = static_cast<Running>(static_cast<Running>(uq0) + static_cast<Running>(luq_));
         vqn_ = static_cast<Running>(static_cast<Running>(vq0) + static_cast<Running>(lvq_));
@@ -173,8 +188,8 @@ public:
     // One sub-span from x: its slope towards the end point, the next end
     // point when the row goes on past it, and its end.
     int32_t Run(int32_t x, int32_t x1) {
-        const uint32_t ue = FixTexel(static_cast<double>(uqn_ * rn_), level_, Bias);
-        const uint32_t ve = FixTexel(static_cast<double>(vqn_ * rn_), level_, Bias);
+        const uint32_t ue = FixTexelBy<Rounding>(static_cast<double>(uqn_ * rn_), level_, Bias);
+        const uint32_t ve = FixTexelBy<Rounding>(static_cast<double>(vqn_ * rn_), level_, Bias);
         t.du = static_cast<uint32_t>(static_cast<int32_t>(ue - t.u) >> shift_);
         t.dv = static_cast<uint32_t>(static_cast<int32_t>(ve - t.v) >> shift_);
         const int32_t n = wholeRow_ ? x1 - x : length_;
