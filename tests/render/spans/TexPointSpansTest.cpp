@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "render/PixelFormat16.h"
+#include "render/raster/CpuFeaturesTesting.h"
+#include "render/raster/TextureRasterizer.h"
 #include "render/spans/TexelStepping.h"
+#include "tests/render/raster/TexturedTestSupport.h"
 #include "tests/render/spans/LitTexReference.h"
 #include "tests/render/spans/LitTexRig.h"
 #include "tests/render/spans/TexReference.h"
@@ -387,6 +391,50 @@ TEST_F(TexPointSpansTest, QuotientsConvertByTheAddition) {
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(rig.target.Pixel(x, 0) & 0xFFFF, k.column) << x;
     }
     EXPECT_EQ(ReferenceFix(67108872.0, 0) >> 17, 2048u) << "the nearest rule differs there";
+}
+
+TEST_F(TexPointSpansTest, TextureRasterizerDrawsTheBoundTexture) {
+    // A 16 x 16 texture bound as the renderer binds one, drawn by the
+    // rasteriser's own choice (point sampling, no texel alpha) on both
+    // steppings and targets: every drawn pixel is a texel of the texture
+    // (all four bytes on 32 bits, its 16-bit form on 16), and the
+    // triangle is covered.
+    ScopedCpuPathForTesting plain(CpuPathForTesting::Plain);
+    std::vector<uint32_t> texels(256);
+    for (int32_t i = 0; i < 256; ++i) texels[static_cast<size_t>(i)] = 0x80000000u | static_cast<uint32_t>(i * 0x010305);
+    ImageDescriptor texture;
+    texture.Init(reinterpret_cast<uint8_t*>(texels.data()), 64, 16, 16, 32, 32, 4, 1, 0);
+    for (const int32_t bits : {32, 16})
+        for (const uint8_t perspective : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(std::to_string(bits) + (perspective ? " perspective" : " affine"));
+            Set16BitPixelFormat(5, 6, 5);
+            std::set<uint32_t> expected;
+            for (uint32_t t : texels) expected.insert(bits == 32 ? t : ReferenceTexelPixel16(t));
+            RasterTarget target(40, 40, bits);
+            target.Fill(1);  // no texel's form
+            TextureRasterizer r;
+            r.SetTarget(&target.descriptor);
+            r.SetClipRectFrom(nullptr);
+            r.rasterFlags = kRasterColorWrite;
+            r.perspective = perspective;
+            TextureRasterizer::SetTexture(r, &texture, 0);
+            r.ChooseSpans();
+            ASSERT_EQ(SpanName(r.currentSpan), std::string("Tex32SpanTo") + std::to_string(bits) +
+                                                   (perspective ? "Persp" : "Affine") + "PointOpaqueNoDepth");
+            const RasterPoint points[] = {{4, 4, 0.5f}, {36, 4, 0.5f}, {36, 36, 0.25f}};
+            const RasterTexCoord uv[] = {{0, 0}, {1, 0}, {1, 1}};
+            const uint32_t indices[] = {0, 1, 2};
+            r.DrawPolygonTextured(points, uv, indices, nullptr, 3);
+            int32_t drawn = 0;
+            for (int32_t y = 0; y < 40; ++y)
+                for (int32_t x = 0; x < 40; ++x) {
+                    const uint32_t p = target.Pixel(x, y);
+                    if (p == 1) continue;
+                    ++drawn;
+                    ASSERT_TRUE(expected.count(p)) << x << ", " << y << std::hex << ": " << p;
+                }
+            EXPECT_GT(drawn, 450);
+        }
 }
 
 }  // namespace tex_point_spans_test

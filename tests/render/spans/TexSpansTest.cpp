@@ -13,23 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "base/ProcessState.h"
-#include "render/raster/SpanFamilies.h"
 #include "render/raster/SpanSelectors.h"
 #include "tests/render/raster/TexturedTestSupport.h"
+#include "tests/render/spans/LitTexRig.h"
 #include "tests/render/spans/TexturedHarness.h"
 
 // Named, not anonymous: the test sources share unity batches.
 namespace tex_spans_test {
 
-class TexSpansTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetAllProcessState();
-        RegisterSpanFamilies();
-    }
-    void TearDown() override { ResetAllProcessState(); }
-};
+using TexSpansTest = LitTexSpansFixture;
 
 bool IsEmpty(SpanFunction span) { return span == &EmptySpanTextured || span == &EmptySpanBadTexture; }
 bool IsTexFamily(SpanFamily f) { return f == SpanFamily::Tex32 || f == SpanFamily::Tex8; }
