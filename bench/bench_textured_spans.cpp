@@ -190,6 +190,16 @@ void RegisterAll() {
                                          Stepping{side, 30, 64});
         }
     }
+    // The texture family's floor: its plain copy and its perspective copy
+    // reading a texture as large as the frame, one texel a pixel, against
+    // memcpy/32bit/rows640 (the same bytes written, as many read).
+    for (const char* name : {"Tex32SpanTo32AffinePointOpaqueNoDepth", "Tex32SpanTo32PerspPointOpaqueNoDepth",
+                             "Tex32SpanTo16AffinePointOpaqueNoDepth"}) {
+        const SpanEntry* row = FindSpanEntry(TexturedSpanTable(), name);
+        if (!row || IsEmpty(row->span)) continue;
+        const std::string label = std::string(name) + "/texture1024/" + rows640.name;
+        benchmark::RegisterBenchmark(label.c_str(), DrawSpan, row->span, row->axes.bits, rows640, Stepping{1024, 0, 1});
+    }
 }
 
 }  // namespace

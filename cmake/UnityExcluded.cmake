@@ -10,6 +10,8 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/lit/LitTexSpansPlain.cpp
     render/spans/lit/LitTexSpansMmx.cpp
     render/spans/lit/LitTexSpansMmxPersp.cpp
+    render/spans/tex/TexSpansDepthOnly.cpp
+    render/spans/tex/TexSpansPoint.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

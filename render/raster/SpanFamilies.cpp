@@ -1,6 +1,7 @@
 #include "render/raster/SpanFamilies.h"
 
 #include "render/spans/lit/LitTexSpans.h"
+#include "render/spans/tex/TexSpans.h"
 
 // The fuzz build draws nothing and leaves the families' instantiation
 // units out (render/CMakeLists.txt): every group stays EmptySpanTextured.
@@ -9,5 +10,7 @@ void RegisterSpanFamilies() {
     RegisterLitTexSpansPlain();
     RegisterLitTexSpansMmx();
     RegisterLitTexSpansMmxPersp();
+    RegisterTexSpansDepthOnly();
+    RegisterTexSpansPoint();
 #endif
 }

@@ -100,10 +100,17 @@ void RegisterSpanGroup(SpanGroup group, const SpanGroupSpans& spans) {
             tables.Set(SpanGroupRow(group, s, static_cast<DepthCase>(c)), spans.color[set][c],
                        spans.colorSimd[set][c], portableOnly);
     }
-    if (OwnsDepthPair(group)) {
-        tables.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyWrite), spans.depthOnly[0], nullptr, portableOnly);
-        tables.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite), spans.depthOnly[1], nullptr, portableOnly);
-    }
+    RegisterSpanGroupDepthPair(group, spans.depthOnly[0], spans.depthOnly[1]);
+}
+
+void RegisterSpanGroupDepthPair(SpanGroup group, SpanFunction depthOnlyWrite, SpanFunction depthOnlyTestWrite) {
+    if (!OwnsDepthPair(group)) return;
+    RenderState& state = CurrentRenderState();
+    const bool portableOnly = state.portableSpanBodiesForTesting;
+    state.spanGroups.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyWrite), depthOnlyWrite, nullptr,
+                         portableOnly);
+    state.spanGroups.Set(SpanGroupRow(group, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite), depthOnlyTestWrite,
+                         nullptr, portableOnly);
 }
 
 void SetPortableSpanBodiesForTesting(bool portableOnly) {

@@ -249,6 +249,11 @@ struct SpanGroupSpans {
     SpanFunction depthOnly[2] = {};
 };
 void RegisterSpanGroup(SpanGroup group, const SpanGroupSpans& spans);
+// Registers only the depth-only pair of a group that owns one (its colour
+// rows are left as they are): for a family whose pairs come before the
+// colour members of every group that hands them out. Nothing for a group
+// without a pair of its own.
+void RegisterSpanGroupDepthPair(SpanGroup group, SpanFunction depthOnlyWrite, SpanFunction depthOnlyTestWrite);
 
 // The table of named spans of the textured groups (the current
 // registration), ending with EmptySpanTextured and EmptySpanBadTexture.

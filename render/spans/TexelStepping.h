@@ -41,6 +41,8 @@
 // - PlainPerspectivePrecision keeps the row's start values q0, uq0, vq0 and
 //   the sub-span changes Lq, Luq in single precision, Lvq, the running end
 //   values and the reciprocals in double; fix() rounds by ToFixed.
+// - PlainBySumPerspectivePrecision keeps the plain types and rounds by the
+//   addition (FixTexelBySum), as the texture members do.
 // - SinglePerspectivePrecision (the MMX path, whose lanes shared the
 //   floating-point registers, so nothing stayed there between sub-spans)
 //   keeps Lq, Luq, Lvq, q0 and uq0 in single precision, vq0 as formed (in
@@ -144,6 +146,11 @@ struct PlainPerspectivePrecision {
     using SubSpanV = double;  // Lvq
     using Running = double;   // the end values and their reciprocals
     static uint32_t Fix(double w, uint32_t level, TexelBias bias) { return FixTexel(w, level, bias); }
+};
+
+// The plain types, fix() rounding by the addition (the texture members).
+struct PlainBySumPerspectivePrecision : PlainPerspectivePrecision {
+    static uint32_t Fix(double w, uint32_t level, TexelBias bias) { return FixTexelBySum(w, level, bias); }
 };
 
 struct SinglePerspectivePrecision {

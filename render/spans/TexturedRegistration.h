@@ -12,6 +12,8 @@
 //   RegisterTexturedGroups<&MyGroupFilter, MyPixels, MySimdPixels>();
 // for the groups its filter takes: the colour members from the policies,
 // the depth-only pair of each group that owns one from the frame alone.
+// A family may also register only the depth-only pairs of its groups
+// (RegisterTexturedDepthPairs), leaving their colour rows to later units.
 // One or two such units per family and path keep the compile cost in few
 // large units (they stay out of the unity batches).
 #pragma once
@@ -38,6 +40,12 @@ constexpr SpanFunction TexturedMember() {
     else return &TexturedSpan<A, Pixels>;
 }
 
+// The depth-only span of a group that owns its pair: the frame alone.
+template <SpanGroup G, DepthCase Case>
+constexpr SpanFunction TexturedDepthOnly() {
+    return &TexturedSpan<SpanAxesOf(G, SpanSet::Opaque, Case), NoTexturedPixels>;
+}
+
 template <SpanGroup G, template <SpanAxes> class PixelsOf, template <SpanAxes> class SimdPixelsOf>
 void RegisterTexturedGroup() {
     SpanGroupSpans spans;
@@ -56,23 +64,39 @@ void RegisterTexturedGroup() {
         (one(std::integral_constant<size_t, I>{}), ...);
     }(std::make_index_sequence<static_cast<size_t>(kSpanSetCount * kColorCaseCount)>());
     if constexpr (OwnsDepthPair(G)) {
-        spans.depthOnly[0] =
-            &TexturedSpan<SpanAxesOf(G, SpanSet::Opaque, DepthCase::DepthOnlyWrite), NoTexturedPixels>;
-        spans.depthOnly[1] =
-            &TexturedSpan<SpanAxesOf(G, SpanSet::Opaque, DepthCase::DepthOnlyTestWrite), NoTexturedPixels>;
+        spans.depthOnly[0] = TexturedDepthOnly<G, DepthCase::DepthOnlyWrite>();
+        spans.depthOnly[1] = TexturedDepthOnly<G, DepthCase::DepthOnlyTestWrite>();
     }
     RegisterSpanGroup(G, spans);
+}
+
+// Calls one<G>() for every group of the list that Takes accepts.
+template <bool (*Takes)(const SpanGroupAxes&), class One>
+void ForTakenGroups(One&& one) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        const auto each = [&one]<size_t K>(std::integral_constant<size_t, K>) {
+            constexpr SpanGroup group = static_cast<SpanGroup>(K);
+            if constexpr (Takes(SpanGroupAxesOf(group))) one.template operator()<group>();
+        };
+        (each(std::integral_constant<size_t, I>{}), ...);
+    }(std::make_index_sequence<static_cast<size_t>(kSpanGroupCount)>());
 }
 
 // Registers every group of the list that Takes accepts.
 template <bool (*Takes)(const SpanGroupAxes&), template <SpanAxes> class PixelsOf,
           template <SpanAxes> class SimdPixelsOf = NoSimdPixels>
 void RegisterTexturedGroups() {
-    [&]<size_t... I>(std::index_sequence<I...>) {
-        const auto one = []<size_t K>(std::integral_constant<size_t, K>) {
-            constexpr SpanGroup group = static_cast<SpanGroup>(K);
-            if constexpr (Takes(SpanGroupAxesOf(group))) RegisterTexturedGroup<group, PixelsOf, SimdPixelsOf>();
-        };
-        (one(std::integral_constant<size_t, I>{}), ...);
-    }(std::make_index_sequence<static_cast<size_t>(kSpanGroupCount)>());
+    ForTakenGroups<Takes>([]<SpanGroup G>() { RegisterTexturedGroup<G, PixelsOf, SimdPixelsOf>(); });
+}
+
+// Registers the depth-only pair of every group of the list that Takes
+// accepts and that owns one, and nothing else: for a family whose pairs
+// are built before the colour members of every group that hands them out.
+template <bool (*Takes)(const SpanGroupAxes&)>
+void RegisterTexturedDepthPairs() {
+    ForTakenGroups<Takes>([]<SpanGroup G>() {
+        if constexpr (OwnsDepthPair(G))
+            RegisterSpanGroupDepthPair(G, TexturedDepthOnly<G, DepthCase::DepthOnlyWrite>(),
+                                       TexturedDepthOnly<G, DepthCase::DepthOnlyTestWrite>());
+    });
 }

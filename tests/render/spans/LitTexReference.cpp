@@ -36,12 +36,12 @@ double Single(double v) { return static_cast<float>(v); }
 // single precision rounds Lq, Luq, Lvq, q0, uq0, every end value and every
 // reciprocal to float (not vq0 or 1/q0) and rounds by the addition.
 ReferenceTexel PerspectiveTexelAt(const RasterContext& c, int32_t x, const ReferenceRun& row, uint32_t bias,
-                                  bool single) {
+                                  bool single, bool bySum) {
     const int32_t length = SubSpanLength(c.dzdx);
     int32_t shift = 0;
     while ((1 << shift) < length) ++shift;
-    const auto fix = [&c, bias, single](double w) {
-        return single ? ReferenceFixBySum(w, c.mipLevel, bias) : ReferenceFix(w, c.mipLevel, bias);
+    const auto fix = [&c, bias, single, bySum](double w) {
+        return single || bySum ? ReferenceFixBySum(w, c.mipLevel, bias) : ReferenceFix(w, c.mipLevel, bias);
     };
     const auto stored = [single](double v) { return single ? Single(v) : v; };
     const float lq = static_cast<float>(length) * c.dzdxF;
@@ -110,8 +110,8 @@ uint32_t ReferenceFixBySum(double w, uint32_t level, uint32_t bias) {
 }
 
 ReferenceTexel ReferenceTexelAt(const RasterContext& c, bool perspective, int32_t x, const ReferenceRun& row,
-                                uint32_t bias, bool single) {
-    if (perspective) return PerspectiveTexelAt(c, x, row, bias, single);
+                                uint32_t bias, bool single, bool bySum) {
+    if (perspective) return PerspectiveTexelAt(c, x, row, bias, single, bySum);
     // Affine: the exact value at the row's first pixel, then the shifted
     // steps.
     const int64_t steps = x - row.first;

@@ -36,9 +36,10 @@ struct ReferenceTexel {
 };
 // u and v (less bias, level-shifted) at pixel x of a row drawn from
 // row.first to row.end; single: the perspective walk in the single
-// precision of the MMX path.
+// precision of the MMX path; bySum: the plain precision's walk rounding by
+// the addition (single rounds so in any case).
 ReferenceTexel ReferenceTexelAt(const RasterContext& context, bool perspective, int32_t x, const ReferenceRun& row,
-                                uint32_t bias = 0, bool single = false);
+                                uint32_t bias = 0, bool single = false, bool bySum = false);
 
 // The MMX path's forms, per channel: the modulation of byte t by shade s
 // (s <= 256: (t s) >> 8; else min(255, t + s - 256), or 0 from 32768 on),

@@ -121,8 +121,6 @@ const char* const kPendingGroups[] = {
     "Tex32SpanTo32AffineBilinearWrap",     "Tex32SpanTo16AffineBilinearWrap",
     "Tex32SpanTo32PerspPointTexAlpha",     "Tex32SpanTo16PerspPointTexAlpha",
     "Tex32SpanTo32AffinePointTexAlpha",    "Tex32SpanTo16AffinePointTexAlpha",
-    "Tex32SpanTo32PerspPoint",             "Tex32SpanTo16PerspPoint",
-    "Tex32SpanTo32AffinePoint",            "Tex32SpanTo16AffinePoint",
     "Tex8SpanTo32Persp",                   "Tex8SpanTo16Persp",
     "Tex8SpanTo32Affine",                  "Tex8SpanTo16Affine",
 };

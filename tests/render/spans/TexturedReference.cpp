@@ -4,6 +4,7 @@
 
 #include "render/PixelFormat16.h"
 #include "tests/render/spans/LitTexReference.h"
+#include "tests/render/spans/TexReference.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     if (axes.family == SpanFamily::LitTex && !axes.mmx && axes.filter == SpanFilter::Bilinear)
         return LitTexBilinearRule(axes);
     if (axes.family == SpanFamily::LitTex && axes.mmx) return LitTexLaneRule(axes);
+    if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Point && !axes.texAlpha)
+        return TexPointRule(axes);
     return {};
 }
 
