@@ -9,6 +9,7 @@
 set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/lit/LitTexSpansPlain.cpp
     render/spans/lit/LitTexSpansMmx.cpp
+    render/spans/shade/ShadeSpans.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

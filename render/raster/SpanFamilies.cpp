@@ -1,6 +1,7 @@
 #include "render/raster/SpanFamilies.h"
 
 #include "render/spans/lit/LitTexSpans.h"
+#include "render/spans/shade/ShadeSpans.h"
 
 // The fuzz build draws nothing and leaves the families' instantiation
 // units out (render/CMakeLists.txt): every group stays EmptySpanTextured.
@@ -8,5 +9,6 @@ void RegisterSpanFamilies() {
 #ifndef VORIZ_NO_SPAN_FAMILIES
     RegisterLitTexSpansPlain();
     RegisterLitTexSpansMmx();
+    RegisterShadeSpans();
 #endif
 }

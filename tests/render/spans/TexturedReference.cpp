@@ -4,6 +4,7 @@
 
 #include "render/PixelFormat16.h"
 #include "tests/render/spans/LitTexReference.h"
+#include "tests/render/spans/ShadeReference.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     if (axes.family == SpanFamily::LitTex && !axes.mmx && axes.filter == SpanFilter::Bilinear)
         return LitTexBilinearRule(axes);
     if (axes.family == SpanFamily::LitTex && axes.mmx) return LitTexLaneRule(axes);
+    if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
     return {};
 }
 
