@@ -13,11 +13,17 @@
 // texture drawn rotated by 30 degrees (the rows cross the large texture's
 // rows, so most fetches miss the cache).
 //
+// The shade-table rasteriser's spans from their own table of named spans:
+// each of its functions once (the four names of an untextured span share
+// one), the shade coordinates walking the 256 x 256 shade table one entry
+// a pixel along the rows and down the columns.
+//
 // FIXME: pixman (scripts/setup --bench) joins as the reference of the
 // texture spans, compositing the same texture and filter under an affine
 // transform over the same rows, when the texture family is built.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -28,6 +34,8 @@
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/raster/SpanGroups.h"
+#include "render/spans/shade/ShadeSpans.h"
+#include "render/spans/shade/ShadedTextureRasterizer.h"
 
 namespace {
 
@@ -57,6 +65,7 @@ struct Stepping {
     int32_t textureSide = 64;
     double degrees = 0;        // rotation of the texture's axes against the rows
     int32_t depthStepX = 64;   // the sub-span length of the perspective members
+    int32_t shadeStep = 0;     // the shade coordinates' step (0: no shade table)
 };
 
 struct Frame {
@@ -65,6 +74,7 @@ struct Frame {
     std::vector<uint32_t> texels;
     ImageDescriptor descriptor;
     ImageDescriptor texture;
+    std::vector<uint32_t> shadeTable;
     RasterContext context;
 
     Frame(int32_t bits, const Stepping& stepping)
@@ -105,6 +115,18 @@ struct Frame {
         c.dcdxF[4] = static_cast<float>(sine / kChannelOne);
         c.dcdyF[3] = static_cast<float>(-sine / kChannelOne);
         c.dcdyF[4] = static_cast<float>(cosine / kChannelOne);
+        if (stepping.shadeStep != 0) {
+            // A noise shade table, a material colour, s across and t down.
+            shadeTable.resize(256 * 256);
+            for (uint32_t& e : shadeTable) e = static_cast<uint32_t>(rng());
+            c.shadeImage.Init(reinterpret_cast<uint8_t*>(shadeTable.data()), 256 * 4, 256, 256, 32, 32, 4, 1, 0);
+            for (int32_t i = 0; i < 3; ++i) {
+                c.shadeRow32[i] = (20 + i) * 256;
+                c.shadeRow16[i] = (20 + i) * 128;
+            }
+            c.dcdx[0] = stepping.shadeStep;
+            c.dcdy[1] = stepping.shadeStep;
+        }
     }
 };
 
@@ -165,6 +187,16 @@ void RegisterAll() {
                 benchmark::RegisterBenchmark((name + "/sse2").c_str(), DrawSpan, row.simd, row.axes.bits, shape,
                                              Stepping{});
         }
+    }
+    std::vector<SpanFunction> shadeFunctions;
+    for (const SpanEntry& row : ShadeSpanTable()) {
+        if (row.span == &EmptySpanShaded ||
+            std::find(shadeFunctions.begin(), shadeFunctions.end(), row.span) != shadeFunctions.end())
+            continue;
+        shadeFunctions.push_back(row.span);
+        for (const Shape& shape : kShapes)
+            benchmark::RegisterBenchmark((std::string(row.name) + "/" + shape.name).c_str(), DrawSpan, row.span,
+                                         row.axes.bits, shape, Stepping{64, 0, 64, 1 << 17});
     }
     const Shape& rows640 = kShapes[4];
     for (const char* name : {"LitTexSpanTo32PerspPointOpaqueNoDepth", "LitTexSpanTo16PerspPointOpaqueNoDepth",

@@ -12,6 +12,7 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/lit/LitTexSpansMmxPersp.cpp
     render/spans/tex/TexSpansDepthOnly.cpp
     render/spans/tex/TexSpansPoint.cpp
+    render/spans/shade/ShadeSpans.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

@@ -14,6 +14,7 @@
 #include "render/raster/CpuFeatures.h"
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanGroups.h"
+#include "render/spans/shade/ShadeSpans.h"
 
 class RenderDevice;
 
@@ -43,6 +44,8 @@ struct RenderState {
     ShadeModulationSlots shadeModulationSlots;
     // The textured span groups as the span families registered them.
     SpanGroupTables spanGroups;
+    // The shade-table rasteriser's named spans as registered.
+    ShadeSpanTables shadeSpans;
     // Test control (SpanBodiesTesting.h): every row draws with its portable
     // body, also where it has an SSE2 one.
     bool portableSpanBodiesForTesting = false;

@@ -2,6 +2,7 @@
 
 #include "render/spans/lit/LitTexSpans.h"
 #include "render/spans/tex/TexSpans.h"
+#include "render/spans/shade/ShadeSpans.h"
 
 // The fuzz build draws nothing and leaves the families' instantiation
 // units out (render/CMakeLists.txt): every group stays EmptySpanTextured.
@@ -12,5 +13,6 @@ void RegisterSpanFamilies() {
     RegisterLitTexSpansMmxPersp();
     RegisterTexSpansDepthOnly();
     RegisterTexSpansPoint();
+    RegisterShadeSpans();
 #endif
 }

@@ -10,7 +10,7 @@
 #include "render/raster/RasterContext.h"
 #include "render/raster/SpanContract.h"
 
-enum class SpanFamily : uint8_t { LitTex, Tex32, Tex8 };
+enum class SpanFamily : uint8_t { LitTex, Tex32, Tex8, Shade, BumpShadeTex };
 enum class SpanFilter : uint8_t { None, Bilinear, Point };
 enum class SpanAddressing : uint8_t { None, Clamp, Wrap };
 

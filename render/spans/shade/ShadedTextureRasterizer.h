@@ -7,7 +7,8 @@
 // This is the interim form: construction, the fields the render context
 // writes, SetColor and its derived colour words are complete; the chooser
 // puts EmptySpanShaded in its three span fields and the shade polygon
-// operations draw nothing until the shade spans come.
+// operations draw nothing until the selectors and the textured shade spans
+// come (the untextured ones and the depth-only pair are in ShadeSpans.h).
 //
 // Fields the render context writes: those of the raster context (target,
 // clip rectangle, depth buffer, raster flags, opacity, depth bias), the

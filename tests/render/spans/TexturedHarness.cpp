@@ -6,6 +6,7 @@
 #include <random>
 
 #include "render/PixelFormat16.h"
+#include "render/RenderContext.h"
 #include "render/raster/ShadeModulationTables.h"
 
 namespace {
@@ -93,10 +94,31 @@ struct HarnessTexture {
     }
 };
 
+// The shade table of the shade-table spans: 256 x 256 random entries; the
+// material's rows any 5-bit levels, the colour multiplier any lanes.
+struct HarnessShadeTable {
+    std::vector<uint32_t> entries;
+
+    void Randomise(Rng& rng, RasterContext& c) {
+        entries.resize(256 * 256);
+        for (uint32_t& e : entries) e = static_cast<uint32_t>(rng());
+        c.shadeImage.Init(reinterpret_cast<uint8_t*>(entries.data()), 256 * 4, 256, 256, 32, 32, 4, 1, 0);
+        for (int32_t i = 0; i < 3; ++i) {
+            c.shadeRow32[i] = Between(rng, 0, 31) * 256;
+            c.shadeRow16[i] = Between(rng, 0, 31) * 128;
+        }
+        for (uint16_t& lane : c.colorMultiplier) lane = static_cast<uint16_t>(OneIn(rng, 2) ? 256 : rng());
+    }
+};
+bool UsesShadeTable(const SpanAxes& axes) {
+    return axes.family == SpanFamily::Shade || axes.family == SpanFamily::BumpShadeTex;
+}
+
 struct Case {
     RasterContext context;
     RasterTarget target;
     HarnessTexture texture;
+    HarnessShadeTable shadeTable;
     uint32_t edgeA = 0, edgeB = 1;
     int32_t firstRow = 0, endRow = 0;
     bool depthBuffer = true;
@@ -164,6 +186,7 @@ void Randomise(Case& k, Rng& rng, const SpanAxes& axes) {
     }
     c.originUF = FloatValue(rng, 4.0f);
     c.originVF = FloatValue(rng, 4.0f);
+    if (UsesShadeTable(axes)) k.shadeTable.Randomise(rng, c);
     // The buffers: random colours; depths near the plane's (some equal,
     // some a little nearer or farther), or anything.
     const uint32_t fields = k.target.bits == 16 ? FieldBits() : 0xFFFFFFFFu;
@@ -198,6 +221,9 @@ int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const S
             const uint32_t* l = kLayouts[round % 2];
             Set16BitPixelFormat(l[0], l[1], l[2]);
         }
+        // The shade-table spans under dither shifts from 0 (the usual one)
+        // to ones that make the dither nothing or large.
+        if (UsesShadeTable(axes)) SetDitherTable(OneIn(rng, 2) ? 0 : Between(rng, -14, 6));
         // The tables as the chooser leaves them, for the layout in use.
         UpdateShadeModulationTables(1);
         const int32_t width = OneIn(rng, 4) ? Between(rng, 1, 6) : Between(rng, 8, 72);

@@ -5,6 +5,7 @@
 #include "render/PixelFormat16.h"
 #include "tests/render/spans/LitTexReference.h"
 #include "tests/render/spans/TexReference.h"
+#include "tests/render/spans/ShadeReference.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     if (axes.family == SpanFamily::LitTex && axes.mmx) return LitTexLaneRule(axes);
     if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Point && !axes.texAlpha)
         return TexPointRule(axes);
+    if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
     return {};
 }
 

@@ -1,0 +1,124 @@
+// The table of named spans of the shade-table rasteriser: its untextured
+// shade spans and the depth-only pair of each target of its MMX point
+// configurations. The chooser's groups name their members from it; the
+// tests and the benchmark read it.
+//
+// The untextured spans come in four groups of names per target (the
+// VORIZ_SHADE_SPAN_GROUPS list: ShadeSpanTo32MmxPoint, ShadeSpanTo32Point,
+// ShadeSpanTo32Bilinear, ShadeSpanTo32MmxBilinear and their To16 twins),
+// each with the twelve sets and cases. The four groups of a target draw the
+// same pixels: an untextured pixel has no filter, and the MMX members
+// compute with the same integer steps. So the table holds 24 functions, one
+// per target, set and case, and the four rows of each hold the same one.
+// Each pixel (ShadeFrame.h): the dithered entry of the shade table at s and
+// t through the modulation tables on the material colour's rows (shadeRow32
+// or shadeRow16), then the set and the case of the textured frame.
+//
+// The depth-only spans BumpShadeTexSpanTo32MmxAffinePointDepthOnlyWrite,
+// ...DepthOnlyTestWrite and their To16 twins write the depth plane only
+// (the test-and-write one where the stored depth is at most the new one);
+// each name has a function of its own.
+//
+// Rows: the groups in list order, each with its colour rows in the order
+// of SpanTable.h (set Opaque, Blend, ScreenDoor; case NoDepth, ZTest,
+// ZWrite, ZTestWrite); then the four depth-only rows (32-bit write,
+// test-and-write, 16-bit write, test-and-write); then EmptySpanShaded.
+// Every row is EmptySpanShaded until RegisterShadeSpans fills it (the
+// render context makes the call through RegisterSpanFamilies); a row's one
+// body is its portable body.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string_view>
+
+#include "render/raster/SpanContract.h"
+#include "render/raster/SpanTable.h"
+
+// X(target, path, filter) for each group of untextured names.
+// clang-format off
+#define VORIZ_SHADE_SPAN_GROUPS(X) \
+    X(To32, Mmx, Point) \
+    X(To16, Mmx, Point) \
+    X(To32,    , Point) \
+    X(To16,    , Point) \
+    X(To32,    , Bilinear) \
+    X(To16,    , Bilinear) \
+    X(To32, Mmx, Bilinear) \
+    X(To16, Mmx, Bilinear)
+// clang-format on
+
+// A row's name and axes.
+struct ShadeSpanRowKey {
+    const char* name = nullptr;
+    SpanAxes axes;
+};
+
+namespace shade_span_detail {
+
+constexpr SpanAxes Axes(SpanFamily family, std::string_view target, std::string_view path, std::string_view filter,
+                        SpanSet set, DepthCase depthCase) {
+    SpanAxes a;
+    a.family = family;
+    a.bits = target == "To32" ? 32 : 16;
+    a.mmx = path == "Mmx";
+    a.filter = filter == "Bilinear" ? SpanFilter::Bilinear : SpanFilter::Point;
+    a.set = set;
+    a.depthCase = depthCase;
+    return a;
+}
+
+#define VORIZ_SHADE_ROW(target, path, filter, set, depth)                                                      \
+    ShadeSpanRowKey{"ShadeSpan" #target #path #filter #set #depth,                                           \
+                    Axes(SpanFamily::Shade, #target, #path, #filter, SpanSet::set, DepthCase::depth)},
+#define VORIZ_SHADE_ROW_CASES(target, path, filter, set)                                                       \
+    VORIZ_SHADE_ROW(target, path, filter, set, NoDepth) VORIZ_SHADE_ROW(target, path, filter, set, ZTest)     \
+    VORIZ_SHADE_ROW(target, path, filter, set, ZWrite) VORIZ_SHADE_ROW(target, path, filter, set, ZTestWrite)
+#define VORIZ_SHADE_ROW_SETS(target, path, filter)                                                             \
+    VORIZ_SHADE_ROW_CASES(target, path, filter, Opaque) VORIZ_SHADE_ROW_CASES(target, path, filter, Blend)   \
+    VORIZ_SHADE_ROW_CASES(target, path, filter, ScreenDoor)
+#define VORIZ_SHADE_DEPTH_ONLY_ROW(target, depth)                                                              \
+    ShadeSpanRowKey{"BumpShadeTexSpan" #target "MmxAffinePoint" #depth,                                      \
+                    Axes(SpanFamily::BumpShadeTex, #target, "Mmx", "Point", SpanSet::Opaque, DepthCase::depth)},
+
+inline constexpr ShadeSpanRowKey kRows[] = {
+    VORIZ_SHADE_SPAN_GROUPS(VORIZ_SHADE_ROW_SETS)
+    VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyWrite)
+    VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyTestWrite)
+    VORIZ_SHADE_DEPTH_ONLY_ROW(To16, DepthOnlyWrite)
+    VORIZ_SHADE_DEPTH_ONLY_ROW(To16, DepthOnlyTestWrite)
+    ShadeSpanRowKey{"EmptySpanShaded", SpanAxes{}},
+};
+
+#undef VORIZ_SHADE_ROW
+#undef VORIZ_SHADE_ROW_CASES
+#undef VORIZ_SHADE_ROW_SETS
+#undef VORIZ_SHADE_DEPTH_ONLY_ROW
+
+}  // namespace shade_span_detail
+
+inline constexpr int32_t kShadeSpanRows = static_cast<int32_t>(std::size(shade_span_detail::kRows));
+inline constexpr int32_t kShadeDepthOnlyRow = kShadeSpanRows - 5;
+inline constexpr int32_t kShadeEmptyRow = kShadeSpanRows - 1;
+
+constexpr const ShadeSpanRowKey& ShadeSpanRowKeyOf(int32_t row) {
+    return shade_span_detail::kRows[static_cast<size_t>(row)];
+}
+
+// The rows as registered (in the renderer's state record).
+class ShadeSpanTables {
+public:
+    ShadeSpanTables();
+    std::span<const SpanEntry> Rows() const { return rows_; }
+    void Set(int32_t row, SpanFunction span);
+
+private:
+    SpanEntry rows_[kShadeSpanRows];
+};
+
+// The table of the current registration.
+std::span<const SpanEntry> ShadeSpanTable();
+// Fills every row with its function (ShadeSpans.cpp).
+void RegisterShadeSpans();
