@@ -6,7 +6,13 @@
 // State that a piece of work raises for its length (a loading flag, a depth
 // counter, the head of a chain of stack records) is guarded this way rather
 // than put back at the end of the work's usual path.
+//
+// ScopedCall does the same for state that a call puts back (a set-up mode
+// restarted): it runs its call once when the scope ends, unless Dismiss
+// came first. The call must not throw.
 #pragma once
+
+#include <utility>
 
 template <typename T>
 class ScopedRestore {
@@ -28,4 +34,21 @@ public:
 private:
     T* variable_;
     T saved_;
+};
+
+template <typename Call>
+class ScopedCall {
+public:
+    explicit ScopedCall(Call call) : call_(std::move(call)) {}
+    ~ScopedCall() {
+        if (armed_) call_();
+    }
+    ScopedCall(const ScopedCall&) = delete;
+    ScopedCall& operator=(const ScopedCall&) = delete;
+
+    void Dismiss() { armed_ = false; }
+
+private:
+    Call call_;
+    bool armed_ = true;
 };

@@ -137,19 +137,21 @@ int KimbrelHandler::get_data(PEPage& page) {
         target->rotateModel = rotate;
         target->scale = scale;
 
-        const double frame = dlg->m_frame;
-        if (frame != static_cast<double>(target->vorizFrame)) {
-            const bool updated = target->Rebuild(static_cast<float>(frame), false);
+        // The mesh keeps its frame as a float: the page's value is compared
+        // in that type, so a frame such as 0.1 is not a change.
+        const auto frame = static_cast<float>(dlg->m_frame);
+        if (full && target->sceneInterface) {
+            // A full build at the new frame covers the vertex update.
+            Voriz::RebuildForUser(*target, frame);
+            RefreshViews(nullptr);
+        } else if (frame != target->vorizFrame) {
+            const bool updated = target->Rebuild(frame, false);
             if (target->sceneInterface) {
                 if (updated)
                     RefreshViews(nullptr);
                 else
                     Voriz::ShowMeshError(*target);
             }
-        }
-        if (full && target->sceneInterface) {
-            Voriz::RebuildForUser(*target, target->vorizFrame);
-            RefreshViews(nullptr);
         }
         return 1;
     });

@@ -229,6 +229,9 @@ bool SetKimbrelCommand::Apply(const GFile& file, const ObjectIdList& selection) 
     if (!target) return false;
     const float frame = target->vorizFrame;
     if (!target->SetFile(file.str, true)) {
+        // The mesh holds the saved state without a scene: the selection
+        // goes back with the file, so that a save keeps both.
+        target->collector.selection = selection;
         ShowError(*target);
         return false;
     }

@@ -265,27 +265,50 @@ void KimbrelMesh::write(opstream& stream) {
     if (caught != 0) stream.fail();
 }
 
-// The stored fields, taken only when the whole stream reads.
+// The stored fields, read into locals and taken only when the whole stream
+// reads.
 bool KimbrelMesh::ReadFields(ipstream& stream) {
     const uint8_t version = stream.readByte();
-    RenderableObject::read(stream);
+    RenderableObject body;
+    body.read(stream);
     std::vector<uint32_t> ids;
     const uint32_t idCount = stream.readDWord();
     if (idCount != 0 && stream.good()) stream.ReadItems(ids, idCount);
     GFile file;
     float frame = 0.0f;
-    stream >> file >> frame >> vorizTrack;
+    GAnimatableObject trackOwner;
+    GDoubleAnimationTrack track(trackOwner);
+    stream >> file >> frame >> track;
     const bool rotate = stream.readDWord() != 0;
     double storedScale = 1.0;
     stream >> storedScale;
     const bool exclude = stream.readDWord() != 0;
     bool substitute = true;
+    VorizMatList list;
     if (version >= 1) {
-        stream.readStreamable(materials);
+        stream.readStreamable(list);
         substitute = stream.readDWord() != 0;
     }
     if (!stream.good()) return false;
 
+    set_label(body.label().str);
+    areaEditable = body.areaEditable;
+    // The read objects change owner one by one: a slot handed over is
+    // cleared, so that whatever happens each object has one owner.
+    shaders.empty();
+    for (long i = 0; i < body.shaders.count; ++i) {
+        shaders.v_insert(body.shaders.items[i]);
+        body.shaders.items[i] = nullptr;
+    }
+    // The keys go over in their stream form, which the track has checked.
+    opstream keys;
+    keys << track;
+    ipstream keysIn(keys.bytes().data(), keys.bytes().size());
+    keysIn >> vorizTrack;
+    for (long i = 0; i < list.count; ++i) {
+        materials.Insert(list.Material(i));
+        list.items[i] = nullptr;
+    }
     collector.selection.Assign(std::move(ids));
     vorizFile = file;
     vorizFrame = frame;

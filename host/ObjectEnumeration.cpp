@@ -275,10 +275,13 @@ bool ObjectIdList::Find(uint32_t id, int32_t* position) const {
     return at != ids_.end() && *at == id;
 }
 
+// The ids are gathered, then sorted once: inserting them one by one into
+// the sorted list would move its tail for each.
 void ApplySelection(const ObjectTreeItemList& items, ObjectIdList& ids) {
-    ids.Clear();
+    std::vector<uint32_t> selected;
     for (long i = 0; i < items.count(); ++i)
-        if (items[i].selected) ids.Insert(items[i].id);
+        if (items[i].selected) selected.push_back(items[i].id);
+    ids.Assign(std::move(selected));
 }
 
 void SetSelectedFlags(ObjectTreeItemList& items, const ObjectIdList& ids) {

@@ -209,9 +209,68 @@ bool HasCustomBodyPart(const Figure* figure) {
 }
 
 
+// The geometry sources of a figure's body parts and its "figureResFile"
+// name, put back when the guard ends undismissed: a figure file that fails
+// after its OBJ was written leaves the live figure naming what it named.
+class GeometrySourcesBack {
+public:
+    explicit GeometrySourcesBack(Figure* figure) : figure_(figure) {}
+    GeometrySourcesBack(const GeometrySourcesBack&) = delete;
+    GeometrySourcesBack& operator=(const GeometrySourcesBack&) = delete;
+    ~GeometrySourcesBack() {
+        if (!armed_) return;
+        for (const Saved& saved : saved_) {
+            Actor* actor = saved.actor;
+            actor->geometrySourceKind = saved.kind;
+            actor->geometrySourceId = saved.id;
+            std::memcpy(actor->geometrySourceName, saved.name, sizeof saved.name);
+            std::memcpy(actor->geometrySourcePath, saved.path, sizeof saved.path);
+            actor->geometrySourceVolume = saved.volume;
+            actor->geometrySourceFolder = saved.folder;
+            // The one flag a new source clears.
+            if (saved.customMaterial) actor->flags |= kActorCustomMaterial;
+        }
+        std::memcpy(figure_->figureResFile, resFile_, sizeof resFile_);
+    }
+
+    // Remembers actor's source before it changes; then the name is kept too.
+    void Keep(Actor* actor) {
+        Saved saved;
+        saved.actor = actor;
+        saved.kind = actor->geometrySourceKind;
+        saved.id = actor->geometrySourceId;
+        std::memcpy(saved.name, actor->geometrySourceName, sizeof saved.name);
+        std::memcpy(saved.path, actor->geometrySourcePath, sizeof saved.path);
+        saved.volume = actor->geometrySourceVolume;
+        saved.folder = actor->geometrySourceFolder;
+        saved.customMaterial = (actor->flags & kActorCustomMaterial) != 0;
+        saved_.push_back(saved);
+        if (!armed_) std::memcpy(resFile_, figure_->figureResFile, sizeof resFile_);
+        armed_ = true;
+    }
+    void Dismiss() { armed_ = false; }
+
+private:
+    struct Saved {
+        Actor* actor = nullptr;
+        int32_t kind = 0;
+        int32_t id = 0;
+        char name[sizeof Actor::geometrySourceName] = {};
+        char path[sizeof Actor::geometrySourcePath] = {};
+        int32_t volume = 0;
+        int32_t folder = 0;
+        bool customMaterial = false;
+    };
+    Figure* figure_;
+    std::vector<Saved> saved_;
+    char resFile_[sizeof Figure::figureResFile] = {};
+    bool armed_ = false;
+};
+
 // Stores the figure's merged mesh beside the figure file and points its
-// body parts at it. Nothing changes unless the OBJ was written.
-void StoreCustomGeometry(Figure* figure, const char* libraryPath) {
+// body parts at it, keeping what they named in back. Nothing changes unless
+// the OBJ was written.
+void StoreCustomGeometry(Figure* figure, const char* libraryPath, GeometrySourcesBack& back) {
     char objPath[kLibraryPathBytes];
     if (!ReplacePathExtension(libraryPath, GetCompressOutput() ? "obz" : "obj", objPath, sizeof objPath)) return;
     char windows[kFileSpecTextBytes];
@@ -234,6 +293,7 @@ void StoreCustomGeometry(Figure* figure, const char* libraryPath) {
             std::memcpy(group, actor->internalName, sizeof group);
             group[sizeof group - 1] = '\0';
             if (char* colon = std::strrchr(group, ':')) *colon = '\0';
+            back.Keep(actor);
             actor->SetGeometrySource(2, 13, group, volume, folder, objPath);
         }
         CopyToField(figure->figureResFile, objPath);
@@ -476,7 +536,10 @@ uint8_t WriteFigureFile(Figure* figure, const char* name, const char* subfolder,
     io.WriteFailedFlag = 0;
     char path[kLibraryPathBytes];
     if (!BuildLibraryPath(LibraryKind::Figure, name, subfolder, fullPath != 0, path, sizeof path)) return 0;
-    if (HasCustomBodyPart(figure)) StoreCustomGeometry(figure, path);
+    // The body parts name the new OBJ while the figure file is written, and
+    // keep naming it only when that file is in place.
+    GeometrySourcesBack back(figure);
+    if (HasCustomBodyPart(figure)) StoreCustomGeometry(figure, path, back);
     io.SceneFileOptions = kFigureWriteOptions;
 
     // The family in the scene's figure order: the top and those that depend on it.
@@ -490,12 +553,14 @@ uint8_t WriteFigureFile(Figure* figure, const char* name, const char* subfolder,
         }
     }
     if (family.empty()) family.push_back(figure);
-    return WriteLibraryText(path, LibraryKind::Figure, [&](FileStream* stream) {
+    const uint8_t written = WriteLibraryText(path, LibraryKind::Figure, [&](FileStream* stream) {
         for (Figure* member : family) WriteFigureDeclarationsCallback(member, stream);
         if (LibraryWriteFailed(stream)) return false;
         for (Figure* member : family) WriteFigureDataCallback(member, stream);
         return !LibraryWriteFailed(stream) && stream->Printf("\tsetGeomHandlerOffset 0 0.3487 0\n");
     });
+    if (written) back.Dismiss();
+    return written;
 }
 
 namespace {

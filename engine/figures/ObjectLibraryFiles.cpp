@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/ResourceFork.h"
+#include "base/ScopedRestore.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorSectionWriter.h"
 #include "engine/actors/ActorState.h"
@@ -151,10 +152,9 @@ bool WritePropContent(Scene* scene, bool includedGiven, FileStream* stream) {
         if (!Included(actor)) continue;
         const bool keepsParent =
             IsHelperProp(actor) || (actor->IsKind(kPropFamily) && static_cast<Prop*>(actor)->smartParent);
-        Actor* const ownParent = actor->parent;
-        if (!keepsParent) actor->parent = universe;
+        // The own parent comes back however the write ends.
+        const ScopedRestore<Actor*> ownParent(actor->parent, keepsParent ? actor->parent : universe);
         WriteSection(actor, stream, WriteActorSectionCallback);
-        actor->parent = ownParent;
     }
     if (LibraryWriteFailed(stream) || !stream->Printf("doc\n\t{\n")) return false;
     for (int32_t i = 1; i <= count; ++i)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ScopedRestore.h"
 #include "engine/plugins/PluginHost.h"
 #include "engine/plugins/PluginHostState.h"
 #include "engine/port/FileBoxes.h"
@@ -117,6 +118,8 @@ int32_t RunPlugInSelectors(PlugInRecord* record, void* message, int32_t paramete
     const bool about = (event.modifiers & kToolboxAltModifier) != 0;
     const int32_t acquired = AcquirePlugIn(record);
     if (acquired != 0) return acquired;
+    // Error reporting goes back to what the run found, however it ends.
+    const ScopedRestore<uint32_t> reporting(GetPluginHostState().reportErrors);
     if (scriptParameters) SetPlugInErrorReporting(0);
     SendPlugInMessage(record, kReloadSelector, nullptr);
     int32_t result = 0;
@@ -137,7 +140,6 @@ int32_t RunPlugInSelectors(PlugInRecord* record, void* message, int32_t paramete
     if (result == 0) result = unloaded;
     ReleasePlugIn(record);
     ToolboxUseResourceFile(GetPortState().io.applicationResourceFile);
-    SetPlugInErrorReporting(1);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/scenefile/SceneWriter.h"
 
+#include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorSectionWriter.h"
 #include "engine/channels/ChannelWriter.h"
@@ -64,9 +65,16 @@ bool WriteBody(Scene* scene, FileStream* stream, uint8_t poseOnly) {
 bool WriteScene(Scene* scene, FileStream* stream, uint8_t poseOnly) {
     if (!scene || !stream) return false;
     FileIoState& io = GetFileIoState();
-    const uint32_t options = io.SceneFileOptions;
-    const bool restartSetup = (scene->flags & kSceneFigureSetup) != 0;
-    if (restartSetup) scene->EndFigureSetup(true);
+    // The options, then the figure set-up, come back however the write ends.
+    bool setupEnded = false;
+    const ScopedCall restart([&] {
+        if (setupEnded) scene->BeginFigureSetup();
+    });
+    const ScopedRestore<uint32_t> options(io.SceneFileOptions);
+    if (scene->flags & kSceneFigureSetup) {
+        scene->EndFigureSetup(true);
+        setupEnded = true;
+    }
 
     io.WriteFailedFlag = 0;
     bool written = WriteBody(scene, stream, poseOnly);
@@ -81,7 +89,5 @@ bool WriteScene(Scene* scene, FileStream* stream, uint8_t poseOnly) {
         RemoveCompressedTwin(stream->TargetPath());
     }
 
-    io.SceneFileOptions = options;
-    if (restartSetup) scene->BeginFigureSetup();
     return written;
 }

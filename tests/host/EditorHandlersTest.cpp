@@ -259,13 +259,16 @@ TEST_F(VorizFilePageTest, TheButtonsFollowTheBinding) {
 }
 
 // Applying the page. A vertex update keeps the materials (the same objects)
-// and the faces; a full rebuild makes them anew. Heights of the sample at
+// and the faces; a full rebuild makes them anew, at the page's frame when
+// that changed too (one build, one notice). A frame the mesh holds as a
+// float (0.1) is no change when applied again. Heights of the sample at
 // frame 0 (turned to Z up): 0 to 1.1875, the hat's top; twice that at scale
 // 2; not turned, the height is y and z runs from -0.0625 (the figure's
 // back, y 0.0625 turned) to 0.5625 (the ball's front).
 TEST_F(VorizFilePageTest, ApplyUpdatesOrRebuildsAsTheFieldsSay) {
     struct Case {
         const char* label;
+        float builtAt;
         const char* frame;
         const char* scale;
         UINT rotate;
@@ -274,15 +277,16 @@ TEST_F(VorizFilePageTest, ApplyUpdatesOrRebuildsAsTheFieldsSay) {
         double maxZ;
         size_t notices;
     } const cases[] = {
-        {"nothing changed", "0", "1", 1, false, false, 1.1875, 0},
-        {"frame only", "14", "1", 1, false, true, -1, 1},
-        {"scale 1 to 2", "0", "2", 1, true, false, 2.375, 1},
-        {"rotate cleared", "0", "1", 0, true, false, 0.5625, 1},
-        {"frame and scale", "14", "2", 1, true, true, -1, 2},
+        {"nothing changed", 0.0f, "0", "1", 1, false, false, 1.1875, 0},
+        {"frame only", 0.0f, "14", "1", 1, false, true, -1, 1},
+        {"scale 1 to 2", 0.0f, "0", "2", 1, true, false, 2.375, 1},
+        {"rotate cleared", 0.0f, "0", "1", 0, true, false, 0.5625, 1},
+        {"frame and scale", 0.0f, "14", "2", 1, true, true, -1, 1},
+        {"frame 0.1 unchanged", 0.1f, "0.1", "1", 1, false, false, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        KimbrelMesh* mesh = Built(0.0f);
+        KimbrelMesh* mesh = Built(c.builtAt);
         const Watched first(mesh->materials.Material(0));
         const size_t notices = HostContextNotices().size();
         auto* page = Open<CVorizSceneDlg>(mesh, "KimbrelHandler", [&](CDialog& dialog) {
@@ -293,7 +297,7 @@ TEST_F(VorizFilePageTest, ApplyUpdatesOrRebuildsAsTheFieldsSay) {
         });
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(first.Gone(), c.full);
-        EXPECT_EQ(mesh->vorizFrame, c.vertexUpdate ? 14.0f : 0.0f);
+        EXPECT_EQ(mesh->vorizFrame, c.vertexUpdate ? 14.0f : c.builtAt);
         EXPECT_EQ(mesh->scale, std::stod(c.scale));
         EXPECT_EQ(mesh->rotateModel, c.rotate != 0);
         EXPECT_EQ(mesh->vertexCount, 91);

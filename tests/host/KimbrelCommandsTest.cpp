@@ -355,10 +355,13 @@ TEST_F(SampleCommandTest, SelectionUndoneRebuildsWithoutReopening) {
 }
 
 // Undo after the file was deleted from disk: the open failure in a box
-// (style 1), the mesh bound to the file but without a scene, the answer
-// false; the command stays in the history (and may be redone).
+// (style 1), the mesh bound to the file with its old selection (the hat left
+// out) but without a scene, the answer false; a project saved then keeps
+// that selection. The command stays in the history (and may be redone).
 TEST_F(SampleCommandTest, UndoOfAVanishedFileFailsInABox) {
-    KimbrelMesh* mesh = Built(0.0f);
+    KimbrelMesh* mesh = Built(0.0f, {"hat"});
+    const std::vector<uint32_t> selection = mesh->collector.selection.Ids();
+    ASSERT_EQ(selection.size(), 1u);
     auto* command = new SetKimbrelCommand(mesh);
     mesh->SetFile("", false);
     ASSERT_TRUE(command->Do());
@@ -372,6 +375,16 @@ TEST_F(SampleCommandTest, UndoOfAVanishedFileFailsInABox) {
     EXPECT_EQ(boxes[0].text, mesh->errorText.str);
     EXPECT_STREQ(mesh->vorizFile.str, kCommandSample);
     EXPECT_EQ(mesh->sceneInterface, nullptr);
+    EXPECT_EQ(mesh->collector.selection.Ids(), selection);
+    KimbrelMesh::WritePreloadSetting(false);
+    opstream saved;
+    saved.writeStreamable(*mesh);
+    KimbrelMesh reopened;
+    ipstream in(saved.bytes().data(), saved.bytes().size());
+    in.readStreamable(reopened);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(reopened.collector.selection.Ids(), selection);
+    EXPECT_STREQ(reopened.vorizFile.str, kCommandSample);
     EXPECT_EQ(HostHistoryAnswers(), "u0");
     EXPECT_EQ(HostRedoableCount(), 1u);
     EXPECT_TRUE(HostRedo()) << "the removal again: nothing to open";

@@ -317,6 +317,50 @@ TEST(KimbrelMeshTest, AStoredSelectionCountIsNotTrusted) {
     HostResetStateForTesting();
 }
 
+// A stream that fails after the body, the track and the material list read
+// well leaves none of them behind: the mesh is unbound and empty, with its
+// own label, shaders, keys and materials. The whole stream takes them all.
+TEST(KimbrelMeshTest, AFailedReadLeavesNoFieldBehind) {
+    HostResetStateForTesting();
+    KimbrelMesh::WritePreloadSetting(false);
+    KimbrelMesh stored;
+    stored.set_label("Stored");
+    stored.attach_shader(new Shader(Shader::MaterialShader, "kept shader"));
+    stored.vorizFile = "T:\\None.pz3";
+    stored.vorizFrame = 4.0f;
+    stored.vorizTrack.add_key(10.0);
+    auto* material = new VorizMaterial("A / a", "A", "a");
+    material->editable = 1;
+    stored.materials.Insert(material);
+    const std::vector<uint8_t> bytes = Written(stored);
+    struct Case {
+        const char* label;
+        size_t cut;  // bytes taken from the end
+        bool good;
+    } const cases[] = {
+        {"whole", 0, true},
+        {"without the substitute flag", 4, false},
+        {"inside the material list", 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        KimbrelMesh mesh;
+        mesh.set_label("Own");
+        ipstream in(bytes.data(), bytes.size() - c.cut);
+        mesh.read(in);
+        EXPECT_EQ(in.good(), c.good);
+        EXPECT_STREQ(mesh.label().str, c.good ? "Stored" : "Own");
+        EXPECT_EQ(mesh.shaders.count, c.good ? 1 : 0);
+        EXPECT_EQ(mesh.vorizTrack.key_count(), c.good ? 1u : 0u);
+        EXPECT_EQ(mesh.materials.count, c.good ? 1 : 0);
+        EXPECT_EQ(mesh.vorizFile.empty(), !c.good);
+        if (c.good) {
+            EXPECT_EQ(Written(mesh), bytes);
+        }
+    }
+    HostResetStateForTesting();
+}
+
 // Version 0 stored no material list and no substitute flag: the mesh's
 // first native material becomes a Voriz one, also when it is found inside
 // a mesh shader's flora contents; nothing else changes.

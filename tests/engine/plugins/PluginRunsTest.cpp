@@ -183,6 +183,31 @@ TEST_F(PluginRunsTest, ScriptedRunsWriteTheGlobalsWordsWithReportingOff) {
     EXPECT_EQ(Selectors(kRunPlugIn).size(), 5u);
 }
 
+// A run gives error reporting back as it found it: a caller that turned it
+// off keeps it off, scripted run or not.
+TEST_F(PluginRunsTest, ARunPutsBackTheReportingItFound) {
+    PlacePlugIn(kRunPlugIn);
+    PlugInRecord* record = Add(GetPluginHostState().readFormatList, "x");
+    int script = 0;
+    struct Case {
+        const char* label;
+        uint32_t found;
+        bool scripted;
+    } const cases[] = {
+        {"off, plain run", 0, false},
+        {"off, scripted run", 0, true},
+        {"on, scripted run", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetPlugInErrorReporting(c.found);
+        FileFormatMessage message{};
+        EXPECT_EQ(RunPlugInSelectors(record, &message, 0, c.scripted ? &script : nullptr), 0);
+        EXPECT_EQ(GetPluginHostState().reportErrors, c.found);
+    }
+    SetPlugInErrorReporting(1);
+}
+
 TEST_F(PluginRunsTest, AFailedLoadSendsNothing) {
     PlugInRecord* record = Add(GetPluginHostState().readFormatList, "x");  // the file is not there
     FileFormatMessage message{};

@@ -16,6 +16,7 @@
 #include "engine/fileio/FileIoStateTesting.h"
 #include "engine/scene/ReadSceneFile.h"
 #include "platform/toolbox/ToolboxCatalog.h"
+#include "platform/win32/Win32File.h"
 #include "tests/engine/scenefile/SceneDumpTestSupport.h"
 #include "tests/engine/scenefile/SceneFileTestData.h"
 #include "tests/engine/scenefile/SceneFixtures.h"
@@ -514,6 +515,42 @@ TEST_F(FigureLibraryFilesTest, CustomBodyPartsAreStoredAsAnObjBesideTheFigureFil
     const std::string text = Library("Character/Custom.cr2");
     EXPECT_NE(text.find("figureResFile :Runtime:Libraries:Character:Custom.obj"), std::string::npos) << text;
     EXPECT_EQ(hip->geometrySourceKind, 2);
+}
+
+// A figure file that cannot be written (its target read-only) after the OBJ
+// was: the live figure still names what it named before, the body part's
+// source and the "figureResFile" name, and the old file stays.
+TEST_F(FigureLibraryFilesTest, AFailedFigureFileLeavesTheBodyPartsNamingTheirOldSource) {
+    Figure* figure = Load(kBareStickScene);
+    ASSERT_NE(figure, nullptr);
+    Actor* hip = scene_->FindActorByName("hip");
+    ASSERT_NE(hip, nullptr);
+    hip->geometrySourceKind = 5;
+    hip->flags |= kActorCustomMaterial;
+    const int32_t id = hip->geometrySourceId;
+    const std::string name = hip->geometrySourceName;
+    const std::string path = hip->geometrySourcePath;
+    const int32_t volume = hip->geometrySourceVolume;
+    const int32_t folder = hip->geometrySourceFolder;
+    char resFile[kFigureResFileBytes];
+    std::memcpy(resFile, figure->figureResFile, sizeof resFile);
+    folder_.MakeFolder("Voriz/Runtime/Libraries/Character");
+    PutVoriz("Runtime/Libraries/Character/Custom.cr2", "old text");
+    const std::string target = folder_.Win("Voriz\\Runtime\\Libraries\\Character\\Custom.cr2");
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(WriteFigureFile(figure, "Custom.cr2", nullptr, 0, 0), 0);
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(LibraryExists("Character/Custom.obj")) << "the OBJ went first";
+    EXPECT_EQ(Library("Character/Custom.cr2"), "old text");
+    EXPECT_STREQ(figure->figureResFile, resFile);
+    EXPECT_EQ(hip->geometrySourceKind, 5);
+    EXPECT_EQ(hip->geometrySourceId, id);
+    EXPECT_EQ(hip->geometrySourceName, name);
+    EXPECT_EQ(hip->geometrySourcePath, path);
+    EXPECT_EQ(hip->geometrySourceVolume, volume);
+    EXPECT_EQ(hip->geometrySourceFolder, folder);
+    EXPECT_TRUE(hip->flags & kActorCustomMaterial);
+    EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
 }
 
 TEST_F(FigureLibraryFilesTest, FamiliesAreWrittenHostFirstAndCyclesEnd) {

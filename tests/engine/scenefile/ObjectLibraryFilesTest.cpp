@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <string>
 #include <vector>
@@ -582,6 +583,38 @@ TEST_F(ObjectLibraryFilesTest, FailedWritesKeepTheOldFile) {
             EXPECT_EQ(sink_.alerts[0].kind, 2);
             EXPECT_EQ(sink_.alerts[0].alertId, 156);
         }
+    }
+
+    // A section write that runs out of memory: the exception goes on, the
+    // prop is the chest's child again (it was written under "UNIVERSE"), the
+    // old file and the option word are as they were.
+    {
+        Scene* scene = Load(ReadTestDataFile("Stick.pz3"));
+        Actor* chest = scene->FindActorByName("chest:1");
+        Actor* universe = scene->FindActorByName("UNIVERSE");
+        ASSERT_TRUE(chest && universe);
+        PutVoriz("Runtime/Libraries/Props/old.pp2", "old text");
+        Actor* hooked = nullptr;
+        Actor* parentWhenWritten = nullptr;
+        hooked = new HookedWrite<Prop>(
+            [&]() -> int32_t {
+                parentWhenWritten = hooked->parent;
+                throw std::bad_alloc();
+            },
+            kPropCode, scene, nullptr);
+        CopyToField(hooked->internalName, "hooked");
+        scene->InsertActor(hooked, 1);
+        hooked->SetParentByName("chest:1");
+        ASSERT_EQ(hooked->parent, chest);
+        hooked->SetIncluded(true);
+        GetActorState().CurrentActor = nullptr;
+        EXPECT_THROW(WritePropLibraryFile(scene, "old", nullptr, ":Runtime:Libraries:Props:", kPropType, 1, 0),
+                     std::bad_alloc);
+        EXPECT_EQ(parentWhenWritten, universe);
+        EXPECT_EQ(hooked->parent, chest);
+        EXPECT_EQ(Library("Props/old.pp2"), "old text");
+        EXPECT_TRUE(Temporaries("Props").empty());
+        EXPECT_EQ(GetFileIoState().SceneFileOptions, kReaderOptionsIdle);
     }
 
     // A read-only target is refused when opened, and not written as its

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -274,6 +275,40 @@ TEST_F(SceneWriterTest, FailuresLeaveTheTargetAsItWas) {
     folder_.MakeFolder("Elsewhere");
     EXPECT_EQ(OpenSceneStream(nullptr, 1, folder_.Win("Elsewhere\\scene.pz3").c_str(), 0), nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(folder_.Host("Elsewhere")));
+}
+
+// A stream whose writer runs out of memory at its write number throwAt.
+class ThrowingStream : public TextCaptureStream {
+public:
+    explicit ThrowingStream(int throwAt) : throwAt_(throwAt) {}
+    bool VPrintf(const char* format, va_list arguments) override {
+        if (writes == throwAt_) throw std::bad_alloc();
+        return TextCaptureStream::VPrintf(format, arguments);
+    }
+
+private:
+    int throwAt_;
+};
+
+// An exception in the middle of a pose-only write in the figure set-up goes
+// on to the caller with the option word as it was and the set-up restarted
+// once, at every stage of the file.
+TEST_F(SceneWriterTest, AnExceptionLeavesTheOptionsAndTheSetUpAsTheyWere) {
+    ReadStick();
+    ASSERT_EQ(scene_->BeginFigureSetup(), 0);
+    const uint32_t options = GetFileIoState().SceneFileOptions;
+    for (int throwAt : {0, 1, 5, 40}) {
+        SCOPED_TRACE(throwAt);
+        Counting().begun = 0;
+        Counting().ended = 0;
+        ThrowingStream stream(throwAt);
+        EXPECT_THROW(WriteScene(scene_.get(), &stream, 1), std::bad_alloc);
+        EXPECT_EQ(GetFileIoState().SceneFileOptions, options);
+        EXPECT_EQ(Counting().ended, 1);
+        EXPECT_EQ(Counting().begun, 1);
+        EXPECT_TRUE(scene_->flags & kSceneFigureSetup);
+    }
+    EXPECT_TRUE(WriteTo("after.pz3")) << "the scene writes as before";
 }
 
 // Appending (0x400000) keeps the old blocks in front of the new one, and the
