@@ -53,9 +53,22 @@ uint32_t ComputeObjectId(const char* t1, const char* t2, const char* t3) {
 
 // --- Unique ids ------------------------------------------------------------
 
+// Follows the skip links from id to the first value not held (the table
+// never holds every value, so the links end), then points every value
+// passed at the one after it: the next search from any of them jumps over
+// the whole run at once.
 uint32_t ObjectIdTable::Unused(uint32_t id) {
-    while (!used_.insert(id).second) ++id;  // wraps; the table never holds every value
-    return id;
+    path_.clear();
+    uint32_t free = id;
+    for (auto held = skips_.find(free); held != skips_.end(); held = skips_.find(free)) {
+        ++probes_;
+        path_.push_back(free);
+        free = held->second;
+    }
+    const uint32_t after = free + 1;  // wraps past 0xFFFFFFFF
+    for (const uint32_t passed : path_) skips_[passed] = after;
+    skips_.emplace(free, after);
+    return free;
 }
 
 uint32_t ObjectIdTable::ActorId(const char* internalName, const char* parentInternalName, const char* figureName) {
@@ -77,7 +90,8 @@ uint32_t ObjectIdTable::ItemId(const char* t1, const char* t2, const char* t3) {
 
 void ObjectIdTable::Clear() {
     actors_.clear();
-    used_.clear();
+    skips_.clear();
+    probes_ = 0;
 }
 
 // --- Descriptors --------------------------------------------------------
