@@ -734,6 +734,8 @@ TEST_F(SceneExportTest, NumbersPastSixteenBitsRefuseTheExport) {
         int16_t objects, slots;  // as the plug-in then reads them
     };
     const Case cases[] = {
+        {"objects at the limit", 32766, 1, 0, 32767, 2},
+        {"one object more", 32767, 1, kPlugInCannot, 0, 1},
         {"materials at the limit", 0, 32766, 0, 1, 32767},
         {"one material more", 0, 32767, kPlugInCannot, 0, 1},
     };
@@ -747,7 +749,12 @@ TEST_F(SceneExportTest, NumbersPastSixteenBitsRefuseTheExport) {
         ASSERT_EQ(DynArray::Count(mesh->materials), c.materials);
         for (int32_t i = 1; i < c.materials; ++i) mesh->materials[i] = GeometryMaterialEntry{};
         mesh->materialCount = c.materials;
-        for (int32_t i = 0; i < c.figures; ++i) AddFigure(*scene_, "Empty");
+        // Made without Init, which is not what is measured here.
+        for (int32_t i = 0; i < c.figures; ++i) {
+            auto* figure = new Figure(scene_.get(), nullptr);
+            figure->visible = 1;
+            scene_->figures->Append(figure);
+        }
         sink.texts.clear();
         EXPECT_EQ(Begin(0), c.answer);
         EXPECT_EQ(ObjectCount(), c.objects);
