@@ -11,7 +11,7 @@
 // finding a sibling costs the same however many siblings there are.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +21,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: a machine busy with other work does not skew the
+// figures.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
 
 HTREEITEM Insert(HostTreeView& view, HTREEITEM parent, char* text, LPARAM value) {
     TVINSERTSTRUCT insert;
@@ -63,7 +72,7 @@ int32_t WalkSiblings(HostTreeView& view, HTREEITEM root) {
     return expanded;
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(double start) { return Clock::now() - start; }
 
 void BM_WideParentHierarchy(benchmark::State& state) {
     const auto children = static_cast<int32_t>(state.range(0));

@@ -11,7 +11,7 @@
 // same however long the runs of held values grow.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -21,7 +21,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: a machine busy with other work does not skew the
+// figures.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
 
 std::vector<std::string> Names(int32_t count, bool sameName) {
     std::vector<std::string> names;
@@ -30,7 +39,7 @@ std::vector<std::string> Names(int32_t count, bool sameName) {
     return names;
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(double start) { return Clock::now() - start; }
 
 void RunIds(benchmark::State& state, bool sameName) {
     const auto count = static_cast<int32_t>(state.range(0));

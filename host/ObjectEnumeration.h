@@ -75,13 +75,28 @@ public:
     uint64_t Probes() const { return probes_; }
 
 private:
+    // A held value with its skip link: a value after it (wrapping) such that
+    // every value from the held one up to, not including, the linked one is
+    // held. No held value links to itself (the table never holds every
+    // value): such a slot is free.
+    struct SkipSlot {
+        uint32_t value = 0;
+        uint32_t link = 0;
+        bool Held() const { return link != value; }
+    };
+
     uint32_t Unused(uint32_t id);
+    // The link of a held value; null for a value not held.
+    uint32_t* FindSkip(uint32_t value);
+    // Holds a value that was not held.
+    void AddSkip(uint32_t value, uint32_t link);
 
     std::unordered_map<std::string, uint32_t> actors_;
-    // Every held value, with a value after it (wrapping) such that every
-    // value from the held one up to, not including, the linked one is held.
-    std::unordered_map<uint32_t, uint32_t> skips_;
-    std::vector<uint32_t> path_;
+    // Open addressing over a power-of-two table at most three quarters
+    // full: the clustered values stay in one small flat array.
+    std::vector<SkipSlot> skips_;
+    size_t held_ = 0;
+    std::vector<uint32_t*> path_;  // the links passed by one search
     std::string key_;
     uint64_t probes_ = 0;
 };
