@@ -150,10 +150,9 @@ TEST_F(TextureBindingTest, PurgingReleasesRecordsByAgeFromTheFirstFrameOn) {
     ASSERT_EQ(context->textureCache->Count(), 2u);
     EXPECT_EQ(context->PurgeTextures(0), 0) << "frame 0: every stamp equals the counter";
     context->ClearColor(nullptr);
-    context->ClearColor(nullptr);
-    EXPECT_EQ(context->PurgeTextures(2), 0) << "an age at the counter keeps them";
+    EXPECT_EQ(context->PurgeTextures(1), 0) << "an age at the counter keeps them";
     EXPECT_EQ(context->PurgeTextures(5), 0);
-    EXPECT_EQ(context->PurgeTextures(1), 2);
+    EXPECT_EQ(context->PurgeTextures(0), 2);
     EXPECT_EQ(context->textureCache->Count(), 0u);
     EXPECT_FALSE(context->IsTextureCached(10));
     // The bound texture keeps its chain.
