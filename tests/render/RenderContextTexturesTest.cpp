@@ -281,6 +281,13 @@ TEST_F(HeldChainTest, AnImageWhoseSidesAreNotPowersOfTwoIsBoundAsAScaledCopy) {
     context->SetTexture(&image->descriptor, 0, kCached, 0);
     EXPECT_EQ(Chain(), chain);
     EXPECT_EQ(context->textureRasterizer.uMask, 0xABCu);
+    // The bound copy handed back (as GetTexture gives it) keeps its chain.
+    for (uint32_t flags : {0u, kCached}) {
+        const ImageDescriptor copy = *context->GetTexture();
+        context->SetTexture(&copy, 0, flags, 0);
+        EXPECT_EQ(Chain(), chain);
+        EXPECT_EQ(context->GetTexture()->pixels, bound->pixels);
+    }
     // A refresh scales into the same copy again.
     std::memset(image->descriptor.pixels, 0, size_t(image->descriptor.pitch) * 60);
     context->SetTexture(&image->descriptor, 0, kRefreshCached, 0);
