@@ -316,9 +316,9 @@ public:
     // counts, on or off.
     float ComputeIntensity(int32_t point, const float* normal);
 
-    // Vertex arrays and snapshots (RenderContextVertices.cpp); textures,
-    // picking, faces, accumulation (RenderContextPending.cpp until their
-    // subsystems come).
+    // Vertex arrays and snapshots (RenderContextVertices.cpp); textures and
+    // the texture cache (RenderContextTextures.cpp); picking, faces,
+    // accumulation (RenderContextPending.cpp until their subsystems come).
     bool ReserveVertices(int32_t vertices, int32_t normals, int32_t colours, int32_t texCoords) override;
     void SaveState(VertexArrayStore** slot) override;
     void RestoreState(VertexArrayStore* snapshot) override;

@@ -121,6 +121,10 @@ MipChain* RenderContext::ColorChainFor(const ImageDescriptor& image, uint32_t id
 
 void RenderContext::BindColorTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags) {
     if (!image && !texture) return;
+    // The bound copy itself (GetTexture of a scaled image) stays bound: a
+    // chain made on it would outlive the chain that owns its pixels.
+    const auto* held = static_cast<const MipChain*>(textureEntry);
+    if (image && held && held->ownedImage && image->pixels == held->ownedImage->descriptor.pixels) return;
     if (image) id = IdOf(*image, id);
     MipChain* chain = image ? ColorChainFor(*image, id, flags) : nullptr;
     const ImageDescriptor* bound = chain && chain->ownedImage ? &chain->ownedImage->descriptor : image;

@@ -150,10 +150,9 @@ TEST_F(TextureBindingTest, PurgingReleasesRecordsByAgeFromTheFirstFrameOn) {
     ASSERT_EQ(context->textureCache->Count(), 2u);
     EXPECT_EQ(context->PurgeTextures(0), 0) << "frame 0: every stamp equals the counter";
     context->ClearColor(nullptr);
-    context->ClearColor(nullptr);
-    EXPECT_EQ(context->PurgeTextures(2), 0) << "an age at the counter keeps them";
+    EXPECT_EQ(context->PurgeTextures(1), 0) << "an age at the counter keeps them";
     EXPECT_EQ(context->PurgeTextures(5), 0);
-    EXPECT_EQ(context->PurgeTextures(1), 2);
+    EXPECT_EQ(context->PurgeTextures(0), 2);
     EXPECT_EQ(context->textureCache->Count(), 0u);
     EXPECT_FALSE(context->IsTextureCached(10));
     // The bound texture keeps its chain.
@@ -282,6 +281,13 @@ TEST_F(HeldChainTest, AnImageWhoseSidesAreNotPowersOfTwoIsBoundAsAScaledCopy) {
     context->SetTexture(&image->descriptor, 0, kCached, 0);
     EXPECT_EQ(Chain(), chain);
     EXPECT_EQ(context->textureRasterizer.uMask, 0xABCu);
+    // The bound copy handed back (as GetTexture gives it) keeps its chain.
+    for (uint32_t flags : {0u, kCached}) {
+        const ImageDescriptor copy = *context->GetTexture();
+        context->SetTexture(&copy, 0, flags, 0);
+        EXPECT_EQ(Chain(), chain);
+        EXPECT_EQ(context->GetTexture()->pixels, bound->pixels);
+    }
     // A refresh scales into the same copy again.
     std::memset(image->descriptor.pixels, 0, size_t(image->descriptor.pitch) * 60);
     context->SetTexture(&image->descriptor, 0, kRefreshCached, 0);

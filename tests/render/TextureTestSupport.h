@@ -54,11 +54,13 @@ protected:
     }
 
     // A texture of the given size and depth, texel (x, y) = red 8x, green
-    // 8y, blue 0x40 (32-bit) or x + 16y (8-bit).
+    // 8y, blue 0x40 (32-bit) or x + 16y (8-bit); other depths unfilled.
     DibImage* Texture(int32_t w, int32_t h, int32_t depth = 32) {
         auto* image = new DibImage(w, h, depth, 1, 0);
         EXPECT_TRUE(image && image->valid);
         images.push_back(image);
+        // Other depths stay as they are made.
+        if (depth != 8 && depth != 32) return image;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 uint8_t* p = image->descriptor.PixelAddress(x, y);
