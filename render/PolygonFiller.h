@@ -18,7 +18,9 @@
 //
 // Nothing is drawn without a valid 32-bit target (SetTarget refuses any
 // other depth), nor in mode 14 without a depth buffer. The depth buffer
-// holds rows of target-width values and must cover the target.
+// holds rows of target-width values and must cover the target. The clip
+// rectangle starts empty: the caller sets it (SetClipRect), always within
+// the target.
 //
 // One instance lives in the renderer's state record, made at first use
 // (CurrentPolygonFiller, RenderState.h).

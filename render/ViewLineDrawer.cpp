@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "render/PixelFormat16.h"
+#include "render/DrawPipeline.h"
 #include "render/RenderContext.h"
-#include "render/raster/FixedPoint.h"
 #include "render/raster/VectorLerp.h"
 
 namespace {
@@ -15,21 +14,6 @@ constexpr float kArrowSize = 1.0f;    // style 2
 constexpr float kHexagonSize = 0.45f;  // every other style
 
 RasterPoint ShiftedPoint(const float* p, float dx, float dy) { return {p[0] + dx, p[1] + dy, p[2]}; }
-
-// The drawer's colour as a pixel of a frame of the given depth.
-uint32_t DrawerPixel(const float* rgb, int32_t depth) {
-    const uint32_t r = ChannelByte(rgb[0]), g = ChannelByte(rgb[1]), b = ChannelByte(rgb[2]);
-    switch (depth) {
-    case 8:
-        return r;
-    case 16:
-        return PackPixel16(r >> 3, g >> 3, b >> 3);
-    case 32:
-        return r << 16 | g << 8 | b;
-    default:
-        return 0;
-    }
-}
 
 }  // namespace
 
@@ -107,7 +91,7 @@ void ViewLineDrawer::DrawStyledSegment(const float* a, const float* b, const flo
     }
     if (decoration == 3) {
         LineRasterizer* lines = rc->GetLineRasterizer();
-        lines->SetColorPacked(DrawerPixel(rgb, 32));
+        lines->SetColorPacked(PackFlatColor(rgb, 32));
         const auto line = [&](const RasterPoint& from, const RasterPoint& to) {
             const float f[3] = {from.x, from.y, from.z};
             const float t[3] = {to.x, to.y, to.z};
@@ -119,5 +103,5 @@ void ViewLineDrawer::DrawStyledSegment(const float* a, const float* b, const flo
     }
     for (int32_t corner = 0; corner < count; ++corner)
         if (indexList[corner] >= static_cast<uint32_t>(kViewLineWorkPoints)) return;
-    rc->flatRasterizer.DrawPolygon(workPoints, indexList, count, DrawerPixel(rgb, rc->GetDepth()));
+    rc->flatRasterizer.DrawPolygon(workPoints, indexList, count, PackFlatColor(rgb, rc->GetDepth()));
 }

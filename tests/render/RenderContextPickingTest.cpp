@@ -151,6 +151,18 @@ TEST_F(PickingTest, TwoLayerDepthBufferIsMadeClearedAndFreed) {
     EXPECT_EQ(context->GetTwoLayerDepth(), nullptr);
     EXPECT_EQ(context->spanRecorder.twoLayerDepth, nullptr);
     EXPECT_EQ(context->twoLayerDepth.capacity, 0u);
+
+    // Frames whose pairs do not fit 32 bits of elements, or memory.
+    for (int32_t side : {70000, 40000}) {
+        SCOPED_TRACE(side);
+        ImageDescriptor huge;
+        huge.Init(nullptr, side * 4, side, side, 32, 32, 4, 1, 0);
+        ASSERT_TRUE(context->SetColorTarget(&huge));
+        EXPECT_FALSE(context->ClearTwoLayerDepth());
+        EXPECT_EQ(context->twoLayerDepth.capacity, 0u);
+        EXPECT_EQ(context->GetTwoLayerDepth(), nullptr);
+    }
+    context->SetColorTarget(nullptr);
 }
 
 // Two squares 20 and 40 pixels wide at eye depths 4 and 2, the far one
