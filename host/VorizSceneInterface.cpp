@@ -36,6 +36,7 @@ constexpr size_t kShortestMapPath = 2;
 // ReadImagePixels writes red, green and blue.
 constexpr size_t kReadPixelBytes = 3;
 constexpr uint8_t kNoPicturePixel = 255;
+constexpr int32_t kBitsPerByte = 8;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -443,7 +444,7 @@ int32_t VorizSceneInterface::ReadImagePixels(int32_t x, int32_t y, int32_t width
         // size, and read as its depth and layout say.
         const ImageDescriptor* pixels = image.buffer->LockedPixels();
         if (!pixels || !pixels->valid || !pixels->firstRow || !HasPixelChannels(pixels->depth) ||
-            pixels->bytesPerPixel * 8 != pixels->depth || int64_t{x} + width > pixels->width ||
+            pixels->bytesPerPixel * kBitsPerByte != pixels->depth || int64_t{x} + width > pixels->width ||
             int64_t{y} + height > pixels->height)
             return kHostRefused;
         for (int32_t row = 0; row < height; ++row) {
