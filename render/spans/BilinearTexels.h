@@ -19,8 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "render/raster/RasterContext.h"
+#include "render/raster/SpanTable.h"
 #include "render/spans/PointTexels.h"
 #include "render/spans/TexelStepping.h"
 
@@ -87,4 +89,16 @@ public:
 
 private:
     TexelLevel level_;
+};
+
+// The stepping and the addressing of a textured member by its axes:
+// bilinear members take the half-texel bias; perspective members step in
+// the given precision (TexelStepping.h).
+template <SpanAxes A, class Precision>
+struct TexelAxes {
+    static constexpr bool kBilinear = A.filter == SpanFilter::Bilinear;
+    static constexpr TexelBias kBias = kBilinear ? TexelBias::HalfTexel : TexelBias::None;
+    using Stepping =
+        std::conditional_t<A.perspective, PerspectiveTexels<Precision, kBias>, AffineTexels<kBias>>;
+    using Addressing = std::conditional_t<A.addressing == SpanAddressing::Clamp, ClampTexels, WrapTexels>;
 };

@@ -43,12 +43,12 @@
 //   values and the reciprocals in double; fix() rounds by ToFixed.
 // - PlainBySumPerspectivePrecision keeps the plain types and rounds by the
 //   addition (FixTexelBySum), as the texture members do.
-// - SinglePerspectivePrecision (the MMX path, whose lanes shared the
-//   floating-point registers, so nothing stayed there between sub-spans)
-//   keeps Lq, Luq, Lvq, q0 and uq0 in single precision, vq0 as formed (in
-//   double), and rounds every end value and every reciprocal 1/qn to single
-//   when it is formed; fix() rounds by the addition (FixTexelBySum), which
-//   agrees with ToFixed while |w| < 2^26.
+// - SinglePerspectivePrecision (the MMX path, which holds nothing in
+//   floating-point registers from one sub-span to the next) keeps Lq, Luq,
+//   Lvq, q0 and uq0 in single precision, vq0 as formed (in double), and
+//   rounds every end value and every reciprocal 1/qn to single when it is
+//   formed; fix() rounds by the addition (FixTexelBySum), which agrees
+//   with ToFixed while |w| < 2^26.
 #pragma once
 
 #include <cfloat>

@@ -123,13 +123,10 @@ private:
 // (SinglePerspectivePrecision), affine ones from the fixed planes.
 template <SpanAxes A, class Filter, template <int32_t> class Modulator>
 struct LitTexMmxBody {
-    static constexpr bool kBilinear = A.filter == SpanFilter::Bilinear;
-    static constexpr TexelBias kBias = kBilinear ? TexelBias::HalfTexel : TexelBias::None;
-    using Stepping = std::conditional_t<A.perspective, PerspectiveTexels<SinglePerspectivePrecision, kBias>,
-                                        AffineTexels<kBias>>;
-    using Addressing = std::conditional_t<A.addressing == SpanAddressing::Clamp, ClampTexels, WrapTexels>;
-    using Texels = std::conditional_t<kBilinear, BilinearTexels<Addressing, Filter>, PointTexels>;
-    using Type = LitTexLanePixels<A, Stepping, Texels, Modulator<A.bits>>;
+    using Axes = TexelAxes<A, SinglePerspectivePrecision>;
+    using Texels =
+        std::conditional_t<Axes::kBilinear, BilinearTexels<typename Axes::Addressing, Filter>, PointTexels>;
+    using Type = LitTexLanePixels<A, typename Axes::Stepping, Texels, Modulator<A.bits>>;
 };
 
 // The portable body and the SSE2 body of a member.

@@ -14,7 +14,7 @@
 
 #include "render/raster/SpanGroups.h"
 
-// The two units' registration calls (SpanFamilies.cpp makes them).
+// The units' registration calls (SpanFamilies.cpp makes them).
 void RegisterLitTexSpansPlain();
 void RegisterLitTexSpansMmx();
 void RegisterLitTexSpansMmxPersp();

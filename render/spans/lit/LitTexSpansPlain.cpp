@@ -13,13 +13,9 @@ namespace {
 // clamped or wrapped by the group's addressing.
 template <SpanAxes A>
 struct LitTexPlainPixels {
-    static constexpr bool kBilinear = A.filter == SpanFilter::Bilinear;
-    static constexpr TexelBias kBias = kBilinear ? TexelBias::HalfTexel : TexelBias::None;
-    using Stepping = std::conditional_t<A.perspective, PerspectiveTexels<PlainPerspectivePrecision, kBias>,
-                                        AffineTexels<kBias>>;
-    using Addressing = std::conditional_t<A.addressing == SpanAddressing::Clamp, ClampTexels, WrapTexels>;
-    using Texels = std::conditional_t<kBilinear, BilinearTexels<Addressing>, PointTexels>;
-    using Type = LitTexPixels<A, Stepping, Texels>;
+    using Axes = TexelAxes<A, PlainPerspectivePrecision>;
+    using Texels = std::conditional_t<Axes::kBilinear, BilinearTexels<typename Axes::Addressing>, PointTexels>;
+    using Type = LitTexPixels<A, typename Axes::Stepping, Texels>;
 };
 
 }  // namespace

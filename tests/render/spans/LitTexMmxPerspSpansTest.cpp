@@ -1,7 +1,7 @@
 // The perspective members of the MMX path by hand: the sub-spans of a row
 // in the single-precision stepping, the point members' coordinates half a
-// texel above the bilinear ones, the row's vq used as formed, q of 0 at an
-// end point, and perspective modes 1 and 2 through the rasteriser.
+// texel above the bilinear ones, the row's vq used as formed, and
+// perspective modes 1 and 2 through the rasteriser.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -200,24 +200,6 @@ TEST_F(LitTexMmxPerspSpansTest, RowStartVqIsUsedAsFormed) {
         rig.c.dcdyF[4] = -3.0f / 134217728.0f;
         rig.Draw(k.member, 0, 8, 1, 2);
         for (int32_t x = 0; x < 8; ++x) EXPECT_EQ((rig.target.Pixel(x, 1) >> 8) & 0xFF, k.green) << x;
-    }
-}
-
-TEST_F(LitTexMmxPerspSpansTest, QOfZeroAtAnEndPointConvertsToZero) {
-    // q falls from 1 to 0 at the first end point (64 pixels on), where uq
-    // is 0 (0 x infinity) or 1/8 (an infinity): the conversion by addition
-    // gives 0 there too, so u falls from 32 texels by half a texel a pixel.
-    for (const float uqStep : {-0.125f / 64.0f, 0.0f}) {
-        LitTexRig rig(32, 80, 1, 32, 1);
-        for (int32_t x = 0; x < 32; ++x) rig.Texel(x, 0) = static_cast<uint32_t>(x) << 3;
-        rig.c.dzdx = 1;
-        rig.c.originZF = 1.0f;
-        rig.c.dzdxF = -1.0f / 64.0f;
-        rig.c.originUF = 0.125f;
-        rig.c.dcdxF[3] = uqStep;
-        rig.Draw("LitTexSpanTo32MmxPerspPointOpaqueNoDepth", 0, 80, 0, 1);
-        for (int32_t x = 0; x < 64; ++x)
-            EXPECT_EQ(BlueFive(rig, x, 0), static_cast<uint32_t>(32 - (x + 1) / 2) & 31) << uqStep << " " << x;
     }
 }
 

@@ -333,19 +333,22 @@ TEST_F(LitTexPointSpansTest, FirstPixelOfEveryRowTakesTheExactQuotient) {
 TEST_F(LitTexPointSpansTest, QOfZeroAtAnEndPointConvertsToZero) {
     // q falls from 1 to 0 at the first end point (64 pixels on), where uq
     // is 0 (0 x infinity: not a number) or stays 1/8 (an infinity): both
-    // convert to 0, so u falls from 32 texels by half a texel a pixel.
-    for (const float uqStep : {-0.125f / 64.0f, 0.0f}) {
-        LitTexRig rig(32, 80, 1, 32, 1);
-        NumberTexels(rig, 32, 1);
-        rig.c.dzdx = 1;
-        rig.c.originZF = 1.0f;
-        rig.c.dzdxF = -1.0f / 64.0f;
-        rig.c.originUF = 0.125f;
-        rig.c.dcdxF[3] = uqStep;
-        rig.Draw("LitTexSpanTo32PerspPointOpaqueNoDepth", 0, 80, 0, 1);
-        for (int32_t x = 0; x < 64; ++x)
-            EXPECT_EQ(ColumnAt(rig, x, 0), static_cast<uint32_t>(32 - (x + 1) / 2) & 31) << uqStep << " " << x;
-    }
+    // convert to 0, so u falls from 32 texels by half a texel a pixel. The
+    // MMX member's conversion by addition gives 0 there too.
+    for (const char* member : {"LitTexSpanTo32PerspPointOpaqueNoDepth", "LitTexSpanTo32MmxPerspPointOpaqueNoDepth"})
+        for (const float uqStep : {-0.125f / 64.0f, 0.0f}) {
+            SCOPED_TRACE(member);
+            LitTexRig rig(32, 80, 1, 32, 1);
+            NumberTexels(rig, 32, 1);
+            rig.c.dzdx = 1;
+            rig.c.originZF = 1.0f;
+            rig.c.dzdxF = -1.0f / 64.0f;
+            rig.c.originUF = 0.125f;
+            rig.c.dcdxF[3] = uqStep;
+            rig.Draw(member, 0, 80, 0, 1);
+            for (int32_t x = 0; x < 64; ++x)
+                EXPECT_EQ(ColumnAt(rig, x, 0), static_cast<uint32_t>(32 - (x + 1) / 2) & 31) << uqStep << " " << x;
+        }
 }
 
 TEST_F(LitTexPointSpansTest, ShadesOutsideZeroToOneStayInTheirRow) {
