@@ -14,6 +14,9 @@
 // x step of 0 now and then, and publishes the shade modulation tables for
 // the layout in use, as the chooser does. The seed is fixed; VORIZ_SPAN_ROUNDS in the
 // environment multiplies the number of trapezoids for longer runs.
+// The shade-table spans also get a 256 x 256 shade table of random
+// entries, random material rows and colour multiplier, and a dither shift
+// of 0 or anywhere from -14 to 6.
 #pragma once
 
 #include <cstdint>
