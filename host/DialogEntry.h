@@ -15,10 +15,7 @@
 // returns to the module, and gives false.
 template <class Work>
 bool RunDialogEntry(CDialog& dialog, Work&& work) {
-    const int32_t status = CatchEngineExceptionsPassing<CUserException>([&] {
-        work();
-        return 0;
-    });
+    const int32_t status = CatchEngineExceptionsPassing<CUserException>([&] { work(); });
     if (status == 0) return true;
     dialog.EndDialog(kEngineExceptionStatus);
     return false;
@@ -35,9 +32,6 @@ void RunDataExchange(CDialog& dialog, CDataExchange* exchange, Work&& work) {
 // any other exception refuses the exchange, and the page stays open.
 template <class Work>
 void RunPageExchange(CDataExchange* exchange, Work&& work) {
-    const int32_t status = CatchEngineExceptionsPassing<CUserException>([&] {
-        work();
-        return 0;
-    });
+    const int32_t status = CatchEngineExceptionsPassing<CUserException>([&] { work(); });
     if (status != 0) exchange->Fail();
 }

@@ -31,11 +31,6 @@ const GEditorRegistrator kNativeMaterialEditor(&VorizNativeMaterialHandler::meta
                                                &Voriz::VorizNativeMaterial::metaclass_);
 const GEditorRegistrator kMaterialEditor(&VorizMaterialHandler::metaclass_, &VorizMaterial::metaclass_);
 
-template <class T>
-T* OfClass(GRTTIObject* object) {
-    return object ? static_cast<T*>(object->cast_to_(T::gTypeInfo_)) : nullptr;
-}
-
 // A page made with new and created from the module's template dialogId as
 // a child of parent; null when the template is missing.
 template <class Page, class... Arguments>

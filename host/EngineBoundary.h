@@ -3,11 +3,13 @@
 // becomes the status kEngineExceptionStatus.
 //
 // Every entry that the host calls in the module runs inside this boundary:
-// the importer's import through HostEntry (its resource string, which does
-// no engine work, through CatchEngineExceptions), the dialogs' handlers through
-// RunDialogEntry (DialogEntry.h), the module entry through
-// CatchEngineExceptions (the class factories, which the host's registration
-// macro makes, give null for an object that cannot be made). Every call of
+// the importer's import, the commands, the editor handlers, the pages'
+// buttons and the objects' streams through HostEntry and its kin (the
+// importer's resource string, which does no engine work, through
+// CatchEngineAnswer), the dialogs' handlers through RunDialogEntry
+// (DialogEntry.h), the module entry through CatchEngineExceptions (the class
+// factories, which the host's registration macro makes, give null for an
+// object that cannot be made). Every call of
 // the host side into the engine (the scene interface's operations) runs
 // through CatchEngineExceptions. The engine puts back what a piece of work
 // raises (loading flags, the include chain) with scope guards, so a failure
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "base/StatusBoundary.h"
 
@@ -24,20 +27,50 @@ inline constexpr int32_t kEngineExceptionStatus = -1024;
 // A missing object or a bad argument.
 inline constexpr int32_t kHostRefused = -1;
 
-// Runs work (returning an int32_t status); an exception gives
-// kEngineExceptionStatus.
+// The boundary's one family. Work answers an int32_t status, or nothing
+// (status 0); an exception ends it with kEngineExceptionStatus.
+//   CatchEngineExceptions (work) -> status: a call of the host side into
+//     the engine, or a piece of work that does no engine work.
+//   CatchEngineAnswer (fallback, work) -> work's answer, fallback when an
+//     exception ended it.
+//   CatchEngineExceptionsPassing<Passed> (work): an exception of type
+//     Passed goes on (one the host throws through the module and catches
+//     itself: a refused dialog data exchange).
+//   HostEntry, HostEntryAnswer: the same two for an entry the host calls;
+//     the engine's out-of-memory flag is recovered when the entry ends.
+//   HostStreamEntry (stream, work): a host entry that reads or writes a
+//     host stream; an exception fails the stream.
+
+namespace engine_boundary_detail {
+
 template <class Work>
-int32_t CatchEngineExceptions(Work&& work) noexcept {
-    return CatchAsStatus(kEngineExceptionStatus, static_cast<Work&&>(work));
+int32_t StatusOf(Work& work) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+        work();
+        return 0;
+    } else {
+        return work();
+    }
 }
 
-// As CatchEngineExceptions, but an exception of type Passed goes on: one that
-// the host throws through the module and catches itself (a refused dialog
-// data exchange).
+}  // namespace engine_boundary_detail
+
+template <class Work>
+int32_t CatchEngineExceptions(Work&& work) noexcept {
+    return CatchAsStatus(kEngineExceptionStatus, [&] { return engine_boundary_detail::StatusOf(work); });
+}
+
+template <class Result, class Work>
+Result CatchEngineAnswer(Result fallback, Work&& work) noexcept {
+    Result answer = fallback;
+    CatchEngineExceptions([&] { answer = work(); });
+    return answer;
+}
+
 template <class Passed, class Work>
 int32_t CatchEngineExceptionsPassing(Work&& work) {
     try {
-        return work();
+        return engine_boundary_detail::StatusOf(work);
     } catch (const Passed&) {
         throw;
     } catch (...) {
@@ -52,23 +85,21 @@ int32_t CatchEngineExceptionsPassing(Work&& work) {
 // next one starts as in a fresh process. Nothing when the flag is clear.
 void RecoverFromOutOfMemory() noexcept;
 
-// An entry the host calls: CatchEngineExceptions, then the out-of-memory
-// flag is recovered.
 template <class Work>
 int32_t HostEntry(Work&& work) noexcept {
-    const int32_t status = CatchEngineExceptions(static_cast<Work&&>(work));
+    const int32_t status = CatchEngineExceptions(work);
     RecoverFromOutOfMemory();
     return status;
 }
 
-// An entry that answers a value: HostEntry, with fallback as the answer when
-// an exception ended the work.
 template <class Result, class Work>
 Result HostEntryAnswer(Result fallback, Work&& work) noexcept {
-    Result answer = fallback;
-    HostEntry([&] {
-        answer = work();
-        return 0;
-    });
+    Result answer = CatchEngineAnswer(fallback, work);
+    RecoverFromOutOfMemory();
     return answer;
+}
+
+template <class Stream, class Work>
+void HostStreamEntry(Stream& stream, Work&& work) noexcept {
+    if (HostEntry(work) != 0) stream.fail();
 }

@@ -1,6 +1,7 @@
 #include "host/KimbrelCommands.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "host/KimbrelCommandsTesting.h"
@@ -55,8 +56,7 @@ struct ActionTexts {
 // own, as its metaclasses are, and goes when the module unloads: a process
 // record would outlive the module's code and leak.
 struct VorizCommandState {
-    ActionTexts setFile;
-    ActionTexts setSelection;
+    std::map<const GMetaClass*, ActionTexts> meshCommands;  // by command class
     ActionTexts create;
     HBITMAP icon = nullptr;
 
@@ -75,37 +75,9 @@ VorizCommandState& TheCommandState() {
 
 const GHelpObject kCreateHelp(&gVorizModuleInstance, kCreateVorizHelpId);
 
-// A text operation inside the boundary: an exception gives the empty text.
-template <class Work>
-GString GuardedText(Work&& work) {
-    GString result;
-    CatchEngineExceptions([&] {
-        result = work();
-        return 0;
-    });
-    return result;
-}
-
-template <class Work>
-void Guarded(Work&& work) {
-    CatchEngineExceptions([&] {
-        work();
-        return 0;
-    });
-}
-
-// A step that answers a bool inside the boundary: an exception answers false.
-template <class Work>
-bool GuardedStep(Work&& work) {
-    bool answer = false;
-    CatchEngineExceptions([&] {
-        answer = work();
-        return 0;
-    });
-    return answer;
-}
-
-ActionTexts& Texts(ActionTexts& texts, const AbstractAction& action) {
+// The texts of a mesh command's class, made from the class's caption.
+ActionTexts& MeshCommandTexts(const AbstractAction& action) {
+    ActionTexts& texts = TheCommandState().meshCommands[action.getMetaClass()];
     texts.Make(action.get_name(0));
     return texts;
 }
@@ -146,26 +118,50 @@ std::vector<uint8_t> CommandBitmapBytes() {
 
 }  // namespace
 
-// --- The mesh link ---------------------------------------------------------------
+// --- Both mesh commands ---------------------------------------------------------
 
-KimbrelMesh* MeshCommandLink::mesh() const {
-    return mesh_.object ? static_cast<KimbrelMesh*>(mesh_.object->cast_to_(KimbrelMesh::gTypeInfo_)) : nullptr;
-}
+KimbrelMesh* MeshCommand::mesh() const { return OfClass<KimbrelMesh>(mesh_.object); }
 
-void MeshCommandLink::Link(KimbrelMesh* target) {
+void MeshCommand::Link(KimbrelMesh* target) {
     mesh_.remove_from_list();
-    mesh_.object = target ? static_cast<GRTTIObject*>(target->cast_to_(GRTTIObject::gTypeInfo_)) : nullptr;
+    mesh_.object = target ? OfClass<GRTTIObject>(target) : nullptr;
     mesh_.link_object();
 }
 
-void MeshCommandLink::ShowError(const KimbrelMesh& target) { GMessageBox(1, target.errorText.str); }
+void MeshCommand::ShowError(const KimbrelMesh& target) { GMessageBox(1, target.errorText.str); }
 
-bool MeshCommandLink::RestoreSelection(KimbrelMesh& target, const ObjectIdList& ids, float frame) {
+bool MeshCommand::RestoreSelection(KimbrelMesh& target, const ObjectIdList& ids, float frame) {
     target.collector.selection = ids;
     if (!target.sceneInterface) return true;
     if (target.Rebuild(frame, true)) return true;
     ShowError(target);
     return false;
+}
+
+GString MeshCommand::ai_tooltip(const char* text, bool wantDefault) {
+    return HostEntryAnswer(GString(), [&] { return MeshCommandTexts(*this).Tooltip(text, wantDefault); });
+}
+
+void MeshCommand::ai_tooltip_reset() {
+    HostEntry([&] {
+        ActionTexts& texts = MeshCommandTexts(*this);
+        texts.tooltip = texts.defaultTooltip;
+    });
+}
+
+GString MeshCommand::ai_menuitem(const char* text) {
+    return HostEntryAnswer(GString(), [&] { return ActionTexts::Replace(MeshCommandTexts(*this).menu, text); });
+}
+
+GString MeshCommand::ai_statusbar(const char* text, bool wantDefault) {
+    return HostEntryAnswer(GString(), [&] { return MeshCommandTexts(*this).Status(text, wantDefault, false); });
+}
+
+void MeshCommand::ai_statusbar_reset() {
+    HostEntry([&] {
+        ActionTexts& texts = MeshCommandTexts(*this);
+        texts.status = texts.defaultStatus;
+    });
 }
 
 // --- Set Voriz File --------------------------------------------------------------
@@ -180,34 +176,8 @@ SetKimbrelCommand::SetKimbrelCommand(KimbrelMesh* target) {
 
 SetKimbrelCommand::~SetKimbrelCommand() = default;
 
-GString SetKimbrelCommand::ai_tooltip(const char* text, bool wantDefault) {
-    return GuardedText([&] { return Texts(TheCommandState().setFile, *this).Tooltip(text, wantDefault); });
-}
-
-void SetKimbrelCommand::ai_tooltip_reset() {
-    Guarded([&] {
-        ActionTexts& texts = Texts(TheCommandState().setFile, *this);
-        texts.tooltip = texts.defaultTooltip;
-    });
-}
-
-GString SetKimbrelCommand::ai_menuitem(const char* text) {
-    return GuardedText([&] { return ActionTexts::Replace(Texts(TheCommandState().setFile, *this).menu, text); });
-}
-
-GString SetKimbrelCommand::ai_statusbar(const char* text, bool wantDefault) {
-    return GuardedText([&] { return Texts(TheCommandState().setFile, *this).Status(text, wantDefault, false); });
-}
-
-void SetKimbrelCommand::ai_statusbar_reset() {
-    Guarded([&] {
-        ActionTexts& texts = Texts(TheCommandState().setFile, *this);
-        texts.status = texts.defaultStatus;
-    });
-}
-
 bool SetKimbrelCommand::execute_command() {
-    return GuardedStep([&] {
+    return HostEntryAnswer(false, [&] {
         KimbrelMesh* target = mesh();
         if (!target) return false;
         fileAfter = target->vorizFile;
@@ -217,11 +187,11 @@ bool SetKimbrelCommand::execute_command() {
 }
 
 bool SetKimbrelCommand::Undo() {
-    return GuardedStep([&] { return Apply(fileBefore, selectionBefore); });
+    return HostEntryAnswer(false, [&] { return Apply(fileBefore, selectionBefore); });
 }
 
 bool SetKimbrelCommand::Redo() {
-    return GuardedStep([&] { return Apply(fileAfter, selectionAfter); });
+    return HostEntryAnswer(false, [&] { return Apply(fileAfter, selectionAfter); });
 }
 
 bool SetKimbrelCommand::Apply(const GFile& file, const ObjectIdList& selection) {
@@ -249,36 +219,8 @@ SetSelectionListCommand::SetSelectionListCommand(KimbrelMesh* target) {
 
 SetSelectionListCommand::~SetSelectionListCommand() = default;
 
-GString SetSelectionListCommand::ai_tooltip(const char* text, bool wantDefault) {
-    return GuardedText([&] { return Texts(TheCommandState().setSelection, *this).Tooltip(text, wantDefault); });
-}
-
-void SetSelectionListCommand::ai_tooltip_reset() {
-    Guarded([&] {
-        ActionTexts& texts = Texts(TheCommandState().setSelection, *this);
-        texts.tooltip = texts.defaultTooltip;
-    });
-}
-
-GString SetSelectionListCommand::ai_menuitem(const char* text) {
-    return GuardedText(
-        [&] { return ActionTexts::Replace(Texts(TheCommandState().setSelection, *this).menu, text); });
-}
-
-GString SetSelectionListCommand::ai_statusbar(const char* text, bool wantDefault) {
-    return GuardedText(
-        [&] { return Texts(TheCommandState().setSelection, *this).Status(text, wantDefault, false); });
-}
-
-void SetSelectionListCommand::ai_statusbar_reset() {
-    Guarded([&] {
-        ActionTexts& texts = Texts(TheCommandState().setSelection, *this);
-        texts.status = texts.defaultStatus;
-    });
-}
-
 bool SetSelectionListCommand::execute_command() {
-    return GuardedStep([&] {
+    return HostEntryAnswer(false, [&] {
         KimbrelMesh* target = mesh();
         if (!target) return false;
         selectionAfter = target->collector.selection;
@@ -287,11 +229,11 @@ bool SetSelectionListCommand::execute_command() {
 }
 
 bool SetSelectionListCommand::Undo() {
-    return GuardedStep([&] { return Apply(selectionBefore); });
+    return HostEntryAnswer(false, [&] { return Apply(selectionBefore); });
 }
 
 bool SetSelectionListCommand::Redo() {
-    return GuardedStep([&] { return Apply(selectionAfter); });
+    return HostEntryAnswer(false, [&] { return Apply(selectionAfter); });
 }
 
 bool SetSelectionListCommand::Apply(const ObjectIdList& selection) {
@@ -309,8 +251,7 @@ CreateVorizCommand::~CreateVorizCommand() = default;
 long CreateVorizCommand::GetHelpID() const { return kCreateHelp.GetHelpID(); }
 
 HBITMAP CreateVorizCommand::ai_icon(HBITMAP bitmap) {
-    HBITMAP held = nullptr;
-    CatchEngineExceptions([&] {
+    return HostEntryAnswer<HBITMAP>(nullptr, [&] {
         VorizCommandState& state = TheCommandState();
         if (bitmap && bitmap != state.icon) {
             if (state.icon) DeleteObject(state.icon);
@@ -319,44 +260,42 @@ HBITMAP CreateVorizCommand::ai_icon(HBITMAP bitmap) {
             state.icon = static_cast<HBITMAP>(LoadImageA(gVorizModuleInstance, MakeIntResource(kCreateVorizBitmap),
                                                          IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
         }
-        held = state.icon;
-        return 0;
+        return state.icon;
     });
-    return held;
 }
 
 GString CreateVorizCommand::ai_tooltip(const char* text, bool wantDefault) {
-    return GuardedText([&] { return CreateTexts().Tooltip(text, wantDefault); });
+    return HostEntryAnswer(GString(), [&] { return CreateTexts().Tooltip(text, wantDefault); });
 }
 
 void CreateVorizCommand::ai_tooltip_reset() {
-    Guarded([&] {
+    HostEntry([&] {
         ActionTexts& texts = CreateTexts();
         texts.tooltip = texts.defaultTooltip;
     });
 }
 
 GString CreateVorizCommand::ai_menuitem(const char* text) {
-    return GuardedText([&] { return ActionTexts::Replace(CreateTexts().menu, text); });
+    return HostEntryAnswer(GString(), [&] { return ActionTexts::Replace(CreateTexts().menu, text); });
 }
 
 GString CreateVorizCommand::ai_statusbar(const char* text, bool wantDefault) {
-    return GuardedText([&] { return CreateTexts().Status(text, wantDefault, true); });
+    return HostEntryAnswer(GString(), [&] { return CreateTexts().Status(text, wantDefault, true); });
 }
 
 void CreateVorizCommand::ai_statusbar_reset() {
-    Guarded([&] {
+    HostEntry([&] {
         ActionTexts& texts = CreateTexts();
         texts.status = texts.defaultStatus;
     });
 }
 
 GString CreateVorizCommand::ai_description(const char* text) {
-    return GuardedText([&] { return ActionTexts::Replace(CreateTexts().description, text); });
+    return HostEntryAnswer(GString(), [&] { return ActionTexts::Replace(CreateTexts().description, text); });
 }
 
 bool CreateVorizCommand::create_object() {
-    return GuardedStep([&] {
+    return HostEntryAnswer(false, [&] {
         auto* made = new KimbrelMesh;
         created = made;  // the base deletes it should labelling fail
         G3D_Creator::SetUniqueLabel(*made, nullptr);
@@ -373,7 +312,7 @@ VorizCreator::~VorizCreator() = default;
 long VorizCreator::getObjectType() const { return kVorizCreatorObjectType; }
 
 bool VorizCreator::do_create(void*) {
-    return GuardedStep([] { return (new CreateVorizCommand)->Do(); });
+    return HostEntryAnswer(false, [] { return (new CreateVorizCommand)->Do(); });
 }
 
 const char* VorizCreator::command_class_name() const { return CreateVorizCommand::gTypeInfo_.name(); }
@@ -382,8 +321,7 @@ void ResetCommandStateForTesting() {
     VorizCommandState& state = TheCommandState();
     if (state.icon) DeleteObject(state.icon);
     state.icon = nullptr;
-    state.setFile = ActionTexts();
-    state.setSelection = ActionTexts();
+    state.meshCommands.clear();
     state.create = ActionTexts();
 }
 

@@ -46,11 +46,18 @@ inline constexpr long kCreateVorizHelpId = 40001;
 inline constexpr long kVorizCreatorObjectType = 8;
 inline constexpr uint32_t kCreateVorizBitmap = 108;
 
-// The mesh link and the undo and redo steps shared by both mesh commands.
-class MeshCommandLink {
+// What both mesh commands share: the mesh link, the undo and redo steps and
+// the action texts (kept once per command class).
+class MeshCommand : public GeneralCommand {
 public:
     // The mesh, or null (no mesh, or deleted since).
     KimbrelMesh* mesh() const;
+
+    GString ai_tooltip(const char* text, bool wantDefault) override;
+    void ai_tooltip_reset() override;
+    GString ai_menuitem(const char* text) override;
+    GString ai_statusbar(const char* text, bool wantDefault) override;
+    void ai_statusbar_reset() override;
 
 protected:
     void Link(KimbrelMesh* mesh);
@@ -64,7 +71,7 @@ private:
     GPointer mesh_;
 };
 
-class SetKimbrelCommand : public GeneralCommand, public MeshCommandLink {
+class SetKimbrelCommand : public MeshCommand {
     G_RTTI_DECLARE(SetKimbrelCommand);
 
 public:
@@ -72,11 +79,6 @@ public:
     explicit SetKimbrelCommand(KimbrelMesh* mesh);
     ~SetKimbrelCommand() override;
 
-    GString ai_tooltip(const char* text, bool wantDefault) override;
-    void ai_tooltip_reset() override;
-    GString ai_menuitem(const char* text) override;
-    GString ai_statusbar(const char* text, bool wantDefault) override;
-    void ai_statusbar_reset() override;
     bool Undo() override;
     bool Redo() override;
     bool execute_command() override;
@@ -90,7 +92,7 @@ private:
     bool Apply(const GFile& file, const ObjectIdList& selection);
 };
 
-class SetSelectionListCommand : public GeneralCommand, public MeshCommandLink {
+class SetSelectionListCommand : public MeshCommand {
     G_RTTI_DECLARE(SetSelectionListCommand);
 
 public:
@@ -98,11 +100,6 @@ public:
     explicit SetSelectionListCommand(KimbrelMesh* mesh);
     ~SetSelectionListCommand() override;
 
-    GString ai_tooltip(const char* text, bool wantDefault) override;
-    void ai_tooltip_reset() override;
-    GString ai_menuitem(const char* text) override;
-    GString ai_statusbar(const char* text, bool wantDefault) override;
-    void ai_statusbar_reset() override;
     bool Undo() override;
     bool Redo() override;
     bool execute_command() override;

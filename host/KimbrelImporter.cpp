@@ -130,14 +130,9 @@ void KimbrelImporter::import_file(const char* file, GCollection& objects) {
 }
 
 bool KimbrelImporter::resource_string(GString& text) {
-    bool loaded = false;
     // No engine work: nothing for HostEntry's out-of-memory recovery to
     // lower, and the engine's state is left unmade.
-    CatchEngineExceptions([&] {
-        loaded = load_string(text, kStringImporterTexts);
-        return 0;
-    });
-    return loaded;
+    return CatchEngineAnswer(false, [&] { return load_string(text, kStringImporterTexts); });
 }
 
 }  // namespace Voriz

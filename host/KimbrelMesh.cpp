@@ -34,15 +34,10 @@ std::string SubstituteKey(const char* objectName, const char* materialName) {
     return key;
 }
 
-template <class T>
-T* Cast(void* item) {
-    return item ? static_cast<T*>(static_cast<GRTTIObject*>(item)->cast_to_(T::gTypeInfo_)) : nullptr;
-}
-
 // Puts a Voriz native material in place of the native material at index of
 // objects (nothing when it is one already).
 void ReplaceWithVorizNative(GCollection& objects, long index) {
-    if (Cast<VorizNativeMaterial>(objects.items[index])) return;
+    if (OfClass<VorizNativeMaterial>(objects.items[index])) return;
     auto made = std::make_unique<VorizNativeMaterial>();
     objects.at_free(index);
     objects.v_at_insert(index, static_cast<GRTTIObject*>(made.get()));
@@ -54,13 +49,13 @@ void ReplaceWithVorizNative(GCollection& objects, long index) {
 bool UpgradeInside(MeshShader& shader) {
     GCollection& areas = *shader.get_area_collection();
     for (long a = 0; a < areas.count; ++a) {
-        auto* area = Cast<MeshArea>(areas.items[a]);
+        auto* area = OfClass<MeshArea>(areas.items[a]);
         if (!area) continue;
         for (long c = 0; c < area->contents.count; ++c) {
-            auto* flora = Cast<FloraContents>(area->contents.items[c]);
+            auto* flora = OfClass<FloraContents>(area->contents.items[c]);
             if (!flora) continue;
             for (long i = 0; i < flora->items.count; ++i)
-                if (Cast<EmulatedMaterial3DS>(flora->items.items[i])) {
+                if (OfClass<EmulatedMaterial3DS>(flora->items.items[i])) {
                     ReplaceWithVorizNative(flora->items, i);
                     return true;
                 }
@@ -82,10 +77,7 @@ double KimbrelMesh_m_voriz_track::current_value() const { return mesh_.vorizFram
 
 void KimbrelMesh_m_voriz_track::apply_value(double value) {
     GDoubleAnimationTrack::apply_value(value);
-    HostEntry([&] {
-        mesh_.Rebuild(static_cast<float>(value), false);
-        return 0;
-    });
+    HostEntry([&] { mesh_.Rebuild(static_cast<float>(value), false); });
 }
 
 // --- The mesh --------------------------------------------------------------------
@@ -106,10 +98,7 @@ bool KimbrelMesh::SetFile(const char* name, bool load) {
     ClearMaterials();
     if (!load) return false;
     bool opened = false;
-    if (CatchEngineExceptions([&] {
-            opened = Open(vorizFile);
-            return 0;
-        }) != 0) {
+    if (CatchEngineExceptions([&] { opened = Open(vorizFile); }) != 0) {
         Close();
         status = kEngineExceptionStatus;
         SetErrorText(kStringOpenFailed, vorizFile.str, status);
@@ -122,10 +111,7 @@ bool KimbrelMesh::Rebuild(float frame, bool full) {
     vorizFrame = frame;
     if (!sceneInterface) return false;
     bool built = false;
-    if (CatchEngineExceptions([&] {
-            built = full ? Build(frame, this) : UpdateVertices(frame, this);
-            return 0;
-        }) != 0) {
+    if (CatchEngineExceptions([&] { built = full ? Build(frame, this) : UpdateVertices(frame, this); }) != 0) {
         SetExceptionFailure(GFile(fileName));
         built = false;
     }
@@ -233,7 +219,7 @@ void KimbrelMesh::draw(GRenderer& renderer, RendererType type) {
 
 void KimbrelMesh::gl_init_material(GRenderer& renderer) {
     HostEntry([&] {
-        auto* opengl = static_cast<OpenGLRenderer*>(renderer.cast_to_(OpenGLRenderer::gTypeInfo_));
+        auto* opengl = OfClass<OpenGLRenderer>(&renderer);
         if (!opengl) return 0;
         bool needed = opengl->need_recalculate_list();
         for (size_t i = 0; !needed && i < textureNames.size(); ++i) needed = !opengl->is_texture(textureNames[i]);
@@ -248,7 +234,7 @@ void KimbrelMesh::go_to_frame(long frame, GAnimationTrack::Field field) {
 }
 
 void KimbrelMesh::write(opstream& stream) {
-    const int32_t caught = HostEntry([&] {
+    HostStreamEntry(stream, [&] {
         stream.writeByte(kKimbrelMeshVersion);
         RenderableObject::write(stream);
         const std::vector<uint32_t>& ids = collector.selection.Ids();
@@ -260,9 +246,7 @@ void KimbrelMesh::write(opstream& stream) {
         stream.writeDWord(collector.excludeFlag ? 1 : 0);
         stream.writeStreamable(materials);
         stream.writeDWord(substituteMaterials ? 1 : 0);
-        return 0;
     });
-    if (caught != 0) stream.fail();
 }
 
 // The stored fields, read into locals and taken only when the whole stream
@@ -321,21 +305,18 @@ bool KimbrelMesh::ReadFields(ipstream& stream) {
 }
 
 void KimbrelMesh::read(ipstream& stream) {
-    const int32_t caught = HostEntry([&] {
-        if (!ReadFields(stream)) return 0;
-        if (ReadPreloadSetting() && LocateFile() && Open(vorizFile)) Rebuild(vorizFrame, true);
-        return 0;
+    HostStreamEntry(stream, [&] {
+        if (ReadFields(stream) && ReadPreloadSetting() && LocateFile() && Open(vorizFile)) Rebuild(vorizFrame, true);
     });
-    if (caught != 0) stream.fail();
 }
 
 void KimbrelMesh::UpgradeNativeMaterial() {
     for (long i = 0; i < shaders.count; ++i) {
-        if (Cast<EmulatedMaterial3DS>(shaders.items[i])) {
+        if (OfClass<EmulatedMaterial3DS>(shaders.items[i])) {
             ReplaceWithVorizNative(shaders, i);
             return;
         }
-        if (auto* meshShader = Cast<MeshShader>(shaders.items[i]))
+        if (auto* meshShader = OfClass<MeshShader>(shaders.items[i]))
             if (UpgradeInside(*meshShader)) return;
     }
 }

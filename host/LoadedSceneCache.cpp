@@ -127,10 +127,7 @@ int32_t LoadedSceneCache::StartUniverse(const GFile& folder) {
     if (status != 0) {
         // A universe that did not start, or whose start broke off, is not
         // kept: the next open starts a new one.
-        CatchEngineExceptions([&] {
-            delete universe;
-            return 0;
-        });
+        CatchEngineExceptions([&] { delete universe; });
         universe = nullptr;
     }
     return status;

@@ -19,7 +19,6 @@ extern "C" HOST_EXPORT int32_t DllMain(HINSTANCE instance, uint32_t reason, void
         } else if (reason == DLL_PROCESS_DETACH) {
             Voriz::RemoveCommandBitmap(instance);
         }
-        return 0;
     });
     return 1;
 }

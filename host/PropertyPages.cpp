@@ -18,24 +18,8 @@ namespace Voriz {
 
 namespace {
 
-template <class T>
-T* OfClass(GRTTIObject* object) {
-    return object ? static_cast<T*>(object->cast_to_(T::gTypeInfo_)) : nullptr;
-}
-
 void EnableButton(CWnd& page, int32_t id, bool enable) {
     if (CWnd* button = page.GetDlgItem(id)) button->EnableWindow(enable ? TRUE : FALSE);
-}
-
-// A page's button: its work inside the boundary; handled when the id is
-// one of the page's.
-template <class Work>
-BOOL RunButton(Work&& work) {
-    HostEntry([&] {
-        work();
-        return 0;
-    });
-    return TRUE;
 }
 
 // Whether another holder shares the scene of the cache.
@@ -110,9 +94,18 @@ void CVorizSceneDlg::DoDataExchange(CDataExchange* exchange) {
 
 BOOL CVorizSceneDlg::OnCommand(WPARAM first, LPARAM second) {
     switch (static_cast<int32_t>(first & 0xFFFF)) {
-        case kSceneLoadButton: return RunButton([&] { OnLoad(); });
-        case kSceneReloadButton: return RunButton([&] { OnReload(); });
-        case kSceneRemoveButton: return RunButton([&] { OnRemove(); });
+        case kSceneLoadButton: {
+            HostEntry([&] { OnLoad(); });
+            return TRUE;
+        }
+        case kSceneReloadButton: {
+            HostEntry([&] { OnReload(); });
+            return TRUE;
+        }
+        case kSceneRemoveButton: {
+            HostEntry([&] { OnRemove(); });
+            return TRUE;
+        }
         default: return PEPage::OnCommand(first, second);
     }
 }
@@ -177,8 +170,9 @@ void CVorizObjectListDlg::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL CVorizObjectListDlg::OnCommand(WPARAM first, LPARAM second) {
-    if (static_cast<int32_t>(first & 0xFFFF) == kObjectSelectButton) return RunButton([&] { OnSelect(); });
-    return PEPage::OnCommand(first, second);
+    if (static_cast<int32_t>(first & 0xFFFF) != kObjectSelectButton) return PEPage::OnCommand(first, second);
+    HostEntry([&] { OnSelect(); });
+    return TRUE;
 }
 
 // Recorded only when the user chose: a cancelled choice changes nothing.
@@ -233,8 +227,10 @@ void CVorizMaterialDlg::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL CVorizMaterialDlg::OnCommand(WPARAM first, LPARAM second) {
-    if (static_cast<int32_t>(first & 0xFFFF) == kMaterialReloadButton) return RunButton([&] { OnReload(); });
-    return MaterialTitleDlg::OnCommand(first, second);
+    if (static_cast<int32_t>(first & 0xFFFF) != kMaterialReloadButton)
+        return MaterialTitleDlg::OnCommand(first, second);
+    HostEntry([&] { OnReload(); });
+    return TRUE;
 }
 
 // One undoable step: each entry the material holds removed, in order, then

@@ -16,17 +16,6 @@ constexpr uint8_t kMaterialVersion = 0;
 constexpr long kMatListLimit = 0;
 constexpr long kMatListDelta = 4;
 
-// Runs the host's call on stream: an exception (no memory for a material
-// or a text) fails the stream and goes no further.
-template <class Stream, class Work>
-void StreamEntry(Stream& stream, Work&& work) {
-    if (CatchEngineExceptions([&] {
-            work();
-            return 0;
-        }) != 0)
-        stream.fail();
-}
-
 }  // namespace
 
 VorizNativeMaterial::VorizNativeMaterial() : EmulatedMaterial3DS(nullptr) {}
@@ -46,7 +35,7 @@ VorizMaterial::VorizMaterial(const char* labelText, const char* objectName, cons
 VorizMaterial::~VorizMaterial() = default;
 
 void VorizMaterial::write(opstream& stream) {
-    StreamEntry(stream, [&] {
+    HostStreamEntry(stream, [&] {
         stream.writeByte(kMaterialVersion);
         Shader::write(stream);
         stream << vorizObjectName << vorizMaterialName;
@@ -54,7 +43,7 @@ void VorizMaterial::write(opstream& stream) {
 }
 
 void VorizMaterial::read(ipstream& stream) {
-    StreamEntry(stream, [&] {
+    HostStreamEntry(stream, [&] {
         stream.readByte();
         Shader::read(stream);
         stream >> vorizObjectName >> vorizMaterialName;
@@ -80,7 +69,7 @@ VorizMaterial* VorizMatList::Material(long index) const {
 long VorizMatList::Insert(VorizMaterial* material) { return v_insert(AsListItem(material)); }
 
 void VorizMatList::write(opstream& stream) {
-    StreamEntry(stream, [&] {
+    HostStreamEntry(stream, [&] {
         stream.writeByte(kMaterialVersion);
         uint32_t editable = 0;
         for (long i = 0; i < count; ++i) editable += Material(i)->editable ? 1u : 0u;
@@ -91,7 +80,7 @@ void VorizMatList::write(opstream& stream) {
 }
 
 void VorizMatList::read(ipstream& stream) {
-    StreamEntry(stream, [&] {
+    HostStreamEntry(stream, [&] {
         stream.readByte();
         const auto stored = static_cast<int32_t>(stream.readDWord());
         // The count is not trusted: each material is made as its bytes

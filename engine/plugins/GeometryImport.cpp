@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr int32_t kImportBeginNotice = 1117;
+constexpr int32_t kImportBeginNotice = kPlugInBeginNotice;
 constexpr int32_t kImportMemoryNeeded = 100000;
 constexpr int32_t kImportGrowStep = 500;
-constexpr int16_t kDocumentList = 128;
+constexpr int16_t kDocumentList = kPlugInDocumentList;
 constexpr int16_t kDocumentNameEntry = 5;
 constexpr int16_t kMaterialNameList = 3021;
 constexpr int16_t kMaterialNameEntry = 57;
-constexpr int16_t kImportTextList = 1031;
+constexpr int16_t kImportTextList = kPlugInSuiteTextList;
 constexpr int16_t kImportProgressEntry = 40;
 constexpr size_t kImportProgressStep = 20;
 constexpr int16_t kPropNameList = 1026;

@@ -23,6 +23,13 @@ inline constexpr int32_t kPlugInTooMany = MakeFourCharCode("INIT");
 inline constexpr int32_t kPlugInStopped = MakeFourCharCode("STOP");
 inline constexpr int32_t kPlugInDebug = MakeFourCharCode("DBUG");
 
+// The string lists and the notice that the runs and the suites share: the
+// document texts (default names), the suites' texts (progress) and the
+// notice to the scene's owner that an import or an export begins.
+inline constexpr int16_t kPlugInDocumentList = 128;
+inline constexpr int16_t kPlugInSuiteTextList = 1031;
+inline constexpr int32_t kPlugInBeginNotice = 1117;
+
 inline constexpr uint32_t kPlugInFileType = MakeFourCharCode("ARPI");
 inline constexpr uint32_t kPropertyListType = MakeFourCharCode("PIPL");
 inline constexpr uint16_t kPropertyListId = 16000;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/plugins/PlugInRecord.h"
+#include "engine/plugins/PluginHost.h"
 #include "engine/port/CircularList.h"
 
 inline constexpr int32_t kPlugInNoRecord = -1;
@@ -20,8 +21,7 @@ inline constexpr char kFileFormatGoSelector[] = "AI Go File Format";
 inline constexpr char kFilterParametersSelector[] = "AI Get Filter Parameters";
 inline constexpr char kFilterGoSelector[] = "AI Go Filter";
 
-// String lists of the runs' texts.
-inline constexpr int16_t kPlugInDocumentList = 128;
+// Entries of the runs' texts in the document list (PluginHost.h).
 inline constexpr int16_t kPlugInDefaultNameEntry = 5;
 inline constexpr int16_t kPlugInSavePromptEntry = 10;
 inline constexpr int16_t kPlugInCopyNameEntry = 11;

@@ -29,9 +29,9 @@ namespace {
 constexpr char kApplicationName[] = "Voriz 4.0";
 constexpr uint32_t kExportFileType = MakeFourCharCode("DA3D");
 constexpr uint32_t kExportScaleBits = 0x42CE739D;  // 103.22581
-constexpr int32_t kExportBeginNotice = 1117;
+constexpr int32_t kExportBeginNotice = kPlugInBeginNotice;
 constexpr int32_t kExportEndNotice = 1119;
-constexpr int16_t kExportTextList = 1031;
+constexpr int16_t kExportTextList = kPlugInSuiteTextList;
 constexpr int16_t kProgressEntry = 40;
 constexpr int16_t kPlainAlert = 6;
 constexpr int32_t kTriangleCorners = 3;

@@ -175,7 +175,7 @@ void Emulated3DSMesh::draw(GRenderer& renderer, RendererType) {
 }
 
 void Emulated3DSMesh::gl_init_material(GRenderer& renderer) {
-    auto* opengl = static_cast<OpenGLRenderer*>(renderer.cast_to_(OpenGLRenderer::gTypeInfo_));
+    auto* opengl = OfClass<OpenGLRenderer>(&renderer);
     if (!opengl) return;
     textureNames.clear();
     EmulatedMaterial3DS* material = native_material();

@@ -40,7 +40,7 @@ long G3D_Importer::import_it(const char* file) {
     for (long i = 0; i < received.count; ++i) {
         auto* item = static_cast<GRTTIObject*>(received.items[i]);
         if (!item) continue;
-        if (auto* object = static_cast<G3D_Object*>(item->cast_to_(G3D_Object::gTypeInfo_))) {
+        if (auto* object = OfClass<G3D_Object>(item)) {
             HostSceneInsert(object);
             ++inserted;
         } else {

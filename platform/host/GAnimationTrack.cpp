@@ -126,7 +126,7 @@ bool GDoubleAnimationTrack::value_at(double time, double& value) const {
         return true;
     }
     GAnimationInterpolator* own = interpolator();
-    auto* doubles = own ? static_cast<GDoubleInterpolator*>(own->cast_to_(GDoubleInterpolator::gTypeInfo_)) : nullptr;
+    auto* doubles = OfClass<GDoubleInterpolator>(own);
     // Without a double interpolator the previous key holds.
     if (!doubles) return GDoubleInterpolator().value_at(keys_.data(), keys_.size(), time, value);
     return doubles->value_at(keys_.data(), keys_.size(), time, value);

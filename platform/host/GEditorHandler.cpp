@@ -49,7 +49,7 @@ GEditorHandler* GEditorHandler::CreateEditorHandlerFor(const GRTTIObject* object
         if (found == editors.end()) continue;
         GRTTIObject* made = found->second->create();
         if (!made) return nullptr;
-        if (auto* handler = static_cast<GEditorHandler*>(made->cast_to_(GEditorHandler::gTypeInfo_))) return handler;
+        if (auto* handler = OfClass<GEditorHandler>(made)) return handler;
         found->second->destroy(made);
         return nullptr;
     }
@@ -62,16 +62,6 @@ void GEditorHandler::insert_handler_for(GRTTIObject* object, GEditorHandlerColle
     handler->set_object(object);
     collection.v_insert(handler);
 }
-
-namespace {
-
-// Links object into handler's pointer when it is of type's class.
-template <class Type>
-Type* OfClass(GRTTIObject* object) {
-    return object ? static_cast<Type*>(object->cast_to_(Type::gTypeInfo_)) : nullptr;
-}
-
-}  // namespace
 
 G_RTTI_DEFINE(Emulated3DSMeshHandler, "Emulated3DSMeshHandler", nullptr, GEditorHandler)
 

@@ -146,3 +146,16 @@ public:
     // String id of that module; false when absent.
     bool load_string(GString& text, uint32_t id) const;
 };
+
+// The one checked cast of the class system: object as a T when its cast_to_
+// answers T's type record, else null (null for null). An item of a host
+// collection (a void*) is taken as the GRTTIObject it holds.
+template <class T, class Object>
+T* OfClass(Object* object) {
+    return object ? static_cast<T*>(object->cast_to_(T::gTypeInfo_)) : nullptr;
+}
+
+template <class T>
+T* OfClass(void* item) {
+    return OfClass<T>(static_cast<GRTTIObject*>(item));
+}

@@ -99,7 +99,7 @@ void opstream::writeBytes(const void* data, size_t itemSize, size_t count) {
 }
 
 void opstream::writeStreamable(GStreamable& object) {
-    if (auto* streamable = static_cast<GStreamable*>(object.cast_to_(GStreamable::gTypeInfo_)))
+    if (auto* streamable = OfClass<GStreamable>(&object))
         streamable->write(*this);
     else
         good_ = false;
@@ -192,7 +192,7 @@ void ipstream::readBytes(void* data, size_t itemSize, size_t count) {
 }
 
 void ipstream::readStreamable(GStreamable& object) {
-    if (auto* streamable = static_cast<GStreamable*>(object.cast_to_(GStreamable::gTypeInfo_)))
+    if (auto* streamable = OfClass<GStreamable>(&object))
         streamable->read(*this);
     else
         good_ = false;

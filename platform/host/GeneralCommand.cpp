@@ -73,17 +73,9 @@ AddRemoveShaderCommand::~AddRemoveShaderCommand() {
     }
 }
 
-namespace {
-
-Shader* AsShader(const GPointer& pointer) {
-    return pointer.object ? static_cast<Shader*>(pointer.object->cast_to_(Shader::gTypeInfo_)) : nullptr;
-}
-
-}  // namespace
-
 bool AddRemoveShaderCommand::Add() {
-    Shader* target = AsShader(owner);
-    Shader* item = AsShader(shader);
+    Shader* target = OfClass<Shader>(owner.object);
+    Shader* item = OfClass<Shader>(shader.object);
     if (!target || !item || !holding_) return false;
     GCollection& items = target->items;
     const long at = place_ >= 0 && place_ <= items.count ? place_ : items.count;
@@ -93,8 +85,8 @@ bool AddRemoveShaderCommand::Add() {
 }
 
 bool AddRemoveShaderCommand::Remove() {
-    Shader* target = AsShader(owner);
-    Shader* item = AsShader(shader);
+    Shader* target = OfClass<Shader>(owner.object);
+    Shader* item = OfClass<Shader>(shader.object);
     if (!target || !item || holding_) return false;
     GCollection& items = target->items;
     for (long i = 0; i < items.count; ++i) {

@@ -21,7 +21,7 @@ GStreamable* ReadHostObject(ipstream& stream, const GMetaClass* base) {
         return nullptr;
     }
     GRTTIObject* made = metaclass->create();
-    auto* object = made ? static_cast<GStreamable*>(made->cast_to_(GStreamable::gTypeInfo_)) : nullptr;
+    auto* object = OfClass<GStreamable>(made);
     if (!object) {
         if (made) metaclass->destroy(made);
         stream.fail();
@@ -44,7 +44,7 @@ void WriteHostObjects(opstream& stream, const GCollection& objects) {
     stream.writeDWord(static_cast<uint32_t>(objects.count));
     for (long i = 0; i < objects.count; ++i) {
         auto* object = static_cast<GRTTIObject*>(objects.items[i]);
-        auto* streamable = static_cast<GStreamable*>(object->cast_to_(GStreamable::gTypeInfo_));
+        auto* streamable = OfClass<GStreamable>(object);
         if (!streamable) {
             stream.writeDWord(0);  // keeps the count honest: an empty name fails its read
             continue;

@@ -129,7 +129,7 @@ long EmulatedMaterial3DS::entryCount() const { return entries_ ? entries_->count
 Shader* EmulatedMaterial3DS::get_entry(long index) const {
     if (!entries_ || index < 0 || index >= entries_->count) return nullptr;
     auto* object = static_cast<GRTTIObject*>(entries_->items[index]);
-    return static_cast<Shader*>(object->cast_to_(Shader::gTypeInfo_));
+    return OfClass<Shader>(object);
 }
 
 void Shader::write(opstream& stream) {
