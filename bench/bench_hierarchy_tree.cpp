@@ -5,32 +5,22 @@
 // same tree, expands every child through the handle kept at its insertion,
 // with no sibling lookups.
 //
-// Counters: "ns/item" for the fill and the walk per child, "walk ns/item"
-// for the walk alone, "reference ns/item" and "x reference" (the walk over
-// the reference). The figures per item stay flat across the two sizes when
-// finding a sibling costs the same however many siblings there are.
+// Counters (thread CPU time): "ns/item" for the fill and the walk per
+// child, "walk ns/item" for the walk alone, "reference ns/item" and
+// "x reference" (the walk over the reference). The figures per item stay
+// flat across the two sizes when finding a sibling costs the same however
+// many siblings there are.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/BenchThreadTime.h"
 #include "platform/host/CTreeCtrl.h"
 #include "platform/host/HostControl.h"
 
 namespace {
-
-// The thread's CPU time: a machine busy with other work does not skew the
-// figures.
-struct Clock {
-    using time_point = double;
-    static double now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
-};
 
 HTREEITEM Insert(HostTreeView& view, HTREEITEM parent, char* text, LPARAM value) {
     TVINSERTSTRUCT insert;
@@ -72,23 +62,21 @@ int32_t WalkSiblings(HostTreeView& view, HTREEITEM root) {
     return expanded;
 }
 
-double Seconds(double start) { return Clock::now() - start; }
-
 void BM_WideParentHierarchy(benchmark::State& state) {
     const auto children = static_cast<int32_t>(state.range(0));
     double fillSeconds = 0.0, walkSeconds = 0.0, referenceSeconds = 0.0;
     for (auto _ : state) {
         HostTreeView view;
-        auto start = Clock::now();
+        auto start = ThreadSeconds();
         const std::vector<HTREEITEM> handles = Fill(view, children);
-        fillSeconds += Seconds(start);
-        start = Clock::now();
+        fillSeconds += ThreadSecondsSince(start);
+        start = ThreadSeconds();
         const int32_t walked = WalkSiblings(view, handles.front());
-        walkSeconds += Seconds(start);
+        walkSeconds += ThreadSecondsSince(start);
         if (walked != children) state.SkipWithError("the walk missed children");
-        start = Clock::now();
+        start = ThreadSeconds();
         for (HTREEITEM item : handles) Expand(view, item);
-        referenceSeconds += Seconds(start);
+        referenceSeconds += ThreadSecondsSince(start);
         benchmark::DoNotOptimize(view.items.data());
     }
     const double items = static_cast<double>(children) * static_cast<double>(state.iterations());

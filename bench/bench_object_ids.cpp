@@ -5,32 +5,21 @@
 // the same run on the same names, is the checksum of each object's names
 // and one insertion into a hash set, the cost of an id without collisions.
 //
-// Counters: "ns/id", "reference ns/id", "x reference" and "probes/id"
-// (held values the table looked at per id). The figures per id stay within
-// a small factor across the two sizes when finding a free value costs the
-// same however long the runs of held values grow.
+// Counters (thread CPU time): "ns/id", "reference ns/id", "x reference"
+// and "probes/id" (held values the table looked at per id). The figures
+// per id stay within a small factor across the two sizes when finding a
+// free value costs the same however long the runs of held values grow.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "bench/BenchThreadTime.h"
 #include "host/ObjectEnumeration.h"
 
 namespace {
-
-// The thread's CPU time: a machine busy with other work does not skew the
-// figures.
-struct Clock {
-    using time_point = double;
-    static double now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
-};
 
 std::vector<std::string> Names(int32_t count, bool sameName) {
     std::vector<std::string> names;
@@ -38,8 +27,6 @@ std::vector<std::string> Names(int32_t count, bool sameName) {
     for (int32_t i = 0; i < count; ++i) names.push_back(sameName ? std::string("prop") : "prop" + std::to_string(i));
     return names;
 }
-
-double Seconds(double start) { return Clock::now() - start; }
 
 void RunIds(benchmark::State& state, bool sameName) {
     const auto count = static_cast<int32_t>(state.range(0));
@@ -49,17 +36,17 @@ void RunIds(benchmark::State& state, bool sameName) {
     uint64_t probes = 0;
     for (auto _ : state) {
         table.Clear();
-        auto start = Clock::now();
+        auto start = ThreadSeconds();
         // Items, as the root and figure items take theirs: every object a
         // new id.
         for (const std::string& name : names) benchmark::DoNotOptimize(table.ItemId(name.c_str(), "UNIVERSE", nullptr));
-        seconds += Seconds(start);
+        seconds += ThreadSecondsSince(start);
         probes += table.Probes();
-        start = Clock::now();
+        start = ThreadSeconds();
         std::unordered_set<uint32_t> plain;
         for (const std::string& name : names) plain.insert(ComputeObjectId(name.c_str(), "UNIVERSE", nullptr));
         benchmark::DoNotOptimize(plain.size());
-        referenceSeconds += Seconds(start);
+        referenceSeconds += ThreadSecondsSince(start);
     }
     const double ids = static_cast<double>(count) * static_cast<double>(state.iterations());
     state.counters["ns/id"] = seconds * 1e9 / ids;
