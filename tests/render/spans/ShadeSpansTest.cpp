@@ -20,21 +20,15 @@
 #include "render/raster/SpanFamilies.h"
 #include "render/spans/shade/ShadedTextureRasterizer.h"
 #include "tests/render/raster/RasterTestSupport.h"
+#include "tests/render/spans/LitTexRig.h"
 #include "tests/render/spans/TexturedHarness.h"
 
 namespace {
 
-class ShadeSpansTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetAllProcessState();
-        RegisterSpanFamilies();
-        UpdateShadeModulationTables(1);
-    }
-    void TearDown() override { ResetAllProcessState(); }
-};
+// A fresh state with the families registered and the tables built.
+using ShadeSpansTest = LitTexSpansFixture;
 
-SpanFunction Named(const std::string& name) {
+SpanFunction ShadeNamed(const std::string& name) {
     const SpanEntry* row = FindSpanEntry(ShadeSpanTable(), name.c_str());
     EXPECT_NE(row, nullptr) << name;
     return row ? row->span : &EmptySpanShaded;
@@ -89,16 +83,16 @@ TEST_F(ShadeSpansTest, FourNamesOfAnUntexturedSpanShareOneFunction) {
         for (const char* set : kSets)
             for (const char* depth : kCases) {
                 const std::string tail = std::string(set) + depth;
-                const SpanFunction first = Named(std::string("ShadeSpan") + target + kGroups[0] + tail);
+                const SpanFunction first = ShadeNamed(std::string("ShadeSpan") + target + kGroups[0] + tail);
                 for (const char* group : kGroups)
-                    EXPECT_EQ(Named(std::string("ShadeSpan") + target + group + tail), first) << group << tail;
+                    EXPECT_EQ(ShadeNamed(std::string("ShadeSpan") + target + group + tail), first) << group << tail;
                 EXPECT_TRUE(functions.insert(first).second) << target << tail << " shares a function with another";
             }
     EXPECT_EQ(functions.size(), 24u);
     // The depth-only spans: one function per name.
     for (const char* target : {"To32", "To16"})
         for (const char* depth : {"DepthOnlyWrite", "DepthOnlyTestWrite"})
-            EXPECT_TRUE(functions.insert(Named(std::string("BumpShadeTexSpan") + target + "MmxAffinePoint" + depth)).second)
+            EXPECT_TRUE(functions.insert(ShadeNamed(std::string("BumpShadeTexSpan") + target + "MmxAffinePoint" + depth)).second)
                 << target << depth;
     // The rows carry their own names' axes.
     const SpanEntry* row = FindSpanEntry(ShadeSpanTable(), "ShadeSpanTo16MmxBilinearBlendZTest");
@@ -147,7 +141,7 @@ struct ShadeRig {
         c.edgeX[0] = x0 * 4096 + 2048;
         c.edgeX[1] = x1 * 4096 - 2048;
         c.edgeSlope[0] = c.edgeSlope[1] = 0;
-        Named(name)(&c, 0, 1, firstRow, endRow);
+        ShadeNamed(name)(&c, 0, 1, firstRow, endRow);
     }
     int32_t Depth(int32_t x, int32_t y) const { return target.depth[static_cast<size_t>(y * target.width + x)]; }
     int32_t& DepthAt(int32_t x, int32_t y) { return target.depth[static_cast<size_t>(y * target.width + x)]; }
@@ -195,8 +189,8 @@ TEST_F(ShadeSpansTest, FrameEdgeCases) {
                  rig->c.edgeSlope[0] = 1000;
                  rig->c.edgeSlope[1] = -700;
              }
-             EXPECT_EQ(Named("ShadeSpanTo32PointOpaqueNoDepth")(&r.c, 0, 1, 0, 4), 4);
-             EXPECT_EQ(Named("ShadeSpanTo32PointOpaqueNoDepth")(&other.c, 1, 0, 0, 4), 4);
+             EXPECT_EQ(ShadeNamed("ShadeSpanTo32PointOpaqueNoDepth")(&r.c, 0, 1, 0, 4), 4);
+             EXPECT_EQ(ShadeNamed("ShadeSpanTo32PointOpaqueNoDepth")(&other.c, 1, 0, 0, 4), 4);
              EXPECT_EQ(r.target.colour, other.target.colour);
              EXPECT_EQ(r.c.edgeX[0], 1 * 4096 + 100 + 4 * 1000);
              EXPECT_EQ(r.c.edgeX[1], 6 * 4096 + 3000 - 4 * 700);
@@ -209,7 +203,7 @@ TEST_F(ShadeSpansTest, FrameEdgeCases) {
              r.c.edgeX[0] = r.c.edgeX[1] = 3 * 4096 + 2048;
              r.c.edgeSlope[0] = 4096;
              r.c.edgeSlope[1] = -4096;
-             Named("ShadeSpanTo32MmxPointOpaqueNoDepth")(&r.c, 0, 1, 0, 2);
+             ShadeNamed("ShadeSpanTo32MmxPointOpaqueNoDepth")(&r.c, 0, 1, 0, 2);
              for (int32_t x = 0; x < 8; ++x) {
                  EXPECT_EQ(r.target.Pixel(x, 0), x == 3 ? 0x010203u : 0u) << x;
                  EXPECT_EQ(r.target.Pixel(x, 1), x >= 2 && x <= 4 ? 0x010203u : 0u) << x;
@@ -219,7 +213,7 @@ TEST_F(ShadeSpansTest, FrameEdgeCases) {
          [](ShadeRig& r) {
              r.Entry(0x0A0B0C);
              r.c.edgeX[0] = r.c.edgeX[1] = 5 * 4096 + 2048;
-             Named("ShadeSpanTo32BilinearOpaqueNoDepth")(&r.c, 0, 1, 0, 1);
+             ShadeNamed("ShadeSpanTo32BilinearOpaqueNoDepth")(&r.c, 0, 1, 0, 1);
              for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(r.target.Pixel(x, 0), x == 5 ? 0x0A0B0Cu : 0u) << x;
          }},
         {"first row at the end row: nothing, edges kept", 32,
@@ -228,7 +222,7 @@ TEST_F(ShadeSpansTest, FrameEdgeCases) {
              r.c.edgeX[0] = 0;
              r.c.edgeX[1] = 8 * 4096;
              r.c.edgeSlope[0] = r.c.edgeSlope[1] = 4096;
-             EXPECT_EQ(Named("ShadeSpanTo32PointOpaqueNoDepth")(&r.c, 0, 1, 2, 2), 2);
+             EXPECT_EQ(ShadeNamed("ShadeSpanTo32PointOpaqueNoDepth")(&r.c, 0, 1, 2, 2), 2);
              EXPECT_EQ(r.c.edgeX[0], 0);
              EXPECT_EQ(r.c.edgeX[1], 8 * 4096);
              EXPECT_EQ(r.target.Pixel(0, 2), 0u);
