@@ -23,10 +23,10 @@
 // transform over the same rows, when the texture family is built.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,12 +188,9 @@ void RegisterAll() {
                                              Stepping{});
         }
     }
-    std::vector<SpanFunction> shadeFunctions;
+    std::set<SpanFunction> shadeFunctions;
     for (const SpanEntry& row : ShadeSpanTable()) {
-        if (row.span == &EmptySpanShaded ||
-            std::find(shadeFunctions.begin(), shadeFunctions.end(), row.span) != shadeFunctions.end())
-            continue;
-        shadeFunctions.push_back(row.span);
+        if (row.span == &EmptySpanShaded || !shadeFunctions.insert(row.span).second) continue;
         for (const Shape& shape : kShapes)
             benchmark::RegisterBenchmark((std::string(row.name) + "/" + shape.name).c_str(), DrawSpan, row.span,
                                          row.axes.bits, shape, Stepping{64, 0, 64, 1 << 17});

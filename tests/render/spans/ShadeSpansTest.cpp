@@ -20,19 +20,13 @@
 #include "render/raster/SpanFamilies.h"
 #include "render/spans/shade/ShadedTextureRasterizer.h"
 #include "tests/render/raster/RasterTestSupport.h"
+#include "tests/render/spans/LitTexRig.h"
 #include "tests/render/spans/TexturedHarness.h"
 
 namespace {
 
-class ShadeSpansTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetAllProcessState();
-        RegisterSpanFamilies();
-        UpdateShadeModulationTables(1);
-    }
-    void TearDown() override { ResetAllProcessState(); }
-};
+// A fresh state with the families registered and the tables built.
+using ShadeSpansTest = LitTexSpansFixture;
 
 SpanFunction ShadeNamed(const std::string& name) {
     const SpanEntry* row = FindSpanEntry(ShadeSpanTable(), name.c_str());
