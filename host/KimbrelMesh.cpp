@@ -140,6 +140,9 @@ bool KimbrelMesh::LocateFile() {
 
 void KimbrelMesh::ClearMaterials() {
     substitutes_.clear();
+    // The entries go: the list's materials are only referred to there
+    // (ReferFromNative); what an older project's native material owns goes
+    // with its table.
     if (EmulatedMaterial3DS* native = native_material())
         if (GCollection* entries = native->get_entries_table()) entries->empty();
     // One pass: the kept materials close up in their order.
@@ -201,10 +204,7 @@ long KimbrelMesh::AddMaterial(EmulatedMaterial3DS* native, const CollectedMateri
     }
     chosen->vorizRecord = material;
     chosen->hasVorizData = 1;
-    const long index = native->add_material(chosen);
-    // The list owns the materials: the table only refers to them.
-    if (GCollection* entries = native->get_entries_table()) entries->shouldDelete = 0;
-    return index;
+    return ReferFromNative(*native, chosen);
 }
 
 void KimbrelMesh::draw(GRenderer& renderer, RendererType type) {

@@ -22,6 +22,14 @@ VorizNativeMaterial::VorizNativeMaterial() : EmulatedMaterial3DS(nullptr) {}
 
 VorizNativeMaterial::~VorizNativeMaterial() = default;
 
+long ReferFromNative(EmulatedMaterial3DS& native, VorizMaterial* material) {
+    const long index = native.add_material(material);
+    // The table is made by its first entry, owning what it holds: here it
+    // holds the list's materials and never owns them.
+    if (GCollection* entries = native.get_entries_table()) entries->shouldDelete = 0;
+    return index;
+}
+
 // The entries are made again by the mesh's next full build.
 void VorizNativeMaterial::write(opstream& stream) { stream.writeByte(kMaterialVersion); }
 

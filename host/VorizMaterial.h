@@ -1,10 +1,12 @@
 // The live mesh's materials, three host classes:
 //
 // - Voriz::VorizNativeMaterial, the mesh's native multi-material: its entries
-//   are the mesh's Voriz materials in face-index order. It refers to them and
-//   never owns them (the mesh clears its table's flag byte after each
-//   add_material). It is rebuilt with the mesh: its stream form is a version
-//   byte 0 and nothing else, so a native material read back has no entries.
+//   are the mesh's Voriz materials in face-index order. Each material has one
+//   owner, the mesh's list: a native material only refers to them
+//   (ReferFromNative keeps its table's flag byte clear), so an edit reached
+//   through either holds for both. It is rebuilt with the mesh: its stream form is a
+//   version byte 0 and nothing else, so a native material read back has no
+//   entries, and never a copy of a material.
 // - Voriz::VorizMaterial, one Voriz material as a host shader: the host entry
 //   built from the Voriz record (its one item), the names of the Voriz object
 //   and material it came from, the record itself and two flags, Editable
@@ -32,6 +34,8 @@
 #include "platform/host/Shader.h"
 
 namespace Voriz {
+
+class VorizMaterial;
 
 class VorizNativeMaterial : public EmulatedMaterial3DS {
     G_RTTI_DECLARE(VorizNativeMaterial);
@@ -81,6 +85,10 @@ public:
     // Puts material (owned from now on) in label order; its index.
     long Insert(VorizMaterial* material);
 };
+
+// Adds material, owned by the mesh's list, as the next entry of native,
+// which refers to it without taking it over; its entry index.
+long ReferFromNative(EmulatedMaterial3DS& native, VorizMaterial* material);
 
 // The item form of a material in the list.
 inline void* AsListItem(VorizMaterial* material) { return static_cast<GRTTIObject*>(material); }

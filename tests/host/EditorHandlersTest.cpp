@@ -15,6 +15,7 @@
 #include "tests/host/ModuleClassCheck.h"
 #include "tests/host/PropertyEditorTestSupport.h"
 #include "tests/host/ScriptedHostUi.h"
+#include "tests/host/StreamBytes.h"
 
 using Voriz::CVorizMaterialDlg;
 using Voriz::CVorizMaterialTableDlg;
@@ -199,6 +200,84 @@ TEST_F(EditorTreeTest, ClearingEditableDropsTheSubNodesAndKeepsTheMaterial) {
     ASSERT_TRUE(mesh->Rebuild(0.0f, true));
     EXPECT_EQ(Labels(*mesh), kEditorSampleLabels);
     EXPECT_EQ(node->get_object(), nullptr) << "the material was deleted";
+}
+
+// Each material has one owner, the mesh's list; the native material's
+// entries are those same objects, never copies, also for a mesh read from a
+// project (loaded at once, or loaded later). An edit through the material
+// table's node or the native material's node is the one material's.
+TEST_F(EditorTreeTest, AnEditThroughEitherSubtreeReachesTheSameMaterial) {
+    std::vector<uint8_t> stored;
+    {
+        KimbrelMesh* source = Built(0.0f);
+        source->materials.Material(3)->editable = 1;  // Boxer / skin
+        stored = Written(*source);
+    }
+    enum class Made { Built, ReadLoading, ReadThenBuilt };
+    struct Case {
+        const char* label;
+        Made made;
+    } const cases[] = {
+        {"built", Made::Built},
+        {"read with preloading", Made::ReadLoading},
+        {"read, built later", Made::ReadThenBuilt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        KimbrelMesh* mesh = nullptr;
+        if (c.made == Made::Built) {
+            mesh = Built(0.0f);
+        } else {
+            KimbrelMesh::WritePreloadSetting(c.made == Made::ReadLoading);
+            mesh = NewMesh();
+            ipstream in(stored.data(), stored.size());
+            in.readStreamable(*mesh);
+            ASSERT_TRUE(in.good());
+            if (c.made == Made::ReadThenBuilt) {
+                ASSERT_NE(mesh->native_material(), nullptr);
+                EXPECT_EQ(mesh->native_material()->entryCount(), 0) << "nothing built yet";
+                ASSERT_EQ(mesh->materials.count, 1) << "the stored edited material";
+                ASSERT_TRUE(mesh->Open(mesh->vorizFile));
+                ASSERT_TRUE(mesh->Rebuild(0.0f, true));
+            }
+            KimbrelMesh::WritePreloadSetting(true);
+        }
+        EmulatedMaterial3DS* native = mesh->native_material();
+        ASSERT_NE(native, nullptr);
+        ASSERT_EQ(native->entryCount(), mesh->materials.count);
+        EXPECT_EQ(native->get_entries_table()->shouldDelete, 0) << "the list owns them";
+        int skinEntry = -1;
+        for (long i = 0; i < native->entryCount(); ++i) {
+            bool inList = false;
+            for (long m = 0; m < mesh->materials.count; ++m)
+                inList = inList || native->get_entry(i) == static_cast<Shader*>(mesh->materials.Material(m));
+            EXPECT_TRUE(inList) << native->get_entry(i)->label;
+            if (native->get_entry(i) == static_cast<Shader*>(mesh->materials.Material(3))) skinEntry = static_cast<int>(i);
+        }
+        ASSERT_GE(skinEntry, 0);
+        VorizMaterial* skin = mesh->materials.Material(3);
+        ASSERT_STREQ(skin->label, "Boxer / skin");
+        const struct {
+            const char* subtree;
+            int node;
+            const char* name;
+        } edits[] = {{"material table", 3, "Through the table"},
+                     {"native material", static_cast<int>(mesh->materials.count) + skinEntry, "Through the native"}};
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(edit.subtree);
+            auto* page = Open<CVorizMaterialDlg>(
+                mesh, "VorizMaterialHandler",
+                [&](CDialog& dialog) {
+                    dialog.SetDlgItemText(Voriz::kMaterialObjectEdit, edit.name);
+                    EXPECT_TRUE(static_cast<PEPage&>(dialog).Apply());
+                },
+                edit.node);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(Node("VorizMaterialHandler", edit.node)->get_object(), static_cast<GRTTIObject*>(skin));
+            EXPECT_STREQ(skin->vorizObjectName.str, edit.name);
+            EXPECT_EQ(native->get_entry(skinEntry), static_cast<Shader*>(skin));
+        }
+    }
 }
 
 // --- The Voriz File page ---------------------------------------------------------------
