@@ -1,14 +1,18 @@
 // Decodes the input into a sequence of calls to the geometry import entries
 // of the 3D file format suite (begin, counts, records, polygons, materials,
-// options) with their arguments, then finishes or aborts. Checked: every
-// call answers 0 or one of the suite's codes, a finished prop's mesh
-// validates clean, and after a finish or an abort no import array is left.
+// options) with their arguments, then finishes or aborts. Counts and
+// indices are mostly small, sometimes any 32-bit value, under a read budget
+// of 16 MB, so that counts past the budget and indices far past what was
+// stored are reached. Checked: every call answers 0 or one of the suite's
+// codes, a finished prop's mesh validates clean, and after a finish or an
+// abort no import array is left.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/figures/Prop.h"
 #include "engine/math/Geometry.h"
 #include "engine/plugins/GeometryImport.h"
@@ -23,13 +27,29 @@
 
 namespace {
 
+constexpr int64_t kFuzzReadBudget = int64_t{16} << 20;
+
 class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool More() const { return at_ < size_; }
     uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
     int16_t Small() { return static_cast<int16_t>(static_cast<int8_t>(Byte())); }  // -128..127
-    int32_t Count() { return static_cast<int32_t>(Byte()) - 4; }                      // -4..251
+    // -4..251, or (first byte 255) any 32-bit value.
+    int32_t Count() {
+        const uint8_t first = Byte();
+        return first == 255 ? Word() : static_cast<int32_t>(first) - 4;
+    }
+    // -128..127, or (first byte 127) any 32-bit value.
+    int32_t Index() {
+        const int16_t first = Small();
+        return first == 127 ? Word() : first;
+    }
+    int32_t Word() {
+        uint32_t word = 0;
+        for (int k = 0; k < 4; ++k) word = word << 8 | Byte();
+        return static_cast<int32_t>(word);
+    }
     float Number() { return static_cast<float>(static_cast<int8_t>(Byte())) / 8.0f; }
 
 private:
@@ -61,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetSceneState().CurrentScene = &scene;
     const int32_t before = scene.actors->Count();
 
+    SetReadBudget(kFuzzReadBudget);
     Reader in(data, size);
     ImportOptionValues& options = GetPluginHostState().importOptions;
     const uint8_t switches = in.Byte();
@@ -89,29 +110,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 TriangleIndexRecord r{};
                 r.object = in.Small();
                 for (int k = 0; k < 3; ++k) {
-                    r.vertices[k] = in.Small();
-                    r.normals[k] = in.Small();
-                    r.texCoords[k] = in.Small();
+                    r.vertices[k] = in.Index();
+                    r.normals[k] = in.Index();
+                    r.texCoords[k] = in.Index();
                 }
                 r.material = in.Small();
-                const int32_t index = in.Small();
+                const int32_t index = in.Index();
                 result = t.SetImportTriangle(index, &r);
                 break;
             }
             case 2: {
-                const int32_t index = in.Small();
+                const int32_t index = in.Index();
                 const float x = in.Number(), y = in.Number(), z = in.Number();
                 result = t.SetImportVertex(index, x, y, z);
                 break;
             }
             case 3: {
-                const int32_t index = in.Small();
+                const int32_t index = in.Index();
                 const float x = in.Number(), y = in.Number(), z = in.Number();
                 result = t.SetImportNormal(index, x, y, z);
                 break;
             }
             case 4: {
-                const int32_t index = in.Small();
+                const int32_t index = in.Index();
                 const float u = in.Number(), v = in.Number();
                 result = t.SetImportTexCoord(index, u, v);
                 break;
@@ -129,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     for (int a = 0; a < 2; ++a) r.texCoords[k][a] = in.Number();
                 }
                 r.material = in.Small();
-                result = (in.Byte() & 1) ? t.SetTriangleRecord(in.Small(), &r) : t.AddImportTriangle(&r);
+                result = (in.Byte() & 1) ? t.SetTriangleRecord(in.Index(), &r) : t.AddImportTriangle(&r);
                 break;
             }
             case 8:
@@ -139,9 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const int16_t corners = static_cast<int16_t>(in.Byte() % 12);
                 std::vector<int32_t> vertices(12), normals(12), texCoords(12);
                 for (int k = 0; k < corners; ++k) {
-                    vertices[static_cast<size_t>(k)] = in.Small();
-                    normals[static_cast<size_t>(k)] = in.Small();
-                    texCoords[static_cast<size_t>(k)] = in.Small();
+                    vertices[static_cast<size_t>(k)] = in.Index();
+                    normals[static_cast<size_t>(k)] = in.Index();
+                    texCoords[static_cast<size_t>(k)] = in.Index();
                 }
                 const uint8_t which = in.Byte();
                 const ImportPolygonRecord p{in.Small(), corners, vertices.data(), (which & 1) ? normals.data() : nullptr,
@@ -196,5 +217,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckAt(NothingLeft(), __LINE__);
     }
     GetSceneState().CurrentScene = nullptr;
+    SetReadBudget(0);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "host/ObjectEnumeration.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -53,9 +54,70 @@ uint32_t ComputeObjectId(const char* t1, const char* t2, const char* t3) {
 
 // --- Unique ids ------------------------------------------------------------
 
+// Follows the skip links from id to the first value not held (the table
+// never holds every value, so the links end), then points every value
+// passed at the one after it: the next search from any of them jumps over
+// the whole run at once.
 uint32_t ObjectIdTable::Unused(uint32_t id) {
-    while (!used_.insert(id).second) ++id;  // wraps; the table never holds every value
-    return id;
+    path_.clear();
+    uint32_t free = id;
+    for (uint32_t* link = FindSkip(free); link; link = FindSkip(free)) {
+        ++probes_;
+        path_.push_back(link);
+        free = *link;
+    }
+    const uint32_t after = free + 1;  // wraps past 0xFFFFFFFF
+    for (uint32_t* link : path_) *link = after;
+    AddSkip(free, after);  // may move the slots: the links are written first
+    return free;
+}
+
+namespace {
+
+constexpr size_t kFirstSkipSlots = 64;
+
+// The slot a value's probe starts from, in a table of a power-of-two size
+// (at least 64 slots): each eight consecutive values, which runs of held
+// values fill together, share one block of eight slots (a cache line); the
+// block is chosen by the top bits of a Fibonacci product of the values'
+// block number, which spreads near values and values that differ only in
+// their high half alike.
+size_t SkipHome(uint32_t value, size_t slots) {
+    constexpr int kBlockBits = 3;
+    const int bits = std::countr_zero(slots) - kBlockBits;
+    const auto block = static_cast<size_t>((uint64_t{value >> kBlockBits} * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    return block << kBlockBits | (value & ((1u << kBlockBits) - 1));
+}
+
+template <class Slot>
+void PlaceSkip(std::vector<Slot>& slots, const Slot& slot) {
+    const size_t mask = slots.size() - 1;
+    size_t at = SkipHome(slot.value, slots.size());
+    while (slots[at].Held()) at = (at + 1) & mask;
+    slots[at] = slot;
+}
+
+}  // namespace
+
+uint32_t* ObjectIdTable::FindSkip(uint32_t value) {
+    if (skips_.empty()) return nullptr;
+    const size_t mask = skips_.size() - 1;
+    for (size_t at = SkipHome(value, skips_.size());; at = (at + 1) & mask) {
+        SkipSlot& slot = skips_[at];
+        if (!slot.Held()) return nullptr;
+        if (slot.value == value) return &slot.link;
+    }
+}
+
+void ObjectIdTable::AddSkip(uint32_t value, uint32_t link) {
+    if (4 * (held_ + 1) > 3 * skips_.size()) {
+        std::vector<SkipSlot> grown(std::max(kFirstSkipSlots, 2 * skips_.size()));
+        for (const SkipSlot& slot : skips_)
+            if (slot.Held()) PlaceSkip(grown, slot);
+        skips_.swap(grown);
+    }
+    PlaceSkip(skips_, SkipSlot{value, link});
+    ++held_;
 }
 
 uint32_t ObjectIdTable::ActorId(const char* internalName, const char* parentInternalName, const char* figureName) {
@@ -77,7 +139,9 @@ uint32_t ObjectIdTable::ItemId(const char* t1, const char* t2, const char* t3) {
 
 void ObjectIdTable::Clear() {
     actors_.clear();
-    used_.clear();
+    std::fill(skips_.begin(), skips_.end(), SkipSlot{});
+    held_ = 0;
+    probes_ = 0;
 }
 
 // --- Descriptors --------------------------------------------------------

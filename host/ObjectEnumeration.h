@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/math/Matrix4.h"
@@ -60,6 +59,10 @@ uint32_t ComputeObjectId(const char* t1, const char* t2, const char* t3);
 // holds, so that the same scene always gives the same ids. The id of an
 // actor is kept by its three names compared exactly (a null name counts as
 // empty), so that its posed mesh finds it again.
+//
+// Checksums of similar short names cluster into long runs of held values;
+// the first free value above one is found through skip links over the
+// runs, in amortised logarithmic steps, not by trying each value in turn.
 class ObjectIdTable {
 public:
     // The actor's id: the one its names have, else a new one.
@@ -67,13 +70,35 @@ public:
     // A new id for an item that no posed mesh stands for.
     uint32_t ItemId(const char* t1, const char* t2, const char* t3);
     void Clear();
+    // The held values looked at since the last Clear, to find free ones:
+    // the cost of the table, for tests and benchmarks.
+    uint64_t Probes() const { return probes_; }
 
 private:
+    // A held value with its skip link: a value after it (wrapping) such that
+    // every value from the held one up to, not including, the linked one is
+    // held. No held value links to itself (the table never holds every
+    // value): such a slot is free.
+    struct SkipSlot {
+        uint32_t value = 0;
+        uint32_t link = 0;
+        bool Held() const { return link != value; }
+    };
+
     uint32_t Unused(uint32_t id);
+    // The link of a held value; null for a value not held.
+    uint32_t* FindSkip(uint32_t value);
+    // Holds a value that was not held.
+    void AddSkip(uint32_t value, uint32_t link);
 
     std::unordered_map<std::string, uint32_t> actors_;
-    std::unordered_set<uint32_t> used_;
+    // Open addressing over a power-of-two table at most three quarters
+    // full: the clustered values stay in one small flat array.
+    std::vector<SkipSlot> skips_;
+    size_t held_ = 0;
+    std::vector<uint32_t*> path_;  // the links passed by one search
     std::string key_;
+    uint64_t probes_ = 0;
 };
 
 // The common part of every descriptor: at most 32 characters of each name

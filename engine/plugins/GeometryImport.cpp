@@ -89,18 +89,6 @@ void FormatFileAndNumber(char* out, size_t capacity, const char* pattern, const 
     FormatText(out, capacity, "%.*s%s%s", static_cast<int>(percent - pattern), pattern, text, rest);
 }
 
-// Stores value at index of array, growing it (zero-filled, at least doubling)
-// to index + 1.
-template <class T>
-void StoreAt(std::vector<T>& array, int32_t index, const T& value) {
-    const auto at = static_cast<size_t>(index);
-    if (at >= array.size()) {
-        if (at >= array.capacity()) array.reserve(std::max(at + 1, array.capacity() * 2));
-        array.resize(at + 1);
-    }
-    array[at] = value;
-}
-
 bool InCount(int32_t index, int32_t count) { return index >= 0 && index < count; }
 
 bool IndicesIn(const int32_t* indices, int32_t n, int32_t count) {
@@ -240,12 +228,21 @@ int32_t UnbuiltImport(int32_t) {
     });
 }
 
+// The arrays that announced counts may fill, together, fit the read budget.
+bool CountsFitReadBudget(int32_t polygons, int32_t vertices, int32_t normals, int32_t texCoords) {
+    const int64_t bytes = int64_t{polygons} * static_cast<int64_t>(sizeof(TriangleIndexRecord)) +
+                          (int64_t{vertices} + normals) * static_cast<int64_t>(sizeof(Vec3)) +
+                          int64_t{texCoords} * static_cast<int64_t>(sizeof(TextureVertex));
+    return CountFitsReadBudget(bytes, 1);
+}
+
 int32_t SetImportCounts(int32_t polygons, int32_t vertices, int32_t normals, int32_t texCoords, int32_t largest,
                         int32_t) {
     return AtPlugInEdge([=]() -> int32_t {
         GeometryImportState& m = Import();
         if (!Open(m)) return kPlugInCannot;
         if (polygons < 0 || vertices < 0 || normals < 0 || texCoords < 0 || largest < 0) return kPlugInBadParameter;
+        if (!CountsFitReadBudget(polygons, vertices, normals, texCoords)) return kPlugInBadParameter;
         if (largest == 3 && m.state != kImportPolygons) m.state = kImportTriangleIndices;
         m.largestCorners = std::max(m.largestCorners, largest);
         const int32_t largestTotal = std::max(m.totals.largestCorners, largest);
@@ -263,7 +260,7 @@ int32_t SetImportTriangle(int32_t index, const TriangleIndexRecord* record) {
             (m.totals.normals > 0 && !IndicesIn(record->normals, 3, m.totals.normals)) ||
             (m.totals.texCoords > 0 && !IndicesIn(record->texCoords, 3, m.totals.texCoords)))
             return kPlugInBadParameter;
-        StoreAt(m.triangles, index, *record);
+        m.triangles.Store(index, *record);
         Needs(m.verticesNeeded, record->vertices, 3);
         ++m.polygonsStored;
         return 0;
@@ -271,13 +268,13 @@ int32_t SetImportTriangle(int32_t index, const TriangleIndexRecord* record) {
 }
 
 template <class T>
-int32_t StoreCoordinate(std::vector<T> GeometryImportState::*array, int32_t GeometryImportState::*counter,
+int32_t StoreCoordinate(ImportStore<T> GeometryImportState::*array, int32_t GeometryImportState::*counter,
                         int32_t ObjectCounts::*total, int32_t index, const T& value) {
     return AtPlugInEdge([=]() -> int32_t {
         GeometryImportState& m = Import();
         if (!Open(m) || (m.state != kImportTriangleIndices && m.state != kImportPolygons)) return kPlugInCannot;
         if (!InCount(index, m.totals.*total)) return kPlugInBadParameter;
-        StoreAt(m.*array, index, value);
+        (m.*array).Store(index, value);
         ++(m.*counter);
         return 0;
     });
@@ -302,9 +299,9 @@ int32_t SetTriangleRecordCount(int32_t count) {
     return AtPlugInEdge([count]() -> int32_t {
         GeometryImportState& m = Import();
         if (!Open(m) || m.state != kImportBegun) return kPlugInCannot;
-        if (count < 0) return kPlugInBadParameter;
+        if (!CountFitsReadBudget(count, static_cast<int64_t>(sizeof(TriangleRecord)))) return kPlugInBadParameter;
         m.state = kImportStoredTriangles;
-        m.records.clear();
+        m.records.Clear();
         m.recordCount = count;
         return 0;
     });
@@ -327,7 +324,7 @@ int32_t SetTriangleRecord(int32_t index, const ExportTriangleRecord* record) {
         GeometryImportState& m = Import();
         if (!Open(m) || m.state != kImportStoredTriangles) return kPlugInCannot;
         if (!record || !InCount(index, m.recordCount)) return kPlugInBadParameter;
-        StoreAt(m.records, index, AsTriangleRecord(*record));
+        m.records.Store(index, AsTriangleRecord(*record));
         return 0;
     });
 }
@@ -441,20 +438,22 @@ bool FillDynArray(T*& array, const std::vector<T>& from, int32_t count) {
 // and polygons name, become the mesh's.
 bool MoveStoredCoordinates(GeometryImportState& m) {
     Geometry* g = m.geometry;
-    const int32_t vertices = std::max(static_cast<int32_t>(m.vertices.size()), m.verticesNeeded);
-    const int32_t texCoords = std::max(static_cast<int32_t>(m.texCoords.size()), m.texCoordsNeeded);
-    if (!FillDynArray(g->vertices, m.vertices, vertices)) return false;
+    const std::vector<Vec3>& stored = m.vertices.Values();
+    const std::vector<TextureVertex>& storedTexCoords = m.texCoords.Values();
+    const int32_t vertices = std::max(static_cast<int32_t>(stored.size()), m.verticesNeeded);
+    const int32_t texCoords = std::max(static_cast<int32_t>(storedTexCoords.size()), m.texCoordsNeeded);
+    if (!FillDynArray(g->vertices, stored, vertices)) return false;
     g->vertexCount = vertices;
     if (!g->textureData && !(g->textureData = NewGeometryTextureData())) return false;
-    if (!FillDynArray(g->textureData->textureVertices, m.texCoords, texCoords)) return false;
+    if (!FillDynArray(g->textureData->textureVertices, storedTexCoords, texCoords)) return false;
     g->textureData->textureVertexCount = texCoords;
     return true;
 }
 
 // One polygon per stored triangle-index record: 0 or '!MEM'.
 int32_t BuildStoredTriangles(GeometryImportState& m) {
-    const auto texCoords = static_cast<int32_t>(m.texCoords.size());
-    for (const TriangleIndexRecord& t : m.triangles) {
+    const auto texCoords = static_cast<int32_t>(m.texCoords.Values().size());
+    for (const TriangleIndexRecord& t : m.triangles.Values()) {
         const bool textured = IndicesIn(t.texCoords, 3, texCoords);
         const int32_t material = RecordMaterial(m, t.material, t.object);
         if (!AddGeometryPolygon(m.geometry, t.vertices, 3, textured ? t.texCoords : nullptr, textured ? 3 : 0,
@@ -477,8 +476,9 @@ int32_t AddStoredRecords(GeometryImportState& m) {
         user->ReportProgress(0, total);
     }
     int32_t result = 0;
-    for (size_t i = 0; i < m.records.size() && result == 0; ++i) {
-        result = AddTriangle(m, m.records[i]);
+    const std::vector<TriangleRecord>& records = m.records.Values();
+    for (size_t i = 0; i < records.size() && result == 0; ++i) {
+        result = AddTriangle(m, records[i]);
         if (!user) continue;
         if (user->CheckCancel()) {
             result = kPlugInStopped;
@@ -493,10 +493,10 @@ int32_t AddStoredRecords(GeometryImportState& m) {
 
 // The normal indices fit the corners and every one names a stored normal.
 bool NormalIndicesUsable(const GeometryImportState& m) {
-    return m.haveNormalIndices && !m.normals.empty() &&
+    return m.haveNormalIndices && !m.normals.Values().empty() &&
            static_cast<int64_t>(m.normalIndices.size()) == m.geometry->cornerCount &&
            IndicesIn(m.normalIndices.data(), static_cast<int32_t>(m.normalIndices.size()),
-                     static_cast<int32_t>(m.normals.size()));
+                     static_cast<int32_t>(m.normals.Values().size()));
 }
 
 // The stored materials onto the prop's records of their names; polygons
@@ -589,6 +589,13 @@ int32_t MakeImportedProp(GeometryImportState& m) {
 int32_t BuildImportGeometry(GeometryImportState& m) {
     const ImportOptionValues& o = GetPluginHostState().importOptions;
     if (OutOfMemoryFlag() || m.polygonsStored != m.totals.polygons) return kPlugInCannot;
+    // Every stored value in place: the arrays reach the largest index
+    // stored, within the announced counts.
+    m.vertices.Settle();
+    m.normals.Settle();
+    m.texCoords.Settle();
+    m.triangles.Settle();
+    m.records.Settle();
     switch (m.state) {
         case kImportBegun:
             return kPlugInCannot;
@@ -615,7 +622,7 @@ int32_t BuildImportGeometry(GeometryImportState& m) {
     GetMaxPolygonCorners(g, &largest);
     largest = std::max(largest, m.largestCorners);
     if (o.consistentNormals && NormalIndicesUsable(m))
-        OrientPolygonsToNormals(g, largest, m.keepWinding, m.normals.data(), m.normalIndices.data());
+        OrientPolygonsToNormals(g, largest, m.keepWinding, m.normals.Values().data(), m.normalIndices.data());
     if (o.flipNormals) ReverseAllPolygons(g, largest);
     if (o.weldIdentical && WeldGeometryVertices(g) < 0) return kPlugInCannot;
     PlaceImportedGeometry(g);
@@ -772,11 +779,11 @@ void GeometryImportState::Free() {
     geometry = nullptr;
     state = kImportNone;
     std::vector<int32_t>().swap(normalIndices);
-    std::vector<Vec3>().swap(vertices);
-    std::vector<Vec3>().swap(normals);
-    std::vector<TextureVertex>().swap(texCoords);
-    std::vector<TriangleIndexRecord>().swap(triangles);
-    std::vector<TriangleRecord>().swap(records);
+    vertices.Clear();
+    normals.Clear();
+    texCoords.Clear();
+    triangles.Clear();
+    records.Clear();
     std::vector<ObjectCounts>().swap(objectCounts);
     std::vector<ObjectInfo>().swap(objectInfos);
     std::vector<ExportMaterial>().swap(materials);

@@ -6,13 +6,19 @@
 // begin, 1 triangle-index records, 2 polygons, 3 unbuilt, 4 stored triangle
 // records, 5 direct triangles. Every index and every corner's index is
 // checked when it is stored or added, so the passes of the finish never read
-// outside what was pushed. The stored arrays grow with what is pushed, up to
-// the announced counts; a count alone allocates nothing.
+// outside what was pushed. Announced counts are checked against the read
+// budget (ReadBudget.h). The stored arrays grow with what is pushed, up to
+// the announced counts; a count alone allocates nothing, and neither does
+// one index far past what was stored (ImportStore).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "engine/fileio/ReadBudget.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec3.h"
 #include "engine/plugins/PluginInterface.h"
@@ -28,6 +34,56 @@ inline constexpr int32_t kImportObjectLimit = 240;
 
 class Scene;
 
+// Values a plug-in stores by index (checked against its announced count).
+// The array grows with what is stored: an index further past its end than
+// the values stored so far allow waits in a side table, so one far index
+// allocates nothing below it. Settle, at the finish, puts every value in
+// place; later stores of an index replace earlier ones.
+template <class T>
+class ImportStore {
+public:
+    void Store(int32_t index, const T& value) {
+        ++stored_;
+        const auto at = static_cast<size_t>(index);
+        if (at >= values_.size() && at < Reach()) Grow(at + 1);
+        if (at < values_.size()) {
+            values_[at] = value;
+        } else {
+            far_[index] = value;
+        }
+    }
+    // The values up to the largest index stored, zero where none was.
+    const std::vector<T>& Settle() {
+        if (!far_.empty()) Grow(static_cast<size_t>(far_.rbegin()->first) + 1);
+        return values_;
+    }
+    // What is in place (all of it after Settle).
+    const std::vector<T>& Values() const { return values_; }
+    bool empty() const { return values_.empty() && far_.empty(); }
+    void Clear() {
+        std::vector<T>().swap(values_);
+        far_.clear();
+        stored_ = 0;
+    }
+
+private:
+    // The array may grow to twice the values stored (at least to the
+    // reservation every count may make).
+    size_t Reach() const { return std::max(static_cast<size_t>(kCountReservationCeiling), 2 * stored_); }
+    // Grows the array to size (zero-filled, at least doubling) and moves in
+    // the waiting values it now covers.
+    void Grow(size_t size) {
+        if (size > values_.capacity()) values_.reserve(std::max(size, values_.capacity() * 2));
+        values_.resize(size);
+        for (auto it = far_.begin(); it != far_.end() && static_cast<size_t>(it->first) < size; it = far_.erase(it))
+            values_[static_cast<size_t>(it->first)] = it->second;
+    }
+
+    std::vector<T> values_;
+    std::map<int32_t, T> far_;
+    size_t stored_ = 0;
+};
+
 // Makes and deletes the scene interface that slot 85 hands out; the module
 // that owns the interface installs it.
 struct SceneInterfaceFactory {
@@ -41,12 +97,13 @@ struct GeometryImportState {
     // Normal indices of the pushed polygons, while consistent normals are on.
     std::vector<int32_t> normalIndices;
     bool haveNormalIndices = false;
-    // What was stored, each grown to the highest index pushed.
-    std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;
-    std::vector<TextureVertex> texCoords;
-    std::vector<TriangleIndexRecord> triangles;
-    std::vector<TriangleRecord> records;
+    // What was stored, each settled to the highest index pushed by the
+    // finish.
+    ImportStore<Vec3> vertices;
+    ImportStore<Vec3> normals;
+    ImportStore<TextureVertex> texCoords;
+    ImportStore<TriangleIndexRecord> triangles;
+    ImportStore<TriangleRecord> records;
     int32_t recordCount = 0;  // announced stored TriangleRecords
     // One past the largest vertex and texture index a stored record or an
     // added polygon names: the finish pads the arrays to these.

@@ -7,6 +7,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorExport.h"
 #include "engine/figures/Figure.h"
+#include "engine/fileio/ListMessage.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
@@ -36,6 +37,12 @@ constexpr int16_t kPlainAlert = 6;
 constexpr int32_t kTriangleCorners = 3;
 constexpr int16_t kHandedOutEdges = 7;
 constexpr size_t kMessageLimit = 255;
+// The suite hands out object, row and material numbers and counts in signed
+// 16-bit fields, and an object mesh's index in one byte.
+constexpr size_t kExportNumberLimit = 32767;
+constexpr int32_t kObjectIndexLimit = 255;
+// Entry of the text list: a scene too large for those fields.
+constexpr int16_t kExportTooLargeMessage = 95;
 
 SceneExportState& State() { return GetPluginHostState().sceneExport; }
 ExportArrays& Arrays() { return GetPluginHostState().exportArrays; }
@@ -404,6 +411,14 @@ int32_t ExportObjects(Scene& scene, SceneExportState& x, ExportArrays& a, Progre
     return 0;
 }
 
+// Every object, row and material number and count fits its 16-bit field:
+// the material slots count one more than the materials.
+bool FitsExportNumbers(const SceneExportState& x) {
+    return x.objects.size() <= kExportNumberLimit &&
+           static_cast<size_t>(x.props) + static_cast<size_t>(x.figures) <= kExportNumberLimit &&
+           x.materials.size() + 1 <= kExportNumberLimit;
+}
+
 int32_t BeginSceneExport(ExportHeader* header) {
     return AtPlugInEdge([&]() -> int32_t {
         SceneExportState& x = State();
@@ -429,6 +444,12 @@ int32_t BeginSceneExport(ExportHeader* header) {
         x.haveObjects = true;
         CountObjects(x);
         MakeMaterials(x, gathered);
+        if (!FitsExportNumbers(x)) {
+            // Nothing is handed out rather than numbers that wrap.
+            x.Clear();
+            ShowListMessage(kExportTextList, kExportTooLargeMessage, nullptr);
+            return kPlugInCannot;
+        }
 
         const bool triangles = x.mode != kExportPolygonWalkMode;
         if (!a.Reserve(x.totals.vertices, x.totals.texCoords, triangles ? x.totals.polygons : -1))
@@ -600,7 +621,9 @@ int32_t GetObjectMesh(int16_t object, ObjectMesh** out) {
         SceneExportState& x = State();
         const ExportArrays& a = Arrays();
         if (!x.haveObjects || !a.triangles.items) return kPlugInCannot;
-        if (!InRange(object - 1, x.objects.size())) return kPlugInBadParameter;
+        // The mesh names its object in one byte: a later object is refused,
+        // not handed out under the number of an earlier one.
+        if (!InRange(object - 1, x.objects.size()) || object > kObjectIndexLimit) return kPlugInBadParameter;
         const ExportObject& o = x.objects[static_cast<size_t>(object - 1)];
         ObjectInfo& info = x.infos[static_cast<size_t>(object - 1)];
         auto store = std::make_unique<ObjectMeshStore>();

@@ -34,8 +34,9 @@ LRESULT Insert(HostTreeView& view, const TVINSERTSTRUCT* insert) {
     if (insert->hInsertAfter == TVI_FIRST) {
         position = 0;
     } else if (insert->hInsertAfter && insert->hInsertAfter != TVI_LAST && insert->hInsertAfter != TVI_ROOT) {
-        const auto after = std::find(siblings.begin(), siblings.end(), insert->hInsertAfter);
-        if (after != siblings.end()) position = static_cast<size_t>(after - siblings.begin()) + 1;
+        // An item that is not one of the new item's siblings puts it last.
+        const HostTreeItem* after = Item(view, reinterpret_cast<LPARAM>(insert->hInsertAfter));
+        if (after && after->parent == parent) position = after->position + 1;
     }
     auto record = std::make_unique<HostTreeItem>();
     record->parent = parent;
@@ -44,6 +45,8 @@ LRESULT Insert(HostTreeView& view, const TVINSERTSTRUCT* insert) {
     view.items.push_back(std::move(record));
     view.handles.insert(item);
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(position), item);
+    // The siblings after it move one place on (none when it goes last).
+    for (size_t i = position; i < siblings.size(); ++i) siblings[i]->position = i;
     return Handle(item);
 }
 
@@ -58,13 +61,12 @@ LRESULT Next(HostTreeView& view, WPARAM relation, LPARAM handle) {
             return Handle(item->children.empty() ? nullptr : item->children.front());
         case TVGN_PARENT:
             return Handle(item->parent);
-        case TVGN_NEXT:
-        case TVGN_PREVIOUS: {
+        case TVGN_NEXT: {
             const std::vector<HostTreeItem*>& siblings = Siblings(view, item);
-            const auto at = std::find(siblings.begin(), siblings.end(), item);
-            if (relation == TVGN_NEXT) return Handle(at + 1 < siblings.end() ? *(at + 1) : nullptr);
-            return Handle(at > siblings.begin() ? *(at - 1) : nullptr);
+            return Handle(item->position + 1 < siblings.size() ? siblings[item->position + 1] : nullptr);
         }
+        case TVGN_PREVIOUS:
+            return Handle(item->position > 0 ? Siblings(view, item)[item->position - 1] : nullptr);
         default:
             return 0;
     }

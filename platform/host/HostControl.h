@@ -25,6 +25,10 @@ struct HostTreeItem {
     LPARAM param = 0;
     uint32_t state = 0;  // TVIS_* bits (CTreeCtrl.h)
     std::vector<HostTreeItem*> children;
+    // Its index among its siblings (its parent's children or the roots),
+    // kept on every insertion so that the next and previous sibling are
+    // found without a search.
+    size_t position = 0;
 };
 
 struct HostTreeView {

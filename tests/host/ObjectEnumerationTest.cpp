@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/channels/ChannelState.h"
@@ -89,6 +90,40 @@ TEST(ObjectIdTableTest, CollidingNamesGetTheNextFreeValueInEnumerationOrder) {
         table.Clear();
     }
     EXPECT_EQ(table.ActorId("prop201", "UNIVERSE", nullptr), 0x28A004C6u) << "first of its checksum after Clear";
+}
+
+// Clustered checksums: the ids stay those of the first-free-value rule
+// (worked out here with a plain set, one value at a time), and the table
+// finds each in a few steps however long the runs of held values grow: many
+// objects of one name, and similar short names whose checksums lie close.
+TEST(ObjectIdTableTest, ClusteredChecksumsKeepTheirIdsAtAFewProbesEach) {
+    struct Case {
+        const char* label;
+        int32_t count;
+        bool sameName;
+    };
+    const Case cases[] = {
+        {"one name 100,000 times", 100000, true},
+        {"prop0 to prop24999 under UNIVERSE", 25000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ObjectIdTable table;
+        std::unordered_set<uint32_t> held;
+        int32_t differ = 0;
+        for (int32_t i = 0; i < c.count; ++i) {
+            const std::string name = c.sameName ? std::string("prop") : "prop" + std::to_string(i);
+            uint32_t expected = ComputeObjectId(name.c_str(), "UNIVERSE", nullptr);
+            if (c.sameName) {
+                expected += static_cast<uint32_t>(i);
+            } else {
+                while (!held.insert(expected).second) ++expected;
+            }
+            if (table.ItemId(name.c_str(), "UNIVERSE", nullptr) != expected) ++differ;
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_LE(table.Probes(), 4u * static_cast<uint64_t>(c.count));
+    }
 }
 
 TEST(ObjectIdListTest, KeepsAscendingIdsOnce) {

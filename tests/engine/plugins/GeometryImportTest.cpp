@@ -14,6 +14,7 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/figures/Prop.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
@@ -271,6 +272,102 @@ TEST_F(GeometryImportTest, IndicesAndCountsOutsideTheirRangeAreRefused) {
     for (const ImportPolygonRecord& p : bad) EXPECT_EQ(t.AddImportPolygon(&p), kParm);
     EXPECT_EQ(t.AddImportPolygon(nullptr), kParm);
     EXPECT_EQ(ImportState().geometry->polygonCount, 0);
+}
+
+// Announced counts are checked against the read budget, the arrays they
+// may fill together: what passes it is refused with 'PARM' and changes
+// nothing; what reaches it exactly is taken. A lowered budget is the one
+// checked.
+TEST_F(GeometryImportTest, CountsPastTheReadBudgetAreRefused) {
+    const ThreeDFileFormatSuite& t = Suite();
+    const int64_t budget = GetReadBudget();
+    const auto vertexBudget = static_cast<int32_t>(budget / static_cast<int64_t>(sizeof(Vec3)));
+    const auto recordBudget = static_cast<int32_t>(budget / static_cast<int64_t>(sizeof(TriangleRecord)));
+    struct Case {
+        const char* label;
+        std::function<int32_t()> call;
+        int32_t answer;
+    };
+    const std::vector<Case> cases = {
+        {"two billion vertices", [&] { return t.SetImportCounts(1, 2000000000, 0, 0, 3, 0); }, kParm},
+        {"two billion polygons", [&] { return t.SetImportCounts(2000000000, 3, 0, 0, 3, 0); }, kParm},
+        {"the largest counts", [&] { return t.SetImportCounts(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 3, 0); }, kParm},
+        {"vertices filling the budget", [&] { return t.SetImportCounts(0, vertexBudget, 0, 0, 3, 0); }, 0},
+        {"vertices and normals each half too many",
+         [&] { return t.SetImportCounts(0, vertexBudget / 2 + 1, vertexBudget / 2 + 1, 0, 3, 0); }, kParm},
+        {"records filling the budget", [&] { return t.SetTriangleRecordCount(recordBudget); }, 0},
+        {"one record more", [&] { return t.SetTriangleRecordCount(recordBudget + 1); }, kParm},
+        {"a lowered budget",
+         [&] {
+             SetReadBudget(1 << 20);
+             const int32_t answer = t.SetImportCounts(1, 100000, 0, 0, 3, 0);  // 1.2 MB of vertices
+             SetReadBudget(0);
+             return answer;
+         },
+         kParm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+        EXPECT_EQ(c.call(), c.answer);
+        if (c.answer != 0) {
+            EXPECT_EQ(ImportState().state, kImportBegun);
+            EXPECT_EQ(ImportState().totals.vertices, 0);
+            EXPECT_EQ(ImportState().recordCount, 0);
+        }
+        t.AbortGeometryImport();
+    }
+    EXPECT_EQ(GetReadBudget(), budget);
+}
+
+// One value stored at an index far past what was stored allocates nothing
+// below it; the finish puts every value in place, the last stored at an
+// index winning, and pads the arrays to what the triangles name, as ever.
+TEST_F(GeometryImportTest, AFarIndexAllocatesNothingBelowIt) {
+    const ThreeDFileFormatSuite& t = Suite();
+    // Far indices within counts that fit the budget.
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(1, 50000000, 0, 0, 3, 0), 0);
+    ASSERT_EQ(t.SetImportVertex(49999999, 1, 2, 3), 0);
+    EXPECT_LE(ImportState().vertices.Values().capacity(), 1u);
+    EXPECT_FALSE(ImportState().vertices.empty());
+    t.AbortGeometryImport();
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetTriangleRecordCount(5000000), 0);
+    const ExportTriangleRecord record = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    ASSERT_EQ(t.SetTriangleRecord(4999999, &record), 0);
+    EXPECT_LE(ImportState().records.Values().capacity(), 1u);
+    t.AbortGeometryImport();
+
+    // Through the finish: vertex 99,999 is stored far ahead, twice; vertex
+    // 70,000 waits until the array reaches it.
+    ImportOptionValues& options = GetPluginHostState().importOptions;
+    options.centered = 0;
+    options.sizeOptionEnabled = 0;
+    ASSERT_EQ(t.BeginGeometryImport(nullptr), 0);
+    ASSERT_EQ(t.SetImportCounts(1, 100000, 0, 0, 3, 0), 0);
+    ASSERT_EQ(t.SetImportVertex(99999, 9, 9, 9), 0);
+    ASSERT_EQ(t.SetImportVertex(70000, 0, 1, 0), 0);
+    ASSERT_EQ(t.SetImportVertex(99999, 1, 0, 0), 0);
+    ASSERT_EQ(t.SetImportVertex(0, 0, 0, 0), 0);
+    EXPECT_LE(ImportState().vertices.Values().size(), 1u);
+    const TriangleIndexRecord triangle = IndexTriangle(0, 99999, 70000);
+    ASSERT_EQ(t.SetImportTriangle(0, &triangle), 0);
+    ASSERT_EQ(t.FinishGeometryImport(), 0);
+    options = ImportOptionValues{};
+    ASSERT_EQ(Imported().size(), 1u);
+    const Geometry* g = Imported().back()->geometry;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->vertexCount, 100000);
+    ASSERT_EQ(g->polygonCount, 1);
+    const GeometryPolygon* polygon = GeometryPolygonAt(g, 0);
+    std::vector<std::array<float, 3>> corners;
+    for (int32_t k = 0; k < polygon->cornerCount; ++k) {
+        const Vec3& v = g->vertices[g->cornerVertexIndices[polygon->firstCorner + k]];
+        corners.push_back({v.x, v.y, v.z});
+    }
+    EXPECT_EQ(corners, (std::vector<std::array<float, 3>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    EXPECT_TRUE(ImportState().vertices.empty());
 }
 
 TEST_F(GeometryImportTest, ObjectAndMaterialSlots) {

@@ -22,6 +22,7 @@
 #include "platform/toolbox/ToolboxDialogs.h"
 #include "platform/toolbox/ToolboxEvents.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/math/GeometryTestSupport.h"
 #include "tests/engine/plugins/PluginTestFixture.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -698,6 +699,80 @@ TEST_F(SceneExportTest, FailuresOfBegin) {
     figure->visible = 0;
     AddMeshPart(figure, "hip", MakeSquare());
     EXPECT_EQ(Begin(0), kPlugInCannot) << "a figure whose visible word is clear";
+}
+
+// Counts handed out in 16-bit fields: at the limit the export goes on and
+// the plug-in reads the counts; one more and the begin refuses with 'CANT'
+// and message 95 of list 1031, handing out no objects, rather than counts
+// that wrap negative. Cheap scenes reach the limits: empty figures are
+// objects and rows of their own; one prop's mesh carries the materials.
+TEST_F(SceneExportTest, NumbersPastSixteenBitsRefuseTheExport) {
+    RecordingTextSink sink;
+    SetMessageSink(&sink);
+    const std::string message =
+        "This scene cannot be exported: a plug-in can be given at most 32,767 objects (props and figures) and 32,766 "
+        "materials.";
+    struct Case {
+        const char* label;
+        int32_t figures;    // empty visible figures after one prop
+        int32_t materials;  // material entries of the prop's mesh
+        int32_t answer;
+        int16_t objects, slots;  // as the plug-in then reads them
+    };
+    const Case cases[] = {
+        {"objects at the limit", 32766, 1, 0, 32767, 2},
+        {"one object more", 32767, 1, kPlugInCannot, 0, 1},
+        {"materials at the limit", 0, 32766, 0, 1, 32767},
+        {"one material more", 0, 32767, kPlugInCannot, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExportSuite().EndSceneExport();
+        scene_ = std::make_unique<Scene>(nullptr, nullptr);
+        GetSceneState().CurrentScene = scene_.get();
+        Geometry* mesh = AddProp("box", MakeSquare(0, 0, 0, "wood"))->geometry;
+        mesh->materials = static_cast<GeometryMaterialEntry*>(DynArray::Resize(mesh->materials, c.materials));
+        ASSERT_EQ(DynArray::Count(mesh->materials), c.materials);
+        for (int32_t i = 1; i < c.materials; ++i) mesh->materials[i] = GeometryMaterialEntry{};
+        mesh->materialCount = c.materials;
+        // Made without Init, which is not what is measured here.
+        for (int32_t i = 0; i < c.figures; ++i) {
+            auto* figure = new Figure(scene_.get(), nullptr);
+            figure->visible = 1;
+            scene_->figures->Append(figure);
+        }
+        sink.texts.clear();
+        EXPECT_EQ(Begin(0), c.answer);
+        EXPECT_EQ(ObjectCount(), c.objects);
+        int16_t slots = 0;
+        EXPECT_EQ(ExportSuite().GetMaterialSlots(&slots), 0);
+        EXPECT_EQ(slots, c.slots);
+        EXPECT_EQ(sink.texts, c.answer ? std::vector<std::string>{message} : std::vector<std::string>{});
+        ObjectInfo info{};
+        EXPECT_EQ(ExportSuite().GetObjectInfo(1, &info), c.answer ? kPlugInBadParameter : 0);
+    }
+    RemoveMessageSink();
+}
+
+// An object mesh names its object in one byte: object 255 is handed out
+// with index 255, object 256 is refused rather than handed out as object 0.
+// The other queries reach every object.
+TEST_F(SceneExportTest, ObjectMeshesPastTheIndexByteAreRefused) {
+    for (int i = 0; i < 256; ++i) AddProp(("p" + std::to_string(i)).c_str(), MakeSquare(static_cast<float>(i)));
+    ASSERT_EQ(Begin(0), 0);
+    ASSERT_EQ(ObjectCount(), 256);
+    ObjectMesh* mesh = nullptr;
+    ASSERT_EQ(ExportSuite().GetObjectMesh(255, &mesh), 0);
+    EXPECT_EQ(mesh->part.objectIndex, 255);
+    EXPECT_EQ(mesh->object, 255);
+    EXPECT_EQ(ExportSuite().DisposeObjectMesh(mesh), 0);
+    mesh = reinterpret_cast<ObjectMesh*>(&mesh);
+    EXPECT_EQ(ExportSuite().GetObjectMesh(256, &mesh), kPlugInBadParameter);
+    EXPECT_EQ(mesh, nullptr);
+    ExpectCounts(CountsOf(256), {2, 4, 4, 0, 3}, scene_->actors->GetAt(scene_->actors->Count()));
+    ObjectInfo info{};
+    ASSERT_EQ(ExportSuite().GetObjectInfo(256, &info), 0);
+    EXPECT_STREQ(info.name, "p255");
 }
 
 // A mesh whose posed copy cannot be made is not exported unposed: the

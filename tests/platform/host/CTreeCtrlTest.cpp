@@ -237,4 +237,60 @@ TEST(TreeViewMessageTest, ItemsReadBackAndWalkInSiblingOrder) {
     EXPECT_EQ(TreeViewMessage(view, TVM_GETCOUNT, 0, 0), 3);
 }
 
+// Insertions first, last, after a sibling and after an item of another
+// parent, under one parent: both sibling walks give the order of the
+// children, and every child knows its place among them.
+TEST(TreeViewMessageTest, SiblingWalksFollowInsertionsAnywhere) {
+    HostTreeView view;
+    auto insert = [&](HTREEITEM parent, HTREEITEM after, const std::string& text) {
+        TVINSERTSTRUCT record;
+        record.hParent = parent;
+        record.hInsertAfter = after;
+        record.item.mask = TVIF_TEXT;
+        std::string copy = text;
+        record.item.pszText = copy.data();
+        return reinterpret_cast<HTREEITEM>(TreeViewMessage(view, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&record)));
+    };
+    auto next = [&](UINT relation, HTREEITEM item) {
+        return reinterpret_cast<HTREEITEM>(TreeViewMessage(view, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+    };
+    HTREEITEM parent = insert(TVI_ROOT, TVI_LAST, "parent");
+    HTREEITEM other = insert(TVI_ROOT, TVI_LAST, "other");
+    HTREEITEM stranger = insert(other, TVI_LAST, "stranger");
+    std::vector<HTREEITEM> made;
+    struct Step {
+        const char* label;
+        const char* text;
+        int after;  // -1 first, -2 last, -3 the other parent's child, else an earlier step
+    };
+    const Step steps[] = {
+        {"last into an empty parent", "d", -2}, {"first", "b", -1},         {"after the first", "c", 1},
+        {"last", "f", -2},                      {"after a middle child", "e", 0}, {"first again", "a", -1},
+        {"after the last", "g", 3},             {"after a stranger: last", "h", -3},
+    };
+    for (const Step& step : steps) {
+        HTREEITEM after = step.after == -1   ? TVI_FIRST
+                          : step.after == -2 ? TVI_LAST
+                          : step.after == -3 ? stranger
+                                             : made[static_cast<size_t>(step.after)];
+        made.push_back(insert(parent, after, step.text));
+        ASSERT_NE(made.back(), nullptr) << step.label;
+    }
+    auto text = [](HTREEITEM item) { return item->text; };
+    std::vector<std::string> forward, backward;
+    HTREEITEM last = nullptr;
+    for (HTREEITEM item = next(TVGN_CHILD, parent); item; item = next(TVGN_NEXT, item)) {
+        forward.push_back(text(item));
+        last = item;
+    }
+    for (HTREEITEM item = last; item; item = next(TVGN_PREVIOUS, item)) backward.insert(backward.begin(), text(item));
+    const std::vector<std::string> order = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    EXPECT_EQ(forward, order);
+    EXPECT_EQ(backward, order);
+    for (size_t i = 0; i < parent->children.size(); ++i) EXPECT_EQ(parent->children[i]->position, i) << text(parent->children[i]);
+    EXPECT_EQ(next(TVGN_NEXT, parent), other) << "the roots keep their own places";
+    EXPECT_EQ(next(TVGN_PREVIOUS, other), parent);
+    EXPECT_EQ(next(TVGN_NEXT, stranger), nullptr);
+}
+
 }  // namespace
