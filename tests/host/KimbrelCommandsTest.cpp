@@ -263,6 +263,17 @@ protected:
         EXPECT_TRUE(mesh->Rebuild(frame, true)) << mesh->errorText.str;
         return mesh;
     }
+    // A mesh built at frame with the hat left out, whose file was then
+    // removed through "Set Voriz File"; selection takes the list it had.
+    static KimbrelMesh* RemovedWithTheHatLeftOut(float frame, std::vector<uint32_t>& selection) {
+        KimbrelMesh* mesh = Built(frame, {"hat"});
+        selection = mesh->collector.selection.Ids();
+        EXPECT_EQ(selection.size(), 1u);
+        auto* command = new SetKimbrelCommand(mesh);
+        mesh->SetFile("", false);
+        EXPECT_TRUE(command->Do());
+        return mesh;
+    }
     static uint32_t IdOf(KimbrelMesh& mesh, const char* name) {
         ObjectTreeItemList items(kTreeItemGrowStep);
         EXPECT_TRUE(mesh.EnumerateObjects(&items, kHostObjectOptions));
@@ -315,12 +326,9 @@ TEST_F(SampleCommandTest, LoadUndoneUnbindsAndRedoneReloadsAtTheCurrentFrame) {
 // Removing the file, undone: opened and built again with the selection it
 // had before the removal (the hat left out).
 TEST_F(SampleCommandTest, RemoveUndoneReopensWithTheOldSelection) {
-    KimbrelMesh* mesh = Built(5.0f, {"hat"});
-    const std::vector<uint32_t> selection = mesh->collector.selection.Ids();
-    ASSERT_EQ(selection.size(), 1u);
-    auto* command = new SetKimbrelCommand(mesh);
-    mesh->SetFile("", false);
-    ASSERT_TRUE(command->Do());
+    std::vector<uint32_t> selection;
+    KimbrelMesh* mesh = RemovedWithTheHatLeftOut(5.0f, selection);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(mesh->collector.selection.Count(), 0);
 
     ASSERT_TRUE(HostUndo());
@@ -360,12 +368,9 @@ TEST_F(SampleCommandTest, SelectionUndoneRebuildsWithoutReopening) {
 // out) but without a scene, the answer false; a project saved then keeps
 // that selection. The command stays done in the history.
 TEST_F(SampleCommandTest, UndoOfAVanishedFileFailsInABox) {
-    KimbrelMesh* mesh = Built(0.0f, {"hat"});
-    const std::vector<uint32_t> selection = mesh->collector.selection.Ids();
-    ASSERT_EQ(selection.size(), 1u);
-    auto* command = new SetKimbrelCommand(mesh);
-    mesh->SetFile("", false);
-    ASSERT_TRUE(command->Do());
+    std::vector<uint32_t> selection;
+    KimbrelMesh* mesh = RemovedWithTheHatLeftOut(0.0f, selection);
+    ASSERT_FALSE(HasFailure());
     RemoveSampleFromDisk();
 
     EXPECT_FALSE(HostUndo());
@@ -395,12 +400,9 @@ TEST_F(SampleCommandTest, UndoOfAVanishedFileFailsInABox) {
 // back: the failed step leaves the command where it was, the selection (the
 // hat left out) kept, and the second undo opens and builds the file with it.
 TEST_F(SampleCommandTest, AFailedUndoIsTriedAgainOnceTheFileIsBack) {
-    KimbrelMesh* mesh = Built(4.0f, {"hat"});
-    const std::vector<uint32_t> selection = mesh->collector.selection.Ids();
-    ASSERT_EQ(selection.size(), 1u);
-    auto* command = new SetKimbrelCommand(mesh);
-    mesh->SetFile("", false);
-    ASSERT_TRUE(command->Do());
+    std::vector<uint32_t> selection;
+    KimbrelMesh* mesh = RemovedWithTheHatLeftOut(4.0f, selection);
+    ASSERT_FALSE(HasFailure());
     const std::filesystem::path file = folder_->Host("Wave.pz3");
     const std::filesystem::path away = folder_->Host("Wave.away");
     std::filesystem::rename(file, away);
