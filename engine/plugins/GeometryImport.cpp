@@ -11,6 +11,7 @@
 #include "engine/math/GeometryNormals.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/math/GeometryWeld.h"
+#include "engine/plugins/PluginHost.h"
 #include "engine/plugins/PluginHostState.h"
 #include "engine/plugins/PluginSuites.h"
 #include "engine/plugins/SceneExport.h"
@@ -25,14 +26,11 @@
 
 namespace {
 
-constexpr int32_t kImportBeginNotice = kPlugInBeginNotice;
 constexpr int32_t kImportMemoryNeeded = 100000;
 constexpr int32_t kImportGrowStep = 500;
-constexpr int16_t kDocumentList = kPlugInDocumentList;
 constexpr int16_t kDocumentNameEntry = 5;
 constexpr int16_t kMaterialNameList = 3021;
 constexpr int16_t kMaterialNameEntry = 57;
-constexpr int16_t kImportTextList = kPlugInSuiteTextList;
 constexpr int16_t kImportProgressEntry = 40;
 constexpr size_t kImportProgressStep = 20;
 constexpr int16_t kPropNameList = 1026;
@@ -135,7 +133,7 @@ int32_t BeginGeometryImport(ImportBeginBlock* block) {
         GeometryImportState& m = Import();
         m.Free();
         char base[256];
-        ListText(base, kDocumentList, kDocumentNameEntry);
+        ListText(base, kPlugInDocumentList, kDocumentNameEntry);
         FormatText(m.name, sizeof m.name, "%s-%d", base, m.nameCounter++);
         m.materialFromPlugIn = false;
         m.keepWinding = m.ownMaterials = 0;
@@ -145,7 +143,7 @@ int32_t BeginGeometryImport(ImportBeginBlock* block) {
             *block = ImportBeginBlock{{3, m.keepWinding, m.ownMaterials, 0}};
         }
         if (!CheckMemoryAvailable(kImportMemoryNeeded)) return kPlugInOutOfMemory;
-        if (Scene* scene = CurrentScene()) scene->NotifyOwner(kImportBeginNotice, 0);
+        if (Scene* scene = CurrentScene()) scene->NotifyOwner(kPlugInBeginNotice, 0);
         m.geometry = NewDefaultGeometry();
         if (!m.geometry) return kPlugInOutOfMemory;
         m.geometry->textureData = NewGeometryTextureData();
@@ -471,7 +469,7 @@ int32_t AddStoredRecords(GeometryImportState& m) {
     const int32_t total = m.recordCount;
     if (user) {
         char text[256];
-        ListText(text, kImportTextList, kImportProgressEntry);
+        ListText(text, kPlugInSuiteTextList, kImportProgressEntry);
         user->SetProgressText(text);
         user->ReportProgress(0, total);
     }

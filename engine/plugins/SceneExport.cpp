@@ -12,6 +12,7 @@
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/Vec3.h"
+#include "engine/plugins/PluginHost.h"
 #include "engine/plugins/PluginHostState.h"
 #include "engine/plugins/PluginSuites.h"
 #include "engine/plugins/ThreeDFileFormatSuite.h"
@@ -29,9 +30,7 @@ namespace {
 constexpr char kApplicationName[] = "Voriz 4.0";
 constexpr uint32_t kExportFileType = MakeFourCharCode("DA3D");
 constexpr uint32_t kExportScaleBits = 0x42CE739D;  // 103.22581
-constexpr int32_t kExportBeginNotice = kPlugInBeginNotice;
 constexpr int32_t kExportEndNotice = 1119;
-constexpr int16_t kExportTextList = kPlugInSuiteTextList;
 constexpr int16_t kProgressEntry = 40;
 constexpr int16_t kPlainAlert = 6;
 constexpr int32_t kTriangleCorners = 3;
@@ -264,7 +263,7 @@ public:
     explicit Progress(int32_t steps) : suite_(static_cast<const UserSuite*>(GetPluginHostState().suites.user)), steps_(steps) {
         if (!suite_) return;
         unsigned char text[256] = {};
-        ToolboxGetListString(text, kExportTextList, kProgressEntry);
+        ToolboxGetListString(text, kPlugInSuiteTextList, kProgressEntry);
         char line[256] = {};
         std::memcpy(line, text + 1, text[0]);
         suite_->SetProgressText(line);
@@ -436,7 +435,7 @@ int32_t BeginSceneExport(ExportHeader* header) {
         }
         Scene* scene = CurrentScene();
         if (!scene) return kPlugInNoDocument;
-        scene->NotifyOwner(kExportBeginNotice, 0);
+        scene->NotifyOwner(kPlugInBeginNotice, 0);
 
         Gathered gathered = Gather(*scene, x);
         MakeObjects(x, gathered);
@@ -447,7 +446,7 @@ int32_t BeginSceneExport(ExportHeader* header) {
         if (!FitsExportNumbers(x)) {
             // Nothing is handed out rather than numbers that wrap.
             x.Clear();
-            ShowListMessage(kExportTextList, kExportTooLargeMessage, nullptr);
+            ShowListMessage(kPlugInSuiteTextList, kExportTooLargeMessage, nullptr);
             return kPlugInCannot;
         }
 

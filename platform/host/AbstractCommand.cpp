@@ -94,16 +94,18 @@ HostScene::~HostScene() {
 bool HostUndo() {
     HostHistory& history = TheHostState().history;
     if (history.position == 0) return false;
-    const bool answer = history.done[--history.position]->Undo();
+    const bool answer = history.done[history.position - 1]->Undo();
     history.answers += answer ? "u1" : "u0";
+    if (answer) --history.position;
     return answer;
 }
 
 bool HostRedo() {
     HostHistory& history = TheHostState().history;
     if (history.position == history.done.size()) return false;
-    const bool answer = history.done[history.position++]->Redo();
+    const bool answer = history.done[history.position]->Redo();
     history.answers += answer ? "r1" : "r0";
+    if (answer) ++history.position;
     return answer;
 }
 

@@ -10,8 +10,10 @@
 // done one and HostRedo redoes the last undone one. Each answers false when
 // there is nothing to undo or redo, and otherwise what the command's Undo
 // or Redo answered, which the history also records in order
-// (HostHistoryAnswers: 'u' or 'r', then 1 or 0). A command stays in the
-// history whatever it answered.
+// (HostHistoryAnswers: 'u' or 'r', then 1 or 0). The position moves only
+// when the command answered true: a failed undo leaves it done and a failed
+// redo leaves it undone, so the same step can be tried again. A command
+// stays in the history whatever it answered.
 #pragma once
 
 #include <string>

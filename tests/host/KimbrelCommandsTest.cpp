@@ -161,8 +161,9 @@ TEST_F(CommandTest, WithoutItsMeshACommandDoesNothing) {
         ASSERT_TRUE(c.make(mesh)->Do());
         ASSERT_TRUE(HostDeleteObjectForTesting(mesh));
         EXPECT_FALSE(HostUndo());
-        EXPECT_FALSE(HostRedo());
-        EXPECT_EQ(HostHistoryAnswers(), "u0r0");
+        EXPECT_FALSE(HostRedo()) << "the failed undo left nothing to redo";
+        EXPECT_EQ(HostHistoryAnswers(), "u0");
+        EXPECT_EQ(HostUndoableCount(), 1u);
         EXPECT_TRUE(ui_.calls.empty());
         HostResetStateForTesting();
     }
@@ -262,6 +263,17 @@ protected:
         EXPECT_TRUE(mesh->Rebuild(frame, true)) << mesh->errorText.str;
         return mesh;
     }
+    // A mesh built at frame with the hat left out, whose file was then
+    // removed through "Set Voriz File"; selection takes the list it had.
+    static KimbrelMesh* RemovedWithTheHatLeftOut(float frame, std::vector<uint32_t>& selection) {
+        KimbrelMesh* mesh = Built(frame, {"hat"});
+        selection = mesh->collector.selection.Ids();
+        EXPECT_EQ(selection.size(), 1u);
+        auto* command = new SetKimbrelCommand(mesh);
+        mesh->SetFile("", false);
+        EXPECT_TRUE(command->Do());
+        return mesh;
+    }
     static uint32_t IdOf(KimbrelMesh& mesh, const char* name) {
         ObjectTreeItemList items(kTreeItemGrowStep);
         EXPECT_TRUE(mesh.EnumerateObjects(&items, kHostObjectOptions));
@@ -314,12 +326,9 @@ TEST_F(SampleCommandTest, LoadUndoneUnbindsAndRedoneReloadsAtTheCurrentFrame) {
 // Removing the file, undone: opened and built again with the selection it
 // had before the removal (the hat left out).
 TEST_F(SampleCommandTest, RemoveUndoneReopensWithTheOldSelection) {
-    KimbrelMesh* mesh = Built(5.0f, {"hat"});
-    const std::vector<uint32_t> selection = mesh->collector.selection.Ids();
-    ASSERT_EQ(selection.size(), 1u);
-    auto* command = new SetKimbrelCommand(mesh);
-    mesh->SetFile("", false);
-    ASSERT_TRUE(command->Do());
+    std::vector<uint32_t> selection;
+    KimbrelMesh* mesh = RemovedWithTheHatLeftOut(5.0f, selection);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(mesh->collector.selection.Count(), 0);
 
     ASSERT_TRUE(HostUndo());
@@ -357,14 +366,11 @@ TEST_F(SampleCommandTest, SelectionUndoneRebuildsWithoutReopening) {
 // Undo after the file was deleted from disk: the open failure in a box
 // (style 1), the mesh bound to the file with its old selection (the hat left
 // out) but without a scene, the answer false; a project saved then keeps
-// that selection. The command stays in the history (and may be redone).
+// that selection. The command stays done in the history.
 TEST_F(SampleCommandTest, UndoOfAVanishedFileFailsInABox) {
-    KimbrelMesh* mesh = Built(0.0f, {"hat"});
-    const std::vector<uint32_t> selection = mesh->collector.selection.Ids();
-    ASSERT_EQ(selection.size(), 1u);
-    auto* command = new SetKimbrelCommand(mesh);
-    mesh->SetFile("", false);
-    ASSERT_TRUE(command->Do());
+    std::vector<uint32_t> selection;
+    KimbrelMesh* mesh = RemovedWithTheHatLeftOut(0.0f, selection);
+    ASSERT_FALSE(HasFailure());
     RemoveSampleFromDisk();
 
     EXPECT_FALSE(HostUndo());
@@ -386,9 +392,37 @@ TEST_F(SampleCommandTest, UndoOfAVanishedFileFailsInABox) {
     EXPECT_EQ(reopened.collector.selection.Ids(), selection);
     EXPECT_STREQ(reopened.vorizFile.str, kCommandSample);
     EXPECT_EQ(HostHistoryAnswers(), "u0");
+    EXPECT_EQ(HostUndoableCount(), 1u);
+    EXPECT_EQ(HostRedoableCount(), 0u);
+}
+
+// The removal's undo fails while the file is away and succeeds once it is
+// back: the failed step leaves the command where it was, the selection (the
+// hat left out) kept, and the second undo opens and builds the file with it.
+TEST_F(SampleCommandTest, AFailedUndoIsTriedAgainOnceTheFileIsBack) {
+    std::vector<uint32_t> selection;
+    KimbrelMesh* mesh = RemovedWithTheHatLeftOut(4.0f, selection);
+    ASSERT_FALSE(HasFailure());
+    const std::filesystem::path file = folder_->Host("Wave.pz3");
+    const std::filesystem::path away = folder_->Host("Wave.away");
+    std::filesystem::rename(file, away);
+
+    EXPECT_FALSE(HostUndo());
+    EXPECT_EQ(HostUndoableCount(), 1u);
+    EXPECT_EQ(HostRedoableCount(), 0u);
+    EXPECT_EQ(mesh->sceneInterface, nullptr);
+    EXPECT_EQ(mesh->collector.selection.Ids(), selection);
+
+    std::filesystem::rename(away, file);
+    ASSERT_TRUE(HostUndo());
+    EXPECT_EQ(HostUndoableCount(), 0u);
     EXPECT_EQ(HostRedoableCount(), 1u);
-    EXPECT_TRUE(HostRedo()) << "the removal again: nothing to open";
-    EXPECT_TRUE(mesh->vorizFile.empty());
+    EXPECT_STREQ(mesh->vorizFile.str, kCommandSample);
+    ASSERT_NE(mesh->sceneInterface, nullptr);
+    EXPECT_EQ(mesh->collector.selection.Ids(), selection);
+    ExpectBuiltLike(*mesh, *Built(4.0f, {"hat"}));
+    EXPECT_EQ(HostHistoryAnswers(), "u0u1");
+    EXPECT_EQ(ui_.Calls("box").size(), 1u) << "the failed open only";
 }
 
 }  // namespace

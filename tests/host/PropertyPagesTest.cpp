@@ -158,6 +158,7 @@ TEST_F(PageButtonTest, AFailedLoadIsShownAndStillRecorded) {
     EXPECT_EQ(mesh->vertexCount, 91);
     EXPECT_EQ(HostRedo(), false) << "the missing file again fails";
     EXPECT_STREQ(mesh->vorizFile.str, "T:\\Missing.pz3");
+    EXPECT_EQ(HostRedoableCount(), 1u) << "still undone";
 }
 
 // --- "Reload" ---------------------------------------------------------------------------

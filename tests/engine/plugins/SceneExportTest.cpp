@@ -17,12 +17,12 @@
 #include "engine/plugins/PluginSuites.h"
 #include "engine/plugins/ThreeDFileFormatSuite.h"
 #include "engine/port/DynArray.h"
-#include "engine/port/MessageSink.h"
 #include "engine/scene/SceneState.h"
 #include "platform/crt/CrtConsoleTesting.h"
 #include "platform/toolbox/ToolboxDialogs.h"
 #include "platform/toolbox/ToolboxEvents.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
+#include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/math/GeometryTestSupport.h"
 #include "tests/engine/plugins/PluginTestFixture.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -139,20 +139,6 @@ struct ScriptedUser {
         table.CloseProgress = &Close;
         GetPluginHostState().suites.user = &table;
     }
-};
-
-// Records the texts the engine shows.
-class TextSink : public MessageSink {
-public:
-    int32_t Alert(int16_t, int16_t, int16_t, int16_t) override { return 0; }
-    int32_t AlertText(int16_t, int16_t, const char* text) override {
-        texts.emplace_back(text ? text : "");
-        return 0;
-    }
-    int32_t Ask(int16_t, int16_t) override { return 0; }
-    int32_t Request(int32_t, int32_t) override { return 0; }
-    void Notify(int16_t, int16_t) override {}
-    std::vector<std::string> texts;
 };
 
 // A scene built in code: a prop "box" (one quadrilateral, material
@@ -721,7 +707,7 @@ TEST_F(SceneExportTest, FailuresOfBegin) {
 // that wrap negative. Cheap scenes reach the limits: empty figures are
 // objects and rows of their own; one prop's mesh carries the materials.
 TEST_F(SceneExportTest, NumbersPastSixteenBitsRefuseTheExport) {
-    TextSink sink;
+    RecordingTextSink sink;
     SetMessageSink(&sink);
     const std::string message =
         "This scene cannot be exported: a plug-in can be given at most 32,767 objects (props and figures) and 32,766 "

@@ -33,9 +33,10 @@ public:
     }
     bool Redo() override {
         log_ += std::string("r") + letter_;
-        return true;
+        return redoes;
     }
     bool undoes = true;
+    bool redoes = true;
 
 private:
     std::string& log_;
@@ -57,17 +58,28 @@ TEST_F(CommandTest, DoUndoAndRedoOfAPlainCommand) {
     EXPECT_EQ(log, "xa");  // executed once
     EXPECT_EQ(HostUndoableCount(), 1u);
 
-    EXPECT_FALSE(HostUndo());  // the command answered false
+    // A failed undo leaves the command done, where it is tried again.
+    EXPECT_FALSE(HostUndo());
+    EXPECT_EQ(HostUndoableCount(), 1u);
+    EXPECT_EQ(HostRedoableCount(), 0u);
+    EXPECT_FALSE(HostRedo());  // nothing undone to redo
+    command->undoes = true;    // the history still holds it
+    EXPECT_TRUE(HostUndo());
     EXPECT_FALSE(HostUndo());  // nothing left to undo
     EXPECT_TRUE(HostRedo());
     EXPECT_FALSE(HostRedo());
-    EXPECT_EQ(log, "xauara");
-    EXPECT_EQ(HostHistoryAnswers(), "u0r1");
+    EXPECT_EQ(log, "xauauara");
+    EXPECT_EQ(HostHistoryAnswers(), "u0u1r1");
     EXPECT_EQ(gone, 0);  // the history holds it
 
-    // A new command drops the undone ones.
-    command->undoes = true;  // the history still holds it
+    // A failed redo leaves it undone.
     EXPECT_TRUE(HostUndo());
+    command->redoes = false;
+    EXPECT_FALSE(HostRedo());
+    EXPECT_EQ(HostUndoableCount(), 0u);
+    EXPECT_EQ(HostRedoableCount(), 1u);
+
+    // A new command drops the undone ones.
     EXPECT_TRUE((new LoggingCommand(log, 'b'))->Do());
     EXPECT_EQ(gone, 1);
     EXPECT_EQ(HostRedoableCount(), 0u);
@@ -241,6 +253,7 @@ TEST_F(CommandTest, AddRemoveShaderCommandAnswersFalseWhenItsOwnerIsGone) {
     delete owner;  // frees the added shader with it
     EXPECT_FALSE(HostUndo());
     EXPECT_EQ(HostHistoryAnswers(), "u0");
+    EXPECT_EQ(HostUndoableCount(), 1u) << "still done";
 }
 
 class ThingCreator : public G3D_Creator {
