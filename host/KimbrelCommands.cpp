@@ -138,27 +138,30 @@ bool MeshCommand::RestoreSelection(KimbrelMesh& target, const ObjectIdList& ids,
     return false;
 }
 
+// The texts and the icon do no engine work: they run inside the boundary
+// without the out-of-memory recovery, which would make the engine's process
+// records in a module that may be unloaded before any engine work is done.
 GString MeshCommand::ai_tooltip(const char* text, bool wantDefault) {
-    return HostEntryAnswer(GString(), [&] { return MeshCommandTexts(*this).Tooltip(text, wantDefault); });
+    return CatchEngineAnswer(GString(), [&] { return MeshCommandTexts(*this).Tooltip(text, wantDefault); });
 }
 
 void MeshCommand::ai_tooltip_reset() {
-    HostEntry([&] {
+    CatchEngineExceptions([&] {
         ActionTexts& texts = MeshCommandTexts(*this);
         texts.tooltip = texts.defaultTooltip;
     });
 }
 
 GString MeshCommand::ai_menuitem(const char* text) {
-    return HostEntryAnswer(GString(), [&] { return ActionTexts::Replace(MeshCommandTexts(*this).menu, text); });
+    return CatchEngineAnswer(GString(), [&] { return ActionTexts::Replace(MeshCommandTexts(*this).menu, text); });
 }
 
 GString MeshCommand::ai_statusbar(const char* text, bool wantDefault) {
-    return HostEntryAnswer(GString(), [&] { return MeshCommandTexts(*this).Status(text, wantDefault, false); });
+    return CatchEngineAnswer(GString(), [&] { return MeshCommandTexts(*this).Status(text, wantDefault, false); });
 }
 
 void MeshCommand::ai_statusbar_reset() {
-    HostEntry([&] {
+    CatchEngineExceptions([&] {
         ActionTexts& texts = MeshCommandTexts(*this);
         texts.status = texts.defaultStatus;
     });
@@ -251,7 +254,7 @@ CreateVorizCommand::~CreateVorizCommand() = default;
 long CreateVorizCommand::GetHelpID() const { return kCreateHelp.GetHelpID(); }
 
 HBITMAP CreateVorizCommand::ai_icon(HBITMAP bitmap) {
-    return HostEntryAnswer<HBITMAP>(nullptr, [&] {
+    return CatchEngineAnswer<HBITMAP>(nullptr, [&] {
         VorizCommandState& state = TheCommandState();
         if (bitmap && bitmap != state.icon) {
             if (state.icon) DeleteObject(state.icon);
@@ -265,33 +268,33 @@ HBITMAP CreateVorizCommand::ai_icon(HBITMAP bitmap) {
 }
 
 GString CreateVorizCommand::ai_tooltip(const char* text, bool wantDefault) {
-    return HostEntryAnswer(GString(), [&] { return CreateTexts().Tooltip(text, wantDefault); });
+    return CatchEngineAnswer(GString(), [&] { return CreateTexts().Tooltip(text, wantDefault); });
 }
 
 void CreateVorizCommand::ai_tooltip_reset() {
-    HostEntry([&] {
+    CatchEngineExceptions([&] {
         ActionTexts& texts = CreateTexts();
         texts.tooltip = texts.defaultTooltip;
     });
 }
 
 GString CreateVorizCommand::ai_menuitem(const char* text) {
-    return HostEntryAnswer(GString(), [&] { return ActionTexts::Replace(CreateTexts().menu, text); });
+    return CatchEngineAnswer(GString(), [&] { return ActionTexts::Replace(CreateTexts().menu, text); });
 }
 
 GString CreateVorizCommand::ai_statusbar(const char* text, bool wantDefault) {
-    return HostEntryAnswer(GString(), [&] { return CreateTexts().Status(text, wantDefault, true); });
+    return CatchEngineAnswer(GString(), [&] { return CreateTexts().Status(text, wantDefault, true); });
 }
 
 void CreateVorizCommand::ai_statusbar_reset() {
-    HostEntry([&] {
+    CatchEngineExceptions([&] {
         ActionTexts& texts = CreateTexts();
         texts.status = texts.defaultStatus;
     });
 }
 
 GString CreateVorizCommand::ai_description(const char* text) {
-    return HostEntryAnswer(GString(), [&] { return ActionTexts::Replace(CreateTexts().description, text); });
+    return CatchEngineAnswer(GString(), [&] { return ActionTexts::Replace(CreateTexts().description, text); });
 }
 
 bool CreateVorizCommand::create_object() {
