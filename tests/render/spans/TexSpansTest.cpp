@@ -155,7 +155,8 @@ TEST_F(TexSpansTest, DepthOnlyPairsComeFromExactlyTheirSelectors) {
 TEST_F(TexSpansTest, SelectorsReturnTheRegisteredMembers) {
     // Every texture selector over every flag word, opacity and depth
     // buffer: the span named by the selection rules, a built one for the
-    // point groups without texel alpha and for the depth-only cases.
+    // point and bilinear groups without texel alpha and for the depth-only
+    // cases.
     int32_t depth = 0;
     for (const SpanSelectorEntry& selector : SpanSelectorTable()) {
         const SpanGroupAxes& axes = SpanGroupAxesOf(selector.group);
