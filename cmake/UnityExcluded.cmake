@@ -12,6 +12,8 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/lit/LitTexSpansMmxPersp.cpp
     render/spans/tex/TexSpansDepthOnly.cpp
     render/spans/tex/TexSpansPoint.cpp
+    render/spans/tex/TexSpansBilinear.cpp
+    render/spans/tex/TexSpansBilinearMmx.cpp
     render/spans/shade/ShadeSpans.cpp
 )
 #

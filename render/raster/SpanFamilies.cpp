@@ -13,6 +13,8 @@ void RegisterSpanFamilies() {
     RegisterLitTexSpansMmxPersp();
     RegisterTexSpansDepthOnly();
     RegisterTexSpansPoint();
+    RegisterTexSpansBilinear();
+    RegisterTexSpansBilinearMmx();
     RegisterShadeSpans();
 #endif
 }

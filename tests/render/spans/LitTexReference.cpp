@@ -191,6 +191,14 @@ uint32_t ReferenceBilinearTexel(const RasterContext& c, bool clamp, uint32_t u, 
                                   (u >> 15) & 3, (v >> 15) & 3);
 }
 
+uint32_t ReferenceLaneBilinearTexel(const RasterContext& c, bool clamp, uint32_t u, uint32_t v) {
+    uint32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    Taps(clamp, u, c.uMask, &c0, &c1);
+    Taps(clamp, v, c.vMask, &r0, &r1);
+    return ReferenceLaneFilter(TexelAt(c, c0, r0), TexelAt(c, c1, r0), TexelAt(c, c0, r1), TexelAt(c, c1, r1),
+                               (u >> 9) & 255, (v >> 9) & 255);
+}
+
 TexturedPixelRule LitTexPointRule(const SpanAxes& axes) {
     const bool perspective = axes.perspective;
     const int32_t bits = axes.bits;
@@ -257,16 +265,8 @@ TexturedPixelRule LitTexLaneRule(const SpanAxes& axes) {
     const int32_t bits = axes.bits;
     return [perspective, bilinear, clamp, bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun& row) {
         const ReferenceTexel t = ReferenceTexelAt(c, perspective, x, row, bilinear ? 0x10000 : 0, true);
-        uint32_t texel = 0;
-        if (bilinear) {
-            uint32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-            Taps(clamp, t.u, c.uMask, &c0, &c1);
-            Taps(clamp, t.v, c.vMask, &r0, &r1);
-            texel = ReferenceLaneFilter(TexelAt(c, c0, r0), TexelAt(c, c1, r0), TexelAt(c, c0, r1),
-                                        TexelAt(c, c1, r1), (t.u >> 9) & 255, (t.v >> 9) & 255);
-        } else {
-            texel = TexelAt(c, (t.u >> 17) & c.uMask, (t.v >> 17) & c.vMask);
-        }
+        const uint32_t texel = bilinear ? ReferenceLaneBilinearTexel(c, clamp, t.u, t.v)
+                                        : TexelAt(c, (t.u >> 17) & c.uMask, (t.v >> 17) & c.vMask);
         return ReferenceLanePixel(c, bits, texel, x, y);
     };
 }

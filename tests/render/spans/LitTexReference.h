@@ -56,6 +56,8 @@ uint32_t ReferenceLanePixel(const RasterContext& context, int32_t bits, uint32_t
 uint32_t ReferenceBilinearBlend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv);
 // The clamped or wrapped blend of the bound level at (u, v).
 uint32_t ReferenceBilinearTexel(const RasterContext& context, bool clamp, uint32_t u, uint32_t v);
+// The same taps through the 8-bit filter (bits 9 to 16 of u and v).
+uint32_t ReferenceLaneBilinearTexel(const RasterContext& context, bool clamp, uint32_t u, uint32_t v);
 
 TexturedPixelRule LitTexPointRule(const SpanAxes& axes);
 TexturedPixelRule LitTexBilinearRule(const SpanAxes& axes);

@@ -31,3 +31,15 @@ TexturedPixelRule TexPointRule(const SpanAxes& axes) {
         return bits == 32 ? texel : ReferenceTexelPixel16(texel);
     };
 }
+
+TexturedPixelRule TexBilinearRule(const SpanAxes& axes) {
+    const bool perspective = axes.perspective, mmx = axes.mmx;
+    const bool clamp = axes.addressing == SpanAddressing::Clamp;
+    const int32_t bits = axes.bits;
+    return [perspective, mmx, clamp, bits](const RasterContext& c, int32_t x, int32_t, const ReferenceRun& row) {
+        const ReferenceTexel t = ReferenceTexelAt(c, perspective, x, row, 0x10000, mmx, !mmx);
+        const uint32_t texel = mmx ? ReferenceLaneBilinearTexel(c, clamp, t.u, t.v)
+                                   : ReferenceBilinearTexel(c, clamp, t.u, t.v);
+        return bits == 32 ? texel : ReferenceTexelPixel16(texel);
+    };
+}

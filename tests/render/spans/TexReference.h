@@ -16,3 +16,8 @@
 uint32_t ReferenceTexelPixel16(uint32_t texel);
 
 TexturedPixelRule TexPointRule(const SpanAxes& axes);
+// The bilinear members: the coordinates less half a texel, the two-bit
+// filter of the plain path (perspective walk rounding by the addition) or
+// the 8-bit filter of the MMX path (single-precision walk), clamped or
+// wrapped; the filtered word as the texel.
+TexturedPixelRule TexBilinearRule(const SpanAxes& axes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "render/raster/SpanSelectors.h"
+#include "render/spans/LaneKernels.h"
 #include "tests/render/raster/TexturedTestSupport.h"
 #include "tests/render/spans/LitTexRig.h"
 #include "tests/render/spans/TexturedHarness.h"
@@ -32,7 +33,11 @@ TEST_F(TexSpansTest, RegisteredMembersMatchTheReference) {
     for (const SpanEntry& row : TexturedSpanTable()) {
         ++seed;
         if (!IsTexFamily(row.axes.family) || IsEmpty(row.span)) continue;
-        EXPECT_EQ(row.simd, nullptr) << row.name << ": one body";
+        // The MMX members have an SSE2 body beside the portable one
+        // (compared in SimdBodiesMatchThePortableBodies).
+        if (!row.axes.mmx) {
+            EXPECT_EQ(row.simd, nullptr) << row.name << ": one body";
+        }
         TexturedPixelRule rule;
         if (WritesColor(row.axes.depthCase)) {
             rule = TexturedPixelRuleOf(row.axes);
@@ -44,6 +49,24 @@ TEST_F(TexSpansTest, RegisteredMembersMatchTheReference) {
         compared += CompareTexturedSpan(row.name, row.span, row.axes, rule, HarnessRounds(40), seed);
     }
     EXPECT_GT(compared, 100000);
+}
+
+TEST_F(TexSpansTest, SimdBodiesMatchThePortableBodies) {
+    int64_t compared = 0;
+    uint32_t seed = 1130;
+    for (const SpanEntry& row : TexturedSpanTable()) {
+        ++seed;
+        if (!IsTexFamily(row.axes.family) || !row.axes.mmx || IsEmpty(row.span) || !WritesColor(row.axes.depthCase))
+            continue;
+#if VORIZ_LANE_KERNELS_SSE2
+        ASSERT_NE(row.simd, nullptr) << row.name;
+#endif
+        if (row.simd != nullptr)
+            compared += CompareTexturedBodies(row.name, row.span, row.simd, row.axes, HarnessRounds(20), seed);
+    }
+#if VORIZ_LANE_KERNELS_SSE2
+    EXPECT_GT(compared, 10000);
+#endif
 }
 
 TEST_F(TexSpansTest, RegisteredNamesAreTheMemberTable) {
@@ -132,12 +155,13 @@ TEST_F(TexSpansTest, DepthOnlyPairsComeFromExactlyTheirSelectors) {
 TEST_F(TexSpansTest, SelectorsReturnTheRegisteredMembers) {
     // Every texture selector over every flag word, opacity and depth
     // buffer: the span named by the selection rules, a built one for the
-    // point groups without texel alpha and for the depth-only cases.
+    // point and bilinear groups without texel alpha and for the depth-only
+    // cases.
     int32_t depth = 0;
     for (const SpanSelectorEntry& selector : SpanSelectorTable()) {
         const SpanGroupAxes& axes = SpanGroupAxesOf(selector.group);
         if (!IsTexFamily(axes.family)) continue;
-        const bool built = IsTexPointGroup(axes);
+        const bool built = IsTexPointGroup(axes) || IsTexBilinearGroup(axes);
         for (uint32_t flags = 0; flags < 64; ++flags)
             for (uint32_t opacity : {0u, 1u, 255u, 256u, 300u})
                 for (bool depthBuffer : {false, true}) {

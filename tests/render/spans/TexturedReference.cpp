@@ -44,6 +44,8 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     if (axes.family == SpanFamily::LitTex && axes.mmx) return LitTexLaneRule(axes);
     if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Point && !axes.texAlpha)
         return TexPointRule(axes);
+    if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Bilinear && !axes.texAlpha)
+        return TexBilinearRule(axes);
     if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
     return {};
 }
