@@ -12,6 +12,9 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/lit/LitTexSpansMmxPersp.cpp
     render/spans/tex/TexSpansDepthOnly.cpp
     render/spans/tex/TexSpansPoint.cpp
+    render/spans/tex/TexSpansAlphaPoint.cpp
+    render/spans/tex/TexSpansAlphaBilinear.cpp
+    render/spans/tex/TexSpansMask.cpp
     render/spans/shade/ShadeSpans.cpp
 )
 #
