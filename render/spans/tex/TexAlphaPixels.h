@@ -35,6 +35,10 @@ inline uint32_t WeightedBlend(uint32_t s, uint32_t d, uint32_t w, int32_t x, int
     else return Blend16(s & 0xFFFFu, d, BlendWeight16(w, x, y), redBlueMask);
 }
 
+// The colour fields of a 16-bit layout: a flat colour's other bits (bit 15
+// of 5-5-5, the high half) take no part in its blend.
+inline uint32_t FieldsOf(const PixelFormat16& f) { return (f.redMask | f.greenMask | f.blueMask) & 0xFFFFu; }
+
 template <SpanAxes A>
 using TargetPixel = std::conditional_t<A.bits == 32, uint32_t, uint16_t>;
 
@@ -76,7 +80,7 @@ public:
           pitch_(c.texture->rowStep),
           uMask_(c.uMask),
           vMask_(c.vMask),
-          color_(c.flatColor),
+          color_(A.bits == 32 ? c.flatColor : c.flatColor & FieldsOf(Current16BitPixelFormat())),
           backdrop_(c.auxImage),
           redBlueMask_(Current16BitPixelFormat().redBlueMask) {}
     void StartRow(int32_t x, int32_t y) { stepping_.StartRow(x, y); }

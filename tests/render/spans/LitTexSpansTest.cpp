@@ -114,15 +114,9 @@ const char* const kPendingGroups[] = {
     "Tex32SpanTo16PerspBilinearClamp",     "Tex32SpanTo16AffineBilinearClamp",
     "Tex32SpanTo32MmxPerspBilinearWrap",   "Tex32SpanTo16MmxPerspBilinearWrap",
     "Tex32SpanTo32MmxAffineBilinearWrap",  "Tex32SpanTo16MmxAffineBilinearWrap",
-    "Tex32SpanTo32PerspBilinearTexAlpha",  "Tex32SpanTo16PerspBilinearTexAlpha",
-    "Tex32SpanTo32AffineBilinearTexAlpha", "Tex32SpanTo16AffineBilinearTexAlpha",
     "Tex32SpanTo32PerspBilinearClamp",     "Tex32SpanTo32AffineBilinearClamp",
     "Tex32SpanTo32PerspBilinearWrap",      "Tex32SpanTo16PerspBilinearWrap",
     "Tex32SpanTo32AffineBilinearWrap",     "Tex32SpanTo16AffineBilinearWrap",
-    "Tex32SpanTo32PerspPointTexAlpha",     "Tex32SpanTo16PerspPointTexAlpha",
-    "Tex32SpanTo32AffinePointTexAlpha",    "Tex32SpanTo16AffinePointTexAlpha",
-    "Tex8SpanTo32Persp",                   "Tex8SpanTo16Persp",
-    "Tex8SpanTo32Affine",                  "Tex8SpanTo16Affine",
 };
 
 TEST_F(LitTexSpansTest, PendingGroupsKeepTheEmptySpanAndNoOthers) {
