@@ -31,8 +31,10 @@ constexpr uint32_t TexelWeight(uint32_t transparency, uint32_t opacity) {
 // form (the low 16 bits of s on a 16-bit target).
 template <int32_t Bits>
 inline uint32_t WeightedBlend(uint32_t s, uint32_t d, uint32_t w, int32_t x, int32_t y, uint32_t redBlueMask) {
-    if constexpr (Bits == 32) return Blend32(s, d, w);
-    else return Blend16(s & 0xFFFFu, d, BlendWeight16(w, x, y), redBlueMask);
+    if constexpr (Bits == 32)
+        return Blend32(s, d, w);
+    else
+        return Blend16(s & 0xFFFFu, d, BlendWeight16(w, x, y), redBlueMask);
 }
 
 // The colour fields of a 16-bit layout: a flat colour's other bits (bit 15
@@ -47,8 +49,7 @@ using TargetPixel = std::conditional_t<A.bits == 32, uint32_t, uint16_t>;
 template <SpanAxes A, class Stepping, class Texels = PointTexels>
 class TexAlphaPixels {
 public:
-    explicit TexAlphaPixels(const RasterContext& c)
-        : stepping_(c), texels_(c), format_(Current16BitPixelFormat()) {}
+    explicit TexAlphaPixels(const RasterContext& c) : stepping_(c), texels_(c), format_(Current16BitPixelFormat()) {}
     void StartRow(int32_t x, int32_t y) { stepping_.StartRow(x, y); }
     int32_t Run(int32_t x, int32_t x1) { return stepping_.Run(x, x1); }
     void Mix(int32_t x, int32_t y, TargetPixel<A>* p, uint32_t opacity) const {

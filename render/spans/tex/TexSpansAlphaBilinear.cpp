@@ -15,14 +15,11 @@ namespace {
 template <SpanAxes A>
 struct TexAlphaBilinearPixels {
     using Stepping =
-        std::conditional_t<A.perspective,
-                           PerspectiveTexels<PlainBySumPerspectivePrecision, TexelBias::HalfTexel>,
+        std::conditional_t<A.perspective, PerspectiveTexels<PlainBySumPerspectivePrecision, TexelBias::HalfTexel>,
                            AffineTexels<TexelBias::HalfTexel>>;
     using Type = TexAlphaPixels<A, Stepping, BilinearTexels<WrapTexels, EightBitFilter>>;
 };
 
 }  // namespace
 
-void RegisterTexSpansAlphaBilinear() {
-    RegisterTexturedGroups<&IsTexAlphaBilinearGroup, TexAlphaBilinearPixels>();
-}
+void RegisterTexSpansAlphaBilinear() { RegisterTexturedGroups<&IsTexAlphaBilinearGroup, TexAlphaBilinearPixels>(); }

@@ -11,9 +11,7 @@ namespace {
 template <SpanAxes A>
 struct TexAlphaPointPixels {
     using Stepping =
-        std::conditional_t<A.perspective,
-                           PerspectiveTexels<PlainBySumPerspectivePrecision>,
-                           AffineTexels<>>;
+        std::conditional_t<A.perspective, PerspectiveTexels<PlainBySumPerspectivePrecision>, AffineTexels<>>;
     using Type = TexAlphaPixels<A, Stepping>;
 };
 

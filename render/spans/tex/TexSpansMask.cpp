@@ -11,9 +11,7 @@ namespace {
 template <SpanAxes A>
 struct TexMaskPixels {
     using Stepping =
-        std::conditional_t<A.perspective,
-                           PerspectiveTexels<PlainBySumPerspectivePrecision>,
-                           AffineTexels<>>;
+        std::conditional_t<A.perspective, PerspectiveTexels<PlainBySumPerspectivePrecision>, AffineTexels<>>;
     using Type = MaskPixels<A, Stepping>;
 };
 

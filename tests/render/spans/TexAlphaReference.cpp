@@ -22,9 +22,7 @@ int32_t LerpByte(int32_t a, int32_t b, int32_t f) {
 
 }  // namespace
 
-uint32_t ReferenceTexelWeight(uint32_t transparency, uint32_t opacity) {
-    return (255 - transparency) * opacity / 256;
-}
+uint32_t ReferenceTexelWeight(uint32_t transparency, uint32_t opacity) { return (255 - transparency) * opacity / 256; }
 
 TexturedPixelRule TexAlphaRule(const SpanAxes& axes) {
     const bool perspective = axes.perspective;
