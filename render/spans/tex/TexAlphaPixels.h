@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "render/PixelFormat16.h"
 #include "render/raster/RasterContext.h"
@@ -43,6 +44,12 @@ inline uint32_t FieldsOf(const PixelFormat16& f) { return (f.redMask | f.greenMa
 
 template <SpanAxes A>
 using TargetPixel = std::conditional_t<A.bits == 32, uint32_t, uint16_t>;
+
+// The stepping of the point-sampled members: affine, or the perspective
+// sub-spans rounding by addition.
+template <SpanAxes A>
+using PointMemberStepping = std::conditional_t<A.perspective, PerspectiveTexels<PlainBySumPerspectivePrecision>,
+                                               AffineTexels<>>;
 
 // Texels with a transparency: the texel from Texels (point or filtered)
 // over the stored pixel.
