@@ -98,6 +98,9 @@ struct Frame {
         for (int32_t i = 0; i < 3; ++i) c.originC[i] = 1 << 24;
         // One texel a pixel along the texture's rotated axes.
         c.texture = &texture;
+        // The mask members: the frame as its own backdrop, a flat colour.
+        c.auxImage = descriptor;
+        c.flatColor = 0x00C08040;
         c.uMask = c.uMaskFull = static_cast<uint32_t>(side - 1);
         c.vMask = c.vMaskFull = static_cast<uint32_t>(side - 1);
         const double angle = stepping.degrees * 3.14159265358979 / 180.0;

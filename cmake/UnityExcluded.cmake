@@ -14,6 +14,9 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/tex/TexSpansPoint.cpp
     render/spans/tex/TexSpansBilinear.cpp
     render/spans/tex/TexSpansBilinearMmx.cpp
+    render/spans/tex/TexSpansAlphaPoint.cpp
+    render/spans/tex/TexSpansAlphaBilinear.cpp
+    render/spans/tex/TexSpansMask.cpp
     render/spans/shade/ShadeSpans.cpp
 )
 #

@@ -2,6 +2,7 @@
 
 #include "render/spans/lit/LitTexSpans.h"
 #include "render/spans/tex/TexSpans.h"
+#include "render/spans/tex/TexAlphaSpans.h"
 #include "render/spans/shade/ShadeSpans.h"
 
 // The fuzz build draws nothing and leaves the families' instantiation
@@ -15,6 +16,9 @@ void RegisterSpanFamilies() {
     RegisterTexSpansPoint();
     RegisterTexSpansBilinear();
     RegisterTexSpansBilinearMmx();
+    RegisterTexSpansAlphaPoint();
+    RegisterTexSpansAlphaBilinear();
+    RegisterTexSpansMask();
     RegisterShadeSpans();
 #endif
 }

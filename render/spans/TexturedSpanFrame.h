@@ -27,7 +27,12 @@
 // Step runs after every pixel of the row, drawn or not; Source only for a
 // pixel whose colour is written; Run at the row's first pixel and again at
 // each run's end until the row is done. A policy without Run draws each
-// row as one run. A family adds a policy per group (its
+// row as one run. A policy whose texels weigh their own blend (texel
+// transparency, mask textures) has instead of Source
+//   void Mix(int32_t x, int32_t y, Pixel* p, uint32_t opacity);
+// which writes (or leaves) the pixel at p; the frame calls it for every
+// pixel that passes the tests, in the Blend and ScreenDoor sets alike and
+// at any opacity. A family adds a policy per group (its
 // axes are the template argument of the policy too) and registers the
 // instantiations through TexturedRegistration.h.
 #pragma once
@@ -98,7 +103,8 @@ int32_t TexturedSpan(RasterContext* c, uint32_t edgeA, uint32_t edgeB, int32_t f
     Pixels pixels(*c);
     // A Blend span at opacity 0 leaves the colour alone (its depth is still
     // written where its case writes).
-    const bool colorWrites = !kBlend || f.opacity != 0;
+    constexpr bool kMixes = requires(Pixels& q, Pixel* at) { q.Mix(0, 0, at, 0u); };
+    const bool colorWrites = kMixes || !kBlend || f.opacity != 0;
     return SpanFrame<kLeftRoundCentre>(c, edgeA, edgeB, firstRow, endRow, [&](int32_t y, int32_t x0, int32_t x1) {
         Pixel* p = nullptr;
         if constexpr (kColor) {
@@ -124,14 +130,18 @@ int32_t TexturedSpan(RasterContext* c, uint32_t edgeA, uint32_t edgeB, int32_t f
                 }
                 if constexpr (kColor) {
                     if (pass && colorWrites) {
-                        const uint32_t s = pixels.Source(x, y);
-                        if constexpr (kBlend) {
-                            if constexpr (A.bits == 32) *p = Blend32(s, *p, f.opacity);
-                            else
-                                *p = static_cast<Pixel>(
-                                    Blend16(s, *p, BlendWeight16(f.opacity, x, y), f.redBlueMask));
+                        if constexpr (kMixes) {
+                            pixels.Mix(x, y, p, f.opacity);
                         } else {
-                            *p = static_cast<Pixel>(s);
+                            const uint32_t s = pixels.Source(x, y);
+                            if constexpr (kBlend) {
+                                if constexpr (A.bits == 32) *p = Blend32(s, *p, f.opacity);
+                                else
+                                    *p = static_cast<Pixel>(
+                                        Blend16(s, *p, BlendWeight16(f.opacity, x, y), f.redBlueMask));
+                            } else {
+                                *p = static_cast<Pixel>(s);
+                            }
                         }
                     }
                     ++p;

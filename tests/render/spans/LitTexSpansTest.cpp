@@ -108,15 +108,9 @@ TEST_F(LitTexSpansTest, RegisteredNamesAreTheMemberTable) {
 }
 
 // The groups whose colour members are still EmptySpanTextured: each span
-// issue takes its own groups off the list as its kernels join.
-const char* const kPendingGroups[] = {
-    "Tex32SpanTo32PerspBilinearTexAlpha",  "Tex32SpanTo16PerspBilinearTexAlpha",
-    "Tex32SpanTo32AffineBilinearTexAlpha", "Tex32SpanTo16AffineBilinearTexAlpha",
-    "Tex32SpanTo32PerspPointTexAlpha",     "Tex32SpanTo16PerspPointTexAlpha",
-    "Tex32SpanTo32AffinePointTexAlpha",    "Tex32SpanTo16AffinePointTexAlpha",
-    "Tex8SpanTo32Persp",                   "Tex8SpanTo16Persp",
-    "Tex8SpanTo32Affine",                  "Tex8SpanTo16Affine",
-};
+// issue took its own groups off the list as its kernels joined, and none is
+// left.
+const std::vector<const char*> kPendingGroups;
 
 TEST_F(LitTexSpansTest, PendingGroupsKeepTheEmptySpanAndNoOthers) {
     const std::set<std::string> pending(std::begin(kPendingGroups), std::end(kPendingGroups));

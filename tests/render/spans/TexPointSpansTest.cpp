@@ -14,6 +14,7 @@
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/TextureRasterizer.h"
 #include "render/spans/TexelStepping.h"
+#include "render/spans/tex/TexAlphaPixels.h"
 #include "tests/render/raster/TexturedTestSupport.h"
 #include "tests/render/spans/LitTexReference.h"
 #include "tests/render/spans/LitTexRig.h"
@@ -438,3 +439,20 @@ TEST_F(TexPointSpansTest, TextureRasterizerDrawsTheBoundTexture) {
 }
 
 }  // namespace tex_point_spans_test
+
+namespace tex_alpha_weight_test {
+
+// The texel weight from a texel's transparency and the polygon's opacity.
+TEST(TexelWeightTest, TransparencyAndOpacityGiveTheWeight) {
+    struct Case {
+        uint32_t transparency, opacity, weight;
+    };
+    const Case cases[] = {
+        {0, 256, 255}, {0, 255, 254}, {0, 128, 127}, {0, 2, 1},   {0, 1, 0},
+        {127, 256, 128}, {128, 256, 127}, {255, 256, 0}, {255, 128, 0}, {255, 0, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(TexelWeight(k.transparency, k.opacity), k.weight) << k.transparency << ", " << k.opacity;
+}
+
+}  // namespace tex_alpha_weight_test

@@ -3,6 +3,7 @@
 // the selectors that hand them out, and every texture selector after
 // registration.
 #include "render/spans/tex/TexSpans.h"
+#include "render/spans/tex/TexAlphaSpans.h"
 
 #include <gtest/gtest.h>
 
@@ -155,13 +156,15 @@ TEST_F(TexSpansTest, DepthOnlyPairsComeFromExactlyTheirSelectors) {
 TEST_F(TexSpansTest, SelectorsReturnTheRegisteredMembers) {
     // Every texture selector over every flag word, opacity and depth
     // buffer: the span named by the selection rules, a built one for the
-    // point and bilinear groups without texel alpha and for the depth-only
+    // point and bilinear groups, the texel-alpha and mask groups and the
+    // depth-only
     // cases.
     int32_t depth = 0;
     for (const SpanSelectorEntry& selector : SpanSelectorTable()) {
         const SpanGroupAxes& axes = SpanGroupAxesOf(selector.group);
         if (!IsTexFamily(axes.family)) continue;
-        const bool built = IsTexPointGroup(axes) || IsTexBilinearGroup(axes);
+        const bool built = IsTexPointGroup(axes) || IsTexBilinearGroup(axes) || IsTexAlphaPointGroup(axes) ||
+                           IsTexAlphaBilinearGroup(axes) || IsTexMaskGroup(axes);
         for (uint32_t flags = 0; flags < 64; ++flags)
             for (uint32_t opacity : {0u, 1u, 255u, 256u, 300u})
                 for (bool depthBuffer : {false, true}) {

@@ -110,6 +110,46 @@ struct HarnessShadeTable {
         for (uint16_t& lane : c.colorMultiplier) lane = static_cast<uint16_t>(OneIn(rng, 2) ? 256 : rng());
     }
 };
+// The mask texture of the 8-bit texture spans: one byte a texel, levels
+// of 1 to 64 texels a side, exactly sized as the 32-bit one; and the
+// backdrop they read, an image of the target's size and depth.
+struct HarnessMask {
+    std::vector<uint8_t> texels;
+    ImageDescriptor descriptor;
+    std::vector<uint8_t> backdrop;
+    ImageDescriptor backdropDescriptor;
+
+    void Randomise(Rng& rng, RasterContext& c, const RasterTarget& target) {
+        const int32_t width = 1 << Between(rng, 0, 6), height = 1 << Between(rng, 0, 6);
+        const int32_t pitch = width + (OneIn(rng, 2) ? 0 : Between(rng, 1, 5));
+        texels.resize(static_cast<size_t>(pitch * (height - 1) + width));
+        for (uint8_t& t : texels) t = static_cast<uint8_t>(OneIn(rng, 4) ? (OneIn(rng, 2) ? 0 : 255) : rng());
+        descriptor.Init(texels.data(), pitch, width, height, 8, 8, 1, OneIn(rng, 3) ? 0 : 1, 0);
+        c.texture = &descriptor;
+        c.uMask = static_cast<uint32_t>(width - 1);
+        c.vMask = static_cast<uint32_t>(height - 1);
+        c.uMaskFull = (c.uMask << c.mipLevel) | ((1u << c.mipLevel) - 1);
+        c.vMaskFull = (c.vMask << c.mipLevel) | ((1u << c.mipLevel) - 1);
+        c.flatColor = static_cast<uint32_t>(rng());
+        if (OneIn(rng, 3)) {
+            c.auxImage = c.target;  // the frame buffer as its own backdrop
+            return;
+        }
+        const int32_t bytes = target.bits / 8;
+        backdrop.resize(static_cast<size_t>(target.width * target.height * bytes));
+        // Pixels as the target's: a 16-bit one only in its fields.
+        const uint32_t fields = target.bits == 16 ? FieldBits() : 0xFFFFFFFFu;
+        for (size_t i = 0; i < backdrop.size(); i += static_cast<size_t>(bytes)) {
+            const uint32_t v = static_cast<uint32_t>(rng()) & fields;
+            for (int32_t b = 0; b < bytes; ++b) backdrop[i + static_cast<size_t>(b)] = static_cast<uint8_t>(v >> (8 * b));
+        }
+        backdropDescriptor.Init(backdrop.data(), target.width * bytes, target.width, target.height, target.bits,
+                                target.bits, bytes, 1, 0);
+        c.auxImage = backdropDescriptor;
+    }
+};
+bool IsWeightedTexture(const SpanAxes& axes) { return axes.texAlpha || axes.family == SpanFamily::Tex8; }
+
 bool UsesShadeTable(const SpanAxes& axes) {
     return axes.family == SpanFamily::Shade || axes.family == SpanFamily::BumpShadeTex;
 }
@@ -119,6 +159,7 @@ struct Case {
     RasterTarget target;
     HarnessTexture texture;
     HarnessShadeTable shadeTable;
+    HarnessMask mask;
     uint32_t edgeA = 0, edgeB = 1;
     int32_t firstRow = 0, endRow = 0;
     bool depthBuffer = true;
@@ -187,6 +228,10 @@ void Randomise(Case& k, Rng& rng, const SpanAxes& axes) {
     c.originUF = FloatValue(rng, 4.0f);
     c.originVF = FloatValue(rng, 4.0f);
     if (UsesShadeTable(axes)) k.shadeTable.Randomise(rng, c);
+    if (axes.family == SpanFamily::Tex8) k.mask.Randomise(rng, c, k.target);
+    // The weighted texture members draw opaque polygons with their Blend
+    // spans, so those see opacity 256 too.
+    if (IsWeightedTexture(axes) && axes.set == SpanSet::Blend && OneIn(rng, 4)) c.opacity = 256;
     // The buffers: random colours; depths near the plane's (some equal,
     // some a little nearer or farther), or anything.
     const uint32_t fields = k.target.bits == 16 ? FieldBits() : 0xFFFFFFFFu;

@@ -5,6 +5,7 @@
 #include "render/PixelFormat16.h"
 #include "tests/render/spans/LitTexReference.h"
 #include "tests/render/spans/TexReference.h"
+#include "tests/render/spans/TexAlphaReference.h"
 #include "tests/render/spans/ShadeReference.h"
 
 namespace {
@@ -47,6 +48,8 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Bilinear && !axes.texAlpha)
         return TexBilinearRule(axes);
     if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
+    if (axes.family == SpanFamily::Tex32 && axes.texAlpha) return TexAlphaRule(axes);
+    if (axes.family == SpanFamily::Tex8) return TexMaskRule(axes);
     return {};
 }
 
@@ -80,6 +83,41 @@ ReferenceResult TexturedReferenceDraw(const RasterContext& c, const SpanAxes& ax
                 if (writes) *stored = z;
             }
             if (!colour) continue;
+            // Texels that weigh their own blend: the rule gives the texel
+            // word (a mask texture's byte in the top byte), the weight
+            // stands for the opacity, and a mask mixes the flat colour over
+            // the backdrop pixel (which a weight of 0 writes as it is).
+            if (axes.texAlpha || axes.family == SpanFamily::Tex8) {
+                const bool mask = axes.family == SpanFamily::Tex8;
+                const uint32_t t = rule(c, x, y, run);
+                const uint32_t w = ReferenceTexelWeight(t >> 24, c.opacity);
+                uint8_t* p = colourFirstRow + y * rowBytes + int64_t{x} * bytes;
+                uint32_t under = 0;
+                if (mask) {
+                    const int64_t backdropRowBytes = axes.bits == 32 ? int64_t{c.auxImage.rowStep >> 2} * 4
+                                                                     : int64_t{c.auxImage.rowStep >> 1} * 2;
+                    std::memcpy(&under, c.auxImage.firstRow + y * backdropRowBytes + int64_t{x} * bytes,
+                                static_cast<size_t>(bytes));
+                } else {
+                    std::memcpy(&under, p, static_cast<size_t>(bytes));
+                }
+                uint32_t s = mask ? c.flatColor : t;
+                if (axes.bits == 16) s = mask ? (s & 0xFFFF) : ReferenceTexelPixel16(t);
+                uint32_t out = under;
+                if (w != 0 && axes.bits == 32) {
+                    out = 0;
+                    for (uint32_t k = 0; k < 4; ++k)
+                        out |= BlendField(s, under, 8 * k, 0xFFu << (8 * k), static_cast<int32_t>(w), 256);
+                } else if (w != 0) {
+                    const int32_t w5 = static_cast<int32_t>((w + (kBlendDitherEntries[Index(x, y)] >> 5)) >> 3);
+                    const uint32_t blue = f.blueMask & 0xFFFF, green = f.greenMask & 0xFFFF, red = f.redMask & 0xFFFF;
+                    out = BlendField(s, under, static_cast<uint32_t>(__builtin_ctz(blue)), blue, w5, 32) |
+                          BlendField(s, under, static_cast<uint32_t>(__builtin_ctz(green)), green, w5, 32) |
+                          BlendField(s, under, static_cast<uint32_t>(__builtin_ctz(red)), red, w5, 32);
+                }
+                if (w != 0 || mask) std::memcpy(p, &out, static_cast<size_t>(bytes));
+                continue;
+            }
             if (blend && c.opacity == 0) continue;
             const uint32_t s = rule(c, x, y, run);
             uint8_t* p = colourFirstRow + y * rowBytes + int64_t{x} * bytes;
