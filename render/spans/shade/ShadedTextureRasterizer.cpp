@@ -9,7 +9,14 @@ constexpr int32_t kRow32 = 256;
 constexpr int32_t kRow16 = 128;
 constexpr uint16_t kUnitLane = 256;
 
+constexpr int32_t kShadeTableSide = 256;
+constexpr uint32_t kShadeTableSideLog2 = 8;
+
 int32_t Channel(float f) { return static_cast<int32_t>(ChannelByte(f)); }
+
+// s and t ride in the first two channels of the Gouraud planes; the third
+// has no meaning here.
+RasterColor AsChannels(const RasterShadeCoord& c) { return RasterColor{c.s, c.t, 0.0f}; }
 
 }  // namespace
 
@@ -49,13 +56,66 @@ void ShadedTextureRasterizer::SetColor(const RasterColor* color) {
     }
 }
 
-void ShadedTextureRasterizer::DrawShadedPolygon(const RasterPoint*, const RasterShadeCoord*, const uint32_t*,
-                                                const uint32_t*, int32_t) {}
-void ShadedTextureRasterizer::DrawShadedFan(const RasterPoint*, const RasterShadeCoord*, const uint32_t*,
-                                            const uint32_t*, int32_t) {}
-void ShadedTextureRasterizer::DrawShadedTexturedPolygon(const RasterPoint*, const RasterShadeCoord*,
-                                                        const RasterTexCoord*, const uint32_t*, const uint32_t*,
-                                                        const uint32_t*, int32_t) {}
-void ShadedTextureRasterizer::DrawShadedTexturedFan(const RasterPoint*, const RasterShadeCoord*,
-                                                    const RasterTexCoord*, const uint32_t*, const uint32_t*,
-                                                    const uint32_t*, int32_t) {}
+bool ShadedTextureRasterizer::ShadeTableUsable() const {
+    const ImageDescriptor& t = shadeImage;
+    return t.valid && t.pixels && t.depth == 32 && t.width == kShadeTableSide && t.height == kShadeTableSide &&
+           shadeTableLog2 == kShadeTableSideLog2;
+}
+
+bool ShadedTextureRasterizer::TextureUsable() const {
+    return texture && texture->valid && texture->pixels && texture->depth == 32;
+}
+
+void ShadedTextureRasterizer::DrawShadedPolygon(const RasterPoint* positions, const RasterShadeCoord* shade,
+                                                const uint32_t* indices, const uint32_t* shadeIndices, int32_t n) {
+    if (!shade || !ShadeTableUsable()) return;
+    const uint32_t* si = shadeIndices ? shadeIndices : indices;
+    DrawWithPlanes(positions, indices, n, [&] {
+        SetupGradients(positions[indices[0]], positions[indices[1]], positions[indices[2]], AsChannels(shade[si[0]]),
+                       AsChannels(shade[si[1]]), AsChannels(shade[si[2]]));
+    });
+}
+
+void ShadedTextureRasterizer::DrawShadedFan(const RasterPoint* positions, const RasterShadeCoord* shade,
+                                            const uint32_t* indices, const uint32_t* shadeIndices, int32_t n) {
+    if (!positions || !indices || n < 3) return;
+    for (int32_t k = 2; k < n; ++k) {
+        uint32_t triangle[3], shadeTriangle[3];
+        DrawShadedPolygon(positions, shade, FanTriangle(indices, k, triangle),
+                          FanTriangle(shadeIndices, k, shadeTriangle), 3);
+    }
+}
+
+void ShadedTextureRasterizer::DrawShadedTexturedPolygon(const RasterPoint* positions, const RasterShadeCoord* shade,
+                                                        const RasterTexCoord* texCoords, const uint32_t* indices,
+                                                        const uint32_t* shadeIndices, const uint32_t* texIndices,
+                                                        int32_t n) {
+    if (!shade || !texCoords || !ShadeTableUsable() || !TextureUsable()) return;
+    const uint32_t* si = shadeIndices ? shadeIndices : indices;
+    const uint32_t* ti = texIndices ? texIndices : indices;
+    const SpanFunction mainSpan = currentSpan;
+    mipLevel = 0;
+    DrawWithPlanes(positions, indices, n, [&] {
+        MakeSteppingSpanCurrent();
+        SetupTexturedGradients(positions[indices[0]], positions[indices[1]], positions[indices[2]],
+                               AsChannels(shade[si[0]]), AsChannels(shade[si[1]]), AsChannels(shade[si[2]]),
+                               texCoords[ti[0]], texCoords[ti[1]], texCoords[ti[2]]);
+    });
+    currentSpan = mainSpan;
+}
+
+void ShadedTextureRasterizer::DrawShadedTexturedFan(const RasterPoint* positions, const RasterShadeCoord* shade,
+                                                    const RasterTexCoord* texCoords, const uint32_t* indices,
+                                                    const uint32_t* shadeIndices, const uint32_t* texIndices,
+                                                    int32_t n) {
+    if (!positions || !indices || n < 3) return;
+    // With one of the two lists null, the vertex indices stand in for it.
+    const bool bothNull = !shadeIndices && !texIndices;
+    const uint32_t* si = bothNull || shadeIndices ? shadeIndices : indices;
+    const uint32_t* ti = bothNull || texIndices ? texIndices : indices;
+    for (int32_t k = 2; k < n; ++k) {
+        uint32_t triangle[3], shadeTriangle[3], texTriangle[3];
+        DrawShadedTexturedPolygon(positions, shade, texCoords, FanTriangle(indices, k, triangle),
+                                  FanTriangle(si, k, shadeTriangle), FanTriangle(ti, k, texTriangle), 3);
+    }
+}

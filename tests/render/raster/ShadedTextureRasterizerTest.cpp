@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "base/ProcessState.h"
 #include "render/raster/ShadeModulationTables.h"
 
@@ -91,6 +95,233 @@ TEST_F(ShadedTextureRasterizerTest, InterimChooserAndDrawingDrawNothing) {
     r.DrawShadedTexturedPolygon(positions, shade, uv, indices, nullptr, nullptr, 3);
     r.DrawShadedTexturedFan(positions, shade, uv, indices, nullptr, nullptr, 3);
     EXPECT_EQ(r.edgeX[0], 123);
+}
+
+// A span that records each call and the edges it was handed.
+struct ShadeSpanCall {
+    uint32_t a, b;
+    int32_t first, end;
+    int32_t xA, xB;
+    int32_t sAtOrigin;
+};
+std::vector<ShadeSpanCall> gShadeCalls;
+
+int32_t RecordShadeSpan(RasterContext* c, uint32_t a, uint32_t b, int32_t first, int32_t end) {
+    gShadeCalls.push_back({a, b, first, end, c->edgeX[a], c->edgeX[b], c->originC[0]});
+    return end;
+}
+
+// A rasteriser with a usable shade table, a 32-bit texture, the recording
+// span in every span field and the clip rectangle (0, 0, 64, 64).
+struct ShadeSetupRig {
+    std::vector<uint32_t> table = std::vector<uint32_t>(256 * 256);
+    std::vector<uint32_t> texels = std::vector<uint32_t>(16);
+    ImageDescriptor textureImage;
+    ShadedTextureRasterizer r;
+    ShadeSetupRig() {
+        r.shadeImage.Init(reinterpret_cast<uint8_t*>(table.data()), 1024, 256, 256, 32, 32, 4, 1, 0);
+        textureImage.Init(reinterpret_cast<uint8_t*>(texels.data()), 16, 4, 4, 32, 32, 4, 1, 0);
+        r.texture = &textureImage;
+        r.clipRect = PortRect{0, 0, 64, 64};
+        r.currentSpan = r.perspectiveSpan = r.affineSpan = &RecordShadeSpan;
+        gShadeCalls.clear();
+    }
+};
+
+const uint32_t kTri[3] = {0, 1, 2};
+
+TEST_F(ShadedTextureRasterizerTest, ShadedPolygonSetupBuildsEdgesAndCallsTheSpanPerTrapezoid) {
+    struct Case {
+        const char* what;
+        RasterPoint p[3];
+        int32_t calls;
+        int32_t firstRow;  // of the first call; -1 with no call
+    };
+    const Case cases[] = {
+        {"all left of clipLeft", {{-5, 1, 1}, {-1, 9, 1}, {-3, 20, 1}}, 0, -1},
+        {"all right of clipRight", {{65, 1, 1}, {70, 9, 1}, {80, 20, 1}}, 0, -1},
+        {"a vertex on clipRight keeps it", {{64, 1, 1}, {70, 9, 1}, {80, 20, 1}}, 2, 1},
+        {"horizontal top edge", {{2, 2, 1}, {20, 2, 1}, {10, 20, 1}}, 1, 2},
+        {"general triangle", {{2, 2, 1}, {20, 8, 1}, {10, 20, 1}}, 2, 2},
+        {"y 10.49 starts at row 11", {{2, 10.49f, 1}, {20, 12, 1}, {10, 20, 1}}, 2, 11},
+        {"y 10.5 starts at row 11", {{2, 10.5f, 1}, {20, 12, 1}, {10, 20, 1}}, 2, 11},
+        {"y 10.46 starts at row 10", {{2, 10.46f, 1}, {20, 12, 1}, {10, 20, 1}}, 2, 10},
+        {"above clipTop starts at clipTop", {{2, -10, 1}, {20, 12, 1}, {10, 20, 1}}, 2, 0},
+    };
+    const RasterShadeCoord shade[3] = {{0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShadeSetupRig rig;
+        rig.r.DrawShadedPolygon(c.p, shade, kTri, nullptr, 3);
+        ASSERT_EQ(static_cast<int32_t>(gShadeCalls.size()), c.calls);
+        if (c.calls) {
+            EXPECT_EQ(gShadeCalls[0].first, c.firstRow);
+        }
+    }
+}
+
+TEST_F(ShadedTextureRasterizerTest, EdgeAboveClipTopIsAdvancedToTheClipRow) {
+    ShadeSetupRig rig;
+    // Edge from (0, -8) to (16, 8): at the centre of row 0 (y 0.5), x is 8.5.
+    const RasterPoint p[3] = {{0, -8, 1}, {16, 8, 1}, {0, 8, 1}};
+    const RasterShadeCoord shade[3] = {};
+    rig.r.DrawShadedPolygon(p, shade, kTri, nullptr, 3);
+    ASSERT_EQ(gShadeCalls.size(), 1u);
+    const ShadeSpanCall& call = gShadeCalls[0];
+    EXPECT_EQ(call.first, 0);
+    EXPECT_EQ(call.end, 8);
+    const int32_t right = std::max(call.xA, call.xB), left = std::min(call.xA, call.xB);
+    EXPECT_EQ(right, static_cast<int32_t>(8.5 * 4096));
+    EXPECT_EQ(left, 0);
+}
+
+TEST_F(ShadedTextureRasterizerTest, ShadeIndicesChooseTheShadeCoordinates) {
+    const RasterPoint p[3] = {{0, 0, 1}, {16, 0, 1}, {0, 16, 1}};
+    const RasterShadeCoord shade[6] = {{0, 0}, {0, 0}, {0, 0}, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}};
+    const uint32_t shadeIndices[3] = {3, 4, 5};
+    ShadeSetupRig own, byVertex;
+    own.r.DrawShadedPolygon(p, shade, kTri, shadeIndices, 3);
+    byVertex.r.DrawShadedPolygon(p, shade, kTri, nullptr, 3);
+    EXPECT_EQ(own.r.originC[0], 1 << 24);  // s 0.5, 25 fraction bits
+    EXPECT_EQ(own.r.dcdx[0], 0);
+    EXPECT_EQ(byVertex.r.originC[0], 0);
+}
+
+TEST_F(ShadedTextureRasterizerTest, FanDrawsEachTriangleWithItsOwnPlanes) {
+    // A pentagon whose s is the vertex number / 8: the fan walks each
+    // triangle as slot 18 alone does, and leaves the last one's planes.
+    const RasterPoint p[5] = {{10, 0, 1}, {20, 8, 1}, {16, 20, 1}, {4, 20, 1}, {0, 8, 1}};
+    RasterShadeCoord shade[5];
+    for (int32_t i = 0; i < 5; ++i) shade[i] = {static_cast<float>(i) / 8, 0};
+    const uint32_t indices[5] = {0, 1, 2, 3, 4};
+    ShadeSetupRig fan;
+    fan.r.DrawShadedFan(p, shade, indices, nullptr, 5);
+    std::vector<int32_t> stepsX;
+    std::vector<ShadeSpanCall> fanCalls = gShadeCalls;
+    std::vector<ShadeSpanCall> expected;
+    for (int32_t k = 2; k < 5; ++k) {
+        ShadeSetupRig one;
+        const uint32_t tri[3] = {0, static_cast<uint32_t>(k - 1), static_cast<uint32_t>(k)};
+        one.r.DrawShadedPolygon(p, shade, tri, nullptr, 3);
+        stepsX.push_back(one.r.dcdx[0]);
+        expected.insert(expected.end(), gShadeCalls.begin(), gShadeCalls.end());
+    }
+    ASSERT_EQ(fanCalls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(fanCalls[i].first, expected[i].first);
+        EXPECT_EQ(fanCalls[i].end, expected[i].end);
+        EXPECT_EQ(fanCalls[i].xA, expected[i].xA);
+        EXPECT_EQ(fanCalls[i].xB, expected[i].xB);
+    }
+    EXPECT_EQ(fan.r.dcdx[0], stepsX.back());
+    EXPECT_NE(stepsX[0], stepsX[2]);
+}
+
+TEST_F(ShadedTextureRasterizerTest, TexturedPolygonUsesTheSteppingSpanAndRestoresTheMainOne) {
+    for (const uint8_t perspective : {uint8_t{1}, uint8_t{0}}) {
+        ShadeSetupRig rig;
+        rig.r.currentSpan = &EmptySpanShaded;
+        rig.r.perspective = perspective;
+        const RasterPoint p[3] = {{0, 0, 1}, {16, 0, 1}, {0, 16, 1}};
+        const RasterShadeCoord shade[3] = {};
+        const RasterTexCoord uv[3] = {};
+        rig.r.DrawShadedTexturedPolygon(p, shade, uv, kTri, nullptr, nullptr, 3);
+        EXPECT_EQ(gShadeCalls.size(), 1u);
+        EXPECT_EQ(rig.r.currentSpan, &EmptySpanShaded);
+    }
+}
+
+TEST_F(ShadedTextureRasterizerTest, UnusableShadeTableOrTextureDrawsNothing) {
+    const RasterPoint p[3] = {{0, 0, 1}, {16, 0, 1}, {0, 16, 1}};
+    const RasterShadeCoord shade[3] = {};
+    const RasterTexCoord uv[3] = {};
+    std::vector<uint32_t> small(256 * 256);
+    struct Case {
+        const char* what;
+        void (*spoil)(ShadeSetupRig&, uint32_t* memory);
+        bool textureOnly;
+    };
+    const Case cases[] = {
+        {"no table", [](ShadeSetupRig& g, uint32_t*) { g.r.shadeImage = ImageDescriptor{}; }, false},
+        {"8-bit table",
+         [](ShadeSetupRig& g, uint32_t* m) {
+             g.r.shadeImage.Init(reinterpret_cast<uint8_t*>(m), 256, 256, 256, 8, 8, 1, 1, 0);
+         },
+         false},
+        {"128 x 128 table",
+         [](ShadeSetupRig& g, uint32_t* m) {
+             g.r.shadeImage.Init(reinterpret_cast<uint8_t*>(m), 512, 128, 128, 32, 32, 4, 1, 0);
+         },
+         false},
+        {"256 x 128 table",
+         [](ShadeSetupRig& g, uint32_t* m) {
+             g.r.shadeImage.Init(reinterpret_cast<uint8_t*>(m), 1024, 256, 128, 32, 32, 4, 1, 0);
+         },
+         false},
+        {"log2 other than 8", [](ShadeSetupRig& g, uint32_t*) { g.r.shadeTableLog2 = 7; }, false},
+        {"no texture", [](ShadeSetupRig& g, uint32_t*) { g.r.texture = nullptr; }, true},
+        {"8-bit texture",
+         [](ShadeSetupRig& g, uint32_t*) {
+             g.textureImage.Init(reinterpret_cast<uint8_t*>(g.texels.data()), 4, 4, 4, 8, 8, 1, 1, 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShadeSetupRig rig;
+        c.spoil(rig, small.data());
+        rig.r.edgeX[0] = 77;
+        if (!c.textureOnly) {
+            rig.r.DrawShadedPolygon(p, shade, kTri, nullptr, 3);
+            rig.r.DrawShadedFan(p, shade, kTri, nullptr, 3);
+        }
+        rig.r.DrawShadedTexturedPolygon(p, shade, uv, kTri, nullptr, nullptr, 3);
+        rig.r.DrawShadedTexturedFan(p, shade, uv, kTri, nullptr, nullptr, 3);
+        EXPECT_TRUE(gShadeCalls.empty());
+        EXPECT_EQ(rig.r.edgeX[0], 77);
+        EXPECT_EQ(rig.r.currentSpan, &RecordShadeSpan);
+    }
+    // Binding a usable table afterwards draws again, without a new choice.
+    ShadeSetupRig rig;
+    rig.r.shadeImage = ImageDescriptor{};
+    rig.r.DrawShadedPolygon(p, shade, kTri, nullptr, 3);
+    EXPECT_TRUE(gShadeCalls.empty());
+    rig.r.shadeImage.Init(reinterpret_cast<uint8_t*>(rig.table.data()), 1024, 256, 256, 32, 32, 4, 1, 0);
+    rig.r.DrawShadedPolygon(p, shade, kTri, nullptr, 3);
+    EXPECT_EQ(gShadeCalls.size(), 1u);
+}
+
+TEST_F(ShadedTextureRasterizerTest, CornerCountsOutsideTheTablesAreSafe) {
+    const RasterShadeCoord shade[1] = {};
+    const RasterPoint few[3] = {{0, 0, 1}, {16, 0, 1}, {0, 16, 1}};
+    for (const int32_t n : {0, 1, 2}) {
+        ShadeSetupRig rig;
+        rig.r.DrawShadedPolygon(few, shade, kTri, nullptr, n);
+        rig.r.DrawShadedFan(few, shade, kTri, nullptr, n);
+        EXPECT_TRUE(gShadeCalls.empty()) << n;
+    }
+    // 257 corners on a circle: drawn as the fan (0, k - 1, k) with the
+    // planes of the first three.
+    constexpr int32_t kCorners = 257;
+    std::vector<RasterPoint> ring(kCorners);
+    std::vector<uint32_t> indices(kCorners);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const double a = 6.283185307179586 * static_cast<double>(i) / kCorners;
+        ring[i] = {static_cast<float>(32 + 30 * std::cos(a)), static_cast<float>(32 + 30 * std::sin(a)), 1};
+        indices[i] = static_cast<uint32_t>(i);
+    }
+    std::vector<RasterShadeCoord> shades(kCorners);
+    ShadeSetupRig big;
+    big.r.DrawShadedPolygon(ring.data(), shades.data(), indices.data(), nullptr, kCorners);
+    const std::vector<ShadeSpanCall> bigCalls = gShadeCalls;
+    ShadeSetupRig fan;
+    fan.r.DrawShadedFan(ring.data(), shades.data(), indices.data(), nullptr, kCorners);
+    ASSERT_FALSE(bigCalls.empty());
+    ASSERT_EQ(bigCalls.size(), gShadeCalls.size());
+    for (size_t i = 0; i < bigCalls.size(); ++i) {
+        EXPECT_EQ(bigCalls[i].first, gShadeCalls[i].first);
+        EXPECT_EQ(bigCalls[i].xA, gShadeCalls[i].xA);
+    }
 }
 
 }  // namespace
