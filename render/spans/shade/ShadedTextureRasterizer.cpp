@@ -1,7 +1,9 @@
 #include "render/spans/shade/ShadedTextureRasterizer.h"
 
+#include "render/raster/CpuFeatures.h"
 #include "render/raster/FixedPoint.h"
 #include "render/raster/ShadeModulationTables.h"
+#include "render/spans/shade/ShadeSelectors.h"
 
 namespace {
 
@@ -31,11 +33,61 @@ ShadedTextureRasterizer::ShadedTextureRasterizer() {
     SetColor(&initial);
 }
 
-void ShadedTextureRasterizer::ChooseSpans() {
-    UpdateShadeModulationTables(1);
-    if (chooseHook && chooseHook(this) != 0) return;
-    currentSpan = perspectiveSpan = affineSpan = &EmptySpanShaded;
+SpanFunction ShadedTextureRasterizer::ChooseSpans32Or16(SpanSelector to32, SpanSelector to16) {
+    const int32_t bits = target.depth;
+    if (bits == 32) return to32(this);
+    if (bits == 16) return to16(this);
+    return &EmptySpanShaded;
 }
+
+SpanFunction ShadedTextureRasterizer::ChooseShadeSpans() {
+    UpdateShadeModulationTables(1);
+    if (chooseHook && chooseHook(this) != 0) return currentSpan;
+    const bool bump = secondTexture != nullptr;
+    const bool mmx = CpuHasMmx() && CpuHasMmxFamily6();
+    const bool filtered = bilinear != 0;
+    const auto pick = [this](SpanSelector to32, SpanSelector to16) { return ChooseSpans32Or16(to32, to16); };
+    if (bump) {
+        currentSpan = mmx ? pick(&SelectShadeSpansTo32MmxPoint, &SelectShadeSpansTo16MmxPoint)
+                          : pick(&SelectShadeSpansTo32Point, &SelectShadeSpansTo16Point);
+        if (mmx && filtered) {
+            perspectiveSpan =
+                pick(&SelectBumpShadeTexSpansTo32MmxPerspBilinear, &SelectBumpShadeTexSpansTo16MmxPerspBilinear);
+            affineSpan = SelectBumpShadeTexSpansMmxAffineBilinear(this);
+        } else if (mmx) {
+            perspectiveSpan =
+                pick(&SelectBumpShadeTexSpansTo32MmxPerspPoint, &SelectBumpShadeTexSpansTo16MmxPerspPoint);
+            affineSpan = SelectBumpShadeTexSpansMmxAffinePoint(this);
+        } else if (filtered) {
+            perspectiveSpan = pick(&SelectBumpShadeTexSpansTo32PerspBilinear, &SelectBumpShadeTexSpansTo16PerspBilinear);
+            affineSpan = SelectBumpShadeTexSpansAffineBilinear(this);
+        } else {
+            perspectiveSpan = pick(&SelectBumpShadeTexSpansTo32PerspPoint, &SelectBumpShadeTexSpansTo16PerspPoint);
+            affineSpan = SelectBumpShadeTexSpansAffinePoint(this);
+        }
+        return currentSpan;
+    }
+    if (mmx && filtered) {
+        currentSpan = pick(&SelectShadeSpansTo32MmxBilinear, &SelectShadeSpansTo16MmxBilinear);
+        perspectiveSpan = pick(&SelectShadeTexSpansTo32MmxPerspBilinear, &SelectShadeTexSpansTo16MmxPerspBilinear);
+        affineSpan = SelectShadeTexSpansMmxAffineBilinear(this);
+    } else if (mmx) {
+        currentSpan = pick(&SelectShadeSpansTo32MmxPoint, &SelectShadeSpansTo16MmxPoint);
+        perspectiveSpan = pick(&SelectShadeTexSpansTo32MmxPerspPoint, &SelectShadeTexSpansTo16MmxPerspPoint);
+        affineSpan = SelectShadeTexSpansMmxAffinePoint(this);
+    } else if (filtered) {
+        currentSpan = pick(&SelectShadeSpansTo32Bilinear, &SelectShadeSpansTo16Bilinear);
+        perspectiveSpan = pick(&SelectShadeTexSpansTo32PerspBilinear, &SelectShadeTexSpansTo16PerspBilinear);
+        affineSpan = SelectShadeTexSpansAffineBilinear(this);
+    } else {
+        currentSpan = pick(&SelectShadeSpansTo32Point, &SelectShadeSpansTo16Point);
+        perspectiveSpan = SelectShadeTexSpansPerspPoint(this);
+        affineSpan = SelectShadeTexSpansAffinePoint(this);
+    }
+    return affineSpan;
+}
+
+void ShadedTextureRasterizer::ChooseSpans() { ChooseShadeSpans(); }
 
 int32_t ShadedTextureRasterizer::DrawSpans(uint32_t, uint32_t, int32_t, int32_t endRow) { return endRow; }
 

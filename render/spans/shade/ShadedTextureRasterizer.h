@@ -8,8 +8,6 @@
 // shade planes (and the texture planes) and walk the polygon with the span
 // fields directly; they draw nothing while the shade table (or, textured,
 // the texture) is not one the spans can index safely.
-// FIXME: interim: the chooser puts EmptySpanShaded in its three span
-// fields until the selectors exist.
 //
 // Fields the render context writes: those of the raster context (target,
 // clip rectangle, depth buffer, raster flags, opacity, depth bias), the
@@ -39,10 +37,13 @@ public:
     // textureAlpha and tintTexels 0, then SetColor (1.0, 0.5, 0.8).
     ShadedTextureRasterizer();
 
-    // Refreshes the shade modulation tables (forced), asks the hook, then
-    // chooses the main, perspective and affine spans.
-    // FIXME: interim: every field gets EmptySpanShaded until the shade
-    // spans and their selectors exist.
+    // Refreshes the shade modulation tables (forced), asks the hook (non-zero:
+    // it has chosen, nothing changes), then fills currentSpan (the main,
+    // untextured span), perspectiveSpan and affineSpan from the selectors
+    // for the bump map, the MMX path and the bilinear byte (ShadeSelectors.h).
+    // An 8-bit or other target gets EmptySpanShaded from every per-target
+    // pair. Answers currentSpan with a bump map, else affineSpan.
+    SpanFunction ChooseShadeSpans();
     void ChooseSpans() override;
     // Draws nothing; answers endRow (the class's polygons call their spans
     // directly).
@@ -78,6 +79,8 @@ public:
     uint8_t tintTexels = 0;  // colorMultiplier from the material colour
 
 private:
+    // to32 or to16 by the target's depth; EmptySpanShaded for any other.
+    SpanFunction ChooseSpans32Or16(SpanSelector to32, SpanSelector to16);
     bool ShadeTableUsable() const;
     bool TextureUsable() const;
 };
