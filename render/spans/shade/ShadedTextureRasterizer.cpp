@@ -44,7 +44,7 @@ SpanFunction ShadedTextureRasterizer::ChooseShadeSpans() {
     UpdateShadeModulationTables(1);
     if (chooseHook && chooseHook(this) != 0) return currentSpan;
     const bool bump = secondTexture != nullptr;
-    const bool mmx = CpuHasMmx() && CpuHasMmxFamily6();
+    const bool mmx = CpuUsesMmxPath();
     const bool filtered = bilinear != 0;
     const auto pick = [this](SpanSelector to32, SpanSelector to16) { return ChooseSpans32Or16(to32, to16); };
     if (bump) {

@@ -4,10 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/ProcessState.h"
+#include "render/RenderState.h"
+#include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/ShadeModulationTables.h"
+#include "render/raster/SpanFamilies.h"
+#include "render/raster/SpanGroups.h"
+#include "render/spans/shade/ShadeSelectors.h"
+#include "render/spans/shade/ShadeSpans.h"
 
 namespace {
 
@@ -73,7 +81,7 @@ TEST_F(ShadedTextureRasterizerTest, SetColorKeepsTheColourInItsDerivedForms) {
     ExpectLanes(r, 256, 256, 256, 256);
 }
 
-TEST_F(ShadedTextureRasterizerTest, InterimChooserAndDrawingDrawNothing) {
+TEST_F(ShadedTextureRasterizerTest, WithoutTargetOrShadeTableNothingIsDrawn) {
     ShadedTextureRasterizer r;
     r.ChooseSpans();
     EXPECT_EQ(r.currentSpan, &EmptySpanShaded);
@@ -322,6 +330,136 @@ TEST_F(ShadedTextureRasterizerTest, CornerCountsOutsideTheTablesAreSafe) {
         EXPECT_EQ(bigCalls[i].first, gShadeCalls[i].first);
         EXPECT_EQ(bigCalls[i].xA, gShadeCalls[i].xA);
     }
+}
+
+// The span of the shade span table or of the textured groups under name.
+SpanFunction ShadeChoiceSpan(const char* name) {
+    if (const SpanEntry* e = FindSpanEntry(ShadeSpanTable(), name)) return e->span;
+    if (const SpanEntry* e = FindSpanEntry(CurrentRenderState().spanGroups.Rows(), name)) return e->span;
+    ADD_FAILURE() << "no span named " << name;
+    return nullptr;
+}
+
+TEST_F(ShadedTextureRasterizerTest, ChooserFillsTheThreeFieldsByBumpPathAndFilter) {
+    RegisterSpanFamilies();
+    int32_t depth[4] = {};
+    // Depth-only flags make the fields show the path and filter that chose
+    // them; colour flags show the main span's group.
+    struct Case {
+        bool bump, mmx, bilinear;
+        const char* mainDepthOnly;  // without the target token: "Mmx" or ""
+        const char* pairDepthOnly;  // the pair of the textured fields, with %d for the target
+    };
+    const Case cases[] = {
+        {true, true, true, "BumpShadeTexSpanTo%dMmxAffinePointDepthOnlyWrite", "Tex32SpanTo%dMmxPerspBilinearWrapDepthOnlyWrite"},
+        {true, true, false, "BumpShadeTexSpanTo%dMmxAffinePointDepthOnlyWrite", "BumpShadeTexSpanTo%dMmxAffinePointDepthOnlyWrite"},
+        {true, false, true, "Tex32SpanTo%dPerspPointTexAlphaDepthOnlyWrite", "Tex32SpanTo%dPerspBilinearWrapDepthOnlyWrite"},
+        {true, false, false, "Tex32SpanTo%dPerspPointTexAlphaDepthOnlyWrite", "Tex32SpanTo%dPerspPointTexAlphaDepthOnlyWrite"},
+        {false, true, true, "Tex32SpanTo%dMmxPerspBilinearWrapDepthOnlyWrite", "Tex32SpanTo%dMmxPerspBilinearWrapDepthOnlyWrite"},
+        {false, true, false, "BumpShadeTexSpanTo%dMmxAffinePointDepthOnlyWrite", "BumpShadeTexSpanTo%dMmxAffinePointDepthOnlyWrite"},
+        {false, false, true, "Tex32SpanTo%dPerspBilinearWrapDepthOnlyWrite", "Tex32SpanTo%dPerspBilinearWrapDepthOnlyWrite"},
+        {false, false, false, "Tex32SpanTo%dPerspPointTexAlphaDepthOnlyWrite", "Tex32SpanTo%dPerspPointTexAlphaDepthOnlyWrite"},
+    };
+    ImageDescriptor bumpMap;
+    for (const Case& c : cases) {
+        for (const int32_t bits : {32, 16, 8}) {
+            SCOPED_TRACE(testing::Message() << c.bump << c.mmx << c.bilinear << " target " << bits);
+            ScopedCpuPathForTesting path(c.mmx ? CpuPathForTesting::Mmx : CpuPathForTesting::Plain);
+            ShadedTextureRasterizer r;
+            r.target.depth = bits;
+            r.depthBuffer = depth;
+            r.secondTexture = c.bump ? &bumpMap : nullptr;
+            r.bilinear = c.bilinear ? 1 : 0;
+            r.rasterFlags = kRasterDepthWrite;
+            const SpanFunction answer = r.ChooseShadeSpans();
+            EXPECT_EQ(answer, c.bump ? r.currentSpan : r.affineSpan);
+            if (bits == 8) {
+                EXPECT_EQ(r.currentSpan, &EmptySpanShaded);
+                EXPECT_EQ(r.perspectiveSpan, &EmptySpanShaded);
+                // The two-target affine selector runs and answers the empty span.
+                EXPECT_EQ(r.affineSpan, &EmptySpanShaded);
+                continue;
+            }
+            char mainName[96], pairName[96];
+            std::snprintf(mainName, sizeof mainName, c.mainDepthOnly, bits);
+            std::snprintf(pairName, sizeof pairName, c.pairDepthOnly, bits);
+            EXPECT_EQ(r.currentSpan, ShadeChoiceSpan(mainName));
+            EXPECT_EQ(r.perspectiveSpan, ShadeChoiceSpan(pairName));
+            EXPECT_EQ(r.affineSpan, ShadeChoiceSpan(pairName));
+            // Colour flags: the main span is the Shade group's, the
+            // textured fields wait for their spans.
+            r.rasterFlags = kRasterColorWrite | kRasterDepthTest | kRasterDepthWrite;
+            r.ChooseSpans();
+            const std::string shadeName = std::string("ShadeSpanTo") + std::to_string(bits) +
+                                          (c.mmx ? "Mmx" : "") + (c.bilinear && !c.bump ? "Bilinear" : "Point") +
+                                          "OpaqueZTestWrite";
+            EXPECT_EQ(r.currentSpan, ShadeChoiceSpan(shadeName.c_str()));
+            EXPECT_NE(r.currentSpan, &EmptySpanShaded);
+        }
+    }
+}
+
+TEST_F(ShadedTextureRasterizerTest, EverySelectorFollowsTheSelectionRule) {
+    RegisterSpanFamilies();
+    int32_t depth[4] = {};
+    struct Case {
+        uint32_t opacity;
+        uint32_t flags;
+        bool depthBuffer;
+        const char* expect;  // set and case, "DepthOnlyWrite", or nullptr for the empty span
+    };
+    const Case cases[] = {
+        {255, 30, true, "ScreenDoorZTestWrite"},
+        {256, 30, true, "OpaqueZTestWrite"},
+        {255, 14, true, "BlendZTestWrite"},
+        {0, 2, true, "BlendNoDepth"},
+        {0xFFFFFFFFu, 2, true, "OpaqueNoDepth"},
+        {256, 14, false, "OpaqueNoDepth"},
+        {256, 12, false, nullptr},
+        {256, 4, true, nullptr},
+        {256, 3, true, nullptr},
+        {256, 34, true, nullptr},
+        {256, 258, true, nullptr},
+        {256, 18, true, "OpaqueNoDepth"},
+        {100, 8, true, "DepthOnlyWrite"},
+        {100, 24, true, "DepthOnlyWrite"},
+    };
+    for (const ShadeSelectorEntry& selector : ShadeSelectorTable()) {
+        for (const int32_t bits : {32, 16, 8}) {
+            ShadedTextureRasterizer r;
+            r.target.depth = bits;
+            const int32_t served = selector.key.bits ? selector.key.bits : bits;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << selector.name << " target " << bits << " opacity " << c.opacity
+                                                << " flags " << c.flags);
+                r.opacity = c.opacity;
+                r.rasterFlags = c.flags;
+                r.depthBuffer = c.depthBuffer ? depth : nullptr;
+                const SpanFunction got = selector.select(&r);
+                if (served == 8 || !c.expect) {
+                    EXPECT_EQ(got, &EmptySpanShaded);
+                    continue;
+                }
+                const std::string expect = c.expect;
+                if (expect == "DepthOnlyWrite") {
+                    r.rasterFlags = kRasterDepthWrite;
+                    r.opacity = 256;
+                    EXPECT_EQ(got, selector.select(&r));
+                    EXPECT_NE(got, &EmptySpanShaded);
+                    continue;
+                }
+                if (selector.key.family != ShadeSelectorFamily::Shade) {
+                    EXPECT_EQ(got, &EmptySpanShaded);  // no spans yet
+                    continue;
+                }
+                const std::string name = std::string("ShadeSpanTo") + std::to_string(served) +
+                                         (selector.key.mmx ? "Mmx" : "") +
+                                         (selector.key.filter == SpanFilter::Bilinear ? "Bilinear" : "Point") + expect;
+                EXPECT_EQ(got, ShadeChoiceSpan(name.c_str()));
+            }
+        }
+    }
+    EXPECT_EQ(ShadeSelectorTable().size(), 31u);
 }
 
 }  // namespace
