@@ -462,4 +462,45 @@ TEST_F(ShadedTextureRasterizerTest, EverySelectorFollowsTheSelectionRule) {
     EXPECT_EQ(ShadeSelectorTable().size(), 31u);
 }
 
+// A pentagon drawn as one polygon through slot 18 and as its fan through
+// slot 19 covers the same pixels; with a uniform shade table every covered
+// pixel takes one colour, so the two images agree exactly, on 32- and
+// 16-bit targets. A refused table leaves the target untouched.
+TEST_F(ShadedTextureRasterizerTest, PolygonAndFanDrawTheSameImageThroughTheChosenSpans) {
+    RegisterSpanFamilies();
+    constexpr int32_t kSide = 32;
+    const RasterPoint p[5] = {{16, 2, 1}, {29, 12, 1}, {24, 28, 1}, {8, 28, 1}, {3, 12, 1}};
+    const RasterShadeCoord shade[5] = {{0.1f, 0.2f}, {0.9f, 0.1f}, {0.5f, 0.5f}, {0.3f, 0.8f}, {0.7f, 0.6f}};
+    const uint32_t indices[5] = {0, 1, 2, 3, 4};
+    std::vector<uint32_t> table(256 * 256, 0x00C08040u);
+    struct Target {
+        int32_t bits, bytes, format;
+    };
+    for (const Target t : {Target{32, 4, 0}, Target{16, 2, 10}}) {
+        SCOPED_TRACE(t.bits);
+        std::vector<uint8_t> images[3];
+        for (int32_t way = 0; way < 3; ++way) {
+            std::vector<uint8_t>& pixels = images[way];
+            pixels.assign(static_cast<size_t>(kSide * kSide * t.bytes), 0);
+            ImageDescriptor target;
+            target.Init(pixels.data(), kSide * t.bytes, kSide, kSide, t.bits, t.bits, t.bytes, 1, t.format);
+            ShadedTextureRasterizer r;
+            r.SetTarget(&target);
+            r.SetClipRectFrom(nullptr);
+            r.rasterFlags = kRasterColorWrite;
+            r.shadeImage.Init(reinterpret_cast<uint8_t*>(table.data()), 1024, 256, 256, 32, 32, 4, 1, 0);
+            if (way == 2) r.shadeImage.height = 128;  // refused
+            r.ChooseSpans();
+            const RasterColor white{1.0f, 1.0f, 1.0f};
+            r.SetColor(&white);
+            if (way == 1) r.DrawShadedFan(p, shade, indices, nullptr, 5);
+            else r.DrawShadedPolygon(p, shade, indices, nullptr, 5);
+        }
+        EXPECT_EQ(images[0], images[1]);
+        const auto written = std::count_if(images[0].begin(), images[0].end(), [](uint8_t b) { return b != 0; });
+        EXPECT_GT(written, 300 * (t.bytes - 1));
+        EXPECT_TRUE(std::all_of(images[2].begin(), images[2].end(), [](uint8_t b) { return b == 0; }));
+    }
+}
+
 }  // namespace
