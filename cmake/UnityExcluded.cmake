@@ -13,6 +13,7 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/tex/TexSpansDepthOnly.cpp
     render/spans/tex/TexSpansPoint.cpp
     render/spans/shade/ShadeSpans.cpp
+    render/spans/shade/ShadeTexSpans.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

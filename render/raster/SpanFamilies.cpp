@@ -14,5 +14,6 @@ void RegisterSpanFamilies() {
     RegisterTexSpansDepthOnly();
     RegisterTexSpansPoint();
     RegisterShadeSpans();
+    RegisterShadeTexSpans();
 #endif
 }

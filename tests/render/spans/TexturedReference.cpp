@@ -44,6 +44,7 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
     if (axes.family == SpanFamily::LitTex && axes.mmx) return LitTexLaneRule(axes);
     if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Point && !axes.texAlpha)
         return TexPointRule(axes);
+    if (axes.family == SpanFamily::Shade && axes.addressing == SpanAddressing::Wrap) return ShadeTexRule(axes);
     if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
     return {};
 }
