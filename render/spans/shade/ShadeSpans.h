@@ -1,7 +1,8 @@
 // The table of named spans of the shade-table rasteriser: its untextured
-// shade spans and the depth-only pair of each target of its MMX point
-// configurations. The chooser's groups name their members from it; the
-// tests and the benchmark read it.
+// shade spans, its shade-textured spans of the plain path and the
+// depth-only pair of each target of its MMX point configurations. The
+// chooser's groups name their members from it; the tests and the
+// benchmark read it.
 //
 // The untextured spans come in four groups of names per target (the
 // VORIZ_SHADE_SPAN_GROUPS list: ShadeSpanTo32MmxPoint, ShadeSpanTo32Point,
@@ -28,11 +29,11 @@
 // Rows: the groups in list order, each with its colour rows in the order
 // of SpanTable.h (set Opaque, Blend, ScreenDoor; case NoDepth, ZTest,
 // ZWrite, ZTestWrite); then the shade-textured groups likewise; then the
-// four depth-only rows (32-bit write,
-// test-and-write, 16-bit write, test-and-write); then EmptySpanShaded.
-// Every row is EmptySpanShaded until RegisterShadeSpans fills it (the
-// render context makes the call through RegisterSpanFamilies); a row's one
-// body is its portable body.
+// four depth-only rows (32-bit write, test-and-write, 16-bit write,
+// test-and-write); then EmptySpanShaded. Every row is EmptySpanShaded until
+// RegisterShadeSpans (and, for the shade-textured rows, RegisterShadeTexSpans)
+// fills it (the render context makes the calls through RegisterSpanFamilies);
+// a row's one body is its portable body.
 #pragma once
 
 #include <cstddef>

@@ -37,8 +37,10 @@ public:
         const ShadeRows rows{((texel >> 19) & 31u) << kRowShift, ((texel >> 11) & 31u) << kRowShift,
                              ((texel >> 3) & 31u) << kRowShift};
         const uint32_t entry = planes_.Entry(x, y);
-        if constexpr (A.bits == 32) return output_.Pixel32(rows, entry);
-        else return output_.Pixel16(rows, entry, x, y);
+        if constexpr (A.bits == 32)
+            return output_.Pixel32(rows, entry);
+        else
+            return output_.Pixel16(rows, entry, x, y);
     }
     void Step() {
         planes_.Step();
@@ -64,5 +66,6 @@ void RegisterShadeTexSpans() {
                 tables.Set(static_cast<int32_t>(K), &TexturedSpan<axes, ShadeTexPixels<axes>>);
         };
         (one(std::integral_constant<size_t, I>{}), ...);
-    }(std::make_index_sequence<static_cast<size_t>(kShadeEmptyRow)>());
+    }
+    (std::make_index_sequence<static_cast<size_t>(kShadeEmptyRow)>());
 }

@@ -110,7 +110,8 @@ TEST_F(ShadeTexSpansTest, AffineAddressingAndFilter) {
              r.Coordinates(2.75, 4.5);
          },
          bilinear, 0, Levels(188 >> 3, 0)},
-        {"c + 0.75 gives wu = 1 likewise", [&red](ShadeTexRig& r) {
+        {"c + 0.75 gives wu = 1 likewise",
+         [&red](ShadeTexRig& r) {
              red(r, 2, 0xFF);
              red(r, 3, 0x00);
              r.Coordinates(2.5 + 0.25, 4.5);
@@ -153,7 +154,8 @@ TEST_F(ShadeTexSpansTest, BiasedCoordinatesWithinAQuarterDrawAlike) {
     for (int32_t level : {0, 1}) {
         ShadeTexRig a, b;
         for (ShadeTexRig* r : {&a, &b}) {
-            for (int32_t i = 0; i < 64; ++i) r->lit.texels[static_cast<size_t>(i)] = static_cast<uint32_t>(i) * 0x9E3779B9u;
+            for (int32_t i = 0; i < 64; ++i)
+                r->lit.texels[static_cast<size_t>(i)] = static_cast<uint32_t>(i) * 0x9E3779B9u;
             r->lit.c.mipLevel = static_cast<uint32_t>(level);
         }
         // Biased coordinates c + 0.0 and c + 0.2 (level texels): the same
@@ -185,8 +187,7 @@ TEST_F(ShadeTexSpansTest, ByteThreeAndBottomUpTexturesLeaveNoMark) {
                     const uint32_t value = form == 0 ? texel | 0xFF000000u : texel & 0x00FFFFFFu;
                     lit.texels[static_cast<size_t>((form == 2 ? 7 - y : y) * 8 + x)] = value;
                 }
-            if (form == 2)
-                lit.texture.Init(reinterpret_cast<uint8_t*>(lit.texels.data()), 32, 8, 8, 32, 32, 4, 0, 0);
+            if (form == 2) lit.texture.Init(reinterpret_cast<uint8_t*>(lit.texels.data()), 32, 8, 8, 32, 32, 4, 0, 0);
             lit.c.originZF = 1.0f;
             lit.c.originUF = 1.25f;
             lit.c.originVF = 2.5f;
@@ -207,8 +208,7 @@ TEST_F(ShadeTexSpansTest, SubSpanLengthFromTheDepthStep) {
     const struct {
         int32_t dzdx;
         int32_t pixels;
-    } cases[] = {{31, 64},     {32, 32},     {2047, 32}, {2048, 16},
-                 {524287, 16}, {524288, 8}, {-2048, 16}, {INT32_MIN, 8}};
+    } cases[] = {{31, 64}, {32, 32}, {2047, 32}, {2048, 16}, {524287, 16}, {524288, 8}, {-2048, 16}, {INT32_MIN, 8}};
     for (const auto& k : cases) EXPECT_EQ(1 << SubSpanShift(k.dzdx), k.pixels) << k.dzdx;
 }
 
@@ -250,6 +250,46 @@ TEST_F(ShadeTexSpansTest, PerspectiveRows) {
         plane(b, 2.0f, 3.5f + 16384.0f, 0.0f);
         EXPECT_EQ(a.Draw(span, 0), Levels(3, 0));
         EXPECT_EQ(b.Draw(span, 0), Levels(3, 0));
+    }
+}
+
+TEST_F(ShadeTexSpansTest, RowsDrawnByOneCallOrTwoAgree) {
+    UpdateShadeModulationTables(1);
+    for (const char* span : {"ShadeTexSpanTo32PerspBilinearOpaqueNoDepth", "ShadeTexSpanTo16PerspPointOpaqueNoDepth",
+                             "ShadeTexSpanTo32AffineBilinearOpaqueNoDepth"}) {
+        SCOPED_TRACE(span);
+        ShadeTexRig one(std::string(span).find("To16") != std::string::npos ? 16 : 32);
+        ShadeTexRig two(one.lit.target.bits);
+        for (ShadeTexRig* r : {&one, &two}) {
+            for (int32_t i = 0; i < 64; ++i)
+                r->lit.texels[static_cast<size_t>(i)] = static_cast<uint32_t>(i + 1) * 0x61C88647u;
+            RasterContext& c = r->lit.c;
+            c.originX = 3;
+            c.originY = 1;
+            c.dzdx = 3000;  // sub-spans of 16 pixels
+            c.originZF = 0.75f;
+            c.dzdxF = -0.01f;
+            c.dzdyF = 0.02f;
+            c.originUF = 0.01f;
+            c.dcdxF[3] = 0.004f;
+            c.dcdyF[3] = -0.003f;
+            c.originVF = 0.02f;
+            c.dcdxF[4] = 0.002f;
+            c.dcdyF[4] = 0.005f;
+            c.dcdx[3] = 40000;
+            c.dcdy[3] = -70000;
+            c.dcdx[4] = 90000;
+            c.dcdy[4] = 30000;
+            c.dcdx[0] = 1 << 17;
+            c.dcdy[1] = 1 << 17;
+            c.edgeX[0] = 2048;
+            c.edgeX[1] = 8 * 4096 - 2048;
+            c.edgeSlope[0] = c.edgeSlope[1] = 0;
+        }
+        ShadeTexNamed(span)(&one.lit.c, 0, 1, 0, 2);
+        ShadeTexNamed(span)(&two.lit.c, 0, 1, 0, 1);
+        ShadeTexNamed(span)(&two.lit.c, 0, 1, 1, 2);
+        EXPECT_EQ(one.lit.target.colour, two.lit.target.colour);
     }
 }
 
