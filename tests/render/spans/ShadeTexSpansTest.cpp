@@ -103,18 +103,11 @@ TEST_F(ShadeTexSpansTest, AffineAddressingAndFilter) {
              r.Coordinates(3.0, 4.5);
          },
          bilinear, 0, Levels(0x60 >> 3, 0)},
-        {"0xFF beside 0x00 at wu = 1: 188",
+        {"0xFF beside 0x00 at c + 0.75 (wu = 1): 188",
          [&red](ShadeTexRig& r) {
              red(r, 2, 0xFF);
              red(r, 3, 0x00);
              r.Coordinates(2.75, 4.5);
-         },
-         bilinear, 0, Levels(188 >> 3, 0)},
-        {"c + 0.75 gives wu = 1 likewise",
-         [&red](ShadeTexRig& r) {
-             red(r, 2, 0xFF);
-             red(r, 3, 0x00);
-             r.Coordinates(2.5 + 0.25, 4.5);
          },
          bilinear, 0, Levels(188 >> 3, 0)},
         {"the last column blends with column 0",
