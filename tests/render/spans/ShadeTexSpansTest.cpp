@@ -205,6 +205,26 @@ TEST_F(ShadeTexSpansTest, SubSpanLengthFromTheDepthStep) {
     for (const auto& k : cases) EXPECT_EQ(1 << SubSpanShift(k.dzdx), k.pixels) << k.dzdx;
 }
 
+TEST_F(ShadeTexSpansTest, SteppingAtALevel) {
+    for (uint32_t level : {0u, 1u, 3u}) {
+        SCOPED_TRACE(level);
+        RasterContext c;
+        c.mipLevel = level;
+        c.dcdx[3] = 3;
+        c.originZF = 1.0f;
+        c.originUF = 0.5f;  // 128 level-0 texels
+        AffineTexels<> affine(c);
+        EXPECT_EQ(affine.t.du, 3u >> level);
+        // The bilinear bias: half a level-0 texel, 2^-(k+1) texel at level k.
+        AffineTexels<TexelBias::HalfTexel> biased(c);
+        biased.StartRow(0, 0);
+        EXPECT_EQ(static_cast<int32_t>(biased.t.u), -(65536 >> level));
+        PerspectiveTexels<PlainBySumPerspectivePrecision> perspective(c);
+        perspective.StartRow(0, 0);
+        EXPECT_EQ(perspective.t.u >> kTexelFractionBits, 128u >> level);
+    }
+}
+
 TEST_F(ShadeTexSpansTest, PerspectiveRows) {
     const LevelMarkers markers;
     const char* span = "ShadeTexSpanTo32PerspPointOpaqueZTest";
