@@ -17,6 +17,7 @@
 // each of its functions once (the four names of an untextured span share
 // one), the shade coordinates walking the 256 x 256 shade table one entry
 // a pixel along the rows and down the columns.
+// The shade-textured perspective members also at each sub-span length.
 //
 // FIXME: pixman (scripts/setup --bench) joins as the reference of the
 // texture spans, compositing the same texture and filter under an affine
@@ -209,6 +210,16 @@ void RegisterAll() {
             const std::string label = std::string(name) + "/subspan" + std::to_string(length) + "/" + rows640.name;
             benchmark::RegisterBenchmark(label.c_str(), DrawSpan, row->span, row->axes.bits, rows640,
                                          Stepping{64, 0, step});
+        }
+    }
+    for (const char* name : {"ShadeTexSpanTo32PerspPointOpaqueNoDepth", "ShadeTexSpanTo16PerspPointOpaqueNoDepth",
+                             "ShadeTexSpanTo32PerspBilinearOpaqueNoDepth", "ShadeTexSpanTo16PerspBilinearOpaqueNoDepth"}) {
+        const SpanEntry* row = FindSpanEntry(ShadeSpanTable(), name);
+        if (!row || row->span == &EmptySpanShaded) continue;
+        for (const auto& [length, step] : {std::pair{64, 1}, std::pair{32, 32}, std::pair{16, 2048}, std::pair{8, 524288}}) {
+            const std::string label = std::string(name) + "/subspan" + std::to_string(length) + "/" + rows640.name;
+            benchmark::RegisterBenchmark(label.c_str(), DrawSpan, row->span, row->axes.bits, rows640,
+                                         Stepping{64, 0, step, 1 << 17});
         }
     }
     for (const char* name : {"LitTexSpanTo32AffinePointOpaqueNoDepth", "LitTexSpanTo32PerspPointOpaqueNoDepth",

@@ -18,6 +18,7 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/tex/TexSpansAlphaBilinear.cpp
     render/spans/tex/TexSpansMask.cpp
     render/spans/shade/ShadeSpans.cpp
+    render/spans/shade/ShadeTexSpans.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

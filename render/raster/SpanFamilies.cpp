@@ -20,5 +20,6 @@ void RegisterSpanFamilies() {
     RegisterTexSpansAlphaBilinear();
     RegisterTexSpansMask();
     RegisterShadeSpans();
+    RegisterShadeTexSpans();
 #endif
 }

@@ -39,9 +39,10 @@ private:
 
 // The axes a row's function is made from: an untextured row's target, set
 // and case alone (its path and filter draw nothing different), so that the
-// four names of each share one function; a depth-only row's own.
+// four names of each share one function; a depth-only or shade-textured
+// row's own.
 constexpr SpanAxes FunctionAxes(const SpanAxes& row) {
-    if (!WritesColor(row.depthCase)) return row;
+    if (!WritesColor(row.depthCase) || IsShadeTexRow(row)) return row;
     SpanAxes a;
     a.family = SpanFamily::Shade;
     a.bits = row.bits;
@@ -52,7 +53,8 @@ constexpr SpanAxes FunctionAxes(const SpanAxes& row) {
 
 template <SpanAxes A>
 constexpr SpanFunction Member() {
-    if constexpr (WritesColor(A.depthCase)) return &TexturedSpan<A, ShadePixels<A>>;
+    if constexpr (IsShadeTexRow(A)) return nullptr;  // ShadeTexSpans.cpp
+    else if constexpr (WritesColor(A.depthCase)) return &TexturedSpan<A, ShadePixels<A>>;
     else return &TexturedSpan<A, NoTexturedPixels>;
 }
 

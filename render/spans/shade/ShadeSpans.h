@@ -1,7 +1,8 @@
 // The table of named spans of the shade-table rasteriser: its untextured
-// shade spans and the depth-only pair of each target of its MMX point
-// configurations. The chooser's groups name their members from it; the
-// tests and the benchmark read it.
+// shade spans, its shade-textured spans of the plain path and the
+// depth-only pair of each target of its MMX point configurations. The
+// chooser's groups name their members from it; the tests and the
+// benchmark read it.
 //
 // The untextured spans come in four groups of names per target (the
 // VORIZ_SHADE_SPAN_GROUPS list: ShadeSpanTo32MmxPoint, ShadeSpanTo32Point,
@@ -19,13 +20,20 @@
 // (the test-and-write one where the stored depth is at most the new one);
 // each name has a function of its own.
 //
+// The shade-textured spans (VORIZ_SHADE_TEX_SPAN_GROUPS: ShadeTexSpanTo32
+// AffinePoint, ...AffineBilinear, ...PerspPoint, ...PerspBilinear and their
+// To16 twins, each with the twelve sets and cases) take the texel's top
+// five bits per channel as the rows in place of the material colour's; the
+// texture always wraps. Each name has a function of its own.
+//
 // Rows: the groups in list order, each with its colour rows in the order
 // of SpanTable.h (set Opaque, Blend, ScreenDoor; case NoDepth, ZTest,
-// ZWrite, ZTestWrite); then the four depth-only rows (32-bit write,
-// test-and-write, 16-bit write, test-and-write); then EmptySpanShaded.
-// Every row is EmptySpanShaded until RegisterShadeSpans fills it (the
-// render context makes the call through RegisterSpanFamilies); a row's one
-// body is its portable body.
+// ZWrite, ZTestWrite); then the shade-textured groups likewise; then the
+// four depth-only rows (32-bit write, test-and-write, 16-bit write,
+// test-and-write); then EmptySpanShaded. Every row is EmptySpanShaded until
+// RegisterShadeSpans (and, for the shade-textured rows, RegisterShadeTexSpans)
+// fills it (the render context makes the calls through RegisterSpanFamilies);
+// a row's one body is its portable body.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +56,20 @@
     X(To16,    , Bilinear) \
     X(To32, Mmx, Bilinear) \
     X(To16, Mmx, Bilinear)
+// clang-format on
+
+// X(target, stepping, filter) for each group of shade-textured names
+// (ShadeTexSpans.cpp).
+// clang-format off
+#define VORIZ_SHADE_TEX_SPAN_GROUPS(X) \
+    X(To32, Affine, Point) \
+    X(To16, Affine, Point) \
+    X(To32, Affine, Bilinear) \
+    X(To16, Affine, Bilinear) \
+    X(To32, Persp, Point) \
+    X(To16, Persp, Point) \
+    X(To32, Persp, Bilinear) \
+    X(To16, Persp, Bilinear)
 // clang-format on
 
 // A row's name and axes.
@@ -79,12 +101,34 @@ constexpr SpanAxes Axes(SpanFamily family, std::string_view target, std::string_
 #define VORIZ_SHADE_ROW_SETS(target, path, filter)                                                             \
     VORIZ_SHADE_ROW_CASES(target, path, filter, Opaque) VORIZ_SHADE_ROW_CASES(target, path, filter, Blend)   \
     VORIZ_SHADE_ROW_CASES(target, path, filter, ScreenDoor)
+// A shade-textured row: the texel in place of the material colour, the
+// texture always wrapped.
+constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, std::string_view filter, SpanSet set,
+                           DepthCase depthCase) {
+    SpanAxes a = Axes(SpanFamily::Shade, target, "", filter, set, depthCase);
+    a.perspective = stepping == "Persp";
+    a.addressing = SpanAddressing::Wrap;
+    return a;
+}
+#define VORIZ_SHADE_TEX_ROW(target, stepping, filter, set, depth)                                              \
+    ShadeSpanRowKey{"ShadeTexSpan" #target #stepping #filter #set #depth,                                    \
+                    TexAxes(#target, #stepping, #filter, SpanSet::set, DepthCase::depth)},
+#define VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, set)                                               \
+    VORIZ_SHADE_TEX_ROW(target, stepping, filter, set, NoDepth)                                                \
+    VORIZ_SHADE_TEX_ROW(target, stepping, filter, set, ZTest)                                                  \
+    VORIZ_SHADE_TEX_ROW(target, stepping, filter, set, ZWrite)                                                 \
+    VORIZ_SHADE_TEX_ROW(target, stepping, filter, set, ZTestWrite)
+#define VORIZ_SHADE_TEX_ROW_SETS(target, stepping, filter)                                                     \
+    VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Opaque)                                                \
+    VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Blend)                                                 \
+    VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, ScreenDoor)
 #define VORIZ_SHADE_DEPTH_ONLY_ROW(target, depth)                                                              \
     ShadeSpanRowKey{"BumpShadeTexSpan" #target "MmxAffinePoint" #depth,                                      \
                     Axes(SpanFamily::BumpShadeTex, #target, "Mmx", "Point", SpanSet::Opaque, DepthCase::depth)},
 
 inline constexpr ShadeSpanRowKey kRows[] = {
     VORIZ_SHADE_SPAN_GROUPS(VORIZ_SHADE_ROW_SETS)
+    VORIZ_SHADE_TEX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyTestWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To16, DepthOnlyWrite)
@@ -96,6 +140,9 @@ inline constexpr ShadeSpanRowKey kRows[] = {
 #undef VORIZ_SHADE_ROW_CASES
 #undef VORIZ_SHADE_ROW_SETS
 #undef VORIZ_SHADE_DEPTH_ONLY_ROW
+#undef VORIZ_SHADE_TEX_ROW
+#undef VORIZ_SHADE_TEX_ROW_CASES
+#undef VORIZ_SHADE_TEX_ROW_SETS
 
 }  // namespace shade_span_detail
 
@@ -122,3 +169,11 @@ private:
 std::span<const SpanEntry> ShadeSpanTable();
 // Fills every row with its function (ShadeSpans.cpp).
 void RegisterShadeSpans();
+// True for a shade-textured row (the texel in place of the material
+// colour), which RegisterShadeTexSpans fills.
+constexpr bool IsShadeTexRow(const SpanAxes& axes) {
+    return axes.family == SpanFamily::Shade && axes.addressing == SpanAddressing::Wrap;
+}
+// Fills the shade-textured rows (ShadeTexSpans.cpp); after
+// RegisterShadeSpans.
+void RegisterShadeTexSpans();

@@ -1,5 +1,7 @@
 #include "tests/render/spans/ShadeReference.h"
 
+#include <cstring>
+
 #include "render/PixelFormat16.h"
 #include "render/RenderState.h"
 #include "tests/render/spans/LitTexReference.h"
@@ -48,6 +50,30 @@ TexturedPixelRule ShadeRule(const SpanAxes& axes) {
         for (int32_t i = 0; i < 3; ++i)
             levels[i] = bits == 32 ? static_cast<uint32_t>(c.shadeRow32[i]) / 256u
                                    : static_cast<uint32_t>(c.shadeRow16[i]) / 128u;
+        return ReferenceShadePixel(bits, levels, ReferenceShadeEntry(c, x, y), x, y);
+    };
+}
+
+namespace {
+
+uint32_t ShadeTexelAt(const RasterContext& c, uint32_t column, uint32_t line) {
+    uint32_t texel = 0;
+    std::memcpy(&texel, c.texture->firstRow + int64_t{c.texture->rowStep >> 2} * 4 * line + 4 * column, 4);
+    return texel;
+}
+
+}  // namespace
+
+TexturedPixelRule ShadeTexRule(const SpanAxes& axes) {
+    const bool perspective = axes.perspective;
+    const bool bilinear = axes.filter == SpanFilter::Bilinear;
+    const int32_t bits = axes.bits;
+    return [perspective, bilinear, bits](const RasterContext& c, int32_t x, int32_t y, const ReferenceRun& row) {
+        const ReferenceTexel t =
+            ReferenceTexelAt(c, perspective, x, row, bilinear ? 0x10000u : 0u, false, true);
+        const uint32_t texel = bilinear ? ReferenceBilinearTexel(c, false, t.u, t.v)
+                                        : ShadeTexelAt(c, (t.u / 131072u) & c.uMask, (t.v / 131072u) & c.vMask);
+        const uint32_t levels[3] = {(texel >> 19) & 31u, (texel >> 11) & 31u, (texel >> 3) & 31u};
         return ReferenceShadePixel(bits, levels, ReferenceShadeEntry(c, x, y), x, y);
     };
 }

@@ -24,3 +24,9 @@ uint32_t ReferenceShadePixel(int32_t bits, const uint32_t levels[3], uint32_t en
 // The untextured members: the material colour's levels (the rows of the
 // target's depth) through the entry.
 TexturedPixelRule ShadeRule(const SpanAxes& axes);
+
+// The shade-textured members: the levels are the top five bits of each
+// channel of the texel at the pixel (point, or the wrapped bilinear blend
+// after the half-texel bias), affine or by the perspective walk rounding
+// by the addition.
+TexturedPixelRule ShadeTexRule(const SpanAxes& axes);

@@ -54,7 +54,8 @@ TEST_F(ShadeSpansTest, EveryFunctionMatchesTheReference) {
         }
         pixels += CompareTexturedSpan(row.name, row.span, row.axes, rule, HarnessRounds(60), seed);
     }
-    EXPECT_EQ(compared.size(), 28u);
+    // 24 untextured, 4 depth-only and 96 shade-textured functions.
+    EXPECT_EQ(compared.size(), 124u);
     EXPECT_GT(pixels, 0);
 }
 
@@ -67,6 +68,10 @@ TEST_F(ShadeSpansTest, NamesFollowTheMembersRule) {
                     expected.insert(std::string("ShadeSpan") + target + group + set + depth);
         for (const char* depth : {"DepthOnlyWrite", "DepthOnlyTestWrite"})
             expected.insert(std::string("BumpShadeTexSpan") + target + "MmxAffinePoint" + depth);
+        for (const char* group : {"AffinePoint", "AffineBilinear", "PerspPoint", "PerspBilinear"})
+            for (const char* set : kSets)
+                for (const char* depth : kCases)
+                    expected.insert(std::string("ShadeTexSpan") + target + group + set + depth);
     }
     expected.insert("EmptySpanShaded");
     std::set<std::string> registered;

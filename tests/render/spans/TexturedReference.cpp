@@ -47,6 +47,7 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
         return TexPointRule(axes);
     if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Bilinear && !axes.texAlpha)
         return TexBilinearRule(axes);
+    if (axes.family == SpanFamily::Shade && axes.addressing == SpanAddressing::Wrap) return ShadeTexRule(axes);
     if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
     if (axes.family == SpanFamily::Tex32 && axes.texAlpha) return TexAlphaRule(axes);
     if (axes.family == SpanFamily::Tex8) return TexMaskRule(axes);
