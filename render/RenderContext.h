@@ -13,11 +13,6 @@
 // Raster state: every setter that can alter a span choice re-chooses the
 // eight polygon rasterisers (RechooseAll), but only once a colour target is
 // valid; before that the setters only store.
-//
-// Operations whose subsystem is not built yet (picking, the pipelines'
-// drawing) answer as a context without the data: false, 0,
-// null, nothing drawn. Their bodies carry a FIXME in
-// RenderContextPending.cpp.
 #pragma once
 
 #include <array>
@@ -317,8 +312,9 @@ public:
     float ComputeIntensity(int32_t point, const float* normal);
 
     // Vertex arrays and snapshots (RenderContextVertices.cpp); textures and
-    // the texture cache (RenderContextTextures.cpp); picking, faces,
-    // accumulation (RenderContextPending.cpp until their subsystems come).
+    // the texture cache (RenderContextTextures.cpp); picking
+    // (RenderContextPicking.cpp), drawing (RenderContextDraw.cpp) and
+    // accumulation (RenderContextAccum.cpp).
     bool ReserveVertices(int32_t vertices, int32_t normals, int32_t colours, int32_t texCoords) override;
     void SaveState(VertexArrayStore** slot) override;
     void RestoreState(VertexArrayStore* snapshot) override;
