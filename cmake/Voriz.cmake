@@ -134,11 +134,14 @@ set(VORIZ_TEST_PCH_HEADERS
     <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
     <sstream> <string> <string_view> <vector>)
 
-# The sanitizer pass compiles the tests' own code unoptimised, at a third of
-# the cost; the code under test keeps the build's optimisation, and the
-# release pass checks the tests' code optimised.
+# The tests' own code is compiled for build time, not speed: the sanitizer
+# pass compiles it unoptimised, at a third of the cost, and the release pass
+# at -O1, which still checks it optimised at two thirds of the cost of -O2.
+# The code under test keeps the build's optimisation.
 if(VORIZ_SANITIZE)
   set(VORIZ_TEST_OPTIMIZATION -O0)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(VORIZ_TEST_OPTIMIZATION -O1)
 else()
   set(VORIZ_TEST_OPTIMIZATION "")
 endif()
