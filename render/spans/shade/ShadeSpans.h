@@ -26,14 +26,23 @@
 // five bits per channel as the rows in place of the material colour's; the
 // texture always wraps. Each name has a function of its own.
 //
+// The shade-textured spans of the MMX path (VORIZ_SHADE_TEX_MMX_SPAN_GROUPS:
+// ShadeTexSpanTo32MmxPerspPoint, ...MmxAffinePoint, ...MmxAffineBilinear,
+// ...MmxPerspBilinear and their To16 twins) step in single precision and
+// filter with 8-bit weights; the 32-bit ones put the texel through the
+// packed shade combine (ShadeCombine.h) with a portable and an SSE2 body,
+// the 16-bit ones take its top five bits as the rows, one body each.
+//
 // Rows: the groups in list order, each with its colour rows in the order
 // of SpanTable.h (set Opaque, Blend, ScreenDoor; case NoDepth, ZTest,
 // ZWrite, ZTestWrite); then the shade-textured groups likewise; then the
+// MMX path's shade-textured groups likewise; then the
 // four depth-only rows (32-bit write, test-and-write, 16-bit write,
 // test-and-write); then EmptySpanShaded. Every row is EmptySpanShaded until
 // RegisterShadeSpans (and, for the shade-textured rows, RegisterShadeTexSpans)
 // fills it (the render context makes the calls through RegisterSpanFamilies);
 // a row's one body is its portable body.
+// The MMX path's 32-bit shade-textured rows have an SSE2 body besides.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +77,21 @@
     X(To16, Affine, Bilinear) \
     X(To32, Persp, Point) \
     X(To16, Persp, Point) \
+    X(To32, Persp, Bilinear) \
+    X(To16, Persp, Bilinear)
+// clang-format on
+
+// X(target, stepping, filter) for each group of shade-textured names of
+// the MMX path (ShadeTexSpansMmx*.cpp): ShadeTexSpanTo32MmxPerspPoint...
+// and the like.
+// clang-format off
+#define VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(X) \
+    X(To32, Persp, Point) \
+    X(To16, Persp, Point) \
+    X(To32, Affine, Point) \
+    X(To16, Affine, Point) \
+    X(To32, Affine, Bilinear) \
+    X(To16, Affine, Bilinear) \
     X(To32, Persp, Bilinear) \
     X(To16, Persp, Bilinear)
 // clang-format on
@@ -122,6 +146,25 @@ constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, s
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Opaque)                                                \
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Blend)                                                 \
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, ScreenDoor)
+// A shade-textured row of the MMX path.
+constexpr SpanAxes TexMmxAxes(std::string_view target, std::string_view stepping, std::string_view filter,
+                              SpanSet set, DepthCase depthCase) {
+    SpanAxes a = TexAxes(target, stepping, filter, set, depthCase);
+    a.mmx = true;
+    return a;
+}
+#define VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, depth)                                          \
+    ShadeSpanRowKey{"ShadeTexSpan" #target "Mmx" #stepping #filter #set #depth,                              \
+                    TexMmxAxes(#target, #stepping, #filter, SpanSet::set, DepthCase::depth)},
+#define VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, set)                                           \
+    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, NoDepth)                                            \
+    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, ZTest)                                              \
+    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, ZWrite)                                             \
+    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, ZTestWrite)
+#define VORIZ_SHADE_TEX_MMX_ROW_SETS(target, stepping, filter)                                                 \
+    VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, Opaque)                                            \
+    VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, Blend)                                             \
+    VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, ScreenDoor)
 #define VORIZ_SHADE_DEPTH_ONLY_ROW(target, depth)                                                              \
     ShadeSpanRowKey{"BumpShadeTexSpan" #target "MmxAffinePoint" #depth,                                      \
                     Axes(SpanFamily::BumpShadeTex, #target, "Mmx", "Point", SpanSet::Opaque, DepthCase::depth)},
@@ -129,6 +172,7 @@ constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, s
 inline constexpr ShadeSpanRowKey kRows[] = {
     VORIZ_SHADE_SPAN_GROUPS(VORIZ_SHADE_ROW_SETS)
     VORIZ_SHADE_TEX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
+    VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(VORIZ_SHADE_TEX_MMX_ROW_SETS)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyTestWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To16, DepthOnlyWrite)
@@ -143,6 +187,9 @@ inline constexpr ShadeSpanRowKey kRows[] = {
 #undef VORIZ_SHADE_TEX_ROW
 #undef VORIZ_SHADE_TEX_ROW_CASES
 #undef VORIZ_SHADE_TEX_ROW_SETS
+#undef VORIZ_SHADE_TEX_MMX_ROW
+#undef VORIZ_SHADE_TEX_MMX_ROW_CASES
+#undef VORIZ_SHADE_TEX_MMX_ROW_SETS
 
 }  // namespace shade_span_detail
 
@@ -160,6 +207,10 @@ public:
     ShadeSpanTables();
     std::span<const SpanEntry> Rows() const { return rows_; }
     void Set(int32_t row, SpanFunction span);
+    // A row with a portable and an SSE2 body (simd may be null): the SSE2
+    // one serves unless portableOnly.
+    void Set(int32_t row, SpanFunction portable, SpanFunction simd, bool portableOnly);
+    void ChooseBodies(bool portableOnly);
 
 private:
     SpanEntry rows_[kShadeSpanRows];
@@ -177,3 +228,10 @@ constexpr bool IsShadeTexRow(const SpanAxes& axes) {
 // Fills the shade-textured rows (ShadeTexSpans.cpp); after
 // RegisterShadeSpans.
 void RegisterShadeTexSpans();
+// True for a shade-textured row of the MMX path, which
+// RegisterShadeTexMmxSpans fills.
+constexpr bool IsShadeTexMmxRow(const SpanAxes& axes) { return IsShadeTexRow(axes) && axes.mmx; }
+// Fills the shade-textured rows of the MMX path (ShadeTexSpansMmx*.cpp);
+// after RegisterShadeTexSpans, whose 16-bit affine point functions it
+// shares.
+void RegisterShadeTexMmxSpans();
