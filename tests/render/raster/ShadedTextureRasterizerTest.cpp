@@ -386,8 +386,7 @@ TEST_F(ShadedTextureRasterizerTest, ChooserFillsTheThreeFieldsByBumpPathAndFilte
             EXPECT_EQ(r.currentSpan, ShadeChoiceSpan(mainName));
             EXPECT_EQ(r.perspectiveSpan, ShadeChoiceSpan(pairName));
             EXPECT_EQ(r.affineSpan, ShadeChoiceSpan(pairName));
-            // Colour flags: the main span is the Shade group's, the
-            // textured fields wait for their spans.
+            // Colour flags: the main span is the Shade group's.
             r.rasterFlags = kRasterColorWrite | kRasterDepthTest | kRasterDepthWrite;
             r.ChooseSpans();
             const std::string shadeName = std::string("ShadeSpanTo") + std::to_string(bits) +
@@ -395,6 +394,16 @@ TEST_F(ShadedTextureRasterizerTest, ChooserFillsTheThreeFieldsByBumpPathAndFilte
                                           "OpaqueZTestWrite";
             EXPECT_EQ(r.currentSpan, ShadeChoiceSpan(shadeName.c_str()));
             EXPECT_NE(r.currentSpan, &EmptySpanShaded);
+            if (!c.bump && !c.mmx) {
+                // The plain textured fields take the shade-textured rows.
+                const std::string texName = "ShadeTexSpanTo" + std::to_string(bits) + "%s" +
+                                            (c.bilinear ? "Bilinear" : "Point") + "OpaqueZTestWrite";
+                char persp[96], affine[96];
+                std::snprintf(persp, sizeof persp, texName.c_str(), "Persp");
+                std::snprintf(affine, sizeof affine, texName.c_str(), "Affine");
+                EXPECT_EQ(r.perspectiveSpan, ShadeChoiceSpan(persp));
+                EXPECT_EQ(r.affineSpan, ShadeChoiceSpan(affine));
+            }
         }
     }
 }
@@ -448,14 +457,25 @@ TEST_F(ShadedTextureRasterizerTest, EverySelectorFollowsTheSelectionRule) {
                     EXPECT_NE(got, &EmptySpanShaded);
                     continue;
                 }
-                if (selector.key.family != ShadeSelectorFamily::Shade) {
-                    EXPECT_EQ(got, &EmptySpanShaded);  // no spans yet
+                const std::string filter = selector.key.filter == SpanFilter::Bilinear ? "Bilinear" : "Point";
+                const std::string path = selector.key.mmx ? "Mmx" : "";
+                if (selector.key.family == ShadeSelectorFamily::Shade) {
+                    const std::string name = "ShadeSpanTo" + std::to_string(served) + path + filter + expect;
+                    EXPECT_EQ(got, ShadeChoiceSpan(name.c_str()));
                     continue;
                 }
-                const std::string name = std::string("ShadeSpanTo") + std::to_string(served) +
-                                         (selector.key.mmx ? "Mmx" : "") +
-                                         (selector.key.filter == SpanFilter::Bilinear ? "Bilinear" : "Point") + expect;
-                EXPECT_EQ(got, ShadeChoiceSpan(name.c_str()));
+                const std::string name =
+                    std::string(selector.key.family == ShadeSelectorFamily::ShadeTex ? "ShadeTexSpanTo"
+                                                                                     : "BumpShadeTexSpanTo") +
+                    std::to_string(served) + path + (selector.key.perspective ? "Persp" : "Affine") + filter + expect;
+                const SpanEntry* row = FindSpanEntry(ShadeSpanTable(), name.c_str());
+                if (selector.key.family == ShadeSelectorFamily::ShadeTex && !selector.key.mmx) {
+                    // The plain shade-textured groups are built.
+                    ASSERT_NE(row, nullptr) << name;
+                    EXPECT_NE(got, &EmptySpanShaded);
+                }
+                // A group whose rows are not in the table answers the empty span.
+                EXPECT_EQ(got, row ? row->span : &EmptySpanShaded);
             }
         }
     }
