@@ -12,6 +12,7 @@
 
 #include "render/PixelFormat16.h"
 #include "render/RenderState.h"
+#include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/SpanBodiesTesting.h"
 #include "render/spans/LaneKernels.h"
 #include "render/spans/TexelStepping.h"
@@ -127,6 +128,38 @@ TEST_F(ShadeTexMmxSpansTest, BodiesFollowTheTestSetting) {
         EXPECT_EQ(row->span, row->portable);
     }
     EXPECT_EQ(row->span, row->simd ? row->simd : row->portable);
+}
+
+TEST_F(ShadeTexMmxSpansTest, TheChooserTakesThemOnTheMmxPath) {
+    int32_t depth[4] = {};
+    for (const bool bilinear : {false, true})
+        for (const int32_t bits : {32, 16})
+            for (const bool portable : {false, true}) {
+                const std::string filter = bilinear ? "Bilinear" : "Point";
+                SCOPED_TRACE(filter + " to " + std::to_string(bits) + (portable ? " (portable)" : ""));
+                std::unique_ptr<ScopedPortableSpanBodies> bodies;
+                if (portable) bodies = std::make_unique<ScopedPortableSpanBodies>();
+                const ScopedCpuPathForTesting path(CpuPathForTesting::Mmx);
+                ShadedTextureRasterizer r;
+                r.target.depth = bits;
+                r.depthBuffer = depth;
+                r.bilinear = bilinear ? 1 : 0;
+                r.opacity = 256;
+                r.rasterFlags = kRasterColorWrite | kRasterDepthTest | kRasterDepthWrite;
+                r.ChooseSpans();
+                const std::string head = "ShadeTexSpanTo" + std::to_string(bits) + "Mmx";
+                const SpanEntry* persp = MmxShadeRow(head + "Persp" + filter + "OpaqueZTestWrite");
+                const SpanEntry* affine = MmxShadeRow(head + "Affine" + filter + "OpaqueZTestWrite");
+                ASSERT_TRUE(persp && affine);
+                EXPECT_EQ(r.perspectiveSpan, persp->span);
+                EXPECT_EQ(r.affineSpan, affine->span);
+                EXPECT_EQ(r.perspectiveSpan, portable || !persp->simd ? persp->portable : persp->simd);
+                r.opacity = 100;
+                r.rasterFlags = kRasterColorWrite;
+                r.ChooseSpans();
+                EXPECT_EQ(r.perspectiveSpan, MmxShadeSpan(head + "Persp" + filter + "BlendNoDepth"));
+                EXPECT_EQ(r.affineSpan, MmxShadeSpan(head + "Affine" + filter + "BlendNoDepth"));
+            }
 }
 
 TEST_F(ShadeTexMmxSpansTest, SixteenBitAffinePointMembersAreThePlainOnes) {
