@@ -12,8 +12,10 @@
 //   (ShadeCombine.h), all four bytes; a portable and an SSE2 body.
 // - 16-bit: the texel's top five bits per channel as the rows of the
 //   16-bit modulation tables, with the colour dither; no multiplier, one
-//   body. The affine point ones draw what the plain path's affine point
-//   members draw and share their functions.
+//   body, whose filter is the SSE2 one where the compiler targets SSE2
+//   (both filter bodies give the same word). The affine point ones draw
+//   what the plain path's affine point members draw and share their
+//   functions.
 //
 // The SSE2 bodies work in the 128-bit registers, which the x87 stack does
 // not share: no floating-point work of the sub-span stepping can meet a
@@ -88,6 +90,13 @@ private:
     const RasterContext& c_;
 };
 
+// The filter of the 16-bit members' one body.
+#if VORIZ_LANE_KERNELS_SSE2
+using ShadeTexFilter16 = lanes_sse2::EightBitFilter;
+#else
+using ShadeTexFilter16 = EightBitFilter;
+#endif
+
 // The member of a row with the given filter body and 32-bit combine body.
 template <SpanAxes A, class Filter, class Combine>
 constexpr SpanFunction ShadeTexMmxMember() {
@@ -127,7 +136,7 @@ void RegisterShadeTexMmxRows() {
                     static_assert(twin >= 0, "the plain path has the same member");
                     tables.Set(row, tables.Rows()[static_cast<size_t>(twin)].portable, nullptr, portableOnly);
                 } else if constexpr (axes.bits == 16) {
-                    tables.Set(row, ShadeTexMmxMember<axes, EightBitFilter, PortableShadeCombine>(), nullptr,
+                    tables.Set(row, ShadeTexMmxMember<axes, ShadeTexFilter16, PortableShadeCombine>(), nullptr,
                                portableOnly);
                 } else {
                     SpanFunction simd = nullptr;
