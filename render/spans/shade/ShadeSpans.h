@@ -82,18 +82,18 @@
 // clang-format on
 
 // X(target, stepping, filter) for each group of shade-textured names of
-// the MMX path (ShadeTexSpansMmx*.cpp): ShadeTexSpanTo32MmxPerspPoint...
-// and the like.
+// the MMX path (ShadeTexSpansMmx*.cpp), the path token leading the
+// stepping's.
 // clang-format off
 #define VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(X) \
-    X(To32, Persp, Point) \
-    X(To16, Persp, Point) \
-    X(To32, Affine, Point) \
-    X(To16, Affine, Point) \
-    X(To32, Affine, Bilinear) \
-    X(To16, Affine, Bilinear) \
-    X(To32, Persp, Bilinear) \
-    X(To16, Persp, Bilinear)
+    X(To32, MmxPersp, Point) \
+    X(To16, MmxPersp, Point) \
+    X(To32, MmxAffine, Point) \
+    X(To16, MmxAffine, Point) \
+    X(To32, MmxAffine, Bilinear) \
+    X(To16, MmxAffine, Bilinear) \
+    X(To32, MmxPersp, Bilinear) \
+    X(To16, MmxPersp, Bilinear)
 // clang-format on
 
 // A row's name and axes.
@@ -126,11 +126,12 @@ constexpr SpanAxes Axes(SpanFamily family, std::string_view target, std::string_
     VORIZ_SHADE_ROW_CASES(target, path, filter, Opaque) VORIZ_SHADE_ROW_CASES(target, path, filter, Blend)   \
     VORIZ_SHADE_ROW_CASES(target, path, filter, ScreenDoor)
 // A shade-textured row: the texel in place of the material colour, the
-// texture always wrapped.
+// texture always wrapped; a stepping token led by Mmx names the MMX path.
 constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, std::string_view filter, SpanSet set,
                            DepthCase depthCase) {
     SpanAxes a = Axes(SpanFamily::Shade, target, "", filter, set, depthCase);
-    a.perspective = stepping == "Persp";
+    a.perspective = stepping.ends_with("Persp");
+    a.mmx = stepping.starts_with("Mmx");
     a.addressing = SpanAddressing::Wrap;
     return a;
 }
@@ -146,25 +147,6 @@ constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, s
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Opaque)                                                \
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Blend)                                                 \
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, ScreenDoor)
-// A shade-textured row of the MMX path.
-constexpr SpanAxes TexMmxAxes(std::string_view target, std::string_view stepping, std::string_view filter,
-                              SpanSet set, DepthCase depthCase) {
-    SpanAxes a = TexAxes(target, stepping, filter, set, depthCase);
-    a.mmx = true;
-    return a;
-}
-#define VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, depth)                                          \
-    ShadeSpanRowKey{"ShadeTexSpan" #target "Mmx" #stepping #filter #set #depth,                              \
-                    TexMmxAxes(#target, #stepping, #filter, SpanSet::set, DepthCase::depth)},
-#define VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, set)                                           \
-    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, NoDepth)                                            \
-    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, ZTest)                                              \
-    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, ZWrite)                                             \
-    VORIZ_SHADE_TEX_MMX_ROW(target, stepping, filter, set, ZTestWrite)
-#define VORIZ_SHADE_TEX_MMX_ROW_SETS(target, stepping, filter)                                                 \
-    VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, Opaque)                                            \
-    VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, Blend)                                             \
-    VORIZ_SHADE_TEX_MMX_ROW_CASES(target, stepping, filter, ScreenDoor)
 #define VORIZ_SHADE_DEPTH_ONLY_ROW(target, depth)                                                              \
     ShadeSpanRowKey{"BumpShadeTexSpan" #target "MmxAffinePoint" #depth,                                      \
                     Axes(SpanFamily::BumpShadeTex, #target, "Mmx", "Point", SpanSet::Opaque, DepthCase::depth)},
@@ -172,7 +154,7 @@ constexpr SpanAxes TexMmxAxes(std::string_view target, std::string_view stepping
 inline constexpr ShadeSpanRowKey kRows[] = {
     VORIZ_SHADE_SPAN_GROUPS(VORIZ_SHADE_ROW_SETS)
     VORIZ_SHADE_TEX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
-    VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(VORIZ_SHADE_TEX_MMX_ROW_SETS)
+    VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyTestWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To16, DepthOnlyWrite)
@@ -187,9 +169,6 @@ inline constexpr ShadeSpanRowKey kRows[] = {
 #undef VORIZ_SHADE_TEX_ROW
 #undef VORIZ_SHADE_TEX_ROW_CASES
 #undef VORIZ_SHADE_TEX_ROW_SETS
-#undef VORIZ_SHADE_TEX_MMX_ROW
-#undef VORIZ_SHADE_TEX_MMX_ROW_CASES
-#undef VORIZ_SHADE_TEX_MMX_ROW_SETS
 
 }  // namespace shade_span_detail
 
