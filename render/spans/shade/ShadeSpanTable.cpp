@@ -15,3 +15,14 @@ void ShadeSpanTables::Set(int32_t row, SpanFunction span) {
 }
 
 std::span<const SpanEntry> ShadeSpanTable() { return CurrentRenderState().shadeSpans.Rows(); }
+
+void ShadeSpanTables::Set(int32_t row, SpanFunction portable, SpanFunction simd, bool portableOnly) {
+    SpanEntry& e = rows_[static_cast<size_t>(row)];
+    e.portable = portable ? portable : &EmptySpanShaded;
+    e.simd = simd;
+    e.span = simd && !portableOnly ? simd : e.portable;
+}
+
+void ShadeSpanTables::ChooseBodies(bool portableOnly) {
+    for (SpanEntry& e : rows_) e.span = e.simd && !portableOnly ? e.simd : e.portable;
+}

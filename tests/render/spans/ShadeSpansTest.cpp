@@ -45,6 +45,7 @@ TEST_F(ShadeSpansTest, EveryFunctionMatchesTheReference) {
     for (const SpanEntry& row : ShadeSpanTable()) {
         ++seed;
         if (row.span == &EmptySpanShaded) continue;
+        if (IsShadeTexMmxRow(row.axes)) continue;  // ShadeTexMmxSpansTest.cpp
         // The four names of an untextured span share their function.
         if (!compared.insert(row.span).second) continue;
         TexturedPixelRule rule;
@@ -69,6 +70,10 @@ TEST_F(ShadeSpansTest, NamesFollowTheMembersRule) {
         for (const char* depth : {"DepthOnlyWrite", "DepthOnlyTestWrite"})
             expected.insert(std::string("BumpShadeTexSpan") + target + "MmxAffinePoint" + depth);
         for (const char* group : {"AffinePoint", "AffineBilinear", "PerspPoint", "PerspBilinear"})
+            for (const char* set : kSets)
+                for (const char* depth : kCases)
+                    expected.insert(std::string("ShadeTexSpan") + target + group + set + depth);
+        for (const char* group : {"MmxPerspPoint", "MmxAffinePoint", "MmxAffineBilinear", "MmxPerspBilinear"})
             for (const char* set : kSets)
                 for (const char* depth : kCases)
                     expected.insert(std::string("ShadeTexSpan") + target + group + set + depth);
