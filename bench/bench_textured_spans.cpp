@@ -18,6 +18,8 @@
 // one), the shade coordinates walking the 256 x 256 shade table one entry
 // a pixel along the rows and down the columns.
 // The shade-textured perspective members also at each sub-span length.
+// The bump-mapped members read a 64 x 64 bump level of noise beside the
+// texture; those with an SSE2 body run their portable body too.
 //
 // FIXME: pixman (scripts/setup --bench) joins as the reference of the
 // texture spans, compositing the same texture and filter under an affine
@@ -76,6 +78,9 @@ struct Frame {
     ImageDescriptor descriptor;
     ImageDescriptor texture;
     std::vector<uint32_t> shadeTable;
+    std::vector<uint8_t> bumps;
+    ImageDescriptor bump;
+    uint8_t remap[256] = {};
     RasterContext context;
 
     Frame(int32_t bits, const Stepping& stepping)
@@ -130,6 +135,14 @@ struct Frame {
             }
             c.dcdx[0] = stepping.shadeStep;
             c.dcdy[1] = stepping.shadeStep;
+            // The bump-mapped members: a bump level of the texture's size,
+            // slope bytes of noise, the identity remap.
+            bumps.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+            for (uint8_t& b : bumps) b = static_cast<uint8_t>(rng());
+            bump.Init(bumps.data(), side, side, side, 8, 8, 1, 1, 0);
+            c.secondTexture = &bump;
+            for (int32_t i = 0; i < 256; ++i) remap[i] = static_cast<uint8_t>(i);
+            c.byteTable = remap;
         }
     }
 };
@@ -198,6 +211,13 @@ void RegisterAll() {
         for (const Shape& shape : kShapes)
             benchmark::RegisterBenchmark((std::string(row.name) + "/" + shape.name).c_str(), DrawSpan, row.span,
                                          row.axes.bits, shape, Stepping{64, 0, 64, 1 << 17});
+    }
+    // The portable bodies of the bump-mapped members that have an SSE2 one.
+    for (const SpanEntry& row : ShadeSpanTable()) {
+        if (!IsBumpShadeTexRow(row.axes) || row.simd == nullptr) continue;
+        for (const Shape& shape : kShapes)
+            benchmark::RegisterBenchmark((std::string(row.name) + "/" + shape.name + "/portable").c_str(), DrawSpan,
+                                         row.portable, row.axes.bits, shape, Stepping{64, 0, 64, 1 << 17});
     }
     const Shape& rows640 = kShapes[4];
     for (const char* name : {"LitTexSpanTo32PerspPointOpaqueNoDepth", "LitTexSpanTo16PerspPointOpaqueNoDepth",

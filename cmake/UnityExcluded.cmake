@@ -19,6 +19,8 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/tex/TexSpansMask.cpp
     render/spans/shade/ShadeSpans.cpp
     render/spans/shade/ShadeTexSpans.cpp
+    render/spans/shade/BumpShadeTexSpansMmx.cpp
+    render/spans/shade/BumpShadeTexSpansMmxPersp.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

@@ -21,5 +21,6 @@ void RegisterSpanFamilies() {
     RegisterTexSpansMask();
     RegisterShadeSpans();
     RegisterShadeTexSpans();
+    RegisterBumpShadeTexSpans();
 #endif
 }

@@ -14,4 +14,11 @@ void ShadeSpanTables::Set(int32_t row, SpanFunction span) {
     e.span = e.portable = span ? span : &EmptySpanShaded;
 }
 
+void ShadeSpanTables::Set(int32_t row, SpanFunction portable, SpanFunction simd, bool portableOnly) {
+    Set(row, portable);
+    SpanEntry& e = rows_[static_cast<size_t>(row)];
+    e.simd = simd;
+    if (simd && !portableOnly) e.span = simd;
+}
+
 std::span<const SpanEntry> ShadeSpanTable() { return CurrentRenderState().shadeSpans.Rows(); }
