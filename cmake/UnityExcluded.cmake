@@ -21,6 +21,7 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/shade/ShadeTexSpans.cpp
     render/spans/shade/BumpShadeTexSpansMmx.cpp
     render/spans/shade/BumpShadeTexSpansMmxPersp.cpp
+    render/spans/shade/BumpShadeTexSpansPlain.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

@@ -135,8 +135,11 @@ void RegisterBumpShadeTexRows() {
 }
 
 // The instantiation units' shares: the MMX path's affine members
-// (BumpShadeTexSpansMmx.cpp, which also defines RegisterBumpShadeTexSpans)
-// and its perspective members (BumpShadeTexSpansMmxPersp.cpp).
+// (BumpShadeTexSpansMmx.cpp, which also defines RegisterBumpShadeTexSpans),
+// its perspective members (BumpShadeTexSpansMmxPersp.cpp) and the plain
+// path's members (BumpShadeTexSpansPlain.cpp).
 constexpr bool IsBumpShadeTexMmxAffine(const SpanAxes& axes) { return axes.mmx && !axes.perspective; }
 constexpr bool IsBumpShadeTexMmxPersp(const SpanAxes& axes) { return axes.mmx && axes.perspective; }
+constexpr bool IsBumpShadeTexPlain(const SpanAxes& axes) { return !axes.mmx; }
 void RegisterBumpShadeTexSpansMmxPersp();
+void RegisterBumpShadeTexSpansPlain();

@@ -89,7 +89,15 @@
     X(To32, Mmx, Persp,  Point) \
     X(To16, Mmx, Persp,  Point) \
     X(To32, Mmx, Affine, Point) \
-    X(To16, Mmx, Affine, Point)
+    X(To16, Mmx, Affine, Point) \
+    X(To32,    , Persp,  Bilinear) \
+    X(To16,    , Persp,  Bilinear) \
+    X(To32,    , Affine, Bilinear) \
+    X(To16,    , Affine, Bilinear) \
+    X(To32,    , Persp,  Point) \
+    X(To16,    , Persp,  Point) \
+    X(To32,    , Affine, Point) \
+    X(To16,    , Affine, Point)
 // clang-format on
 
 // A row's name and axes.

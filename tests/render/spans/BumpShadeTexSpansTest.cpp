@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/spans/LaneKernels.h"
@@ -111,19 +112,25 @@ struct BumpRig {
     uint32_t Row(int32_t x) const { return ((lit.target.Pixel(x, 0) >> 8) & 255u) * 2; }
 };
 
-// The four MMX groups at 32 bits; a bilinear member samples half a texel
-// earlier, so its coordinates are given half a texel further on.
-struct MmxGroup {
+// The eight groups at 32 bits; a bilinear member samples half a texel
+// earlier, so its coordinates are given half a texel further on. The
+// plain path's point members read one bump byte, the others interpolate.
+struct BumpGroup {
     const char* name;
     double bias;
+    bool interpolates;
 };
-const MmxGroup kMmxGroups[] = {{"BumpShadeTexSpanTo32MmxAffinePointOpaqueNoDepth", 0.0},
-                               {"BumpShadeTexSpanTo32MmxPerspPointOpaqueNoDepth", 0.0},
-                               {"BumpShadeTexSpanTo32MmxAffineBilinearOpaqueNoDepth", 0.5},
-                               {"BumpShadeTexSpanTo32MmxPerspBilinearOpaqueNoDepth", 0.5}};
+const BumpGroup kGroups[] = {{"BumpShadeTexSpanTo32MmxAffinePointOpaqueNoDepth", 0.0, true},
+                             {"BumpShadeTexSpanTo32MmxPerspPointOpaqueNoDepth", 0.0, true},
+                             {"BumpShadeTexSpanTo32MmxAffineBilinearOpaqueNoDepth", 0.5, true},
+                             {"BumpShadeTexSpanTo32MmxPerspBilinearOpaqueNoDepth", 0.5, true},
+                             {"BumpShadeTexSpanTo32AffinePointOpaqueNoDepth", 0.0, false},
+                             {"BumpShadeTexSpanTo32PerspPointOpaqueNoDepth", 0.0, false},
+                             {"BumpShadeTexSpanTo32AffineBilinearOpaqueNoDepth", 0.5, true},
+                             {"BumpShadeTexSpanTo32PerspBilinearOpaqueNoDepth", 0.5, true}};
 
 TEST_F(BumpShadeTexSpansTest, DisplacementMovesColumnAndRow) {
-    for (const MmxGroup& g : kMmxGroups) {
+    for (const BumpGroup& g : kGroups) {
         struct Case {
             const char* what;
             uint8_t bumpByte, remapTo;
@@ -152,7 +159,7 @@ TEST_F(BumpShadeTexSpansTest, DisplacementMovesColumnAndRow) {
 }
 
 TEST_F(BumpShadeTexSpansTest, WeightsAndNeighbours) {
-    for (const MmxGroup& g : kMmxGroups) {
+    for (const BumpGroup& g : kGroups) {
         const bool point = g.bias == 0.0;
         {
             // A sample at a texel's start takes its own bump byte alone.
@@ -167,13 +174,14 @@ TEST_F(BumpShadeTexSpansTest, WeightsAndNeighbours) {
         {
             // Half way to a column of slope 15: 7 + (8 x 128 >> 8) = 11,
             // +16. Two pixels in one texel take that texel's colour but
-            // their own shade entries.
+            // their own shade entries where the bump is interpolated, and
+            // the same entry where one byte is read.
             BumpRig r;
             r.BumpColumn(4, 0xF7);
             r.Coordinates(3.0 + g.bias, 2.0 + g.bias, 0.5);
             r.Draw(g.name);
             EXPECT_EQ(r.Column(0), 100u) << g.name;
-            EXPECT_EQ(r.Column(1), 116u) << g.name;
+            EXPECT_EQ(r.Column(1), g.interpolates ? 116u : 100u) << g.name;
             if (point) {
                 EXPECT_EQ(r.TexelRed(0), r.TexelRed(1)) << g.name;
                 EXPECT_EQ(r.TexelRed(0), 16u * 3 + 8) << g.name;
@@ -200,9 +208,10 @@ TEST_F(BumpShadeTexSpansTest, WeightsAndNeighbours) {
 
 TEST_F(BumpShadeTexSpansTest, PointMembersSampleTheirOwnPosition) {
     for (const char* name :
-         {"BumpShadeTexSpanTo32MmxAffinePointOpaqueNoDepth", "BumpShadeTexSpanTo32MmxPerspPointOpaqueNoDepth"}) {
-        // u = -1 (one unit below 0): the last column, fu = 255, its right
-        // bump neighbour the last column again.
+         {"BumpShadeTexSpanTo32MmxAffinePointOpaqueNoDepth", "BumpShadeTexSpanTo32MmxPerspPointOpaqueNoDepth",
+          "BumpShadeTexSpanTo32AffinePointOpaqueNoDepth", "BumpShadeTexSpanTo32PerspPointOpaqueNoDepth"}) {
+        // u = -1 (one unit below 0): the last column of both images, fu =
+        // 255, the right bump neighbour (where read) the last column again.
         BumpRig r;
         r.BumpColumn(0, 0xF7);
         r.lit.c.originC[3] = -1;
@@ -216,17 +225,21 @@ TEST_F(BumpShadeTexSpansTest, PointMembersSampleTheirOwnPosition) {
         EXPECT_EQ(r.Column(0), 100u) << name;
     }
     // A coordinate on column c reads c with fu = 0; just below it, c - 1
-    // with fu = 255: seven eighths of the way to slope 15 is 14, +28.
-    BumpRig on;
-    on.BumpColumn(4, 0xF7);
-    on.lit.c.originC[3] = 4 << 17;
-    on.lit.c.dcdx[3] = -1;
-    on.lit.c.originC[4] = 2 << 17;
-    on.Draw("BumpShadeTexSpanTo32MmxAffinePointOpaqueNoDepth");
-    EXPECT_EQ(on.TexelRed(0), 16u * 4 + 8);
-    EXPECT_EQ(on.Column(0), 132u);
-    EXPECT_EQ(on.TexelRed(1), 16u * 3 + 8);
-    EXPECT_EQ(on.Column(1), 128u);
+    // with fu = 255: seven eighths of the way to slope 15 is 14, +28 (the
+    // plain path reads column 3's byte alone).
+    for (const auto& [name, below] : {std::pair{"BumpShadeTexSpanTo32MmxAffinePointOpaqueNoDepth", 128u},
+                                      std::pair{"BumpShadeTexSpanTo32AffinePointOpaqueNoDepth", 100u}}) {
+        BumpRig on;
+        on.BumpColumn(4, 0xF7);
+        on.lit.c.originC[3] = 4 << 17;
+        on.lit.c.dcdx[3] = -1;
+        on.lit.c.originC[4] = 2 << 17;
+        on.Draw(name);
+        EXPECT_EQ(on.TexelRed(0), 16u * 4 + 8) << name;
+        EXPECT_EQ(on.Column(0), 132u) << name;
+        EXPECT_EQ(on.TexelRed(1), 16u * 3 + 8) << name;
+        EXPECT_EQ(on.Column(1), below) << name;
+    }
 }
 
 // A 256 x 256 texture with a bump level of another side, its bytes the
@@ -301,7 +314,25 @@ TEST_F(BumpShadeTexSpansTest, BumpLevelOfItsOwnSize) {
         EXPECT_EQ(small.Draw(row.span), expected) << row.name << ": 64 x 64 bump level";
         EXPECT_EQ(large.Draw(row.span), expected) << row.name << ": 512 x 512 bump level";
     }
-    EXPECT_EQ(rows, 96);
+    EXPECT_EQ(rows, 192);
+}
+
+// A flat bump level (0x77, the identity remap) moves nothing: every
+// bump-mapped member draws what the shade-textured member of its
+// combination draws, wherever that one is registered.
+TEST_F(BumpShadeTexSpansTest, FlatBumpDrawsTheShadeTexturedPixels) {
+    int32_t compared = 0;
+    for (const SpanEntry& row : ShadeSpanTable()) {
+        if (!IsBumpShadeTexRow(row.axes)) continue;
+        const std::string twin = std::string(row.name).substr(4);  // without "Bump"
+        const SpanEntry* shadeTex = FindSpanEntry(ShadeSpanTable(), twin.c_str());
+        if (shadeTex == nullptr || shadeTex->span == &EmptySpanShaded) continue;
+        ++compared;
+        LargeBumpCase flat(row.axes.bits, 256), plain(row.axes.bits, 256);
+        flat.bumps.assign(flat.bumps.size(), 0x77);
+        EXPECT_EQ(flat.Draw(row.span), plain.Draw(shadeTex->span)) << row.name;
+    }
+    EXPECT_GE(compared, 96);
 }
 
 TEST_F(BumpShadeTexSpansTest, Sse2BodiesMatchThePortableOnes) {
