@@ -17,18 +17,52 @@ constexpr SpanFilter FilterOfToken(std::string_view filter) {
     return filter == "Bilinear" ? SpanFilter::Bilinear : SpanFilter::Point;
 }
 
-// The row of a Shade group's first span: the groups' order in the table.
-int32_t ShadeGroupFirstRow(int32_t bits, bool mmx, SpanFilter filter) {
-    int32_t group = 0;
-#define VORIZ_SHADE_GROUP_MATCH(target, path, filterToken)                                                    \
-    if (BitsOfToken(#target) == bits && (std::string_view(#path) == "Mmx") == mmx &&                        \
-        FilterOfToken(#filterToken) == filter)                                                                \
-        return group * kSpanSetCount * kColorCaseCount;                                                       \
-    ++group;
-    VORIZ_SHADE_SPAN_GROUPS(VORIZ_SHADE_GROUP_MATCH)
-#undef VORIZ_SHADE_GROUP_MATCH
-    return -1;
+// The colour rows of the shade span table, indexed by a selector's axes:
+// family, target, path, stepping, filter, set and case. Built once from the
+// rows' axes, so a row joining the table is found by the selectors that
+// name its axes. An untextured Shade row serves both steppings; a missing
+// row holds -1.
+constexpr int32_t kShadeLookupFamilies = 3;
+constexpr int32_t kShadeLookupSize = kShadeLookupFamilies * 2 * 2 * 2 * 2 * kSpanSetCount * kColorCaseCount;
+
+constexpr int32_t LookupIndex(ShadeSelectorFamily family, int32_t bits, bool mmx, bool perspective, SpanFilter filter,
+                              SpanSet set, DepthCase depthCase) {
+    int32_t i = static_cast<int32_t>(family);
+    i = i * 2 + (bits == 32 ? 1 : 0);
+    i = i * 2 + (mmx ? 1 : 0);
+    i = i * 2 + (perspective ? 1 : 0);
+    i = i * 2 + (filter == SpanFilter::Bilinear ? 1 : 0);
+    i = i * kSpanSetCount + static_cast<int32_t>(set);
+    return i * kColorCaseCount + static_cast<int32_t>(depthCase);
 }
+
+struct ShadeRowLookup {
+    int16_t rows[kShadeLookupSize];
+};
+
+constexpr ShadeRowLookup BuildShadeRowLookup() {
+    static_assert(kShadeSpanRows <= INT16_MAX);
+    ShadeRowLookup lookup{};
+    for (int16_t& row : lookup.rows) row = -1;
+    for (int32_t row = 0; row < kShadeSpanRows; ++row) {
+        const SpanAxes& a = ShadeSpanRowKeyOf(row).axes;
+        if (!WritesColor(a.depthCase) || (a.bits != 16 && a.bits != 32)) continue;
+        if (a.filter != SpanFilter::Point && a.filter != SpanFilter::Bilinear) continue;
+        ShadeSelectorFamily family;
+        if (a.family == SpanFamily::BumpShadeTex) family = ShadeSelectorFamily::BumpShadeTex;
+        else if (IsShadeTexRow(a)) family = ShadeSelectorFamily::ShadeTex;
+        else if (a.family == SpanFamily::Shade) family = ShadeSelectorFamily::Shade;
+        else continue;
+        for (const bool perspective : {false, true}) {
+            if (family != ShadeSelectorFamily::Shade && perspective != a.perspective) continue;
+            int16_t& slot = lookup.rows[LookupIndex(family, a.bits, a.mmx, perspective, a.filter, a.set, a.depthCase)];
+            if (slot < 0) slot = static_cast<int16_t>(row);
+        }
+    }
+    return lookup;
+}
+
+constexpr ShadeRowLookup kShadeRowLookup = BuildShadeRowLookup();
 
 SpanFunction ShadeRow(int32_t row) {
     const std::span<const SpanEntry> rows = ShadeSpanTable();
@@ -63,17 +97,17 @@ SpanFunction SelectShadeSpan(const RasterContext& context, const ShadeSelectorKe
     const SpanChoice choice = ChooseSetAndCase(context);
     if (!choice.draws) return &EmptySpanShaded;
     if (!WritesColor(choice.depthCase)) return DepthOnlySpan(bits, key.mmx, key.filter, choice.depthCase);
-    // The textured groups have no spans yet.
-    if (key.family != ShadeSelectorFamily::Shade) return &EmptySpanShaded;
-    const int32_t first = ShadeGroupFirstRow(bits, key.mmx, key.filter);
-    if (first < 0) return &EmptySpanShaded;
-    return ShadeRow(first + static_cast<int32_t>(choice.set) * kColorCaseCount +
-                    static_cast<int32_t>(choice.depthCase));
+    // Untextured groups ignore the stepping; a group without rows yet
+    // answers the empty span.
+    const bool perspective = key.family != ShadeSelectorFamily::Shade && key.perspective;
+    return ShadeRow(
+        kShadeRowLookup.rows[LookupIndex(key.family, bits, key.mmx, perspective, key.filter, choice.set, choice.depthCase)]);
 }
 
 #define VORIZ_SHADE_KEY(family, target, path, projection, filter)                                             \
     ShadeSelectorKey {                                                                                         \
-        ShadeSelectorFamily::family, BitsOfToken(#target), std::string_view(#path) == "Mmx", FilterOfToken(#filter) \
+        ShadeSelectorFamily::family, BitsOfToken(#target), std::string_view(#path) == "Mmx",                  \
+            std::string_view(#projection) == "Persp", FilterOfToken(#filter)                                   \
     }
 #define VORIZ_DEFINE_SHADE_SELECTOR(family, target, path, projection, filter)                                 \
     SpanFunction VORIZ_SHADE_SELECTOR_NAME(family, target, path, projection, filter)(RasterContext * context) { \

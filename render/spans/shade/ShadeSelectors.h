@@ -12,8 +12,11 @@
 //   PerspBilinearWrap pair, plain Point the Tex32 PerspPointTexAlpha pair,
 //   each of the target's depth;
 // - any other flags give EmptySpanShaded.
-// The Shade groups name rows of the shade span table; the ShadeTex and
-// BumpShadeTex colour groups have no spans yet and answer EmptySpanShaded.
+// The colour spans are rows of the shade span table found by the
+// selector's axes: a Shade group takes the untextured rows of its target,
+// path and filter; a ShadeTex group the shade-textured rows (IsShadeTexRow)
+// and a BumpShadeTex group its family's colour rows, both also by
+// stepping. A group whose rows the table lacks answers EmptySpanShaded.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +76,7 @@ struct ShadeSelectorKey {
     ShadeSelectorFamily family = ShadeSelectorFamily::Shade;
     int32_t bits = 0;
     bool mmx = false;
+    bool perspective = false;  // Persp token; the Shade groups have none
     SpanFilter filter = SpanFilter::Point;
 };
 

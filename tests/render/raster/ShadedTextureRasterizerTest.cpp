@@ -16,6 +16,8 @@
 #include "render/raster/SpanGroups.h"
 #include "render/spans/shade/ShadeSelectors.h"
 #include "render/spans/shade/ShadeSpans.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/raster/RasterTestSupport.h"
 
 namespace {
 
@@ -297,6 +299,14 @@ TEST_F(ShadedTextureRasterizerTest, UnusableShadeTableOrTextureDrawsNothing) {
     rig.r.shadeImage.Init(reinterpret_cast<uint8_t*>(rig.table.data()), 1024, 256, 256, 32, 32, 4, 1, 0);
     rig.r.DrawShadedPolygon(p, shade, kTri, nullptr, 3);
     EXPECT_EQ(gShadeCalls.size(), 1u);
+    // Likewise a usable texture after none.
+    gShadeCalls.clear();
+    rig.r.texture = nullptr;
+    rig.r.DrawShadedTexturedPolygon(p, shade, uv, kTri, nullptr, nullptr, 3);
+    EXPECT_TRUE(gShadeCalls.empty());
+    rig.r.texture = &rig.textureImage;
+    rig.r.DrawShadedTexturedPolygon(p, shade, uv, kTri, nullptr, nullptr, 3);
+    EXPECT_EQ(gShadeCalls.size(), 1u);
 }
 
 TEST_F(ShadedTextureRasterizerTest, CornerCountsOutsideTheTablesAreSafe) {
@@ -386,8 +396,7 @@ TEST_F(ShadedTextureRasterizerTest, ChooserFillsTheThreeFieldsByBumpPathAndFilte
             EXPECT_EQ(r.currentSpan, ShadeChoiceSpan(mainName));
             EXPECT_EQ(r.perspectiveSpan, ShadeChoiceSpan(pairName));
             EXPECT_EQ(r.affineSpan, ShadeChoiceSpan(pairName));
-            // Colour flags: the main span is the Shade group's, the
-            // textured fields wait for their spans.
+            // Colour flags: the main span is the Shade group's.
             r.rasterFlags = kRasterColorWrite | kRasterDepthTest | kRasterDepthWrite;
             r.ChooseSpans();
             const std::string shadeName = std::string("ShadeSpanTo") + std::to_string(bits) +
@@ -395,6 +404,16 @@ TEST_F(ShadedTextureRasterizerTest, ChooserFillsTheThreeFieldsByBumpPathAndFilte
                                           "OpaqueZTestWrite";
             EXPECT_EQ(r.currentSpan, ShadeChoiceSpan(shadeName.c_str()));
             EXPECT_NE(r.currentSpan, &EmptySpanShaded);
+            if (!c.bump && !c.mmx) {
+                // The plain textured fields take the shade-textured rows.
+                const std::string texName = "ShadeTexSpanTo" + std::to_string(bits) + "%s" +
+                                            (c.bilinear ? "Bilinear" : "Point") + "OpaqueZTestWrite";
+                char persp[96], affine[96];
+                std::snprintf(persp, sizeof persp, texName.c_str(), "Persp");
+                std::snprintf(affine, sizeof affine, texName.c_str(), "Affine");
+                EXPECT_EQ(r.perspectiveSpan, ShadeChoiceSpan(persp));
+                EXPECT_EQ(r.affineSpan, ShadeChoiceSpan(affine));
+            }
         }
     }
 }
@@ -448,14 +467,25 @@ TEST_F(ShadedTextureRasterizerTest, EverySelectorFollowsTheSelectionRule) {
                     EXPECT_NE(got, &EmptySpanShaded);
                     continue;
                 }
-                if (selector.key.family != ShadeSelectorFamily::Shade) {
-                    EXPECT_EQ(got, &EmptySpanShaded);  // no spans yet
+                const std::string filter = selector.key.filter == SpanFilter::Bilinear ? "Bilinear" : "Point";
+                const std::string path = selector.key.mmx ? "Mmx" : "";
+                if (selector.key.family == ShadeSelectorFamily::Shade) {
+                    const std::string name = "ShadeSpanTo" + std::to_string(served) + path + filter + expect;
+                    EXPECT_EQ(got, ShadeChoiceSpan(name.c_str()));
                     continue;
                 }
-                const std::string name = std::string("ShadeSpanTo") + std::to_string(served) +
-                                         (selector.key.mmx ? "Mmx" : "") +
-                                         (selector.key.filter == SpanFilter::Bilinear ? "Bilinear" : "Point") + expect;
-                EXPECT_EQ(got, ShadeChoiceSpan(name.c_str()));
+                const std::string name =
+                    std::string(selector.key.family == ShadeSelectorFamily::ShadeTex ? "ShadeTexSpanTo"
+                                                                                     : "BumpShadeTexSpanTo") +
+                    std::to_string(served) + path + (selector.key.perspective ? "Persp" : "Affine") + filter + expect;
+                const SpanEntry* row = FindSpanEntry(ShadeSpanTable(), name.c_str());
+                if (selector.key.family == ShadeSelectorFamily::ShadeTex && !selector.key.mmx) {
+                    // The plain shade-textured groups are built.
+                    ASSERT_NE(row, nullptr) << name;
+                    EXPECT_NE(got, &EmptySpanShaded);
+                }
+                // A group whose rows are not in the table answers the empty span.
+                EXPECT_EQ(got, row ? row->span : &EmptySpanShaded);
             }
         }
     }
@@ -500,6 +530,65 @@ TEST_F(ShadedTextureRasterizerTest, PolygonAndFanDrawTheSameImageThroughTheChose
         const auto written = std::count_if(images[0].begin(), images[0].end(), [](uint8_t b) { return b != 0; });
         EXPECT_GT(written, 300 * (t.bytes - 1));
         EXPECT_TRUE(std::all_of(images[2].begin(), images[2].end(), [](uint8_t b) { return b == 0; }));
+    }
+}
+
+// A small scene of overlapping triangles and a fan on a 32-bit target with
+// the depth test, through the chosen spans (plain path): untextured through
+// the Shade spans, and textured through the perspective bilinear
+// shade-textured ones. The shade table runs red along its columns and
+// green down its rows, so the pictures show the shade coordinates.
+TEST_F(ShadedTextureRasterizerTest, ASmallSceneMatchesItsReferencePictures) {
+    RegisterSpanFamilies();
+    ScopedCpuPathForTesting path(CpuPathForTesting::Plain);
+    std::vector<uint32_t> table(256 * 256);
+    for (uint32_t row = 0; row < 256; ++row)
+        for (uint32_t column = 0; column < 256; ++column) table[row * 256 + column] = column << 16 | row << 8 | 0x60;
+    // A 4 x 4 texture of four colours in quarters.
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t quarter = ((i / 4) / 2) * 2 + (i % 4) / 2;
+        const uint32_t colours[4] = {0xFFFFFF, 0xFF4040, 0x40FF40, 0x4040FF};
+        texels[i] = colours[quarter];
+    }
+    ImageDescriptor texture;
+    texture.Init(reinterpret_cast<uint8_t*>(texels.data()), 16, 4, 4, 32, 32, 4, 1, 0);
+    const RasterPoint p[] = {{1.5f, 1.0f, 0.4f},  {22.0f, 3.5f, 0.6f},  {8.0f, 17.0f, 0.8f},   // a triangle
+                             {4.0f, 12.0f, 0.9f}, {12.0f, 5.0f, 0.5f},  {23.5f, 16.5f, 0.3f},  // one through it
+                             {18.0f, 8.0f, 0.2f}, {21.0f, 0.5f, 0.95f}, {23.8f, 9.0f, 0.95f},  // a fan
+                             {19.0f, 17.5f, 0.95f}};
+    const RasterShadeCoord shade[] = {{0.0f, 0.0f}, {1.0f, 0.1f}, {0.3f, 1.0f}, {0.9f, 0.9f}, {0.2f, 0.2f},
+                                      {0.6f, 0.0f}, {0.5f, 0.5f}, {0.1f, 0.9f}, {0.9f, 0.7f}, {0.4f, 0.1f}};
+    const RasterTexCoord uv[] = {{0.0f, 0.0f}, {2.0f, 0.0f}, {0.0f, 2.0f}, {0.0f, 1.0f}, {1.0f, 0.0f},
+                                 {1.0f, 1.0f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+    const uint32_t first[] = {0, 1, 2}, second[] = {3, 4, 5}, fan[] = {6, 7, 8, 9};
+    for (const bool textured : {false, true}) {
+        SCOPED_TRACE(textured);
+        RasterTarget t(24, 18, 32);
+        t.FillDepth(0);
+        ShadedTextureRasterizer r;
+        r.SetTarget(&t.descriptor);
+        r.SetClipRectFrom(nullptr);
+        r.depthBuffer = t.depth.data();
+        r.rasterFlags = kRasterFlagsDefault;
+        r.bilinear = 1;
+        r.shadeImage.Init(reinterpret_cast<uint8_t*>(table.data()), 1024, 256, 256, 32, 32, 4, 1, 0);
+        TextureRasterizer::SetTexture(r, &texture, 0);
+        r.ChooseSpans();
+        const RasterColor colour{1.0f, 0.8f, 0.6f};
+        r.SetColor(&colour);
+        if (textured) {
+            r.DrawShadedTexturedPolygon(p, shade, uv, first, nullptr, nullptr, 3);
+            r.DrawShadedTexturedPolygon(p, shade, uv, second, nullptr, nullptr, 3);
+            r.DrawShadedTexturedFan(p, shade, uv, fan, nullptr, nullptr, 4);
+        } else {
+            r.DrawShadedPolygon(p, shade, first, nullptr, 3);
+            r.DrawShadedPolygon(p, shade, second, nullptr, 3);
+            r.DrawShadedFan(p, shade, fan, nullptr, 4);
+        }
+        const std::string reference =
+            textured ? "261-shade-textured-triangles-32.txt" : "260-shade-table-triangles-32.txt";
+        EXPECT_MATCHES_REFERENCE(PictureOfRasterTarget(t), reference, 0);
     }
 }
 

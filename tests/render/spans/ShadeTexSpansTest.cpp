@@ -266,6 +266,58 @@ TEST_F(ShadeTexSpansTest, PerspectiveRows) {
     }
 }
 
+// Sub-spans of L = 8 pixels from the row start x0 = 2, with q = 1 + x / 10
+// and u q = (0.5 + 3 x) / 256: u = (0.5 + 3 x) / q texels. Each sub-span
+// starts from where the last one stepped to (the row start exactly
+// divided) and steps toward the exactly divided u at its start + L, also
+// when the row ends sooner: at x0 + L the start of the second is u(10) =
+// 15.25, the third heads for u(26) = 21.81. Exact division at every pixel
+// would read 7, 8, 10 at x = 3, 4, 5. With dzdx 0 one sub-span covers the
+// row, its slope toward u(66) = 26.12 over 64 pixels: 0.3234 a pixel on to
+// x = 201 (texel 69.79, column 5).
+TEST_F(ShadeTexSpansTest, RowsOfOneLAndTwoLPlusOnePixels) {
+    const LevelMarkers markers;
+    LitTexRig lit(32, 208, 1, 32, 1);
+    std::vector<uint32_t> shadeTable(256 * 256);
+    lit.c.shadeImage.Init(reinterpret_cast<uint8_t*>(shadeTable.data()), 256 * 4, 256, 256, 32, 32, 4, 1, 0);
+    for (int32_t x = 0; x < 32; ++x) lit.Texel(x, 0) = static_cast<uint32_t>(x << 19);
+    lit.c.dzdx = 524288;  // sub-spans of 8 pixels
+    lit.c.originZF = 1.0f;
+    lit.c.dzdxF = 0.1f;
+    lit.c.originUF = 0.5f / 256.0f;
+    lit.c.dcdxF[3] = 3.0f / 256.0f;
+    lit.c.originVF = 0.5f / 256.0f;
+    const std::vector<uint32_t> twoLPlusThree = {5, 6, 7, 9, 10, 11, 12, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20};
+    const struct {
+        const char* what;
+        int32_t x0, pixels;
+        std::vector<uint32_t> columns;
+    } cases[] = {
+        {"one pixel, exactly divided", 7, 1, {12}},
+        {"one pixel at the row start", 2, 1, {5}},
+        {"L pixels: one sub-span toward x0 + L", 2, 8, {twoLPlusThree.begin(), twoLPlusThree.begin() + 8}},
+        {"2L + 1 pixels: the last sub-span of one pixel", 2, 17, {twoLPlusThree.begin(), twoLPlusThree.begin() + 17}},
+        {"2L + 3 pixels: the last sub-span stepping toward x0 + 3L", 2, 19, twoLPlusThree},
+    };
+    for (const char* span : {"ShadeTexSpanTo32PerspPointOpaqueNoDepth", "ShadeTexSpanTo32PerspPointOpaqueZTest"})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << span << ": " << k.what);
+            lit.target.Fill(0xFFFFFFFFu);
+            lit.Draw(ShadeTexNamed(span), k.x0, k.x0 + k.pixels, 0, 1);
+            for (int32_t i = 0; i < k.pixels; ++i)
+                EXPECT_EQ(lit.target.Pixel(k.x0 + i, 0), Levels(k.columns[static_cast<size_t>(i)], 0)) << k.x0 + i;
+            EXPECT_EQ(lit.target.Pixel(k.x0 - 1, 0), 0xFFFFFFFFu);
+            EXPECT_EQ(lit.target.Pixel(k.x0 + k.pixels, 0), 0xFFFFFFFFu);
+        }
+    lit.c.dzdx = 0;
+    lit.Draw(ShadeTexNamed("ShadeTexSpanTo32PerspPointOpaqueNoDepth"), 2, 202, 0, 1);
+    const struct {
+        int32_t pixel;
+        uint32_t column;
+    } wholeRow[] = {{0, 5}, {1, 5}, {63, 25}, {64, 26}, {100, 37 & 31}, {150, 53 & 31}, {199, 69 & 31}};
+    for (const auto& k : wholeRow) EXPECT_EQ(lit.target.Pixel(2 + k.pixel, 0), Levels(k.column, 0)) << k.pixel;
+}
+
 TEST_F(ShadeTexSpansTest, RowsDrawnByOneCallOrTwoAgree) {
     UpdateShadeModulationTables(1);
     for (const char* span : {"ShadeTexSpanTo32PerspBilinearOpaqueNoDepth", "ShadeTexSpanTo16PerspPointOpaqueNoDepth",
