@@ -117,6 +117,7 @@ void SetPortableSpanBodiesForTesting(bool portableOnly) {
     RenderState& state = CurrentRenderState();
     state.portableSpanBodiesForTesting = portableOnly;
     state.spanGroups.ChooseBodies(portableOnly);
+    state.shadeSpans.ChooseBodies(portableOnly);
 }
 
 std::span<const SpanEntry> TexturedSpanTable() { return CurrentRenderState().spanGroups.Rows(); }

@@ -14,11 +14,15 @@ void ShadeSpanTables::Set(int32_t row, SpanFunction span) {
     e.span = e.portable = span ? span : &EmptySpanShaded;
 }
 
+std::span<const SpanEntry> ShadeSpanTable() { return CurrentRenderState().shadeSpans.Rows(); }
+
 void ShadeSpanTables::Set(int32_t row, SpanFunction portable, SpanFunction simd, bool portableOnly) {
-    Set(row, portable);
     SpanEntry& e = rows_[static_cast<size_t>(row)];
+    e.portable = portable ? portable : &EmptySpanShaded;
     e.simd = simd;
-    if (simd && !portableOnly) e.span = simd;
+    e.span = simd && !portableOnly ? simd : e.portable;
 }
 
-std::span<const SpanEntry> ShadeSpanTable() { return CurrentRenderState().shadeSpans.Rows(); }
+void ShadeSpanTables::ChooseBodies(bool portableOnly) {
+    for (SpanEntry& e : rows_) e.span = e.simd && !portableOnly ? e.simd : e.portable;
+}

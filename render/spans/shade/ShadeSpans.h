@@ -212,9 +212,10 @@ public:
     ShadeSpanTables();
     std::span<const SpanEntry> Rows() const { return rows_; }
     void Set(int32_t row, SpanFunction span);
-    // A row with a portable and an SSE2 body (null where it has none): the
-    // SSE2 one is used unless portableOnly.
+    // A row with a portable and an SSE2 body (simd may be null): the SSE2
+    // one serves unless portableOnly.
     void Set(int32_t row, SpanFunction portable, SpanFunction simd, bool portableOnly);
+    void ChooseBodies(bool portableOnly);
 
 private:
     SpanEntry rows_[kShadeSpanRows];
