@@ -48,20 +48,33 @@ struct BumpShift {
     uint32_t row = 0;
 };
 
-// a + floor((b - a) w / 256) for nibbles a, b and an 8-bit weight w.
-constexpr uint32_t BumpLerp(uint32_t a, uint32_t b, uint32_t weight) {
-    const int32_t difference = static_cast<int32_t>(b) - static_cast<int32_t>(a);
-    return static_cast<uint32_t>(static_cast<int32_t>(a) + ((difference * static_cast<int32_t>(weight)) >> 8));
+// The nibbles are interpolated four at a time in 16-bit fields of one
+// word. A field pair a, b (0 to 15) and a weight w (0 to 255) give r = (b +
+// 16 - a) w + 4096 - 16 w, which lies in 271 to 12001, so no field
+// carries or borrows; r >> 8 is floor((b - a) w / 256) + 16 exactly
+// (4096 = 16 x 256), and a + (r >> 8) - 16 the floor formula.
+template <class Word>
+constexpr Word LerpNibbleFields(Word a, Word b, uint32_t weight, Word ones) {
+    const Word r = (b + 16 * ones - a) * weight + (4096 - 16 * weight) * ones;
+    return a + ((r >> 8) & (255 * ones)) - 16 * ones;
 }
 
-// The interpolated pair (high << 4) | low of four bump bytes.
+// The low and high nibbles of two bytes in the fields of a 64-bit word:
+// b low, b high, c low, c high.
+constexpr uint64_t SpreadNibbles(uint32_t b, uint32_t c) {
+    const uint64_t x = uint64_t{b} | (uint64_t{c} << 32);
+    return (x | (x << 12)) & 0x000F000F000F000Full;
+}
+
+// The interpolated pair (high << 4) | low of four bump bytes: across by fu
+// (the upper pair and the lower pair at once), then down by fv.
 constexpr uint32_t InterpolateSlopes(uint32_t b00, uint32_t b01, uint32_t b10, uint32_t b11, uint32_t fu,
                                      uint32_t fv) {
-    const auto nibble = [&](uint32_t shift) {
-        const auto n = [shift](uint32_t b) { return (b >> shift) & 15u; };
-        return BumpLerp(BumpLerp(n(b00), n(b01), fu), BumpLerp(n(b10), n(b11), fu), fv);
-    };
-    return (nibble(4) << 4) | nibble(0);
+    const uint64_t across =
+        LerpNibbleFields<uint64_t>(SpreadNibbles(b00, b10), SpreadNibbles(b01, b11), fu, 0x0001000100010001ull);
+    const uint32_t n = LerpNibbleFields<uint32_t>(static_cast<uint32_t>(across), static_cast<uint32_t>(across >> 32),
+                                                  fv, 0x00010001u);
+    return ((n >> 12) & 0xF0u) | (n & 15u);
 }
 
 // The moves of a remapped pair: ((slope + 57) x 4) mod 256 each.

@@ -47,6 +47,43 @@ TEST(BumpStepTest, NibbleInterpolation) {
         EXPECT_EQ(InterpolateSlopes(k.b00, k.b01, k.b10, k.b11, k.fu, k.fv), k.expected) << k.what;
 }
 
+// The interpolation against the floor formula, nibble by nibble, for
+// every four nibbles of each kind and weights at and around the edges.
+TEST(BumpStepTest, NibbleInterpolationIsTheFloorFormula) {
+    const auto lerp = [](int32_t a, int32_t b, int32_t w) {
+        const int32_t product = (b - a) * w;
+        return a + (product >= 0 ? product / 256 : -((-product + 255) / 256));
+    };
+    const uint32_t weights[] = {0, 1, 2, 63, 64, 100, 127, 128, 129, 191, 192, 254, 255};
+    int64_t checked = 0;
+    for (uint32_t quad = 0; quad < 65536; ++quad) {
+        const uint32_t n[4] = {quad & 15, (quad >> 4) & 15, (quad >> 8) & 15, quad >> 12};
+        // The low nibbles as given, the high ones reversed, so both kinds
+        // see every quad.
+        uint32_t bytes[4];
+        for (int32_t i = 0; i < 4; ++i) bytes[i] = n[i] | (n[3 - i] << 4);
+        for (const uint32_t fu : weights)
+            for (const uint32_t fv : weights) {
+                uint32_t expected = 0;
+                for (const uint32_t shift : {0u, 4u}) {
+                    const auto at = [&](int32_t i) { return static_cast<int32_t>((bytes[i] >> shift) & 15); };
+                    const int32_t w = static_cast<int32_t>(fu), h = static_cast<int32_t>(fv);
+                    const int32_t value = lerp(lerp(at(0), at(1), w), lerp(at(2), at(3), w), h);
+                    expected |= static_cast<uint32_t>(value) << shift;
+                }
+                const uint32_t got = InterpolateSlopes(bytes[0], bytes[1], bytes[2], bytes[3], fu, fv);
+                if (got != expected) {
+                    ADD_FAILURE() << std::hex << bytes[0] << " " << bytes[1] << " " << bytes[2] << " " << bytes[3]
+                                  << std::dec << " fu " << fu << " fv " << fv << ": " << got << " expected "
+                                  << expected;
+                    return;
+                }
+                ++checked;
+            }
+    }
+    EXPECT_EQ(checked, int64_t{65536} * 13 * 13);
+}
+
 TEST(BumpStepTest, SlopeShifts) {
     EXPECT_EQ(SlopeShift(0x77).column, 0u);
     EXPECT_EQ(SlopeShift(0x77).row, 0u);
