@@ -19,7 +19,8 @@
 // a pixel along the rows and down the columns.
 // The shade-textured perspective members also at each sub-span length.
 // The bump-mapped members read a 64 x 64 bump level of noise beside the
-// texture; those with an SSE2 body run their portable body too.
+// texture.
+// The MMX path's 32-bit shade-textured members with both bodies (/sse2).
 //
 // FIXME: pixman (scripts/setup --bench) joins as the reference of the
 // texture spans, compositing the same texture and filter under an affine
@@ -207,17 +208,24 @@ void RegisterAll() {
     }
     std::set<SpanFunction> shadeFunctions;
     for (const SpanEntry& row : ShadeSpanTable()) {
+        if (row.simd) continue;  // both bodies below
         if (row.span == &EmptySpanShaded || !shadeFunctions.insert(row.span).second) continue;
         for (const Shape& shape : kShapes)
             benchmark::RegisterBenchmark((std::string(row.name) + "/" + shape.name).c_str(), DrawSpan, row.span,
                                          row.axes.bits, shape, Stepping{64, 0, 64, 1 << 17});
     }
-    // The portable bodies of the bump-mapped members that have an SSE2 one.
+    // The shade-table rows with an SSE2 body (the MMX path's 32-bit
+    // shade-textured members): the portable body under the row's name, the
+    // SSE2 one with /sse2, beside the plain member of the same combination.
     for (const SpanEntry& row : ShadeSpanTable()) {
-        if (!IsBumpShadeTexRow(row.axes) || row.simd == nullptr) continue;
-        for (const Shape& shape : kShapes)
-            benchmark::RegisterBenchmark((std::string(row.name) + "/" + shape.name + "/portable").c_str(), DrawSpan,
-                                         row.portable, row.axes.bits, shape, Stepping{64, 0, 64, 1 << 17});
+        if (!row.simd) continue;
+        for (const Shape& shape : kShapes) {
+            const std::string name = std::string(row.name) + "/" + shape.name;
+            benchmark::RegisterBenchmark(name.c_str(), DrawSpan, row.portable, row.axes.bits, shape,
+                                         Stepping{64, 0, 64, 1 << 17});
+            benchmark::RegisterBenchmark((name + "/sse2").c_str(), DrawSpan, row.simd, row.axes.bits, shape,
+                                         Stepping{64, 0, 64, 1 << 17});
+        }
     }
     const Shape& rows640 = kShapes[4];
     for (const char* name : {"LitTexSpanTo32PerspPointOpaqueNoDepth", "LitTexSpanTo16PerspPointOpaqueNoDepth",

@@ -22,6 +22,8 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/shade/BumpShadeTexSpansMmx.cpp
     render/spans/shade/BumpShadeTexSpansMmxPersp.cpp
     render/spans/shade/BumpShadeTexSpansPlain.cpp
+    render/spans/shade/ShadeTexSpansMmx.cpp
+    render/spans/shade/ShadeTexSpansMmxPersp.cpp
 )
 #
 # Sources where a name at file scope (in an anonymous namespace, or static)

@@ -22,5 +22,6 @@ void RegisterSpanFamilies() {
     RegisterShadeSpans();
     RegisterShadeTexSpans();
     RegisterBumpShadeTexSpans();
+    RegisterShadeTexMmxSpans();
 #endif
 }

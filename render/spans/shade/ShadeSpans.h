@@ -26,9 +26,17 @@
 // five bits per channel as the rows in place of the material colour's; the
 // texture always wraps. Each name has a function of its own.
 //
+// The shade-textured spans of the MMX path (VORIZ_SHADE_TEX_MMX_SPAN_GROUPS:
+// ShadeTexSpanTo32MmxPerspPoint, ...MmxAffinePoint, ...MmxAffineBilinear,
+// ...MmxPerspBilinear and their To16 twins) step in single precision and
+// filter with 8-bit weights; the 32-bit ones put the texel through the
+// packed shade combine (ShadeCombine.h) with a portable and an SSE2 body,
+// the 16-bit ones take its top five bits as the rows, one body each.
+//
 // Rows: the groups in list order, each with its colour rows in the order
 // of SpanTable.h (set Opaque, Blend, ScreenDoor; case NoDepth, ZTest,
 // ZWrite, ZTestWrite); then the shade-textured groups likewise; then the
+// MMX path's shade-textured groups likewise; then the
 // four depth-only rows (32-bit write, test-and-write, 16-bit write,
 // test-and-write); then EmptySpanShaded. Every row is EmptySpanShaded until
 // RegisterShadeSpans (and, for the shade-textured rows, RegisterShadeTexSpans)
@@ -40,6 +48,7 @@
 // sets and cases) stand after the shade-textured groups, their rows in the
 // same order; RegisterBumpShadeTexSpans fills them (BumpShadeTexPixels.h),
 // the MMX path's 32-bit members with an SSE2 body beside the portable one.
+// The MMX path's 32-bit shade-textured rows have an SSE2 body besides.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +109,21 @@
     X(To16,    , Affine, Point)
 // clang-format on
 
+// X(target, stepping, filter) for each group of shade-textured names of
+// the MMX path (ShadeTexSpansMmx*.cpp), the path token leading the
+// stepping's.
+// clang-format off
+#define VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(X) \
+    X(To32, MmxPersp, Point) \
+    X(To16, MmxPersp, Point) \
+    X(To32, MmxAffine, Point) \
+    X(To16, MmxAffine, Point) \
+    X(To32, MmxAffine, Bilinear) \
+    X(To16, MmxAffine, Bilinear) \
+    X(To32, MmxPersp, Bilinear) \
+    X(To16, MmxPersp, Bilinear)
+// clang-format on
+
 // A row's name and axes.
 struct ShadeSpanRowKey {
     const char* name = nullptr;
@@ -130,11 +154,12 @@ constexpr SpanAxes Axes(SpanFamily family, std::string_view target, std::string_
     VORIZ_SHADE_ROW_CASES(target, path, filter, Opaque) VORIZ_SHADE_ROW_CASES(target, path, filter, Blend)   \
     VORIZ_SHADE_ROW_CASES(target, path, filter, ScreenDoor)
 // A shade-textured row: the texel in place of the material colour, the
-// texture always wrapped.
+// texture always wrapped; a stepping token led by Mmx names the MMX path.
 constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, std::string_view filter, SpanSet set,
                            DepthCase depthCase) {
     SpanAxes a = Axes(SpanFamily::Shade, target, "", filter, set, depthCase);
-    a.perspective = stepping == "Persp";
+    a.perspective = stepping.ends_with("Persp");
+    a.mmx = stepping.starts_with("Mmx");
     a.addressing = SpanAddressing::Wrap;
     return a;
 }
@@ -178,6 +203,7 @@ inline constexpr ShadeSpanRowKey kRows[] = {
     VORIZ_SHADE_SPAN_GROUPS(VORIZ_SHADE_ROW_SETS)
     VORIZ_SHADE_TEX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
     VORIZ_BUMP_SHADE_TEX_SPAN_GROUPS(VORIZ_BUMP_SHADE_TEX_ROW_SETS)
+    VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyTestWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To16, DepthOnlyWrite)
@@ -241,3 +267,10 @@ constexpr bool IsBumpShadeTexRow(const SpanAxes& axes) {
 // Fills the bump-mapped shade-textured rows (BumpShadeTexSpans*.cpp);
 // after RegisterShadeSpans.
 void RegisterBumpShadeTexSpans();
+// True for a shade-textured row of the MMX path, which
+// RegisterShadeTexMmxSpans fills.
+constexpr bool IsShadeTexMmxRow(const SpanAxes& axes) { return IsShadeTexRow(axes) && axes.mmx; }
+// Fills the shade-textured rows of the MMX path (ShadeTexSpansMmx*.cpp);
+// after RegisterShadeTexSpans, whose 16-bit affine point functions it
+// shares.
+void RegisterShadeTexMmxSpans();

@@ -62,7 +62,7 @@ void RegisterShadeTexSpans() {
     [&tables]<size_t... I>(std::index_sequence<I...>) {
         const auto one = [&tables]<size_t K>(std::integral_constant<size_t, K>) {
             constexpr SpanAxes axes = ShadeSpanRowKeyOf(static_cast<int32_t>(K)).axes;
-            if constexpr (IsShadeTexRow(axes))
+            if constexpr (IsShadeTexRow(axes) && !IsShadeTexMmxRow(axes))
                 tables.Set(static_cast<int32_t>(K), &TexturedSpan<axes, ShadeTexPixels<axes>>);
         };
         (one(std::integral_constant<size_t, I>{}), ...);

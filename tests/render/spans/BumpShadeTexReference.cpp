@@ -4,6 +4,7 @@
 
 #include "tests/render/spans/LitTexReference.h"
 #include "tests/render/spans/ShadeReference.h"
+#include "tests/render/spans/ShadeTexMmxReference.h"
 
 namespace {
 
@@ -52,19 +53,6 @@ uint32_t ReferenceBumpedShadeEntry(const RasterContext& c, int32_t x, int32_t y,
     const int64_t row = (static_cast<int64_t>(((t + d) % 4294967296u) / 131072u) + moveRow + 512) % 256;
     const auto* entries = reinterpret_cast<const uint32_t*>(c.shadeImage.pixels);
     return entries[row * 256 + column];
-}
-
-uint32_t ReferenceShadeCombine(uint32_t texel, uint32_t entry, const uint16_t multiplier[4]) {
-    uint32_t out = 0;
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-        const uint32_t t = (texel >> (8 * lane)) & 255u, shade = 2 * ((entry >> (8 * lane)) & 255u);
-        const uint32_t q = ((t * multiplier[lane]) % 65536u) / 256u;
-        uint32_t v = 0;
-        if (lane < 3) v = (q * (shade < 256 ? shade : 256)) / 256u + (shade > 256 ? shade - 256 : 0);
-        else v = ((q * shade) % 65536u) / 256u + shade;
-        out |= (v < 255 ? v : 255) << (8 * lane);
-    }
-    return out;
 }
 
 TexturedPixelRule BumpShadeTexRule(const SpanAxes& axes) {

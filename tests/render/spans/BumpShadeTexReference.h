@@ -4,7 +4,8 @@
 // plain path's two-bit filter), the bump bytes addressed by the texture's
 // column and row and then the bump level's own masks, the nibbles
 // interpolated by floor division, the remap, the displaced dithered
-// lookup, and the colour from each channel's formula.
+// lookup, and the colour from each channel's formula (the MMX path's
+// 32-bit colour by the packed combine's, ShadeTexMmxReference.h).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,5 @@ uint32_t ReferenceBumpPair(const RasterContext& context, uint32_t u, uint32_t v,
 // The shade entry of pixel (x, y) with its column moved by 4 (Y - 7) and
 // its row by 4 (X - 7), Y and X the high and low nibble of pair.
 uint32_t ReferenceBumpedShadeEntry(const RasterContext& context, int32_t x, int32_t y, uint32_t pair);
-// The MMX path's packed shade combine of a texel and an entry, lane by
-// lane from its formulas.
-uint32_t ReferenceShadeCombine(uint32_t texel, uint32_t entry, const uint16_t multiplier[4]);
 
 TexturedPixelRule BumpShadeTexRule(const SpanAxes& axes);

@@ -356,20 +356,21 @@ TEST_F(BumpShadeTexSpansTest, BumpLevelOfItsOwnSize) {
 
 // A flat bump level (0x77, the identity remap) moves nothing: every
 // bump-mapped member draws what the shade-textured member of its
-// combination draws, wherever that one is registered.
+// combination draws.
 TEST_F(BumpShadeTexSpansTest, FlatBumpDrawsTheShadeTexturedPixels) {
     int32_t compared = 0;
     for (const SpanEntry& row : ShadeSpanTable()) {
         if (!IsBumpShadeTexRow(row.axes)) continue;
         const std::string twin = std::string(row.name).substr(4);  // without "Bump"
         const SpanEntry* shadeTex = FindSpanEntry(ShadeSpanTable(), twin.c_str());
-        if (shadeTex == nullptr || shadeTex->span == &EmptySpanShaded) continue;
+        ASSERT_NE(shadeTex, nullptr) << twin;
+        ASSERT_NE(shadeTex->span, &EmptySpanShaded) << twin;
         ++compared;
         LargeBumpCase flat(row.axes.bits, 256), plain(row.axes.bits, 256);
         flat.bumps.assign(flat.bumps.size(), 0x77);
         EXPECT_EQ(flat.Draw(row.span), plain.Draw(shadeTex->span)) << row.name;
     }
-    EXPECT_GE(compared, 96);
+    EXPECT_EQ(compared, 192);
 }
 
 TEST_F(BumpShadeTexSpansTest, Sse2BodiesMatchThePortableOnes) {

@@ -45,6 +45,7 @@ TEST_F(ShadeSpansTest, EveryFunctionMatchesTheReference) {
     for (const SpanEntry& row : ShadeSpanTable()) {
         ++seed;
         if (row.span == &EmptySpanShaded) continue;
+        if (IsShadeTexMmxRow(row.axes)) continue;  // ShadeTexMmxSpansTest.cpp
         // The four names of an untextured span share their function.
         if (!compared.insert(row.span).second) continue;
         TexturedPixelRule rule;
@@ -78,6 +79,10 @@ TEST_F(ShadeSpansTest, NamesFollowTheMembersRule) {
             for (const char* set : kSets)
                 for (const char* depth : kCases)
                     expected.insert(std::string("BumpShadeTexSpan") + target + group + set + depth);
+        for (const char* group : {"MmxPerspPoint", "MmxAffinePoint", "MmxAffineBilinear", "MmxPerspBilinear"})
+            for (const char* set : kSets)
+                for (const char* depth : kCases)
+                    expected.insert(std::string("ShadeTexSpan") + target + group + set + depth);
     }
     expected.insert("EmptySpanShaded");
     std::set<std::string> registered;

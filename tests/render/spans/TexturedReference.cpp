@@ -8,6 +8,7 @@
 #include "tests/render/spans/TexAlphaReference.h"
 #include "tests/render/spans/ShadeReference.h"
 #include "tests/render/spans/BumpShadeTexReference.h"
+#include "tests/render/spans/ShadeTexMmxReference.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
         return TexPointRule(axes);
     if (axes.family == SpanFamily::Tex32 && axes.filter == SpanFilter::Bilinear && !axes.texAlpha)
         return TexBilinearRule(axes);
+    if (axes.family == SpanFamily::Shade && axes.addressing == SpanAddressing::Wrap && axes.mmx)
+        return ShadeTexMmxRule(axes);
     if (axes.family == SpanFamily::Shade && axes.addressing == SpanAddressing::Wrap) return ShadeTexRule(axes);
     if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
     if (axes.family == SpanFamily::BumpShadeTex && axes.addressing == SpanAddressing::Wrap)
