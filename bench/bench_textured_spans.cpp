@@ -18,6 +18,8 @@
 // one), the shade coordinates walking the 256 x 256 shade table one entry
 // a pixel along the rows and down the columns.
 // The shade-textured perspective members also at each sub-span length.
+// The bump-mapped members read a 64 x 64 bump level of noise beside the
+// texture.
 // The MMX path's 32-bit shade-textured members with both bodies (/sse2).
 //
 // FIXME: pixman (scripts/setup --bench) joins as the reference of the
@@ -77,6 +79,9 @@ struct Frame {
     ImageDescriptor descriptor;
     ImageDescriptor texture;
     std::vector<uint32_t> shadeTable;
+    std::vector<uint8_t> bumps;
+    ImageDescriptor bump;
+    uint8_t remap[256] = {};
     RasterContext context;
 
     Frame(int32_t bits, const Stepping& stepping)
@@ -131,6 +136,14 @@ struct Frame {
             }
             c.dcdx[0] = stepping.shadeStep;
             c.dcdy[1] = stepping.shadeStep;
+            // The bump-mapped members: a bump level of the texture's size,
+            // slope bytes of noise, the identity remap.
+            bumps.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+            for (uint8_t& b : bumps) b = static_cast<uint8_t>(rng());
+            bump.Init(bumps.data(), side, side, side, 8, 8, 1, 1, 0);
+            c.secondTexture = &bump;
+            for (int32_t i = 0; i < 256; ++i) remap[i] = static_cast<uint8_t>(i);
+            c.byteTable = remap;
         }
     }
 };

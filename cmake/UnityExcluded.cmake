@@ -19,6 +19,9 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/tex/TexSpansMask.cpp
     render/spans/shade/ShadeSpans.cpp
     render/spans/shade/ShadeTexSpans.cpp
+    render/spans/shade/BumpShadeTexSpansMmx.cpp
+    render/spans/shade/BumpShadeTexSpansMmxPersp.cpp
+    render/spans/shade/BumpShadeTexSpansPlain.cpp
     render/spans/shade/ShadeTexSpansMmx.cpp
     render/spans/shade/ShadeTexSpansMmxPersp.cpp
 )

@@ -21,6 +21,7 @@ void RegisterSpanFamilies() {
     RegisterTexSpansMask();
     RegisterShadeSpans();
     RegisterShadeTexSpans();
+    RegisterBumpShadeTexSpans();
     RegisterShadeTexMmxSpans();
 #endif
 }

@@ -43,6 +43,7 @@ private:
 // row's own.
 constexpr SpanAxes FunctionAxes(const SpanAxes& row) {
     if (!WritesColor(row.depthCase) || IsShadeTexRow(row)) return row;
+    if (IsBumpShadeTexRow(row)) return row;
     SpanAxes a;
     a.family = SpanFamily::Shade;
     a.bits = row.bits;
@@ -54,6 +55,7 @@ constexpr SpanAxes FunctionAxes(const SpanAxes& row) {
 template <SpanAxes A>
 constexpr SpanFunction Member() {
     if constexpr (IsShadeTexRow(A)) return nullptr;  // ShadeTexSpans.cpp
+    else if constexpr (IsBumpShadeTexRow(A)) return nullptr;  // BumpShadeTexSpans*.cpp
     else if constexpr (WritesColor(A.depthCase)) return &TexturedSpan<A, ShadePixels<A>>;
     else return &TexturedSpan<A, NoTexturedPixels>;
 }

@@ -42,6 +42,12 @@
 // RegisterShadeSpans (and, for the shade-textured rows, RegisterShadeTexSpans)
 // fills it (the render context makes the calls through RegisterSpanFamilies);
 // a row's one body is its portable body.
+//
+// The bump-mapped shade-textured groups (VORIZ_BUMP_SHADE_TEX_SPAN_GROUPS:
+// BumpShadeTexSpanTo32MmxPerspBilinear and the rest, each with the twelve
+// sets and cases) stand after the shade-textured groups, their rows in the
+// same order; RegisterBumpShadeTexSpans fills them (BumpShadeTexPixels.h),
+// the MMX path's 32-bit members with an SSE2 body beside the portable one.
 // The MMX path's 32-bit shade-textured rows have an SSE2 body besides.
 #pragma once
 
@@ -79,6 +85,28 @@
     X(To16, Persp, Point) \
     X(To32, Persp, Bilinear) \
     X(To16, Persp, Bilinear)
+// clang-format on
+
+// X(target, path, stepping, filter) for each group of bump-mapped
+// shade-textured names (BumpShadeTexSpans*.cpp, BumpShadeTexPixels.h).
+// clang-format off
+#define VORIZ_BUMP_SHADE_TEX_SPAN_GROUPS(X) \
+    X(To32, Mmx, Persp,  Bilinear) \
+    X(To16, Mmx, Persp,  Bilinear) \
+    X(To32, Mmx, Affine, Bilinear) \
+    X(To16, Mmx, Affine, Bilinear) \
+    X(To32, Mmx, Persp,  Point) \
+    X(To16, Mmx, Persp,  Point) \
+    X(To32, Mmx, Affine, Point) \
+    X(To16, Mmx, Affine, Point) \
+    X(To32,    , Persp,  Bilinear) \
+    X(To16,    , Persp,  Bilinear) \
+    X(To32,    , Affine, Bilinear) \
+    X(To16,    , Affine, Bilinear) \
+    X(To32,    , Persp,  Point) \
+    X(To16,    , Persp,  Point) \
+    X(To32,    , Affine, Point) \
+    X(To16,    , Affine, Point)
 // clang-format on
 
 // X(target, stepping, filter) for each group of shade-textured names of
@@ -147,6 +175,26 @@ constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, s
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Opaque)                                                \
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, Blend)                                                 \
     VORIZ_SHADE_TEX_ROW_CASES(target, stepping, filter, ScreenDoor)
+// A bump-mapped shade-textured row: the path's own, the texture wrapped.
+constexpr SpanAxes BumpTexAxes(std::string_view target, std::string_view path, std::string_view stepping,
+                               std::string_view filter, SpanSet set, DepthCase depthCase) {
+    SpanAxes a = Axes(SpanFamily::BumpShadeTex, target, path, filter, set, depthCase);
+    a.perspective = stepping == "Persp";
+    a.addressing = SpanAddressing::Wrap;
+    return a;
+}
+#define VORIZ_BUMP_SHADE_TEX_ROW(target, path, stepping, filter, set, depth)                                   \
+    ShadeSpanRowKey{"BumpShadeTexSpan" #target #path #stepping #filter #set #depth,                           \
+                    BumpTexAxes(#target, #path, #stepping, #filter, SpanSet::set, DepthCase::depth)},
+#define VORIZ_BUMP_SHADE_TEX_ROW_CASES(target, path, stepping, filter, set)                                    \
+    VORIZ_BUMP_SHADE_TEX_ROW(target, path, stepping, filter, set, NoDepth)                                     \
+    VORIZ_BUMP_SHADE_TEX_ROW(target, path, stepping, filter, set, ZTest)                                       \
+    VORIZ_BUMP_SHADE_TEX_ROW(target, path, stepping, filter, set, ZWrite)                                      \
+    VORIZ_BUMP_SHADE_TEX_ROW(target, path, stepping, filter, set, ZTestWrite)
+#define VORIZ_BUMP_SHADE_TEX_ROW_SETS(target, path, stepping, filter)                                          \
+    VORIZ_BUMP_SHADE_TEX_ROW_CASES(target, path, stepping, filter, Opaque)                                     \
+    VORIZ_BUMP_SHADE_TEX_ROW_CASES(target, path, stepping, filter, Blend)                                      \
+    VORIZ_BUMP_SHADE_TEX_ROW_CASES(target, path, stepping, filter, ScreenDoor)
 #define VORIZ_SHADE_DEPTH_ONLY_ROW(target, depth)                                                              \
     ShadeSpanRowKey{"BumpShadeTexSpan" #target "MmxAffinePoint" #depth,                                      \
                     Axes(SpanFamily::BumpShadeTex, #target, "Mmx", "Point", SpanSet::Opaque, DepthCase::depth)},
@@ -154,6 +202,7 @@ constexpr SpanAxes TexAxes(std::string_view target, std::string_view stepping, s
 inline constexpr ShadeSpanRowKey kRows[] = {
     VORIZ_SHADE_SPAN_GROUPS(VORIZ_SHADE_ROW_SETS)
     VORIZ_SHADE_TEX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
+    VORIZ_BUMP_SHADE_TEX_SPAN_GROUPS(VORIZ_BUMP_SHADE_TEX_ROW_SETS)
     VORIZ_SHADE_TEX_MMX_SPAN_GROUPS(VORIZ_SHADE_TEX_ROW_SETS)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyWrite)
     VORIZ_SHADE_DEPTH_ONLY_ROW(To32, DepthOnlyTestWrite)
@@ -169,6 +218,9 @@ inline constexpr ShadeSpanRowKey kRows[] = {
 #undef VORIZ_SHADE_TEX_ROW
 #undef VORIZ_SHADE_TEX_ROW_CASES
 #undef VORIZ_SHADE_TEX_ROW_SETS
+#undef VORIZ_BUMP_SHADE_TEX_ROW
+#undef VORIZ_BUMP_SHADE_TEX_ROW_CASES
+#undef VORIZ_BUMP_SHADE_TEX_ROW_SETS
 
 }  // namespace shade_span_detail
 
@@ -207,6 +259,14 @@ constexpr bool IsShadeTexRow(const SpanAxes& axes) {
 // Fills the shade-textured rows (ShadeTexSpans.cpp); after
 // RegisterShadeSpans.
 void RegisterShadeTexSpans();
+// True for a bump-mapped shade-textured colour row, which
+// RegisterBumpShadeTexSpans fills.
+constexpr bool IsBumpShadeTexRow(const SpanAxes& axes) {
+    return axes.family == SpanFamily::BumpShadeTex && axes.addressing == SpanAddressing::Wrap;
+}
+// Fills the bump-mapped shade-textured rows (BumpShadeTexSpans*.cpp);
+// after RegisterShadeSpans.
+void RegisterBumpShadeTexSpans();
 // True for a shade-textured row of the MMX path, which
 // RegisterShadeTexMmxSpans fills.
 constexpr bool IsShadeTexMmxRow(const SpanAxes& axes) { return IsShadeTexRow(axes) && axes.mmx; }

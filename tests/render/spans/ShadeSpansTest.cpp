@@ -56,7 +56,8 @@ TEST_F(ShadeSpansTest, EveryFunctionMatchesTheReference) {
         pixels += CompareTexturedSpan(row.name, row.span, row.axes, rule, HarnessRounds(60), seed);
     }
     // 24 untextured, 4 depth-only and 96 shade-textured functions.
-    EXPECT_EQ(compared.size(), 124u);
+    // 96 bump-mapped functions on each path.
+    EXPECT_EQ(compared.size(), 124u + 192u);
     EXPECT_GT(pixels, 0);
 }
 
@@ -73,6 +74,11 @@ TEST_F(ShadeSpansTest, NamesFollowTheMembersRule) {
             for (const char* set : kSets)
                 for (const char* depth : kCases)
                     expected.insert(std::string("ShadeTexSpan") + target + group + set + depth);
+        for (const char* group : {"MmxPerspBilinear", "MmxAffineBilinear", "MmxPerspPoint", "MmxAffinePoint",
+                                  "PerspBilinear", "AffineBilinear", "PerspPoint", "AffinePoint"})
+            for (const char* set : kSets)
+                for (const char* depth : kCases)
+                    expected.insert(std::string("BumpShadeTexSpan") + target + group + set + depth);
         for (const char* group : {"MmxPerspPoint", "MmxAffinePoint", "MmxAffineBilinear", "MmxPerspBilinear"})
             for (const char* set : kSets)
                 for (const char* depth : kCases)

@@ -148,6 +148,47 @@ struct HarnessMask {
         c.auxImage = backdropDescriptor;
     }
 };
+// The bump level of the bump-mapped shade spans: one byte a texel, most
+// often of the texture level's size, else twice as large or smaller (down
+// to one texel: the bump level's own masks keep the reads inside), rows
+// padded or bottom-up, exactly sized; bytes random, flat (0x77) or of the
+// extreme nibbles; the remap table the identity or random bytes.
+struct HarnessBumpMap {
+    std::vector<uint8_t> bytes;
+    ImageDescriptor descriptor;
+    uint8_t remap[256] = {};
+
+    static int32_t Side(Rng& rng, uint32_t textureMask) {
+        const int32_t side = static_cast<int32_t>(textureMask) + 1;
+        switch (Between(rng, 0, 5)) {
+        case 0: return side * 2;
+        case 1: {
+            const int32_t smaller = side >> Between(rng, 1, 6);
+            return smaller > 0 ? smaller : 1;
+        }
+        default: return side;
+        }
+    }
+    void Randomise(Rng& rng, RasterContext& c) {
+        const int32_t width = Side(rng, c.uMask), height = Side(rng, c.vMask);
+        const int32_t pitch = width + (OneIn(rng, 2) ? 0 : Between(rng, 1, 5));
+        bytes.resize(static_cast<size_t>(pitch * (height - 1) + width));
+        const int32_t kind = Between(rng, 0, 5);
+        static const uint8_t kExtremes[] = {0x00, 0x0F, 0xF0, 0xFF, 0x77, 0x7F, 0xF7, 0x70, 0x07};
+        for (uint8_t& b : bytes)
+            b = kind == 0 ? kFlatBump : kind == 1 ? kExtremes[Between(rng, 0, 8)] : static_cast<uint8_t>(rng());
+        descriptor.Init(bytes.data(), pitch, width, height, 8, 8, 1, OneIn(rng, 3) ? 0 : 1, 0);
+        c.secondTexture = &descriptor;
+        const bool identity = !OneIn(rng, 4);
+        for (int32_t i = 0; i < 256; ++i) remap[i] = static_cast<uint8_t>(identity ? static_cast<uint32_t>(i) : rng());
+        c.byteTable = remap;
+    }
+    static constexpr uint8_t kFlatBump = 0x77;
+};
+bool IsBumpMapped(const SpanAxes& axes) {
+    return axes.family == SpanFamily::BumpShadeTex && axes.addressing == SpanAddressing::Wrap;
+}
+
 bool IsWeightedTexture(const SpanAxes& axes) { return axes.texAlpha || axes.family == SpanFamily::Tex8; }
 
 bool UsesShadeTable(const SpanAxes& axes) {
@@ -160,6 +201,7 @@ struct Case {
     HarnessTexture texture;
     HarnessShadeTable shadeTable;
     HarnessMask mask;
+    HarnessBumpMap bump;
     uint32_t edgeA = 0, edgeB = 1;
     int32_t firstRow = 0, endRow = 0;
     bool depthBuffer = true;
@@ -228,6 +270,7 @@ void Randomise(Case& k, Rng& rng, const SpanAxes& axes) {
     c.originUF = FloatValue(rng, 4.0f);
     c.originVF = FloatValue(rng, 4.0f);
     if (UsesShadeTable(axes)) k.shadeTable.Randomise(rng, c);
+    if (IsBumpMapped(axes)) k.bump.Randomise(rng, c);
     if (axes.family == SpanFamily::Tex8) k.mask.Randomise(rng, c, k.target);
     // The weighted texture members draw opaque polygons with their Blend
     // spans, so those see opacity 256 too.

@@ -17,6 +17,9 @@
 // The shade-table spans also get a 256 x 256 shade table of random
 // entries, random material rows and colour multiplier, and a dither shift
 // of 0 or anywhere from -14 to 6.
+// The bump-mapped shade spans also get a bump level of the texture level's
+// size, twice as large or smaller (down to one byte), of random, flat or
+// extreme slope bytes, and a remap table, the identity or random.
 #pragma once
 
 #include <cstdint>

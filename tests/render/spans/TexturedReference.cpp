@@ -7,6 +7,7 @@
 #include "tests/render/spans/TexReference.h"
 #include "tests/render/spans/TexAlphaReference.h"
 #include "tests/render/spans/ShadeReference.h"
+#include "tests/render/spans/BumpShadeTexReference.h"
 #include "tests/render/spans/ShadeTexMmxReference.h"
 
 namespace {
@@ -52,6 +53,8 @@ TexturedPixelRule TexturedPixelRuleOf(const SpanAxes& axes) {
         return ShadeTexMmxRule(axes);
     if (axes.family == SpanFamily::Shade && axes.addressing == SpanAddressing::Wrap) return ShadeTexRule(axes);
     if (axes.family == SpanFamily::Shade) return ShadeRule(axes);
+    if (axes.family == SpanFamily::BumpShadeTex && axes.addressing == SpanAddressing::Wrap)
+        return BumpShadeTexRule(axes);
     if (axes.family == SpanFamily::Tex32 && axes.texAlpha) return TexAlphaRule(axes);
     if (axes.family == SpanFamily::Tex8) return TexMaskRule(axes);
     return {};
