@@ -196,3 +196,55 @@ TEST_F(ActorPreviewRenderTest, DepthCueFadesTowardTheBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorPreviewRenderTest, TheContextServesAsThePreviewRenderer) {
+    PreviewRenderer& r = *context;
+    ASSERT_NE(r.GetEdgeDrawer(), nullptr);
+    EXPECT_EQ(r.GetEdgeDrawer()->GetRenderer(), context) << "one drawer per context, drawing through it";
+    EXPECT_EQ(r.GetPreviewLines(), context->GetLineRasterizer());
+    // Emptying the light list keeps the records for the restore.
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    context->SetLightColor(0, red);
+    const int32_t lights = r.GetLightCount();
+    ASSERT_EQ(lights, 1);
+    ASSERT_TRUE(r.SetLightCount(0));
+    ASSERT_TRUE(r.SetLightCount(lights));
+    EXPECT_EQ(context->Light(0)->colour[0], 1.0f);
+    EXPECT_EQ(context->Light(0)->colour[1], 0.0f);
+    // The shading routine writes the shaded colours: unlit, only emission.
+    const float vertices[6] = {0, 0, -5, 1, 0, -5};
+    const float normals[6] = {0, 0, 1, 0, 0, 1};
+    r.SetVertexSource(vertices, 3, 2);
+    r.SetNormalSource(normals, 3, 2);
+    ASSERT_TRUE(r.SetObjectTransform(scene_->matrices[1], Vec3{-1, -1, -1}, Vec3{}, false));
+    EXPECT_TRUE(r.HasShadingCache());
+    r.SetLightCount(0);
+    const float emission[3] = {0.25f, 0.5f, 0.75f};
+    r.SetEmissiveColor(emission);
+    const float none[3] = {};
+    r.SetAmbientReflectance(none);
+    r.SetShadingModel(3);
+    const uint32_t second = 1;
+    const float black[3] = {};
+    r.ShadeVertices(&second, 1, black);
+    ASSERT_NE(r.GetShadedColors(), nullptr);
+    const float* shaded = r.GetShadedColors() + 3;
+    EXPECT_NEAR(shaded[0], 0.25f, 1.0f / 256.0f);
+    EXPECT_NEAR(shaded[2], 0.75f, 1.0f / 256.0f);
+    r.SetLightCount(lights);
+    // A drawer handed a renderer of another kind draws nothing.
+    ViewLineDrawer alone;
+    alone.SetRenderer(nullptr);
+    EXPECT_EQ(alone.GetRenderer(), nullptr);
+    alone.SetLineColor(Vec3{0.5f, 0.25f, 0.125f});
+    EXPECT_EQ(alone.colour[1], 0.25f);
+    alone.DrawSegment(0, 1);
+    PreviewLines& lines = *r.GetPreviewLines();
+    lines.SetStippleMask(4);
+    EXPECT_EQ(context->GetLineRasterizer()->stippleMask, 4u);
+    lines.SetStippleMask(0);
+}
+
+}  // namespace
