@@ -150,19 +150,18 @@ void Actor::DrawPreview(Geometry* drawn, GeometryWorkingCopy* workingCopy, uint8
 }
 
 void EndPreviewPass(PreviewPass& pass) {
-    PreviewRenderer* r = pass.renderer;
     // The renderer keeps the index and coordinate pointers it was given:
-    // none of them may name the arrays freed here.
-    if (r && pass.reflectionPairs) {
+    // none may outlive the arrays of this call, nor the geometry.
+    if (PreviewRenderer* r = pass.renderer) {
         r->SetCornerIndicesA(nullptr);
-        const GeometryTextureData* texture = pass.geometry ? pass.geometry->textureData : nullptr;
-        if (texture)
-            r->SetTexCoordSource(reinterpret_cast<const float*>(texture->textureVertices), 2,
-                                 texture->textureVertexCount);
-        else
-            r->SetTexCoordSource(nullptr, 2, 0);
-    } else if (r && pass.cornerIndicesLent) {
-        r->SetCornerIndicesA(nullptr);
+        if (pass.reflectionPairs) {
+            const GeometryTextureData* texture = pass.geometry ? pass.geometry->textureData : nullptr;
+            if (texture)
+                r->SetTexCoordSource(reinterpret_cast<const float*>(texture->textureVertices), 2,
+                                     texture->textureVertexCount);
+            else
+                r->SetTexCoordSource(nullptr, 2, 0);
+        }
     }
     DynArray::Free(pass.vertexColours);
     DynArray::Free(pass.reflectionPairs);
@@ -170,7 +169,7 @@ void EndPreviewPass(PreviewPass& pass) {
     pass.vertexColours = nullptr;
     pass.reflectionPairs = nullptr;
     pass.reflectionIndices = nullptr;
-    if (r) r->SetColorSource(nullptr, 3, 0);
+    if (pass.renderer) pass.renderer->SetColorSource(nullptr, 3, 0);
 }
 
 void ProjectPoints(const Vec3* points, Vec3* out, int32_t count, const Matrix4& first, const Matrix4& second) {

@@ -106,8 +106,6 @@ struct PreviewPass {
     // A triangle of a fan and its texture corners.
     uint32_t triangle[3] = {};
     uint32_t triangleTexture[3] = {};
-    // The renderer holds a texture index list of the call.
-    bool cornerIndicesLent = false;
 };
 
 // The passes of one call.

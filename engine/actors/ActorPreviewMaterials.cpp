@@ -25,8 +25,8 @@ constexpr float kColor16Scale = 1.0f / 65536.0f;
 constexpr uint32_t kSelectionFlag10 = 0x10;
 constexpr uint32_t kSelectionFlag8 = 0x8;
 
-const Vec3 kBlack{0.0f, 0.0f, 0.0f};
-const Vec3 kWhite{1.0f, 1.0f, 1.0f};
+const Vec3 kMaterialBlack{0.0f, 0.0f, 0.0f};
+const Vec3 kMaterialWhite{1.0f, 1.0f, 1.0f};
 
 // r, g, b each multiplied by the fourth value.
 Vec3 Weighted(const float* c) { return {c[0] * c[3], c[1] * c[3], c[2] * c[3]}; }
@@ -42,6 +42,37 @@ struct MaterialSetter {
     void Emit(const Vec3& c) const { r.SetEmissiveColor(PreviewRgb(c).data()); }
     void ShadeLevels() const {
         if (PreviewLines* lines = r.GetPreviewLines()) lines->SetShadeLevels(kLineShadeLevels);
+    }
+    // The rows' common steps. Lit: shine; spec Ks; emit Ka; out = Kd.
+    void Lit(const MaterialRecord& m, Vec3& out) const {
+        Shine(m);
+        Spec(Weighted(m.KsColor));
+        Emit(Weighted(m.KaColor));
+        out = Weighted(m.KdColor);
+    }
+    // Outlined: shine; spec Ks; amb Ka; emit black; out = Kd.
+    void Outlined(const MaterialRecord& m, Vec3& out) const {
+        Shine(m);
+        Spec(Weighted(m.KsColor));
+        Amb(Weighted(m.KaColor));
+        Emit(kMaterialBlack);
+        out = Weighted(m.KdColor);
+    }
+    // Unlit: shine; spec and amb black; emit the colour.
+    void Unlit(const MaterialRecord& m, const Vec3& emit) const {
+        Shine(m);
+        Spec(kMaterialBlack);
+        Amb(kMaterialBlack);
+        Emit(emit);
+    }
+    // Scene flag 0x800: unlit white, Gouraud, no lights.
+    void GuideHidden(const MaterialRecord* m, Vec3& out) const {
+        if (m) {
+            Unlit(*m, kMaterialWhite);
+            out = kMaterialBlack;
+        }
+        r.SetDisplayMode(kDrawGouraud);
+        r.SetShadingModel(2);
     }
 };
 
@@ -129,13 +160,7 @@ void Actor::SetPreviewMaterial(const MaterialRecord* material, std::array<uint16
     PolygonSelection sel;
     if (scene) {
         if (GuidePropsHidden(scene)) {
-            set.Shine(m);
-            set.Spec(kBlack);
-            set.Amb(kBlack);
-            set.Emit(kWhite);
-            out = kBlack;
-            r.SetDisplayMode(kDrawGouraud);
-            r.SetShadingModel(2);
+            set.GuideHidden(&m, out);
             return;
         }
         sel = SelectPolygon(scene, geometry ? geometry : actor ? actor->geometry : nullptr, polygon, actor);
@@ -147,32 +172,35 @@ void Actor::SetPreviewMaterial(const MaterialRecord* material, std::array<uint16
         case kModeSmoothLined:
         case kModeFlatShaded:
         case kModeFlatLined:
-            set.Shine(m);
-            set.Spec(Weighted(m.KsColor));
             if (sel.applies) {
-                set.Emit(kBlack);
+                set.Shine(m);
+                set.Spec(Weighted(m.KsColor));
+                set.Emit(kMaterialBlack);
                 out = sel.colour;
             } else {
-                set.Emit(Weighted(m.KaColor));
-                out = Weighted(m.KdColor);
+                set.Lit(m, out);
             }
             r.SetDisplayMode(mode == kModeShaded || mode == kModeSmoothLined ? kDrawGouraud : kDrawFlat);
             break;
         case kModeShadedOutline:
         case kModeSketchShaded:
         case kModeCartoonNoLine:
-            set.Shine(m);
-            set.Spec(Weighted(m.KsColor));
-            set.Amb(sel.applies ? kBlack : Weighted(m.KaColor));
-            set.Emit(kBlack);
-            out = sel.applies ? sel.colour : Weighted(m.KdColor);
+            if (sel.applies) {
+                set.Shine(m);
+                set.Spec(Weighted(m.KsColor));
+                set.Amb(kMaterialBlack);
+                set.Emit(kMaterialBlack);
+                out = sel.colour;
+            } else {
+                set.Outlined(m, out);
+            }
             r.SetDisplayMode(mode == kModeShadedOutline ? kDrawOutlined : kDrawToon);
             break;
         case kModeTextureShaded:
             set.Shine(m);
             set.Spec(Weighted(m.KsColor));
             if (sel.applies) {
-                set.Emit(kBlack);
+                set.Emit(kMaterialBlack);
                 out = sel.colour;
                 r.SetDisplayMode(kDrawGouraud);
                 break;
@@ -187,36 +215,22 @@ void Actor::SetPreviewMaterial(const MaterialRecord* material, std::array<uint16
             set.Emit(Weighted(m.KaColor));
             break;
         case kModeSilhouette:
-            set.Shine(m);
-            set.Spec(kBlack);
-            set.Amb(kBlack);
-            set.Emit(sel.applies ? sel.colour : actorColour);
-            out = kBlack;
+            set.Unlit(m, sel.applies ? sel.colour : actorColour);
+            out = kMaterialBlack;
             r.SetDisplayMode(DepthCueOn() ? kDrawGouraud : kDrawFlat);
             break;
         case kModeHidLine:
-            set.Shine(m);
-            set.Spec(kBlack);
-            set.Amb(kBlack);
             if (sel.applies && sel.polySel) {
-                set.Emit(sel.colour);
-                out = kBlack;
+                set.Unlit(m, sel.colour);
+                out = kMaterialBlack;
             } else {
-                set.Emit(BackgroundColour());
+                set.Unlit(m, BackgroundColour());
             }
             r.SetDisplayMode(kDrawFlat);
             break;
         default:
-            set.Shine(m);
-            set.Spec(kBlack);
-            set.Amb(kBlack);
-            if (sel.applies) {
-                set.Emit(kBlack);
-                out = sel.colour;
-            } else {
-                set.Emit(actorColour);
-                out = kBlack;
-            }
+            set.Unlit(m, sel.applies ? kMaterialBlack : actorColour);
+            out = sel.applies ? sel.colour : kMaterialBlack;
             r.SetDisplayMode(kDrawFlat);
             set.ShadeLevels();
             break;
@@ -233,36 +247,24 @@ void SetPreviewDefaultMaterial(PreviewPass& pass) {
     const int32_t mode = pass.actor->GetDisplayMode(0);
     Vec3& out = pass.polygonColour;
     const Vec3 actorColour = ColorFrom16(pass.actor->color);
+    // Silhouette and the modes before it come first; scene flag 0x800 takes
+    // every other mode.
     switch (mode) {
         case kModeShaded:
         case kModeSmoothLined:
-            if (m) {
-                set.Shine(*m);
-                set.Spec(Weighted(m->KsColor));
-                set.Emit(Weighted(m->KaColor));
-                out = Weighted(m->KdColor);
-            }
+            if (m) set.Lit(*m, out);
             r.SetDisplayMode(kDrawGouraud);
             return;
         case kModeShadedOutline:
         case kModeSketchShaded:
         case kModeCartoonNoLine:
-            if (m) {
-                set.Shine(*m);
-                set.Spec(Weighted(m->KsColor));
-                set.Amb(Weighted(m->KaColor));
-                set.Emit(kBlack);
-                out = Weighted(m->KdColor);
-            }
+            if (m) set.Outlined(*m, out);
             r.SetDisplayMode(mode == kModeShadedOutline ? kDrawOutlined : kDrawToon);
             return;
         case kModeSilhouette:
             if (m) {
-                set.Shine(*m);
-                set.Spec(kBlack);
-                set.Amb(kBlack);
-                set.Emit(actorColour);
-                out = kBlack;
+                set.Unlit(*m, actorColour);
+                out = kMaterialBlack;
             }
             r.SetDisplayMode(DepthCueOn() ? kDrawGouraud : kDrawFlat);
             return;
@@ -270,53 +272,34 @@ void SetPreviewDefaultMaterial(PreviewPass& pass) {
             break;
     }
     if (GuidePropsHidden(pass.scene)) {
-        if (m) {
-            set.Shine(*m);
-            set.Spec(kBlack);
-            set.Amb(kBlack);
-            set.Emit(kWhite);
-            out = kBlack;
-        }
-        r.SetDisplayMode(kDrawGouraud);
-        r.SetShadingModel(2);
+        set.GuideHidden(m, out);
         return;
     }
     switch (mode) {
         case kModeHidLine:
             if (m) {
-                set.Shine(*m);
-                set.Spec(kBlack);
-                set.Amb(kBlack);
-                set.Emit(BackgroundColour());
-                out = kBlack;
+                set.Unlit(*m, BackgroundColour());
+                out = kMaterialBlack;
             }
             r.SetDisplayMode(kDrawFlat);
             return;
         case kModeFlatShaded:
         case kModeFlatLined:
-            if (m) {
-                set.Shine(*m);
-                set.Spec(Weighted(m->KsColor));
-                set.Emit(Weighted(m->KaColor));
-                out = Weighted(m->KdColor);
-            }
+            if (m) set.Lit(*m, out);
             r.SetDisplayMode(kDrawFlat);
             return;
         case kModeTextureShaded:
             if (m) {
                 r.SetDisplayMode(BindMap(r, m->textureMap));
-                set.Shine(*m);
-                set.Spec(Weighted(m->KsColor));
-                set.Emit(Weighted(m->KaColor));
-                out = Weighted(m->KdColor);
+                set.Lit(*m, out);
             }
             return;
         default:
             if (m) set.Shine(*m);
-            set.Spec(kBlack);
-            set.Amb(kBlack);
+            set.Spec(kMaterialBlack);
+            set.Amb(kMaterialBlack);
             set.Emit(actorColour);
-            out = kBlack;
+            out = kMaterialBlack;
             r.SetDisplayMode(kDrawFlat);
             set.ShadeLevels();
             return;

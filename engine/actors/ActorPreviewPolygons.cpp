@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr char kGroundName[] = "GROUND";
+constexpr char kNoShadowActorName[] = "GROUND";
 // The ground shadow presses y to this fraction before projecting.
 constexpr float kShadowFlatten = 0.00001f;
 // Scale of the matrix whose third row gives the shadow's view direction.
@@ -155,7 +155,7 @@ void LineShadow(PreviewPass& pass, const Vec3& shadow, bool depthCue) {
 void DrawPreviewGroundShadow(PreviewPass& pass) {
     Actor& actor = *pass.actor;
     const SceneState& state = GetSceneState();
-    if (pass.focal == 0.0f || ActorNameMatches(&actor, kGroundName) || !state.options.groundShadows ||
+    if (pass.focal == 0.0f || ActorNameMatches(&actor, kNoShadowActorName) || !state.options.groundShadows ||
         (actor.flags & kActorCastsShadow) == 0 || IsCurveProp(actor))
         return;
     PreviewRenderer& r = *pass.renderer;
@@ -279,7 +279,6 @@ bool SetReflectionCoordinates(PreviewPass& pass, const uint32_t* corners, int32_
         pass.reflectionIndices[k] = static_cast<uint32_t>(k);
     }
     r.SetCornerIndicesA(pass.reflectionIndices);
-    pass.cornerIndicesLent = true;
     r.LoadTexCoords();
     return true;
 }
@@ -382,7 +381,6 @@ void DrawPreviewPolygons(PreviewPass& pass) {
             } else if (reflected || textureCorners) {
                 const uint32_t* t = reflected ? pass.reflectionIndices : textureCorners;
                 r.SetCornerIndicesA(pass.triangleTexture);
-                pass.cornerIndicesLent = true;
                 for (int32_t k = 2; k < count; ++k) {
                     pass.triangleTexture[0] = t[0];
                     pass.triangleTexture[1] = t[k - 1];
