@@ -1,0 +1,22 @@
+// The outline edge list of a working copy: its half-edge chain seen as the
+// edges the preview's outline and hidden-line drawing decide on one by one,
+// with the copy's per-polygon facing bytes as the mark table.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/WorkingCopy.h"
+
+// One edge of the list: polygon, flags (kHalfEdgeOutline is the mark),
+// next, and twinPointer as the opposite edge (null on an open border).
+using OutlineEdge = HalfEdge;
+
+struct OutlineEdgeList {
+    OutlineEdge* firstEdge = nullptr;     // null: empty
+    const uint8_t* polygonMarks = nullptr;  // one byte per polygon, non-zero: marked
+    int32_t markCount = 0;                  // bytes in polygonMarks
+    int32_t edgeCount = 0;                  // edges in the chain
+};
+
+// The list over copy's half-edges and facing bytes; empty for null.
+OutlineEdgeList OutlineEdgesOf(GeometryWorkingCopy* copy);
