@@ -244,7 +244,6 @@ void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, C
         Result;                                \
     }
 
-VORIZ_UNBUILT(void Actor::DrawPreview(), "DrawPreview", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 #undef VORIZ_UNBUILT
 
