@@ -60,6 +60,12 @@ inline constexpr Vec3 kPreviewDimGreen{0.0f, 0.9f, 0.0f};
 inline constexpr Vec3 kSelectionMarked{1.0f, 0.1f, 0.1f};
 inline constexpr Vec3 kSelectionUnmarked{0.2f, 0.2f, 0.2f};
 
+// Every material's shininess goes over with this second value.
+inline constexpr float kPreviewShininessStrength = 2.0f;
+
+// A colour as the renderer takes it.
+inline std::array<float, 3> PreviewRgb(const Vec3& v) { return {v.x, v.y, v.z}; }
+
 // The actor's colour, three 16-bit channels (65535 full).
 using PreviewColor16 = std::array<uint16_t, 3>;
 // c / 65536 per channel.
@@ -135,6 +141,12 @@ void ProjectPoints(const Vec3* points, Vec3* out, int32_t count, const Matrix4& 
 // blended into out by weight when blend is set, else stored. True.
 bool NormalsToColors(Vec3* out, const Vec3* normals, int32_t count, const Matrix4& reference, bool blend,
                      float weight);
+
+// The sphere-style reflection coordinate (u, v) of a point p with normal n
+// seen from eye: r, the eye vector reflected about n, gives
+// u = atan2(r.z, -r.x) / 2 pi + 0.25 (0.5 when r.x and r.z are 0) and
+// v = (r.y + 1) / 2.
+void ReflectionCoordinate(const Vec3& eye, const Vec3& p, const Vec3& n, float* u, float* v);
 
 // The selection display's verdict on one polygon (Actor::SetPreviewMaterial).
 struct PolygonSelection {
