@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/math/Vec3.h"
 #include "engine/math/WorkingCopy.h"
 
 // One edge of the list: polygon, flags (kHalfEdgeOutline is the mark),
@@ -20,3 +21,13 @@ struct OutlineEdgeList {
 
 // The list over copy's half-edges and facing bytes; empty for null.
 OutlineEdgeList OutlineEdgesOf(GeometryWorkingCopy* copy);
+
+// Marks the current actor at its projected centre; draws nothing.
+void DrawCurrentActorMarker(const Vec3& projectedCentre);
+// A circle of 32 segments about centre in the plane z = centre.z, in
+// colour, through the renderer's line rasteriser; nothing without a
+// renderer.
+void DrawPreviewCircle(const Vec3& centre, float radius, const Vec3& colour);
+// The line between two (x, y, depth) points through the renderer's line
+// rasteriser; nothing without a renderer.
+void DrawSegment3D(float x1, float y1, float z1, float x2, float y2, float z2);

@@ -15,6 +15,7 @@
 #include "engine/math/MatrixRotation.h"
 #include "engine/math/WorkingCopy.h"
 #include "engine/names/NameTranslation.h"
+#include "engine/scene/PreviewRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "platform/toolbox/ToolboxRegions.h"
@@ -30,6 +31,13 @@ constexpr GuideColour kWhite{{65535, 65535, 65535}};
 constexpr float kHorizonFar = 10000.0f;
 constexpr float kBehindEye = -0.00001f;
 constexpr uint8_t kPatterned = 1;
+// The rasteriser's stipple mask of patterned guide lines: dashes of 4.
+constexpr uint32_t kGuideStipple = 4;
+
+PreviewLines* GuideRasterizer() {
+    PreviewRenderer* renderer = GetSceneState().GlobalRenderer;
+    return renderer ? renderer->GetPreviewLines() : nullptr;
+}
 
 // v truncated toward zero fits an integer of that many bits.
 bool FitsTruncated(float v, int32_t bits) {
@@ -159,11 +167,20 @@ void DrawVanishingAndHorizon(const GeometryWorkingCopy* box, bool lines, bool ho
 }  // namespace
 
 void SetGuideColour(const GuideColour& colour) {
+    if (PreviewLines* lines = GuideRasterizer())
+        lines->SetColorPacked(uint32_t(colour.rgb[0] >> 8) << 16 | uint32_t(colour.rgb[1] & 0xFF00u) |
+                              uint32_t(colour.rgb[2] >> 8));
     ToolboxForeColor(colour.rgb[0], colour.rgb[1], colour.rgb[2]);
 }
 
 void DrawGuideLine2D(float x1, float y1, float x2, float y2, uint8_t patterned) {
-    (void)patterned;
+    if (PreviewLines* lines = GuideRasterizer()) {
+        if (!FitAll(32, {x1, y1, x2, y2})) return;
+        if (patterned) lines->SetStippleMask(kGuideStipple);
+        lines->DrawLine2D(x1, y1, x2, y2);
+        if (patterned) lines->SetStippleMask(0);
+        return;
+    }
     if (!FitAll(16, {x1, y1, x2, y2})) return;
     ToolboxMoveTo(static_cast<int16_t>(x1), static_cast<int16_t>(y1));
     ToolboxLineTo(static_cast<int16_t>(x2), static_cast<int16_t>(y2));
