@@ -11,6 +11,7 @@
 #include "engine/scene/SceneState.h"
 #include "platform/toolbox/ToolboxRegions.h"
 #include "platform/toolbox/ToolboxRegionsTesting.h"
+#include "tests/engine/actors/LineRecordingRenderer.h"
 #include "tests/engine/figures/FigureTestSupport.h"
 
 namespace {
@@ -272,6 +273,29 @@ TEST_F(FigureGuidesDrawTest, AVertexOnTheEyePlaneLeavesItsLinesUndrawn) {
     const std::vector<PenLine> lines = GuidePenLines();
     // Of edges 5 to 12 only (7, 6) and (4, 5) have both ends at the back.
     EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(FigureGuidesDrawTest, ThroughTheRendererLinesAreDashedByTheStippleMask) {
+    EdRenderer renderer;
+    GetSceneState().GlobalRenderer = &renderer;
+    Options(1, 1, 1, 0);
+    Perspective(30.0f);
+    figure_->DrawGuides();
+    GetSceneState().GlobalRenderer = nullptr;
+    const std::vector<EdLine>& lines = renderer.edLines.lines;
+    ASSERT_GT(lines.size(), 8u + 36u);
+    for (const EdLine& line : lines) EXPECT_EQ(line.stipple, 4u);
+    EXPECT_EQ(renderer.edLines.GetStippleMask(), 0u);
+    EXPECT_TRUE(GuidePenLines().empty()) << "no pen with a renderer";
+    // Colours packed from the 16-bit records: white, vanishing, horizon.
+    const std::vector<uint32_t>& packed = renderer.edLines.packed;
+    ASSERT_EQ(packed.size(), 3u);
+    EXPECT_EQ(packed[0], 0xFFFFFFu);
+    EXPECT_EQ(packed[1], (24000u & 0xFF00u));
+    EXPECT_EQ(packed[2], (20000u >> 8) << 16 | (20000u & 0xFF00u) | (4000u >> 8));
+    // The horizon runs the picture's width at the eye's height.
+    EXPECT_EQ(lines.back().x1, 0.0f);
+    EXPECT_EQ(lines.back().x2, 10000.0f);
 }
 
 }  // namespace
