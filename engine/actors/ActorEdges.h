@@ -22,6 +22,11 @@ struct OutlineEdgeList {
 // The list over copy's half-edges and facing bytes; empty for null.
 OutlineEdgeList OutlineEdgesOf(GeometryWorkingCopy* copy);
 
+// v truncated toward zero is a number that fits a signed integer of that
+// many bits (screen coordinates of the 2-D lines: 32 for the renderer, 16
+// for the port's pen).
+bool ScreenCoordinateFits(float v, int32_t bits);
+
 // Marks the current actor at its projected centre; draws nothing.
 void DrawCurrentActorMarker(const Vec3& projectedCentre);
 // A circle of 32 segments about centre in the plane z = centre.z, in

@@ -48,13 +48,6 @@ Vec3 LineLimited(const Vec3& colour) {
     return colour.MinScalar(out, kLineChannelMax);
 }
 
-// v truncated toward zero fits an integer of that many bits.
-bool FitsTruncated(float v, int32_t bits) {
-    const double limit = std::ldexp(1.0, bits - 1);
-    const double t = std::trunc(static_cast<double>(v));
-    return std::isfinite(v) && t >= -limit && t < limit;
-}
-
 bool SelectionOn(const Scene& scene) { return scene.polygonSelection.on != 0; }
 bool PredicateOn(const Scene& scene) {
     return scene.polygonSelection.predicate && scene.polygonSelection.predicateOn;
@@ -152,6 +145,12 @@ void CueColour(const PreviewPass& pass, const int32_t d[3], float z, float range
 }
 
 }  // namespace
+
+bool ScreenCoordinateFits(float v, int32_t bits) {
+    const double limit = std::ldexp(1.0, bits - 1);
+    const double t = std::trunc(static_cast<double>(v));
+    return std::isfinite(v) && t >= -limit && t < limit;
+}
 
 void DrawCurrentActorMarker(const Vec3&) {}
 
@@ -341,8 +340,8 @@ void DrawPreviewLinePath(PreviewPass& pass) {
         } else {
             continue;
         }
-        if (!FitsTruncated(sx[0], bits) || !FitsTruncated(sy[0], bits) || !FitsTruncated(sx[1], bits) ||
-            !FitsTruncated(sy[1], bits))
+        if (!ScreenCoordinateFits(sx[0], bits) || !ScreenCoordinateFits(sy[0], bits) ||
+            !ScreenCoordinateFits(sx[1], bits) || !ScreenCoordinateFits(sy[1], bits))
             continue;
         const auto x1 = static_cast<int32_t>(sx[0]), y1 = static_cast<int32_t>(sy[0]);
         const auto x2 = static_cast<int32_t>(sx[1]), y2 = static_cast<int32_t>(sy[1]);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorEdges.h"
 #include "engine/actors/ActorMeshSupport.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/Figure.h"
@@ -39,16 +40,9 @@ PreviewLines* GuideRasterizer() {
     return renderer ? renderer->GetPreviewLines() : nullptr;
 }
 
-// v truncated toward zero fits an integer of that many bits.
-bool FitsTruncated(float v, int32_t bits) {
-    const double limit = std::ldexp(1.0, bits - 1);
-    return std::isfinite(v) && std::trunc(static_cast<double>(v)) >= -limit &&
-           std::trunc(static_cast<double>(v)) < limit;
-}
-
 bool FitAll(int32_t bits, std::initializer_list<float> values) {
     for (float v : values)
-        if (!FitsTruncated(v, bits)) return false;
+        if (!ScreenCoordinateFits(v, bits)) return false;
     return true;
 }
 

@@ -209,3 +209,15 @@ ToolboxDrawingLog ToolboxDrawing() { return PortRecord().drawing; }
 const std::vector<ToolboxPenRecord>& ToolboxPenCalls() { return PortRecord().drawing.pen; }
 
 void ToolboxClearPenCalls() { PortRecord().drawing.pen.clear(); }
+
+std::vector<ToolboxPenLine> ToolboxPenLines() {
+    std::vector<ToolboxPenLine> lines;
+    const std::vector<ToolboxPenRecord>& calls = PortRecord().drawing.pen;
+    for (size_t i = 1; i < calls.size(); ++i) {
+        const ToolboxPenRecord& move = calls[i - 1];
+        const ToolboxPenRecord& line = calls[i];
+        if (line.call != ToolboxPenCall::kLine || move.call != ToolboxPenCall::kMove) continue;
+        lines.push_back({move.h, move.v, line.h, line.v, {line.fore[0], line.fore[1], line.fore[2]}, line.pattern});
+    }
+    return lines;
+}

@@ -29,4 +29,12 @@ struct ToolboxDrawingLog {
 ToolboxDrawingLog ToolboxDrawing();
 // The pen calls recorded so far, and forgetting them.
 const std::vector<ToolboxPenRecord>& ToolboxPenCalls();
+// The recorded lines drawn straight after a move: from the move's point to
+// the line's, with the line's colour and pattern.
+struct ToolboxPenLine {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    uint16_t fore[3] = {0, 0, 0};
+    uint8_t pattern = 0xFF;
+};
+std::vector<ToolboxPenLine> ToolboxPenLines();
 void ToolboxClearPenCalls();

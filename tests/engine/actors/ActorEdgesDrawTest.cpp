@@ -41,20 +41,6 @@ Geometry* EdTwoTriangles() {
     return MakeMesh({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 2, 3}});
 }
 
-struct EdPenLine {
-    int32_t x1, y1, x2, y2;
-    uint16_t fore[3];
-};
-std::vector<EdPenLine> EdPenLines() {
-    std::vector<EdPenLine> out;
-    const std::vector<ToolboxPenRecord>& calls = ToolboxPenCalls();
-    for (size_t i = 1; i < calls.size(); ++i)
-        if (calls[i].call == ToolboxPenCall::kLine && calls[i - 1].call == ToolboxPenCall::kMove)
-            out.push_back({calls[i - 1].h, calls[i - 1].v, calls[i].h, calls[i].v,
-                           {calls[i].fore[0], calls[i].fore[1], calls[i].fore[2]}});
-    return out;
-}
-
 class ActorEdgesDrawTest : public ActorModelTest {
 protected:
     void SetUp() override {
@@ -179,7 +165,7 @@ TEST_F(ActorEdgesDrawTest, LinePathThroughThePenWithTheWRules) {
     // edges are left out.
     ScreenPositions(copy_, {{10, 20, 0}, {30, 20, 0}, {30, 40, 0}, {10, 40, 0}}, {1, 1, 1, 0.5f});
     Draw();
-    std::vector<EdPenLine> lines = EdPenLines();
+    std::vector<ToolboxPenLine> lines = ToolboxPenLines();
     ASSERT_EQ(lines.size(), 3u);  // 0-1, 1-2, 2-0 once, not again from B
     EXPECT_EQ(lines[0].x1, 10);
     EXPECT_EQ(lines[0].y2, 20);
@@ -188,7 +174,7 @@ TEST_F(ActorEdgesDrawTest, LinePathThroughThePenWithTheWRules) {
     // All in front: divided by w.
     ScreenPositions(copy_, {{-10, -20, 0}, {-30, -20, 0}, {-30, -40, 0}, {-10, -40, 0}}, {-1, -1, -1, -2});
     Draw();
-    lines = EdPenLines();
+    lines = ToolboxPenLines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].x1, 10);
     EXPECT_EQ(lines[0].y1, 20);
@@ -196,7 +182,7 @@ TEST_F(ActorEdgesDrawTest, LinePathThroughThePenWithTheWRules) {
     // pen's integers: its edges are passed over.
     ScreenPositions(copy_, {{-10, -20, 0}, {-30, -20, 0}, {-30, -40, 0}, {-1e6f, -1e6f, 0}}, {-1, -1, -1, -1e-5f * 1.5f});
     Draw();
-    EXPECT_EQ(EdPenLines().size(), 3u);
+    EXPECT_EQ(ToolboxPenLines().size(), 3u);
     // The pen pattern is black before and after.
     const std::vector<ToolboxPenRecord>& calls = ToolboxPenCalls();
     ASSERT_FALSE(calls.empty());
@@ -227,7 +213,7 @@ TEST_F(ActorEdgesDrawTest, LinePathDepthCue) {
         SCOPED_TRACE(c.z);
         ScreenPositions(copy_, {{0, 0, c.z}, {5, 0, c.z}, {5, 5, c.z}, {0, 5, c.z}}, {1, 1, 1, 1});
         Draw();
-        const std::vector<EdPenLine> lines = EdPenLines();
+        const std::vector<ToolboxPenLine> lines = ToolboxPenLines();
         ASSERT_FALSE(lines.empty());
         for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(lines[0].fore[k], c.expected[k]) << k;
     }
@@ -244,7 +230,7 @@ TEST_F(ActorEdgesDrawTest, LinePathThroughTheRasteriserAndTheMask) {
     // outer border is drawn.
     Draw();
     ASSERT_EQ(r_.edLines.lines.size(), 4u);
-    EXPECT_TRUE(EdPenLines().empty());
+    EXPECT_TRUE(ToolboxPenLines().empty());
     EXPECT_EQ(r_.edLines.lines[0].x1, 10.0f);
     // Every line is repeated in the mask (x counted from 1).
     EXPECT_EQ(buffer.mask.At(9, 20), 255);
@@ -254,7 +240,7 @@ TEST_F(ActorEdgesDrawTest, LinePathThroughTheRasteriserAndTheMask) {
     Win32SetKeyDown(VK_CONTROL, true);
     Draw();
     EXPECT_TRUE(r_.edLines.lines.empty());
-    EXPECT_EQ(EdPenLines().size(), 4u);
+    EXPECT_EQ(ToolboxPenLines().size(), 4u);
     Win32SetKeyDown(VK_CONTROL, false);
     // The origin indicator: dim green, no depth test while it draws.
     actor_->originIndicatorCopy = BuildGeometryWorkingCopy(actor_->geometry);
@@ -304,7 +290,7 @@ TEST_F(ActorEdgesDrawTest, LinesOnlyByModeGroup) {
         GetSceneState().options.customRenderedDisplay = c.custom;
         if (!actor_->vertexNormals) actor_->vertexNormals = DynArray::CreateOf<Vec3>(4, 0);
         Draw(1);
-        EXPECT_EQ(EdPenLines().size(), c.lines);
+        EXPECT_EQ(ToolboxPenLines().size(), c.lines);
         EXPECT_EQ(actor_->vertexNormals != nullptr, c.normalsKept);
     }
 }

@@ -16,24 +16,7 @@
 
 namespace {
 
-// One line the pen drew: from, to and its foreground colour.
-struct PenLine {
-    int32_t x1, y1, x2, y2;
-    uint16_t fore[3];
-};
-
-std::vector<PenLine> GuidePenLines() {
-    std::vector<PenLine> lines;
-    const std::vector<ToolboxPenRecord>& calls = ToolboxPenCalls();
-    for (size_t i = 1; i < calls.size(); ++i) {
-        if (calls[i].call != ToolboxPenCall::kLine || calls[i - 1].call != ToolboxPenCall::kMove) continue;
-        lines.push_back(PenLine{calls[i - 1].h, calls[i - 1].v, calls[i].h, calls[i].v,
-                                {calls[i].fore[0], calls[i].fore[1], calls[i].fore[2]}});
-    }
-    return lines;
-}
-
-bool IsColour(const PenLine& line, uint16_t r, uint16_t g, uint16_t b) {
+bool IsColour(const ToolboxPenLine& line, uint16_t r, uint16_t g, uint16_t b) {
     return line.fore[0] == r && line.fore[1] == g && line.fore[2] == b;
 }
 
@@ -109,7 +92,7 @@ TEST_F(FigureGuidesDrawTest, BoxTopAndHeadGuidesByHeadCount) {
         ASSERT_EQ(figure_->BuildHeadGuides(), 1);
         ToolboxClearPenCalls();
         figure_->DrawGuides();
-        const std::vector<PenLine> lines = GuidePenLines();
+        const std::vector<ToolboxPenLine> lines = ToolboxPenLines();
         ASSERT_EQ(lines.size(), static_cast<size_t>(8 + 4 * c.rectangles));
         // Edges 5 to 12 of the box: the top at y = top, the bottom at 0,
         // never an upright.
@@ -120,7 +103,7 @@ TEST_F(FigureGuidesDrawTest, BoxTopAndHeadGuidesByHeadCount) {
         }
         // The head rectangles, each at its height, half-width in x.
         for (int32_t k = 0; k < c.rectangles; ++k) {
-            const PenLine& first = lines[8 + static_cast<size_t>(4 * k)];
+            const ToolboxPenLine& first = lines[8 + static_cast<size_t>(4 * k)];
             EXPECT_NEAR(first.y1, static_cast<float>(k) * c.head, 1.0f) << k;  // truncated sums
         }
     }
@@ -178,7 +161,7 @@ TEST_F(FigureGuidesDrawTest, OnlyTheHorizonDrawsOneLevelLineThroughTheVanishingP
     // eye's height, y = 0.
     Perspective(30.0f);
     figure_->DrawGuides();
-    std::vector<PenLine> lines = GuidePenLines();
+    std::vector<ToolboxPenLine> lines = ToolboxPenLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(IsColour(lines[0], 20000, 20000, 4000));
     EXPECT_EQ(lines[0].x1, 0);
@@ -190,9 +173,9 @@ TEST_F(FigureGuidesDrawTest, OnlyTheHorizonDrawsOneLevelLineThroughTheVanishingP
     Options(0, 1, 1, 0);
     ToolboxClearPenCalls();
     figure_->DrawGuides();
-    lines = GuidePenLines();
+    lines = ToolboxPenLines();
     ASSERT_GT(lines.size(), 9u);
-    const PenLine& last = lines.back();
+    const ToolboxPenLine& last = lines.back();
     EXPECT_TRUE(IsColour(last, 20000, 20000, 4000));
     for (size_t i = 8; i + 1 < lines.size(); ++i) EXPECT_TRUE(IsColour(lines[i], 0, 24000, 0)) << i;
 }
@@ -203,7 +186,7 @@ TEST_F(FigureGuidesDrawTest, OneVanishingPointGivesALevelOrUprightHorizon) {
     // box's vertices 1 and 0 stand at one height, so the horizon is level.
     Perspective(0.0f);
     figure_->DrawGuides();
-    const std::vector<PenLine> lines = GuidePenLines();
+    const std::vector<ToolboxPenLine> lines = ToolboxPenLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].x1, 0);
     EXPECT_EQ(lines[0].y1, 0);
@@ -213,7 +196,7 @@ TEST_F(FigureGuidesDrawTest, OneVanishingPointGivesALevelOrUprightHorizon) {
     Flat(-1.0f);
     ToolboxClearPenCalls();
     figure_->DrawGuides();
-    EXPECT_TRUE(GuidePenLines().empty());
+    EXPECT_TRUE(ToolboxPenLines().empty());
 }
 
 TEST_F(FigureGuidesDrawTest, PenPatternsAndColoursInOrder) {
@@ -225,7 +208,7 @@ TEST_F(FigureGuidesDrawTest, PenPatternsAndColoursInOrder) {
         if (r.call == ToolboxPenCall::kPattern) patterns.push_back(r.pattern);
     EXPECT_EQ(patterns, (std::vector<uint8_t>{kToolboxGuidePattern1.mask, kToolboxGuidePattern2.mask,
                                               kToolboxGuidePattern1.mask}));
-    const std::vector<PenLine> lines = GuidePenLines();
+    const std::vector<ToolboxPenLine> lines = ToolboxPenLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(IsColour(lines[0], 0, 0, 0));
     uint16_t back[3];
@@ -238,14 +221,14 @@ TEST_F(FigureGuidesDrawTest, HeadGuideWRules) {
     // w exactly 1: undivided.
     Flat(1.0f);
     figure_->DrawGuides();
-    std::vector<PenLine> lines = GuidePenLines();
+    std::vector<ToolboxPenLine> lines = ToolboxPenLines();
     ASSERT_EQ(lines.size(), 36u);
     EXPECT_EQ(lines[4].y1, 8);  // 100 x 0.08495145, truncated
     // w of -0.00001 and above, not 1: nothing.
     Flat(-0.00001f);
     ToolboxClearPenCalls();
     figure_->DrawGuides();
-    EXPECT_TRUE(GuidePenLines().empty());
+    EXPECT_TRUE(ToolboxPenLines().empty());
     // w = z - 0.01 puts each rectangle's front corners (z = +d) behind the
     // eye plane and its back corners (z = -d) in front.
     MatIdentity(scene_->matrices[1]);
@@ -255,7 +238,7 @@ TEST_F(FigureGuidesDrawTest, HeadGuideWRules) {
     scene_->matrices[1][15] = -0.01f;
     ToolboxClearPenCalls();
     figure_->DrawGuides();
-    lines = GuidePenLines();
+    lines = ToolboxPenLines();
     // Per rectangle only the back edge (both corners at -d) is drawn.
     EXPECT_EQ(lines.size(), 9u);
 }
@@ -270,7 +253,7 @@ TEST_F(FigureGuidesDrawTest, AVertexOnTheEyePlaneLeavesItsLinesUndrawn) {
     scene_->matrices[1][11] = 1.0f;
     scene_->matrices[1][15] = -0.15f;
     figure_->DrawGuides();
-    const std::vector<PenLine> lines = GuidePenLines();
+    const std::vector<ToolboxPenLine> lines = ToolboxPenLines();
     // Of edges 5 to 12 only (7, 6) and (4, 5) have both ends at the back.
     EXPECT_EQ(lines.size(), 2u);
 }
@@ -286,7 +269,7 @@ TEST_F(FigureGuidesDrawTest, ThroughTheRendererLinesAreDashedByTheStippleMask) {
     ASSERT_GT(lines.size(), 8u + 36u);
     for (const EdLine& line : lines) EXPECT_EQ(line.stipple, 4u);
     EXPECT_EQ(renderer.edLines.GetStippleMask(), 0u);
-    EXPECT_TRUE(GuidePenLines().empty()) << "no pen with a renderer";
+    EXPECT_TRUE(ToolboxPenLines().empty()) << "no pen with a renderer";
     // Colours packed from the 16-bit records: white, vanishing, horizon.
     const std::vector<uint32_t>& packed = renderer.edLines.packed;
     ASSERT_EQ(packed.size(), 3u);
