@@ -26,9 +26,7 @@ struct EdgeSides {
     const OutlineEdgeList& list;
 
     bool HasPolygon(int32_t polygon) const { return polygon >= 0 && polygon < geometry->polygonCount; }
-    bool Marked(int32_t polygon) const {
-        return polygon < list.markCount && list.polygonMarks[polygon] != 0;
-    }
+    bool Marked(int32_t polygon) const { return polygon < list.markCount && list.polygonMarks[polygon] != 0; }
     bool FacesAway(int32_t polygon) const {
         return (GeometryPolygonAt(geometry, polygon)->flags & kPolygonFacesAway) != 0;
     }

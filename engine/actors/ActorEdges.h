@@ -13,7 +13,7 @@
 using OutlineEdge = HalfEdge;
 
 struct OutlineEdgeList {
-    OutlineEdge* firstEdge = nullptr;     // null: empty
+    OutlineEdge* firstEdge = nullptr;       // null: empty
     const uint8_t* polygonMarks = nullptr;  // one byte per polygon, non-zero: marked
     int32_t markCount = 0;                  // bytes in polygonMarks
     int32_t edgeCount = 0;                  // edges in the chain

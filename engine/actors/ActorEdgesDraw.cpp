@@ -49,9 +49,7 @@ Vec3 LineLimited(const Vec3& colour) {
 }
 
 bool SelectionOn(const Scene& scene) { return scene.polygonSelection.on != 0; }
-bool PredicateOn(const Scene& scene) {
-    return scene.polygonSelection.predicate && scene.polygonSelection.predicateOn;
-}
+bool PredicateOn(const Scene& scene) { return scene.polygonSelection.predicate && scene.polygonSelection.predicateOn; }
 
 // The polygon of face, or none for -1 or a face the mesh does not have.
 const GeometryPolygon* FacePolygon(const Geometry* g, int32_t face) {
@@ -264,7 +262,9 @@ void DrawPreviewLinePath(PreviewPass& pass) {
     GeometryWorkingCopy& copy = *pass.copy;
     const bool custom = state.options.customRenderedDisplay != 0;
     // Display-mode tests are all false in the custom-rendered style.
-    auto modeIs = [&](std::initializer_list<int32_t> modes) { return !custom && ModeIn(actor.GetDisplayMode(0), modes); };
+    auto modeIs = [&](std::initializer_list<int32_t> modes) {
+        return !custom && ModeIn(actor.GetDisplayMode(0), modes);
+    };
     if (state.fastDraw) DrawCurrentActorMarkerStep(pass);
 
     int32_t d[3];
@@ -273,9 +273,9 @@ void DrawPreviewLinePath(PreviewPass& pass) {
     const OutlineEdgeList list = OutlineEdgesOf(&copy);
     if (!list.firstEdge) return;
     if (pass.linesOnly && !state.fastDraw &&
-        (custom || modeIs({kModeWireframe, kModeSilhouette, kModeHidLine, kModeShaded, kModeShadedOutline,
-                           kModeSketchShaded, kModeFlatShaded, kModeTextureShaded, kModeSmoothLined,
-                           kModeFlatLined, kModeCartoonNoLine}))) {
+        (custom ||
+         modeIs({kModeWireframe, kModeSilhouette, kModeHidLine, kModeShaded, kModeShadedOutline, kModeSketchShaded,
+                 kModeFlatShaded, kModeTextureShaded, kModeSmoothLined, kModeFlatLined, kModeCartoonNoLine}))) {
         // The next deformation pass makes the normals again.
         if (!(custom && !AnimationPlaying())) {
             DynArray::Free(actor.vertexNormals);
@@ -306,9 +306,8 @@ void DrawPreviewLinePath(PreviewPass& pass) {
             r->SetDepthBufferEnabled(0);
         }
     }
-    MaskPlane* mask = pass.scene->drawingBuffer && pass.scene->drawingBuffer->mask.bytes
-                          ? &pass.scene->drawingBuffer->mask
-                          : nullptr;
+    MaskPlane* mask =
+        pass.scene->drawingBuffer && pass.scene->drawingBuffer->mask.bytes ? &pass.scene->drawingBuffer->mask : nullptr;
     const Vec3* v = copy.positions;
     const auto* w = static_cast<const float*>(copy.actorArrays[kCopyWValues]);
     const int32_t wCount = w ? DynArray::Count(w) : 0;

@@ -71,8 +71,8 @@ const float* WValues(const GeometryWorkingCopy* copy) {
 template <typename Fn>
 void ForEachGuideEdge(const GeometryWorkingCopy* copy, Fn&& fn) {
     int32_t index = 0;
-    for (const HalfEdge* e = copy->halfEdgeCount > 0 ? copy->halfEdges : nullptr;
-         e && index < copy->halfEdgeCount; e = e->next, ++index) {
+    for (const HalfEdge* e = copy->halfEdgeCount > 0 ? copy->halfEdges : nullptr; e && index < copy->halfEdgeCount;
+         e = e->next, ++index) {
         if (e->from < 0 || e->to < 0 || e->from >= copy->vertexCount || e->to >= copy->vertexCount) continue;
         fn(index, *e);
     }
@@ -109,7 +109,7 @@ void DrawVanishingAndHorizon(const GeometryWorkingCopy* box, bool lines, bool ho
         int32_t a0, a1, b0, b1;
         int32_t records;  // 0 depth, 1 width, -1 none
     };
-    static constexpr Pair kPairs[6] = {{3, 7, 2, 6, 0}, {2, 3, 6, 7, 1}, {0, 4, 1, 5, 0},
+    static constexpr Pair kPairs[6] = {{3, 7, 2, 6, 0}, {2, 3, 6, 7, 1},  {0, 4, 1, 5, 0},
                                        {1, 0, 5, 4, 1}, {0, 3, 1, 2, -1}, {4, 7, 5, 6, -1}};
     ScreenPoint found[2];
     bool have[2] = {false, false};

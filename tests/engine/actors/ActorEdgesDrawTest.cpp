@@ -180,7 +180,8 @@ TEST_F(ActorEdgesDrawTest, LinePathThroughThePenWithTheWRules) {
     EXPECT_EQ(lines[0].y1, 20);
     // A point just past the eye plane gives screen values beyond the
     // pen's integers: its edges are passed over.
-    ScreenPositions(copy_, {{-10, -20, 0}, {-30, -20, 0}, {-30, -40, 0}, {-1e6f, -1e6f, 0}}, {-1, -1, -1, -1e-5f * 1.5f});
+    ScreenPositions(copy_, {{-10, -20, 0}, {-30, -20, 0}, {-30, -40, 0}, {-1e6f, -1e6f, 0}},
+                    {-1, -1, -1, -1e-5f * 1.5f});
     Draw();
     EXPECT_EQ(ToolboxPenLines().size(), 3u);
     // The pen pattern is black before and after.

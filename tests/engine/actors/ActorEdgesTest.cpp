@@ -46,9 +46,9 @@ using EdgeOperation = void (Actor::*)(const Geometry*, GeometryWorkingCopy*);
 struct EdgeCase {
     const char* name;
     EdgeOperation operation;
-    bool awayA, awayB;          // facing flags of the two triangles
-    uint8_t markA, markB;       // their mark bytes
-    uint32_t before;            // every edge's flags beforehand
+    bool awayA, awayB;     // facing flags of the two triangles
+    uint8_t markA, markB;  // their mark bytes
+    uint32_t before;       // every edge's flags beforehand
     // Expected mark of A's border edge 0-1, A's shared edge 2-0, B's shared
     // edge 0-2, the line's edge and the point's edge.
     bool border, sharedA, sharedB, line, point;
@@ -67,10 +67,8 @@ TEST_F(ActorEdgesTest, EdgeMarksFollowFacingAndMarks) {
         {"facing keeps point", &Actor::FlagEdgesByFacing, false, false, 0, 0, 0x3, true, true, true, false, true},
         // By neighbour: two unmarked polygons mark; unmarked beside marked
         // does not; a border of an unmarked polygon does not.
-        {"neighbour none marked", &Actor::FlagEdgesByNeighbour, false, false, 0, 0, 0, false, true, true, false,
-         false},
-        {"neighbour B marked", &Actor::FlagEdgesByNeighbour, false, false, 0, 1, 0x1, false, false, true, false,
-         true},
+        {"neighbour none marked", &Actor::FlagEdgesByNeighbour, false, false, 0, 0, 0, false, true, true, false, false},
+        {"neighbour B marked", &Actor::FlagEdgesByNeighbour, false, false, 0, 1, 0x1, false, false, true, false, true},
         {"neighbour A marked", &Actor::FlagEdgesByNeighbour, false, false, 2, 0, 0, true, true, false, false, false},
         // By table.
         {"table", &Actor::FlagEdgesByTable, false, false, 1, 0, 0x1, true, true, false, false, true},
@@ -104,8 +102,8 @@ TEST_F(ActorEdgesTest, EmptyListsAndMissingPartsChangeNothing) {
     Actor* actor = NewActor("part");
     EdgeMesh mesh;
     GeometryWorkingCopy empty;
-    for (EdgeOperation op : {&Actor::FlagEdgesByTable, &Actor::FlagEdgesByNeighbour, &Actor::FlagEdgesByFacing,
-                             &Actor::ClearEdgeFlags}) {
+    for (EdgeOperation op :
+         {&Actor::FlagEdgesByTable, &Actor::FlagEdgesByNeighbour, &Actor::FlagEdgesByFacing, &Actor::ClearEdgeFlags}) {
         (actor->*op)(mesh.geometry, &empty);
         (actor->*op)(mesh.geometry, nullptr);
         (actor->*op)(nullptr, mesh.copy);

@@ -43,4 +43,3 @@ public:
     PreviewLines* GetPreviewLines() override { return &edLines; }
     EdLines edLines;
 };
-
