@@ -244,10 +244,6 @@ void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, C
         Result;                                \
     }
 
-VORIZ_UNBUILT(void Actor::FlagEdgesByTable(), "FlagEdgesByTable", return)
-VORIZ_UNBUILT(void Actor::FlagEdgesByNeighbour(), "FlagEdgesByNeighbour", return)
-VORIZ_UNBUILT(void Actor::FlagEdgesByFacing(), "FlagEdgesByFacing", return)
-VORIZ_UNBUILT(void Actor::ClearEdgeFlags(), "ClearEdgeFlags", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 #undef VORIZ_UNBUILT
 

@@ -209,11 +209,19 @@ public:
     // mesh or working copy. 0; -1 without a stream, when the working copy
     // cannot be made, or after a failed write.
     virtual int32_t WriteRib(FileStream* file);
-    // Operations of later work: loud, neutral results.
-    virtual void FlagEdgesByTable();
-    virtual void FlagEdgesByNeighbour();
-    virtual void FlagEdgesByFacing();
-    virtual void ClearEdgeFlags();
+    // Outline edge flags (ActorEdges.cpp): the mark bit (kHalfEdgeOutline)
+    // of every edge of copy's outline list (ActorEdges.h) from the copy's
+    // facing bytes as a mark table, or from the facing of the polygons of
+    // drawn (the copy's mesh) on the edge's two sides. Edges of points keep
+    // their mark except under ClearEdgeFlags. Nothing of the actor is used.
+    // Mark = the polygon is marked.
+    virtual void FlagEdgesByTable(const Geometry* drawn, GeometryWorkingCopy* copy);
+    // Mark = the polygon is marked, or the opposite polygon is not.
+    virtual void FlagEdgesByNeighbour(const Geometry* drawn, GeometryWorkingCopy* copy);
+    // Mark = the polygon faces away; on a border, unless it is a line; else
+    // when the opposite polygon faces the viewer.
+    virtual void FlagEdgesByFacing(const Geometry* drawn, GeometryWorkingCopy* copy);
+    virtual void ClearEdgeFlags(const Geometry* drawn, GeometryWorkingCopy* copy);
     // Draws one geometry of the actor (mesh, tracking box or indicator)
     // from its working copy into the interactive preview (ActorPreview.h);
     // linesOnly asks for edges without fills.
@@ -229,6 +237,7 @@ public:
                                    int32_t mode, Scene* scene, const GeometryPolygon* polygon, const Actor* actor,
                                    const Geometry* geometry = nullptr);
     Scene* GetScene() const { return scene; }
+    // Operations of later work: loud, neutral results.
     virtual void FreeNormals();
 
     // --- Chain drags (ActorChainDrag.cpp) --------------------------------

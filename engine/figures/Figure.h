@@ -181,8 +181,12 @@ public:
     int16_t BuildHeadGuides();
     int16_t BuildHipMark();
     int16_t BuildShoulderMark();
-    // Drawing comes with the preview work.
-    virtual void DrawGuides() {}
+    // Puts worldCentre and facingPoint (toward the scene camera's eye) up
+    // to date, then draws the guides the document options switch on over
+    // the figure (FigureGuidesDraw.cpp). Nothing is drawn without a
+    // camera, in the depth-map pass, while overlays are hidden or in the
+    // custom-rendered style.
+    virtual void DrawGuides();
 
     // --- Chain membership and goals (FigureChains.cpp) ------------------
 

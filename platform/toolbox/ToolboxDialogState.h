@@ -38,6 +38,7 @@ struct ToolboxPortRecord {
     void* current = nullptr;
     bool recording = false;
     ToolboxPoint pen;
+    ToolboxPattern penPattern = kToolboxBlackPattern;
     std::vector<std::vector<ToolboxPoint>> outlines;
     int32_t points = 0;
     ToolboxDrawingLog drawing;

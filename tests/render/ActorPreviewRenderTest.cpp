@@ -10,6 +10,8 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorPreview.h"
 #include "engine/figures/Camera.h"
+#include "engine/figures/Figure.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/WorkingCopy.h"
@@ -17,6 +19,8 @@
 #include "engine/scene/ObjectFactory.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
+#include "platform/toolbox/ToolboxRegions.h"
+#include "platform/toolbox/ToolboxScreen.h"
 #include "render/DibImage.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/VertexTestSupport.h"
@@ -245,6 +249,104 @@ TEST_F(ActorPreviewRenderTest, TheContextServesAsThePreviewRenderer) {
     lines.SetStippleMask(4);
     EXPECT_EQ(context->GetLineRasterizer()->stippleMask, 4u);
     lines.SetStippleMask(0);
+}
+
+// The facing bytes the deformation pass would leave: 1 for a face turned
+// away from the eye.
+void FaceTheEye(Actor* a) {
+    GeometryWorkingCopy& copy = *a->meshCopy;
+    const Geometry* g = a->geometry;
+    for (int32_t k = 0; k < g->polygonCount; ++k) {
+        const Vec3& p = g->vertices[g->cornerVertexIndices[GeometryPolygonAt(g, k)->firstCorner]];
+        const Vec3 toEye{kEye.x - p.x, kEye.y - p.y, kEye.z - p.z};
+        copy.polygonFacing[k] = Vec3Dot(copy.polygonNormals[k], toEye) < 0.0f ? 1 : 0;
+    }
+}
+
+// The line side: the cube's edges in the line modes, and the figure guides
+// through the renderer and through the port's pen alone.
+TEST_F(ActorPreviewRenderTest, CubeInTheLineModes) {
+    Cube();
+    FaceTheEye(actors_.front());
+    const PreviewModeCase modes[] = {{kModeWireframe, "wireframe"},
+                                     {kModeEdgesOnly, "edgesonly"},
+                                     {kModeShadedOutline, "shadedoutline"},
+                                     {kModeSketchShaded, "sketchshaded"}};
+    int32_t number = 310;
+    for (int32_t style = 1; style <= 4; ++style) {
+        for (const PreviewModeCase& m : modes) {
+            if (m.mode != kModeSketchShaded && style > 1) continue;
+            SCOPED_TRACE(m.name);
+            GetSceneState().sketchStyle = style;
+            context->Clear(nullptr);
+            DrawAll(m.mode);
+            std::string name = std::to_string(number++) + "-preview-cube-" + m.name;
+            if (m.mode == kModeSketchShaded) name += "-style" + std::to_string(style);
+            EXPECT_MATCHES_REFERENCE(Shot(), name + ".png", 0);
+        }
+    }
+}
+
+class FigureGuidesRenderTest : public ActorPreviewRenderTest {
+protected:
+    void SetUp() override {
+        ActorPreviewRenderTest::SetUp();
+        figure_ = static_cast<::Figure*>(CreateObjectByType(kFigureCode, scene_, nullptr));
+        scene_->figures->Append(figure_);
+        figure_->Init("Figure 1");
+        root_ = Part("BODY", {-0.05f, 0.0f, -0.05f}, {0.05f, 0.1f, 0.05f});
+        figure_->rootActor = root_;
+        Part("hip", {-0.2f, 0.8f, -0.12f}, {0.2f, 1.0f, 0.12f});
+        Part("chest", {-0.22f, 1.0f, -0.14f}, {0.22f, 1.35f, 0.14f});
+        figure_->canonType = 8.0f;
+        figure_->BuildGuideBox();
+        figure_->BuildHeadGuides();
+        // Turned so that both vanishing points lie in the picture's plane.
+        MatIdentity(root_->geometryMatrix);
+        const float c = 0.8660254f, s = 0.5f;
+        root_->geometryMatrix[0] = c;
+        root_->geometryMatrix[2] = -s;
+        root_->geometryMatrix[8] = s;
+        root_->geometryMatrix[10] = c;
+        root_->geometryMatrix[13] = -0.2f;
+        // Tall enough for the whole box: the figure scaled by 2.
+        for (int32_t k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) root_->geometryMatrix[k] *= 2.0f;
+        EngineDocumentOptions& o = GetSceneState().options;
+        o.headGuides = o.horizon = o.vanishingLines = o.hipShoulder = 1;
+    }
+    Actor* Part(const char* name, const Vec3& lo, const Vec3& hi) {
+        auto* a = static_cast<Actor*>(CreateObjectByType(kBodyPartCode, scene_, nullptr));
+        a->SetInternalName(name, 0);
+        a->SetDisplayName(name, 0);
+        a->geometry = PreviewBox(lo, hi);
+        figure_->AddActor(a);
+        return a;
+    }
+
+    FiguresStateScope figuresState_;
+    ::Figure* figure_ = nullptr;
+    Actor* root_ = nullptr;
+};
+
+TEST_F(FigureGuidesRenderTest, EveryGuideThroughTheRenderer) {
+    figure_->DrawGuides();
+    EXPECT_MATCHES_REFERENCE(Shot(), "317-figure-guides.png", 0);
+}
+
+TEST_F(FigureGuidesRenderTest, EveryGuideThroughThePen) {
+    GetSceneState().GlobalRenderer = nullptr;
+    const ImageDescriptor& d = image_->descriptor;
+    ASSERT_EQ(d.rowStep, d.pitch) << "rows top first";
+    ToolboxPixelMap map;
+    map.baseAddress = d.firstRow;
+    map.rowBytes = kToolboxPixelMapFlag | d.pitch;
+    map.bounds = ToolboxRect{0, 0, static_cast<int16_t>(d.height), static_cast<int16_t>(d.width)};
+    map.direct = true;
+    map.pixelSize = 32;
+    ToolboxSetPortPixelMap(&map);
+    figure_->DrawGuides();
+    ToolboxSetPortPixelMap(nullptr);
+    EXPECT_MATCHES_REFERENCE(Shot(), "318-figure-guides-pen.png", 0);
 }
 
 }  // namespace

@@ -627,16 +627,17 @@ TEST_F(ActorPreviewTest, GroundShadowWithDepthCueAndAsLines) {
     EXPECT_EQ(r_.Calls("DrawPolygon").front().f, PvList(kPvBlack)) << "depth cue: emission carries the shadow";
     EXPECT_EQ(r_.Calls("SetEmissiveColor").front().f, (std::vector<float>{kPvNear, kPvNear, kPvNear}));
 
-    // As lines: every edge in the near black, lights off meanwhile.
+    // As lines: every edge in the near black, lights off meanwhile; the
+    // edge pass then draws the mesh's five edges again.
     actor_->displayMode = kModeWireframe;
     GetSceneState().options.depthCue = 0;
     Draw();
     const auto segments = r_.Calls("Edge.DrawSegment");
-    ASSERT_EQ(segments.size(), 5u);
+    ASSERT_EQ(segments.size(), 10u);
     EXPECT_EQ(segments[0].f, (std::vector<float>{kPvNear, kPvNear, kPvNear}));
     EXPECT_EQ(segments[0].i, PvInts({0, 1, 0}));
     const auto lights = r_.Calls("SetLightCount");
-    ASSERT_EQ(lights.size(), 2u);
+    ASSERT_EQ(lights.size(), 4u) << "shadow, then edge pass";
     EXPECT_EQ(lights[0].i, PvInts({0}));
     EXPECT_EQ(lights[1].i, PvInts({2})) << "restored";
     EXPECT_EQ(r_.drawer.GetLineScale().x, 1.0f);
@@ -647,9 +648,9 @@ TEST_F(ActorPreviewTest, GroundShadowWithDepthCueAndAsLines) {
     r_.shadeTint = 2.0f;
     Draw();
     const auto cued = r_.Calls("Edge.DrawSegment");
-    ASSERT_EQ(cued.size(), 5u);
+    ASSERT_EQ(cued.size(), 10u);
     EXPECT_EQ(cued[0].f, (std::vector<float>{kLineChannelMax, kLineChannelMax, kLineChannelMax}));
-    EXPECT_EQ(r_.Count("ShadeVertices"), 5);
+    EXPECT_EQ(r_.Count("ShadeVertices"), 10);
 }
 
 TEST_F(ActorPreviewTest, ShiftWithDigitsChoosesTheSketchStyle) {

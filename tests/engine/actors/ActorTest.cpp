@@ -395,14 +395,14 @@ TEST_F(ActorTest, UnbuiltOperationsReportOnceAndGiveTheirNeutralValue) {
     RecordingTextSink sink;
     SetMessageSink(&sink);
     Actor* a = NewActor("part");
-    a->FlagEdgesByTable();
-    a->FlagEdgesByTable();
+    a->FreeNormals();
+    a->FreeNormals();
     // The section and RIB writers are built: without a stream they answer
     // -1 and report nothing.
     EXPECT_EQ(a->WriteBody(nullptr), -1);
     EXPECT_EQ(a->Write(nullptr), -1);
     EXPECT_EQ(a->WriteRib(nullptr), -1);
-    EXPECT_EQ(sink.texts, (std::vector<std::string>{"Actor::FlagEdgesByTable is not built yet\n"}));
+    EXPECT_EQ(sink.texts, (std::vector<std::string>{"Actor::FreeNormals is not built yet\n"}));
 }
 
 }  // namespace
