@@ -19,8 +19,6 @@
 
 namespace {
 
-// Owner notification: redraw the scene through the current camera.
-constexpr int32_t kRedrawMessage = 1072;
 // A sample is lit up to this far behind the stored depth, plus a jitter of
 // up to kSampleJitter; the blend weights get a jitter of the same size.
 constexpr float kDepthTolerance = 0.0125f;
@@ -187,7 +185,7 @@ void Light::RenderDepthMap() {
     SetUpdatePending(1);
     UpdateHierarchy();
     shadowCamera->UpdateHierarchy();
-    scene->NotifyOwner(kRedrawMessage, 0);
+    scene->NotifyOwner(kFrameMessage, 0);  // the owner redraws: the map fills
 
     if (current) current->SetOn(true);
     shadowCamera->SetOn(false);
