@@ -69,6 +69,19 @@ private:
     uint16_t back_[3] = {};
 };
 
+// The renderer the engine draws through, and the scene model's view of
+// it, always together.
+void MakeRendererCurrent(RenderContext* renderer) {
+    CurrentRenderState().renderer = renderer;
+    GetSceneState().GlobalRenderer = renderer;
+}
+
+void ClearRendererIfCurrent(const RenderContext* renderer) {
+    if (!renderer || CurrentRenderState().renderer != renderer) return;
+    CurrentRenderState().renderer = nullptr;
+    if (GetSceneState().GlobalRenderer == renderer) GetSceneState().GlobalRenderer = nullptr;
+}
+
 }  // namespace
 
 OffscreenWorld::~OffscreenWorld() {
@@ -171,7 +184,7 @@ void OffscreenWorld::Dispose() {
     DisposeCopyPixMap();
     if (world) ToolboxUnlockPixels(ToolboxWorldPixelMap(world));
     if (renderer) {
-        if (CurrentRenderState().renderer == renderer) CurrentRenderState().renderer = nullptr;
+        ClearRendererIfCurrent(renderer);
         renderer->Release();
     }
     ToolboxDisposeWorld(world);
@@ -195,7 +208,7 @@ void OffscreenWorld::BeginDrawing() {
             ToolboxSetWorld(savedPort, savedDevice);
             return;
         }
-        CurrentRenderState().renderer = renderer;
+        MakeRendererCurrent(renderer);
     }
     ++drawingLevel;
 }
@@ -219,7 +232,7 @@ void OffscreenWorld::EndDrawing() {
     pixelMap = ToolboxWorldPixelMap(world);
     if (!descriptor) ToolboxUnlockPixels(pixelMap);
     ToolboxSetWorld(savedPort, savedDevice);
-    if (renderer && CurrentRenderState().renderer == renderer) CurrentRenderState().renderer = nullptr;
+    ClearRendererIfCurrent(renderer);
 }
 
 void OffscreenWorld::LockPixels() {

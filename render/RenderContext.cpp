@@ -19,6 +19,7 @@ void RenderContext::operator delete(void* block) noexcept { PortDisposeBlock(blo
 RenderContext::RenderContext() {
     // The rasterisers and pipelines are built by now, in declaration order.
     RegisterSpanFamilies();
+    edgeDrawer.renderContext = this;
     accumBuffer.Init(static_cast<int32_t>(sizeof(uint16_t)), 0, 0, 0, 1);
     twoLayerDepth.Init(static_cast<int32_t>(sizeof(uint32_t)), 0, 0, 0, 1);
     lights.Init(static_cast<int32_t>(sizeof(RenderLight)), 0, 0, 0, 1);

@@ -33,6 +33,7 @@
 #include "render/RenderLight.h"
 #include "render/ScreenBox.h"
 #include "render/VertexArrayStore.h"
+#include "render/ViewLineDrawer.h"
 #include "render/raster/GouraudSpanRasterizer.h"
 #include "render/raster/LineRasterizer.h"
 #include "render/raster/RampSpanRasterizer.h"
@@ -241,6 +242,8 @@ public:
     void UpdateStage(int32_t stage) override;
     void SyncPipelines(std::array<float, 3> vector, int32_t mode) override;
     LineRasterizer* GetLineRasterizer() override { return &lineRasterizer; }
+    PreviewLines* GetPreviewLines() override { return &lineRasterizer; }
+    PreviewEdgeDrawer* GetEdgeDrawer() override { return &edgeDrawer; }
     void SetTextureScale(float su, float sv) override;
     void SetTextureOffset(float ou, float ov) override;
     void SetTextureClamp(uint8_t on) override;
@@ -265,6 +268,10 @@ public:
     void SetLightAttenuation(int32_t light, int32_t mode) override;
     void SetLightRange(int32_t light, float start, float end) override;
     void SetLightSpotCone(int32_t light, float outer, float inner) override;
+    int32_t GetLightCount() const override { return static_cast<int32_t>(lights.count); }
+    void ShadeVertices(const uint32_t* indices, int32_t n, const float* colour) override;
+    const float* GetShadedColors() const override { return boundArrays.shadedColors; }
+    bool HasShadingCache() const override { return boundFloats != nullptr; }
     void SetCullOrientation(uint8_t orientation) override;
     void SetBackfaceCulling(uint8_t on) override;
     void SetLineDepthBias(float factor, int32_t shift) override;
@@ -511,6 +518,9 @@ public:
     SpanRecorder spanRecorder;
     LineRasterizer lineRasterizer;
     SmoothLineRasterizer smoothLineRasterizer;
+    // The edge drawer the preview draws through; its renderer is this
+    // context.
+    ViewLineDrawer edgeDrawer;
     // Pair p (1 to 10) is directPipelines[p - 1], clippingPipelines[p - 1].
     struct PipelinePair {
         DirectPipeline direct;

@@ -396,3 +396,7 @@ void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertex
         uv[1] = centre ? 0.5f : 0.5f - scale * r[1] * 0.5f;
     }
 }
+
+void RenderContext::ShadeVertices(const uint32_t* indices, int32_t n, const float* colour) {
+    if (n > 0 && lighting.colorFunction) lighting.colorFunction(this, indices, n, colour);
+}

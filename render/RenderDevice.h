@@ -15,6 +15,7 @@
 
 #include "engine/port/ImageDescriptor.h"
 #include "engine/port/PortRect.h"
+#include "engine/scene/PreviewRenderer.h"
 #include "platform/win32/Win32Types.h"
 
 class DibImage;
@@ -38,7 +39,7 @@ struct EmptyTriple {
     int32_t words[3] = {};
 };
 
-class RenderDevice {
+class RenderDevice : public PreviewRenderer {
 public:
     RenderDevice() = default;
     RenderDevice(const RenderDevice&) = delete;
@@ -173,11 +174,22 @@ public:
     virtual void SetLightAttenuation(int32_t light, int32_t mode) = 0;
     virtual void SetLightRange(int32_t light, float start, float end) = 0;
     virtual void SetLightSpotCone(int32_t light, float outer, float inner) = 0;
+    virtual int32_t GetLightCount() const = 0;
+    // The current shading model's colour function on the corners; the
+    // shaded colours, three floats per shading point.
+    virtual void ShadeVertices(const uint32_t* indices, int32_t n, const float* colour) = 0;
+    virtual const float* GetShadedColors() const = 0;
+    // The per-shading-point floats exist.
+    virtual bool HasShadingCache() const = 0;
 
     // Propagation of the raster state.
     virtual void UpdateStage(int32_t stage) = 0;
     virtual void SyncPipelines(std::array<float, 3> vector, int32_t mode) = 0;
     virtual LineRasterizer* GetLineRasterizer() = 0;
+    // The preview's view of the line rasteriser and the context's one edge
+    // drawer.
+    virtual PreviewLines* GetPreviewLines() = 0;
+    virtual PreviewEdgeDrawer* GetEdgeDrawer() = 0;
 
     // Vertex arrays and state snapshots.
     // A snapshot slot is the address of a store pointer, null the first

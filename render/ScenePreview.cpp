@@ -22,6 +22,9 @@ namespace {
 
 constexpr float kColorScale = 1.0f / 65536.0f;
 constexpr uint32_t kOpaque = 0xFF000000u;
+// What the preview puts in place of a parallel camera's screen-matrix
+// element 14 (ActorPreview.cpp).
+constexpr float kParallelScreenDepth = -10.0f;
 // Depth only: depth test and write, no colour.
 constexpr uint32_t kDepthOnlyFlags = kRasterDepthTest | kRasterDepthWrite;
 
@@ -35,21 +38,27 @@ void ForEachListed(const ObjList* list, Fn&& fn) {
 void DrawActor(Actor* actor, const Matrix4* view) {
     if (!actor || !actor->IsOn()) return;
     if (actor->PrepareDraw(view, false, false, nullptr, nullptr) != 0) return;
-    actor->DrawPreview();
+    actor->DrawPreview(actor->geometry, actor->meshCopy, 0);
 }
 
 // The renderer in use is this one until the scope ends.
 class RendererInUse {
 public:
-    explicit RendererInUse(RenderDevice* device) : saved_(CurrentRenderState().renderer) {
+    explicit RendererInUse(RenderDevice* device)
+        : saved_(CurrentRenderState().renderer), savedPreview_(GetSceneState().GlobalRenderer) {
         CurrentRenderState().renderer = device;
+        GetSceneState().GlobalRenderer = device;
     }
-    ~RendererInUse() { CurrentRenderState().renderer = saved_; }
+    ~RendererInUse() {
+        CurrentRenderState().renderer = saved_;
+        GetSceneState().GlobalRenderer = savedPreview_;
+    }
     RendererInUse(const RendererInUse&) = delete;
     RendererInUse& operator=(const RendererInUse&) = delete;
 
 private:
     RenderDevice* saved_;
+    PreviewRenderer* savedPreview_;
 };
 
 void ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* picture) {
@@ -73,19 +82,19 @@ void ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* 
 
 }  // namespace
 
-float ProjectedDepthOf(int32_t stored, int32_t base, float depthScale, float focal) {
+float ProjectedDepthOf(int32_t stored, int32_t base, float depthScale, float focal, float parallelOffset) {
     const int64_t above = int64_t{stored} - base;
-    if (above <= 0 || depthScale <= 0.0f) return 0.0f;
-    // 1 / d = (stored - base) / (2^27 depthScale).
-    const double inverse = static_cast<double>(above) / (kDepthOne * static_cast<double>(depthScale));
-    if (focal != 0.0f) return static_cast<float>(static_cast<double>(focal) * (1.0 + inverse));
-    return static_cast<float>(-1.0 / inverse);
+    if (above <= 0 || !(depthScale > 0.0f)) return 0.0f;
+    const double q = static_cast<double>(above) / kDepthOne;
+    if (focal != 0.0f) return static_cast<float>(static_cast<double>(focal) + q / static_cast<double>(depthScale));
+    return static_cast<float>(static_cast<double>(parallelOffset) - static_cast<double>(depthScale) / q);
 }
 
-void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float depthScale, float focal, float* map) {
+void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float depthScale, float focal,
+                          float parallelOffset, float* map) {
     if (!depths || !map || n <= 0) return;
     const int64_t count = int64_t{n} * n;
-    for (int64_t i = 0; i < count; ++i) map[i] = ProjectedDepthOf(depths[i], base, depthScale, focal);
+    for (int64_t i = 0; i < count; ++i) map[i] = ProjectedDepthOf(depths[i], base, depthScale, focal, parallelOffset);
 }
 
 void DrawSceneActors(Scene* scene) {
@@ -119,7 +128,8 @@ void FillDepthMap(Scene* scene, Light* light) {
         Camera* camera = scene->currentCamera;
         if (depth && depth->pixels && camera)
             StoreProjectedDepths(reinterpret_cast<const int32_t*>(depth->pixels), n, context->GetDepthBase(),
-                                 context->GetDepthScale(), camera->focalInches, light->depthMap);
+                                 context->GetDepthScale(), camera->focalInches,
+                                 light->depthMatrix[14] - kParallelScreenDepth, light->depthMap);
     }
     context->Release();
 }

@@ -75,17 +75,24 @@ void DrawSceneActors(Scene* scene);
 // map filled from its depth buffer. Nothing without a map.
 void FillDepthMap(Scene* scene, Light* light);
 
-// The conversion of one stored depth. The renderer keeps, per pixel, base +
-// 2^27 x depthScale / d, where d is the distance in front of the camera
-// along its view axis (its camera-space -z); a value at or below base was
-// not drawn. The shadow camera's projected depth of camera-space z is
-// f (z - 1) / z for a camera of focal f (so f (1 + 1 / d)), and z itself
-// (-d) for a parallel camera (focal 0): larger is nearer in both. 0 where
-// nothing was drawn.
-float ProjectedDepthOf(int32_t stored, int32_t base, float depthScale, float focal);
+// The conversion of one stored depth into the shadow camera's projected
+// depth (larger is nearer). The preview hands the renderer the screen matrix
+// M of the camera (camera space to pixels through the projection of focal f)
+// with a depth scale s, and the renderer keeps per pixel base + 2^27 q, q the
+// reciprocal of its vertex depth:
+// - perspective (f not 0): the vertex depth is -w / s with w = z / f (z the
+//   camera-space z, negative in front), so q = f s / d for d = -z; the
+//   projected depth f (z - 1) / z = f (1 + 1 / d) is then f + q / s;
+// - parallel (f 0): the preview puts -10 in place of M's element 14 (the
+//   camera-space z of the world's origin, m14), so the vertex depth is
+//   (m14 + 10 - z) / s; the projected depth z is then m14 + 10 - s / q, and
+//   parallelOffset is m14 + 10.
+// A value at or below base was not drawn: 0.
+float ProjectedDepthOf(int32_t stored, int32_t base, float depthScale, float focal, float parallelOffset);
 // Fills map (rows of n floats) from a depth buffer of n x n values (rows
 // of n).
-void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float depthScale, float focal, float* map);
+void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float depthScale, float focal,
+                          float parallelOffset, float* map);
 
 // The software renderer drawing into colour, n x n 32-bit pixels (rows of
 // n, top first), with a depth buffer of that size and clip; one reference

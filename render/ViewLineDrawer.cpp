@@ -105,3 +105,7 @@ void ViewLineDrawer::DrawStyledSegment(const float* a, const float* b, const flo
         if (indexList[corner] >= static_cast<uint32_t>(kViewLineWorkPoints)) return;
     rc->flatRasterizer.DrawPolygon(workPoints, indexList, count, PackFlatColor(rgb, rc->GetDepth()));
 }
+
+void ViewLineDrawer::SetRenderer(PreviewRenderer* renderer) { renderContext = dynamic_cast<RenderContext*>(renderer); }
+
+PreviewRenderer* ViewLineDrawer::GetRenderer() const { return renderContext; }

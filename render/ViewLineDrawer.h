@@ -18,10 +18,14 @@
 // the work points; an index past them draws nothing). Without a render
 // context nothing is drawn; so is a decorated segment of zero screen
 // length, which has no direction.
+//
+// Each render context owns one drawer, the scene model's PreviewEdgeDrawer
+// (engine/scene/PreviewRenderer.h); its renderer is the context.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/scene/PreviewRenderer.h"
 #include "render/raster/SpanRasterizer.h"
 
 class RenderContext;
@@ -36,12 +40,27 @@ inline void Max3(const float* a, const float* b, float* out) {
 
 inline constexpr int32_t kViewLineWorkPoints = 6;
 
-class ViewLineDrawer {
+inline void Assign3(float* out, const Vec3& v) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+class ViewLineDrawer : public PreviewEdgeDrawer {
 public:
     // The segment between entries i and j of the context's eye-space
     // vertices, clipped at the near plane. Indices past the transformed
     // vertices draw nothing.
-    void DrawSegment(uint32_t i, uint32_t j);
+    void DrawSegment(uint32_t i, uint32_t j) override;
+    // A renderer that is not a render context counts as none.
+    void SetRenderer(PreviewRenderer* renderer) override;
+    PreviewRenderer* GetRenderer() const override;
+    void SetLineColor(const Vec3& rgb) override { Assign3(colour, rgb); }
+    Vec3 GetLineColor() const override { return {colour[0], colour[1], colour[2]}; }
+    void SetStyle(int32_t newStyle) override { style = newStyle; }
+    int32_t GetStyle() const override { return style; }
+    void SetLineScale(const Vec3& s) override { Assign3(scale, s); }
+    Vec3 GetLineScale() const override { return {scale[0], scale[1], scale[2]}; }
     // a and b are eye-space points when clip is set, screen points (x, y in
     // pixels, z the depth-buffer depth) otherwise. Style 0 sets the line
     // colour first, even when nothing is drawn.

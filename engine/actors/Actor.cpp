@@ -248,7 +248,6 @@ VORIZ_UNBUILT(void Actor::FlagEdgesByTable(), "FlagEdgesByTable", return)
 VORIZ_UNBUILT(void Actor::FlagEdgesByNeighbour(), "FlagEdgesByNeighbour", return)
 VORIZ_UNBUILT(void Actor::FlagEdgesByFacing(), "FlagEdgesByFacing", return)
 VORIZ_UNBUILT(void Actor::ClearEdgeFlags(), "ClearEdgeFlags", return)
-VORIZ_UNBUILT(void Actor::DrawPreview(), "DrawPreview", return)
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 #undef VORIZ_UNBUILT
 

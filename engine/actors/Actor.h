@@ -18,6 +18,7 @@
 // the message sink, and every call returns the documented neutral value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/actors/ChannelNameIndex.h"
@@ -37,6 +38,7 @@ class Figure;
 class InkyChain;
 class KeyTrack;
 struct Geometry;
+struct GeometryPolygon;
 struct GeometryMaterialEntry;
 struct GeometryWorkingCopy;
 struct MaterialRecord;
@@ -212,7 +214,21 @@ public:
     virtual void FlagEdgesByNeighbour();
     virtual void FlagEdgesByFacing();
     virtual void ClearEdgeFlags();
-    virtual void DrawPreview();
+    // Draws one geometry of the actor (mesh, tracking box or indicator)
+    // from its working copy into the interactive preview (ActorPreview.h);
+    // linesOnly asks for edges without fills.
+    virtual void DrawPreview(Geometry* drawn, GeometryWorkingCopy* workingCopy, uint8_t linesOnly);
+    // Hands one material record to the renderer for a display mode: its
+    // shininess, colours, draw mode, texture and opacity; polygonColour gets
+    // the colour to draw the polygon with where the mode gives one. scene,
+    // polygon and actor (each may be null) serve the polygon-selection
+    // display; geometry holds the polygon's group bits (null: the actor's
+    // mesh). A null material sets only the shading model. Called only while
+    // a renderer exists.
+    static void SetPreviewMaterial(const MaterialRecord* material, std::array<uint16_t, 3> colour, Vec3* polygonColour,
+                                   int32_t mode, Scene* scene, const GeometryPolygon* polygon, const Actor* actor,
+                                   const Geometry* geometry = nullptr);
+    Scene* GetScene() const { return scene; }
     virtual void FreeNormals();
 
     // --- Chain drags (ActorChainDrag.cpp) --------------------------------

@@ -172,6 +172,10 @@ public:
     void BuildBoxGeometry(float, float, float, float, float, float) override;
     // Nothing while helper props are hidden; else the actor's pass.
     int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool emit, float* minDepth, float* maxDepth) override;
+    // The actor's preview drawing, arguments unchanged.
+    void DrawPreview(Geometry* drawn, GeometryWorkingCopy* workingCopy, uint8_t linesOnly) override {
+        Actor::DrawPreview(drawn, workingCopy, linesOnly);
+    }
     // The actor's update, then ownMatrix = geometryMatrix x localMatrix and
     // the actor marked for update.
     void UpdateWorldTransform() override;

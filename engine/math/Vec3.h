@@ -13,6 +13,21 @@ struct Vec3 {
 
     // out = this x other; returns out. out may be this or other.
     Vec3& Cross(Vec3& out, const Vec3& other) const;
+
+    // Stores the three values; returns this.
+    Vec3& Set(float nx, float ny, float nz) {
+        x = nx;
+        y = ny;
+        z = nz;
+        return *this;
+    }
+    Vec3& Assign(const Vec3& v) { return Set(v.x, v.y, v.z); }
+    // out[i] = min(this[i], s); returns out. out may be this.
+    Vec3& MinScalar(Vec3& out, float s) const {
+        return out.Set(x < s ? x : s, y < s ? y : s, z < s ? z : s);
+    }
+    // (1/256, 1/256, 1/256): the darkest colour a line still shows.
+    Vec3& SetNearBlack() { return Set(1.0f / 256.0f, 1.0f / 256.0f, 1.0f / 256.0f); }
 };
 
 // out = (v.x * s, v.y * s, v.z * s); returns out. out may be v.
@@ -30,6 +45,8 @@ inline Vec3& Vec3AddScalar(Vec3& out, float s, const Vec3& v) {
     return out;
 }
 inline Vec3 Vec3Sub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+// out = a x b component by component; returns out. out may be a or b.
+inline Vec3& Vec3MulComponents(Vec3& out, const Vec3& a, const Vec3& b) { return out.Set(a.x * b.x, a.y * b.y, a.z * b.z); }
 inline float Vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 // out = a + b and out = a - b, computed in double precision and stored as
 // floats; all three components are computed before out is written, so out

@@ -194,6 +194,30 @@ struct StartupScript {
     int32_t directory = 0;
 };
 
+// Marks polygons of the preview's polygon-selection display.
+struct GeometryPolygon;
+class SelectionPredicate {
+public:
+    virtual ~SelectionPredicate() = default;
+    // Whether the polygon of the actor is marked.
+    virtual bool Test(const Actor* actor, const GeometryPolygon* polygon) const = 0;
+};
+
+// The preview's polygon-selection display: polygons of one actor drawn red
+// when marked (by polygon flag 0x10, by flag 0x8, or by a group: word
+// groupWord of the polygon's group bits shares a bit with groupMask), the
+// others dark grey; or every actor's polygons marked by a predicate.
+struct PolygonSelectionDisplay {
+    uint8_t on = 0;
+    Actor* actor = nullptr;  // not owned
+    uint8_t markByFlag10 = 0;
+    uint8_t markByFlag8 = 0;
+    int32_t groupWord = 0;
+    uint32_t groupMask = 0;
+    SelectionPredicate* predicate = nullptr;  // not owned
+    uint8_t predicateOn = 0;
+};
+
 // The document display options, one byte each, in their order.
 struct DocumentDisplayOptions {
     uint8_t fastTracking = 1;
@@ -621,7 +645,13 @@ public:
     int32_t screenPlace[2] = {6, 44};
     void* perActorTable = nullptr;  // DynArray of 8-byte entries
     int32_t perActorCount = 0;
+    // The view matrix (world to camera) and the screen matrix (view x
+    // projection x viewport), both written by Camera::UpdateView.
     Matrix4 matrices[2];
+    Matrix4& GetViewProjection() { return matrices[1]; }
+    const Matrix4& GetViewProjection() const { return matrices[1]; }
+    // Off unless a selection tool turns it on.
+    PolygonSelectionDisplay polygonSelection;
     int32_t storedFirstFrame = 0;
     int32_t storedLastFrame = 0;
     uint32_t flags = kSceneDirtyBit16;

@@ -16,6 +16,8 @@
 class EngineOwner;
 class ImageMapLibrary;
 class OffscreenBufferMaker;
+class PreviewRenderer;
+struct MaterialRecord;
 struct DualPathSpec;
 class MovieInfo;
 class Scene;
@@ -163,6 +165,19 @@ struct SceneState {
     // One record per actor (slot i: the actor at position i + 1 of the
     // scene's actor walk) while the figure set-up runs; none otherwise.
     GrowArray* SetupRecordTable = nullptr;
+
+    // --- Preview drawing (ActorPreview.cpp) ---
+    // The renderer the preview draws through: set and cleared with the
+    // renderer's own current pointer (none: only lines through the port).
+    PreviewRenderer* GlobalRenderer = nullptr;
+    // Lines only, with the current-actor marker first.
+    uint8_t fastDraw = 0;
+    // Stroke style of sketch outlines, 1 to 4 (Shift with a digit key
+    // chooses it while a sketch-shaded actor draws).
+    int32_t sketchStyle = 4;
+    // The record last handed to Actor::SetPreviewMaterial (not owned; only
+    // compared).
+    const MaterialRecord* lastPreviewMaterial = nullptr;
 
     // --- Figure library files (FigureLibraryFiles.cpp) ---
     // 1 while a library reader reads; the chain and parenting code consult it.

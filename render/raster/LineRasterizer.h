@@ -23,6 +23,9 @@
 // Drawing never reaches outside the target: the clip rectangle is used
 // intersected with the target's bounds (and with the range of 16.16
 // positions).
+//
+// The scene model reaches it as its PreviewLines (engine/scene/
+// PreviewRenderer.h).
 #pragma once
 
 #include <array>
@@ -31,6 +34,7 @@
 
 #include "engine/port/ImageDescriptor.h"
 #include "engine/port/PortRect.h"
+#include "engine/scene/PreviewRenderer.h"
 
 class MipChain;
 
@@ -92,10 +96,10 @@ inline constexpr int32_t kLineShadeTextureSlot = 2;
 // index 256 rows and columns of 32-bit texels.
 inline constexpr int32_t kShadeTextureSize = 256;
 
-class LineRasterizer {
+class LineRasterizer : public PreviewLines {
 public:
     LineRasterizer();
-    virtual ~LineRasterizer() = default;
+    ~LineRasterizer() override = default;
     LineRasterizer(const LineRasterizer&) = delete;
     LineRasterizer& operator=(const LineRasterizer&) = delete;
 
@@ -123,9 +127,9 @@ public:
                                      uint32_t i, uint32_t j);
     void DrawLineTextureByIndex(const float* points, const float* coordinates, uint32_t i, uint32_t j);
     void DrawLineColorByIndex(const float* points, const float* colours, uint32_t i, uint32_t j);
-    void DrawLineByIndex(const float* points, uint32_t i, uint32_t j);
+    void DrawLineByIndex(const float* points, uint32_t i, uint32_t j) override;
     // A screen line without depth.
-    void DrawLine2D(float x1, float y1, float x2, float y2);
+    void DrawLine2D(float x1, float y1, float x2, float y2) override;
     void DrawPointVector(const float* point);
     void DrawPointByIndex(const float* points, uint32_t index);
     // DrawPoint at depth 0 with the depth buffer detached for the call.
@@ -134,14 +138,16 @@ public:
     void UpdateTextureScale();
     // Each channel clamp(floor(c x 256), 0, 255) of c rounded to 1/65536,
     // packed 0x00RRGGBB. Null changes nothing.
-    virtual void SetColor(const float* rgb);
-    void SetColorPacked(uint32_t packed) { colour = packed; }
+    void SetColor(const float* rgb) override;
+    void SetColorPacked(uint32_t packed) override { colour = packed; }
+    void SetStippleMask(uint32_t mask) override { stippleMask = mask; }
+    uint32_t GetStippleMask() const override { return stippleMask; }
 
     void SetModeFlag(uint8_t smooth) { smoothing = smooth; }
     // n (at most 256) as the coverage intensity: fills ShadeRamp and
     // ShadeRamp5. The same count again changes nothing and answers it;
     // otherwise answers min(n >> 3, 31).
-    uint32_t SetShadeLevels(uint32_t n);
+    uint32_t SetShadeLevels(uint32_t n) override;
     // Slot 0: the current (and saved) texture when its sides are powers of
     // two, else none. Slot 2: the shade texture when it is 256 x 256 of 32
     // bits, else none. Other slots: nothing.

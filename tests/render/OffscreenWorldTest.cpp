@@ -143,9 +143,17 @@ TEST_F(OffscreenWorldTest, BindingTheRenderer) {
     ASSERT_NE(b.renderer, nullptr);
     b.BeginDrawing();
     EXPECT_EQ(CurrentRenderState().renderer, b.renderer);
+    EXPECT_EQ(GetSceneState().GlobalRenderer, b.renderer) << "the model's view of it goes along";
     EXPECT_EQ(b.renderer->GetColorTarget()->width, 16);
     b.EndDrawing();
     EXPECT_EQ(CurrentRenderState().renderer, nullptr);
+    EXPECT_EQ(GetSceneState().GlobalRenderer, nullptr);
+    b.BeginDrawing();
+    b.Dispose();
+    EXPECT_EQ(CurrentRenderState().renderer, nullptr) << "disposed while drawing";
+    EXPECT_EQ(GetSceneState().GlobalRenderer, nullptr);
+    b.Create(16, 8, 1, -1);
+    ASSERT_NE(b.renderer, nullptr);
 
     struct Skip {
         const char* label;
