@@ -47,6 +47,7 @@ set(VORIZ_UNITY_EXCLUDED
     engine/port/PortStartup.cpp        # kVersionMajorMask
     engine/port/TimeValue.cpp          # Clamp32
     engine/port/ShortRect.cpp          # kTop, kLeft, kBottom, kRight
+    render/ScenePreview.cpp            # the light types of engine/figures/Light.h and render/RenderLight.h
     platform/win32/Win32Sync.cpp       # State (also Win32Memory.cpp)
     platform/win32/Win32Thread.cpp     # State
     tests/engine/channels/KeyTrackTest.cpp   # K

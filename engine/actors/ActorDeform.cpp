@@ -15,6 +15,7 @@
 #include "engine/channels/Channel.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/math/BoundingBox.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryMaterials.h"
@@ -431,7 +432,7 @@ void Actor::CloseSeams(int32_t mode) {
     if (!Bends() || weldCount <= 0 || !meshCopy) return;
     const bool custom = CustomRendered();
     const bool normalsToo = !custom && ShadedMode(mode);
-    const bool shadowPass = GetActorState().ShadowPassActive != 0;
+    const bool shadowPass = GetFiguresState().inDepthPass != 0;
     for (int32_t k = 0; k < std::min(weldCount, kMaxWelds); ++k) {
         Actor* partner = weldPartners[k];
         const int32_t* map = weldMaps[k];

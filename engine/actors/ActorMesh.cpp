@@ -15,6 +15,7 @@
 #include "engine/actors/ActorState.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/GeometryResourceFile.h"
@@ -429,7 +430,7 @@ MaterialRecord* Actor::GetMaterialList() const {
 
 bool Actor::UsesTextures() const {
     const ActorState& state = GetActorState();
-    if (!GetSceneState().options.customRenderedDisplay || state.ShadowPassActive || !state.TextureDisplay)
+    if (!GetSceneState().options.customRenderedDisplay || GetFiguresState().inDepthPass || !state.TextureDisplay)
         return false;
     if (!geometry || !geometry->textureData) return false;
     for (const MaterialRecord* m = GetMaterialList(); m; m = m->next)

@@ -9,6 +9,7 @@
 #include "engine/actors/ActorMeshSupport.h"
 #include "engine/actors/ActorState.h"
 #include "engine/figures/Camera.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/WorkingCopy.h"
 #include "engine/port/DynArray.h"
@@ -48,7 +49,7 @@ bool PreviewModeIsShaded(int32_t mode, const Scene* scene) {
 bool BeginPreviewPass(Actor* actor, Geometry* geometry, GeometryWorkingCopy* copy, uint8_t linesOnly,
                       PreviewPass* pass) {
     if (!actor || !geometry || !copy || !pass) return false;
-    if (GetActorState().ShadowPassActive && (actor->flags & kActorCastsShadow) == 0) return false;
+    if (GetFiguresState().inDepthPass && (actor->flags & kActorCastsShadow) == 0) return false;
     Scene* scene = actor->GetScene();
     if (!scene || !scene->currentCamera) return false;
     PreviewPass& p = *pass;

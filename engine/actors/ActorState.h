@@ -33,9 +33,9 @@ struct ActorState {
     // The scratch vertex array the deformation passes of every actor share
     // (a DynArray sized to the mesh at hand); it goes with the record.
     Vec3* ScratchVertices = nullptr;
-    // Document state the mesh work reads: a shadow pass runs; textures are
-    // shown in the preview.
-    uint8_t ShadowPassActive = 0;
+    // Document state the mesh work reads: textures are shown in the
+    // preview. (The shadow-pass state is the depth-pass flag of the
+    // figures state, FiguresState::inDepthPass.)
     uint8_t TextureDisplay = 0;
 
     // --- Universe defaults of the preview and drawing (host universe start) ---

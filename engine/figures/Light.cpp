@@ -176,18 +176,7 @@ Camera* SceneCamera(const Scene* scene) { return scene ? scene->currentCamera : 
 
 Light::Light(Scene* inScene, EngineOwner* inOwner) : Actor(kCode, inScene, inOwner) { MatIdentity(depthMatrix); }
 
-Light::~Light() { ReleaseDepthMaps(); }
-
-void Light::ReleaseDepthMaps() {
-    if (depthLevels) {
-        for (int32_t i = 0; i < depthLevelCount; ++i) DynArray::Free(depthLevels[i]);
-        DynArray::Free(depthLevels);
-    }
-    depthLevels = nullptr;
-    depthLevelCount = 0;
-    DynArray::Free(depthMap);
-    depthMap = nullptr;
-}
+Light::~Light() { FreeDepthMap(); }
 
 void Light::RemoveDependant(ListOwnerBase* object) {
     Actor::RemoveDependant(object);
@@ -200,7 +189,7 @@ void Light::InitDefaults() {
     position = Vec3{};
     intensity = red = green = blue = 1.0f;
     depthMapSize = kDefaultDepthMapSize;
-    ReleaseDepthMaps();
+    FreeDepthMap();
     shadowCamera = nullptr;
     shadowStrength = 1.0f;
     doShadow = 0;
@@ -494,8 +483,6 @@ int32_t Light::WriteRib(FileStream* file) {
     file->Printf("Illuminate %ld 1\n", number);
     return file->HasWriteError() ? -1 : 0;
 }
-
-float Light::ShadowLookup(const Vec3&) const { return 1.0f; }
 
 float Light::Illuminate(const Vec3& normal, const Vec3& point, float* diffuseR, float* diffuseG, float* diffuseB,
                         float* specularR, float* specularG, float* specularB, bool skip, const float* specularTable,

@@ -15,6 +15,14 @@ inline constexpr int32_t kLightInfinite = 0;
 inline constexpr int32_t kLightSpot = 1;
 
 inline constexpr int32_t kDefaultDepthMapSize = 256;
+// Sides of a depth map that get one: the lookup filters 2 x 2 blocks, and
+// (side + 1)^2 floats must stay well inside 32 bits.
+inline constexpr int32_t kMinDepthMapSize = 2;
+inline constexpr int32_t kMaxDepthMapSize = 4096;
+// Entry of the engine message list shown when a light gets no depth map.
+inline constexpr int16_t kDepthMapFailedMessage = 32;
+// Stored depths that mean nothing was seen there (besides 0).
+inline constexpr float kDepthMapNothing = -10000.0f;
 // Grey of the preview indicator of a black light.
 inline constexpr uint16_t kBlackLightGrey = 30000;
 // Stock mesh of a spot light, relative to the Voriz folder, and its engine
@@ -99,9 +107,29 @@ public:
     // On, a shadow strength above 0 and shadows switched on.
     bool CastsShadows() const { return lightOn && shadowStrength > 0.0f && doShadow; }
     void SetShadowCamera(Camera* camera) { shadowCamera = camera; }
-    // Fraction of light reaching a point in depth-map space; fully lit (1)
-    // until the light renders depth maps.
+    // Fraction of light reaching a point in depth-map space (pixel column,
+    // pixel row, projected depth): 1 without a map, during the light's own
+    // depth pass, or outside the map; otherwise the filtered lit fraction of
+    // the map (averaged with the reduced level when there is one), weakened
+    // by shadowStrength (at most 1).
     float ShadowLookup(const Vec3& mapPoint) const;
+    // A fresh, zero-filled map of (depthMapSize + 1)^2 floats. A size outside
+    // kMinDepthMapSize .. kMaxDepthMapSize, a count above the free-memory
+    // figure or a failed allocation leave no map and show message
+    // kDepthMapFailedMessage; the sticky failure flag stays as it was.
+    void AllocDepthMap();
+    // Frees the map and the reduced levels.
+    void FreeDepthMap();
+    void FreeDepthLevels();
+    // Builds the one reduced level: (depthMapSize / 2)^2 floats, each the
+    // largest of the 2 x 2 block below it (none for sizes below 4). 0; -1
+    // without a map or when a level cannot be allocated (no level is kept).
+    int32_t BuildDepthLevels();
+    // The depth pass: with a shadow camera and shadows cast, a fresh map,
+    // the shadow camera made current with the depth-pass flag set, the
+    // scene's owner asked to redraw (1072), which fills the map; then the
+    // cameras and view regions as they were and the reduced level built.
+    void RenderDepthMap();
     void SetLightOn(uint8_t on) { lightOn = on; }
     bool IsLightOn() const { return lightOn != 0; }
 
@@ -135,5 +163,11 @@ private:
     void RefreshIndicator(const Matrix4* view, float* nearest, float* farthest);
     void SetUpSpot(int32_t oldType);
     void SetUpInfinite();
-    void ReleaseDepthMaps();
 };
+
+// The lit fraction at (x, y) with projected depth z on one square map of
+// side n (rows of n floats): percentage-closer filtering over four 3 x 3
+// blocks around the point, blended bilinearly with a small random jitter.
+// 1 for a missing map, a side below kMinDepthMapSize or a coordinate that is
+// not a number.
+float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z);

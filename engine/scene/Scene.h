@@ -656,6 +656,7 @@ public:
     int32_t storedLastFrame = 0;
     uint32_t flags = kSceneDirtyBit16;
     int32_t displayMode = 1;
+    uint8_t displayModeRead = 0;  // the scene file's doc block named a display mode
     int32_t deformerDisplayMode = 2;
     uint8_t readingValues = 0;  // set while channel values are read for copying
     uint8_t collisionStop = 0;

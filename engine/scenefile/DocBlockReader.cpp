@@ -358,6 +358,7 @@ void* ReadDocDisplayMode(FileStream* stream, KeywordReader* reader, const char*,
             if (std::strcmp(word, w.word) == 0) mode = w.mode;
     }
     scene->displayMode = mode;
+    scene->displayModeRead = 1;
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/actors/ActorPreview.h"
 #include "engine/actors/ActorState.h"
 #include "engine/figures/Camera.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/figures/Prop.h"
 #include "engine/math/WorkingCopy.h"
 #include "engine/scene/ImageMapLibrary.h"
@@ -418,14 +419,14 @@ TEST_F(ActorPreviewTest, DefaultMaterialFollowsItsTableWithOrWithoutARecord) {
 
 TEST_F(ActorPreviewTest, GuardsLeaveNothingDrawn) {
     Install(MakeSquare());
-    GetActorState().ShadowPassActive = 1;
+    GetFiguresState().inDepthPass = 1;
     actor_->flags &= ~kActorCastsShadow;
     Draw();
     EXPECT_TRUE(r_.log.empty()) << "shadow pass, no castsShadow";
     actor_->flags |= kActorCastsShadow;
     Draw();
     EXPECT_GT(r_.Count("DrawPolygon"), 0) << "shadow pass, castsShadow";
-    GetActorState().ShadowPassActive = 0;
+    GetFiguresState().inDepthPass = 0;
 
     r_.log.clear();
     actor_->DrawPreview(nullptr, actor_->meshCopy, 0);

@@ -839,6 +839,27 @@ TEST_F(LightSectionTest, LightLinesAndTypeRebuild) {
     EXPECT_TRUE(scene_->lights->Contains(spot));
 }
 
+TEST_F(LightSectionTest, HostileDepthMapSizesGetNoMapAndLightEverything) {
+    PortLists lists = SceneReaderLists();
+    lists[1031] = ReaderMessages();
+    lists[1031][kDepthMapFailedMessage - 1] = "no depth map";
+    UseLists(lists);
+    for (const char* size : {"0", "1", "-5", "100000"}) {
+        SCOPED_TRACE(size);
+        const std::string name = std::string("lamp") + (size[0] == '-' ? "m" : "") + (size[0] == '-' ? size + 1 : size);
+        ASSERT_EQ(Read("light " + name + "\n{\nlightType 1\ndepthMapSize " + size + "\ndoShadow 1\n}"), 0);
+        Light* light = FindLight(name.c_str());
+        ASSERT_NE(light, nullptr);
+        sink_.texts.clear();
+        light->AllocDepthMap();
+        EXPECT_EQ(light->depthMap, nullptr);
+        EXPECT_EQ(sink_.texts, std::vector<std::string>{"no depth map"});
+        EXPECT_EQ(OutOfMemoryFlag(), 0);
+        EXPECT_EQ(light->BuildDepthLevels(), -1);
+        for (float x : {0.0f, 0.5f, 2.0f, 99999.0f}) EXPECT_EQ(light->ShadowLookup(Vec3{x, x, 0.0f}), 1.0f);
+    }
+}
+
 TEST_F(LightSectionTest, NameOfAnotherKindGetsANewLight) {
     Actor* prop = AddUniverseActor<Prop>(*scene_, "lamp");
     EXPECT_EQ(Read("light lamp\n{\nlightType 1\nhidden 1\n}"), 0);

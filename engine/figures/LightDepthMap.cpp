@@ -1,0 +1,203 @@
+// A light's shadow depth map: the map and its reduced level, the depth pass
+// that has the scene's owner fill the map through the shadow camera, and the
+// filtered lookup.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/channels/Channel.h"
+#include "engine/fileio/ListMessage.h"
+#include "engine/figures/Camera.h"
+#include "engine/figures/FiguresState.h"
+#include "engine/figures/Light.h"
+#include "engine/math/RandomNumbers.h"
+#include "engine/port/DynArray.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/ViewRegion.h"
+#include "platform/toolbox/ToolboxGraphics.h"
+#include "platform/toolbox/ToolboxMemory.h"
+
+namespace {
+
+// A sample is lit up to this far behind the stored depth, plus a jitter of
+// up to kSampleJitter; the blend weights get a jitter of the same size.
+constexpr float kDepthTolerance = 0.0125f;
+constexpr double kSampleJitter = 0.0025;
+constexpr float kNinth = 1.0f / 9.0f;
+// The shadow camera of an infinite light looks from this far back.
+constexpr float kInfiniteCameraDistance = -100.0f;
+
+float Jitter() { return static_cast<float>(TableRandomInRange(0.0, kSampleJitter)); }
+
+// Sum over rows r[0..2] and columns c[0..2], 1/9 for every lit sample; the
+// jitter is drawn for every sample, rows outer.
+float BlockSum(const float* map, int32_t n, const int32_t rows[3], const int32_t columns[3], float z) {
+    float sum = 0.0f;
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) {
+            const float s = map[static_cast<int64_t>(rows[r]) * n + columns[c]];
+            const float j = Jitter();
+            if (s == 0.0f || s == kDepthMapNothing || s <= z + kDepthTolerance + j) sum += kNinth;
+        }
+    return sum;
+}
+
+// Whole column or row index of a coordinate, kept inside 0 .. n - 1.
+int32_t CellOf(float v, int32_t n) {
+    if (v <= 0.0f) return 0;
+    if (v >= static_cast<float>(n - 1)) return n - 1;
+    return static_cast<int32_t>(v);
+}
+
+void SetAtAllKeys(Camera* camera, const char* channelName, float value) {
+    if (Channel* channel = camera->FindChannelByName(channelName)) channel->SetValueAtAllKeys(value);
+}
+
+}  // namespace
+
+float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z) {
+    if (!map || n < kMinDepthMapSize || std::isnan(x) || std::isnan(y) || std::isnan(z)) return 1.0f;
+    // Neighbours stay inside the map: a point in the last column or row
+    // reads that column or row again.
+    const int32_t x0 = CellOf(x, n);
+    const int32_t y0 = CellOf(y, n);
+    const int32_t last = n - 2;
+    const int32_t xm = std::max(x0 - 1, 0);
+    const int32_t x1 = std::min(x0 + 1, last);
+    const int32_t x2 = std::min(x0 + 2, last);
+    const int32_t ym = std::max(y0 - 1, 0);
+    const int32_t y1 = std::min(y0 + 1, last);
+    const int32_t y2 = std::min(y0 + 2, last);
+    const int32_t rowsAbove[3] = {ym, y0, y1};
+    const int32_t rowsBelow[3] = {y0, y1, y2};
+    const int32_t columnsLeft[3] = {xm, x0, x1};
+    const int32_t columnsRight[3] = {x0, x1, x2};
+    const float a = BlockSum(map, n, rowsAbove, columnsLeft, z);
+    const float b = BlockSum(map, n, rowsAbove, columnsRight, z);
+    const float c = BlockSum(map, n, rowsBelow, columnsLeft, z);
+    const float d = BlockSum(map, n, rowsBelow, columnsRight, z);
+    const float fx = std::clamp(x - static_cast<float>(x0) + Jitter(), 0.0f, 1.0f);
+    const float fy = std::clamp(y - static_cast<float>(y0) + Jitter(), 0.0f, 1.0f);
+    return (1.0f - fy) * ((1.0f - fx) * a + fx * b) + fy * ((1.0f - fx) * c + fx * d);
+}
+
+float Light::ShadowLookup(const Vec3& p) const {
+    if (!depthMap || depthMapSize < kMinDepthMapSize) return 1.0f;
+    if (scene && shadowCamera && scene->currentCamera == shadowCamera) return 1.0f;
+    const auto size = static_cast<float>(depthMapSize);
+    // Written so that a coordinate that is not a number is outside.
+    if (!(p.x >= 0.0f && p.x < size && p.y >= 0.0f && p.y < size)) return 1.0f;
+    float f = ShadowPcfSample(depthMap, depthMapSize, p.x, p.y, p.z);
+    if (depthLevels && depthLevelCount >= 1 && depthLevels[0])
+        f = 0.5f * f + 0.5f * ShadowPcfSample(depthLevels[0], depthMapSize / 2, p.x / 2.0f, p.y / 2.0f, p.z);
+    const float s = std::min(shadowStrength, 1.0f);
+    return 1.0f - s * (1.0f - f);
+}
+
+void Light::AllocDepthMap() {
+    if (depthMap) FreeDepthMap();
+    uint8_t& failure = OutOfMemoryFlag();
+    const uint8_t failedBefore = failure;
+    // The size comes from a file or a truncated channel value: it is bounded
+    // before the count is formed.
+    if (depthMapSize >= kMinDepthMapSize && depthMapSize <= kMaxDepthMapSize) {
+        const int32_t side = depthMapSize + 1;
+        const int32_t count = side * side;
+        if (count <= ToolboxFreeMemory()) depthMap = DynArray::CreateOf<float>(count, 0);
+    }
+    if (!depthMap) {
+        ShowListMessage(kReaderMessageList, kDepthMapFailedMessage, nullptr);
+        failure = failedBefore;
+    }
+}
+
+void Light::FreeDepthMap() {
+    DynArray::Free(depthMap);
+    depthMap = nullptr;
+    FreeDepthLevels();
+}
+
+void Light::FreeDepthLevels() {
+    if (depthLevels && depthLevelCount >= 1) {
+        for (int32_t i = 0; i < depthLevelCount; ++i) DynArray::Free(depthLevels[i]);
+    }
+    DynArray::Free(depthLevels);
+    depthLevels = nullptr;
+    depthLevelCount = 0;
+}
+
+int32_t Light::BuildDepthLevels() {
+    FreeDepthLevels();
+    if (!depthMap || depthMapSize < kMinDepthMapSize) return -1;
+    int32_t count = 0;
+    for (int32_t h = depthMapSize / 2; h > 1; h /= 2) ++count;
+    count = std::min(count, 1);
+    if (count == 0) return 0;
+    depthLevels = DynArray::CreateOf<float*>(count, 0);
+    if (!depthLevels) return -1;
+    depthLevelCount = count;
+    const float* source = depthMap;
+    int32_t side = depthMapSize;
+    for (int32_t level = 0; level < count; ++level) {
+        const int32_t half = side / 2;
+        float* made = DynArray::CreateOf<float>(half * half, 0);
+        if (!made) {
+            FreeDepthLevels();
+            return -1;
+        }
+        for (int32_t j = 0; j < half; ++j)
+            for (int32_t i = 0; i < half; ++i) {
+                const float* top = source + static_cast<int64_t>(2 * j) * side + 2 * i;
+                const float* below = top + side;
+                made[j * half + i] = std::max(std::max(top[0], top[1]), std::max(below[0], below[1]));
+            }
+        depthLevels[level] = made;
+        source = made;
+        side = half;
+    }
+    return 0;
+}
+
+void Light::RenderDepthMap() {
+    if (!shadowCamera || !CastsShadows() || !scene) return;
+    FiguresState& figures = GetFiguresState();
+    if (figures.inDepthPass) return;  // a pass inside a pass is not supported
+    AllocDepthMap();
+    if (!depthMap) return;
+    void* port = nullptr;
+    ToolboxDevice* device = nullptr;
+    ToolboxGetWorld(&port, &device);
+    figures.inDepthPass = 1;
+
+    Camera* current = scene->currentCamera;
+    ViewRegion* region = scene->currentRegion;
+    scene->PushSingleViewRegion();
+    if (current) current->SetOn(false);
+    shadowCamera->SetOn(true);
+    if (lightType == kLightInfinite) {
+        SetAtAllKeys(shadowCamera, "focal", 0.0f);  // parallel projection
+        SetAtAllKeys(shadowCamera, "ztran", kInfiniteCameraDistance);
+    } else {
+        SetAtAllKeys(shadowCamera, "ztran", 0.0f);
+    }
+    Camera* regionCamera = scene->currentRegion ? scene->currentRegion->camera : nullptr;
+    scene->SetCurrentCamera(shadowCamera, true);
+    SetUpdatePending(1);
+    UpdateHierarchy();
+    shadowCamera->UpdateHierarchy();
+    scene->NotifyOwner(kFrameMessage, 0);  // the owner redraws: the map fills
+
+    if (current) current->SetOn(true);
+    shadowCamera->SetOn(false);
+    scene->SetCurrentCamera(regionCamera, true);
+    scene->PopViewRegions();
+    scene->SetCurrentViewRegion(region);
+    scene->SetCurrentCamera(current, true);
+    if (Camera* again = scene->currentCamera) {
+        again->SetUpdatePending(1);
+        again->UpdateHierarchy();
+    }
+    ToolboxSetWorld(port, device);
+    figures.inDepthPass = 0;
+    BuildDepthLevels();
+}

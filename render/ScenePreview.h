@@ -1,0 +1,102 @@
+// The preview pass: what the host's preview window does with a scene, for
+// tests, the benchmark and voriz-preview.
+//
+// RenderScenePreview poses the frame as the host does (the movie's current
+// frame, then Scene::UpdateAll), runs the depth pass of every light that
+// casts shadows (Light::RenderDepthMap, when shadows are asked for), draws
+// every displayed figure's and universe-level actor's mesh through the
+// scene's current camera into an offscreen buffer with a renderer, and
+// hands back the picture.
+//
+// While it runs, the scene's owner is a relay (PreviewOwner) that answers
+// the redraw a depth pass asks for (message 1072): it draws the
+// shadow-casting actors depth-only through the shadow camera into a render
+// context of depthMapSize x depthMapSize and stores the projected depths in
+// the light's map (StoreProjectedDepths). Every other message goes on to the
+// scene's own owner.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/EngineOwner.h"
+#include "platform/pictures/Picture.h"
+
+class Camera;
+class Light;
+class OffscreenWorld;
+class RenderDevice;
+class Scene;
+
+inline constexpr int32_t kPreviewDefaultWidth = 640;
+inline constexpr int32_t kPreviewDefaultHeight = 480;
+// The widest and tallest picture: what an offscreen world takes.
+inline constexpr int32_t kPreviewMaxSide = 8191;
+
+struct PreviewSettings {
+    float frame = 0.0f;  // the file's frame, from 0
+    int32_t width = kPreviewDefaultWidth;
+    int32_t height = kPreviewDefaultHeight;
+    // Run the lights' depth passes; without, every light's map is freed and
+    // nothing is in shadow.
+    bool shadows = true;
+    // A display-mode code for the document (0: the scene's own).
+    int32_t displayMode = 0;
+};
+
+enum class PreviewStatus : int32_t {
+    Ok = 0,
+    BadSize = -1,      // width or height outside 1 .. kPreviewMaxSide
+    NoCamera = -2,     // the scene has no current camera
+    NoBuffer = -3,     // the offscreen buffer or its renderer could not be made
+    FrameOutside = -4, // the frame is not one of the scene's
+};
+
+// Draws the scene's frame; picture is left empty unless the result is Ok.
+PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture);
+
+// The scene owner during a preview pass.
+class PreviewOwner : public OwnerRelay {
+public:
+    explicit PreviewOwner(EngineOwner* target) : OwnerRelay(target) {}
+    // 1072 during a light's depth pass: fills that light's map; anything
+    // else goes to the target.
+    int32_t SceneNotify(Scene* scene, int32_t message) override;
+};
+
+// Draws every displayed figure's and universe-level actor's mesh through the
+// scene's current camera with the renderer in use. During a depth pass the
+// actors that cast no shadow draw nothing.
+void DrawSceneActors(Scene* scene);
+
+// The depth pass's drawing: the shadow-casting actors through the shadow
+// camera (the scene's current camera, whose parent is light), depth only,
+// into a render context of depthMapSize x depthMapSize, then the light's
+// map filled from its depth buffer. Nothing without a map.
+void FillDepthMap(Scene* scene, Light* light);
+
+// The conversion of one stored depth into the shadow camera's projected
+// depth (larger is nearer). The preview hands the renderer the screen matrix
+// M of the camera (camera space to pixels through the projection of focal f)
+// with a depth scale s, and the renderer keeps per pixel base + 2^27 q, q the
+// reciprocal of its vertex depth:
+// - perspective (f not 0): the vertex depth is -w / s with w = z / f (z the
+//   camera-space z, negative in front), so q = f s / d for d = -z; the
+//   projected depth f (z - 1) / z = f (1 + 1 / d) is then f + q / s;
+// - parallel (f 0): the preview puts -10 in place of M's element 14 (the
+//   camera-space z of the world's origin, m14), so the vertex depth is
+//   (m14 + 10 - z) / s; the projected depth z is then m14 + 10 - s / q, and
+//   parallelOffset is m14 + 10.
+// A value at or below base was not drawn: 0.
+float ProjectedDepthOf(int32_t stored, int32_t base, float depthScale, float focal, float parallelOffset);
+// Fills map (rows of n floats) from a depth buffer of n x n values (rows
+// of n).
+void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float depthScale, float focal,
+                          float parallelOffset, float* map);
+
+// The software renderer drawing into colour, n x n 32-bit pixels (rows of
+// n, top first), with a depth buffer of that size and clip; one reference
+// held by the caller (RenderDevice::Release). Null when it cannot be made.
+RenderDevice* MakeSquareRenderDevice(int32_t n, uint32_t* colour);
+// The renderer of an offscreen buffer (null without one).
+RenderDevice* RendererOf(OffscreenWorld& world);

@@ -1,0 +1,26 @@
+// One run of voriz-preview: reads the scene as the host does (a universe
+// started on the Voriz folder, the scene loaded through the loaded-scene
+// cache), draws the frame with the preview pass (render/ScenePreview.h) and
+// writes the picture as a PNG.
+//
+// The picture is written beside OUT under a temporary name and renamed into
+// place once whole, so a failed run leaves no file (and an earlier OUT
+// stays as it was). Messages the engine shows while the scene is read are
+// warnings: the picture is written and the status is kExitIncomplete.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/voriz-preview/PreviewOptions.h"
+
+namespace vorizpreview {
+
+int RunPreview(const PreviewOptions& options, std::ostream& err);
+
+// The whole program: parses args (without the program name), prints usage
+// (to out for --help) or usage errors, runs the preview.
+int VorizPreviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace vorizpreview
