@@ -1,6 +1,5 @@
 #include "engine/actors/ChannelNameIndex.h"
 
-#include <cctype>
 #include <limits>
 
 #include "engine/actors/ActorKinds.h"
@@ -9,6 +8,7 @@
 #include "engine/names/NameIndex.h"
 #include "engine/port/ObjList.h"
 #include "engine/port/PortStrings.h"
+#include "platform/crt/CrtStrings.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int64_t kChannelOrderGap = int64_t{1} << 24;
 constexpr size_t kFirstTableSize = 64;
 constexpr size_t kNoNameSlot = std::numeric_limits<size_t>::max();
 
-char FoldByte(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char FoldByte(char c) { return CrtFoldAscii(c); }
 
 // The folded form of text in out (kObjectNameBytes); its length, or -1 when
 // text is longer than any channel name can be.

@@ -1,8 +1,8 @@
 // ChannelNameIndex: an index by internal name of one actor's channel list, so
 // that a lookup by name costs the same for any number of channels. It gives
 // exactly what a walk of the list in order gives: the first channel whose
-// internal name equals the name without regard to case (each byte compared
-// through std::tolower, as StringsEqualNoCase compares).
+// internal name equals the name without regard to ASCII case (each byte
+// folded by CrtFoldAscii, as StringsEqualNoCase compares).
 //
 // In step: the index notes the list's version (PtrList::version) when it is
 // built. The actor reports an insertion or a removal right after it

@@ -206,17 +206,18 @@ const void* NoOperations(void*& slot) {
 
 }  // namespace
 
+const ThreeDFileFormatSuite* Get3DFileFormatSuite() {
+    return static_cast<const ThreeDFileFormatSuite*>(TableOnce<ThreeDFileFormatSuite>(
+        GetPluginHostState().suites.threeDFileFormat, [](ThreeDFileFormatSuite& t) { FillThreeDFileFormatSuite(t); }));
+}
+
 const void* FindSuite(const char* name, int32_t version) {
     if (!name) return nullptr;
     SuiteTables& suites = GetPluginHostState().suites;
     const std::string n(name);
     if (n == "AI Mac Plugin Suite" && version <= 2) return NoOperations<2>(suites.macPlugin);
     if (n == "AI Plugin Suite" && version <= 2) return NoOperations<12>(suites.plugin);
-    if (n == "AI 3D File Format Suite" && version >= 4) {
-        return TableOnce<ThreeDFileFormatSuite>(suites.threeDFileFormat, [](ThreeDFileFormatSuite& t) {
-            FillThreeDFileFormatSuite(t);
-        });
-    }
+    if (n == "AI 3D File Format Suite" && version >= 4) return Get3DFileFormatSuite();
     if (n == "AI Block Suite" && version <= 2) {
         return TableOnce<BlockSuite>(suites.block, [](BlockSuite& t) {
             FillBlockSuite(t);

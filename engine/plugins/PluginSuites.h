@@ -26,6 +26,9 @@ int32_t AcquireSuite(const char* name, int32_t version, const void** suite);
 int32_t ReleaseSuite(const char* name, int32_t version);
 // The table of the first suite whose name and version match, or null.
 const void* FindSuite(const char* name, int32_t version);
+// The "AI 3D File Format Suite" table (version 4 and later), built on the
+// first call; null when it cannot be allocated.
+const ThreeDFileFormatSuite* Get3DFileFormatSuite();
 
 // Fills list (12 entries: the options and the end entry) with the current
 // values; answers list.

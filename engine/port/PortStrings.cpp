@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/port/DynArray.h"
+#include "platform/crt/CrtStrings.h"
 
 char* PortStrDup(const char* text) {
     if (!text) return nullptr;
@@ -25,10 +26,7 @@ void PortFreeString(char* text) {
 
 int32_t StringsEqualNoCase(const char* a, const char* b) {
     if (!a || !b) return 0;
-    for (;; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return 0;
-        if (*a == '\0') return 1;
-    }
+    return CrtStricmp(a, b) == 0 ? 1 : 0;
 }
 
 char* ReplaceChar(char from, char to, char* text) {

@@ -295,6 +295,35 @@ void SyncTwins(const Zone& edited, Take&& take) {
     }
 }
 
+// The twins of an edited joint take its angles, bulges and weight switch.
+void SyncJointTwinsCallback(const JointChannel& edited) {
+    SyncTwins(edited, [&](JointChannel& twin) {
+        float c1, c2, c3, c4;
+        edited.GetAngles(&c1, &c2, &c3, &c4);
+        twin.SetAngles(c1, c2, c3, c4);
+        twin.posBulgeLeft = edited.posBulgeLeft;
+        twin.posBulgeRight = edited.posBulgeRight;
+        twin.negBulgeLeft = edited.negBulgeLeft;
+        twin.negBulgeRight = edited.negBulgeRight;
+        twin.SetUseWeightTable(edited.UsesWeightTable() ? 1 : 0);
+    });
+}
+
+// The twins of an edited twist take its twist range.
+void SyncTwistTwinsCallback(const JointChannel& edited) {
+    SyncTwins(edited, [&](JointChannel& twin) {
+        twin.InitTwist(twin.kind, twin.zoneActor ? twin.zoneActor->geometry : nullptr, edited.twistStart,
+                       edited.twistEnd);
+    });
+}
+
+// The twins of an edited smooth scale take its band.
+void SyncSmoothScaleTwinsCallback(const SmoothScaleChannel& edited) {
+    SyncTwins(edited, [&](SmoothScaleChannel& twin) {
+        twin.SetBand(edited.bandStart, edited.bandFull, edited.bandFullEnd, edited.bandEnd);
+    });
+}
+
 void MirrorJoint(const JointChannel& from, JointChannel& to, Actor& destination) {
     const bool crossed = to.kind != kKindJointX;
     to.center = Vec3{-from.center.x, from.center.y, from.center.z};
@@ -314,27 +343,14 @@ void MirrorJoint(const JointChannel& from, JointChannel& to, Actor& destination)
     to.SetNegBulgeRight(crossed ? from.posBulgeLeft : from.negBulgeRight);
     to.SetUseWeightTable(from.UsesWeightTable() ? 1 : 0);
     to.ComputeWeights(destination.geometry);
-    if (destination.figure)
-        SyncTwins(to, [&](JointChannel& twin) {
-            float c1, c2, c3, c4;
-            to.GetAngles(&c1, &c2, &c3, &c4);
-            twin.SetAngles(c1, c2, c3, c4);
-            twin.posBulgeLeft = to.posBulgeLeft;
-            twin.posBulgeRight = to.posBulgeRight;
-            twin.negBulgeLeft = to.negBulgeLeft;
-            twin.negBulgeRight = to.negBulgeRight;
-            twin.SetUseWeightTable(to.UsesWeightTable() ? 1 : 0);
-        });
+    if (destination.figure) SyncJointTwinsCallback(to);
 }
 
 void MirrorTwist(const JointChannel& from, JointChannel& to, Actor& destination) {
     MirrorZoneMatrices(from, to);
     const float sign = to.kind == kKindTwistX ? -1.0f : 1.0f;
     to.InitTwist(to.kind, destination.geometry, sign * from.twistStart, sign * from.twistEnd);
-    if (destination.figure)
-        SyncTwins(to, [&](JointChannel& twin) {
-            twin.InitTwist(twin.kind, twin.zoneActor ? twin.zoneActor->geometry : nullptr, to.twistStart, to.twistEnd);
-        });
+    if (destination.figure) SyncTwistTwinsCallback(to);
 }
 
 void MirrorSmoothScale(const SmoothScaleChannel& from, SmoothScaleChannel& to, Actor& destination) {
@@ -344,9 +360,7 @@ void MirrorSmoothScale(const SmoothScaleChannel& from, SmoothScaleChannel& to, A
         to.SetBand(from.bandStart, from.bandFull, from.bandFullEnd, from.bandEnd);
     MirrorZoneMatrices(from, to);
     to.ComputeWeights(destination.geometry);
-    if (destination.figure)
-        SyncTwins(
-            to, [&](SmoothScaleChannel& twin) { twin.SetBand(to.bandStart, to.bandFull, to.bandFullEnd, to.bandEnd); });
+    if (destination.figure) SyncSmoothScaleTwinsCallback(to);
 }
 
 }  // namespace

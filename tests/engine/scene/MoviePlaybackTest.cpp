@@ -213,6 +213,55 @@ TEST_F(MoviePlaybackTest, SoundKeepsInStepWithALoop) {
     EXPECT_EQ(m->soundStartFrame, 5);
 }
 
+// Notes the current frame at every start of the sound.
+class FrameNotingSoundTrack : public FakeSoundTrack {
+public:
+    using FakeSoundTrack::FakeSoundTrack;
+    int32_t Play(int32_t count) override {
+        playedAt.push_back(static_cast<int32_t>(CurrentMovieInfo()->GetCurrentFrame()));
+        return FakeSoundTrack::Play(count);
+    }
+    std::vector<int32_t> playedAt;
+};
+
+// Real time at 30 fps with 50 ms clock reads skips every third frame. The
+// sound starts on the step whose play head crosses the run's sound start,
+// even when the frame itself is never shown: S = 2, shown 1, 3: the step
+// 1 -> 3 starts it. Looping over 0..7 from S = 0, the step after frame 7
+// reaches t = 9, so the wrap lands on 0 + 9 - 7 - 1 = 1 and skips the loop
+// start: the sound, stopped at the wrap, restarts at once since s = 0 lies
+// behind the new frame.
+TEST_F(MoviePlaybackTest, SoundRestartsWhenStepsSkipFrames) {
+    {
+        SCOPED_TRACE("the skipped frame is the sound start");
+        MovieInfo* m = Movie(30, 0, 29, 0.0f, false, true, 30);
+        auto* track = new FrameNotingSoundTrack(20000, 30000.0f);
+        m->SetSoundTrack(track);
+        track->SetStartFrame(2);
+        Clock(50);
+        m->Play();
+        ASSERT_GE(owner.frames.size(), 2u);
+        EXPECT_EQ(owner.frames[0], 1);
+        EXPECT_EQ(owner.frames[1], 3);
+        EXPECT_EQ(track->events, (std::vector<std::string>{"range 3 20", "play", "stop"}));
+        EXPECT_EQ(track->playedAt, (Frames{1}));
+    }
+    {
+        SCOPED_TRACE("a wrap past the loop start");
+        MovieInfo* m = Movie(30, 0, 7, 0.0f, true, true, 30);
+        auto* track = new FrameNotingSoundTrack(20000, 30000.0f);
+        m->SetSoundTrack(track);
+        track->SetStartFrame(0);
+        owner.stopAfter = 6;
+        Clock(50);
+        m->Play();
+        EXPECT_EQ(owner.frames, (Frames{1, 3, 4, 6, 7, 1, 0}));
+        EXPECT_EQ(track->events,
+                  (std::vector<std::string>{"range 1 8", "play", "stop", "range 1 8", "play", "stop"}));
+        EXPECT_EQ(track->playedAt, (Frames{0, 1}));
+    }
+}
+
 // A start beyond the track's last frame takes max(S, loop start); the run's
 // sound end is cut at the track's end.
 TEST_F(MoviePlaybackTest, SoundRangeAtTheStart) {

@@ -141,24 +141,36 @@ TEST_F(BvhJointMappingTest, QuietMappingReportsNothing) {
 // Alignment of a joint to lShldr, whose rest direction is +x, with a bone
 // direction turned by an angle about z: the alignment turns +x onto the bone
 // (its x row is (cos a, sin a, 0)), except near 0 and near 180 degrees.
+// The identity starts past cos a = 0.999 (2.5625 degrees) and cos a = -0.9
+// (154.158 degrees); the rows at the boundaries lie about 1e-5 in cos a on
+// either side, with bones 100 long so that the file's six decimals keep
+// that apart. The turn takes its sine and cosine from the table, good to
+// about 2e-4 at these angles.
 TEST_F(BvhJointMappingTest, AlignmentTurnsThePartOntoTheBone) {
     const struct {
         const char* label;
         float degrees;
         bool identity;
+        float length = 1.0f;
+        float tolerance = 1e-4f;
     } cases[] = {
         {"30 degrees", 30.0f, false},
         {"2.5 degrees: dot above 0.999", 2.5f, true},
         {"2.7 degrees", 2.7f, false},
         {"154 degrees: dot above -0.9", 154.0f, false},
         {"155 degrees: dot below -0.9", 155.0f, true},
+        {"2.55 degrees: dot 0.99901", 2.55f, true, 100.0f},
+        {"2.575 degrees: dot 0.99899", 2.575f, false, 100.0f, 2e-4f},
+        {"154.15 degrees: dot -0.89994", 154.15f, false, 100.0f, 2e-4f},
+        {"154.17 degrees: dot -0.90009", 154.17f, true, 100.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const double a = c.degrees * 3.14159265358979323846 / 180.0;
         const Vec3 bone{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0};
+        const Vec3 offset{bone.x * c.length, bone.y * c.length, 0};
         BvhMotion motion;
-        ASSERT_EQ(Read(motion, BvhText({{"LeftShoulder", -1, {}, "Xrotation", bone}}, {})), kBvhReadOk);
+        ASSERT_EQ(Read(motion, BvhText({{"LeftShoulder", -1, {}, "Xrotation", offset}}, {})), kBvhReadOk);
         motion.MapJointsToFigure(figure_, false);
         const BvhJoint* joint = motion.firstJoint;
         ASSERT_EQ(joint->mappedActor, Part("lShldr"));
@@ -169,9 +181,9 @@ TEST_F(BvhJointMappingTest, AlignmentTurnsThePartOntoTheBone) {
             for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], identity[i]) << i;
             continue;
         }
-        EXPECT_NEAR(m[0], bone.x, 1e-4f);
-        EXPECT_NEAR(m[1], bone.y, 1e-4f);
-        EXPECT_NEAR(m[2], 0.0f, 1e-4f);
+        EXPECT_NEAR(m[0], bone.x, c.tolerance);
+        EXPECT_NEAR(m[1], bone.y, c.tolerance);
+        EXPECT_NEAR(m[2], 0.0f, c.tolerance);
         Matrix4 product;
         MatMultiply(m, joint->alignmentInverse, product);
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-4f) << i;

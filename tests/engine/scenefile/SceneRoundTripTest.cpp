@@ -14,17 +14,21 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
+#include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/ZoneProps.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileIoStateTesting.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/OpenSceneStream.h"
 #include "engine/fileio/OpenStream.h"
+#include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNames.h"
 #include "engine/names/NamesState.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/MeshSink.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/SceneState.h"
@@ -597,6 +601,91 @@ TEST_F(SceneRoundTripTest, ASphereZoneWritesOnlyTheGeometryItHas) {
         const std::string lines = "\tstorageOffset 0 0.3487 0\n\tobjFileGeom 0 0 :Runtime:geometries:props:ball.obj";
         EXPECT_EQ(written.find(lines) != std::string::npos, ball) << written;
         EXPECT_EQ(written.find("storageOffset") != std::string::npos, ball);
+    }
+}
+
+// The posed world positions of one emitted mesh, by internal name.
+class MadeDeformerPoseSink : public MeshSink {
+public:
+    explicit MadeDeformerPoseSink(const char* wanted) : wanted_(wanted) {}
+    int32_t AddPosedMesh(const char* internalName, const char*, const char*, const char*, const char*,
+                         Geometry* mesh, const Vec3*, const Vec3*) override {
+        if (internalName && wanted_ == internalName && mesh && mesh->vertices)
+            posed.assign(mesh->vertices, mesh->vertices + mesh->vertexCount);
+        return 0;
+    }
+    int32_t Finish() override { return 0; }
+    std::vector<Vec3> posed;
+
+private:
+    std::string wanted_;
+};
+
+// A magnet with its base and sphere zone, made on the grid of a scene read
+// from a file by the creation tool and lifted 0.4 along y, then written and
+// read into a new scene. The names follow "%s %s" with " 1" and "%s %s %s"
+// with the labels "Base" and "Zone" of the deformer label list, outside any
+// figure: "Mag  1" (two blanks), "Mag Base 1", "Mag Zone 1". The read
+// scene holds the same objects, links and channels (its dump equals the
+// made scene's), and poses the grid exactly as the made scene does, with
+// the vertices the zone reaches lifted.
+TEST_F(SceneRoundTripTest, ADeformerMadeByTheCreationToolGoesThroughAFile) {
+    Put("Voriz/Runtime/Geometries/Deform/Grid.obj", deformer_scene::kGridObj);
+    Put("grid.pz3", deformer_scene::SceneText(deformer_scene::GridSections(), {"grid"}));
+    ASSERT_EQ(ReadAsHost("grid.pz3"), 0);
+    Actor* grid = scene_->FindActorByName("grid");
+    ASSERT_NE(grid, nullptr);
+    DeformerProp* made = scene_->CreateDeformer(grid, "Mag", kMagnetDeformerPropCode, kSphereZonePropCode);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->internalName, "Mag  1");
+    EXPECT_STREQ(made->displayName, "Mag  1");
+    ASSERT_NE(made->baseProp, nullptr);
+    EXPECT_STREQ(made->baseProp->internalName, "Mag Base 1");
+    ASSERT_EQ(made->ZoneCount(), 1);
+    EXPECT_STREQ(made->ZoneAt(1)->internalName, "Mag Zone 1");
+    Channel* lift = made->FindChannelByName("ytran");
+    ASSERT_NE(lift, nullptr);
+    lift->SetValueAtAllKeys(0.4f);
+    lift->SetInitValue(0.4f);
+
+    // The magnet takes its stock mesh when it is first drawn.
+    MadeDeformerPoseSink before("grid");
+    PoseSceneInto(scene_.get(), 0.0f, &before);
+    const std::string madeDump = SceneDump(*scene_);
+    // The base stands scaled by 1.6 x the grid's extent 3 = 4.8, so the
+    // magnet's lift of 0.4 in its space is 1.92 in the world; each vertex
+    // rises by 1.92 x its zone weight, which falls with the distance from
+    // the zone's centre (1.5, 0, 0.5): 0.5 for x = 1.5; 0.707 for x = 1
+    // and 2; 1.118 for x = 0.5; 1.58 for x = 0, 3 and (0, 0, 1).
+    ASSERT_EQ(before.posed.size(), 7u);
+    const auto rise = [&](size_t i) { return before.posed[i].y; };
+    EXPECT_LT(rise(3), 1.92f);
+    EXPECT_GT(rise(3), rise(2));
+    EXPECT_NEAR(rise(2), rise(4), 1e-5f);
+    EXPECT_GT(rise(2), rise(1));
+    EXPECT_GT(rise(1), rise(0));
+    EXPECT_NEAR(rise(0), rise(5), 1e-5f);
+    EXPECT_NEAR(rise(0), rise(6), 1e-5f);
+    EXPECT_GT(rise(0), 0.0f);
+
+    const std::string written = Write("made.pz3");
+    EXPECT_NE(written.find("magnetDeformerProp Mag  1\n"), std::string::npos) << written;
+    NewScene();
+    ASSERT_EQ(ReadAsHost("Voriz\\made.pz3"), 0);
+    EXPECT_TRUE(SameText(SceneDump(*scene_), madeDump));
+    auto* read = dynamic_cast<DeformerProp*>(scene_->FindActorByName("Mag  1"));
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->baseProp, nullptr);
+    EXPECT_EQ(read->baseProp, scene_->FindActorByName("Mag Base 1"));
+    ASSERT_EQ(read->ZoneCount(), 1);
+    EXPECT_EQ(read->ZoneAt(1), scene_->FindActorByName("Mag Zone 1"));
+    MadeDeformerPoseSink after("grid");
+    PoseSceneInto(scene_.get(), 0.0f, &after);
+    ASSERT_EQ(after.posed.size(), before.posed.size());
+    for (size_t i = 0; i < after.posed.size(); ++i) {
+        EXPECT_EQ(after.posed[i].x, before.posed[i].x) << i;
+        EXPECT_EQ(after.posed[i].y, before.posed[i].y) << i;
+        EXPECT_EQ(after.posed[i].z, before.posed[i].z) << i;
     }
 }
 
