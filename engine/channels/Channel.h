@@ -218,7 +218,7 @@ public:
     float ClampToLimits(float v) const;
 
     const ChannelClassInfo* classInfo = nullptr;  // the class table row
-    ValueOperationList* valueOps = nullptr;  // owned with its operations; made on demand
+    ValueOperationList* valueOps = nullptr;       // owned with its operations; made on demand
     int32_t tag = 0;
     int32_t kind = 0;
     int32_t savedFrameCount = 0;

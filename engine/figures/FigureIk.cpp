@@ -49,9 +49,7 @@ void UpdateFreeChildren(Actor* actor) {
 
 // The point moved by the deformations of the actor's channels, minus the
 // point.
-Vec3 ChannelDisplacement(Actor* actor, const Vec3& point) {
-    return Vec3Sub(actor->DeformPointByChannel(point), point);
-}
+Vec3 ChannelDisplacement(Actor* actor, const Vec3& point) { return Vec3Sub(actor->DeformPointByChannel(point), point); }
 
 bool IsBodyActor(const Actor* actor) {
     char body[kObjectNameBytes];

@@ -263,7 +263,8 @@ bool ReadCameraLibraryFile(Scene* scene, const char* name, const char* folder) {
     GetFileIoState().WriteFailedFlag = 0;
     char path[kLibraryPathBytes];
     const bool named = CameraOrLightPath(kCameraRootEntry, name, folder, folder == nullptr, path, sizeof path);
-    for (int32_t i = 1; scene->actors && i <= scene->actors->Count(); ++i) KeyCameraChannels(ActorInList(scene->actors, i));
+    for (int32_t i = 1; scene->actors && i <= scene->actors->Count(); ++i)
+        KeyCameraChannels(ActorInList(scene->actors, i));
     return ReadLibraryOntoScene(scene, named ? path : nullptr, kCameraReadOptions);
 }
 

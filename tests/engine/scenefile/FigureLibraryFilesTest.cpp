@@ -509,8 +509,7 @@ TEST_F(FigureLibraryFilesTest, ARefusedFrameRangeFailsTheWriterBeforeAnyFile) {
          "Pose/p.pz2"},
         {"hand", [](Figure* f, Actor*) { return WriteHandFile(f, "r", nullptr, 0, 0, 0); }, "Hand/r.hd2"},
         {"face", [](Figure* f, Actor* a) { return WriteFaceFile(f, "f", nullptr, a, 0, 0, 0); }, "Face/f.fc2"},
-        {"generic", [](Figure* f, Actor*) { return f->WriteLibraryFile("g.pz2", nullptr, 0, 0, 0, 1); },
-         "Pose/g.pz2"},
+        {"generic", [](Figure* f, Actor*) { return f->WriteLibraryFile("g.pz2", nullptr, 0, 0, 0, 1); }, "Pose/g.pz2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
