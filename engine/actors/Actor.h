@@ -37,6 +37,7 @@ class FileStream;
 class Figure;
 class InkyChain;
 class KeyTrack;
+class MaterialChannel;
 struct Geometry;
 struct GeometryPolygon;
 struct GeometryMaterialEntry;
@@ -485,6 +486,9 @@ public:
     // The joint point (translation + origin) deformed by the parent's
     // channels and geometryMatrix, minus itself; (0, 0, 0) without parent.
     Vec3 JointDisplacement() const;
+    // point deformed by every channel of the list in list order, as a
+    // one-vertex array about the pivot (Channel::Deform).
+    Vec3 DeformPointByChannel(const Vec3& point) const;
 
     // --- Names (ActorNames.cpp) -----------------------------------------
 
@@ -534,6 +538,10 @@ public:
     virtual void CreateTransformChannels(const char* order);
     int32_t CreateMaterialChannels(MaterialRecord* material, bool show);
     void RefreshMaterialChannels(MaterialRecord* material);
+    // A new material channel of material: its material name, appended, the
+    // material's current value at every key and as initial value, linear
+    // keys from frame 0 to the current frame, tracking scale 0.01.
+    void SetupMaterialChannel(MaterialChannel* channel, const MaterialRecord& material);
     Channel* CreateMorphFromGeometry(Geometry* target, const char* name);
     void CreateMorphFromDeformers(const char* name);
     Channel* LoadMorphTarget(const char* path, const char* name, int16_t volume, int32_t directory);

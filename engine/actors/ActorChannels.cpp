@@ -326,19 +326,23 @@ int32_t Actor::CreateMaterialChannels(MaterialRecord* material, bool show) {
         char name[kObjectNameBytes];
         FormatText(name, sizeof name, "%s_%s", prefix, kSuffixes[k]);
         c->Init(name, 1, 69 + k, this, 0);
-        CopyFixedText(c->materialName, material->name);
-        AddChannel(c, 0);
-        // The material's current value at every key and as initial value,
-        // linear from frame 0 to the current frame.
-        c->FindMaterial();
-        c->LoadFromMaterial();
-        const float v = c->value;
-        c->SetValueAtAllKeys(v);
-        c->SetInitValue(v);
-        if (c->keyTrack) c->keyTrack->SetRangeLinear(0, static_cast<int32_t>(CurrentMovieFrame()));
-        c->SetTrackingScale(kMaterialTracking);
+        SetupMaterialChannel(c, *material);
     }
     return 0;
+}
+
+void Actor::SetupMaterialChannel(MaterialChannel* c, const MaterialRecord& material) {
+    CopyFixedText(c->materialName, material.name);
+    AddChannel(c, 0);
+    // The material's current value at every key and as initial value,
+    // linear from frame 0 to the current frame.
+    c->FindMaterial();
+    c->LoadFromMaterial();
+    const float v = c->value;
+    c->SetValueAtAllKeys(v);
+    c->SetInitValue(v);
+    if (c->keyTrack) c->keyTrack->SetRangeLinear(0, static_cast<int32_t>(CurrentMovieFrame()));
+    c->SetTrackingScale(kMaterialTracking);
 }
 
 void Actor::RefreshMaterialChannels(MaterialRecord* material) {

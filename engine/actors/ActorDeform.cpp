@@ -416,14 +416,12 @@ bool Actor::PrepareLighting(Geometry* g, GeometryWorkingCopy* copy, Vec3* scratc
         const int32_t* map = weldMaps[k];
         if (!partner || !partner->IsOn() || !map || !partner->vertexNormals) continue;
         const int32_t theirs = DynArray::Count(partner->vertexNormals);
-        const int32_t count = std::min({DynArray::Count(map), own, n});
-        for (int32_t v = 0; v < count; ++v) {
-            const int32_t at = map[v];
-            if (at < 0 || at >= theirs) continue;
+        const int32_t theirTangents = partner->vertexTangents ? DynArray::Count(partner->vertexTangents) : 0;
+        ForEachWeldedVertex(map, WeldMapCount(map), std::min(own, n), theirs, [&](int32_t v, int32_t at) {
             vertexNormals[v] = partner->vertexNormals[at];
-            if (vertexPairs && partner->vertexTangents && 6 * at + 5 < DynArray::Count(partner->vertexTangents))
+            if (vertexPairs && 6 * at + 5 < theirTangents)
                 vertexPairs[v] = reinterpret_cast<const TangentPair*>(partner->vertexTangents)[at];
-        }
+        });
     }
     return true;
 }

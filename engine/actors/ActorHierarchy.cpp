@@ -388,15 +388,18 @@ void Actor::UpdateTransform() {
 Vec3 Actor::JointDisplacement() const {
     if (!parent) return Vec3{};
     const Vec3 joint{translation.x + origin.x, translation.y + origin.y, translation.z + origin.z};
-    Vec3 moved = joint;
-    Vec3 pivot;
-    parent->GetPivot(&pivot);
-    if (parent->channels) {
-        for (int32_t i = 1; i <= parent->channels->Count(); ++i)
-            if (Channel* c = ChannelInList(parent->channels, i)) c->Deform(&moved, 1, &pivot);
-    }
+    Vec3 moved = parent->DeformPointByChannel(joint);
     MatTransformPoints(&moved, &moved, 1, parent->geometryMatrix);
     return Vec3{moved.x - joint.x, moved.y - joint.y, moved.z - joint.z};
+}
+
+Vec3 Actor::DeformPointByChannel(const Vec3& point) const {
+    Vec3 moved = point;
+    Vec3 pivot;
+    GetPivot(&pivot);
+    for (int32_t i = 1; channels && i <= channels->Count(); ++i)
+        if (Channel* c = ChannelInList(channels, i)) c->Deform(&moved, 1, &pivot);
+    return moved;
 }
 
 void Actor::UpdateWorldTransform() {

@@ -59,8 +59,8 @@ Channel::~Channel() {
     keyTrack = nullptr;
     // The list leaves the channel first: each deletion below would otherwise
     // reach back into the list being emptied.
-    if (ObjList* list = valueOperations) {
-        valueOperations = nullptr;
+    if (ObjList* list = valueOps) {
+        valueOps = nullptr;
         while (list->Count() > 0) {
             auto* op = static_cast<ValueOperation*>(list->PopBack());
             if (!op) continue;
@@ -72,8 +72,8 @@ Channel::~Channel() {
 }
 
 void Channel::RemoveDependant(ListOwnerBase* object) {
-    if (object && valueOperations) {
-        if (const int32_t at = valueOperations->IndexOf(object)) valueOperations->RemoveAt(at);
+    if (object && valueOps) {
+        if (const int32_t at = valueOps->IndexOf(object)) valueOps->RemoveAt(at);
     }
     if (object && object == static_cast<ListOwnerBase*>(linkedChannel)) SetLinkedChannel(nullptr);
     ListOwnerBase::RemoveDependant(object);
@@ -172,7 +172,7 @@ void Channel::ComputeValue(float* out) {
         return;
     }
     float v = TrackValue(CurrentMovieFrame());
-    if (valueOperations && !(scene && scene->readingValues)) ApplyValueOperations(&v);
+    if (valueOps && !(scene && scene->readingValues)) ApplyValueOperations(&v);
     if (LimitsApply()) v = ClampToLimits(v);
     *out = v;
 }
@@ -592,16 +592,16 @@ void Channel::CacheCurrentValue() {
 
 bool Channel::AddValueOperation(ValueOperation* op) {
     if (!op) return false;
-    if (!valueOperations) {
-        valueOperations = new (std::nothrow) ObjList;
-        if (!valueOperations) {
+    if (!valueOps) {
+        valueOps = new (std::nothrow) ValueOperationList;
+        if (!valueOps) {
             OutOfMemoryFlag() = 1;
             return false;
         }
     }
-    if (valueOperations->Contains(op)) return false;
-    for (int32_t i = 1; i <= valueOperations->Count(); ++i) {
-        auto* other = static_cast<ValueOperation*>(valueOperations->GetAt(i));
+    if (valueOps->Contains(op)) return false;
+    for (int32_t i = 1; i <= valueOps->Count(); ++i) {
+        auto* other = static_cast<ValueOperation*>(valueOps->GetAt(i));
         if (!other) continue;
         if (op->sourceChannel && other->sourceChannel == op->sourceChannel) return false;
         if (std::strcmp(other->sourceFigureName, op->sourceFigureName) == 0 &&
@@ -609,27 +609,27 @@ bool Channel::AddValueOperation(ValueOperation* op) {
             std::strcmp(other->sourceParmName, op->sourceParmName) == 0)
             return false;
     }
-    const int32_t before = valueOperations->Count();
-    if (valueOperations->Append(op) == before) return false;
+    const int32_t before = valueOps->Count();
+    if (valueOps->Append(op) == before) return false;
     op->targetChannel = this;
     op->AddReference(this);
     return true;
 }
 
 void Channel::DetachValueOperation(ValueOperation* op) {
-    if (valueOperations) {
-        if (const int32_t at = valueOperations->IndexOf(op)) valueOperations->RemoveAt(at);
+    if (valueOps) {
+        if (const int32_t at = valueOps->IndexOf(op)) valueOps->RemoveAt(at);
     }
 }
 
 void Channel::ApplyValueOperations(float* v) {
-    if (!valueOperations || (scene && scene->readingValues)) return;
+    if (!valueOps || (scene && scene->readingValues)) return;
     // A channel met again while its own operations run (operations sourced
     // from each other) gives its plain value.
     if (applyingOperations) return;
     applyingOperations = 1;
-    for (int32_t i = 1; i <= valueOperations->Count(); ++i) {
-        if (auto* op = static_cast<ValueOperation*>(valueOperations->GetAt(i))) *v = op->Apply(*v);
+    for (int32_t i = 1; i <= valueOps->Count(); ++i) {
+        if (auto* op = static_cast<ValueOperation*>(valueOps->GetAt(i))) *v = op->Apply(*v);
     }
     applyingOperations = 0;
 }

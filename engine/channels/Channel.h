@@ -27,6 +27,10 @@ class ValueOperation;
 struct ChannelClassInfo;
 struct Geometry;
 
+// A channel's value operations (ValueOperation pointers), 1-based, applied in
+// list order on every read.
+class ValueOperationList : public ObjList {};
+
 // Channel flag bits.
 inline constexpr uint32_t kChannelHidden = 0x1;
 inline constexpr uint32_t kChannelDeleteAfterApply = 0x2;
@@ -214,7 +218,7 @@ public:
     float ClampToLimits(float v) const;
 
     const ChannelClassInfo* classInfo = nullptr;  // the class table row
-    ObjList* valueOperations = nullptr;  // owned with its operations; made on demand
+    ValueOperationList* valueOps = nullptr;       // owned with its operations; made on demand
     int32_t tag = 0;
     int32_t kind = 0;
     int32_t savedFrameCount = 0;

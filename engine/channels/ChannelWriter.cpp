@@ -232,9 +232,9 @@ void Channel::WriteBody(FileStream* stream) {
         stream->Printf("\t\t\tinterpStyleLocked %ld\n", static_cast<long>(locked ? 1 : 0));
     }
     if (keyTrack && keyTrack->GetFlag0()) stream->Printf("\t\t\tstaticValue %s\n", cw::Number(staticValue).c_str());
-    if (library || !valueOperations) return;
-    for (int32_t i = 1; i <= valueOperations->Count(); ++i)
-        if (auto* op = static_cast<ValueOperation*>(valueOperations->GetAt(i))) op->Write(stream);
+    if (library || !valueOps) return;
+    for (int32_t i = 1; i <= valueOps->Count(); ++i)
+        if (auto* op = static_cast<ValueOperation*>(valueOps->GetAt(i))) op->Write(stream);
 }
 
 void JointChannel::WriteBody(FileStream* stream) {

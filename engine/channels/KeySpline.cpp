@@ -8,6 +8,15 @@ constexpr float kSlopeShare = 0.25f;  // end slopes enter the controls at a quar
 
 float* NewFloats(int32_t count) { return DynArray::CreateOf<float>(count, 0); }
 
+// Parameters proportional to the frame, 0..1.
+void ChordParams(const float* xs, int32_t n, float* params) {
+    params[0] = 0.0f;
+    for (int32_t i = 1; i < n; ++i) params[i] = params[i - 1] + (xs[i] - xs[i - 1]);
+    const float total = params[n - 1];
+    for (int32_t i = 1; i < n; ++i) params[i] /= total;
+    params[n - 1] = 1.0f;
+}
+
 }  // namespace
 
 void SolveTridiagonal(const float* sub, const float* diagonal, float* super, float* rhs, float* out, int32_t m) {
@@ -81,12 +90,7 @@ void KeySpline::Setup(const float* xs, const float* ys, int32_t n, float* params
         return;
     }
 
-    // Parameters proportional to the frame, 0..1.
-    params[0] = 0.0f;
-    for (int32_t i = 1; i < n; ++i) params[i] = params[i - 1] + (xs[i] - xs[i - 1]);
-    const float total = params[n - 1];
-    for (int32_t i = 1; i < n; ++i) params[i] /= total;
-    params[n - 1] = 1.0f;
+    ChordParams(xs, n, params);
 
     // Clamped cubic knots: 0 0 0 0 t1 .. t(n-2) 1 1 1 1.
     for (int32_t i = 0; i < 4; ++i) {
@@ -99,13 +103,28 @@ void KeySpline::Setup(const float* xs, const float* ys, int32_t n, float* params
     endControl = ys[n - 1] - (xs[n - 1] - xs[n - 2]) * endSlope * kSlopeShare;
     controls[0] = ys[0];
     controls[n + 1] = ys[n - 1];
-    if (!SolveControls(ys, params, n)) {
+    if (!SolveControls(ys, params, n, startControl, endControl)) {
         DynArray::Free(controls);
         controls = nullptr;
     }
 }
 
-bool KeySpline::SolveControls(const float* ys, const float* params, int32_t n) {
+bool KeySpline::SolveFlatEnds(const float* xs, const float* ys, int32_t n) {
+    if (!IsValid() || n < 2 || controlCount != n + 2 || xs[0] != startX || xs[n - 1] != endX) return false;
+    if (n == 2) {
+        controls[1] = ys[0];
+        controls[2] = ys[1];
+        return true;
+    }
+    float* params = NewFloats(n);
+    if (!params) return false;
+    ChordParams(xs, n, params);
+    const bool solved = SolveControls(ys, params, n, ys[0], ys[n - 1]);
+    DynArray::Free(params);
+    return solved;
+}
+
+bool KeySpline::SolveControls(const float* ys, const float* params, int32_t n, float firstRow, float lastRow) {
     // Five rows of n: sub, diagonal, super, right side, solution.
     float* work = NewFloats(5 * n);
     if (!work) return false;
@@ -118,9 +137,9 @@ bool KeySpline::SolveControls(const float* ys, const float* params, int32_t n) {
     auto delta = [&](int32_t k) { return k < 0 || k > n - 2 ? 0.0f : params[k + 1] - params[k]; };
 
     diagonal[0] = 1.0f;
-    rhs[0] = startControl;
+    rhs[0] = firstRow;
     diagonal[n - 1] = 1.0f;
-    rhs[n - 1] = endControl;
+    rhs[n - 1] = lastRow;
     // Row i: the interpolation condition of a C2 cubic B-spline at the
     // interior knot t(i), over the controls d(i), d(i+1), d(i+2).
     for (int32_t i = 1; i <= n - 2; ++i) {

@@ -30,6 +30,11 @@ public:
     // The four non-zero cubic basis functions at t (Cox-de Boor, a zero knot
     // interval counting as 1); returns the span, 0 outside the knots.
     int32_t BasisAt(float* basis, float t) const;
+    // Solves the controls again for the points the spline was built from,
+    // with the second and the next-to-last control values equal to the end
+    // values (flat ends). False, with the spline unchanged, when the points
+    // do not match it or the work arrays cannot be had.
+    bool SolveFlatEnds(const float* xs, const float* ys, int32_t n);
 
     KeySpline* next = nullptr;
     float endX = 0.0f;
@@ -50,8 +55,9 @@ public:
 private:
     void Setup(const float* xs, const float* ys, int32_t n, float* pointParams);
     void UniformKnots();
-    // Interior control values 1..n from the interpolation conditions.
-    bool SolveControls(const float* ys, const float* params, int32_t n);
+    // Interior control values 1..n from the interpolation conditions, the
+    // first and the last of them fixed to firstRow and lastRow.
+    bool SolveControls(const float* ys, const float* params, int32_t n, float firstRow, float lastRow);
 };
 
 // Solves a tridiagonal system of m rows: sub[i] x[i-1] + diagonal[i] x[i] +

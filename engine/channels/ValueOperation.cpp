@@ -119,10 +119,15 @@ bool ValueOperation::Write(FileStream* stream) const {
     }
     // A keyword line is never written without its three name lines.
     if (!HasText(actorName) || !HasText(parmName)) return true;
-    if (!HasText(figureName)) figureName = kNoFigureName;
-    return stream->Printf("\t\t\t%s\n", Keyword()) && stream->Printf("\t\t\t\t%s\n", figureName) &&
-           stream->Printf("\t\t\t\t%s\n", actorName) && stream->Printf("\t\t\t\t%s\n", parmName) &&
+    return stream->Printf("\t\t\t%s\n", Keyword()) && WriteSourceNames(stream, figureName, actorName, parmName) &&
            WriteTail(stream);
+}
+
+bool ValueOperation::WriteSourceNames(FileStream* stream, const char* figureName, const char* actorName,
+                                      const char* parmName) {
+    if (!HasText(figureName)) figureName = kNoFigureName;
+    return stream->Printf("\t\t\t\t%s\n", figureName) && stream->Printf("\t\t\t\t%s\n", actorName) &&
+           stream->Printf("\t\t\t\t%s\n", parmName);
 }
 
 bool ValueOpDeltaAdd::WriteTail(FileStream* stream) const {

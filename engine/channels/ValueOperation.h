@@ -60,6 +60,10 @@ public:
     // otherwise from the stored names; nothing when there are no actor and
     // parameter names to write. False when a write failed.
     bool Write(FileStream* stream) const;
+    // The three name lines (figure, actor, parameter), "_NO_FIG_" for a
+    // source without figure.
+    static bool WriteSourceNames(FileStream* stream, const char* figureName, const char* actorName,
+                                 const char* parmName);
     // Lines after the names; none here.
     virtual bool WriteTail(FileStream*) const { return true; }
 

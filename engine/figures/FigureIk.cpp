@@ -49,16 +49,7 @@ void UpdateFreeChildren(Actor* actor) {
 
 // The point moved by the deformations of the actor's channels, minus the
 // point.
-Vec3 ChannelDisplacement(Actor* actor, const Vec3& point) {
-    Vec3 moved = point;
-    Vec3 pivot;
-    actor->GetPivot(&pivot);
-    if (actor->channels) {
-        for (int32_t i = 1; i <= actor->channels->Count(); ++i)
-            if (auto* c = static_cast<Channel*>(actor->channels->GetAt(i))) c->Deform(&moved, 1, &pivot);
-    }
-    return Vec3Sub(moved, point);
-}
+Vec3 ChannelDisplacement(Actor* actor, const Vec3& point) { return Vec3Sub(actor->DeformPointByChannel(point), point); }
 
 bool IsBodyActor(const Actor* actor) {
     char body[kObjectNameBytes];

@@ -174,7 +174,7 @@ uint8_t ReadLibraryText(Figure* figure, const ReadRequest& request) {
         InvalidateDeformersInSubtree(request.hand);
     } else if (request.kind != ReadKind::Face && figure->actors) {
         for (int32_t i = 1; i <= figure->actors->Count(); ++i)
-            if (auto* actor = static_cast<Actor*>(figure->actors->GetAt(i))) actor->MarkDirty();
+            InvalidateActorDeformersCallback(static_cast<Actor*>(figure->actors->GetAt(i)));
     }
     io.SceneFileOptions = request.options;
     io.ReadFrameLow = INT32_MAX;
@@ -592,9 +592,13 @@ void WriteActorSubtree(Actor* actor, FileStream* stream) {
     });
 }
 
+void InvalidateActorDeformersCallback(Actor* actor) {
+    if (actor) actor->MarkDirty();
+}
+
 void InvalidateDeformersInSubtree(Actor* actor) {
     WalkSubtree(actor, [](Actor* next) {
-        next->MarkDirty();
+        InvalidateActorDeformersCallback(next);
         return true;
     });
 }

@@ -114,5 +114,7 @@ uint8_t ReadHandFile(Figure* figure, const char* name, const char* subfolder, ui
 // subtrees in order; under option 0x40000 a camera and all below it are
 // left out. Walks with its own stack.
 void WriteActorSubtree(Actor* actor, FileStream* stream);
-// Marks the actor and everything below it for a new deformation pass.
+// Marks the actor for a new deformation pass.
+void InvalidateActorDeformersCallback(Actor* actor);
+// InvalidateActorDeformersCallback on the actor and everything below it.
 void InvalidateDeformersInSubtree(Actor* actor);

@@ -184,7 +184,7 @@ int32_t Figure::WriteFigureBlock(FileStream* stream) {
         ForEachActor(*this, [&](Actor* actor) { WriteAddChildLine(actor, stream); });
         if (stream->HasWriteError()) return -1;
         for (int32_t i = 0; i < InkyChainCount(); ++i)
-            if (InkyChain* chain = GetInkyChain(i)) chain->Write(stream);
+            if (InkyChain* chain = GetInkyChain(i)) chain->WriteInkyChain(stream);
         if (defaultPick && !stream->Printf("\tdefaultPick %s \n", defaultPick->internalName)) return -1;
         if (!stream->Printf("\tdisplayOn %ld \n", static_cast<long>(displayOn))) return -1;
         ForEachActor(*this, [&](Actor* actor) { WriteActorLinkLines(actor, stream); });
@@ -212,7 +212,7 @@ int32_t Figure::WriteFigureBlock(FileStream* stream) {
     return 0;
 }
 
-void InkyChain::Write(FileStream* stream) {
+void InkyChain::WriteInkyChain(FileStream* stream) {
     if (!stream) return;
     stream->Printf("\tinkyChain     %s  \n\t\t{\n", internalName);
     stream->Printf(IsOn() ? "\t\ton\n" : "\t\toff\n");

@@ -181,7 +181,7 @@ public:
     // canonical form, the links that have an actor, the goal, and one
     // weight line per link written, numbered among those links so that
     // each weight reads back onto its own link. Writes are not checked.
-    virtual void Write(FileStream* stream);
+    virtual void WriteInkyChain(FileStream* stream);
 
     // The record of link i, or null outside 0 .. linkCount - 1.
     const InkyLink* Link(int32_t i) const { return ValidLink(i) ? &links[i] : nullptr; }

@@ -97,6 +97,21 @@ void KeyAllChannels(Actor* actor) {
     ForEachChannelIn(actor->channels, [](Channel* channel) { channel->KeyCurrentFrame(); });
 }
 
+// Per universe actor of the camera reader: a camera's channels are keyed.
+void KeyCameraChannels(Actor* actor) {
+    if (actor && actor->GetTypeCode() == kCameraCode) KeyAllChannels(actor);
+}
+
+// Per universe actor of the camera writer: a camera's section, unless only
+// the scene's current camera is written and this is another actor.
+void WriteCameraSectionCallback(Actor* actor, FileStream* stream) {
+    if (!actor) return;
+    const Scene* scene = actor->scene;
+    if ((GetFileIoState().SceneFileOptions & kCurrentCameraOnlyOption) && (!scene || actor != scene->currentCamera))
+        return;
+    if (actor->GetTypeCode() == kCameraCode) WriteSection(actor, stream, OwnWrite);
+}
+
 // Every channel of the scene tagged, every actor excluded.
 void TagChannelsExcludeActors(const Scene* scene) {
     std::unique_ptr<ObjList> all(scene->CollectAllActors());
@@ -219,11 +234,8 @@ bool WriteCameraLibraryFile(Scene* scene, const char* name, const char* folder, 
     io.SceneFileOptions = options;
     return WriteLibraryTextFile(path, CompressedOr("cm2T", "cm2Z"), [&](FileStream* stream) {
         if (!(options & kOptionCurrentPose) && !WriteClearKeysLine(stream)) return false;
-        for (int32_t i = 1; scene->actors && i <= scene->actors->Count(); ++i) {
-            Actor* actor = ActorInList(scene->actors, i);
-            if (!actor || ((options & kCurrentCameraOnlyOption) && actor != scene->currentCamera)) continue;
-            if (actor->GetTypeCode() == kCameraCode) WriteSection(actor, stream, OwnWrite);
-        }
+        for (int32_t i = 1; scene->actors && i <= scene->actors->Count(); ++i)
+            WriteCameraSectionCallback(ActorInList(scene->actors, i), stream);
         if (LibraryWriteFailed(stream) || !stream->Printf("\ndoc\n\t{\n")) return false;
         if (scene->currentCamera) stream->Printf("\tuseCamera %s\n", scene->currentCamera->internalName);
         return stream->Printf("\t}\n");
@@ -252,8 +264,7 @@ bool ReadCameraLibraryFile(Scene* scene, const char* name, const char* folder) {
     char path[kLibraryPathBytes];
     const bool named = CameraOrLightPath(kCameraRootEntry, name, folder, folder == nullptr, path, sizeof path);
     for (int32_t i = 1; scene->actors && i <= scene->actors->Count(); ++i)
-        if (Actor* actor = ActorInList(scene->actors, i); actor && actor->GetTypeCode() == kCameraCode)
-            KeyAllChannels(actor);
+        KeyCameraChannels(ActorInList(scene->actors, i));
     return ReadLibraryOntoScene(scene, named ? path : nullptr, kCameraReadOptions);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct StrokeParameters {
+struct StrokeSettings {
     float density = 0.0f;
     int32_t lineLength = 0;
     float minRadius = 0.01f;
@@ -25,9 +25,9 @@ struct StrokeParameters {
 
 struct SketchSettings {
     // Background, foreground and edge strokes.
-    StrokeParameters background{0.2f, 20, 0.01f, 0.4f, 0.3f, 0.2f, 0.2f, 0.0f, 0.0f, 1.0f, 170, 0, 70, 60, 0, 1};
-    StrokeParameters foreground{0.12f, 12, 0.01f, 0.4f, 0.0f, 0.3f, 0.3f, 0.0f, 0.0f, 1.0f, 170, 0, 70, 60, 0, 0};
-    StrokeParameters edge{0.15f, 20, 0.01f, 0.4f, 0.0f, 0.25f, 0.25f, 0.0f, 0.0f, 1.0f, 170, 0, 70, 60, 0, 0};
+    StrokeSettings background{0.2f, 20, 0.01f, 0.4f, 0.3f, 0.2f, 0.2f, 0.0f, 0.0f, 1.0f, 170, 0, 70, 60, 0, 1};
+    StrokeSettings foreground{0.12f, 12, 0.01f, 0.4f, 0.0f, 0.3f, 0.3f, 0.0f, 0.0f, 1.0f, 170, 0, 70, 60, 0, 0};
+    StrokeSettings edge{0.15f, 20, 0.01f, 0.4f, 0.0f, 0.25f, 0.25f, 0.0f, 0.0f, 1.0f, 170, 0, 70, 60, 0, 0};
     int32_t word = 1;
     uint8_t combineGradient = 0;
     uint8_t thresholdGradient = 1;

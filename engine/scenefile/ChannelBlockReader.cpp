@@ -101,7 +101,7 @@ void ApplyInterpStyleLocked(Channel* c, int32_t v) {
         c->keyTrack->flags &= ~kTrackInterpStyleLocked;
 }
 void ApplyDeltaAddDelta(Channel* c, float v) {
-    ObjList* ops = c->valueOperations;
+    ObjList* ops = c->valueOps;
     const int32_t count = ops ? ops->Count() : 0;
     auto* last = count > 0 ? static_cast<ValueOperation*>(ops->GetAt(count)) : nullptr;
     if (last && last->GetTypeCode() == kValueOpDeltaAddTypeCode) static_cast<ValueOpDeltaAdd*>(last)->delta = v;

@@ -54,27 +54,27 @@ constexpr FieldOf<SketchSettings, float> kSketchFloats[] = {
     {"liteFactor1", &SketchSettings::liteFactor1}, {"liteFactor2", &SketchSettings::liteFactor2},
     {"liteFactor3", &SketchSettings::liteFactor3},
 };
-constexpr FieldOf<StrokeParameters, int32_t> kStrokeIntegers[] = {
-    {"lineLength", &StrokeParameters::lineLength},
-    {"totalNormCutOff", &StrokeParameters::totalNormCutOff},
-    {"colorSegCutOff", &StrokeParameters::colorSegCutOff},
-    {"britenessSegCutOff", &StrokeParameters::britenessSegCutOff},
-    {"britenessLoSegCutOff", &StrokeParameters::britenessLoSegCutOff},
-    {"brushStyle", &StrokeParameters::brushStyle},
+constexpr FieldOf<StrokeSettings, int32_t> kStrokeIntegers[] = {
+    {"lineLength", &StrokeSettings::lineLength},
+    {"totalNormCutOff", &StrokeSettings::totalNormCutOff},
+    {"colorSegCutOff", &StrokeSettings::colorSegCutOff},
+    {"britenessSegCutOff", &StrokeSettings::britenessSegCutOff},
+    {"britenessLoSegCutOff", &StrokeSettings::britenessLoSegCutOff},
+    {"brushStyle", &StrokeSettings::brushStyle},
 };
-constexpr FieldOf<StrokeParameters, float> kStrokeFloats[] = {
-    {"density", &StrokeParameters::density},
-    {"minRadius", &StrokeParameters::minRadius},
-    {"maxRadius", &StrokeParameters::maxRadius},
-    {"lineRandomness", &StrokeParameters::lineRandomness},
-    {"strokeHeadLength", &StrokeParameters::strokeHeadLength},
-    {"strokeTailLength", &StrokeParameters::strokeTailLength},
-    {"colorRandom", &StrokeParameters::colorRandom},
-    {"crossHatch", &StrokeParameters::crossHatch},
-    {"opacity", &StrokeParameters::opacity},
+constexpr FieldOf<StrokeSettings, float> kStrokeFloats[] = {
+    {"density", &StrokeSettings::density},
+    {"minRadius", &StrokeSettings::minRadius},
+    {"maxRadius", &StrokeSettings::maxRadius},
+    {"lineRandomness", &StrokeSettings::lineRandomness},
+    {"strokeHeadLength", &StrokeSettings::strokeHeadLength},
+    {"strokeTailLength", &StrokeSettings::strokeTailLength},
+    {"colorRandom", &StrokeSettings::colorRandom},
+    {"crossHatch", &StrokeSettings::crossHatch},
+    {"opacity", &StrokeSettings::opacity},
 };
 
-constexpr FieldOf<SketchSettings, StrokeParameters> kStrokeSets[] = {
+constexpr FieldOf<SketchSettings, StrokeSettings> kStrokeSets[] = {
     {"fgStrokeParms", &SketchSettings::foreground},
     {"bgStrokeParms", &SketchSettings::background},
     {"edgeStrokeParms", &SketchSettings::edge},
@@ -93,8 +93,8 @@ SketchSettings* ReaderSketchSettings(const KeywordReader* reader) {
     return scene ? scene->sketchSettings : nullptr;
 }
 
-StrokeParameters* ReaderStrokeSet(const KeywordReader* reader) {
-    return reader ? static_cast<StrokeParameters*>(reader->currentObject) : nullptr;
+StrokeSettings* ReaderStrokeSet(const KeywordReader* reader) {
+    return reader ? static_cast<StrokeSettings*>(reader->currentObject) : nullptr;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void* ReadIllustrationParms(FileStream* stream, KeywordReader* reader, const cha
 void* ReadStrokeParms(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
     SketchSettings* sketch = ReaderSketchSettings(reader);
     if (!BlockScene(reader)) return nullptr;
-    StrokeParameters* set = nullptr;
+    StrokeSettings* set = nullptr;
     if (sketch)
         for (const auto& s : kStrokeSets)
             if (IsKeyword(keyword, s.keyword)) set = &(sketch->*s.field);
@@ -138,7 +138,7 @@ void* ReadSketchSwitch(FileStream* stream, KeywordReader* reader, const char* ke
 }
 
 void* ReadStrokeValue(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
-    StrokeParameters* set = ReaderStrokeSet(reader);
+    StrokeSettings* set = ReaderStrokeSet(reader);
     float value = 0.0f;
     if (!set || !stream->ReadFloat(&value)) return nullptr;
     StoreByKeyword(*set, kStrokeFloats, keyword, value);
@@ -146,7 +146,7 @@ void* ReadStrokeValue(FileStream* stream, KeywordReader* reader, const char* key
 }
 
 void* ReadStrokeSwitch(FileStream* stream, KeywordReader* reader, const char* keyword, const char*, void*) {
-    StrokeParameters* set = ReaderStrokeSet(reader);
+    StrokeSettings* set = ReaderStrokeSet(reader);
     int32_t n = 0;
     if (!set || !stream->ReadLong(&n)) return nullptr;
     if (IsKeyword(keyword, kColoredLines)) {
@@ -159,7 +159,7 @@ void* ReadStrokeSwitch(FileStream* stream, KeywordReader* reader, const char* ke
 
 namespace {
 
-void WriteStrokeBlock(const char* keyword, const StrokeParameters& p, FileStream* stream) {
+void WriteStrokeBlock(const char* keyword, const StrokeSettings& p, FileStream* stream) {
     auto value = [](float v) { return static_cast<double>(v); };
     stream->Printf("\t%s\n\t\t{\n", keyword);
     stream->Printf("\t\tlineLength %ld\n", static_cast<long>(p.lineLength));

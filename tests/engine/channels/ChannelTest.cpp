@@ -198,10 +198,10 @@ TEST_F(ChannelTest, ValueOperationGoesWithItsSource) {
     auto* op = static_cast<ValueOperation*>(CreateObjectByType(kValueOpMinusCode, scene_.get(), nullptr));
     op->SetSource(source);
     ASSERT_TRUE(target->AddValueOperation(op));
-    ASSERT_EQ(target->valueOperations->Count(), 1);
+    ASSERT_EQ(target->valueOps->Count(), 1);
 
     actor_->RemoveChannel(source);
-    EXPECT_EQ(target->valueOperations->Count(), 0);
+    EXPECT_EQ(target->valueOps->Count(), 0);
     EXPECT_EQ(target->Dependants()->Count(), 0);
     float v = -1;
     target->SetValue(4.0f);

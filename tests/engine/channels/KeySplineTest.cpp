@@ -80,6 +80,32 @@ TEST(KeySplineTest, UnevenRunsPassThroughEveryKey) {
     }
 }
 
+TEST(KeySplineTest, FlatEndsKeepThePointsAndFlattenTheEnds) {
+    // Three points (0, 0), (10, 10), (20, 0): the middle row reads
+    // 0.25 d1 + 0.5 d2 + 0.25 d3 = 10; flat ends fix d1 = d3 = 0, so d2 = 20.
+    const std::vector<float> xs = {0, 10, 20}, ys = {0, 10, 0};
+    KeySpline s = Make(xs, ys);
+    ASSERT_TRUE(s.SolveFlatEnds(xs.data(), ys.data(), 3));
+    const float controls[] = {0.0f, 0.0f, 20.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(s.controls[i], controls[i], 1e-5f) << i;
+    EXPECT_EQ(s.Evaluate(0.0f), 0.0f);
+    EXPECT_NEAR(s.Evaluate(0.5f), 10.0f, 1e-5f);
+    EXPECT_EQ(s.Evaluate(1.0f), 0.0f);
+
+    // Points of another spline are refused and leave this one as it was.
+    const std::vector<float> otherXs = {0, 10, 30};
+    KeySpline t = Make(xs, ys);
+    EXPECT_FALSE(t.SolveFlatEnds(otherXs.data(), ys.data(), 3));
+    EXPECT_FALSE(t.SolveFlatEnds(xs.data(), ys.data(), 2));
+    EXPECT_NEAR(t.controls[1], 2.5f, 1e-5f);
+
+    KeySpline two = Make({0, 10}, {0, 10}, {true, -10, -10, true, 20, 20});
+    const float twoXs[] = {0, 10}, twoYs[] = {0, 10};
+    ASSERT_TRUE(two.SolveFlatEnds(twoXs, twoYs, 2));
+    EXPECT_EQ(two.controls[1], 0.0f);
+    EXPECT_EQ(two.controls[2], 10.0f);
+}
+
 TEST(KeySplineTest, SolveTridiagonal) {
     // 2x + y = 3, x + 3y + z = 6, y + 2z = 5: x = 1, y = 1, z = 2.
     const float sub[] = {0, 1, 1}, diag[] = {2, 3, 2};

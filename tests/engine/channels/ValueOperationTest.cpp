@@ -110,7 +110,7 @@ TEST_F(ValueOperationTest, DuplicatesAreRefused) {
     std::strcpy(sameNames->sourceActorName, "hip");
     std::strcpy(sameNames->sourceParmName, "s");
     EXPECT_FALSE(target->AddValueOperation(sameNames));
-    EXPECT_EQ(target->valueOperations->Count(), 1);
+    EXPECT_EQ(target->valueOps->Count(), 1);
     // The operation refers to its channel.
     EXPECT_TRUE(op->RefersTo(target));
     EXPECT_EQ(op->targetChannel, target);
@@ -183,7 +183,7 @@ TEST_F(ValueOperationTest, DestroyedSourceTakesTheOperationAlong) {
     ASSERT_TRUE(target->AddValueOperation(NewOp(kValueOpPlusCode, source)));
     EXPECT_EQ(Value(target), 10.0f);
     actor_->RemoveChannel(source);
-    EXPECT_EQ(target->valueOperations->Count(), 0);
+    EXPECT_EQ(target->valueOps->Count(), 0);
     EXPECT_EQ(Value(target), 4.0f);
 }
 

@@ -318,9 +318,9 @@ protected:
         return std::string("\t\t\t") + keyword + "\n\t\t\t\t" + figure + "\n\t\t\t\t" + actor + "\n\t\t\t\t" + parm + "\n";
     }
     ValueOperation* OpAt(Channel* c, int32_t i) const {
-        return c && c->valueOperations ? static_cast<ValueOperation*>(c->valueOperations->GetAt(i)) : nullptr;
+        return c && c->valueOps ? static_cast<ValueOperation*>(c->valueOps->GetAt(i)) : nullptr;
     }
-    int32_t OpCount(Channel* c) const { return c && c->valueOperations ? c->valueOperations->Count() : 0; }
+    int32_t OpCount(Channel* c) const { return c && c->valueOps ? c->valueOps->Count() : 0; }
 };
 
 TEST_F(ValueOperationLinesTest, SourcesAndDuplicates) {

@@ -99,8 +99,8 @@ inline std::string Dump(const Channel& c, bool carriedNames = false) {
         }
         if (track->IsStatic()) Add(out, "  static value %s\n", N(c.staticValue).c_str());
     }
-    for (int32_t i = 1; c.valueOperations && i <= c.valueOperations->Count(); ++i) {
-        const auto* op = static_cast<const ValueOperation*>(c.valueOperations->GetAt(i));
+    for (int32_t i = 1; c.valueOps && i <= c.valueOps->Count(); ++i) {
+        const auto* op = static_cast<const ValueOperation*>(c.valueOps->GetAt(i));
         Add(out, "  op %#x source %s/%s/%s\n", op->GetTypeCode(), op->sourceFigureName, op->sourceActorName,
             op->sourceParmName);
         if (op->GetTypeCode() == kValueOpDeltaAddCode)

@@ -37,10 +37,11 @@ protected:
         UseLists(lists);
         for (const char* kind : {"Pose", "Hand", "Face"}) folder_.MakeFolder(std::string("Voriz/Runtime/Libraries/") + kind);
     }
-    // A new scene read from text; its first figure.
+    // A new scene (of class S) read from text; its first figure.
+    template <class S = Scene>
     Figure* Load(const std::string& text, const std::string& name = "Scene.pz3") {
         scene_.reset();
-        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        scene_ = std::make_unique<S>(nullptr, &owner_);
         SceneState& state = GetSceneState();
         state.CurrentScene = scene_.get();
         state.CurrentMovieInfo = scene_->movieInfo;
@@ -479,6 +480,46 @@ TEST_F(FigureLibraryFilesTest, WriteRangesAreLeftOrPutBackAsEachWriterDoes) {
     EXPECT_EQ(io.PoseRangeFirst, 3);
     EXPECT_EQ(io.PoseRangeLast, 7);
     EXPECT_EQ(io.WriteFrameLast, 29);
+}
+
+// A scene whose frame range query fails.
+class RangeRefusingScene : public Scene {
+public:
+    using Scene::Scene;
+    int32_t GetFrameRange(int32_t*, int32_t*) const override { return 1; }
+};
+
+// In a scene of more than one frame the pose, hand, face and generic writers
+// ask the figure's scene for its frame range; a refusal makes each answer 0
+// before a file is opened, with the option word idle again. With keepRange
+// the range is not asked for and the write goes on.
+TEST_F(FigureLibraryFilesTest, ARefusedFrameRangeFailsTheWriterBeforeAnyFile) {
+    Figure* figure = Load<RangeRefusingScene>(HandsScene(10, 20, 30, 30));
+    ASSERT_NE(figure, nullptr);
+    ASSERT_EQ(scene_->movieInfo->GetFrameCount(), 30);
+    FileIoState& io = GetFileIoState();
+    Actor* face = scene_->FindActorByName("rHand");
+    struct Case {
+        const char* label;
+        uint8_t (*write)(Figure*, Actor*);
+        const char* file;
+    };
+    const Case cases[] = {
+        {"pose", [](Figure* f, Actor*) { return WritePoseFile(f, "p", nullptr, 0, 0, 0, 1, 0, 0, 0, 0); },
+         "Pose/p.pz2"},
+        {"hand", [](Figure* f, Actor*) { return WriteHandFile(f, "r", nullptr, 0, 0, 0); }, "Hand/r.hd2"},
+        {"face", [](Figure* f, Actor* a) { return WriteFaceFile(f, "f", nullptr, a, 0, 0, 0); }, "Face/f.fc2"},
+        {"generic", [](Figure* f, Actor*) { return f->WriteLibraryFile("g.pz2", nullptr, 0, 0, 0, 1); }, "Pose/g.pz2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        io.SceneFileOptions = 0x12345;
+        EXPECT_EQ(c.write(figure, face), 0);
+        EXPECT_FALSE(LibraryExists(c.file));
+        EXPECT_EQ(io.SceneFileOptions, kReaderOptionsIdle);
+    }
+    EXPECT_EQ(WriteHandFile(figure, "kept", nullptr, 0, 0, 1), 1);
+    EXPECT_TRUE(LibraryExists("Hand/kept.hd2"));
 }
 
 // --- Figure files and families ------------------------------------------------------

@@ -177,7 +177,7 @@ TEST_F(FigureWritingTest, StartupScriptLines) {
 
 std::string ChainText(InkyChain& chain) {
     TextCaptureStream out;
-    chain.Write(&out);
+    chain.WriteInkyChain(&out);
     return out.text;
 }
 

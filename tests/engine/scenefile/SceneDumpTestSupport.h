@@ -223,7 +223,7 @@ inline std::string MovieDump(const MovieInfo& m) {
 }
 
 // The sketch settings' numbers go out with six decimals.
-inline std::string StrokeDump(const char* label, const StrokeParameters& p) {
+inline std::string StrokeDump(const char* label, const StrokeSettings& p) {
     using channel_dump::Add;
     using channel_dump::F;
     std::string out;

@@ -47,7 +47,7 @@ TEST_F(SketchSettingsBlockTest, StrokeKeywordsFillOnlyTheirSet) {
                          "crossHatch 0.6\nopacity 0.5\ntotalNormCutOff 100\ncolorSegCutOff 5\n"
                          "britenessSegCutOff 80\nbritenessLoSegCutOff 50\ncoloredLines 1\nbrushStyle 3\n}"),
               0);
-    const StrokeParameters& e = Sketch().edge;
+    const StrokeSettings& e = Sketch().edge;
     EXPECT_EQ(e.lineLength, 300);
     EXPECT_EQ(e.density, 0.5f);
     EXPECT_EQ(e.minRadius, 0.02f);
@@ -72,7 +72,7 @@ TEST_F(SketchSettingsBlockTest, StrokeKeywordsFillOnlyTheirSet) {
 TEST_F(SketchSettingsBlockTest, EachStrokeBlockNamesItsSet) {
     struct Case {
         const char* keyword;
-        StrokeParameters SketchSettings::*set;
+        StrokeSettings SketchSettings::*set;
     };
     const Case cases[] = {
         {"fgStrokeParms", &SketchSettings::foreground},
