@@ -116,7 +116,7 @@ void DrawCurrentActorMarkerStep(PreviewPass& pass) {
     Actor& actor = *pass.actor;
     PreviewRenderer* r = pass.renderer;
     if (!actor.IsCurrentActor() || !r || GetSceneState().options.customRenderedDisplay ||
-        GetActorState().ShadowPassActive || (pass.scene->flags & kSceneGuidePropsHidden) != 0)
+        GetFiguresState().inDepthPass != 0 || (pass.scene->flags & kSceneGuidePropsHidden) != 0)
         return;
     Vec3 projected;
     ProjectPoints(&actor.centre, &projected, 1, actor.vertexWorldMatrix, pass.scene->GetViewProjection());
