@@ -29,10 +29,12 @@
 #include "render/spans/shade/ShadeCombine.h"
 #include "render/spans/shade/ShadeFrame.h"
 #include "render/spans/shade/ShadeSpans.h"
+#include "render/spans/shade/ShadeTexMmxPixels.h"
 
 // A texel's top five bits per channel as the rows of the target's
 // modulation tables (level x 256 at 32 bits, x 128 at 16), then the output
-// stage.
+// stage. The MMX path's 32-bit colour is ShadeTexOutput32
+// (ShadeTexMmxPixels.h).
 template <int32_t Bits>
 class TexelRowsColour {
 public:
@@ -47,17 +49,6 @@ public:
 
 private:
     ShadeOutput output_;
-};
-
-// The packed shade combine of the MMX path's 32-bit members.
-template <class Combine>
-class CombinedColour {
-public:
-    explicit CombinedColour(const RasterContext& c) : combine_(c) {}
-    uint32_t operator()(uint32_t texel, uint32_t entry, int32_t, int32_t) const { return combine_(texel, entry); }
-
-private:
-    Combine combine_;
 };
 
 template <SpanAxes A, class Stepping, class Texels, class Colour>
@@ -98,7 +89,7 @@ template <SpanAxes A, class Filter, class Combine>
 struct BumpShadeTexBody {
     using Axes = TexelAxes<A, std::conditional_t<A.mmx, SinglePerspectivePrecision, PlainBySumPerspectivePrecision>>;
     using Texels = std::conditional_t<Axes::kBilinear, BilinearTexels<WrapTexels, Filter>, PointTexels>;
-    using Colour = std::conditional_t<A.mmx && A.bits == 32, CombinedColour<Combine>, TexelRowsColour<A.bits>>;
+    using Colour = std::conditional_t<A.mmx && A.bits == 32, ShadeTexOutput32<Combine>, TexelRowsColour<A.bits>>;
     using Type = BumpShadeTexPixels<A, typename Axes::Stepping, Texels, Colour>;
 };
 
