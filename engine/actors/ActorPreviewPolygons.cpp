@@ -7,7 +7,9 @@
 // corner array; its material record only at an index inside the material
 // entries; its texture corners only from a texture polygon of the same
 // index inside the texture polygons, with a range inside the texture
-// corners and at least the polygon's corner count.
+// corners and at least the polygon's corner count. The renderer reads a
+// texture index for every corner it draws, so a polygon without texture
+// corners hands over none rather than keeping an earlier polygon's list.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -372,11 +374,9 @@ void DrawPreviewPolygons(PreviewPass& pass) {
         if (count >= 3) {
             const uint32_t* textureCorners = TextureCornersOf(g, i, count);
             if (count == 3 || !shaded) {
-                if (reflected) {
-                    r.SetCornerIndicesA(pass.reflectionIndices);
-                } else if (textureCorners) {
-                    r.SetCornerIndicesA(textureCorners);
-                }
+                // Without corners of its own a polygon gets none: the list of
+                // an earlier polygon may have fewer entries than its corners.
+                r.SetCornerIndicesA(reflected ? pass.reflectionIndices : textureCorners);
                 r.DrawPolygon(corners, count, colour);
             } else if (reflected || textureCorners) {
                 const uint32_t* t = reflected ? pass.reflectionIndices : textureCorners;

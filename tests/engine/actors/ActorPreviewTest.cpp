@@ -824,6 +824,15 @@ TEST_F(ActorPreviewTest, PolygonPastTheTexturePolygonsHasNoTextureCorners) {
     EXPECT_EQ(Draws("DrawPolygon"), (std::vector<std::vector<int64_t>>{
                                         {0, 1, 2, 3, 2, 1}, {0, 2, 3, 3, 1, 0}, {0, 1, 2}, {0, 2, 3}}));
     EXPECT_EQ(r_.Last("SetTextureScale").f, (std::vector<float>{1.0f, -1.0f}));
+
+    // Unfanned (HIDLINE), the second polygon must not keep the first one's
+    // texture corners: it has more corners than they cover once the first
+    // is a triangle.
+    actor_->displayMode = kModeHidLine;
+    t->texturePolygons[0] = {1, 3};
+    GeometryPolygonAt(mesh, 0)->cornerCount = 3;
+    Draw();
+    EXPECT_EQ(Draws("DrawPolygon"), (std::vector<std::vector<int64_t>>{{0, 1, 2, 2, 1, 0}, {0, 1, 2, 3}}));
 }
 
 }  // namespace
