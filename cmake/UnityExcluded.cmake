@@ -55,4 +55,7 @@ set(VORIZ_UNITY_EXCLUDED
     tests/engine/math/QuaternionTest.cpp     # kPi (also TriangulateTest.cpp)
     tests/engine/math/TriangulateTest.cpp
     tests/platform/toolbox/ToolboxResourcesTest.cpp  # Bytes
+    tests/render/ScenePreviewTest.cpp        # the light types of engine/figures/Light.h and render/RenderLight.h
+    tests/host/SamplePreviewTest.cpp         # the same
+    tests/render/RenderTestSupport.cpp       # Channel (the engine's class in the host module's tests)
 )

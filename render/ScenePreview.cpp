@@ -25,6 +25,8 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 // What the preview puts in place of a parallel camera's screen-matrix
 // element 14 (ActorPreview.cpp).
 constexpr float kParallelScreenDepth = -10.0f;
+// The display mode of every actor the depth pass draws (FLATSHADED).
+constexpr int32_t kDepthPassMode = 8;
 // Depth only: depth test and write, no colour.
 constexpr uint32_t kDepthOnlyFlags = kRasterDepthTest | kRasterDepthWrite;
 
@@ -37,6 +39,10 @@ void ForEachListed(const ObjList* list, Fn&& fn) {
 
 void DrawActor(Actor* actor, const Matrix4* view) {
     if (!actor || !actor->IsOn()) return;
+    // The depth map wants surfaces: every actor of the depth pass is drawn
+    // filled, whatever its display mode.
+    const ScopedRestore<int32_t> mode(actor->displayMode,
+                                      GetFiguresState().inDepthPass ? kDepthPassMode : actor->displayMode);
     if (actor->PrepareDraw(view, false, false, nullptr, nullptr) != 0) return;
     actor->DrawPreview(actor->geometry, actor->meshCopy, 0);
 }

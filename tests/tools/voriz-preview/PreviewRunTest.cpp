@@ -1,6 +1,7 @@
 // The program as a user runs it, on a copy of the sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +48,29 @@ TEST_F(PreviewProgramTest, WritesAPictureOfTheAskedSize) {
     // The corners are the scene's background (black).
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{159, 0}, std::pair{0, 119}, std::pair{159, 119}})
         EXPECT_EQ(picture.At(x, y) & 0xFFFFFFu, 0u) << x << "," << y;
+}
+
+// The program draws what the preview pass draws: the sample's file frame 14
+// in SHADED (the sample names no mode), within the tolerance of the host
+// module's comparison of the same picture (SamplePreviewTest.cpp).
+TEST_F(PreviewProgramTest, FrameFifteenIsTheReferencePicture) {
+    const ProgramRun run = Run({"--size", "160x120", "--frame", "15", "-q", Scene(), Out()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string bytes = ReadWholeFile(Out());
+    const std::string referenceBytes = ReadWholeFile(std::string(VORIZ_TEST_DATA) + "/render/331-sample-frame15-shaded.png");
+    Picture picture, reference;
+    ASSERT_TRUE(ReadPng(bytes.data(), bytes.size(), &picture).Ok());
+    ASSERT_TRUE(ReadPng(referenceBytes.data(), referenceBytes.size(), &reference).Ok());
+    ASSERT_EQ(picture.width, reference.width);
+    ASSERT_EQ(picture.height, reference.height);
+    int32_t worst = 0;
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        for (int32_t shift : {16, 8, 0}) {
+            const int32_t a = static_cast<int32_t>((picture.pixels[i] >> shift) & 0xFFu);
+            const int32_t b = static_cast<int32_t>((reference.pixels[i] >> shift) & 0xFFu);
+            worst = std::max(worst, a > b ? a - b : b - a);
+        }
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(PreviewProgramTest, FailuresLeaveNoFile) {

@@ -1,0 +1,153 @@
+// The preview pass on the sample scene at 640 x 480 (render/ScenePreview.h):
+// ms per preview frame without and with shadows (a spot light that casts
+// them is added, as the sample's own light casts none; without shadows its
+// depth pass is skipped). The reference, in the same run: the posing of the
+// same frames alone (the frame set, Scene::UpdateAll and Scene::Evaluate).
+// Each walks frames 0 to 29 over and over.
+//
+// Counters: "ms/frame" and "x posing" (the preview frame over the posing
+// alone).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "engine/channels/Channel.h"
+#include "engine/figures/Light.h"
+#include "engine/math/RandomNumbers.h"
+#include "engine/port/ObjList.h"
+#include "engine/scene/MovieInfo.h"
+#include "engine/scene/Scene.h"
+#include "host/LoadedSceneCache.h"
+#include "host/VorizSceneInterface.h"
+#include "platform/toolbox/ToolboxStartup.h"
+#include "platform/win32/Win32Path.h"
+#include "render/ScenePreview.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long kFrames = 30;
+constexpr int32_t kShaded = 5;
+
+// The light the scene registered last (the one Scene::CreateSpotLight made).
+Light* LastLight(Scene* scene) {
+    const int32_t count = scene->lights ? scene->lights->Count() : 0;
+    return count > 0 ? static_cast<Light*>(scene->lights->GetAt(count)) : nullptr;
+}
+
+// The sample copied into a scratch folder mapped as drive T:, loaded once
+// for the program, with the shadow spot light added.
+struct PreviewSample {
+    fs::path root;
+    std::unique_ptr<LoadedSceneCache> cache;
+    VorizSceneInterface* loaded = nullptr;
+    Scene* scene = nullptr;
+    double posingSeconds = 0.0;  // per frame, of the reference
+
+    PreviewSample() {
+        std::error_code ec;
+        root = fs::temp_directory_path(ec) / ("voriz-bench-scene-preview-" + std::to_string(::getpid()));
+        fs::remove_all(root, ec);
+        fs::create_directories(root, ec);
+        fs::copy(VORIZ_SAMPLE_DATA "/Voriz", root / "Voriz", fs::copy_options::recursive, ec);
+        fs::copy_file(VORIZ_SAMPLE_DATA "/Wave.pz3", root / "Wave.pz3", ec);
+        Win32SetDriveRoot('T', root.string().c_str());
+        ToolboxSetPortResourceFolder(fs::path(VORIZ_PORT_RESOURCE_FILE).parent_path().string().c_str());
+        cache = std::make_unique<LoadedSceneCache>();
+        if (cache->StartUniverse(GFile("T:\\Voriz")) != 0 || cache->Load("T:\\Wave.pz3", &loaded) != 0 || !loaded ||
+            loaded->MakeCurrent() != 0 || !loaded->scene) {
+            std::fprintf(stderr, "the sample cannot be read\n");
+            return;
+        }
+        scene = loaded->scene;
+        SeedRandom(5);
+        scene->CreateSpotLight();
+        if (auto* spot = LastLight(scene)) {
+            const struct {
+                const char* name;
+                float value;
+            } values[] = {{"xtran", 0.5f}, {"ytran", 2.0f}, {"ztran", 1.5f}, {"xrot", -45.0f}, {"yrot", 20.0f}};
+            for (const auto& v : values)
+                if (Channel* channel = spot->FindChannelByName(v.name)) channel->SetValueAtAllKeys(v.value);
+            spot->SetUpdatePending(1);
+        }
+    }
+    ~PreviewSample() {
+        if (loaded) cache->Release(loaded);
+        cache.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    PreviewSample(const PreviewSample&) = delete;
+    PreviewSample& operator=(const PreviewSample&) = delete;
+};
+
+PreviewSample& Sample() {
+    static PreviewSample sample;
+    return sample;
+}
+
+// Runs step(frame) over the frames; "ms/frame" from the second frame on.
+template <class Step>
+double RunFrames(benchmark::State& state, Step&& step) {
+    long frame = 0;
+    step(frame++);  // the first frame may make storage
+    int64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        step(frame);
+        frame = (frame + 1) % kFrames;
+        ++frames;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double perFrame = frames ? seconds / static_cast<double>(frames) : 0.0;
+    state.counters["ms/frame"] = perFrame * 1e3;
+    return perFrame;
+}
+
+void BM_PosingAlone(benchmark::State& state) {
+    Scene* scene = Sample().scene;
+    if (!scene) {
+        state.SkipWithError("no sample");
+        return;
+    }
+    Sample().posingSeconds = RunFrames(state, [&](long frame) {
+        scene->movieInfo->SetCurrentFrame(static_cast<float>(frame), 0, false);
+        scene->UpdateAll();
+        benchmark::DoNotOptimize(scene->Evaluate(nullptr, false, false, false));
+    });
+}
+BENCHMARK(BM_PosingAlone)->Unit(benchmark::kMillisecond);
+
+void PreviewFrames(benchmark::State& state, bool shadows) {
+    Scene* scene = Sample().scene;
+    if (!scene) {
+        state.SkipWithError("no sample");
+        return;
+    }
+    PreviewSettings settings;
+    settings.shadows = shadows;
+    settings.displayMode = kShaded;
+    Picture picture;
+    const double perFrame = RunFrames(state, [&](long frame) {
+        settings.frame = static_cast<float>(frame);
+        if (RenderScenePreview(scene, settings, &picture) != PreviewStatus::Ok) state.SkipWithError("not drawn");
+    });
+    if (Sample().posingSeconds > 0.0) state.counters["x posing"] = perFrame / Sample().posingSeconds;
+}
+
+void BM_PreviewFrame(benchmark::State& state) { PreviewFrames(state, false); }
+BENCHMARK(BM_PreviewFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewFrameWithShadows(benchmark::State& state) { PreviewFrames(state, true); }
+BENCHMARK(BM_PreviewFrameWithShadows)->Unit(benchmark::kMillisecond);
+
+}  // namespace

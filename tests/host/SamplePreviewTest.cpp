@@ -1,0 +1,182 @@
+// The sample scene drawn by the preview pass, as the host's preview window
+// shows it, against numbered reference pictures and properties worked out
+// by hand from data/sample/README.md.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/channels/Channel.h"
+#include "engine/figures/Light.h"
+#include "engine/math/RandomNumbers.h"
+#include "engine/port/ObjList.h"
+#include "engine/scene/Scene.h"
+#include "host/VorizSceneInterface.h"
+#include "render/ScenePreview.h"
+#include "tests/host/HostSceneTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
+
+#ifdef VORIZ_SAMPLE_DATA
+namespace {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+constexpr int32_t kShaded = 5;
+// Per channel: the debug, release and sanitizer builds round the same
+// float arithmetic alike.
+constexpr int32_t kTolerance = 1;
+
+uint32_t Channel8(uint32_t pixel, int32_t shift) { return (pixel >> shift) & 0xFFu; }
+
+// The light the scene registered last (the one Scene::CreateSpotLight made).
+Light* LastLight(Scene* scene) {
+    const int32_t count = scene->lights ? scene->lights->Count() : 0;
+    return count > 0 ? static_cast<Light*>(scene->lights->GetAt(count)) : nullptr;
+}
+
+class SamplePreviewTest : public SampleSceneTest {
+protected:
+    void SetUp() override {
+        SampleSceneTest::SetUp();
+        ASSERT_NE(scene_, nullptr);
+        ASSERT_EQ(scene_->MakeCurrent(), 0);
+        scene = scene_->scene;
+        ASSERT_NE(scene, nullptr);
+    }
+    Picture Draw(float frame, bool shadows = false) {
+        PreviewSettings settings;
+        settings.frame = frame;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        settings.shadows = shadows;
+        settings.displayMode = kShaded;  // the sample names none
+        Picture picture;
+        EXPECT_EQ(RenderScenePreview(scene, settings, &picture), PreviewStatus::Ok);
+        return picture;
+    }
+    // Where the screen matrix of the last pass puts a world point, held
+    // inside the picture (the ball's centre at frame 0 lies on its bottom
+    // edge: the ball's upper half is in the picture).
+    void PixelOf(const Vec3& point, int32_t* x, int32_t* y) const {
+        Vec3 p;
+        MatTransformPoints(&point, &p, 1, scene->matrices[1]);
+        *x = std::clamp(static_cast<int32_t>(p.x), 0, kWidth - 1);
+        *y = std::clamp(static_cast<int32_t>(p.y), 0, kHeight - 1);
+        EXPECT_LT(p.y, static_cast<float>(kHeight) + 0.5f);
+        EXPECT_LT(p.x, static_cast<float>(kWidth));
+    }
+    // The highest row that holds a drawn (not black) pixel, and the middle
+    // of its drawn pixels.
+    static void Topmost(const Picture& picture, int32_t* row, double* column) {
+        for (int32_t y = 0; y < picture.height; ++y) {
+            int32_t first = -1, last = -1;
+            for (int32_t x = 0; x < picture.width; ++x)
+                if ((picture.At(x, y) & 0xFFFFFFu) != 0) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            if (first >= 0) {
+                *row = y;
+                *column = (first + last) / 2.0;
+                return;
+            }
+        }
+        *row = -1;
+        *column = -1;
+    }
+    // A spot light casting shadows, above and in front of the figure,
+    // aimed at it.
+    Light* AddShadowSpot() {
+        SeedRandom(5);
+        scene->CreateSpotLight();
+        Light* light = LastLight(scene);
+        EXPECT_TRUE(light && light->shadowCamera);
+        if (!light || !light->shadowCamera) return nullptr;
+        if (Channel* strength = light->FindChannelByName("shadowStrength")) strength->SetValueAtAllKeys(1.0f);
+        const struct {
+            const char* name;
+            float value;
+        } values[] = {{"xtran", 0.5f}, {"ytran", 2.0f}, {"ztran", 1.5f}, {"xrot", -45.0f}, {"yrot", 20.0f}};
+        for (const auto& v : values) {
+            Channel* channel = light->FindChannelByName(v.name);
+            EXPECT_NE(channel, nullptr) << v.name;
+            if (channel) channel->SetValueAtAllKeys(v.value);
+        }
+        light->SetUpdatePending(1);
+        return light;
+    }
+    static void ExpectCornersBlack(const Picture& picture) {
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kWidth - 1, 0}, std::pair{0, kHeight - 1},
+                                   std::pair{kWidth - 1, kHeight - 1}})
+            EXPECT_EQ(picture.At(x, y) & 0xFFFFFFu, 0u) << x << "," << y;
+    }
+    void ExpectBallRed(const Picture& picture, const Vec3& centre) const {
+        int32_t x = 0, y = 0;
+        PixelOf(centre, &x, &y);
+        ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << "," << y;
+        const uint32_t p = picture.At(x, y);
+        EXPECT_GT(Channel8(p, 16), Channel8(p, 8)) << std::hex << p;
+        EXPECT_GT(Channel8(p, 16), Channel8(p, 0)) << std::hex << p;
+    }
+
+    Scene* scene = nullptr;
+};
+
+TEST_F(SamplePreviewTest, FirstFrame) {
+    const Picture picture = Draw(0.0f);
+    EXPECT_MATCHES_REFERENCE(picture, "330-sample-frame1-shaded.png", kTolerance);
+    ExpectCornersBlack(picture);
+    // The hat's tip (x = 0) is the highest point, on the middle column.
+    int32_t row = 0;
+    double column = 0;
+    Topmost(picture, &row, &column);
+    EXPECT_GE(row, 0);
+    EXPECT_NEAR(column, (kWidth - 1) / 2.0, 1.0);
+    ExpectBallRed(picture, Vec3{-0.5f, 0.0625f, 0.5f});
+}
+
+TEST_F(SamplePreviewTest, FrameFifteen) {
+    const Picture picture = Draw(14.0f);
+    EXPECT_MATCHES_REFERENCE(picture, "331-sample-frame15-shaded.png", kTolerance);
+    ExpectCornersBlack(picture);
+    // The raised left forearm (up to y = 1.21875, on +x) is highest: right
+    // of the middle.
+    int32_t row = 0;
+    double column = 0;
+    Topmost(picture, &row, &column);
+    EXPECT_GE(row, 0);
+    EXPECT_GT(column, kWidth / 2.0);
+    ExpectBallRed(picture, Vec3{0.0f, 0.3125f, 0.5f});
+}
+
+// The spot's depth pass draws the figure into its map; the picture with
+// the spot's shadows is nowhere brighter than without them. (The preview's
+// shading does not consult the lights' lookups yet, so the two pictures are
+// alike.)
+TEST_F(SamplePreviewTest, FrameFifteenWithASpotLightsShadows) {
+    Light* spot = AddShadowSpot();
+    ASSERT_NE(spot, nullptr);
+    spot->SetShadowsOn(0);
+    SeedRandom(5);
+    const Picture lit = Draw(14.0f, true);
+    EXPECT_EQ(spot->depthMap, nullptr);
+    spot->SetShadowsOn(1);
+    SeedRandom(5);
+    const Picture shadowed = Draw(14.0f, true);
+    ASSERT_NE(spot->depthMap, nullptr);
+    int32_t seen = 0;
+    for (int32_t i = 0; i < spot->depthMapSize * spot->depthMapSize; ++i)
+        if (spot->depthMap[i] != 0.0f) ++seen;
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, spot->depthMapSize * spot->depthMapSize);
+    ExpectCornersBlack(shadowed);
+    ASSERT_EQ(lit.pixels.size(), shadowed.pixels.size());
+    int32_t brighter = 0;
+    for (size_t i = 0; i < lit.pixels.size(); ++i)
+        for (int32_t shift : {16, 8, 0})
+            if (Channel8(shadowed.pixels[i], shift) > Channel8(lit.pixels[i], shift)) ++brighter;
+    EXPECT_EQ(brighter, 0);
+}
+
+}  // namespace
+#endif
