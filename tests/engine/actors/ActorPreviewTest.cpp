@@ -809,6 +809,9 @@ TEST_F(ActorPreviewTest, PolygonPastTheTexturePolygonsHasNoTextureCorners) {
     Geometry* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {0, 1, 2, 3}});
     // Texture data for the first polygon only.
     GeometryTextureData* t = NewGeometryTextureData();
+    DynArray::Free(t->textureVertices);
+    DynArray::Free(t->textureCornerIndices);
+    DynArray::Free(t->texturePolygons);
     t->textureVertices = DynArray::CreateOf<TextureVertex>(4, 0);
     t->textureVertexCount = 4;
     t->textureCornerIndices = DynArray::CreateOf<int32_t>(4, 0);
