@@ -9,6 +9,7 @@
 #include "platform/host/G3D_Creator.h"
 #include "platform/host/G3D_Importer.h"
 #include "platform/host/HostCommands.h"
+#include "platform/host/HostTesting.h"
 #include "platform/host/Shader.h"
 #include "tests/platform/host/HostTestFixture.h"
 
@@ -127,6 +128,10 @@ TEST_F(CommandTest, TheHistoryKeepsItsLength) {
     for (size_t i = 0; i < kUndoHistoryLength + 5; ++i) (new LoggingCommand(log, 'a', true, &gone))->Do();
     EXPECT_EQ(HostUndoableCount(), kUndoHistoryLength);
     EXPECT_EQ(gone, 5);
+    // The kept commands count into `gone` when they go: let them go while it
+    // is still in scope.
+    HostResetStateForTesting();
+    EXPECT_EQ(gone, static_cast<int>(kUndoHistoryLength) + 5);
 }
 
 // Makes a labelled G3D_Object.
