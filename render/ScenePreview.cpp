@@ -29,6 +29,11 @@ constexpr float kParallelScreenDepth = -10.0f;
 constexpr int32_t kDepthPassMode = 8;
 // Depth only: depth test and write, no colour.
 constexpr uint32_t kDepthOnlyFlags = kRasterDepthTest | kRasterDepthWrite;
+// The map holds the surfaces nearest the light, which are the faces turned
+// towards it (counter-clockwise seen from outside). The preview turns culling
+// on for every mesh it draws, and orientation 1 drops exactly those faces
+// (they run clockwise in the y-down pixel space): the depth pass keeps them.
+constexpr uint8_t kDepthPassCullOrientation = 0;
 
 template <class Fn>
 void ForEachListed(const ObjList* list, Fn&& fn) {
@@ -125,6 +130,7 @@ void FillDepthMap(Scene* scene, Light* light) {
     if (!context) return;
     {
         context->SetRasterFlags(kDepthOnlyFlags);
+        context->SetCullOrientation(kDepthPassCullOrientation);
         context->Clear(nullptr);
         {
             RendererInUse inUse(context);

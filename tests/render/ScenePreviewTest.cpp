@@ -76,10 +76,7 @@ protected:
         ground_ = AddUniverseActor(*scene_, "ground");
         ground_->SetGeometry(BoxMesh({-4.0f, -0.1f, -4.0f}, {4.0f, 0.0f, 4.0f}), nullptr, false);
         box_ = AddUniverseActor(*scene_, "box");
-        // Held above the ground: the map keeps the faces turned away from
-        // the light (its underside), which must stand clear of the ground
-        // by more than the lookup's tolerance in projected depth (for the
-        // spot f (1 + 1 / d): 0.0345 between d = 3.25 and 4).
+        // Held above the ground (a box resting on it has a test of its own).
         box_->SetGeometry(BoxMesh({-0.5f, 0.75f, -0.5f}, {0.5f, 1.75f, 0.5f}), nullptr, false);
         for (Actor* a : {static_cast<Actor*>(ground_), static_cast<Actor*>(box_)}) {
             a->SetParent(universe_, 0, 0, 0, nullptr, 0, 0);
@@ -159,6 +156,20 @@ TEST_F(SceneDepthPassTest, ASpotLightShadowsTheGroundUnderTheBox) {
     EXPECT_EQ(scene_->fullRegion.camera, view_);
     EXPECT_TRUE(view_->IsOn());
     EXPECT_FALSE(light_->shadowCamera->IsOn());
+}
+
+// The map keeps the faces turned towards the light: a box resting on the
+// ground shades the ground right under itself, and its own top stays lit.
+TEST_F(SceneDepthPassTest, ABoxRestingOnTheGroundShadowsTheGroundUnderIt) {
+    box_->SetGeometry(BoxMesh({-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}), nullptr, false);
+    box_->SetUpdatePending(1);
+    scene_->UpdateAll();
+    light_->RenderDepthMap();
+    ASSERT_NE(light_->depthMap, nullptr);
+    for (const Vec3& under : {Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.3f, 0.0f, -0.2f}, Vec3{-0.25f, 0.0f, 0.3f}})
+        EXPECT_LT(LitAt(under), 0.05f) << under.x << " " << under.z;
+    for (const Vec3& lit : {Vec3{1.5f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.2f, 1.0f, -0.3f}})
+        EXPECT_GT(LitAt(lit), 0.95f) << lit.x << " " << lit.y << " " << lit.z;
 }
 
 TEST_F(SceneDepthPassTest, AnInfiniteLightShadowsTheGroundUnderTheBox) {

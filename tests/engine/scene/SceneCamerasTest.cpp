@@ -241,6 +241,9 @@ TEST_F(SpotLightTest, LightAndShadowCamera) {
     EXPECT_EQ(light->channelRefA[1], 2);
     EXPECT_EQ(light->doShadow, 1);
     EXPECT_NE(scene_.flags & kSceneActorAdded, 0u);
+    // The light casts shadows as made: its strength is the channel's 1.
+    EXPECT_FLOAT_EQ(light->shadowStrength, 1.0f);
+    EXPECT_TRUE(light->CastsShadows());
 
     // The colour goes through 16-bit components once.
     const float nan = std::numeric_limits<float>::quiet_NaN();
