@@ -11,6 +11,7 @@
 #include "engine/port/MessageSink.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
+#include "host/EngineBoundary.h"
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
 #include "platform/pictures/PngPicture.h"
@@ -191,8 +192,17 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     settings.shadows = options.shadows;
     settings.displayMode = options.displayMode ? options.displayMode : s->displayModeRead ? 0 : kShadedMode;
     Picture picture;
-    const PreviewStatus drawn = RenderScenePreview(s, settings, &picture);
+    // Posing and drawing run inside the engine boundary: an engine exception
+    // becomes a status like any other failure.
+    PreviewStatus drawn = PreviewStatus::Ok;
+    const int32_t caught = CatchEngineExceptions([&] { drawn = RenderScenePreview(s, settings, &picture); });
     cache.Release(loaded);
+    if (caught != 0) {
+        for (const std::string& text : sink.texts) err << kProgramName << ": " << text << '\n';
+        return fail("cannot draw frame " + std::to_string(options.frame) + ": the engine stopped (status " +
+                        std::to_string(caught) + ")",
+                    kExitFailed);
+    }
     for (const std::string& text : sink.texts) err << kProgramName << ": warning: " << text << '\n';
     if (drawn != PreviewStatus::Ok)
         return fail("cannot draw frame " + std::to_string(options.frame) + " (status " +
