@@ -1,5 +1,6 @@
 #include "render/ScenePreview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -29,11 +30,18 @@ constexpr float kParallelScreenDepth = -10.0f;
 constexpr int32_t kDepthPassMode = 8;
 // Depth only: depth test and write, no colour.
 constexpr uint32_t kDepthOnlyFlags = kRasterDepthTest | kRasterDepthWrite;
-// The map holds the surfaces nearest the light, which are the faces turned
-// towards it (counter-clockwise seen from outside). The preview turns culling
-// on for every mesh it draws, and orientation 1 drops exactly those faces
-// (they run clockwise in the y-down pixel space): the depth pass keeps them.
-constexpr uint8_t kDepthPassCullOrientation = 0;
+// Meshes turn their outer faces counter-clockwise towards the eye, which is
+// clockwise in the y-down pixel space. The preview turns culling on for every
+// mesh it draws, and the renderer's own orientation (1) drops exactly those
+// faces: the preview and the depth pass (whose map holds the surfaces
+// nearest the light) keep them.
+constexpr uint8_t kFrontFacesOrientation = 0;
+// Renderer light kinds and fall-off modes.
+constexpr int32_t kRendererDirectional = 0;
+constexpr int32_t kRendererSpot = 3;
+constexpr int32_t kNoFallOff = 2;
+constexpr int32_t kLinearFallOff = 3;
+constexpr float kFullComponent = 65535.0f;
 
 template <class Fn>
 void ForEachListed(const ObjList* list, Fn&& fn) {
@@ -108,9 +116,10 @@ void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float 
     for (int64_t i = 0; i < count; ++i) map[i] = ProjectedDepthOf(depths[i], base, depthScale, focal, parallelOffset);
 }
 
-void DrawSceneActors(Scene* scene) {
+void DrawSceneActors(Scene* scene, Matrix4* screen) {
     if (!scene || !scene->currentCamera) return;
     scene->currentCamera->UpdateView();
+    if (screen) *screen = scene->matrices[1];
     const Matrix4* view = &scene->matrices[0];
     ForEachListed(scene->actors, [&](void* item) { DrawActor(static_cast<Actor*>(item), view); });
     ForEachListed(scene->figures, [&](void* item) {
@@ -119,6 +128,89 @@ void DrawSceneActors(Scene* scene) {
         ForEachListed(figure->actors, [&](void* part) { DrawActor(static_cast<Actor*>(part), view); });
         if (!GetFiguresState().inDepthPass) figure->DrawGuides();
     });
+}
+
+void LoadSceneLights(Scene* scene, RenderDevice* renderer) {
+    if (!scene || !renderer) return;
+    std::vector<Light*> lights;
+    ForEachListed(scene->lights, [&](void* item) {
+        auto* light = static_cast<Light*>(item);
+        if (light->IsLightOn()) lights.push_back(light);
+    });
+    if (lights.empty() || !renderer->SetLightCount(static_cast<int32_t>(lights.size()))) return;
+    for (size_t i = 0; i < lights.size(); ++i) {
+        Light& light = *lights[i];
+        const auto index = static_cast<int32_t>(i);
+        renderer->ResetLight(index);
+        renderer->SetLightEnabled(index, 1);
+        const bool spot = light.lightType == kLightSpot;
+        renderer->SetLightKind(index, spot ? kRendererSpot : kRendererDirectional);
+        float direction[3] = {};
+        light.LightDirection(&direction[0], &direction[1], &direction[2], false);
+        renderer->SetLightDirection(index, direction);
+        uint16_t rgb[3] = {};
+        light.GetColor16(rgb, false);
+        const float colour[3] = {rgb[0] / kFullComponent, rgb[1] / kFullComponent, rgb[2] / kFullComponent};
+        renderer->SetLightColor(index, colour);
+        renderer->SetLightSpecular(index, colour);
+        const float position[3] = {light.worldMatrix[12], light.worldMatrix[13], light.worldMatrix[14]};
+        renderer->SetLightPosition(index, position);
+        if (spot) renderer->SetLightSpotCone(index, light.cosOuterAngle, light.cosInnerAngle);
+        if (light.distEnd != 0.0f && light.distStart < light.distEnd) {
+            renderer->SetLightAttenuation(index, kLinearFallOff);
+            renderer->SetLightRange(index, light.distStart, light.distEnd);
+        } else {
+            renderer->SetLightAttenuation(index, kNoFallOff);
+        }
+    }
+}
+
+bool WorldPointAtPixel(const Matrix4& inverseScreen, float focal, int32_t stored, int32_t base, float depthScale,
+                       float parallelOffset, int32_t x, int32_t y, Vec3* world) {
+    if (int64_t{stored} <= base) return false;
+    const Vec3 pixel{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f,
+                     ProjectedDepthOf(stored, base, depthScale, focal, parallelOffset)};
+    Vec3 p;
+    float w = 0.0f;
+    MatTransformPointsW(&pixel, &p, &w, 1, inverseScreen);
+    if (w == 0.0f || !std::isfinite(w)) return false;
+    *world = Vec3{p.x / w, p.y / w, p.z / w};
+    return std::isfinite(world->x) && std::isfinite(world->y) && std::isfinite(world->z);
+}
+
+void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base, float depthScale,
+                       const Matrix4& screen, Picture* picture) {
+    if (!scene || !scene->currentCamera || !picture || !depth.firstRow || depth.depth != 32) return;
+    std::vector<const Light*> casters;
+    ForEachListed(scene->lights, [&](void* item) {
+        const auto* light = static_cast<const Light*>(item);
+        if (light->CastsShadows() && light->depthMap) casters.push_back(light);
+    });
+    if (casters.empty()) return;
+    Matrix4 inverse;
+    if (MatInvert(4, screen.m, inverse.m) != kMatInvertDone) return;
+    const float focal = scene->currentCamera->focalInches;
+    const float parallelOffset = screen[14] - kParallelScreenDepth;
+    const int32_t width = std::min(picture->width, depth.width);
+    const int32_t height = std::min(picture->height, depth.height);
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const int32_t*>(depth.firstRow + static_cast<ptrdiff_t>(y) * depth.rowStep);
+        uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture->width);
+        for (int32_t x = 0; x < width; ++x) {
+            Vec3 point;
+            if (!WorldPointAtPixel(inverse, focal, row[x], base, depthScale, parallelOffset, x, y, &point)) continue;
+            float lit = 1.0f;
+            for (const Light* light : casters) lit *= light->ShadowAt(point);
+            if (!(lit < 1.0f)) continue;
+            lit = std::max(lit, 0.0f);
+            uint32_t pixel = out[x] & kOpaque;
+            for (int32_t shift = 0; shift < 24; shift += 8) {
+                const auto channel = static_cast<float>((out[x] >> shift) & 0xFFu);
+                pixel |= static_cast<uint32_t>(std::lround(channel * lit)) << shift;
+            }
+            out[x] = pixel;
+        }
+    }
 }
 
 void FillDepthMap(Scene* scene, Light* light) {
@@ -130,7 +222,7 @@ void FillDepthMap(Scene* scene, Light* light) {
     if (!context) return;
     {
         context->SetRasterFlags(kDepthOnlyFlags);
-        context->SetCullOrientation(kDepthPassCullOrientation);
+        context->SetCullOrientation(kFrontFacesOrientation);
         context->Clear(nullptr);
         {
             RendererInUse inUse(context);
@@ -188,14 +280,19 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
         return PreviewStatus::NoBuffer;
     }
     world.BeginDrawing();
-    if (RenderDevice* renderer = RendererOf(world)) {
-        const uint16_t* bg = GetSceneState().options.bgColor;
-        renderer->SetBackgroundColor(bg[0] * kColorScale, bg[1] * kColorScale, bg[2] * kColorScale);
-        renderer->Clear(nullptr);
-    }
-    DrawSceneActors(scene);
+    RenderDevice* renderer = RendererOf(world);
+    const uint16_t* bg = GetSceneState().options.bgColor;
+    renderer->SetBackgroundColor(bg[0] * kColorScale, bg[1] * kColorScale, bg[2] * kColorScale);
+    renderer->Clear(nullptr);
+    renderer->SetCullOrientation(kFrontFacesOrientation);
+    LoadSceneLights(scene, renderer);
+    Matrix4 screen;
+    DrawSceneActors(scene, &screen);
     world.EndDrawing();
     ReadPicture(world, settings.width, settings.height, picture);
+    if (settings.shadows && !picture->pixels.empty())
+        if (const ImageDescriptor* depth = renderer->GetDepthTarget())
+            ApplySceneShadows(scene, *depth, renderer->GetDepthBase(), renderer->GetDepthScale(), screen, picture);
     world.Dispose();
     return picture->pixels.empty() ? PreviewStatus::NoBuffer : PreviewStatus::Ok;
 }

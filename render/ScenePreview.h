@@ -19,11 +19,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/math/Matrix4.h"
+#include "engine/math/Vec3.h"
 #include "engine/scene/EngineOwner.h"
 #include "platform/pictures/Picture.h"
 
 class Camera;
 class Light;
+struct ImageDescriptor;
 class OffscreenWorld;
 class RenderDevice;
 class Scene;
@@ -66,8 +69,34 @@ public:
 
 // Draws every displayed figure's and universe-level actor's mesh through the
 // scene's current camera with the renderer in use. During a depth pass the
-// actors that cast no shadow draw nothing.
-void DrawSceneActors(Scene* scene);
+// actors that cast no shadow draw nothing. screen, when given, receives the
+// camera's screen matrix (world to pixels) as the camera made it, before any
+// actor's drawing changed the scene's copy.
+void DrawSceneActors(Scene* scene, Matrix4* screen = nullptr);
+
+// The renderer's lights become the scene's lights that are on, in world
+// space (actors draw with the identity light transform): a light's +z axis
+// (the direction from a lit surface towards it), its colour times its
+// intensity as diffuse and specular colour, and for a spot light its
+// position and cone, without fall-off unless it sets a distance range. A
+// scene without a light that is on keeps the renderer's lights as they are.
+void LoadSceneLights(Scene* scene, RenderDevice* renderer);
+
+// The world point seen at pixel (x, y) (its centre) whose stored depth is
+// stored, through the camera of screen matrix screen and focal length focal
+// (0: parallel), drawn with depth base and depth scale as the preview draws:
+// the pixel and its projected depth (ProjectedDepthOf) carried back through
+// the inverse of screen. False where nothing was drawn or the matrix has no
+// inverse.
+bool WorldPointAtPixel(const Matrix4& inverseScreen, float focal, int32_t stored, int32_t base, float depthScale,
+                       float parallelOffset, int32_t x, int32_t y, Vec3* world);
+
+// Darkens each drawn pixel of picture by the shadows of the scene's lights:
+// its channels are multiplied by the product, over the lights that cast
+// shadows and have a depth map, of Light::ShadowAt at the world point the
+// pixel shows (depth: the preview's depth buffer, picture's size).
+void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base, float depthScale,
+                       const Matrix4& screen, Picture* picture);
 
 // The depth pass's drawing: the shadow-casting actors through the shadow
 // camera (the scene's current camera, whose parent is light), depth only,

@@ -542,20 +542,7 @@ float Light::Illuminate(const Vec3& normal, const Vec3& point, float* diffuseR, 
                 k *= 1.0f - (d - distStart) / (distEnd - distStart);
         }
     }
-    auto shadow = [&]() {
-        if (!CastsShadows()) return 1.0f;
-        Vec3 p;
-        float w = 0.0f;
-        MatTransformPointsW(&point, &p, &w, 1, depthMatrix);
-        if (w < -0.01f || w == 1.0f) {
-            p.x /= w;
-            p.y /= w;
-            if (lightType != kLightInfinite) p.z /= w;
-        } else {
-            p.y = -10000.0f;
-        }
-        return ShadowLookup(p);
-    };
+    auto shadow = [&]() { return ShadowAt(point); };
 
     if (withSpecular) {
         if (lightType != kLightSpot) {

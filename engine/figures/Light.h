@@ -113,6 +113,10 @@ public:
     // the map (averaged with the reduced level when there is one), weakened
     // by shadowStrength (at most 1).
     float ShadowLookup(const Vec3& mapPoint) const;
+    // ShadowLookup at a world point carried into depth-map space by the
+    // shadow camera's screen matrix (a point behind that camera is outside);
+    // 1 when the light casts no shadow.
+    float ShadowAt(const Vec3& worldPoint) const;
     // A fresh, zero-filled map of (depthMapSize + 1)^2 floats. A size outside
     // kMinDepthMapSize .. kMaxDepthMapSize, a count above the free-memory
     // figure or a failed allocation leave no map and show message

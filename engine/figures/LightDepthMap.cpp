@@ -10,6 +10,7 @@
 #include "engine/figures/Camera.h"
 #include "engine/figures/FiguresState.h"
 #include "engine/figures/Light.h"
+#include "engine/math/Matrix4.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/DynArray.h"
 #include "engine/scene/Scene.h"
@@ -92,6 +93,21 @@ float Light::ShadowLookup(const Vec3& p) const {
         f = 0.5f * f + 0.5f * ShadowPcfSample(depthLevels[0], depthMapSize / 2, p.x / 2.0f, p.y / 2.0f, p.z);
     const float s = std::min(shadowStrength, 1.0f);
     return 1.0f - s * (1.0f - f);
+}
+
+float Light::ShadowAt(const Vec3& point) const {
+    if (!CastsShadows()) return 1.0f;
+    Vec3 p;
+    float w = 0.0f;
+    MatTransformPointsW(&point, &p, &w, 1, depthMatrix);
+    if (w < -0.01f || w == 1.0f) {
+        p.x /= w;
+        p.y /= w;
+        if (lightType != kLightInfinite) p.z /= w;
+    } else {
+        p.y = -10000.0f;
+    }
+    return ShadowLookup(p);
 }
 
 void Light::AllocDepthMap() {

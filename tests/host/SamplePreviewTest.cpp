@@ -150,9 +150,8 @@ TEST_F(SamplePreviewTest, FrameFifteen) {
 }
 
 // The spot's depth pass draws the figure into its map; the picture with
-// the spot's shadows is nowhere brighter than without them. (The preview's
-// shading does not consult the lights' lookups yet, so the two pictures are
-// alike.)
+// the spot's shadows is nowhere brighter than without them, and darker
+// where the figure shades itself.
 TEST_F(SamplePreviewTest, FrameFifteenWithASpotLightsShadows) {
     Light* spot = AddShadowSpot();
     ASSERT_NE(spot, nullptr);
@@ -176,6 +175,11 @@ TEST_F(SamplePreviewTest, FrameFifteenWithASpotLightsShadows) {
         for (int32_t shift : {16, 8, 0})
             if (Channel8(shadowed.pixels[i], shift) > Channel8(lit.pixels[i], shift)) ++brighter;
     EXPECT_EQ(brighter, 0);
+    int32_t darker = 0;
+    for (size_t i = 0; i < lit.pixels.size(); ++i)
+        if ((shadowed.pixels[i] & 0xFFFFFFu) != (lit.pixels[i] & 0xFFFFFFu)) ++darker;
+    EXPECT_GT(darker, 0);
+    EXPECT_MATCHES_REFERENCE(shadowed, "332-sample-frame15-spot-shadows.png", kTolerance);
 }
 
 }  // namespace

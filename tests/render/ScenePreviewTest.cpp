@@ -8,18 +8,23 @@
 #include <vector>
 
 #include "engine/channels/Channel.h"
+#include "engine/channels/TransformChannels.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/FiguresState.h"
 #include "engine/figures/Light.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/Matrix4.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/scene/ViewRegion.h"
+#include "render/RenderDevice.h"
 #include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
 
 namespace {
 
 constexpr double kOne = 134217728.0;  // 2^27
+
+uint32_t Channel8(uint32_t pixel, int32_t shift) { return (pixel >> shift) & 0xFFu; }
 
 TEST(ProjectedDepthTest, StoredDepthsBackToTheShadowCamerasProjectedDepth) {
     struct Case {
@@ -115,19 +120,44 @@ protected:
     }
     // What the light's shading finds at a world point: the point through the
     // depth matrix, then the lookup.
-    float LitAt(const Vec3& point) const {
-        Vec3 p;
-        float w = 0.0f;
-        MatTransformPointsW(&point, &p, &w, 1, light_->depthMatrix);
-        if (w < -0.01f || w == 1.0f) {
-            p.x /= w;
-            p.y /= w;
-            if (light_->lightType != kLightInfinite) p.z /= w;
-        } else {
-            p.y = -10000.0f;
-        }
-        return light_->ShadowLookup(p);
+    float LitAt(const Vec3& point) const { return light_->ShadowAt(point); }
+    // The view camera at (0, 3, 6), turned down by 25 degrees towards the
+    // box.
+    void LookAtTheBox() {
+        // Light grey, so that light and shadow show.
+        for (Actor* a : {static_cast<Actor*>(ground_), static_cast<Actor*>(box_)})
+            a->color[0] = a->color[1] = a->color[2] = 50000;
+        AddChannelTo(view_, kRotateXChannelCode, "xrot", 1, -25.0f);
+        AddChannelTo(view_, kTranslateYChannelCode, "ytran", 5, 3.0f);
+        AddChannelTo(view_, kTranslateZChannelCode, "ztran", 6, 6.0f);
+        view_->SetUpdatePending(1);
+        scene_->UpdateAll();
     }
+    Picture Draw(bool shadows) {
+        scene_->owner = nullptr;  // the pass installs its own relay
+        PreviewSettings settings;
+        settings.width = kPictureWidth;
+        settings.height = kPictureHeight;
+        settings.shadows = shadows;
+        settings.displayMode = kShadedMode;
+        SeedRandom(11);
+        Picture picture;
+        EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &picture), PreviewStatus::Ok);
+        return picture;
+    }
+    // The pixel the last pass's screen matrix puts a world point on.
+    uint32_t PixelAt(const Picture& picture, const Vec3& point) const {
+        Vec3 p;
+        MatTransformPoints(&point, &p, 1, scene_->matrices[1]);
+        const auto x = static_cast<int32_t>(p.x), y = static_cast<int32_t>(p.y);
+        EXPECT_TRUE(x >= 0 && x < picture.width && y >= 0 && y < picture.height) << x << "," << y;
+        if (!(x >= 0 && x < picture.width && y >= 0 && y < picture.height)) return 0;
+        return picture.At(x, y) & 0xFFFFFFu;
+    }
+
+    static constexpr int32_t kShadedMode = 5;
+    static constexpr int32_t kPictureWidth = 160;
+    static constexpr int32_t kPictureHeight = 120;
     void ExpectShadowUnderTheBoxOnly() {
         ASSERT_NE(light_->depthMap, nullptr);
         for (const Vec3& under : {Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.3f, 0.0f, -0.2f}, Vec3{-0.25f, 0.0f, 0.3f}})
@@ -215,6 +245,96 @@ TEST_F(SceneDepthPassTest, ThePreviewPassRunsTheDepthPassesOnlyWithShadows) {
         settings.frame = c.frame;
         EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &picture), c.status) << c.label;
         EXPECT_TRUE(picture.pixels.empty()) << c.label;
+    }
+}
+
+// The spot straight above the box shades the ground around the box's foot
+// (the box's top, 4 - 1.75 below the light, spreads to 0.5 x 4 / 2.25 =
+// 0.89 on the ground): a ground point there is darker than without the
+// shadows, ground points outside stay as they were, and nothing anywhere is
+// brighter.
+TEST_F(SceneDepthPassTest, ThePreviewDrawsTheBoxsShadowOnTheGround) {
+    LookAtTheBox();
+    const Picture lit = Draw(false);
+    const Picture shadowed = Draw(true);
+    ASSERT_NE(light_->depthMap, nullptr);
+    ASSERT_EQ(lit.pixels.size(), shadowed.pixels.size());
+    const uint32_t before = PixelAt(lit, Vec3{0.0f, 0.0f, 0.7f});
+    const uint32_t after = PixelAt(shadowed, Vec3{0.0f, 0.0f, 0.7f});
+    EXPECT_NE(before, 0u);
+    for (int32_t shift : {16, 8, 0}) EXPECT_LE(Channel8(after, shift), Channel8(before, shift) / 4) << std::hex << after;
+    for (const Vec3& outside : {Vec3{0.0f, 0.0f, 1.6f}, Vec3{1.6f, 0.0f, 0.5f}, Vec3{-1.6f, 0.0f, 1.0f}})
+        EXPECT_EQ(PixelAt(shadowed, outside), PixelAt(lit, outside)) << outside.x << " " << outside.z;
+    int32_t brighter = 0;
+    for (size_t i = 0; i < lit.pixels.size(); ++i)
+        for (int32_t shift : {16, 8, 0})
+            if (Channel8(shadowed.pixels[i], shift) > Channel8(lit.pixels[i], shift)) ++brighter;
+    EXPECT_EQ(brighter, 0);
+}
+
+// The scene's lights light the preview: the box's front face (+z, towards
+// the camera) is brighter under a light in front of it than under the same
+// light turned to shine on its back.
+TEST_F(SceneDepthPassTest, ThePreviewIsLitByTheScenesLights) {
+    LookAtTheBox();
+    light_->CreateDefaultChannels(kLightInfinite);
+    Set(light_, "xrot", 0.0f);
+    Set(light_, "yrot", 0.0f);  // +z axis towards the camera: shines on the front
+    scene_->UpdateAll();
+    const uint32_t front = PixelAt(Draw(false), Vec3{0.0f, 1.25f, 0.5f});
+    Set(light_, "yrot", 180.0f);
+    scene_->UpdateAll();
+    const uint32_t back = PixelAt(Draw(false), Vec3{0.0f, 1.25f, 0.5f});
+    EXPECT_GT(Channel8(front, 8), 2 * Channel8(back, 8) + 10) << std::hex << front << " " << back;
+
+    // Only lights that are on count; none on keeps the renderer's own light.
+    std::vector<uint32_t> colour(16, 0);
+    RenderDevice* renderer = MakeSquareRenderDevice(4, colour.data());
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->SetLightCount(3));
+    LoadSceneLights(scene_.get(), renderer);
+    EXPECT_EQ(renderer->GetLightCount(), 1);
+    light_->lightOn = 0;
+    ASSERT_TRUE(renderer->SetLightCount(3));
+    LoadSceneLights(scene_.get(), renderer);
+    EXPECT_EQ(renderer->GetLightCount(), 3);
+    renderer->Release();
+}
+
+// A world point through the camera's screen matrix to its pixel and
+// projected depth, stored as the renderer stores it (base + 2^27 q), comes
+// back within a pixel's width; perspective and parallel.
+TEST_F(SceneDepthPassTest, WorldPointAtPixelUndoesTheScreenMatrix) {
+    LookAtTheBox();
+    for (const float focal : {0.0f, 1.0f}) {
+        if (focal == 0.0f) Set(view_, "focal", 0.0f);
+        else Set(view_, "focal", 50.0f);
+        scene_->UpdateAll();
+        view_->UpdateView();
+        const Matrix4 screen = scene_->matrices[1];
+        Matrix4 inverse;
+        ASSERT_EQ(MatInvert(4, screen.m, inverse.m), kMatInvertDone);
+        const float f = view_->focalInches;
+        ASSERT_EQ(f == 0.0f, focal == 0.0f);
+        const float depthScale = 0.25f;
+        const float offset = screen[14] + 10.0f;
+        const int32_t base = 3 << 27;
+        for (const Vec3& point : {Vec3{0.3f, 0.2f, -0.4f}, Vec3{-1.0f, 0.0f, 1.5f}, Vec3{0.5f, 1.75f, 0.5f}}) {
+            Vec3 p;
+            float w = 0.0f;
+            MatTransformPointsW(&point, &p, &w, 1, screen);
+            const float projected = f != 0.0f ? p.z / w : p.z;
+            const double q = f != 0.0f ? depthScale * (projected - f) : depthScale / (offset - projected);
+            const auto stored = static_cast<int32_t>(base + q * kOne + 0.5);
+            const auto x = static_cast<int32_t>(p.x / w), y = static_cast<int32_t>(p.y / w);
+            Vec3 back;
+            ASSERT_TRUE(WorldPointAtPixel(inverse, f, stored, base, depthScale, offset, x, y, &back));
+            EXPECT_NEAR(back.x, point.x, 0.08f) << focal;
+            EXPECT_NEAR(back.y, point.y, 0.08f) << focal;
+            EXPECT_NEAR(back.z, point.z, 0.08f) << focal;
+        }
+        Vec3 none;
+        EXPECT_FALSE(WorldPointAtPixel(inverse, f, base, base, depthScale, offset, 5, 5, &none));
     }
 }
 
