@@ -206,7 +206,7 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
             uint32_t pixel = out[x] & kOpaque;
             for (int32_t shift = 0; shift < 24; shift += 8) {
                 const auto channel = static_cast<float>((out[x] >> shift) & 0xFFu);
-                pixel |= static_cast<uint32_t>(std::lround(channel * lit)) << shift;
+                pixel |= static_cast<uint32_t>(channel * lit + 0.5f) << shift;  // both at least 0
             }
             out[x] = pixel;
         }
