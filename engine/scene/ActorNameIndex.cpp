@@ -69,7 +69,8 @@ void ObjectNameIndex<Object>::Reset() {
     if (!entries_.empty()) forgottenNames.fetch_add(1, std::memory_order_relaxed);
     if (census_) {
         for (const auto& [object, entry] : entries_)
-            for (int k = 0; k < kKinds; ++k) census_->Remove(static_cast<Kind>(k), entry.key[k], {censusOwner_, object});
+            for (int k = 0; k < kKinds; ++k)
+                census_->Remove(static_cast<Kind>(k), entry.key[k], {censusOwner_, object});
     }
     list_ = nullptr;
     built_ = false;
@@ -137,7 +138,8 @@ void ObjectNameIndex<Object>::Rebuild(const ObjList* list) {
 }
 
 template <class Object>
-const typename ObjectNameIndex<Object>::Bucket* ObjectNameIndex<Object>::Find(const ObjList* list, Kind kind, std::string_view name) {
+const typename ObjectNameIndex<Object>::Bucket* ObjectNameIndex<Object>::Find(const ObjList* list, Kind kind,
+                                                                              std::string_view name) {
     if (!list) return nullptr;
     Sync(list);
     const auto found = buckets_[kind].find(name);

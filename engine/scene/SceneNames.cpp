@@ -242,7 +242,8 @@ void Scene::MakeFigureNameUnique(Figure* figure, bool showMessage) {
         std::memcpy(start, name, sizeof start);
         auto& ends = figureNameRuns_.ends[byDisplay ? 0 : 1];
         if (!listed) {
-            if (const auto end = ends.find(std::string_view(start)); end != ends.end()) CopyFixedText(name, static_cast<size_t>(kObjectNameBytes), end->second.c_str());
+            if (const auto end = ends.find(std::string_view(start)); end != ends.end())
+                CopyFixedText(name, static_cast<size_t>(kObjectNameBytes), end->second.c_str());
         }
         char before[kObjectNameBytes];
         while (held(byDisplay, name)) {

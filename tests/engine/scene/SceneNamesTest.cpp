@@ -220,16 +220,27 @@ bool Loose(const Actor* a) {
     return a->IsKind(kPropFamily) || a->GetTypeCode() == kCameraCode || a->GetTypeCode() == kLightCode;
 }
 
-void ClashPass(const ObjList* list, Actor* actor) {
+// One clash pass of object over list: each other named object it is
+// compared with makes it bump the name they share.
+template <class Compared>
+void ClashPass(const ObjList* list, SceneObject* object, Compared&& compared) {
     for (int32_t i = 1; list && i <= list->Count(); ++i) {
-        auto* other = static_cast<Actor*>(list->GetAt(i));
-        if (!other || other == actor || !other->internalName[0] || !actor->internalName[0]) continue;
-        if (!Loose(other) && !Loose(actor) && other->figure != actor->figure) continue;
-        if (other->displayName[0] && actor->displayName[0] && std::strcmp(other->displayName, actor->displayName) == 0)
-            BumpNameSuffix(actor->displayName, sizeof actor->displayName);
-        if (std::strcmp(other->internalName, actor->internalName) == 0)
-            BumpNameSuffix(actor->internalName, sizeof actor->internalName);
+        auto* other = static_cast<SceneObject*>(list->GetAt(i));
+        if (!other || other == object || !other->internalName[0] || !object->internalName[0] || !compared(other))
+            continue;
+        if (other->displayName[0] && object->displayName[0] &&
+            std::strcmp(other->displayName, object->displayName) == 0)
+            BumpNameSuffix(object->displayName, sizeof object->displayName);
+        if (std::strcmp(other->internalName, object->internalName) == 0)
+            BumpNameSuffix(object->internalName, sizeof object->internalName);
     }
+}
+
+void ClashPass(const ObjList* list, Actor* actor) {
+    ClashPass(list, actor, [actor](const SceneObject* object) {
+        const auto* other = static_cast<const Actor*>(object);
+        return Loose(other) || Loose(actor) || other->figure == actor->figure;
+    });
 }
 
 void ReferenceMakeUnique(Scene& scene, Actor* actor) {
@@ -303,14 +314,7 @@ TEST_F(SceneNamesTest, MakeAllActorNamesUniqueRenamesAsTheClashPassesDo) {
 // actors, then every figure's actors, run again until a pass changes
 // nothing; the reference for the indexed Scene::MakeFigureNameUnique.
 void FigureClashPass(const ObjList* list, Figure* figure) {
-    for (int32_t i = 1; list && i <= list->Count(); ++i) {
-        auto* other = static_cast<SceneObject*>(list->GetAt(i));
-        if (!other || other == figure || !other->internalName[0] || !figure->internalName[0]) continue;
-        if (other->displayName[0] && figure->displayName[0] && std::strcmp(other->displayName, figure->displayName) == 0)
-            BumpNameSuffix(figure->displayName, sizeof figure->displayName);
-        if (std::strcmp(other->internalName, figure->internalName) == 0)
-            BumpNameSuffix(figure->internalName, sizeof figure->internalName);
-    }
+    ClashPass(list, figure, [](const SceneObject*) { return true; });
 }
 
 void ReferenceMakeFigureUnique(Scene& scene, Figure* figure) {
@@ -329,7 +333,8 @@ void ReferenceMakeFigureUnique(Scene& scene, Figure* figure) {
 // figures taken out on the way: every figure is named exactly as the passes
 // over the lists name it, listed or not yet listed.
 TEST_F(SceneNamesTest, FigureNamesAreMadeUniqueAsTheClashPassesDo) {
-    const char* const names[] = {"Figure", "Figure 1", "Figure 2", "Figure 3", "Figure_1", "Figure 2:1", "Guy", "Guy 1", ""};
+    const char* const names[] = {"Figure",     "Figure 1", "Figure 2", "Figure 3", "Figure_1",
+                                 "Figure 2:1", "Guy",      "Guy 1",    ""};
     std::mt19937 random(7);
     auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto name = [&] { return names[pick(static_cast<int>(std::size(names)))]; };
