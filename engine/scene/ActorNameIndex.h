@@ -17,9 +17,11 @@
 //
 // The indexes of the figures' actor lists also report what they hold to the
 // scene's NameCensus, so that "does an actor of any figure hold this name"
-// costs the same for any number of figures.
+// costs the same for any number of figures. An actor put in a figure's list
+// behind the figure's back is in the census once that figure's index is
+// next used.
 //
-// List order is kept as an order number per actor, with room between
+// List order is kept as an order number per object, with room between
 // neighbours; an insertion where there is no room renumbers the shorter side
 // of the list, no more than the list itself moves.
 #pragma once
@@ -91,7 +93,7 @@ public:
 
     Object* FindByStem(const ObjList* list, const char* name);
     Object* FindByDisplayName(const ObjList* list, const char* name);
-    // The first actor in list order of either kind: display name equal, or
+    // The first object in list order of either kind: display name equal, or
     // internal name matching ignoring an instance suffix.
     Object* FindByStemOrDisplayName(const ObjList* list, const char* name);
     // The first object whose internal name equals name exactly.
