@@ -83,6 +83,7 @@ void ZeroActorRotations(Actor* actor, bool allKeys) { SetRotations(actor, allKey
 Figure::Figure(Scene* owningScene, EngineOwner* engineOwner) : SceneObject(kFigureCode, owningScene, engineOwner) {
     actors = new (std::nothrow) ObjList;
     if (!actors) OutOfMemoryFlag() = 1;
+    if (scene) actorNames.ReportTo(&scene->figureActorNames, this);
 }
 
 Figure::~Figure() {

@@ -347,7 +347,7 @@ public:
     Actor* rootActor = nullptr;
     ObjList* actors = nullptr;  // owned with the actors
     // Name index of actors; AddActor, AddActorFirst and RemoveActor report
-    // their changes to it.
+    // their changes to it, and it reports its names to the scene's census.
     mutable ActorNameIndex actorNames;
     ObjList* setupParts = nullptr;  // the single-mesh set-up's; none until used
     int32_t displayMode = kFigureDisplayUseParent;

@@ -1,8 +1,10 @@
 #include "engine/scene/ActorNameIndex.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/actors/Actor.h"
+#include "engine/figures/Figure.h"
 #include "engine/port/ObjList.h"
 
 namespace {
@@ -11,25 +13,50 @@ namespace {
 // before an insertion between the same two actors renumbers.
 constexpr int64_t kOrderGap = int64_t{1} << 24;
 
-const Actor* ActorAt(const ObjList* list, int32_t position) {
-    return static_cast<const Actor*>(list->GetAt(position));
-}
+std::atomic<uint64_t> forgottenNames{0};
 
-// The name up to its last ':'.
-std::string_view Stem(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view(name);
+template <class Object>
+const Object* ObjectAt(const ObjList* list, int32_t position) {
+    return static_cast<const Object*>(list->GetAt(position));
 }
 
 }  // namespace
 
-bool ActorNameIndex::ByOrder::operator()(const Actor* a, const Actor* b) const {
+void NameCensus::Add(NameKind kind, const std::string& name, Holder holder) { names_[kind][name].insert(holder); }
+
+void NameCensus::Remove(NameKind kind, const std::string& name, Holder holder) {
+    const auto found = names_[kind].find(name);
+    if (found == names_[kind].end()) return;
+    found->second.erase(holder);
+    if (found->second.empty()) names_[kind].erase(found);
+}
+
+const NameCensus::Holders* NameCensus::Find(NameKind kind, std::string_view name) const {
+    const auto found = names_[kind].find(name);
+    return found == names_[kind].end() ? nullptr : &found->second;
+}
+
+template <class Object>
+uint64_t ObjectNameIndex<Object>::ForgottenNames() {
+    return forgottenNames.load(std::memory_order_relaxed);
+}
+
+template <class Object>
+void ObjectNameIndex<Object>::ReportTo(NameCensus* census, const void* owner) {
+    Reset();
+    census_ = census;
+    censusOwner_ = owner;
+}
+
+template <class Object>
+bool ObjectNameIndex<Object>::ByOrder::operator()(const Object* a, const Object* b) const {
     return index->entries_.find(a)->second.order < index->entries_.find(b)->second.order;
 }
 
-std::string_view ActorNameIndex::KeyOf(const Actor* actor, Kind kind) {
+template <class Object>
+std::string_view ObjectNameIndex<Object>::KeyOf(const Object* actor, Kind kind) {
     switch (kind) {
-        case kStem: return Stem(actor->internalName);
+        case kStem: return NameStem(actor->internalName);
         case kInternal: return std::string_view(actor->internalName);
         case kDisplay:
         case kKinds: break;
@@ -37,7 +64,14 @@ std::string_view ActorNameIndex::KeyOf(const Actor* actor, Kind kind) {
     return std::string_view(actor->displayName);
 }
 
-void ActorNameIndex::Reset() {
+template <class Object>
+void ObjectNameIndex<Object>::Reset() {
+    if (!entries_.empty()) forgottenNames.fetch_add(1, std::memory_order_relaxed);
+    if (census_) {
+        for (const auto& [object, entry] : entries_)
+            for (int k = 0; k < kKinds; ++k)
+                census_->Remove(static_cast<Kind>(k), entry.key[k], {censusOwner_, object});
+    }
     list_ = nullptr;
     built_ = false;
     duplicates_ = false;
@@ -45,31 +79,47 @@ void ActorNameIndex::Reset() {
     entries_.clear();
 }
 
-bool ActorNameIndex::InStep(const ObjList* list) const {
+template <class Object>
+bool ObjectNameIndex<Object>::InStep(const ObjList* list) const {
     return built_ && list == list_ && list->version == version_ && list->Count() == count_;
 }
 
-void ActorNameIndex::Adopt(const ObjList* list) {
+template <class Object>
+void ObjectNameIndex<Object>::Adopt(const ObjList* list) {
     list_ = list;
     version_ = list->version;
     count_ = list->Count();
 }
 
-void ActorNameIndex::Place(const Actor* actor, Kind kind, const std::string& key) {
+template <class Object>
+void ObjectNameIndex<Object>::Place(const Object* actor, Kind kind, const std::string& key) {
     buckets_[kind].try_emplace(key, ByOrder{this}).first->second.insert(actor);
+    if (census_) census_->Add(kind, key, {censusOwner_, actor});
 }
 
-void ActorNameIndex::Unplace(const Actor* actor, Kind kind, const std::string& key) {
+template <class Object>
+void ObjectNameIndex<Object>::Unplace(const Object* actor, Kind kind, const std::string& key) {
+    forgottenNames.fetch_add(1, std::memory_order_relaxed);
+    if (census_) census_->Remove(kind, key, {censusOwner_, actor});
     const auto found = buckets_[kind].find(key);
     if (found == buckets_[kind].end()) return;
     found->second.erase(actor);
     if (found->second.empty()) buckets_[kind].erase(found);
 }
 
-void ActorNameIndex::Rebuild(const ObjList* list) {
+template <class Object>
+void ObjectNameIndex<Object>::Sync(const ObjList* list) {
+    if (InStep(list)) return;
+    // An append nobody reported is followed in place like a reported one.
+    if (built_) NoteInserted(list, list->Count());
+    if (!InStep(list)) Rebuild(list);
+}
+
+template <class Object>
+void ObjectNameIndex<Object>::Rebuild(const ObjList* list) {
     Reset();
     for (int32_t i = 1; i <= list->Count(); ++i) {
-        const Actor* actor = ActorAt(list, i);
+        const Object* actor = ObjectAt<Object>(list, i);
         if (!actor) continue;
         const auto [entry, fresh] = entries_.try_emplace(actor);
         if (!fresh) {
@@ -87,51 +137,59 @@ void ActorNameIndex::Rebuild(const ObjList* list) {
     built_ = true;
 }
 
-const ActorNameIndex::Bucket* ActorNameIndex::Find(const ObjList* list, Kind kind, std::string_view name) {
+template <class Object>
+const typename ObjectNameIndex<Object>::Bucket* ObjectNameIndex<Object>::Find(const ObjList* list, Kind kind,
+                                                                              std::string_view name) {
     if (!list) return nullptr;
-    if (!InStep(list)) Rebuild(list);
+    Sync(list);
     const auto found = buckets_[kind].find(name);
     return found == buckets_[kind].end() || found->second.empty() ? nullptr : &found->second;
 }
 
-Actor* ActorNameIndex::FindByStem(const ObjList* list, const char* name) {
-    const Bucket* bucket = name ? Find(list, kStem, Stem(name)) : nullptr;
-    return bucket ? const_cast<Actor*>(*bucket->begin()) : nullptr;
+template <class Object>
+Object* ObjectNameIndex<Object>::FindByStem(const ObjList* list, const char* name) {
+    const Bucket* bucket = name ? Find(list, kStem, NameStem(name)) : nullptr;
+    return bucket ? const_cast<Object*>(*bucket->begin()) : nullptr;
 }
 
-Actor* ActorNameIndex::FindByDisplayName(const ObjList* list, const char* name) {
+template <class Object>
+Object* ObjectNameIndex<Object>::FindByDisplayName(const ObjList* list, const char* name) {
     const Bucket* bucket = name ? Find(list, kDisplay, name) : nullptr;
-    return bucket ? const_cast<Actor*>(*bucket->begin()) : nullptr;
+    return bucket ? const_cast<Object*>(*bucket->begin()) : nullptr;
 }
 
-Actor* ActorNameIndex::FindByStemOrDisplayName(const ObjList* list, const char* name) {
+template <class Object>
+Object* ObjectNameIndex<Object>::FindByStemOrDisplayName(const ObjList* list, const char* name) {
     if (!name) return nullptr;
-    const Bucket* stem = Find(list, kStem, Stem(name));
+    const Bucket* stem = Find(list, kStem, NameStem(name));
     const Bucket* display = Find(list, kDisplay, name);
     if (!stem || !display) {
         const Bucket* either = stem ? stem : display;
-        return either ? const_cast<Actor*>(*either->begin()) : nullptr;
+        return either ? const_cast<Object*>(*either->begin()) : nullptr;
     }
-    const Actor* first = *stem->begin();
+    const Object* first = *stem->begin();
     if (ByOrder{this}(*display->begin(), first)) first = *display->begin();
-    return const_cast<Actor*>(first);
+    return const_cast<Object*>(first);
 }
 
-Actor* ActorNameIndex::FindByInternalName(const ObjList* list, const char* name) {
+template <class Object>
+Object* ObjectNameIndex<Object>::FindByInternalName(const ObjList* list, const char* name) {
     const Bucket* bucket = name ? Find(list, kInternal, name) : nullptr;
-    return bucket ? const_cast<Actor*>(*bucket->begin()) : nullptr;
+    return bucket ? const_cast<Object*>(*bucket->begin()) : nullptr;
 }
 
-bool ActorNameIndex::Holds(const ObjList* list, const Actor* actor) {
+template <class Object>
+bool ObjectNameIndex<Object>::Holds(const ObjList* list, const Object* actor) {
     if (!list || !actor) return false;
-    if (!InStep(list)) Rebuild(list);
+    Sync(list);
     return entries_.contains(actor);
 }
 
-bool ActorNameIndex::Order(int32_t position, int64_t* order) {
+template <class Object>
+bool ObjectNameIndex<Object>::Order(int32_t position, int64_t* order) {
     const int32_t count = list_->Count();
     auto orderAt = [this](int32_t at, int64_t* out) {
-        const Actor* actor = ActorAt(list_, at);
+        const Object* actor = ObjectAt<Object>(list_, at);
         const auto found = actor ? entries_.find(actor) : entries_.end();
         if (found == entries_.end()) return false;
         *out = found->second.order;
@@ -156,7 +214,7 @@ bool ActorNameIndex::Order(int32_t position, int64_t* order) {
     if (position - 1 <= count - position) {
         *order = after - kOrderGap;
         for (int32_t i = position - 1, step = 2; i >= 1; --i, ++step) {
-            const Actor* actor = ActorAt(list_, i);
+            const Object* actor = ObjectAt<Object>(list_, i);
             const auto found = actor ? entries_.find(actor) : entries_.end();
             if (found == entries_.end()) return false;
             found->second.order = after - step * kOrderGap;
@@ -164,7 +222,7 @@ bool ActorNameIndex::Order(int32_t position, int64_t* order) {
     } else {
         *order = before + kOrderGap;
         for (int32_t i = position + 1, step = 2; i <= count; ++i, ++step) {
-            const Actor* actor = ActorAt(list_, i);
+            const Object* actor = ObjectAt<Object>(list_, i);
             const auto found = actor ? entries_.find(actor) : entries_.end();
             if (found == entries_.end()) return false;
             found->second.order = before + step * kOrderGap;
@@ -173,12 +231,13 @@ bool ActorNameIndex::Order(int32_t position, int64_t* order) {
     return true;
 }
 
-void ActorNameIndex::NoteInserted(const ObjList* list, int32_t position) {
+template <class Object>
+void ObjectNameIndex<Object>::NoteInserted(const ObjList* list, int32_t position) {
     if (!built_ || duplicates_ || list != list_ || list->version != version_ + 1 || list->Count() != count_ + 1) {
         built_ = false;
         return;
     }
-    const Actor* actor = ActorAt(list, position);
+    const Object* actor = ObjectAt<Object>(list, position);
     int64_t order = 0;
     if (!actor || entries_.contains(actor) || !Order(position, &order)) {
         // A null, a second entry of one actor, a neighbour the index does
@@ -196,7 +255,8 @@ void ActorNameIndex::NoteInserted(const ObjList* list, int32_t position) {
     Adopt(list);
 }
 
-void ActorNameIndex::NoteRemoved(const ObjList* list, const Actor* actor) {
+template <class Object>
+void ObjectNameIndex<Object>::NoteRemoved(const ObjList* list, const Object* actor) {
     if (!built_ || duplicates_ || list != list_ || list->version != version_ + 1 || list->Count() != count_ - 1) {
         built_ = false;
         return;
@@ -211,7 +271,8 @@ void ActorNameIndex::NoteRemoved(const ObjList* list, const Actor* actor) {
     Adopt(list);
 }
 
-void ActorNameIndex::NoteRenamed(const Actor* actor) {
+template <class Object>
+void ObjectNameIndex<Object>::NoteRenamed(const Object* actor) {
     if (!built_) return;
     const auto found = entries_.find(actor);
     if (found == entries_.end()) return;
@@ -228,3 +289,6 @@ void ActorNameIndex::NoteRenamed(const Actor* actor) {
         Place(actor, kind, found->second.key[k]);
     }
 }
+
+template class ObjectNameIndex<Actor>;
+template class ObjectNameIndex<Figure>;

@@ -1,103 +1,165 @@
-// ActorNameIndex: an index by name of one actor list (the scene's
-// universe-level list or a figure's list), so that the scene's lookups by
-// name and its clash tests cost the same for any number of actors. It gives
-// exactly what a walk of the list in order gives: the first actor whose
-// internal name matches ignoring an instance suffix, the first whose display
-// name is equal, whether an actor other than a given one holds a name.
+// ObjectNameIndex: an index by name of one list of scene objects (the
+// scene's universe-level actors, a figure's actors, the scene's figures), so
+// that the scene's lookups by name and its clash tests cost the same for any
+// number of objects. It gives exactly what a walk of the list in order
+// gives: the first object whose internal name matches ignoring an instance
+// suffix, the first whose display name is equal, whether an object other
+// than a given one holds a name.
 //
 // In step: the index notes the list's version (PtrList::version) when it is
 // built. The list's owner reports an insertion or a removal right after it
-// (NoteInserted, NoteRemoved) and the index follows it in place; any other
-// change of the list shows as a version it did not expect and the index is
-// built again on its next use. A listed actor's names change only through
-// the scene (Actor::SetInternalName, Actor::SetDisplayName, the unique-name
-// passes), which reports it (NoteRenamed).
+// (NoteInserted, NoteRemoved) and the index follows it in place; an append
+// not reported is followed in place too. Any other change of the list shows
+// as a version it did not expect and the index is built again on its next
+// use. A listed object's names change only through the scene
+// (Actor::SetInternalName, Actor::SetDisplayName, Figure::SetName, the
+// unique-name passes), which reports it (NoteRenamed).
 //
-// List order is kept as an order number per actor, with room between
+// The indexes of the figures' actor lists also report what they hold to the
+// scene's NameCensus, so that "does an actor of any figure hold this name"
+// costs the same for any number of figures. An actor put in a figure's list
+// behind the figure's back is in the census once that figure's index is
+// next used.
+//
+// List order is kept as an order number per object, with room between
 // neighbours; an insertion where there is no room renumbers the shorter side
 // of the list, no more than the list itself moves.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 class Actor;
+class Figure;
 class ObjList;
 
-class ActorNameIndex {
-public:
-    ActorNameIndex() = default;
-    ActorNameIndex(const ActorNameIndex&) = delete;
-    ActorNameIndex& operator=(const ActorNameIndex&) = delete;
+enum NameKind { kStemName, kInternalName, kDisplayName, kNameKinds };
 
-    Actor* FindByStem(const ObjList* list, const char* name);
-    Actor* FindByDisplayName(const ObjList* list, const char* name);
-    // The first actor in list order of either kind: display name equal, or
+// The name up to its last ':'.
+inline std::string_view NameStem(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view(name);
+}
+
+// Looked up by string_view, without a string made per lookup.
+struct NameTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The names that several indexes hold together: for each name, the objects
+// holding it and the owner of the index each was seen in. An entry stays as
+// long as its index holds it; callers check that the holder still holds the
+// name where the index may lag.
+class NameCensus {
+public:
+    using Holder = std::pair<const void*, const void*>;  // index owner, object
+    using Holders = std::set<Holder>;
+
+    NameCensus() = default;
+    NameCensus(const NameCensus&) = delete;
+    NameCensus& operator=(const NameCensus&) = delete;
+
+    void Add(NameKind kind, const std::string& name, Holder holder);
+    void Remove(NameKind kind, const std::string& name, Holder holder);
+    // The holders of that name; null when none.
+    const Holders* Find(NameKind kind, std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, Holders, NameTextHash, std::equal_to<>> names_[kNameKinds];
+};
+
+template <class Object>
+class ObjectNameIndex {
+public:
+    ObjectNameIndex() = default;
+    ~ObjectNameIndex() { Reset(); }
+    ObjectNameIndex(const ObjectNameIndex&) = delete;
+    ObjectNameIndex& operator=(const ObjectNameIndex&) = delete;
+
+    // From now on the index reports what it holds to census, as owner's.
+    // The census outlives the index.
+    void ReportTo(NameCensus* census, const void* owner);
+    // Grows each time an index forgets a name it held: a name found held
+    // stays held as long as this count does not change.
+    static uint64_t ForgottenNames();
+
+    Object* FindByStem(const ObjList* list, const char* name);
+    Object* FindByDisplayName(const ObjList* list, const char* name);
+    // The first object in list order of either kind: display name equal, or
     // internal name matching ignoring an instance suffix.
-    Actor* FindByStemOrDisplayName(const ObjList* list, const char* name);
-    // The first actor whose internal name equals name exactly.
-    Actor* FindByInternalName(const ObjList* list, const char* name);
-    // Whether list holds actor (ObjList::Contains without the walk).
-    bool Holds(const ObjList* list, const Actor* actor);
-    // Whether an actor of list other than self with accept(actor) has that
-    // internal (display) name exactly.
+    Object* FindByStemOrDisplayName(const ObjList* list, const char* name);
+    // The first object whose internal name equals name exactly.
+    Object* FindByInternalName(const ObjList* list, const char* name);
+    // Whether list holds object (ObjList::Contains without the walk).
+    bool Holds(const ObjList* list, const Object* object);
+    // Whether an object of list other than self with accept(object) has
+    // that internal (display) name exactly.
     template <class Accept>
-    bool HasOther(const ObjList* list, bool display, const char* name, const Actor* self, Accept&& accept) {
+    bool HasOther(const ObjList* list, bool display, const char* name, const Object* self, Accept&& accept) {
         const Bucket* bucket = Find(list, display ? kDisplay : kInternal, name);
         if (!bucket) return false;
-        for (const Actor* other : *bucket)
+        for (const Object* other : *bucket)
             if (other != self && accept(other)) return true;
         return false;
     }
 
+    // Puts the index in step with list, built afresh when the change cannot
+    // be followed.
+    void Sync(const ObjList* list);
+
     // Reports of the list's owner, right after the change.
     void NoteInserted(const ObjList* list, int32_t position);
-    void NoteRemoved(const ObjList* list, const Actor* actor);
-    // The actor's names changed (nothing when it is not indexed).
-    void NoteRenamed(const Actor* actor);
+    void NoteRemoved(const ObjList* list, const Object* object);
+    // The object's names changed (nothing when it is not indexed).
+    void NoteRenamed(const Object* object);
     // Forget everything; the next use builds the index again.
     void Reset();
 
 private:
-    enum Kind { kStem, kInternal, kDisplay, kKinds };
+    using Kind = NameKind;
+    static constexpr Kind kStem = kStemName, kInternal = kInternalName, kDisplay = kDisplayName;
+    static constexpr int kKinds = kNameKinds;
     struct Entry {
         int64_t order = 0;
         std::string key[kKinds];
     };
-    // Actors in list order (by their entries' order numbers).
+    // Objects in list order (by their entries' order numbers).
     struct ByOrder {
-        const ActorNameIndex* index;
-        bool operator()(const Actor* a, const Actor* b) const;
+        const ObjectNameIndex* index;
+        bool operator()(const Object* a, const Object* b) const;
     };
-    using Bucket = std::set<const Actor*, ByOrder>;
-    // Looked up by string_view, without a string made per lookup.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    using Buckets = std::unordered_map<std::string, Bucket, TextHash, std::equal_to<>>;
+    using Bucket = std::set<const Object*, ByOrder>;
+    using Buckets = std::unordered_map<std::string, Bucket, NameTextHash, std::equal_to<>>;
 
-    static std::string_view KeyOf(const Actor* actor, Kind kind);
+    static std::string_view KeyOf(const Object* object, Kind kind);
     const Bucket* Find(const ObjList* list, Kind kind, std::string_view name);
     bool InStep(const ObjList* list) const;
     void Rebuild(const ObjList* list);
     void Adopt(const ObjList* list);
-    // An order number for the actor at position, between its neighbours';
+    // An order number for the object at position, between its neighbours';
     // false when there is no room even after renumbering.
     bool Order(int32_t position, int64_t* order);
-    void Place(const Actor* actor, Kind kind, const std::string& key);
-    void Unplace(const Actor* actor, Kind kind, const std::string& key);
+    void Place(const Object* object, Kind kind, const std::string& key);
+    void Unplace(const Object* object, Kind kind, const std::string& key);
 
     const ObjList* list_ = nullptr;
     uint32_t version_ = 0;
     int32_t count_ = 0;
     bool built_ = false;
-    bool duplicates_ = false;  // an actor held twice: changes rebuild
+    bool duplicates_ = false;  // an object held twice: changes rebuild
     Buckets buckets_[kKinds];
-    std::unordered_map<const Actor*, Entry> entries_;
+    std::unordered_map<const Object*, Entry> entries_;
+    NameCensus* census_ = nullptr;
+    const void* censusOwner_ = nullptr;
 };
+
+using ActorNameIndex = ObjectNameIndex<Actor>;
+using FigureNameIndex = ObjectNameIndex<Figure>;

@@ -12,6 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
@@ -329,6 +332,9 @@ public:
     void MakeAllActorNamesUnique();
     // A listed actor's names were changed: the name indexes follow.
     void NoteActorRenamed(const Actor* actor);
+    // Both names of the figure made unique against the other figures, the
+    // universe-level actors and every figure's actors; the figure index
+    // follows.
     void MakeFigureNameUnique(Figure* figure, bool showMessage);
     int16_t NewFigure();
     void SetCurrentFigure(Figure* figure);
@@ -621,6 +627,10 @@ public:
     // Name index of actors; Scene::AddActor, AddActorLast and InsertActor
     // report their changes to it.
     mutable ActorNameIndex actorNames;
+    // Name index of figures (appends followed, Figure::SetName reports
+    // renames), and the names the figures' actor indexes hold together.
+    mutable FigureNameIndex figureNames;
+    mutable NameCensus figureActorNames;
     ObjList* lights = nullptr;
     // Membership of lights; RegisterLight and UnregisterLight report their
     // changes to it.
@@ -720,6 +730,16 @@ private:
     void GoToFrameQuietly(int32_t frame);
     void PoseLoadedFigure(Figure* figure, bool setup);
     void JoinSetupActorToFigure(Figure* figure);
+    // Whether an actor of a listed figure holds that internal (display)
+    // name; its internal name is not empty.
+    bool FigureActorHolds(bool byDisplay, const char* name);
+    // Where the name sequences of figures not yet listed ended, by the name
+    // each started from (display, internal): every name before the end was
+    // held then, and stays held while no name index forgets a name.
+    struct FigureNameRuns {
+        uint64_t forgotten = 0;
+        std::unordered_map<std::string, std::string, NameTextHash, std::equal_to<>> ends[2];
+    } figureNameRuns_;
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;

@@ -45,7 +45,8 @@ Actor* Scene::FindActorByName(const char* name) const {
     if (currentFigure) {
         if (Actor* hit = currentFigure->actorNames.FindByStem(currentFigure->actors, name)) return hit;
     }
-    if (!figures) return nullptr;
+    // No figure's actor index holds the stem: the walk would find none.
+    if (!figures || !figureActorNames.Find(kStemName, NameStem(name))) return nullptr;
     for (int32_t i = 1; i <= figures->Count(); ++i) {
         auto* figure = static_cast<Figure*>(figures->GetAt(i));
         if (!figure) continue;

@@ -44,45 +44,11 @@ bool IsPropCameraOrLight(const Actor* actor) {
     return actor->IsKind(kPropFamily) || actor->GetTypeCode() == kCameraCode || actor->GetTypeCode() == kLightCode;
 }
 
-void FigureClashTest(const SceneObject* other, Figure* figure) {
-    if (!other || !figure || other == figure) return;
-    if (other->internalName[0] == '\0' || figure->internalName[0] == '\0') return;
-    if (other->displayName[0] != '\0' && figure->displayName[0] != '\0' &&
-        std::strcmp(other->displayName, figure->displayName) == 0)
-        BumpNameSuffix(figure->displayName, sizeof figure->displayName);
-    if (std::strcmp(other->internalName, figure->internalName) == 0)
-        BumpNameSuffix(figure->internalName, sizeof figure->internalName);
-}
-
 template <class Fn>
 void ForEachIn(const ObjList* list, Fn&& fn) {
     if (!list) return;
     for (int32_t i = 1; i <= list->Count(); ++i)
         if (auto* object = static_cast<SceneObject*>(list->GetAt(i))) fn(object);
-}
-
-// Runs one clash pass until the internal name is stable and the display name
-// did not change in the last pass; true when the display name ever changed.
-template <class Pass>
-bool RenameUntilStable(SceneObject* object, Pass&& pass) {
-    char display[kObjectNameBytes];
-    char internal[kObjectNameBytes];
-    std::memcpy(display, object->displayName, sizeof display);
-    std::memcpy(internal, object->internalName, sizeof internal);
-    bool displayChanged = false;
-    for (;;) {
-        pass();
-        bool changedThisCycle = false;
-        if (std::strcmp(display, object->displayName) != 0) {
-            displayChanged = changedThisCycle = true;
-            std::memcpy(display, object->displayName, sizeof display);
-        }
-        if (std::strcmp(internal, object->internalName) != 0) {
-            std::memcpy(internal, object->internalName, sizeof internal);
-            continue;
-        }
-        if (!changedThisCycle) return displayChanged;
-    }
 }
 
 void ShowRenamedMessage() {
@@ -217,15 +183,80 @@ void Scene::MakeAllActorNamesUnique() {
     });
 }
 
+bool Scene::FigureActorHolds(bool byDisplay, const char* name) {
+    // The census may hold actors that have since left a figure unreported or
+    // whose figure is not listed: each holder is checked. A holder found gone
+    // from its figure's list leaves the census when that index catches up,
+    // so the walk starts again after it.
+    for (bool again = true; again;) {
+        again = false;
+        const NameCensus::Holders* holders = figureActorNames.Find(byDisplay ? kDisplayName : kInternalName, name);
+        if (!holders) return false;
+        Figure* holder = nullptr;
+        const Actor* actor = nullptr;
+        for (const auto& [figure, object] : *holders) {
+            auto* f = static_cast<Figure*>(const_cast<void*>(figure));
+            auto* a = static_cast<const Actor*>(object);
+            if (a->internalName[0] == '\0' || std::strcmp(byDisplay ? a->displayName : a->internalName, name) != 0)
+                continue;
+            if (!figures || !f->actors || !figureNames.Holds(figures, f)) continue;
+            holder = f;
+            actor = a;
+            break;
+        }
+        if (!holder) return false;
+        if (holder->actorNames.Holds(holder->actors, actor)) return true;
+        again = true;
+    }
+    return false;
+}
+
+// The repeated clash passes (the figures, the universe-level actors, then
+// every figure's actors, until a pass changes nothing) leave each name of
+// the figure at the first name of its BumpNameSuffix sequence that no other
+// object they compare with holds. The indexes answer "does another hold it"
+// at once. A figure not yet listed starts its sequence where the last one
+// from the same name ended, unless an index has forgotten a name since.
 void Scene::MakeFigureNameUnique(Figure* figure, bool showMessage) {
     if (!figure) return;
-    const bool displayChanged = RenameUntilStable(figure, [&] {
-        ForEachIn(figures, [&](SceneObject* o) { FigureClashTest(o, figure); });
-        ForEachIn(actors, [&](SceneObject* o) { FigureClashTest(o, figure); });
-        ForEachIn(figures, [&](SceneObject* f) {
-            ForEachIn(static_cast<Figure*>(f)->actors, [&](SceneObject* o) { FigureClashTest(o, figure); });
-        });
-    });
+    if (figure->internalName[0] == '\0') {
+        figureNames.NoteRenamed(figure);
+        return;
+    }
+    auto named = [](const SceneObject* other) { return other->internalName[0] != '\0'; };
+    if (figures) figureNames.Sync(figures);
+    if (actors) actorNames.Sync(actors);
+    const bool listed = figures && figureNames.Holds(figures, figure);
+    const uint64_t forgotten = FigureNameIndex::ForgottenNames();
+    if (figureNameRuns_.forgotten != forgotten) {
+        for (auto& ends : figureNameRuns_.ends) ends.clear();
+        figureNameRuns_.forgotten = forgotten;
+    }
+    auto held = [&](bool byDisplay, const char* name) {
+        return (figures && figureNames.HasOther(figures, byDisplay, name, figure, named)) ||
+               (actors && actorNames.HasOther(actors, byDisplay, name, nullptr, named)) ||
+               FigureActorHolds(byDisplay, name);
+    };
+    auto settle = [&](bool byDisplay, char* name) {
+        char start[kObjectNameBytes];
+        std::memcpy(start, name, sizeof start);
+        auto& ends = figureNameRuns_.ends[byDisplay ? 0 : 1];
+        if (!listed) {
+            if (const auto end = ends.find(std::string_view(start)); end != ends.end())
+                CopyFixedText(name, static_cast<size_t>(kObjectNameBytes), end->second.c_str());
+        }
+        char before[kObjectNameBytes];
+        while (held(byDisplay, name)) {
+            std::memcpy(before, name, sizeof before);
+            BumpNameSuffix(name, static_cast<size_t>(kObjectNameBytes));
+            if (std::strcmp(before, name) == 0) break;
+        }
+        if (!listed) ends.insert_or_assign(std::string(start), std::string(name));
+        return std::strcmp(start, name) != 0;
+    };
+    const bool displayChanged = figure->displayName[0] != '\0' && settle(true, figure->displayName);
+    settle(false, figure->internalName);
+    figureNames.NoteRenamed(figure);
     if (displayChanged && showMessage) ShowRenamedMessage();
 }
 
@@ -257,21 +288,11 @@ int16_t Scene::NewFigure() {
 }
 
 Figure* Scene::FindFigureByDisplayName(const char* name) const {
-    if (!figures || !name) return nullptr;
-    for (int32_t i = 1; i <= figures->Count(); ++i) {
-        auto* figure = static_cast<Figure*>(figures->GetAt(i));
-        if (figure && std::strcmp(figure->displayName, name) == 0) return figure;
-    }
-    return nullptr;
+    return figures && name ? figureNames.FindByDisplayName(figures, name) : nullptr;
 }
 
 Figure* Scene::FindFigureByIdentifier(const char* name) const {
-    if (!figures || !name) return nullptr;
-    for (int32_t i = 1; i <= figures->Count(); ++i) {
-        auto* figure = static_cast<Figure*>(figures->GetAt(i));
-        if (figure && std::strcmp(figure->internalName, name) == 0) return figure;
-    }
-    return nullptr;
+    return figures && name ? figureNames.FindByInternalName(figures, name) : nullptr;
 }
 
 void Scene::SetCurrentFigure(Figure* figure) {

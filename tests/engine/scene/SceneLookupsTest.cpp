@@ -272,7 +272,7 @@ TEST_F(SceneLookupsTest, IndexedLookupsFollowEveryChangeOfListsAndNames) {
         return list->Count() > 0 ? static_cast<Actor*>(list->GetAt(pick(list->Count()) + 1)) : nullptr;
     };
     for (int step = 0; step < 2500; ++step) {
-        const int op = pick(12);
+        const int op = pick(14);
         Figure* figure = figures[pick(2)];
         std::string label = "step " + std::to_string(step) + " op " + std::to_string(op);
         switch (op) {
@@ -306,6 +306,17 @@ TEST_F(SceneLookupsTest, IndexedLookupsFollowEveryChangeOfListsAndNames) {
             case 10: scene.currentFigure = pick(3) ? figure : nullptr; break;
             case 11:
                 if (Actor* a = anyIn(figure->actors)) scene.MakeActorNameUnique(a, false);
+                break;
+            case 12:  // behind the scene's back: at the end, or in front
+            case 13:
+                if (!loose.empty() && loose.back()->figure == nullptr) {
+                    Actor* a = loose.back();
+                    loose.pop_back();
+                    if (op == 12)
+                        scene.actors->Append(a);
+                    else
+                        scene.actors->InsertAt(a, 1);
+                }
                 break;
         }
         for (const char* probe : probes) {

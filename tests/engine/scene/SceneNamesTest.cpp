@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
@@ -219,16 +220,27 @@ bool Loose(const Actor* a) {
     return a->IsKind(kPropFamily) || a->GetTypeCode() == kCameraCode || a->GetTypeCode() == kLightCode;
 }
 
-void ClashPass(const ObjList* list, Actor* actor) {
+// One clash pass of object over list: each other named object it is
+// compared with makes it bump the name they share.
+template <class Compared>
+void ClashPass(const ObjList* list, SceneObject* object, Compared&& compared) {
     for (int32_t i = 1; list && i <= list->Count(); ++i) {
-        auto* other = static_cast<Actor*>(list->GetAt(i));
-        if (!other || other == actor || !other->internalName[0] || !actor->internalName[0]) continue;
-        if (!Loose(other) && !Loose(actor) && other->figure != actor->figure) continue;
-        if (other->displayName[0] && actor->displayName[0] && std::strcmp(other->displayName, actor->displayName) == 0)
-            BumpNameSuffix(actor->displayName, sizeof actor->displayName);
-        if (std::strcmp(other->internalName, actor->internalName) == 0)
-            BumpNameSuffix(actor->internalName, sizeof actor->internalName);
+        auto* other = static_cast<SceneObject*>(list->GetAt(i));
+        if (!other || other == object || !other->internalName[0] || !object->internalName[0] || !compared(other))
+            continue;
+        if (other->displayName[0] && object->displayName[0] &&
+            std::strcmp(other->displayName, object->displayName) == 0)
+            BumpNameSuffix(object->displayName, sizeof object->displayName);
+        if (std::strcmp(other->internalName, object->internalName) == 0)
+            BumpNameSuffix(object->internalName, sizeof object->internalName);
     }
+}
+
+void ClashPass(const ObjList* list, Actor* actor) {
+    ClashPass(list, actor, [actor](const SceneObject* object) {
+        const auto* other = static_cast<const Actor*>(object);
+        return Loose(other) || Loose(actor) || other->figure == actor->figure;
+    });
 }
 
 void ReferenceMakeUnique(Scene& scene, Actor* actor) {
@@ -296,6 +308,129 @@ TEST_F(SceneNamesTest, MakeAllActorNamesUniqueRenamesAsTheClashPassesDo) {
         }
         scene.actors->RemoveAt(scene.actors->IndexOf(figures[0]->actors->GetAt(1)));
     }
+}
+
+// The figure clash passes as first written: the figures, the universe-level
+// actors, then every figure's actors, run again until a pass changes
+// nothing; the reference for the indexed Scene::MakeFigureNameUnique.
+void FigureClashPass(const ObjList* list, Figure* figure) {
+    ClashPass(list, figure, [](const SceneObject*) { return true; });
+}
+
+void ReferenceMakeFigureUnique(Scene& scene, Figure* figure) {
+    for (;;) {
+        const std::string display = figure->displayName, internal = figure->internalName;
+        FigureClashPass(scene.figures, figure);
+        FigureClashPass(scene.actors, figure);
+        for (int32_t f = 1; f <= scene.figures->Count(); ++f)
+            FigureClashPass(static_cast<Figure*>(scene.figures->GetAt(f))->actors, figure);
+        if (display == figure->displayName && internal == figure->internalName) return;
+    }
+}
+
+// Random scenes growing figure by figure among props and body parts whose
+// names sit in the figures' name sequences, with listed figures renamed and
+// figures taken out on the way: every figure is named exactly as the passes
+// over the lists name it, listed or not yet listed.
+TEST_F(SceneNamesTest, FigureNamesAreMadeUniqueAsTheClashPassesDo) {
+    const char* const names[] = {"Figure",     "Figure 1", "Figure 2", "Figure 3", "Figure_1",
+                                 "Figure 2:1", "Guy",      "Guy 1",    ""};
+    std::mt19937 random(7);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto name = [&] { return names[pick(static_cast<int>(std::size(names)))]; };
+    for (int round = 0; round < 40; ++round) {
+        Scene scene(nullptr, nullptr);
+        std::vector<Figure*> listed;
+        for (int step = 0; step < 40; ++step) {
+            const int what = pick(10);
+            if (what == 0) {
+                AddUniverseActor(scene, name(), name());
+            } else if (what == 1 && !listed.empty()) {
+                AddPart(listed[static_cast<size_t>(pick(static_cast<int>(listed.size())))], name(), name());
+            } else if (what == 2 && !listed.empty()) {
+                const size_t at = static_cast<size_t>(pick(static_cast<int>(listed.size())));
+                scene.figures->Remove(listed[at]);
+                delete listed[at];
+                listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                // A new figure (or a listed one renamed): the reference's
+                // names first, then the scene's from the same start.
+                const bool rename = what == 3 && !listed.empty();
+                Figure* figure = rename ? listed[static_cast<size_t>(pick(static_cast<int>(listed.size())))]
+                                        : new Figure(&scene, nullptr);
+                const std::string display = name(), internal = rename ? name() : display;
+                auto start = [&] {
+                    std::strcpy(figure->displayName, display.c_str());
+                    std::strcpy(figure->internalName, internal.c_str());
+                };
+                start();
+                ReferenceMakeFigureUnique(scene, figure);
+                const std::string wantDisplay = figure->displayName, wantInternal = figure->internalName;
+                start();
+                scene.MakeFigureNameUnique(figure, false);
+                ASSERT_EQ(figure->displayName, wantDisplay) << "round " << round << " step " << step;
+                ASSERT_EQ(figure->internalName, wantInternal) << "round " << round << " step " << step;
+                if (!rename) {
+                    scene.figures->Append(figure);
+                    listed.push_back(figure);
+                }
+            }
+        }
+        // The finds by name answer the first listed figure, as a walk does.
+        for (Figure* f : listed) {
+            Figure* byDisplay = nullptr;
+            Figure* byInternal = nullptr;
+            for (int32_t i = scene.figures->Count(); i >= 1; --i) {
+                auto* other = static_cast<Figure*>(scene.figures->GetAt(i));
+                if (std::strcmp(other->displayName, f->displayName) == 0) byDisplay = other;
+                if (std::strcmp(other->internalName, f->internalName) == 0) byInternal = other;
+            }
+            EXPECT_EQ(scene.FindFigureByDisplayName(f->displayName), byDisplay);
+            EXPECT_EQ(scene.FindFigureByIdentifier(f->internalName), byInternal);
+        }
+    }
+}
+
+// Thousands of figures of one name, then of the localised default name:
+// numbered in order as the names come, past the names props and body parts
+// already hold, and a name given up is taken by the next figure.
+TEST_F(SceneNamesTest, ThousandsOfFiguresAreNamedInOrder) {
+    constexpr int kFigures = 6000;
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "Guy 10");
+    Figure* first = AddFigure(scene, "Guy");
+    AddPart(first, "Guy 20", "part");
+    AddPart(first, "part", "Guy 30");
+    std::vector<Figure*> guys{first};
+    for (int i = 1; i < kFigures; ++i) guys.push_back(AddFigure(scene, "Guy"));
+    auto guy = [](int n) { return n == 0 ? std::string("Guy") : "Guy " + std::to_string(n); };
+    // Display names skip 10 (a prop) and 30 (a part's display name); internal
+    // names skip 10 and 20 (a part's internal name).
+    int display = 0, internal = 0;
+    for (int i = 0; i < kFigures; ++i, ++display, ++internal) {
+        if (display == 10 || display == 30) ++display;
+        if (internal == 10 || internal == 20) ++internal;
+        ASSERT_EQ(guys[static_cast<size_t>(i)]->displayName, guy(display)) << i;
+        ASSERT_EQ(guys[static_cast<size_t>(i)]->internalName, guy(internal)) << i;
+    }
+    EXPECT_EQ(scene.FindFigureByDisplayName("Guy 4000"), guys[3998]);
+
+    // A figure taken out and one renamed give their names back.
+    Figure* gone = guys[100];
+    const std::string goneName = gone->internalName;
+    scene.figures->Remove(gone);
+    delete gone;
+    Figure* renamed = guys[200];
+    const std::string renamedName = renamed->displayName;
+    renamed->SetName("Other", false);
+    EXPECT_STREQ(AddFigure(scene, "Guy")->internalName, goneName.c_str());
+    EXPECT_STREQ(AddFigure(scene, "Guy")->displayName, renamedName.c_str());
+    EXPECT_EQ(AddFigure(scene, "Guy")->displayName, guy(display));
+
+    // New figures carry on the numbering by the localised word.
+    for (int i = 0; i < kFigures; ++i) ASSERT_EQ(scene.NewFigure(), 1);
+    EXPECT_STREQ(scene.currentFigure->displayName, ("Figure " + std::to_string(kFigures)).c_str());
+    EXPECT_EQ(scene.currentFigure->number, kFigures);
 }
 
 }  // namespace
