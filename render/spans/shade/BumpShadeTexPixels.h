@@ -22,13 +22,13 @@
 template <SpanAxes A>
 SpanFunction BumpShadeTexPortableSpan() {
     using Filter = std::conditional_t<A.mmx, EightBitFilter, TwoBitFilter>;
-    return &TexturedSpan<A, typename ShadeTexBody<A, Filter, PortableShadeCombine, true>::Type>;
+    return &TexturedSpan<A, ShadeTexPixels<A, Filter, PortableShadeCombine, true>>;
 }
 template <SpanAxes A>
 SpanFunction BumpShadeTexSimdSpan() {
 #if VORIZ_LANE_KERNELS_SSE2
     if constexpr (A.mmx && A.bits == 32)
-        return &TexturedSpan<A, typename ShadeTexBody<A, lanes_sse2::EightBitFilter, Sse2ShadeCombine, true>::Type>;
+        return &TexturedSpan<A, ShadeTexPixels<A, lanes_sse2::EightBitFilter, Sse2ShadeCombine, true>>;
 #endif
     return nullptr;
 }

@@ -44,7 +44,7 @@ using ShadeTexFilter16 = EightBitFilter;
 // The member of a row with the given filter body and 32-bit combine body.
 template <SpanAxes A, class Filter, class Combine>
 constexpr SpanFunction ShadeTexMmxMember() {
-    return &TexturedSpan<A, typename ShadeTexBody<A, Filter, Combine, false>::Type>;
+    return &TexturedSpan<A, ShadeTexPixels<A, Filter, Combine, false>>;
 }
 
 // The row of the plain path's member with the same axes as an MMX row.

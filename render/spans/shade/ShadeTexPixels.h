@@ -62,16 +62,24 @@ private:
     Combine combine_;
 };
 
-// The members without a bump level: the shade lookup stays where the
-// planes put it.
-class NoBumpStep {
-public:
+// The bump step of the members without a bump level: none.
+struct NoBumpStep {
     explicit NoBumpStep(const RasterContext&) {}
-    BumpShift At(uint32_t, uint32_t) const { return {}; }
 };
 
-template <class Stepping, class Texels, class Colour, class Bump>
+// A member's policy from its axes, the bilinear filter and the 32-bit
+// combine of its body (only the MMX path's 32-bit members combine), with
+// or without the bump step. The plain path's point members read one bump
+// byte, every other bump-mapped member four. The axes make every member's
+// policy a type of its own, whose functions the one span calling them
+// takes in whole.
+template <SpanAxes A, class Filter, class Combine, bool Bumped>
 class ShadeTexPixels {
+    using Axes = TexelAxes<A, std::conditional_t<A.mmx, SinglePerspectivePrecision, PlainBySumPerspectivePrecision>>;
+    using Texels = std::conditional_t<Axes::kBilinear, BilinearTexels<WrapTexels, Filter>, PointTexels>;
+    using Colour = std::conditional_t<A.mmx && A.bits == 32, ShadeTexOutput32<Combine>, TexelRowsColour<A.bits>>;
+    using Bump = std::conditional_t<Bumped, BumpStep<A.mmx || Axes::kBilinear>, NoBumpStep>;
+
 public:
     explicit ShadeTexPixels(const RasterContext& c)
         : planes_(c), stepping_(c), texels_(c), bump_(c), colour_(c), c_(c) {}
@@ -81,9 +89,13 @@ public:
     }
     int32_t Run(int32_t x, int32_t x1) { return stepping_.Run(x, x1); }
     uint32_t Source(int32_t x, int32_t y) const {
-        const uint32_t u = stepping_.t.u, v = stepping_.t.v;
-        const BumpShift shift = bump_.At(u, v);
-        return colour_(texels_.Fetch(u, v), planes_.Entry(x, y, shift.column, shift.row), x, y);
+        if constexpr (Bumped) {
+            const uint32_t u = stepping_.t.u, v = stepping_.t.v;
+            const BumpShift shift = bump_.At(u, v);
+            return colour_(texels_.Fetch(u, v), planes_.Entry(x, y, shift.column, shift.row), x, y);
+        } else {
+            return colour_(texels_.Fetch(stepping_.t.u, stepping_.t.v), planes_.Entry(x, y), x, y);
+        }
     }
     void Step() {
         planes_.Step();
@@ -92,22 +104,9 @@ public:
 
 private:
     ShadePlanes planes_;
-    Stepping stepping_;
+    typename Axes::Stepping stepping_;
     Texels texels_;
     [[no_unique_address]] Bump bump_;
     Colour colour_;
     const RasterContext& c_;
-};
-
-// A member's policy from its axes, the bilinear filter and the 32-bit
-// combine of its body (only the MMX path's 32-bit members combine), with
-// or without the bump step. The plain path's point members read one bump
-// byte, every other bump-mapped member four.
-template <SpanAxes A, class Filter, class Combine, bool Bumped>
-struct ShadeTexBody {
-    using Axes = TexelAxes<A, std::conditional_t<A.mmx, SinglePerspectivePrecision, PlainBySumPerspectivePrecision>>;
-    using Texels = std::conditional_t<Axes::kBilinear, BilinearTexels<WrapTexels, Filter>, PointTexels>;
-    using Colour = std::conditional_t<A.mmx && A.bits == 32, ShadeTexOutput32<Combine>, TexelRowsColour<A.bits>>;
-    using Bump = std::conditional_t<Bumped, BumpStep<A.mmx || Axes::kBilinear>, NoBumpStep>;
-    using Type = ShadeTexPixels<typename Axes::Stepping, Texels, Colour, Bump>;
 };
