@@ -70,9 +70,9 @@ struct NoBumpStep {
 // A member's policy from its axes, the bilinear filter and the 32-bit
 // combine of its body (only the MMX path's 32-bit members combine), with
 // or without the bump step. The plain path's point members read one bump
-// byte, every other bump-mapped member four. The axes make every member's
-// policy a type of its own, whose functions the one span calling them
-// takes in whole.
+// byte, every other bump-mapped member four. The axes give every member a
+// policy type of its own: each function has one caller, the span, and is
+// inlined into it.
 template <SpanAxes A, class Filter, class Combine, bool Bumped>
 class ShadeTexPixels {
     using Axes = TexelAxes<A, std::conditional_t<A.mmx, SinglePerspectivePrecision, PlainBySumPerspectivePrecision>>;
@@ -94,6 +94,8 @@ public:
             const BumpShift shift = bump_.At(u, v);
             return colour_(texels_.Fetch(u, v), planes_.Entry(x, y, shift.column, shift.row), x, y);
         } else {
+            // u and v read in the call: the compiler gives this form the
+            // MMX members' measured code.
             return colour_(texels_.Fetch(stepping_.t.u, stepping_.t.v), planes_.Entry(x, y), x, y);
         }
     }
