@@ -1,7 +1,6 @@
-// The pixel policy of every shade-textured span (TexturedSpanFrame.h): the
-// plain path's (ShadeTexSpans.cpp), the MMX path's (ShadeTexMmxPixels.h)
-// and the bump-mapped members of both paths (BumpShadeTexPixels.h). Per
-// pixel, from u and v as stepped:
+// The pixel policy of the shade-textured spans (TexturedSpanFrame.h) of
+// the MMX path (ShadeTexMmxPixels.h) and of the bump-mapped members of both
+// paths (BumpShadeTexPixels.h). Per pixel, from u and v as stepped:
 // - the texel: point (PointTexels), or bilinear with wrapped taps through
 //   the path's filter (the MMX path's 8-bit filter, the plain path's
 //   two-bit one; BilinearTexels.h), the bilinear members stepping with the
@@ -95,7 +94,7 @@ public:
             return colour_(texels_.Fetch(u, v), planes_.Entry(x, y, shift.column, shift.row), x, y);
         } else {
             // u and v read in the call: the compiler gives this form the
-            // MMX members' measured code.
+            // members' measured code.
             return colour_(texels_.Fetch(stepping_.t.u, stepping_.t.v), planes_.Entry(x, y), x, y);
         }
     }
