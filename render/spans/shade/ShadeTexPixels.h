@@ -93,8 +93,8 @@ public:
             const BumpShift shift = bump_.At(u, v);
             return colour_(texels_.Fetch(u, v), planes_.Entry(x, y, shift.column, shift.row), x, y);
         } else {
-            // u and v read in the call: the compiler gives this form the
-            // members' measured code.
+            // u and v read in the call: with this form the compiler keeps
+            // the code these members were measured with.
             return colour_(texels_.Fetch(stepping_.t.u, stepping_.t.v), planes_.Entry(x, y), x, y);
         }
     }
