@@ -1,6 +1,6 @@
-// The pixel policy of the shade-textured spans of the MMX path
-// (TexturedSpanFrame.h) and their registration; two instantiation units
-// make them, ShadeTexSpansMmx.cpp (affine) and ShadeTexSpansMmxPersp.cpp
+// The shade-textured spans of the MMX path (their pixel policy in
+// ShadeTexPixels.h) and their registration; two instantiation units make
+// them, ShadeTexSpansMmx.cpp (affine) and ShadeTexSpansMmxPersp.cpp
 // (perspective).
 //
 // Per pixel the texel at (u, v): the point fetch, or the four wrapped taps
@@ -25,70 +25,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 #include "render/RenderState.h"
-#include "render/spans/BilinearTexels.h"
 #include "render/spans/LaneKernels.h"
-#include "render/spans/PointTexels.h"
-#include "render/spans/TexelStepping.h"
 #include "render/spans/TexturedSpanFrame.h"
 #include "render/spans/shade/ShadeCombine.h"
-#include "render/spans/shade/ShadeFrame.h"
 #include "render/spans/shade/ShadeSpans.h"
-
-// The 16-bit colour: the texel's five-bit levels as the rows of the
-// 16-bit tables (level x 128), through the entry with the colour dither.
-class ShadeTexOutput16 {
-public:
-    explicit ShadeTexOutput16(const RasterContext&) {}
-    uint32_t operator()(uint32_t texel, uint32_t entry, int32_t x, int32_t y) const {
-        const ShadeRows rows{((texel >> 19) & 31u) << 7, ((texel >> 11) & 31u) << 7, ((texel >> 3) & 31u) << 7};
-        return output_.Pixel16(rows, entry, x, y);
-    }
-
-private:
-    ShadeOutput output_;
-};
-
-// The 32-bit colour through a body of the shade combine.
-template <class Combine>
-class ShadeTexOutput32 {
-public:
-    explicit ShadeTexOutput32(const RasterContext& c) : combine_(c) {}
-    uint32_t operator()(uint32_t texel, uint32_t entry, int32_t, int32_t) const { return combine_(texel, entry); }
-
-private:
-    Combine combine_;
-};
-
-template <SpanAxes A, class Texels, class Output>
-class ShadeTexMmxPixels {
-public:
-    using Stepping = typename TexelAxes<A, SinglePerspectivePrecision>::Stepping;
-
-    explicit ShadeTexMmxPixels(const RasterContext& c) : planes_(c), stepping_(c), texels_(c), output_(c), c_(c) {}
-    void StartRow(int32_t x, int32_t y) {
-        planes_.StartRow(c_, x, y);
-        stepping_.StartRow(x, y);
-    }
-    int32_t Run(int32_t x, int32_t x1) { return stepping_.Run(x, x1); }
-    uint32_t Source(int32_t x, int32_t y) const {
-        return output_(texels_.Fetch(stepping_.t.u, stepping_.t.v), planes_.Entry(x, y), x, y);
-    }
-    void Step() {
-        planes_.Step();
-        stepping_.Step();
-    }
-
-private:
-    ShadePlanes planes_;
-    Stepping stepping_;
-    Texels texels_;
-    Output output_;
-    const RasterContext& c_;
-};
+#include "render/spans/shade/ShadeTexPixels.h"
 
 // The filter of the 16-bit members' one body.
 #if VORIZ_LANE_KERNELS_SSE2
@@ -100,9 +44,7 @@ using ShadeTexFilter16 = EightBitFilter;
 // The member of a row with the given filter body and 32-bit combine body.
 template <SpanAxes A, class Filter, class Combine>
 constexpr SpanFunction ShadeTexMmxMember() {
-    using Texels = std::conditional_t<A.filter == SpanFilter::Bilinear, BilinearTexels<WrapTexels, Filter>, PointTexels>;
-    using Output = std::conditional_t<A.bits == 32, ShadeTexOutput32<Combine>, ShadeTexOutput16>;
-    return &TexturedSpan<A, ShadeTexMmxPixels<A, Texels, Output>>;
+    return &TexturedSpan<A, ShadeTexPixels<A, Filter, Combine, false>>;
 }
 
 // The row of the plain path's member with the same axes as an MMX row.

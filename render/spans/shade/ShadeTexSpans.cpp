@@ -17,6 +17,9 @@
 
 namespace {
 
+// A class of this unit rather than the shared policy (ShadeTexPixels.h):
+// through that one the compiler schedules some of these members up to a
+// tenth slower.
 template <SpanAxes A>
 class ShadeTexPixels {
 public:
