@@ -14,7 +14,6 @@
 // nothing).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -23,6 +22,7 @@
 #include <unistd.h>
 
 #include "bench/BenchCountingHeap.h"
+#include "bench/BenchFrameLoop.h"
 #include "host/KimbrelMesh.h"
 #include "host/LoadedSceneCache.h"
 #include "platform/host/CWinApp.h"
@@ -83,22 +83,12 @@ LiveSample& Sample() {
 // frame on.
 template <class Step>
 double RunFrames(benchmark::State& state, Step&& step) {
-    long frame = 0;
-    step(frame++);  // the first frame may make storage
-    const int64_t before = g_allocations.load();
-    int64_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        step(frame);
-        frame = (frame + 1) % kFrames;
-        ++frames;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perFrame = frames ? seconds / static_cast<double>(frames) : 0.0;
-    state.counters["us/frame"] = perFrame * 1e6;
+    int64_t before = 0;
+    const FrameRun run = RunFrameLoop(state, kFrames, step, [&] { before = g_allocations.load(); });
+    state.counters["us/frame"] = run.perFrame * 1e6;
     state.counters["allocs/frame"] =
-        frames ? static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames) : 0.0;
-    return perFrame;
+        run.frames ? static_cast<double>(g_allocations.load() - before) / static_cast<double>(run.frames) : 0.0;
+    return run.perFrame;
 }
 
 void BM_UpdateVerticesAlone(benchmark::State& state) {

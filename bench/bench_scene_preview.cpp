@@ -11,13 +11,13 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "bench/BenchFrameLoop.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Light.h"
 #include "engine/math/RandomNumbers.h"
@@ -98,19 +98,9 @@ PreviewSample& Sample() {
 // Runs step(frame) over the frames; "ms/frame" from the second frame on.
 template <class Step>
 double RunFrames(benchmark::State& state, Step&& step) {
-    long frame = 0;
-    step(frame++);  // the first frame may make storage
-    int64_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        step(frame);
-        frame = (frame + 1) % kFrames;
-        ++frames;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perFrame = frames ? seconds / static_cast<double>(frames) : 0.0;
-    state.counters["ms/frame"] = perFrame * 1e3;
-    return perFrame;
+    const FrameRun run = RunFrameLoop(state, kFrames, step);
+    state.counters["ms/frame"] = run.perFrame * 1e3;
+    return run.perFrame;
 }
 
 void BM_PosingAlone(benchmark::State& state) {

@@ -45,34 +45,19 @@ inline uint32_t FieldsOf(const PixelFormat16& f) { return (f.redMask | f.greenMa
 template <SpanAxes A>
 using TargetPixel = std::conditional_t<A.bits == 32, uint32_t, uint16_t>;
 
-// The stepping of the point-sampled members: affine, or the perspective
-// sub-spans rounding by addition.
-template <SpanAxes A>
-using PointMemberStepping = std::conditional_t<A.perspective, PerspectiveTexels<PlainBySumPerspectivePrecision>,
-                                               AffineTexels<>>;
-
 // Texels with a transparency: the texel from Texels (point or filtered)
 // over the stored pixel.
 template <SpanAxes A, class Stepping, class Texels = PointTexels>
-class TexAlphaPixels {
+class TexAlphaPixels : public TexelWalk<A, Stepping, Texels> {
 public:
-    explicit TexAlphaPixels(const RasterContext& c) : stepping_(c), texels_(c), format_(Current16BitPixelFormat()) {}
-    void StartRow(int32_t x, int32_t y) { stepping_.StartRow(x, y); }
-    int32_t Run(int32_t x, int32_t x1) { return stepping_.Run(x, x1); }
+    using TexelWalk<A, Stepping, Texels>::TexelWalk;
     void Mix(int32_t x, int32_t y, TargetPixel<A>* p, uint32_t opacity) const {
-        const uint32_t texel = texels_.Fetch(stepping_.t.u, stepping_.t.v);
+        const uint32_t texel = this->Fetch();
         const uint32_t w = TexelWeight(texel >> 24, opacity);
         if (w == 0) return;
-        uint32_t s = texel;
-        if constexpr (A.bits == 16) s = TexelPixel16(texel, format_);
-        *p = static_cast<TargetPixel<A>>(WeightedBlend<A.bits>(s, *p, w, x, y, format_.redBlueMask));
+        *p = static_cast<TargetPixel<A>>(
+            WeightedBlend<A.bits>(this->Texel(texel), *p, w, x, y, this->Format().redBlueMask));
     }
-    void Step() { stepping_.Step(); }
-
-private:
-    Stepping stepping_;
-    Texels texels_;
-    PixelFormat16 format_;  // read once per call
 };
 
 // 8-bit mask textures: flatColor over the backdrop pixel at the same row

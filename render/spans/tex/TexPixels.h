@@ -3,10 +3,12 @@
 // itself. A 32-bit target takes all four bytes of it; a 16-bit target the
 // top five bits of each channel placed by the layout (TexelPixel16).
 // Stepping is AffineTexels or PerspectiveTexels (TexelStepping.h); Texels
-// the fetch (PointTexels.h for the point members).
+// the fetch (PointTexels.h for the point members). TexelWalk is the part
+// the members with texel transparency (TexAlphaPixels.h) share.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "render/PixelFormat16.h"
 #include "render/raster/RasterContext.h"
@@ -23,21 +25,40 @@ inline uint16_t TexelPixel16(uint32_t texel, const PixelFormat16& format) {
     return format.Pack((texel >> 19) & 31u, (texel >> 11) & 31u, (texel >> 3) & 31u);
 }
 
-template <SpanAxes A, class Stepping, class Texels = PointTexels>
-class TexPixels {
+// The stepping of the point-sampled members: affine, or the perspective
+// sub-spans at the plain precision rounding by addition.
+template <SpanAxes A>
+using PointMemberStepping =
+    std::conditional_t<A.perspective, PerspectiveTexels<PlainBySumPerspectivePrecision>, AffineTexels<>>;
+
+// The walk over a row's texels that the texture members share: Stepping
+// moves the coordinates, Texels fetches the texel under them and Texel
+// gives it in the target's form (a 16-bit layout read once per call).
+template <SpanAxes A, class Stepping, class Texels>
+class TexelWalk {
 public:
-    explicit TexPixels(const RasterContext& c) : stepping_(c), texels_(c), format_(Current16BitPixelFormat()) {}
+    explicit TexelWalk(const RasterContext& c) : stepping_(c), texels_(c), format_(Current16BitPixelFormat()) {}
     void StartRow(int32_t x, int32_t y) { stepping_.StartRow(x, y); }
     int32_t Run(int32_t x, int32_t x1) { return stepping_.Run(x, x1); }
-    uint32_t Source(int32_t, int32_t) const {
-        const uint32_t texel = texels_.Fetch(stepping_.t.u, stepping_.t.v);
+    void Step() { stepping_.Step(); }
+
+protected:
+    uint32_t Fetch() const { return texels_.Fetch(stepping_.t.u, stepping_.t.v); }
+    uint32_t Texel(uint32_t texel) const {
         if constexpr (A.bits == 32) return texel;
         else return TexelPixel16(texel, format_);
     }
-    void Step() { stepping_.Step(); }
+    const PixelFormat16& Format() const { return format_; }
 
 private:
     Stepping stepping_;
     Texels texels_;
-    PixelFormat16 format_;  // read once per call
+    PixelFormat16 format_;
+};
+
+template <SpanAxes A, class Stepping, class Texels = PointTexels>
+class TexPixels : public TexelWalk<A, Stepping, Texels> {
+public:
+    using TexelWalk<A, Stepping, Texels>::TexelWalk;
+    uint32_t Source(int32_t, int32_t) const { return this->Texel(this->Fetch()); }
 };

@@ -21,6 +21,7 @@
 #include "platform/toolbox/ToolboxRegionsTesting.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32InputTesting.h"
+#include "tests/engine/actors/ActorDrawTestSupport.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
 #include "tests/engine/actors/LineRecordingRenderer.h"
 
@@ -41,15 +42,10 @@ Geometry* EdTwoTriangles() {
     return MakeMesh({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 2, 3}});
 }
 
-class ActorEdgesDrawTest : public ActorModelTest {
+class ActorEdgesDrawTest : public ActorDrawFixture<EdRenderer> {
 protected:
     void SetUp() override {
-        ActorModelTest::SetUp();
-        camera_ = static_cast<Camera*>(NewActor("cam", kCameraCode));
-        scene_->currentCamera = camera_;
-        GetSceneState().GlobalRenderer = &r_;
-        actor_ = NewActor("box", kPropCode);
-        actor_->SetColor(65535, 0, 32768);
+        ActorDrawFixture::SetUp();
         actor_->geometry = EdTwoTriangles();
         GetSceneState().options.groundShadows = 0;  // only the actor's own edges
         copy_ = actor_->meshCopy = BuildGeometryWorkingCopy(actor_->geometry);
@@ -57,9 +53,8 @@ protected:
     }
     void TearDown() override {
         Win32SetKeyDown(VK_CONTROL, false);
-        GetSceneState().GlobalRenderer = nullptr;
         scene_->drawingBuffer = nullptr;
-        ActorModelTest::TearDown();
+        ActorDrawFixture::TearDown();
     }
     void Draw(uint8_t linesOnly = 0) { Draw(copy_, linesOnly); }
     void Draw(GeometryWorkingCopy* copy, uint8_t linesOnly = 0) {
@@ -82,9 +77,6 @@ protected:
         for (size_t k = 0; k < w.size(); ++k) slot[k] = w[k];
     }
 
-    EdRenderer r_;
-    Camera* camera_ = nullptr;
-    Actor* actor_ = nullptr;
     GeometryWorkingCopy* copy_ = nullptr;
     FiguresStateScope figures_;
 };

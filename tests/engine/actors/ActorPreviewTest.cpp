@@ -21,6 +21,7 @@
 #include "engine/scene/SceneState.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32InputTesting.h"
+#include "tests/engine/actors/ActorDrawTestSupport.h"
 #include "tests/engine/actors/ActorMeshTestSupport.h"
 #include "tests/engine/actors/RecordingPreviewRenderer.h"
 
@@ -50,21 +51,15 @@ public:
 std::vector<float> PvList(const Vec3& v) { return {v.x, v.y, v.z}; }
 std::vector<int64_t> PvInts(std::initializer_list<int64_t> list) { return list; }
 
-class ActorPreviewTest : public ActorModelTest {
+class ActorPreviewTest : public ActorDrawFixture<RecordingPreviewRenderer> {
 protected:
     void SetUp() override {
-        ActorModelTest::SetUp();
-        camera_ = static_cast<Camera*>(NewActor("cam", kCameraCode));
-        scene_->currentCamera = camera_;
-        GetSceneState().GlobalRenderer = &r_;
-        actor_ = NewActor("box", kPropCode);
+        ActorDrawFixture::SetUp();
         actor_->displayMode = kModeShaded;
-        actor_->SetColor(65535, 0, 32768);
     }
     void TearDown() override {
-        GetSceneState().GlobalRenderer = nullptr;
         GetSceneState().ImageMaps = nullptr;
-        ActorModelTest::TearDown();
+        ActorDrawFixture::TearDown();
     }
     // The actor's mesh and its working copy (the actor owns both).
     GeometryWorkingCopy* Install(Geometry* mesh) {
@@ -96,10 +91,6 @@ protected:
         return out;
     }
     void SetFocalZero() { AddChannelTo(camera_, kTranslateXChannelCode, "focal", 4, 0.0f); }
-
-    RecordingPreviewRenderer r_;
-    Camera* camera_ = nullptr;
-    Actor* actor_ = nullptr;
 };
 
 // --- Materials ------------------------------------------------------------

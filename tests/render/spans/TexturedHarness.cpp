@@ -291,6 +291,54 @@ void Randomise(Case& k, Rng& rng, const SpanAxes& axes) {
         }
 }
 
+// The rounds both comparisons run from seed: each sets the 16-bit layout
+// of the round (5-5-5 and 5-6-5 in turn), with varyDither a dither shift
+// for the shade-table spans from 0 (the usual one) to ones that make the
+// dither nothing or large, publishes the tables for the layout as the
+// chooser does, and hands compare a random trapezoid with its label.
+// compare returns false to stop at a fault. Returns the pixels of the rows
+// of the rounds compare passed.
+template <class Compare>
+int64_t CompareRounds(const std::string& label, const SpanAxes& axes, int32_t rounds, uint32_t seed, bool varyDither,
+                      Compare compare) {
+    Rng rng(seed);
+    static const uint32_t kLayouts[][3] = {{5, 5, 5}, {5, 6, 5}};
+    int64_t compared = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+        if (axes.bits == 16) {
+            const uint32_t* l = kLayouts[round % 2];
+            Set16BitPixelFormat(l[0], l[1], l[2]);
+        }
+        if (varyDither && UsesShadeTable(axes)) SetDitherTable(OneIn(rng, 2) ? 0 : Between(rng, -14, 6));
+        UpdateShadeModulationTables(1);
+        const int32_t width = OneIn(rng, 4) ? Between(rng, 1, 6) : Between(rng, 8, 72);
+        Case k(width, Between(rng, 1, 6), axes.bits, !OneIn(rng, 3));
+        Randomise(k, rng, axes);
+        const std::string where = label + ", round " + std::to_string(round) + " (rows " + std::to_string(k.firstRow) +
+                                  " to " + std::to_string(k.endRow) + ")";
+        if (!compare(k, where)) return compared;
+        for (int32_t y = k.firstRow; y < k.endRow; ++y) compared += width;
+    }
+    return compared;
+}
+
+// Whether drawn and other hold the same bytes; at a difference, a failure
+// naming the first pixel that differs (other's value after relation), or
+// padding when every pixel agrees.
+bool SameColour(const RasterTarget& drawn, const RasterTarget& other, const std::string& where, const char* relation,
+                const char* padding) {
+    if (drawn.colour == other.colour) return true;
+    for (int32_t y = 0; y < drawn.height; ++y)
+        for (int32_t x = 0; x < drawn.width; ++x)
+            if (drawn.Pixel(x, y) != other.Pixel(x, y)) {
+                ADD_FAILURE() << where << ": colour at (" << x << ", " << y << ") " << std::hex << drawn.Pixel(x, y)
+                              << relation << other.Pixel(x, y);
+                return false;
+            }
+    ADD_FAILURE() << where << padding;
+    return false;
+}
+
 }  // namespace
 
 int32_t HarnessRounds(int32_t rounds) {
@@ -301,22 +349,7 @@ int32_t HarnessRounds(int32_t rounds) {
 
 int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const SpanAxes& axes,
                             const TexturedPixelRule& rule, int32_t rounds, uint32_t seed) {
-    Rng rng(seed);
-    static const uint32_t kLayouts[][3] = {{5, 5, 5}, {5, 6, 5}};
-    int64_t compared = 0;
-    for (int32_t round = 0; round < rounds; ++round) {
-        if (axes.bits == 16) {
-            const uint32_t* l = kLayouts[round % 2];
-            Set16BitPixelFormat(l[0], l[1], l[2]);
-        }
-        // The shade-table spans under dither shifts from 0 (the usual one)
-        // to ones that make the dither nothing or large.
-        if (UsesShadeTable(axes)) SetDitherTable(OneIn(rng, 2) ? 0 : Between(rng, -14, 6));
-        // The tables as the chooser leaves them, for the layout in use.
-        UpdateShadeModulationTables(1);
-        const int32_t width = OneIn(rng, 4) ? Between(rng, 1, 6) : Between(rng, 8, 72);
-        Case k(width, Between(rng, 1, 6), axes.bits, !OneIn(rng, 3));
-        Randomise(k, rng, axes);
+    return CompareRounds(label, axes, rounds, seed, true, [&](Case& k, const std::string& where) {
         RasterTarget expected(k.target);
         RasterContext* c = &k.context;
         const RasterContext before = *c;
@@ -324,8 +357,6 @@ int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const S
             TexturedReferenceDraw(before, axes, rule, k.edgeA, k.edgeB, k.firstRow, k.endRow,
                                   expected.descriptor.firstRow, k.depthBuffer ? expected.depth.data() : nullptr);
         const int32_t returned = span(c, k.edgeA, k.edgeB, k.firstRow, k.endRow);
-        const std::string where = label + ", round " + std::to_string(round) + " (rows " +
-                                  std::to_string(k.firstRow) + " to " + std::to_string(k.endRow) + ")";
         EXPECT_EQ(returned, r.returned) << where;
         EXPECT_EQ(c->edgeX[k.edgeA], r.edgeXA) << where << ": edge A";
         EXPECT_EQ(c->edgeX[k.edgeB], r.edgeXB) << where << ": edge B";
@@ -333,45 +364,23 @@ int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const S
             if (static_cast<uint32_t>(i) == k.edgeA || static_cast<uint32_t>(i) == k.edgeB) continue;
             if (c->edgeX[i] != before.edgeX[i]) ADD_FAILURE() << where << ": edge " << i << " changed";
         }
-        if (k.target.colour != expected.colour) {
-            for (int32_t y = 0; y < k.target.height; ++y)
-                for (int32_t x = 0; x < k.target.width; ++x)
-                    if (k.target.Pixel(x, y) != expected.Pixel(x, y)) {
-                        ADD_FAILURE() << where << ": colour at (" << x << ", " << y << ") " << std::hex
-                                      << k.target.Pixel(x, y) << " expected " << expected.Pixel(x, y);
-                        return compared;
-                    }
-            ADD_FAILURE() << where << ": padding bytes changed";
-            return compared;
-        }
+        if (!SameColour(k.target, expected, where, " expected ", ": padding bytes changed")) return false;
         if (k.target.depth != expected.depth) {
+            const size_t width = static_cast<size_t>(k.target.width);
             for (size_t i = 0; i < k.target.depth.size(); ++i)
                 if (k.target.depth[i] != expected.depth[i]) {
-                    ADD_FAILURE() << where << ": depth at (" << i % static_cast<size_t>(width) << ", "
-                                  << i / static_cast<size_t>(width) << ") " << k.target.depth[i] << " expected "
-                                  << expected.depth[i];
-                    return compared;
+                    ADD_FAILURE() << where << ": depth at (" << i % width << ", " << i / width << ") "
+                                  << k.target.depth[i] << " expected " << expected.depth[i];
+                    return false;
                 }
         }
-        for (int32_t y = k.firstRow; y < k.endRow; ++y) compared += width;
-    }
-    return compared;
+        return true;
+    });
 }
 
 int64_t CompareTexturedBodies(const std::string& label, SpanFunction first, SpanFunction second,
                               const SpanAxes& axes, int32_t rounds, uint32_t seed) {
-    Rng rng(seed);
-    static const uint32_t kLayouts[][3] = {{5, 5, 5}, {5, 6, 5}};
-    int64_t compared = 0;
-    for (int32_t round = 0; round < rounds; ++round) {
-        if (axes.bits == 16) {
-            const uint32_t* l = kLayouts[round % 2];
-            Set16BitPixelFormat(l[0], l[1], l[2]);
-        }
-        UpdateShadeModulationTables(1);
-        const int32_t width = OneIn(rng, 4) ? Between(rng, 1, 6) : Between(rng, 8, 72);
-        Case k(width, Between(rng, 1, 6), axes.bits, !OneIn(rng, 3));
-        Randomise(k, rng, axes);
+    return CompareRounds(label, axes, rounds, seed, false, [&](Case& k, const std::string& where) {
         // The second body draws the same trapezoid into a copy of the
         // target, through a copy of the context pointed at that copy.
         RasterTarget other(k.target);
@@ -380,24 +389,11 @@ int64_t CompareTexturedBodies(const std::string& label, SpanFunction first, Span
         otherContext.depthBuffer = k.depthBuffer ? other.depth.data() : nullptr;
         const int32_t returned = first(&k.context, k.edgeA, k.edgeB, k.firstRow, k.endRow);
         const int32_t otherReturned = second(&otherContext, k.edgeA, k.edgeB, k.firstRow, k.endRow);
-        const std::string where = label + ", round " + std::to_string(round) + " (rows " +
-                                  std::to_string(k.firstRow) + " to " + std::to_string(k.endRow) + ")";
         EXPECT_EQ(returned, otherReturned) << where;
         for (int32_t i = 0; i < kEdgeTableSize; ++i)
             if (k.context.edgeX[i] != otherContext.edgeX[i]) ADD_FAILURE() << where << ": edge " << i;
-        if (k.target.colour != other.colour) {
-            for (int32_t y = 0; y < k.target.height; ++y)
-                for (int32_t x = 0; x < k.target.width; ++x)
-                    if (k.target.Pixel(x, y) != other.Pixel(x, y)) {
-                        ADD_FAILURE() << where << ": colour at (" << x << ", " << y << ") " << std::hex
-                                      << k.target.Pixel(x, y) << " against " << other.Pixel(x, y);
-                        return compared;
-                    }
-            ADD_FAILURE() << where << ": padding bytes differ";
-            return compared;
-        }
+        if (!SameColour(k.target, other, where, " against ", ": padding bytes differ")) return false;
         EXPECT_EQ(k.target.depth, other.depth) << where << ": depth";
-        for (int32_t y = k.firstRow; y < k.endRow; ++y) compared += width;
-    }
-    return compared;
+        return true;
+    });
 }

@@ -35,8 +35,9 @@
 int64_t CompareTexturedSpan(const std::string& label, SpanFunction span, const SpanAxes& axes,
                             const TexturedPixelRule& rule, int32_t rounds, uint32_t seed);
 
-// Runs two bodies of one member (a portable and an SSE2 body) on the same
-// rounds trapezoids as CompareTexturedSpan makes and compares what they
+// Runs two bodies of one member (a portable and an SSE2 body) on rounds
+// trapezoids made as CompareTexturedSpan makes them (under the dither shift
+// in force) and compares what they
 // leave (colour and depth buffers, edges, result) byte for byte; each
 // difference is a test failure labelled with label and the round. Returns
 // the number of pixels of the rows compared.
