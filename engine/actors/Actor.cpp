@@ -247,3 +247,7 @@ void Actor::GetRotationOrder(int32_t order[3], Channel** rotX, Channel** rotY, C
 VORIZ_UNBUILT(void Actor::FreeNormals(), "FreeNormals", return)
 #undef VORIZ_UNBUILT
 
+void Actor::SetFigure(Figure* owningFigure) {
+    figure = owningFigure;
+    if (scene) scene->NoteActorFigureSet(this);
+}

@@ -155,7 +155,8 @@ public:
     virtual uint8_t GetOptionByte() const { return optionByte; }
     // Sends message 1032 to the scene's owner; its answer (0 without scene).
     virtual int32_t NotifyScene1032();
-    virtual void SetFigure(Figure* owningFigure) { figure = owningFigure; }
+    // Reported to the scene's name indexes (whom the actor's names clash with).
+    virtual void SetFigure(Figure* owningFigure);
     virtual bool IsOn() const { return (flags & kActorOff) == 0; }
     // Sets or clears flag 0x1 and flags the actor for update.
     virtual void SetOn(bool on);

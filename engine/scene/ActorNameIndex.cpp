@@ -6,6 +6,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
 #include "engine/port/ObjList.h"
+#include "engine/scene/TypeCode.h"
 
 namespace {
 
@@ -20,20 +21,65 @@ const Object* ObjectAt(const ObjList* list, int32_t position) {
     return static_cast<const Object*>(list->GetAt(position));
 }
 
-}  // namespace
+// Held apart from the owner's body parts.
+bool HeldApart(const Actor* actor, const void* owner) {
+    return IsLooseActor(actor) || (actor->figure && actor->figure != owner);
+}
+bool HeldApart(const Figure*, const void*) { return false; }
 
-void NameCensus::Add(NameKind kind, const std::string& name, Holder holder) { names_[kind][name].insert(holder); }
-
-void NameCensus::Remove(NameKind kind, const std::string& name, Holder holder) {
-    const auto found = names_[kind].find(name);
-    if (found == names_[kind].end()) return;
-    found->second.erase(holder);
-    if (found->second.empty()) names_[kind].erase(found);
+bool EraseHolder(std::unordered_map<std::string, NameCensus::Holders, NameTextHash, std::equal_to<>>& names,
+                 const std::string& name, NameCensus::Holder holder) {
+    const auto found = names.find(name);
+    if (found == names.end()) return false;
+    const bool erased = found->second.erase(holder) != 0;
+    if (found->second.empty()) names.erase(found);
+    return erased;
 }
 
-const NameCensus::Holders* NameCensus::Find(NameKind kind, std::string_view name) const {
-    const auto found = names_[kind].find(name);
-    return found == names_[kind].end() ? nullptr : &found->second;
+}  // namespace
+
+bool IsLooseActor(const Actor* actor) {
+    return actor->IsKind(kPropFamily) || actor->GetTypeCode() == kCameraCode || actor->GetTypeCode() == kLightCode;
+}
+
+void NameCensus::Add(NameKind kind, const std::string& name, Holder holder, bool apart) {
+    const bool fresh = names_[kind][name].insert(holder).second;
+    if (apart) apart_[kind][name].insert(holder);
+    // Each entry of an index holds one stem: the stems count the owners.
+    if (fresh && kind == kStemName) owners_[holder.second].push_back(holder.first);
+}
+
+void NameCensus::Remove(NameKind kind, const std::string& name, Holder holder) {
+    EraseHolder(apart_[kind], name, holder);
+    if (!EraseHolder(names_[kind], name, holder) || kind != kStemName) return;
+    const auto owners = owners_.find(holder.second);
+    if (owners == owners_.end()) return;
+    std::vector<const void*>& list = owners->second;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != holder.first) continue;
+        list[i] = list.back();
+        list.pop_back();
+        break;
+    }
+    if (list.empty()) owners_.erase(owners);
+}
+
+void NameCensus::SetApart(NameKind kind, const std::string& name, Holder holder, bool apart) {
+    if (apart)
+        apart_[kind][name].insert(holder);
+    else
+        EraseHolder(apart_[kind], name, holder);
+}
+
+const NameCensus::Holders* NameCensus::Find(NameKind kind, std::string_view name, bool apartOnly) const {
+    const Names& names = apartOnly ? apart_[kind] : names_[kind];
+    const auto found = names.find(name);
+    return found == names.end() ? nullptr : &found->second;
+}
+
+std::vector<const void*> NameCensus::OwnersOf(const void* object) const {
+    const auto found = owners_.find(object);
+    return found == owners_.end() ? std::vector<const void*>{} : found->second;
 }
 
 template <class Object>
@@ -94,7 +140,7 @@ void ObjectNameIndex<Object>::Adopt(const ObjList* list) {
 template <class Object>
 void ObjectNameIndex<Object>::Place(const Object* actor, Kind kind, const std::string& key) {
     buckets_[kind].try_emplace(key, ByOrder{this}).first->second.insert(actor);
-    if (census_) census_->Add(kind, key, {censusOwner_, actor});
+    if (census_) census_->Add(kind, key, {censusOwner_, actor}, HeldApart(actor, censusOwner_));
 }
 
 template <class Object>
@@ -288,6 +334,14 @@ void ObjectNameIndex<Object>::NoteRenamed(const Object* actor) {
         found->second.key[k] = std::string(now);
         Place(actor, kind, found->second.key[k]);
     }
+}
+
+template <class Object>
+void ObjectNameIndex<Object>::NoteFigureSet(const Object* object) {
+    const auto found = census_ ? entries_.find(object) : entries_.end();
+    if (found == entries_.end()) return;
+    const bool apart = HeldApart(object, censusOwner_);
+    for (int k = 0; k < kKinds; ++k) census_->SetApart(static_cast<Kind>(k), found->second.key[k], {censusOwner_, object}, apart);
 }
 
 template class ObjectNameIndex<Actor>;

@@ -19,7 +19,10 @@
 // scene's NameCensus, so that "does an actor of any figure hold this name"
 // costs the same for any number of figures. An actor put in a figure's list
 // behind the figure's back is in the census once that figure's index is
-// next used.
+// next used. The census keeps apart the holders that a body part of another
+// figure clashes with (props, cameras, lights, actors naming a figure other
+// than the one whose list holds them, as Actor::SetFigure reports), so that
+// a name many figures' body parts share costs nothing to check.
 //
 // List order is kept as an order number per object, with room between
 // neighbours; an insertion where there is no room renumbers the shorter side
@@ -35,10 +38,14 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class Actor;
 class Figure;
 class ObjList;
+
+// A prop, camera or light: its name clashes with actors of any figure.
+bool IsLooseActor(const Actor* actor);
 
 enum NameKind { kStemName, kInternalName, kDisplayName, kNameKinds };
 
@@ -67,13 +74,20 @@ public:
     NameCensus(const NameCensus&) = delete;
     NameCensus& operator=(const NameCensus&) = delete;
 
-    void Add(NameKind kind, const std::string& name, Holder holder);
+    // apart: the holder is one a body part of another figure clashes with.
+    void Add(NameKind kind, const std::string& name, Holder holder, bool apart);
     void Remove(NameKind kind, const std::string& name, Holder holder);
-    // The holders of that name; null when none.
-    const Holders* Find(NameKind kind, std::string_view name) const;
+    void SetApart(NameKind kind, const std::string& name, Holder holder, bool apart);
+    // The holders of that name (only those held apart); null when none.
+    const Holders* Find(NameKind kind, std::string_view name, bool apartOnly = false) const;
+    // The owners of the indexes that hold object.
+    std::vector<const void*> OwnersOf(const void* object) const;
 
 private:
-    std::unordered_map<std::string, Holders, NameTextHash, std::equal_to<>> names_[kNameKinds];
+    using Names = std::unordered_map<std::string, Holders, NameTextHash, std::equal_to<>>;
+    Names names_[kNameKinds];
+    Names apart_[kNameKinds];
+    std::unordered_map<const void*, std::vector<const void*>> owners_;
 };
 
 template <class Object>
@@ -120,6 +134,9 @@ public:
     void NoteRemoved(const ObjList* list, const Object* object);
     // The object's names changed (nothing when it is not indexed).
     void NoteRenamed(const Object* object);
+    // The actor's figure field changed: the census learns whether it is
+    // held apart.
+    void NoteFigureSet(const Object* object);
     // Forget everything; the next use builds the index again.
     void Reset();
 

@@ -332,6 +332,8 @@ public:
     void MakeAllActorNamesUnique();
     // A listed actor's names were changed: the name indexes follow.
     void NoteActorRenamed(const Actor* actor);
+    // The actor's figure field changed (Actor::SetFigure).
+    void NoteActorFigureSet(const Actor* actor);
     // Both names of the figure made unique against the other figures, the
     // universe-level actors and every figure's actors; the figure index
     // follows.
@@ -730,9 +732,10 @@ private:
     void GoToFrameQuietly(int32_t frame);
     void PoseLoadedFigure(Figure* figure, bool setup);
     void JoinSetupActorToFigure(Figure* figure);
-    // Whether an actor of a listed figure holds that internal (display)
-    // name; its internal name is not empty.
-    bool FigureActorHolds(bool byDisplay, const char* name);
+    // Whether an actor of a listed figure other than self holds that
+    // internal (display) name; its internal name is not empty. apartOnly:
+    // only a prop, camera or light, or an actor naming self's figure, counts.
+    bool FigureActorHolds(bool byDisplay, const char* name, const Actor* self, bool apartOnly);
     // Where the name sequences of figures not yet listed ended, by the name
     // each started from (display, internal): every name before the end was
     // held then, and stays held while no name index forgets a name.

@@ -40,10 +40,6 @@ size_t PutNumber(char* out, int64_t value) {
     return n;
 }
 
-bool IsPropCameraOrLight(const Actor* actor) {
-    return actor->IsKind(kPropFamily) || actor->GetTypeCode() == kCameraCode || actor->GetTypeCode() == kLightCode;
-}
-
 template <class Fn>
 void ForEachIn(const ObjList* list, Fn&& fn) {
     if (!list) return;
@@ -136,28 +132,47 @@ bool IsNotStandardPartName(const char* name) {
 
 void Scene::NoteActorRenamed(const Actor* actor) {
     actorNames.NoteRenamed(actor);
-    ForEachIn(figures, [actor](SceneObject* f) { static_cast<Figure*>(f)->actorNames.NoteRenamed(actor); });
+    // Only the figures' indexes that hold the actor follow a rename.
+    for (const void* holder : figureActorNames.OwnersOf(actor))
+        static_cast<Figure*>(const_cast<void*>(holder))->actorNames.NoteRenamed(actor);
+}
+
+void Scene::NoteActorFigureSet(const Actor* actor) {
+    for (const void* holder : figureActorNames.OwnersOf(actor))
+        static_cast<Figure*>(const_cast<void*>(holder))->actorNames.NoteFigureSet(actor);
 }
 
 // The repeated clash passes (every figure's actors, then the universe-level
 // actors, until a pass changes nothing) leave each name at the first name
 // of its BumpNameSuffix sequence that no other actor the clash test
 // compares with holds, since the others keep their names meanwhile. The
-// indexes answer "does another such actor hold it" at once.
+// indexes answer "does another such actor hold it" at once: a prop, camera
+// or light clashes with the actors of every figure (the census), a body
+// part with those of its own figure (its index) and with the census's
+// holders kept apart. A body part naming no figure clashes with the actors
+// of any figure that name none either: those figures are walked.
 void Scene::MakeActorNameUnique(Actor* actor, bool showMessage) {
     if (!actor || actor->internalName[0] == '\0') return;
-    const bool loose = IsPropCameraOrLight(actor);
+    const bool loose = IsLooseActor(actor);
     auto compared = [actor, loose](const Actor* other) {
-        return other->internalName[0] != '\0' && (loose || IsPropCameraOrLight(other) || other->figure == actor->figure);
+        return other->internalName[0] != '\0' && (loose || IsLooseActor(other) || other->figure == actor->figure);
     };
+    Figure* own = actor->figure;
+    if (own && (!figures || !own->actors || !figureNames.Holds(figures, own))) own = nullptr;
     auto held = [&](bool byDisplay, const char* name) {
-        bool found = false;
-        ForEachIn(figures, [&](SceneObject* f) {
-            auto* figure = static_cast<Figure*>(f);
-            if (!found && figure->actors)
-                found = figure->actorNames.HasOther(figure->actors, byDisplay, name, actor, compared);
-        });
-        return found || actorNames.HasOther(actors, byDisplay, name, actor, compared);
+        if (actorNames.HasOther(actors, byDisplay, name, actor, compared)) return true;
+        if (loose) return FigureActorHolds(byDisplay, name, actor, false);
+        if (!actor->figure) {
+            bool found = false;
+            ForEachIn(figures, [&](SceneObject* f) {
+                auto* figure = static_cast<Figure*>(f);
+                if (!found && figure->actors)
+                    found = figure->actorNames.HasOther(figure->actors, byDisplay, name, actor, compared);
+            });
+            return found;
+        }
+        return (own && own->actorNames.HasOther(own->actors, byDisplay, name, actor, compared)) ||
+               FigureActorHolds(byDisplay, name, actor, true);
     };
     auto settle = [&](bool byDisplay, char* name) {
         bool changed = false;
@@ -177,28 +192,36 @@ void Scene::MakeActorNameUnique(Actor* actor, bool showMessage) {
 }
 
 void Scene::MakeAllActorNamesUnique() {
+    // The census answers for the figures' indexes in step.
+    ForEachIn(figures, [](SceneObject* f) {
+        auto* figure = static_cast<Figure*>(f);
+        if (figure->actors) figure->actorNames.Sync(figure->actors);
+    });
     ForEachIn(actors, [&](SceneObject* o) { MakeActorNameUnique(static_cast<Actor*>(o), false); });
     ForEachIn(figures, [&](SceneObject* f) {
         ForEachIn(static_cast<Figure*>(f)->actors, [&](SceneObject* o) { MakeActorNameUnique(static_cast<Actor*>(o), false); });
     });
 }
 
-bool Scene::FigureActorHolds(bool byDisplay, const char* name) {
+bool Scene::FigureActorHolds(bool byDisplay, const char* name, const Actor* self, bool apartOnly) {
     // The census may hold actors that have since left a figure unreported or
     // whose figure is not listed: each holder is checked. A holder found gone
     // from its figure's list leaves the census when that index catches up,
     // so the walk starts again after it.
     for (bool again = true; again;) {
         again = false;
-        const NameCensus::Holders* holders = figureActorNames.Find(byDisplay ? kDisplayName : kInternalName, name);
+        const NameCensus::Holders* holders =
+            figureActorNames.Find(byDisplay ? kDisplayName : kInternalName, name, apartOnly);
         if (!holders) return false;
         Figure* holder = nullptr;
         const Actor* actor = nullptr;
         for (const auto& [figure, object] : *holders) {
             auto* f = static_cast<Figure*>(const_cast<void*>(figure));
             auto* a = static_cast<const Actor*>(object);
-            if (a->internalName[0] == '\0' || std::strcmp(byDisplay ? a->displayName : a->internalName, name) != 0)
+            if (a == self || a->internalName[0] == '\0' ||
+                std::strcmp(byDisplay ? a->displayName : a->internalName, name) != 0)
                 continue;
+            if (apartOnly && !IsLooseActor(a) && a->figure != self->figure) continue;
             if (!figures || !f->actors || !figureNames.Holds(figures, f)) continue;
             holder = f;
             actor = a;
@@ -235,7 +258,7 @@ void Scene::MakeFigureNameUnique(Figure* figure, bool showMessage) {
     auto held = [&](bool byDisplay, const char* name) {
         return (figures && figureNames.HasOther(figures, byDisplay, name, figure, named)) ||
                (actors && actorNames.HasOther(actors, byDisplay, name, nullptr, named)) ||
-               FigureActorHolds(byDisplay, name);
+               FigureActorHolds(byDisplay, name, nullptr, false);
     };
     auto settle = [&](bool byDisplay, char* name) {
         char start[kObjectNameBytes];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <random>
@@ -307,6 +308,99 @@ TEST_F(SceneNamesTest, MakeAllActorNamesUniqueRenamesAsTheClashPassesDo) {
             EXPECT_EQ(all[i]->displayName, expected[i].second) << "round " << round << " actor " << i;
         }
         scene.actors->RemoveAt(scene.actors->IndexOf(figures[0]->actors->GetAt(1)));
+    }
+}
+
+// Random scenes of many figures growing actor by actor (props, cameras and
+// lights at universe level and in figures, body parts named alike across
+// figures), with actors renamed, moved to another figure, taken out, parts
+// naming no figure or a figure whose list does not hold them, and whole
+// figures taken out on the way: each actor added
+// or renamed gets exactly the names the passes over the lists give it.
+TEST_F(SceneNamesTest, ActorNamesAreMadeUniqueAsTheClashPassesDo) {
+    const char* const names[] = {"hip", "hip 1", "hip 2", "chest", "chest_1", "a", "a 1", "a:1", "ball", ""};
+    std::mt19937 random(11);
+    auto pick = [&random](size_t n) { return static_cast<size_t>(random() % static_cast<unsigned>(n)); };
+    auto name = [&] { return names[pick(std::size(names))]; };
+    for (int round = 0; round < 30; ++round) {
+        Scene scene(nullptr, nullptr);
+        std::vector<Figure*> figures;
+        for (int i = 0; i < 6; ++i) figures.push_back(AddFigure(scene, ("Figure " + std::to_string(i)).c_str()));
+        std::vector<Actor*> universe;  // props at universe level that may be taken out
+        auto check = [&](Actor* actor, int step) {
+            const std::string display = actor->displayName, internal = actor->internalName;
+            ReferenceMakeUnique(scene, actor);
+            const std::string wantDisplay = actor->displayName, wantInternal = actor->internalName;
+            std::strcpy(actor->displayName, display.c_str());
+            std::strcpy(actor->internalName, internal.c_str());
+            scene.MakeActorNameUnique(actor, false);
+            ASSERT_EQ(actor->displayName, wantDisplay) << "round " << round << " step " << step;
+            ASSERT_EQ(actor->internalName, wantInternal) << "round " << round << " step " << step;
+        };
+        for (int step = 0; step < 80; ++step) {
+            Figure* figure = figures.empty() ? nullptr : figures[pick(figures.size())];
+            const size_t what = pick(13);
+            Actor* actor = nullptr;
+            if (what == 0) {
+                actor = AddUniverseActor(scene, name(), name());
+                universe.push_back(actor);
+            } else if (what == 1) {
+                actor = AddUniverseActor<Camera>(scene, name(), name());
+            } else if (what == 2) {
+                actor = AddUniverseActor<Light>(scene, name(), name());
+            } else if (what == 3 && figure) {
+                auto* prop = Named(new Prop(kPropCode, &scene, nullptr), name(), name());
+                figure->AddActor(prop);
+                actor = prop;
+            } else if (what == 4 && figure) {
+                actor = AddPart<Camera>(figure, name(), name());
+            } else if (what == 5 && figure && figure->actors->Count() > 0) {
+                // Renamed in place and reported, then made unique.
+                actor = static_cast<Actor*>(figure->actors->GetAt(1 + static_cast<int32_t>(
+                                                pick(static_cast<size_t>(figure->actors->Count())))));
+                std::strcpy(actor->internalName, name());
+                std::strcpy(actor->displayName, name());
+                scene.NoteActorRenamed(actor);
+            } else if (what == 6 && figure && figures.size() > 1 && figure->actors->Count() > 0) {
+                // A part moved to another figure keeps its names unless they clash there.
+                actor = static_cast<Actor*>(figure->actors->GetAt(figure->actors->Count()));
+                Figure* to = figures[pick(figures.size())];
+                if (to != figure) {
+                    to->AddActor(actor);
+                    figure->RemoveActor(actor);
+                }
+            } else if (what == 7 && figure && figure->actors->Count() > 0) {
+                auto* gone = static_cast<Actor*>(figure->actors->GetAt(1));
+                figure->RemoveActor(gone);
+                delete gone;
+            } else if (what == 8 && !universe.empty()) {
+                const size_t at = pick(universe.size());
+                scene.actors->Remove(universe[at]);
+                delete universe[at];
+                universe.erase(universe.begin() + static_cast<std::ptrdiff_t>(at));
+            } else if (what == 9 && figure && pick(4) == 0) {
+                scene.figures->Remove(figure);
+                delete figure;
+                figures.erase(std::find(figures.begin(), figures.end(), figure));
+            } else if (what == 10 && figure) {
+                // A part naming no figure, in a figure's list.
+                actor = AddPart(figure, name(), name());
+                actor->figure = nullptr;
+            } else if (what == 11 && figure && figures.size() > 1 && figure->actors->Count() > 0) {
+                // Added to another figure and taken out of it again: still in
+                // its first figure's list, naming the other figure.
+                auto* stray = static_cast<Actor*>(figure->actors->GetAt(1));
+                Figure* to = figures[pick(figures.size())];
+                if (to != figure) {
+                    to->AddActor(stray);
+                    to->RemoveActor(stray);
+                    actor = AddPart(to, stray->internalName, name());
+                }
+            } else if (figure) {
+                actor = AddPart(figure, name(), name());
+            }
+            if (actor) check(actor, step);
+        }
     }
 }
 
