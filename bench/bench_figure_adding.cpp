@@ -5,15 +5,25 @@
 // The reference, measured in the same run, is the same N figures made and
 // initialised without a scene (no names to compare with). A cost linear in
 // the scene shows as a flat per-figure time close to the reference's.
+//
+// Figures with parts: each figure gets body parts "hip", "chest", "chest"
+// and a prop of its own name ("Prop 1" .. "Prop N"), each actor made unique
+// as it joins its figure, as a
+// scene reader does. The reference is the same scene built without the
+// name checks.
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/actors/ActorState.h"
+#include "engine/actors/BodyPartActor.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/Props.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 
@@ -76,8 +86,47 @@ void BM_InitFiguresWithoutScene(benchmark::State& state) {
     PerFigure(state, count);
 }
 
+void AddFiguresWithParts(benchmark::State& state, bool checkNames) {
+    SceneStateScope sceneState;
+    ActorStateScope actorState;
+    const auto count = static_cast<int32_t>(state.range(0));
+    const std::vector<std::string> names = NamesOf(count, false);
+    std::vector<std::string> props;
+    props.reserve(names.size());
+    for (int32_t i = 1; i <= count; ++i) props.push_back("Prop " + std::to_string(i));
+    const char* const parts[] = {"hip", "chest", "chest"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>(nullptr, nullptr);
+        state.ResumeTiming();
+        for (size_t i = 0; i < names.size(); ++i) {
+            auto* figure = new Figure(scene.get(), nullptr);
+            figure->Init(names[i].c_str());
+            scene->figures->Append(figure);
+            auto join = [&](Actor* actor, const char* actorName) {
+                std::snprintf(actor->internalName, sizeof actor->internalName, "%s", actorName);
+                std::snprintf(actor->displayName, sizeof actor->displayName, "%s", actorName);
+                figure->AddActor(actor);
+                if (checkNames) scene->MakeActorNameUnique(actor, false);
+            };
+            for (const char* part : parts) join(new BodyPartActor(scene.get(), nullptr), part);
+            join(new Prop(kPropCode, scene.get(), nullptr), props[i].c_str());
+        }
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    PerFigure(state, count);
+}
+
+void BM_AddFiguresWithPartsNoNameChecks(benchmark::State& state) { AddFiguresWithParts(state, false); }
+void BM_AddFiguresWithPartsUniqueNames(benchmark::State& state) { AddFiguresWithParts(state, true); }
+
 BENCHMARK(BM_InitFiguresWithoutScene)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiguresDistinctNames)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiguresSameName)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_AddFiguresWithPartsNoNameChecks)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddFiguresWithPartsUniqueNames)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
