@@ -341,7 +341,8 @@ void ObjectNameIndex<Object>::NoteFigureSet(const Object* object) {
     const auto found = census_ ? entries_.find(object) : entries_.end();
     if (found == entries_.end()) return;
     const bool apart = HeldApart(object, censusOwner_);
-    for (int k = 0; k < kKinds; ++k) census_->SetApart(static_cast<Kind>(k), found->second.key[k], {censusOwner_, object}, apart);
+    for (int k = 0; k < kKinds; ++k)
+        census_->SetApart(static_cast<Kind>(k), found->second.key[k], {censusOwner_, object}, apart);
 }
 
 template class ObjectNameIndex<Actor>;

@@ -356,8 +356,8 @@ TEST_F(SceneNamesTest, ActorNamesAreMadeUniqueAsTheClashPassesDo) {
                 actor = AddPart<Camera>(figure, name(), name());
             } else if (what == 5 && figure && figure->actors->Count() > 0) {
                 // Renamed in place and reported, then made unique.
-                actor = static_cast<Actor*>(figure->actors->GetAt(1 + static_cast<int32_t>(
-                                                pick(static_cast<size_t>(figure->actors->Count())))));
+                actor = static_cast<Actor*>(figure->actors->GetAt(
+                    1 + static_cast<int32_t>(pick(static_cast<size_t>(figure->actors->Count())))));
                 std::strcpy(actor->internalName, name());
                 std::strcpy(actor->displayName, name());
                 scene.NoteActorRenamed(actor);
