@@ -379,6 +379,11 @@ TEST_F(SceneNamesTest, ActorNamesAreMadeUniqueAsTheClashPassesDo) {
                 delete universe[at];
                 universe.erase(universe.begin() + static_cast<std::ptrdiff_t>(at));
             } else if (what == 9 && figure && pick(4) == 0) {
+                // Parts of other figures naming it name none from now on.
+                for (Figure* other : figures)
+                    for (int32_t i = 1; i <= other->actors->Count(); ++i)
+                        if (auto* part = static_cast<Actor*>(other->actors->GetAt(i)); part->figure == figure)
+                            part->SetFigure(nullptr);
                 scene.figures->Remove(figure);
                 delete figure;
                 figures.erase(std::find(figures.begin(), figures.end(), figure));
