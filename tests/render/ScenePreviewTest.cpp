@@ -13,6 +13,7 @@
 #include "engine/figures/FiguresState.h"
 #include "engine/figures/Light.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/MaterialRecord.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/scene/ViewRegion.h"
@@ -124,9 +125,17 @@ protected:
     // The view camera at (0, 3, 6), turned down by 25 degrees towards the
     // box.
     void LookAtTheBox() {
-        // Light grey, so that light and shadow show.
-        for (Actor* a : {static_cast<Actor*>(ground_), static_cast<Actor*>(box_)})
+        // Light grey, so that light and shadow show (a new material's
+        // colours are random, seeded from the clock).
+        for (Actor* a : {static_cast<Actor*>(ground_), static_cast<Actor*>(box_)}) {
             a->color[0] = a->color[1] = a->color[2] = 50000;
+            for (MaterialRecord* m = a->materials; m; m = m->next)
+                for (int32_t i = 0; i < 3; ++i) {
+                    m->KdColor[i] = 0.75f;
+                    m->KsColor[i] = 0.0f;
+                    m->KaColor[i] = 0.0f;
+                }
+        }
         AddChannelTo(view_, kRotateXChannelCode, "xrot", 1, -25.0f);
         AddChannelTo(view_, kTranslateYChannelCode, "ytran", 5, 3.0f);
         AddChannelTo(view_, kTranslateZChannelCode, "ztran", 6, 6.0f);
