@@ -83,11 +83,11 @@ void DrawSceneActors(Scene* scene, Matrix4* screen = nullptr);
 void LoadSceneLights(Scene* scene, RenderDevice* renderer);
 
 // The world point seen at pixel (x, y) (its centre) whose stored depth is
-// stored, through the camera of screen matrix screen and focal length focal
-// (0: parallel), drawn with depth base and depth scale as the preview draws:
-// the pixel and its projected depth (ProjectedDepthOf) carried back through
-// the inverse of screen. False where nothing was drawn or the matrix has no
-// inverse.
+// stored, for a camera of focal length focal (0: parallel) whose screen
+// matrix has the inverse inverseScreen, drawn with depth base and depth
+// scale as the preview draws: the pixel and its projected depth
+// (ProjectedDepthOf, with parallelOffset) carried back through
+// inverseScreen. False where nothing was drawn or the point is not finite.
 bool WorldPointAtPixel(const Matrix4& inverseScreen, float focal, int32_t stored, int32_t base, float depthScale,
                        float parallelOffset, int32_t x, int32_t y, Vec3* world);
 
