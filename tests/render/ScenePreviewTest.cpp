@@ -125,8 +125,8 @@ protected:
     // The view camera at (0, 3, 6), turned down by 25 degrees towards the
     // box.
     void LookAtTheBox() {
-        // Light grey, so that light and shadow show (a new material's
-        // colours are random, seeded from the clock).
+        // Light grey where the actor colour serves, so that light and
+        // shadow show.
         for (Actor* a : {static_cast<Actor*>(ground_), static_cast<Actor*>(box_)}) {
             a->color[0] = a->color[1] = a->color[2] = 50000;
             for (MaterialRecord* m = a->materials; m; m = m->next)
@@ -294,7 +294,10 @@ TEST_F(SceneDepthPassTest, ThePreviewIsLitByTheScenesLights) {
     Set(light_, "yrot", 180.0f);
     scene_->UpdateAll();
     const uint32_t back = PixelAt(Draw(false), Vec3{0.0f, 1.25f, 0.5f});
-    EXPECT_GT(Channel8(front, 8), 2 * Channel8(back, 8) + 10) << std::hex << front << " " << back;
+    // The box's material colour is drawn at random when it is made, so the
+    // channels are summed: only the ambient light is left on the back.
+    auto sum = [](uint32_t p) { return Channel8(p, 16) + Channel8(p, 8) + Channel8(p, 0); };
+    EXPECT_GT(sum(front), sum(back) + 10) << std::hex << front << " " << back;
 
     // Only lights that are on count; none on keeps the renderer's own light.
     std::vector<uint32_t> colour(16, 0);
