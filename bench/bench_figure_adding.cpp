@@ -95,7 +95,8 @@ void AddFiguresWithParts(benchmark::State& state, bool checkNames, bool propsAli
     const std::vector<std::string> names = NamesOf(count, false);
     std::vector<std::string> props;
     props.reserve(names.size());
-    for (int32_t i = 1; i <= count; ++i) props.push_back(propsAlike ? std::string("ball") : "Prop " + std::to_string(i));
+    for (int32_t i = 1; i <= count; ++i)
+        props.push_back(propsAlike ? std::string("ball") : "Prop " + std::to_string(i));
     const char* const parts[] = {"hip", "chest", "chest"};
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,8 +124,13 @@ void AddFiguresWithParts(benchmark::State& state, bool checkNames, bool propsAli
 
 void BM_AddFiguresWithPartsNoNameChecks(benchmark::State& state) { AddFiguresWithParts(state, false); }
 void BM_AddFiguresWithPartsUniqueNames(benchmark::State& state) { AddFiguresWithParts(state, true); }
-void BM_AddFiguresWithPropsAlikeNoNameChecks(benchmark::State& state) { AddFiguresWithParts(state, false, true); }
-void BM_AddFiguresWithPropsAlikeUniqueNames(benchmark::State& state) { AddFiguresWithParts(state, true, true); }
+void BM_PropsOfOneNameNoNameChecks(benchmark::State& state) { AddFiguresWithParts(state, false, true); }
+void BM_PropsOfOneNameUniqueNames(benchmark::State& state) { AddFiguresWithParts(state, true, true); }
+
+void PropCounts(benchmark::internal::Benchmark* run) {
+    for (int64_t count : {1000, 2000, 4000, 8000}) run->Arg(count);
+    run->Unit(benchmark::kMillisecond);
+}
 
 BENCHMARK(BM_InitFiguresWithoutScene)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiguresDistinctNames)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
@@ -132,7 +138,7 @@ BENCHMARK(BM_AddFiguresSameName)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillise
 
 BENCHMARK(BM_AddFiguresWithPartsNoNameChecks)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiguresWithPartsUniqueNames)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddFiguresWithPropsAlikeNoNameChecks)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddFiguresWithPropsAlikeUniqueNames)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropsOfOneNameNoNameChecks)->Apply(PropCounts);
+BENCHMARK(BM_PropsOfOneNameUniqueNames)->Apply(PropCounts);
 
 }  // namespace

@@ -102,7 +102,8 @@ void NameCensus::SetNamed(Holder holder, const void* before, const void* now) {
 
 std::vector<NameCensus::Holder> NameCensus::NamersOf(const void* figure) const {
     const auto found = namers_.find(figure);
-    return found == namers_.end() ? std::vector<Holder>{} : std::vector<Holder>(found->second.begin(), found->second.end());
+    return found == namers_.end() ? std::vector<Holder>{}
+                                  : std::vector<Holder>(found->second.begin(), found->second.end());
 }
 
 template <class Object>

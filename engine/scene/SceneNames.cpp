@@ -229,8 +229,9 @@ void Scene::MakeActorNameUnique(Actor* actor, bool showMessage) {
         KeepRunsInStep(looseActorNameRuns_);
         runs = &looseActorNameRuns_;
     }
-    const bool displayChanged = actor->displayName[0] != '\0' &&
-                                SettleName(runs, true, actor->displayName, [&](const char* n) { return held(true, n); });
+    const bool displayChanged =
+        actor->displayName[0] != '\0' &&
+        SettleName(runs, true, actor->displayName, [&](const char* n) { return held(true, n); });
     const bool internalChanged =
         SettleName(runs, false, actor->internalName, [&](const char* n) { return held(false, n); });
     if (displayChanged || internalChanged) {
@@ -310,8 +311,9 @@ void Scene::MakeFigureNameUnique(Figure* figure, bool showMessage) {
                FigureActorHolds(byDisplay, name, nullptr, false);
     };
     NameRuns* runs = listed ? nullptr : &figureNameRuns_;
-    const bool displayChanged = figure->displayName[0] != '\0' &&
-                                SettleName(runs, true, figure->displayName, [&](const char* n) { return held(true, n); });
+    const bool displayChanged =
+        figure->displayName[0] != '\0' &&
+        SettleName(runs, true, figure->displayName, [&](const char* n) { return held(true, n); });
     SettleName(runs, false, figure->internalName, [&](const char* n) { return held(false, n); });
     figureNames.NoteRenamed(figure);
     if (displayChanged && showMessage) ShowRenamedMessage();
