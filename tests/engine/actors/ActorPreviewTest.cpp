@@ -67,6 +67,21 @@ protected:
         actor_->meshCopy = BuildGeometryWorkingCopy(mesh);
         return actor_->meshCopy;
     }
+    // Records "plain" (its texture map) and "shiny" (its reflection map) of
+    // one picture in maps, given to the mesh's polygons in turn (0 plain, 1
+    // shiny); the actor TEXTURESHADED, seen from z = 5, no ground shadow.
+    void PlainAndShinyMaterials(ImageMapLibrary& maps, std::initializer_list<uint16_t> materials) {
+        GetSceneState().ImageMaps = &maps;
+        const int32_t tex = maps.AddImage("tex", nullptr);
+        maps.GetImage(tex)->buffer = new PvPictureBuffer;
+        AddRecord("plain")->textureMap = tex;
+        AddRecord("shiny")->reflectionMap = tex;
+        int32_t i = 0;
+        for (const uint16_t material : materials) GeometryPolygonAt(actor_->geometry, i++)->material = material;
+        actor_->displayMode = kModeTextureShaded;
+        GetSceneState().options.groundShadows = 0;
+        camera_->vertexWorldMatrix = Translation(0.0f, 0.0f, 5.0f);
+    }
     // An own material record bound to the mesh's entries named name.
     MaterialRecord* AddRecord(const char* name) {
         actor_->flags |= kActorCustomMaterial;
@@ -695,21 +710,9 @@ TEST_F(ActorPreviewTest, GuidePropsHiddenColoursVerticesByTheirProjectedPoints) 
 }
 
 TEST_F(ActorPreviewTest, TextureShadedWithoutTextureDataFallsBackToShaded) {
+    Install(MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {0, 1, 2}}));
     ImageMapLibrary maps(scene_.get());
-    GetSceneState().ImageMaps = &maps;
-    const int32_t tex = maps.AddImage("tex", nullptr);
-    maps.GetImage(tex)->buffer = new PvPictureBuffer;
-    Geometry* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {0, 1, 2}});
-    Install(mesh);
-    MaterialRecord* plain = AddRecord("plain");
-    MaterialRecord* shiny = AddRecord("shiny");
-    plain->textureMap = tex;
-    shiny->reflectionMap = tex;
-    GeometryPolygonAt(mesh, 0)->material = 0;
-    GeometryPolygonAt(mesh, 1)->material = 1;
-    actor_->displayMode = kModeTextureShaded;
-    GetSceneState().options.groundShadows = 0;
-    camera_->vertexWorldMatrix = Translation(0.0f, 0.0f, 5.0f);
+    PlainAndShinyMaterials(maps, {0, 1});
     Draw();
     // The plain record goes over as SHADED (no texture), the reflection-
     // mapped one as TEXTURESHADED with computed coordinates.
@@ -833,10 +836,6 @@ TEST_F(ActorPreviewTest, PolygonPastTheTexturePolygonsHasNoTextureCorners) {
 // go after the mesh's texture vertices, so the textured polygon after it
 // finds its own coordinates at its texture indices.
 TEST_F(ActorPreviewTest, ATexturedPolygonAfterAReflectionMappedOneKeepsItsCoordinates) {
-    ImageMapLibrary maps(scene_.get());
-    GetSceneState().ImageMaps = &maps;
-    const int32_t tex = maps.AddImage("tex", nullptr);
-    maps.GetImage(tex)->buffer = new PvPictureBuffer;
     Geometry* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}});
     GeometryTextureData* t = NewGeometryTextureData();
     DynArray::Free(t->textureVertices);
@@ -855,16 +854,8 @@ TEST_F(ActorPreviewTest, ATexturedPolygonAfterAReflectionMappedOneKeepsItsCoordi
     t->texturePolygonCount = 3;
     mesh->textureData = t;
     Install(mesh);
-    MaterialRecord* plain = AddRecord("plain");
-    MaterialRecord* shiny = AddRecord("shiny");
-    plain->textureMap = tex;
-    shiny->reflectionMap = tex;
-    GeometryPolygonAt(mesh, 0)->material = 0;
-    GeometryPolygonAt(mesh, 1)->material = 1;
-    GeometryPolygonAt(mesh, 2)->material = 0;
-    actor_->displayMode = kModeTextureShaded;
-    GetSceneState().options.groundShadows = 0;
-    camera_->vertexWorldMatrix = Translation(0.0f, 0.0f, 5.0f);
+    ImageMapLibrary maps(scene_.get());
+    PlainAndShinyMaterials(maps, {0, 1, 0});
     Draw();
     EXPECT_EQ(Draws("DrawPolygon"), (std::vector<std::vector<int64_t>>{
                                         {0, 1, 2, 0, 1, 2}, {0, 2, 3, 4, 5, 6}, {1, 2, 3, 3, 2, 1}}));

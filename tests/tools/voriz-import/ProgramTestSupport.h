@@ -89,6 +89,27 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
+// Starts program with args, stdin and stdout /dev/null and stderr into
+// errFile, and returns at once: the child's process id (-1 when it could not
+// be made), for the caller to signal and wait for.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& errFile) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int none = open("/dev/null", O_RDWR);
+        if (err < 0 || none < 0 || dup2(none, 0) < 0 || dup2(none, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
 // The sample (its Voriz folder and Wave.pz3) copied into folder.
 inline void CopySample(const std::filesystem::path& sample, const std::filesystem::path& folder) {
     std::filesystem::copy(sample / "Voriz", folder / "Voriz", std::filesystem::copy_options::recursive);

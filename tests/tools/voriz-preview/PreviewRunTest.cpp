@@ -317,15 +317,8 @@ TEST_F(PreviewProgramTest, AnInterruptLeavesNoPartFile) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         const fs::path errFile = folder_ / "interrupted.err";
-        const pid_t child = fork();
-        if (child == 0) {
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int none = open("/dev/null", O_RDWR);
-            if (err < 0 || none < 0 || dup2(none, 0) < 0 || dup2(none, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-            execl(VORIZ_PREVIEW_PROGRAM, VORIZ_PREVIEW_PROGRAM, "--size", "8191x8191", "-q", Scene().c_str(),
-                  Out().c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child =
+            vorizimport::testing::StartProgram(VORIZ_PREVIEW_PROGRAM, {"--size", "8191x8191", "-q", Scene(), Out()}, errFile);
         ASSERT_GT(child, 0);
         const fs::path part = Out() + ".part-" + std::to_string(child);
         bool started = false;
