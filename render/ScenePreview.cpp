@@ -132,12 +132,18 @@ public:
         if (!state.ImageMaps || state.ImageMaps->owner != scene || !state.MapBufferMaker) return;
         maps_ = state.ImageMaps;
         UnreadMapNoter noter(state.MapBufferMaker);
-        {
-            const ScopedRestore<OffscreenBufferMaker*> maker(state.MapBufferMaker, &noter);
-            // The preview draws image maps only: bump maps stay unloaded.
-            maps_->LoadSceneMaps(1, 0);
+        try {
+            {
+                const ScopedRestore<OffscreenBufferMaker*> maker(state.MapBufferMaker, &noter);
+                // The preview draws image maps only: bump maps stay unloaded.
+                maps_->LoadSceneMaps(1, 0);
+            }
+            if (unread) unread->insert(unread->end(), noter.unread.begin(), noter.unread.end());
+        } catch (...) {
+            // No destructor runs for a guard whose constructor throws.
+            maps_->ReleaseLoadedImages();
+            throw;
         }
-        if (unread) unread->insert(unread->end(), noter.unread.begin(), noter.unread.end());
     }
     ~SceneMapsLoaded() {
         if (maps_) maps_->ReleaseLoadedImages();
