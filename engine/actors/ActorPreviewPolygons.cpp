@@ -287,8 +287,9 @@ int32_t LoadReflectionCoordinates(PreviewPass& pass) {
     for (int32_t i = 0; i < g.polygonCount; ++i) {
         const GeometryPolygon& polygon = *GeometryPolygonAt(&g, i);
         if (!ReflectionMapped(polygon, RecordOf(g, polygon), CornersOf(g, polygon))) continue;
-        pairs += polygon.cornerCount;
-        widest = std::max(widest, polygon.cornerCount);
+        const int32_t count = polygon.cornerCount;  // a packed field: no reference to it
+        pairs += count;
+        widest = std::max(widest, count);
     }
     if (widest == 0 || pairs > INT32_MAX || !SizeReflectionArrays(pass, static_cast<int32_t>(pairs), widest))
         return -1;
