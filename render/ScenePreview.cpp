@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/ScopedRestore.h"
@@ -11,7 +14,9 @@
 #include "engine/figures/FiguresState.h"
 #include "engine/figures/Light.h"
 #include "engine/port/ObjList.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "render/OffscreenWorld.h"
@@ -98,6 +103,57 @@ void ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* 
     }
     world.UnlockPixels();
 }
+
+// Passes every call on to the maker in use and notes the files whose
+// pictures cannot be read.
+class UnreadMapNoter final : public OffscreenBufferMaker {
+public:
+    explicit UnreadMapNoter(OffscreenBufferMaker* maker) : maker_(maker) {}
+    OffscreenBuffer* NewBuffer() override { return maker_->NewBuffer(); }
+    bool LoadPicture(OffscreenBuffer* buffer, const DualPathSpec& file) override {
+        if (maker_->LoadPicture(buffer, file)) return true;
+        const std::string path(file.winPath, strnlen(file.winPath, sizeof file.winPath));
+        if (seen_.insert(path).second) unread.push_back(path);
+        return false;
+    }
+    std::vector<std::string> unread;  // in the order first met
+
+private:
+    OffscreenBufferMaker* maker_;
+    std::set<std::string> seen_;
+};
+
+// The image maps of the scene (its library's owner) loaded for as long as the
+// guard lives; every loaded map is released with it.
+class SceneMapsLoaded {
+public:
+    SceneMapsLoaded(Scene* scene, std::vector<std::string>* unread) {
+        SceneState& state = GetSceneState();
+        if (!state.ImageMaps || state.ImageMaps->owner != scene || !state.MapBufferMaker) return;
+        maps_ = state.ImageMaps;
+        UnreadMapNoter noter(state.MapBufferMaker);
+        try {
+            {
+                const ScopedRestore<OffscreenBufferMaker*> maker(state.MapBufferMaker, &noter);
+                // The preview draws image maps only: bump maps stay unloaded.
+                maps_->LoadSceneMaps(1, 0);
+            }
+            if (unread) unread->insert(unread->end(), noter.unread.begin(), noter.unread.end());
+        } catch (...) {
+            // No destructor runs for a guard whose constructor throws.
+            maps_->ReleaseLoadedImages();
+            throw;
+        }
+    }
+    ~SceneMapsLoaded() {
+        if (maps_) maps_->ReleaseLoadedImages();
+    }
+    SceneMapsLoaded(const SceneMapsLoaded&) = delete;
+    SceneMapsLoaded& operator=(const SceneMapsLoaded&) = delete;
+
+private:
+    ImageMapLibrary* maps_ = nullptr;
+};
 
 }  // namespace
 
@@ -246,7 +302,8 @@ int32_t PreviewOwner::SceneNotify(Scene* scene, int32_t message) {
     return 0;
 }
 
-PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture) {
+PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture,
+                                 std::vector<std::string>* unreadMaps) {
     *picture = Picture{};
     if (settings.width < 1 || settings.height < 1 || settings.width > kPreviewMaxSide ||
         settings.height > kPreviewMaxSide)
@@ -261,6 +318,7 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
     scene->movieInfo->SetCurrentFrame(settings.frame, 0, false);
     scene->UpdateAll();
     if (!scene->currentCamera) return PreviewStatus::NoCamera;
+    const SceneMapsLoaded maps(scene, unreadMaps);
 
     if (!GetFiguresState().inDepthPass) {
         ForEachListed(scene->lights, [&](void* item) {

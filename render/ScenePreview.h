@@ -6,7 +6,10 @@
 // casts shadows (Light::RenderDepthMap, when shadows are asked for), draws
 // every displayed figure's and universe-level actor's mesh through the
 // scene's current camera into an offscreen buffer with a renderer, and
-// hands back the picture.
+// hands back the picture. The image maps of the scene's textured actors and
+// figures are loaded once the frame is posed (ImageMapLibrary::LoadSceneMaps)
+// and released when the picture is drawn; a map file that cannot be read
+// draws in its material's colour and is named in unreadMaps.
 //
 // While it runs, the scene's owner is a relay (PreviewOwner) that answers
 // the redraw a depth pass asks for (message 1072): it draws the
@@ -17,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/math/Matrix4.h"
@@ -56,7 +60,10 @@ enum class PreviewStatus : int32_t {
 };
 
 // Draws the scene's frame; picture is left empty unless the result is Ok.
-PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture);
+// unreadMaps (may be null) receives the engine path of every map file the
+// drawing wanted but could not read, each once.
+PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture,
+                                 std::vector<std::string>* unreadMaps = nullptr);
 
 // The scene owner during a preview pass.
 class PreviewOwner : public OwnerRelay {

@@ -582,15 +582,9 @@ TEST_F(ImportRunTest, FramesAreWrittenAsTheyAreMadeAndCtrlCLeavesNothing) {
     std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
 
     const fs::path errFile = folder_ / "interrupted.err";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int none = open("/dev/null", O_RDWR);
-        if (err < 0 || none < 0 || dup2(none, 0) < 0 || dup2(none, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-        execl(VORIZ_IMPORT_PROGRAM, VORIZ_IMPORT_PROGRAM, "--voriz-dir", (sample_ / "Voriz").c_str(), "-o",
-              out_.c_str(), (sample_ / "Wave.pz3").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = vorizimport::testing::StartProgram(
+        VORIZ_IMPORT_PROGRAM,
+        {"--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), (sample_ / "Wave.pz3").string()}, errFile);
     ASSERT_GT(child, 0);
     // Frame 4 on disk while the run goes on.
     bool written = false;
