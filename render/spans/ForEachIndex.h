@@ -16,14 +16,14 @@ inline constexpr size_t kIndexBatch = 64;
 template <size_t N, class One>
 void ForEachIndex(One&& one) {
     static_assert(N <= kIndexBatch * kIndexBatch, "more indices than two levels of batches hold");
-    const auto batch =
-        [&one]<size_t Base, size_t... I>(std::integral_constant<size_t, Base>, std::index_sequence<I...>) {
-        (one(std::integral_constant<size_t, Base + I>{}), ...);
+    const auto batch = [&one]<size_t B>(std::integral_constant<size_t, B>) {
+        constexpr size_t first = B * kIndexBatch;
+        constexpr size_t count = N - first < kIndexBatch ? N - first : kIndexBatch;
+        [&one]<size_t... I>(std::index_sequence<I...>) {
+            (one(std::integral_constant<size_t, first + I>{}), ...);
+        }(std::make_index_sequence<count>{});
     };
     [&batch]<size_t... B>(std::index_sequence<B...>) {
-        (batch(std::integral_constant<size_t, B * kIndexBatch>{},
-               std::make_index_sequence < N - B * kIndexBatch < kIndexBatch ? N - B * kIndexBatch : kIndexBatch > {}),
-         ...);
-    }
-    (std::make_index_sequence<(N + kIndexBatch - 1) / kIndexBatch>{});
+        (batch(std::integral_constant<size_t, B>{}), ...);
+    }(std::make_index_sequence<(N + kIndexBatch - 1) / kIndexBatch>{});
 }
