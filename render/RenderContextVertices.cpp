@@ -20,16 +20,28 @@ void RenderContext::SetColorSource(const float* data, int32_t, int32_t count) {
     SyncPipelines(PipelineVector(), kCopyAll);
 }
 
+namespace {
+
+float* FloatsOf(const GrowArray* array) { return array ? static_cast<float*>(array->data) : nullptr; }
+
+// A store's six work arrays as the pipelines see them (the client colours
+// kept from bound).
+BoundArrays ArraysToBind(const VertexArrayStore::Arrays& a, const BoundArrays& bound) {
+    BoundArrays arrays = bound;
+    arrays.eyeVertices = FloatsOf(a.eye);
+    arrays.projected = FloatsOf(a.projected);
+    arrays.shadedColors = FloatsOf(a.colors);
+    arrays.texCoords = FloatsOf(a.uv);
+    arrays.shadeCoords = FloatsOf(a.second);
+    return arrays;
+}
+
+}  // namespace
+
 void RenderContext::BindStoreArrays() {
     const VertexArrayStore::Arrays& a = currentStore->arrays;
-    const auto floatsOf = [](const GrowArray* array) { return array ? static_cast<float*>(array->data) : nullptr; };
-    BoundArrays bound = boundArrays;
-    bound.eyeVertices = floatsOf(a.eye);
-    bound.projected = floatsOf(a.projected);
-    bound.shadedColors = floatsOf(a.colors);
-    bound.texCoords = floatsOf(a.uv);
-    bound.shadeCoords = floatsOf(a.second);
-    float* floats = floatsOf(a.floats);
+    const BoundArrays bound = ArraysToBind(a, boundArrays);
+    float* floats = FloatsOf(a.floats);
     boundFloatCount = a.floats ? a.floats->count : 0;
     if (bound.eyeVertices == boundArrays.eyeVertices && bound.projected == boundArrays.projected &&
         bound.shadedColors == boundArrays.shadedColors && bound.texCoords == boundArrays.texCoords &&
@@ -38,6 +50,19 @@ void RenderContext::BindStoreArrays() {
     boundArrays = bound;
     boundFloats = floats;
     SyncPipelines(PipelineVector(), kCopyAll);
+}
+
+void RenderContext::FreeSnapshotArrays(VertexArrayStore& snapshot) {
+    const BoundArrays held = ArraysToBind(snapshot.arrays, boundArrays);
+    float* heldFloats = FloatsOf(snapshot.arrays.floats);
+    const auto stillBound = [](const void* array, const void* bound) { return array && array == bound; };
+    if (stillBound(held.eyeVertices, boundArrays.eyeVertices) || stillBound(held.projected, boundArrays.projected) ||
+        stillBound(held.shadedColors, boundArrays.shadedColors) || stillBound(held.texCoords, boundArrays.texCoords) ||
+        stillBound(held.shadeCoords, boundArrays.shadeCoords) || stillBound(heldFloats, boundFloats)) {
+        BindStoreArrays();
+        arraysReady = 0;
+    }
+    snapshot.Free();
 }
 
 bool RenderContext::ReserveVertices(int32_t vertices, int32_t normals, int32_t, int32_t texCoords) {
@@ -83,7 +108,7 @@ void RenderContext::SaveState(VertexArrayStore** slot) {
     if (!slot) return;
     VertexArrayStore* snapshot = *slot;
     if (snapshot) {
-        snapshot->Free();
+        FreeSnapshotArrays(*snapshot);
     } else {
         snapshot = VertexArrayStore::Create();
         if (!snapshot) return;
@@ -138,6 +163,7 @@ void RenderContext::RestoreState(VertexArrayStore* snapshot) {
 
 void RenderContext::FreeState(VertexArrayStore** slot) {
     if (!slot || !*slot) return;
+    FreeSnapshotArrays(**slot);
     delete *slot;
     *slot = nullptr;
 }
