@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,12 +15,15 @@
 #include "engine/figures/Figure.h"
 #include "engine/figures/FiguresState.h"
 #include "engine/figures/Light.h"
+#include "engine/math/MathState.h"
+#include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
+#include "platform/crt/CrtRand.h"
 #include "render/OffscreenWorld.h"
 #include "render/RenderDevice.h"
 #include "render/RenderState.h"
@@ -47,6 +52,17 @@ constexpr int32_t kRendererSpot = 3;
 constexpr int32_t kNoFallOff = 2;
 constexpr int32_t kLinearFallOff = 3;
 constexpr float kFullComponent = 65535.0f;
+// The renderer keeps the reciprocal of a vertex's depth and interpolates it
+// across the screen, which is exact for a perspective camera only: through a
+// parallel camera a plane's stored depth sags between its corners (by
+// (d1 - d0)^2 / (2 (d0 + d1)) midway along an edge from depth d0 to d1).
+// The depth pass of a parallel shadow camera draws with the camera's depths
+// squeezed by this factor around the preview's fixed depth, which keeps the
+// sag well below the lookup's tolerance, and stretches them back.
+constexpr float kParallelDepthSqueeze = 1.0f / 64.0f;
+// The fixed seed of the random table during a preview: a frame is a
+// function of the scene and its number.
+constexpr uint32_t kPreviewRandomSeed = 1;
 
 template <class Fn>
 void ForEachListed(const ObjList* list, Fn&& fn) {
@@ -84,6 +100,47 @@ private:
     RenderDevice* saved_;
     PreviewRenderer* savedPreview_;
 };
+
+// The process-wide random table (the shadow lookup's jitter) drawn afresh
+// from a fixed seed, its cursor at that seed's place, until the scope ends;
+// then the table, its cursor and the runtime generator that draws it are
+// put back as they were.
+class FixedRandomTable {
+public:
+    FixedRandomTable() : crt_(GetCrtRandState().holdrand) {
+        const MathState& math = GetMathState();
+        std::copy(std::begin(math.randomTable), std::end(math.randomTable), std::begin(table_));
+        notDrawn_ = math.randomTableNotDrawn;
+        cursor_ = math.randomCursor;
+        // Drawn now, so that whatever draws on the runtime generator
+        // during the frame leaves the table alone.
+        GetMathState().randomTableNotDrawn = 1;
+        SeedRandom(kPreviewRandomSeed);
+        (void)TableRandom();
+        SeedRandom(kPreviewRandomSeed);
+    }
+    ~FixedRandomTable() {
+        MathState& math = GetMathState();
+        std::copy(std::begin(table_), std::end(table_), std::begin(math.randomTable));
+        math.randomTableNotDrawn = notDrawn_;
+        math.randomCursor = cursor_;
+        GetCrtRandState().holdrand = crt_;
+    }
+    FixedRandomTable(const FixedRandomTable&) = delete;
+    FixedRandomTable& operator=(const FixedRandomTable&) = delete;
+
+private:
+    uint32_t crt_;
+    double table_[kRandomTableSize] = {};
+    uint8_t notDrawn_ = 1;
+    int32_t cursor_ = 0;
+};
+
+// The renderer made for a depth pass, released however the pass ends.
+struct DeviceRelease {
+    void operator()(RenderDevice* device) const { device->Release(); }
+};
+using OwnedDevice = std::unique_ptr<RenderDevice, DeviceRelease>;
 
 void ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* picture) {
     world.LockPixels();
@@ -176,6 +233,18 @@ void DrawSceneActors(Scene* scene, Matrix4* screen) {
     if (!scene || !scene->currentCamera) return;
     scene->currentCamera->UpdateView();
     if (screen) *screen = scene->matrices[1];
+    if (GetFiguresState().inDepthPass) {
+        Matrix4& m = scene->matrices[1];
+        // The lookup reads map element c as the depth at pixel coordinate
+        // c, where the renderer samples pixel c at c + 1/2: the picture
+        // moves by half a pixel (x and y plus w / 2).
+        for (int32_t r = 0; r < 4; ++r) {
+            m[4 * r] += 0.5f * m[4 * r + 3];
+            m[4 * r + 1] += 0.5f * m[4 * r + 3];
+        }
+        if (scene->currentCamera->focalInches == 0.0f)
+            for (int32_t i : {2, 6, 10}) m[i] *= kParallelDepthSqueeze;
+    }
     const Matrix4* view = &scene->matrices[0];
     ForEachListed(scene->actors, [&](void* item) { DrawActor(static_cast<Actor*>(item), view); });
     ForEachListed(scene->figures, [&](void* item) {
@@ -271,27 +340,42 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
 
 void FillDepthMap(Scene* scene, Light* light) {
     if (!scene || !light || !light->depthMap) return;
-    const int32_t n = light->depthMapSize;
-    if (n < kMinDepthMapSize || n > kMaxDepthMapSize) return;
+    // The map was made for depthMapSide; the shadow camera maps the picture
+    // to the size of now. A pass at another size draws nothing (the depth
+    // pass refuses it).
+    const int32_t n = light->depthMapSide;
+    if (n < kMinDepthMapSize || n > kMaxDepthMapSize || light->depthMapSize != n) return;
+    Camera* camera = scene->currentCamera;
+    if (!camera) return;
     std::vector<uint32_t> colour(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
-    RenderDevice* context = MakeSquareRenderDevice(n, colour.data());
+    const OwnedDevice context(MakeSquareRenderDevice(n, colour.data()));
     if (!context) return;
+    context->SetRasterFlags(kDepthOnlyFlags);
+    context->SetCullOrientation(kFrontFacesOrientation);
+    context->Clear(nullptr);
     {
-        context->SetRasterFlags(kDepthOnlyFlags);
-        context->SetCullOrientation(kFrontFacesOrientation);
-        context->Clear(nullptr);
-        {
-            RendererInUse inUse(context);
-            DrawSceneActors(scene);
-        }
-        const ImageDescriptor* depth = context->GetDepthTarget();
-        Camera* camera = scene->currentCamera;
-        if (depth && depth->pixels && camera)
-            StoreProjectedDepths(reinterpret_cast<const int32_t*>(depth->pixels), n, context->GetDepthBase(),
-                                 context->GetDepthScale(), camera->focalInches,
-                                 light->depthMatrix[14] - kParallelScreenDepth, light->depthMap);
+        RendererInUse inUse(context.get());
+        DrawSceneActors(scene);
     }
-    context->Release();
+    const ImageDescriptor* depth = context->GetDepthTarget();
+    if (!depth || !depth->pixels) return;
+    const auto* stored = reinterpret_cast<const int32_t*>(depth->pixels);
+    const int32_t base = context->GetDepthBase();
+    const float depthScale = context->GetDepthScale();
+    const float focal = camera->focalInches;
+    if (focal != 0.0f) {
+        StoreProjectedDepths(stored, n, base, depthScale, focal, 0.0f, light->depthMap);
+        return;
+    }
+    // Parallel: drawn squeezed around the preview's fixed depth (see
+    // kParallelDepthSqueeze), the camera-space depth is m14 plus the
+    // squeezed one stretched back.
+    const float m14 = light->depthMatrix[14];
+    const int64_t count = int64_t{n} * n;
+    for (int64_t i = 0; i < count; ++i) {
+        const float squeezed = ProjectedDepthOf(stored[i], base, depthScale, 0.0f, -kParallelScreenDepth);
+        light->depthMap[i] = stored[i] > base ? m14 + squeezed / kParallelDepthSqueeze : 0.0f;
+    }
 }
 
 int32_t PreviewOwner::SceneNotify(Scene* scene, int32_t message) {
@@ -311,6 +395,7 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
     if (!scene || !scene->movieInfo) return PreviewStatus::NoCamera;
     if (!(settings.frame >= 0.0f) || settings.frame >= static_cast<float>(scene->movieInfo->GetFrameCount()))
         return PreviewStatus::FrameOutside;
+    const FixedRandomTable fixedTable;
     PreviewOwner relay(scene->owner);
     const ScopedRestore<EngineOwner*> owner(scene->owner, &relay);
     const ScopedRestore<int32_t> mode(scene->displayMode, settings.displayMode ? settings.displayMode : scene->displayMode);

@@ -14,9 +14,12 @@
 // While it runs, the scene's owner is a relay (PreviewOwner) that answers
 // the redraw a depth pass asks for (message 1072): it draws the
 // shadow-casting actors depth-only through the shadow camera into a render
-// context of depthMapSize x depthMapSize and stores the projected depths in
-// the light's map (StoreProjectedDepths). Every other message goes on to the
-// scene's own owner.
+// context of the map's side and stores the projected depths in the light's
+// map (FillDepthMap). Every other message goes on to the scene's own owner.
+//
+// While it draws, the random table the shadow lookup's jitter reads is
+// drawn from a fixed seed (so a frame is the same picture every time) and
+// put back afterwards, with the runtime generator.
 #pragma once
 
 #include <cstdint>
@@ -76,9 +79,12 @@ public:
 
 // Draws every displayed figure's and universe-level actor's mesh through the
 // scene's current camera with the renderer in use. During a depth pass the
-// actors that cast no shadow draw nothing. screen, when given, receives the
-// camera's screen matrix (world to pixels) as the camera made it, before any
-// actor's drawing changed the scene's copy.
+// actors that cast no shadow draw nothing, and the picture is drawn half a
+// pixel to the right and down (map element c holds the depth at pixel
+// coordinate c), with a parallel camera's depths squeezed (see
+// FillDepthMap). screen, when given, receives the camera's screen matrix
+// (world to pixels) as the camera made it, before any actor's drawing
+// changed the scene's copy.
 void DrawSceneActors(Scene* scene, Matrix4* screen = nullptr);
 
 // The renderer's lights become the scene's lights that are on, in world
@@ -107,8 +113,14 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
 
 // The depth pass's drawing: the shadow-casting actors through the shadow
 // camera (the scene's current camera, whose parent is light), depth only,
-// into a render context of depthMapSize x depthMapSize, then the light's
-// map filled from its depth buffer. Nothing without a map.
+// into a render context of the map's side (depthMapSide), then the light's
+// map filled from its depth buffer. Nothing without a map, nor when
+// depthMapSize is no longer the map's side (the camera maps the picture to
+// depthMapSize; the depth pass then refuses the map). The renderer
+// interpolates the reciprocal of the depth, exact through a perspective
+// camera only; through a parallel one the depths are drawn squeezed
+// towards the preview's fixed depth, which keeps the error far below the
+// lookup's tolerance, and stretched back when stored.
 void FillDepthMap(Scene* scene, Light* light);
 
 // The conversion of one stored depth into the shadow camera's projected

@@ -111,7 +111,8 @@ public:
     // pixel row, projected depth): 1 without a map, during the light's own
     // depth pass, or outside the map; otherwise the filtered lit fraction of
     // the map (averaged with the reduced level when there is one), weakened
-    // by shadowStrength (at most 1).
+    // by shadowStrength (at most 1). The map is read at the side it was
+    // made with (depthMapSide).
     float ShadowLookup(const Vec3& mapPoint) const;
     // ShadowLookup at a world point carried into depth-map space by the
     // shadow camera's screen matrix (a point behind that camera is outside);
@@ -121,11 +122,12 @@ public:
     // kMinDepthMapSize .. kMaxDepthMapSize, a count above the free-memory
     // figure or a failed allocation leave no map and show message
     // kDepthMapFailedMessage; the sticky failure flag stays as it was.
+    // depthMapSide records the side the map was made for.
     void AllocDepthMap();
     // Frees the map and the reduced levels.
     void FreeDepthMap();
     void FreeDepthLevels();
-    // Builds the one reduced level: (depthMapSize / 2)^2 floats, each the
+    // Builds the one reduced level: (depthMapSide / 2)^2 floats, each the
     // largest of the 2 x 2 block below it (none for sizes below 4). 0; -1
     // without a map or when a level cannot be allocated (no level is kept).
     int32_t BuildDepthLevels();
@@ -133,6 +135,11 @@ public:
     // the shadow camera made current with the depth-pass flag set, the
     // scene's owner asked to redraw (1072), which fills the map; then the
     // cameras and view regions as they were and the reduced level built.
+    // The flag, the cameras, the view regions and the drawing world come
+    // back however the pass ends; a pass that throws leaves no map. A pass
+    // during which depthMapSize moved away from the map's side (a channel
+    // reading the shadow camera's channels the pass sets) is refused: no
+    // map, message kDepthMapFailedMessage.
     void RenderDepthMap();
     void SetLightOn(uint8_t on) { lightOn = on; }
     bool IsLightOn() const { return lightOn != 0; }
@@ -155,6 +162,9 @@ public:
     Camera* shadowCamera = nullptr;
     Matrix4 depthMatrix;
     int32_t depthMapSize = kDefaultDepthMapSize;
+    // The side depthMap was made for (0 without a map): filling, the
+    // reduced level and the lookup use it, whatever depthMapSize became.
+    int32_t depthMapSide = 0;
     uint8_t doShadow = 0;
     uint8_t lightOn = 1;
     int32_t lightType = kLightInfinite;

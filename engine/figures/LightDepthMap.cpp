@@ -54,6 +54,53 @@ void SetAtAllKeys(Camera* camera, const char* channelName, float value) {
     if (Channel* channel = camera->FindChannelByName(channelName)) channel->SetValueAtAllKeys(value);
 }
 
+// The depth pass's state: the flag, the drawing world, the cameras and the
+// view regions, taken when the pass starts and put back however it ends.
+class DepthPassScope {
+public:
+    DepthPassScope(Scene* scene, Camera* shadowCamera)
+        : scene_(scene), shadowCamera_(shadowCamera), current_(scene->currentCamera), region_(scene->currentRegion) {
+        ToolboxGetWorld(&port_, &device_);
+        scene_->PushSingleViewRegion();
+        if (current_) current_->SetOn(false);
+        shadowCamera_->SetOn(true);
+        GetFiguresState().inDepthPass = 1;
+    }
+    ~DepthPassScope() {
+        if (current_) current_->SetOn(true);
+        shadowCamera_->SetOn(false);
+        if (shadowCameraCurrent_) scene_->SetCurrentCamera(regionCamera_, true);
+        scene_->PopViewRegions();
+        scene_->SetCurrentViewRegion(region_);
+        scene_->SetCurrentCamera(current_, true);
+        if (Camera* again = scene_->currentCamera) {
+            again->SetUpdatePending(1);
+            again->UpdateHierarchy();
+        }
+        ToolboxSetWorld(port_, device_);
+        GetFiguresState().inDepthPass = 0;
+    }
+    DepthPassScope(const DepthPassScope&) = delete;
+    DepthPassScope& operator=(const DepthPassScope&) = delete;
+
+    // The shadow camera becomes the current one (and its region's).
+    void MakeShadowCameraCurrent() {
+        regionCamera_ = scene_->currentRegion ? scene_->currentRegion->camera : nullptr;
+        shadowCameraCurrent_ = true;
+        scene_->SetCurrentCamera(shadowCamera_, true);
+    }
+
+private:
+    Scene* scene_;
+    Camera* shadowCamera_;
+    Camera* current_;
+    ViewRegion* region_;
+    Camera* regionCamera_ = nullptr;
+    void* port_ = nullptr;
+    ToolboxDevice* device_ = nullptr;
+    bool shadowCameraCurrent_ = false;
+};
+
 }  // namespace
 
 float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z) {
@@ -83,14 +130,14 @@ float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z) {
 }
 
 float Light::ShadowLookup(const Vec3& p) const {
-    if (!depthMap || depthMapSize < kMinDepthMapSize) return 1.0f;
+    if (!depthMap || depthMapSide < kMinDepthMapSize) return 1.0f;
     if (scene && shadowCamera && scene->currentCamera == shadowCamera) return 1.0f;
-    const auto size = static_cast<float>(depthMapSize);
+    const auto size = static_cast<float>(depthMapSide);
     // Written so that a coordinate that is not a number is outside.
     if (!(p.x >= 0.0f && p.x < size && p.y >= 0.0f && p.y < size)) return 1.0f;
-    float f = ShadowPcfSample(depthMap, depthMapSize, p.x, p.y, p.z);
+    float f = ShadowPcfSample(depthMap, depthMapSide, p.x, p.y, p.z);
     if (depthLevels && depthLevelCount >= 1 && depthLevels[0])
-        f = 0.5f * f + 0.5f * ShadowPcfSample(depthLevels[0], depthMapSize / 2, p.x / 2.0f, p.y / 2.0f, p.z);
+        f = 0.5f * f + 0.5f * ShadowPcfSample(depthLevels[0], depthMapSide / 2, p.x / 2.0f, p.y / 2.0f, p.z);
     const float s = std::min(shadowStrength, 1.0f);
     return 1.0f - s * (1.0f - f);
 }
@@ -120,6 +167,7 @@ void Light::AllocDepthMap() {
         const int32_t side = depthMapSize + 1;
         const int32_t count = side * side;
         if (count <= ToolboxFreeMemory()) depthMap = DynArray::CreateOf<float>(count, 0);
+        if (depthMap) depthMapSide = depthMapSize;
     }
     if (!depthMap) {
         ShowListMessage(kReaderMessageList, kDepthMapFailedMessage, nullptr);
@@ -130,6 +178,7 @@ void Light::AllocDepthMap() {
 void Light::FreeDepthMap() {
     DynArray::Free(depthMap);
     depthMap = nullptr;
+    depthMapSide = 0;
     FreeDepthLevels();
 }
 
@@ -144,16 +193,16 @@ void Light::FreeDepthLevels() {
 
 int32_t Light::BuildDepthLevels() {
     FreeDepthLevels();
-    if (!depthMap || depthMapSize < kMinDepthMapSize) return -1;
+    if (!depthMap || depthMapSide < kMinDepthMapSize) return -1;
     int32_t count = 0;
-    for (int32_t h = depthMapSize / 2; h > 1; h /= 2) ++count;
+    for (int32_t h = depthMapSide / 2; h > 1; h /= 2) ++count;
     count = std::min(count, 1);
     if (count == 0) return 0;
     depthLevels = DynArray::CreateOf<float*>(count, 0);
     if (!depthLevels) return -1;
     depthLevelCount = count;
     const float* source = depthMap;
-    int32_t side = depthMapSize;
+    int32_t side = depthMapSide;
     for (int32_t level = 0; level < count; ++level) {
         const int32_t half = side / 2;
         float* made = DynArray::CreateOf<float>(half * half, 0);
@@ -176,44 +225,38 @@ int32_t Light::BuildDepthLevels() {
 
 void Light::RenderDepthMap() {
     if (!shadowCamera || !CastsShadows() || !scene) return;
-    FiguresState& figures = GetFiguresState();
-    if (figures.inDepthPass) return;  // a pass inside a pass is not supported
+    if (GetFiguresState().inDepthPass) return;  // a pass inside a pass is not supported
     AllocDepthMap();
     if (!depthMap) return;
-    void* port = nullptr;
-    ToolboxDevice* device = nullptr;
-    ToolboxGetWorld(&port, &device);
-    figures.inDepthPass = 1;
-
-    Camera* current = scene->currentCamera;
-    ViewRegion* region = scene->currentRegion;
-    scene->PushSingleViewRegion();
-    if (current) current->SetOn(false);
-    shadowCamera->SetOn(true);
-    if (lightType == kLightInfinite) {
-        SetAtAllKeys(shadowCamera, "focal", 0.0f);  // parallel projection
-        SetAtAllKeys(shadowCamera, "ztran", kInfiniteCameraDistance);
-    } else {
-        SetAtAllKeys(shadowCamera, "ztran", 0.0f);
+    {
+        // Frees the map unless the pass completes: a map half filled
+        // shadows nothing it should.
+        struct MapUnlessDone {
+            Light* light;
+            bool done = false;
+            ~MapUnlessDone() {
+                if (!done) light->FreeDepthMap();
+            }
+        } map{this};
+        DepthPassScope pass(scene, shadowCamera);
+        if (lightType == kLightInfinite) {
+            SetAtAllKeys(shadowCamera, "focal", 0.0f);  // parallel projection
+            SetAtAllKeys(shadowCamera, "ztran", kInfiniteCameraDistance);
+        } else {
+            SetAtAllKeys(shadowCamera, "ztran", 0.0f);
+        }
+        pass.MakeShadowCameraCurrent();
+        SetUpdatePending(1);
+        UpdateHierarchy();
+        shadowCamera->UpdateHierarchy();
+        scene->NotifyOwner(kFrameMessage, 0);  // the owner redraws: the map fills
+        // The map was made for one side; a pass drawn at another (the size
+        // follows channels the pass itself set) filled nothing it can use.
+        map.done = depthMapSize == depthMapSide;
     }
-    Camera* regionCamera = scene->currentRegion ? scene->currentRegion->camera : nullptr;
-    scene->SetCurrentCamera(shadowCamera, true);
-    SetUpdatePending(1);
-    UpdateHierarchy();
-    shadowCamera->UpdateHierarchy();
-    scene->NotifyOwner(kFrameMessage, 0);  // the owner redraws: the map fills
-
-    if (current) current->SetOn(true);
-    shadowCamera->SetOn(false);
-    scene->SetCurrentCamera(regionCamera, true);
-    scene->PopViewRegions();
-    scene->SetCurrentViewRegion(region);
-    scene->SetCurrentCamera(current, true);
-    if (Camera* again = scene->currentCamera) {
-        again->SetUpdatePending(1);
-        again->UpdateHierarchy();
+    if (!depthMap) {
+        ShowListMessage(kReaderMessageList, kDepthMapFailedMessage, nullptr);
+        return;
     }
-    ToolboxSetWorld(port, device);
-    figures.inDepthPass = 0;
     BuildDepthLevels();
 }

@@ -156,11 +156,9 @@ TEST_F(SamplePreviewTest, FrameFifteenWithASpotLightsShadows) {
     Light* spot = AddShadowSpot();
     ASSERT_NE(spot, nullptr);
     spot->SetShadowsOn(0);
-    SeedRandom(5);
     const Picture lit = Draw(14.0f, true);
     EXPECT_EQ(spot->depthMap, nullptr);
     spot->SetShadowsOn(1);
-    SeedRandom(5);
     const Picture shadowed = Draw(14.0f, true);
     ASSERT_NE(spot->depthMap, nullptr);
     int32_t seen = 0;

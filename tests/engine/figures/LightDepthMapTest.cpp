@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -216,9 +217,12 @@ public:
         inPass = GetFiguresState().inDepthPass;
         cameraDuring = scene->currentCamera;
         if (light && light->depthMap) {
-            const int32_t n = light->depthMapSize;
+            const int32_t n = light->depthMapSide;
             for (int32_t i = 0; i < n * n; ++i) light->depthMap[i] = fill;
         }
+        // What a size channel reading the shadow camera's channels does.
+        if (light && sizeDuring) light->SetDepthMapSize(sizeDuring);
+        if (failDuring) throw std::runtime_error("the host failed");
         if (Channel* focal = cameraDuring ? cameraDuring->FindChannelByName("focal") : nullptr)
             focalDuring = focal->value;
         if (Channel* z = cameraDuring ? cameraDuring->FindChannelByName("ztran") : nullptr) ztranDuring = z->value;
@@ -231,6 +235,8 @@ public:
     Camera* cameraDuring = nullptr;
     float focalDuring = -1.0f;
     float ztranDuring = 1.0f;
+    int32_t sizeDuring = 0;
+    bool failDuring = false;
 };
 
 class DepthPassTest : public LightDepthMapTest {
@@ -257,6 +263,17 @@ protected:
         scene_->owner = nullptr;
         LightDepthMapTest::TearDown();
     }
+    // The flag down, the view camera current and on, the regions and the
+    // shadow camera as before the pass.
+    void ExpectAsBeforeThePass() const {
+        EXPECT_EQ(GetFiguresState().inDepthPass, 0);
+        EXPECT_EQ(scene_->currentCamera, view_);
+        EXPECT_EQ(scene_->currentRegion, &scene_->fullRegion);
+        EXPECT_EQ(scene_->fullRegion.camera, view_);
+        EXPECT_EQ(scene_->singleViewNesting, 0);
+        EXPECT_TRUE(view_->IsOn());
+        EXPECT_FALSE(shadow_->IsOn());
+    }
 
     DepthPassOwner owner_;
     Camera* view_ = nullptr;
@@ -279,13 +296,7 @@ TEST_F(DepthPassTest, ThePassHasTheOwnerRedrawThroughTheShadowCamera) {
             EXPECT_EQ(owner_.focalDuring, 0.0f);
         }
         // Everything comes back; the map holds what the redraw stored.
-        EXPECT_EQ(GetFiguresState().inDepthPass, 0);
-        EXPECT_EQ(scene_->currentCamera, view_);
-        EXPECT_EQ(scene_->currentRegion, &scene_->fullRegion);
-        EXPECT_EQ(scene_->fullRegion.camera, view_);
-        EXPECT_EQ(scene_->singleViewNesting, 0);
-        EXPECT_TRUE(view_->IsOn());
-        EXPECT_FALSE(shadow_->IsOn());
+        ExpectAsBeforeThePass();
         ASSERT_NE(light_->depthMap, nullptr);
         EXPECT_EQ(light_->depthMap[5], 3.0f);
         ASSERT_EQ(light_->depthLevelCount, 1);
@@ -323,6 +334,70 @@ TEST_F(DepthPassTest, NoMapNoPass) {
     EXPECT_TRUE(owner_.messages.empty());
     EXPECT_EQ(sink_.texts, (std::vector<std::string>{"no depth map"}));
     EXPECT_EQ(light_->ShadowLookup(Vec3{0.5f, 0.5f, 0.0f}), 1.0f);
+}
+
+// A size that moves during the pass (a size channel reading the shadow
+// camera's channels, which the pass sets) would have the map filled,
+// reduced and read at a side it was not made for: the pass is refused, and
+// the next pass, made at the new size, is kept.
+TEST_F(DepthPassTest, APassWhoseSizeMovedIsRefused) {
+    light_->SetShadowCamera(shadow_);
+    owner_.sizeDuring = 40;
+    light_->RenderDepthMap();
+    EXPECT_EQ(owner_.messages, std::vector<int32_t>{1072});
+    EXPECT_EQ(light_->depthMap, nullptr);
+    EXPECT_EQ(light_->depthMapSide, 0);
+    EXPECT_EQ(light_->depthLevels, nullptr);
+    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"no depth map"}));
+    EXPECT_EQ(light_->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 1.0f);
+    ExpectAsBeforeThePass();
+
+    light_->RenderDepthMap();  // made at 40, drawn at 40
+    ASSERT_NE(light_->depthMap, nullptr);
+    EXPECT_EQ(light_->depthMapSide, 40);
+    EXPECT_EQ(DynArray::Count(light_->depthMap), 41 * 41);
+    EXPECT_EQ(light_->ShadowLookup(Vec3{30.0f, 30.0f, 1.0f}), 0.0f);
+}
+
+// A size set after the map was made changes nothing until the next map:
+// the reduced level and the lookup use the side of the map.
+TEST_F(LightDepthMapTest, TheMapIsReadAtTheSideItWasMadeFor) {
+    Light* light = LightWithMap(16);
+    Fill(light, 3.0f);
+    light->SetDepthMapSize(1064);
+    EXPECT_EQ(light->depthMapSide, 16);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(DynArray::Count(light->depthLevels[0]), 8 * 8);
+    EXPECT_EQ(light->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 0.0f);
+    // Inside 1064, outside the map.
+    EXPECT_EQ(light->ShadowLookup(Vec3{500.0f, 20.0f, 1.0f}), 1.0f);
+    EXPECT_EQ(light->ShadowLookup(Vec3{15.5f, 16.0f, 1.0f}), 1.0f);
+    light->FreeDepthMap();
+    EXPECT_EQ(light->depthMapSide, 0);
+}
+
+// A failure half way through the pass (here the host's redraw throws)
+// leaves the engine as it was before the pass: the flag down, the cameras
+// and view regions back, no map; the next pass works.
+TEST_F(DepthPassTest, AFailingPassPutsEverythingBack) {
+    light_->SetShadowCamera(shadow_);
+    for (int32_t type : {kLightInfinite, kLightSpot}) {
+        SCOPED_TRACE(type);
+        light_->lightType = type;
+        owner_.failDuring = true;
+        EXPECT_THROW(light_->RenderDepthMap(), std::runtime_error);
+        EXPECT_EQ(owner_.inPass, 1);
+        ExpectAsBeforeThePass();
+        EXPECT_EQ(light_->depthMap, nullptr);
+        EXPECT_EQ(light_->depthMapSide, 0);
+        owner_.failDuring = false;
+        owner_.messages.clear();
+        light_->RenderDepthMap();
+        EXPECT_EQ(owner_.messages, std::vector<int32_t>{1072});
+        ASSERT_NE(light_->depthMap, nullptr);
+        EXPECT_EQ(light_->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 0.0f);
+    }
 }
 
 }  // namespace
