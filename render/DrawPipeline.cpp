@@ -108,30 +108,62 @@ const float* DrawPipeline::ColourOr(const float* colour) const { return colour ?
 
 float DrawPipeline::NearDistance() const { return context->GetDepthUnit(); }
 
-bool DrawPipeline::CornerValid(const CornerIndices& corner, bool textured) const {
-    if (!context || !arrays.projected || !arrays.eyeVertices) return false;
+DrawPipeline::CornerLimits DrawPipeline::Limits() const {
+    if (!context || !arrays.projected || !arrays.eyeVertices) return {};
     const RenderContext& rc = *context;
     const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
     const auto countOf = [](const GrowArray* array) { return array ? array->count : 0u; };
+    CornerLimits limits;
     const uint32_t vertexCount = static_cast<uint32_t>(rc.vertexSource.count > 0 ? rc.vertexSource.count : 0);
-    if (corner.vertex >= std::min({vertexCount, countOf(a.eye), countOf(a.projected)})) return false;
-    uint32_t points = std::min(countOf(a.colors), countOf(a.floats));
+    limits.vertices = std::min({vertexCount, countOf(a.eye), countOf(a.projected)});
+    limits.points = std::min(countOf(a.colors), countOf(a.floats));
     if (kind == PipelineKind::ShadeTable || kind == PipelineKind::TexturedShadeTable)
-        points = std::min(points, countOf(a.second));
-    if (corner.shadePoint >= points) return false;
-    return !textured || corner.texVertex < countOf(a.uv);
+        limits.points = std::min(limits.points, countOf(a.second));
+    limits.texVertices = countOf(a.uv);
+    return limits;
 }
 
-bool DrawPipeline::CornersValid(const uint32_t* indices, int32_t n) const {
+namespace {
+
+// Whether every one of the n entries lies below limit.
+bool AllCornersBelow(const uint32_t* indices, int32_t n, uint32_t limit) {
+    uint32_t largest = 0;
+    for (int32_t k = 0; k < n; ++k) largest = std::max(largest, indices[k]);
+    return n <= 0 || largest < limit;
+}
+
+}  // namespace
+
+bool DrawPipeline::CornersWithin(const CornerLimits& limits, const uint32_t* indices, int32_t n) const {
     if (!context || !indices || n < 3) return false;
     const uint32_t* shading = context->cornerIndicesB;
     const uint32_t* texturing = context->cornerIndicesA;
     const bool textured = kind == PipelineKind::Textured || kind == PipelineKind::TexturedShadeTable;
-    for (int32_t k = 0; k < n; ++k) {
-        const uint32_t v = indices[k];
-        if (!CornerValid({v, shading ? shading[k] : v, texturing ? texturing[k] : v}, textured)) return false;
-    }
-    return true;
+    if (!AllCornersBelow(indices, n, limits.vertices)) return false;
+    if (!AllCornersBelow(shading ? shading : indices, n, limits.points)) return false;
+    return !textured || AllCornersBelow(texturing ? texturing : indices, n, limits.texVertices);
+}
+
+bool DrawPipeline::CornersValid(const uint32_t* indices, int32_t n) const {
+    if (!inDrawCall_) return CornersWithin(Limits(), indices, n);
+    if (listValid_) return context && indices && n >= 3;
+    return CornersWithin(drawLimits_, indices, n);
+}
+
+DrawPipeline::DrawScope::DrawScope(DrawPipeline& pipeline, const uint32_t* indices, int32_t checkedCorners)
+    : pipeline_(pipeline), outer_(!pipeline.inDrawCall_) {
+    if (!outer_) return;
+    pipeline.inDrawCall_ = true;
+    pipeline.drawLimits_ = pipeline.Limits();
+    // The whole list at once: the corner arrays advance with the list, so
+    // entry k of each belongs to list entry k.
+    pipeline.listValid_ = checkedCorners >= 3 && pipeline.CornersWithin(pipeline.drawLimits_, indices, checkedCorners);
+}
+
+DrawPipeline::DrawScope::~DrawScope() {
+    if (!outer_) return;
+    pipeline_.inDrawCall_ = false;
+    pipeline_.listValid_ = false;
 }
 
 bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orientation) const {
@@ -277,11 +309,15 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
 bool DirectPipeline::DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) {
     if (!CornersValid(indices, n)) return false;
     if (!cullingOff && !FacesViewer(indices[0], indices[1], indices[2], cullOrientation)) return false;
-    return RasterizePolygon(indices, n, colour);
+    return RasterizeChecked(indices, n, colour);
 }
 
 bool DirectPipeline::RasterizePolygon(const uint32_t* indices, int32_t n, const float* colour) {
     if (!CornersValid(indices, n)) return false;
+    return RasterizeChecked(indices, n, colour);
+}
+
+bool DirectPipeline::RasterizeChecked(const uint32_t* indices, int32_t n, const float* colour) {
     ShadeCorners(indices, n, colour);
     return Rasterize(indices, context->cornerIndicesB, context->cornerIndicesA, n, colour, indices[0], false);
 }
