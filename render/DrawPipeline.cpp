@@ -8,6 +8,10 @@
 #include "render/VertexShading.h"
 #include "render/raster/FixedPoint.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Colours are rounded to 1/65536 (16 fraction bits) before they are cut.
@@ -125,11 +129,24 @@ DrawPipeline::CornerLimits DrawPipeline::Limits() const {
 
 namespace {
 
-// Whether every one of the n entries lies below limit.
+// Whether every one of the n entries lies below limit: four at a time
+// where SSE2 is there (unsigned order through the flipped sign bit).
 bool AllCornersBelow(const uint32_t* indices, int32_t n, uint32_t limit) {
-    uint32_t largest = 0;
-    for (int32_t k = 0; k < n; ++k) largest = std::max(largest, indices[k]);
-    return n <= 0 || largest < limit;
+    if (limit == 0) return n <= 0;
+    int32_t k = 0;
+    uint32_t beyond = 0;
+#if defined(__SSE2__)
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i last = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(limit - 1)), sign);
+    __m128i over = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + k));
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_xor_si128(v, sign), last));
+    }
+    beyond = static_cast<uint32_t>(_mm_movemask_epi8(over));
+#endif
+    for (; k < n; ++k) beyond |= indices[k] >= limit ? 1u : 0u;
+    return beyond == 0;
 }
 
 }  // namespace
@@ -139,9 +156,13 @@ bool DrawPipeline::CornersWithin(const CornerLimits& limits, const uint32_t* ind
     const uint32_t* shading = context->cornerIndicesB;
     const uint32_t* texturing = context->cornerIndicesA;
     const bool textured = kind == PipelineKind::Textured || kind == PipelineKind::TexturedShadeTable;
-    if (!AllCornersBelow(indices, n, limits.vertices)) return false;
-    if (!AllCornersBelow(shading ? shading : indices, n, limits.points)) return false;
-    return !textured || AllCornersBelow(texturing ? texturing : indices, n, limits.texVertices);
+    // Entries that index by the vertex index are read once.
+    uint32_t vertexLimit = limits.vertices;
+    if (!shading) vertexLimit = std::min(vertexLimit, limits.points);
+    if (textured && !texturing) vertexLimit = std::min(vertexLimit, limits.texVertices);
+    if (!AllCornersBelow(indices, n, vertexLimit)) return false;
+    if (shading && !AllCornersBelow(shading, n, limits.points)) return false;
+    return !textured || !texturing || AllCornersBelow(texturing, n, limits.texVertices);
 }
 
 bool DrawPipeline::CornersValid(const uint32_t* indices, int32_t n) const {
