@@ -79,30 +79,99 @@ double ProcessSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One recorded renderer call. The reference and the cutting read the
-// kinds they need; apply replays it.
-struct Command {
-    enum class Kind { State, Vertices, Normals, Transform, Polygon };
-    Kind kind = Kind::State;
-    std::function<void(RenderDevice&)> apply;
-    std::vector<float> floats;      // Vertices, Normals: stride x count
+// The recorded calls. Steps name their item in the list of their kind;
+// polygons keep their corners in one pool.
+struct Source {
+    bool vertices = true;  // else normals
+    std::vector<float> floats;
     int32_t stride = 3;
     int32_t count = 0;
-    Matrix4 matrix;                 // Transform
+};
+struct Transform {
+    Matrix4 matrix;
     Vec3 scale, offset;
-    std::array<float, 16> glMatrix{};  // Transform: the same pixels for GL
+    bool keep = false;
+    std::array<float, 16> glMatrix{};  // the same pixels for GL
     bool perspective = false;
-    std::vector<uint32_t> indices;  // Polygon
-    std::vector<uint32_t> cornersA; // Polygon: the texture corners bound
-    std::array<float, 3> colour{};
-    bool hasColour = false;
+};
+struct Polygon {
+    uint32_t first = 0;     // corners in the pool
+    int32_t count = 0;
+    int32_t cornersA = -1;  // the texture corners bound, in the pool
+    int32_t colour = -1;    // three floats in colours
+};
+enum class StepKind : uint8_t { State, Source, Transform, Polygon };
+struct Step {
+    StepKind kind = StepKind::State;
+    uint32_t item = 0;
+};
+
+struct Recording {
+    std::vector<Step> steps;
+    std::vector<std::function<void(RenderDevice&)>> states;
+    std::vector<Source> sources;
+    std::vector<Transform> transforms;
+    std::vector<Polygon> polygons;
+    std::vector<uint32_t> pool;
+    std::vector<float> colours;
+
+    void Add(StepKind kind, size_t item) { steps.push_back({kind, static_cast<uint32_t>(item)}); }
+    // A colour of three floats (the last one again when equal).
+    int32_t ColourIndex(const float* colour) {
+        if (!colour) return -1;
+        const size_t n = colours.size();
+        if (n >= 3 && std::equal(colour, colour + 3, colours.end() - 3)) return static_cast<int32_t>(n - 3);
+        colours.insert(colours.end(), colour, colour + 3);
+        return static_cast<int32_t>(n);
+    }
+    void AddPolygon(const uint32_t* corners, int32_t n, const uint32_t* cornersA, const float* colour) {
+        Polygon p;
+        p.first = static_cast<uint32_t>(pool.size());
+        p.count = n;
+        pool.insert(pool.end(), corners, corners + n);
+        if (cornersA) {
+            p.cornersA = static_cast<int32_t>(pool.size());
+            pool.insert(pool.end(), cornersA, cornersA + n);
+        }
+        p.colour = ColourIndex(colour);
+        Add(StepKind::Polygon, polygons.size());
+        polygons.push_back(p);
+    }
+    void Apply(RenderDevice& r, const Step& step) const {
+        switch (step.kind) {
+        case StepKind::State:
+            states[step.item](r);
+            break;
+        case StepKind::Source: {
+            const Source& s = sources[step.item];
+            const float* data = s.floats.empty() ? nullptr : s.floats.data();
+            if (s.vertices) r.SetVertexSource(data, s.stride, s.count);
+            else r.SetNormalSource(data, s.stride, s.count);
+            break;
+        }
+        case StepKind::Transform: {
+            const Transform& t = transforms[step.item];
+            r.SetObjectTransform(t.matrix, t.scale, t.offset, t.keep);
+            break;
+        }
+        case StepKind::Polygon: {
+            const Polygon& p = polygons[step.item];
+            r.SetCornerIndicesA(p.cornersA >= 0 ? &pool[static_cast<size_t>(p.cornersA)] : nullptr);
+            r.DrawPolygon(&pool[p.first], p.count, p.colour >= 0 ? &colours[static_cast<size_t>(p.colour)] : nullptr);
+            break;
+        }
+        }
+    }
+    void Replay(RenderDevice& r) const {
+        for (const Step& step : steps) Apply(r, step);
+    }
 };
 
 // Forwards every call to the renderer and records it; lines and points
 // are not drawn.
 class RecordingRenderer final : public PreviewRenderer {
 public:
-    RecordingRenderer(RenderDevice& device, std::vector<Command>& commands) : d_(device), out_(commands) {}
+    RecordingRenderer(RenderDevice& device, Recording& recording) : d_(device), out_(recording) {}
 
     void SetDisplayMode(int32_t mode) override { State([=](RenderDevice& r) { r.SetDisplayMode(mode); }); }
     int32_t GetDisplayMode() const override { return d_.GetDisplayMode(); }
@@ -133,10 +202,10 @@ public:
         State([=](RenderDevice& r) { r.SetFogRange(start, end); });
     }
     void SetVertexSource(const float* data, int32_t stride, int32_t count) override {
-        Source(Command::Kind::Vertices, data, stride, count);
+        AddSource(true, data, stride, count);
     }
     void SetNormalSource(const float* data, int32_t stride, int32_t count) override {
-        Source(Command::Kind::Normals, data, stride, count);
+        AddSource(false, data, stride, count);
     }
     void SetColorSource(const float* data, int32_t stride, int32_t count) override {
         auto copy = std::make_shared<std::vector<float>>(Copied(data, stride, count));
@@ -150,7 +219,7 @@ public:
     }
     bool LoadTexCoords() override {
         State([](RenderDevice& r) { r.LoadTexCoords(); });
-        return d_.LoadTexCoords();
+        return true;
     }
     void SetTextureScale(float su, float sv) override { State([=](RenderDevice& r) { r.SetTextureScale(su, sv); }); }
     // Kept with the following polygon, whose corner count it serves.
@@ -167,23 +236,22 @@ public:
     }
     int32_t ResetVertexFloats() override {
         State([](RenderDevice& r) { r.ResetVertexFloats(); });
-        return d_.ResetVertexFloats();
+        return d_.GetVertexCount();
     }
     bool SetTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags, int32_t slot) override {
         State([=](RenderDevice& r) { r.SetTexture(image, id, flags, slot); });
-        return d_.SetTexture(image, id, flags, slot);
+        return true;
     }
     bool SetObjectTransform(const Matrix4& matrix, const Vec3& scale, const Vec3& offset, bool keep) override {
-        Command c;
-        c.kind = Command::Kind::Transform;
-        c.matrix = matrix;
-        c.scale = scale;
-        c.offset = offset;
-        c.perspective = GlMatrix(matrix, scale, offset, c.glMatrix);
-        c.apply = [=](RenderDevice& r) { r.SetObjectTransform(matrix, scale, offset, keep); };
-        c.apply(d_);
-        out_.push_back(std::move(c));
-        return true;
+        Transform t;
+        t.matrix = matrix;
+        t.scale = scale;
+        t.offset = offset;
+        t.keep = keep;
+        t.perspective = GlMatrix(matrix, scale, offset, t.glMatrix);
+        out_.Add(StepKind::Transform, out_.transforms.size());
+        out_.transforms.push_back(t);
+        return Replayed();
     }
     void SetLightTransform(const Matrix4& matrix) override {
         State([=](RenderDevice& r) { r.SetLightTransform(matrix); });
@@ -193,16 +261,8 @@ public:
     }
     bool DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) override {
         if (!indices || n < 3) return false;
-        Command c;
-        c.kind = Command::Kind::Polygon;
-        c.indices.assign(indices, indices + n);
-        if (cornersA_) c.cornersA.assign(cornersA_, cornersA_ + n);
-        c.hasColour = colour != nullptr;
-        if (colour) std::copy(colour, colour + 3, c.colour.begin());
-        c.apply = PolygonReplay(c);
-        c.apply(d_);
-        out_.push_back(std::move(c));
-        return true;
+        out_.AddPolygon(indices, n, cornersA_, colour);
+        return Replayed();
     }
     bool DrawPoints(const uint32_t*, int32_t, const float*) override { return true; }
     bool DrawLineStrip(const uint32_t*, int32_t, const float*) override { return true; }
@@ -218,28 +278,6 @@ public:
     bool HasShadingCache() const override { return d_.HasShadingCache(); }
     PreviewLines* GetPreviewLines() override { return nullptr; }
     PreviewEdgeDrawer* GetEdgeDrawer() override { return nullptr; }
-
-    // The replay of a polygon command (its own copies of the lists).
-    static std::function<void(RenderDevice&)> PolygonReplay(const Command& c) {
-        auto indices = std::make_shared<std::vector<uint32_t>>(c.indices);
-        auto corners = std::make_shared<std::vector<uint32_t>>(c.cornersA);
-        auto colour = std::make_shared<std::array<float, 3>>(c.colour);
-        const bool hasColour = c.hasColour;
-        return [=](RenderDevice& r) {
-            r.SetCornerIndicesA(corners->empty() ? nullptr : corners->data());
-            r.DrawPolygon(indices->data(), static_cast<int32_t>(indices->size()), hasColour ? colour->data() : nullptr);
-        };
-    }
-    static std::function<void(RenderDevice&)> SourceReplay(const Command& c) {
-        auto data = std::make_shared<std::vector<float>>(c.floats);
-        const bool vertices = c.kind == Command::Kind::Vertices;
-        const int32_t stride = c.stride, count = c.count;
-        return [=](RenderDevice& r) {
-            const float* p = data->empty() ? nullptr : data->data();
-            if (vertices) r.SetVertexSource(p, stride, count);
-            else r.SetNormalSource(p, stride, count);
-        };
-    }
 
 private:
     // The column-major GL matrix that puts a point on the pixel the
@@ -273,144 +311,133 @@ private:
         if (!data || stride <= 0 || count <= 0) return {};
         return std::vector<float>(data, data + static_cast<size_t>(stride) * static_cast<size_t>(count));
     }
+    // The last step recorded, played on the renderer.
+    bool Replayed() {
+        out_.Apply(d_, out_.steps.back());
+        return true;
+    }
     void State(std::function<void(RenderDevice&)> apply) {
-        Command c;
-        c.apply = std::move(apply);
-        c.apply(d_);
-        out_.push_back(std::move(c));
+        out_.Add(StepKind::State, out_.states.size());
+        out_.states.push_back(std::move(apply));
+        Replayed();
     }
     void Colour(const float* colour, void (RenderDevice::*set)(const float*)) {
         if (!colour) return State([=](RenderDevice& r) { (r.*set)(nullptr); });
         const std::array<float, 3> c{colour[0], colour[1], colour[2]};
         State([=](RenderDevice& r) { (r.*set)(c.data()); });
     }
-    void Source(Command::Kind kind, const float* data, int32_t stride, int32_t count) {
-        Command c;
-        c.kind = kind;
-        c.floats = Copied(data, stride, count);
-        c.stride = stride;
-        c.count = count;
-        c.apply = SourceReplay(c);
-        c.apply(d_);
-        out_.push_back(std::move(c));
+    void AddSource(bool vertices, const float* data, int32_t stride, int32_t count) {
+        out_.Add(StepKind::Source, out_.sources.size());
+        out_.sources.push_back({vertices, Copied(data, stride, count), stride, count});
+        Replayed();
     }
 
     RenderDevice& d_;
-    std::vector<Command>& out_;
+    Recording& out_;
     const uint32_t* cornersA_ = nullptr;
 };
 
-// Every triangle of the commands cut into cuts x cuts triangles: the
+// Every triangle of the recording cut into cuts x cuts triangles: the
 // points of a triangle's grid are weighted sums of its corners taken in
 // the order of their vertex indices, so that two triangles sharing an edge
 // make the same points on it (one vertex each, found through the map).
-std::vector<Command> Cut(const std::vector<Command>& commands, int32_t cuts) {
-    std::vector<Command> out;
-    // The vertex and normal commands of each polygon.
-    std::vector<int32_t> verticesOf(commands.size(), -1), normalsOf(commands.size(), -1);
-    int32_t vertices = -1, normals = -1;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        if (commands[i].kind == Command::Kind::Vertices) vertices = static_cast<int32_t>(i);
-        if (commands[i].kind == Command::Kind::Normals) normals = static_cast<int32_t>(i);
-        verticesOf[i] = vertices;
-        normalsOf[i] = normals;
-    }
+// Texture corners are dropped (the shaded preview reads none).
+Recording Cut(const Recording& in, int32_t cuts) {
+    Recording out = in;
+    out.steps.clear();
+    out.polygons.clear();
+    out.pool.clear();
     struct Mesh {
         std::vector<float> positions, normals;
         std::map<std::array<uint32_t, 6>, uint32_t> points;
     };
-    std::map<std::pair<int32_t, int32_t>, Mesh> meshes;  // by (vertex command, normal command)
-    std::map<int32_t, std::vector<uint32_t>> polygonCorners;  // new vertices per polygon command
-    const auto pointOf = [&](Mesh& mesh, const Command& v, const Command* nc, std::array<std::pair<uint32_t, uint32_t>, 3> w) {
+    std::map<std::pair<int32_t, int32_t>, Mesh> meshes;  // by (vertex source, normal source)
+    const auto pointOf = [&](Mesh& mesh, const Source& v, const Source* nc,
+                             std::array<std::pair<uint32_t, uint32_t>, 3> w) {
         std::sort(w.begin(), w.end());
         std::array<uint32_t, 6> key{};
-        int32_t k = 0;
+        size_t k = 0;
         for (const auto& [index, weight] : w)
-            if (weight != 0) key[static_cast<size_t>(k++)] = index, key[static_cast<size_t>(k++)] = weight;
+            if (weight != 0) key[k++] = index, key[k++] = weight;
         const auto found = mesh.points.find(key);
         if (found != mesh.points.end()) return found->second;
         const auto made = static_cast<uint32_t>(mesh.positions.size() / 3);
         float p[3] = {}, n[3] = {};
         for (const auto& [index, weight] : w) {
             const float f = static_cast<float>(weight) / static_cast<float>(cuts);
-            for (int32_t a = 0; a < 3; ++a) {
-                p[a] += f * v.floats[static_cast<size_t>(index) * static_cast<size_t>(v.stride) + static_cast<size_t>(a)];
-                if (nc && static_cast<size_t>(index) * static_cast<size_t>(nc->stride) + 2 < nc->floats.size())
-                    n[a] += f * nc->floats[static_cast<size_t>(index) * static_cast<size_t>(nc->stride) + static_cast<size_t>(a)];
+            const size_t at = static_cast<size_t>(index) * static_cast<size_t>(v.stride);
+            const size_t atNormal = nc ? static_cast<size_t>(index) * static_cast<size_t>(nc->stride) : 0;
+            for (size_t a = 0; a < 3; ++a) {
+                p[a] += f * v.floats[at + a];
+                if (nc && atNormal + 2 < nc->floats.size()) n[a] += f * nc->floats[atNormal + a];
             }
         }
         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int32_t a = 0; a < 3; ++a) n[a] = length > 0.0f ? n[a] / length : 0.0f;
+        for (float& c : n) c = length > 0.0f ? c / length : 0.0f;
         mesh.positions.insert(mesh.positions.end(), p, p + 3);
         mesh.normals.insert(mesh.normals.end(), n, n + 3);
         mesh.points.emplace(key, made);
         return made;
     };
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const Command& c = commands[i];
-        if (c.kind != Command::Kind::Polygon || verticesOf[i] < 0) continue;
-        const Command& v = commands[static_cast<size_t>(verticesOf[i])];
-        const Command* nc = normalsOf[i] >= 0 ? &commands[static_cast<size_t>(normalsOf[i])] : nullptr;
-        Mesh& mesh = meshes[{verticesOf[i], normalsOf[i]}];
-        std::vector<uint32_t>& corners = polygonCorners[static_cast<int32_t>(i)];
-        for (size_t t = 2; t < c.indices.size(); ++t) {
-            const uint32_t a = c.indices[0], b = c.indices[t - 1], d = c.indices[t];
+    // First the cut polygons, against the sources bound when each was
+    // drawn; then the sources rewritten with their cut meshes.
+    int32_t vertices = -1, normals = -1;
+    std::vector<uint32_t> corners;
+    for (const Step& step : in.steps) {
+        if (step.kind == StepKind::Source) {
+            (in.sources[step.item].vertices ? vertices : normals) = static_cast<int32_t>(step.item);
+            out.steps.push_back(step);
+            continue;
+        }
+        if (step.kind != StepKind::Polygon) {
+            out.steps.push_back(step);
+            continue;
+        }
+        const Polygon& polygon = in.polygons[step.item];
+        if (vertices < 0) continue;
+        const Source& v = in.sources[static_cast<size_t>(vertices)];
+        const Source* nc = normals >= 0 ? &in.sources[static_cast<size_t>(normals)] : nullptr;
+        Mesh& mesh = meshes[{vertices, normals}];
+        const uint32_t* c = &in.pool[polygon.first];
+        for (int32_t t = 2; t < polygon.count; ++t) {
+            const uint32_t a = c[0], b = c[t - 1], d = c[t];
             if (std::max({a, b, d}) >= static_cast<uint32_t>(v.count)) continue;
-            const auto at = [&](int32_t i0, int32_t j0) {
-                const auto ua = static_cast<uint32_t>(cuts - i0 - j0), ub = static_cast<uint32_t>(i0),
-                           ud = static_cast<uint32_t>(j0);
+            const auto at = [&](int32_t i, int32_t j) {
+                const auto ua = static_cast<uint32_t>(cuts - i - j), ub = static_cast<uint32_t>(i),
+                           ud = static_cast<uint32_t>(j);
                 return pointOf(mesh, v, nc, {{{a, ua}, {b, ub}, {d, ud}}});
             };
-            // Rows of the grid from corner a; both triangle kinds of each
-            // cell keep the winding of (a, b, d).
-            for (int32_t i0 = 0; i0 < cuts; ++i0)
-                for (int32_t j0 = 0; i0 + j0 < cuts; ++j0) {
-                    corners.insert(corners.end(), {at(i0, j0), at(i0 + 1, j0), at(i0, j0 + 1)});
-                    if (i0 + j0 + 1 < cuts) corners.insert(corners.end(), {at(i0 + 1, j0), at(i0 + 1, j0 + 1), at(i0, j0 + 1)});
+            // Rows of the grid from corner a; both triangles of each cell
+            // keep the winding of (a, b, d).
+            for (int32_t i = 0; i < cuts; ++i)
+                for (int32_t j = 0; i + j < cuts; ++j) {
+                    const uint32_t first[3] = {at(i, j), at(i + 1, j), at(i, j + 1)};
+                    const float* colour = polygon.colour >= 0 ? &in.colours[static_cast<size_t>(polygon.colour)] : nullptr;
+                    out.AddPolygon(first, 3, nullptr, colour);
+                    if (i + j + 1 < cuts) {
+                        const uint32_t second[3] = {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                        out.AddPolygon(second, 3, nullptr, colour);
+                    }
                 }
         }
     }
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const Command& c = commands[i];
-        if (c.kind == Command::Kind::Vertices || c.kind == Command::Kind::Normals) {
-            // The cut mesh of this command with the normals bound at its
-            // first polygon.
-            Command s = c;
-            const Mesh* mesh = nullptr;
-            for (const auto& [key, m] : meshes)
-                if ((c.kind == Command::Kind::Vertices ? key.first : key.second) == static_cast<int32_t>(i)) mesh = &m;
-            if (mesh) {
-                s.floats = c.kind == Command::Kind::Vertices ? mesh->positions : mesh->normals;
-                s.stride = 3;
-                s.count = static_cast<int32_t>(s.floats.size() / 3);
-            }
-            s.apply = RecordingRenderer::SourceReplay(s);
-            out.push_back(std::move(s));
-            continue;
-        }
-        if (c.kind != Command::Kind::Polygon) {
-            out.push_back(c);
-            continue;
-        }
-        const auto found = polygonCorners.find(static_cast<int32_t>(i));
-        if (found == polygonCorners.end()) continue;
-        for (size_t t = 0; t + 2 < found->second.size(); t += 3) {
-            Command p;
-            p.kind = Command::Kind::Polygon;
-            p.indices.assign(found->second.begin() + static_cast<ptrdiff_t>(t), found->second.begin() + static_cast<ptrdiff_t>(t) + 3);
-            p.hasColour = c.hasColour;
-            p.colour = c.colour;
-            p.apply = RecordingRenderer::PolygonReplay(p);
-            out.push_back(std::move(p));
-        }
+    for (const auto& [key, mesh] : meshes) {
+        Source& v = out.sources[static_cast<size_t>(key.first)];
+        v.floats = mesh.positions;
+        v.stride = 3;
+        v.count = static_cast<int32_t>(mesh.positions.size() / 3);
+        if (key.second < 0) continue;
+        Source& n = out.sources[static_cast<size_t>(key.second)];
+        n.floats = mesh.normals;
+        n.stride = 3;
+        n.count = v.count;
     }
     return out;
 }
 
-int64_t TriangleCount(const std::vector<Command>& commands) {
+int64_t TriangleCount(const Recording& recording) {
     int64_t n = 0;
-    for (const Command& c : commands)
-        if (c.kind == Command::Kind::Polygon) n += static_cast<int64_t>(c.indices.size()) - 2;
+    for (const Polygon& p : recording.polygons) n += p.count - 2;
     return n;
 }
 
@@ -466,7 +493,7 @@ struct Frame {
     int32_t width = 0, height = 0;
     OffscreenWorld world;
     RenderDevice* renderer = nullptr;
-    std::vector<Command> meshes[3];  // the sample, about 1e5 and 1e6 triangles
+    Recording meshes[3];  // the sample, about 1e5 and 1e6 triangles
     std::vector<GlLight> lights;
     std::vector<uint8_t> coverage[3];
     double seconds[3] = {};
@@ -482,7 +509,7 @@ struct Frame {
     // Clear and replay; this renderer's frame.
     void Draw(int32_t mesh) {
         renderer->Clear(nullptr);
-        for (const Command& c : meshes[mesh]) c.apply(*renderer);
+        meshes[mesh].Replay(*renderer);
     }
     // Where the depth buffer was written.
     std::vector<uint8_t> Coverage() const {
@@ -599,32 +626,33 @@ void Register(const char* name, void (*fn)(benchmark::State&), int32_t mesh, int
 // The reference's draw calls: per transform and mesh, the triangles of
 // each colour as one index list.
 struct GlBatch {
-    const Command* vertices = nullptr;
-    const Command* normals = nullptr;
-    const Command* transform = nullptr;
+    const Source* vertices = nullptr;
+    const Source* normals = nullptr;
+    const Transform* transform = nullptr;
     std::array<float, 3> colour{};
     std::vector<uint32_t> indices;
 };
 
-std::vector<GlBatch> GlBatches(const std::vector<Command>& commands) {
+std::vector<GlBatch> GlBatches(const Recording& recording) {
     std::vector<GlBatch> batches;
-    const Command *vertices = nullptr, *normals = nullptr, *transform = nullptr;
-    for (const Command& c : commands) {
-        switch (c.kind) {
-        case Command::Kind::Vertices: vertices = &c; break;
-        case Command::Kind::Normals: normals = &c; break;
-        case Command::Kind::Transform: transform = &c; break;
-        case Command::Kind::Polygon: {
-            if (!vertices || !normals || !transform || !transform->perspective) break;
-            const std::array<float, 3> colour = c.hasColour ? c.colour : std::array<float, 3>{1.0f, 1.0f, 1.0f};
+    const Source *vertices = nullptr, *normals = nullptr;
+    const Transform* transform = nullptr;
+    for (const Step& step : recording.steps) {
+        if (step.kind == StepKind::Source) {
+            const Source& s = recording.sources[step.item];
+            (s.vertices ? vertices : normals) = &s;
+        } else if (step.kind == StepKind::Transform) {
+            transform = &recording.transforms[step.item];
+        } else if (step.kind == StepKind::Polygon) {
+            if (!vertices || !normals || !transform || !transform->perspective) continue;
+            const Polygon& p = recording.polygons[step.item];
+            std::array<float, 3> colour{1.0f, 1.0f, 1.0f};
+            if (p.colour >= 0) std::copy_n(&recording.colours[static_cast<size_t>(p.colour)], 3, colour.begin());
             if (batches.empty() || batches.back().vertices != vertices || batches.back().normals != normals ||
                 batches.back().transform != transform || batches.back().colour != colour)
                 batches.push_back({vertices, normals, transform, colour, {}});
-            for (size_t t = 2; t < c.indices.size(); ++t)
-                batches.back().indices.insert(batches.back().indices.end(), {c.indices[0], c.indices[t - 1], c.indices[t]});
-            break;
-        }
-        default: break;
+            const uint32_t* c = &recording.pool[p.first];
+            for (int32_t t = 2; t < p.count; ++t) batches.back().indices.insert(batches.back().indices.end(), {c[0], c[t - 1], c[t]});
         }
     }
     return batches;
