@@ -112,19 +112,18 @@ const float* DrawPipeline::ColourOr(const float* colour) const { return colour ?
 
 float DrawPipeline::NearDistance() const { return context->GetDepthUnit(); }
 
-DrawPipeline::CornerLimits DrawPipeline::Limits() const {
-    if (!context || !arrays.projected || !arrays.eyeVertices) return {};
+void DrawPipeline::TakeLimits(CornerLimits& out) const {
+    out = CornerLimits{};
+    if (!context || !arrays.projected || !arrays.eyeVertices) return;
     const RenderContext& rc = *context;
     const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
     const auto countOf = [](const GrowArray* array) { return array ? array->count : 0u; };
-    CornerLimits limits;
     const uint32_t vertexCount = static_cast<uint32_t>(rc.vertexSource.count > 0 ? rc.vertexSource.count : 0);
-    limits.vertices = std::min({vertexCount, countOf(a.eye), countOf(a.projected)});
-    limits.points = std::min(countOf(a.colors), countOf(a.floats));
+    out.vertices = std::min({vertexCount, countOf(a.eye), countOf(a.projected)});
+    out.points = std::min(countOf(a.colors), countOf(a.floats));
     if (kind == PipelineKind::ShadeTable || kind == PipelineKind::TexturedShadeTable)
-        limits.points = std::min(limits.points, countOf(a.second));
-    limits.texVertices = countOf(a.uv);
-    return limits;
+        out.points = std::min(out.points, countOf(a.second));
+    out.texVertices = countOf(a.uv);
 }
 
 namespace {
@@ -132,6 +131,7 @@ namespace {
 // Whether every one of the n entries lies below limit: four at a time
 // where SSE2 is there (unsigned order through the flipped sign bit).
 bool AllCornersBelow(const uint32_t* indices, int32_t n, uint32_t limit) {
+    if (n == 3) return indices[0] < limit && indices[1] < limit && indices[2] < limit;
     if (limit == 0) return n <= 0;
     int32_t k = 0;
     uint32_t beyond = 0;
@@ -166,7 +166,11 @@ bool DrawPipeline::CornersWithin(const CornerLimits& limits, const uint32_t* ind
 }
 
 bool DrawPipeline::CornersValid(const uint32_t* indices, int32_t n) const {
-    if (!inDrawCall_) return CornersWithin(Limits(), indices, n);
+    if (!inDrawCall_) {
+        CornerLimits limits;
+        TakeLimits(limits);
+        return CornersWithin(limits, indices, n);
+    }
     if (listValid_) return context && indices && n >= 3;
     return CornersWithin(drawLimits_, indices, n);
 }
@@ -175,7 +179,7 @@ DrawPipeline::DrawScope::DrawScope(DrawPipeline& pipeline, const uint32_t* indic
     : pipeline_(pipeline), outer_(!pipeline.inDrawCall_) {
     if (!outer_) return;
     pipeline.inDrawCall_ = true;
-    pipeline.drawLimits_ = pipeline.Limits();
+    pipeline.TakeLimits(pipeline.drawLimits_);
     // The whole list at once: the corner arrays advance with the list, so
     // entry k of each belongs to list entry k.
     pipeline.listValid_ = checkedCorners >= 3 && pipeline.CornersWithin(pipeline.drawLimits_, indices, checkedCorners);

@@ -159,7 +159,9 @@ protected:
         uint32_t points = 0;
         uint32_t texVertices = 0;
     };
-    CornerLimits Limits() const;
+    // Written into out (a returned record of three words went through
+    // the stack, a stall per polygon).
+    void TakeLimits(CornerLimits& out) const;
     // One resolved corner within limits (the texture vertex is checked when
     // textured is set).
     static bool CornerWithin(const CornerLimits& limits, const CornerIndices& corner, bool textured) {

@@ -19,7 +19,8 @@ bool DrawPipeline::DrawPointsOf(const uint32_t* indices, int32_t n, const float*
     if (rc.lighting.colorFunction) rc.lighting.colorFunction(context, indices, n, colour);
     const uint32_t* shading = indices ? rc.cornerIndicesB : nullptr;
     const float near = NearDistance();
-    const CornerLimits limits = Limits();
+    CornerLimits limits;
+    TakeLimits(limits);
     for (int32_t k = 0; k < n; ++k) {
         const uint32_t v = indices ? indices[k] : static_cast<uint32_t>(k);
         const uint32_t sp = shading ? shading[k] : v;
@@ -51,7 +52,8 @@ bool DrawPipeline::DrawLinesOf(const uint32_t* indices, int32_t n, const float* 
         return LineEnd{v, shading ? shading[k] : v, texturing ? texturing[k] : v};
     };
     const float near = NearDistance();
-    const CornerLimits limits = Limits();
+    CornerLimits limits;
+    TakeLimits(limits);
     const int32_t step = strip ? 1 : 2;
     for (int32_t k = 0; k + 1 < n; k += step) {
         LineEnd a = end(k);
