@@ -13,9 +13,11 @@
 // The references, when Mesa's off-screen library is found (libosmesa6-dev,
 // pkg-config osmesa): the same triangles, projection (one matrix per
 // transform the preview set, mapping onto the same pixels), light and
-// material colours through OSMesa, indexed per mesh and colour, with
+// material colours through OSMesa, one draw per mesh and colour, with
 // GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 and with softpipe, glFinish per
-// frame. Mesa picks its driver once a process: each reference runs in a
+// frame. Llvmpipe and Softpipe hand over every corner on its own (as the
+// preview hands over polygons: glDrawArrays), the Indexed ones the meshes'
+// shared vertices (glDrawElements). Mesa picks its driver once a process: each reference runs in a
 // child process (one warm-up frame, then the timed one). Times are process
 // CPU time per frame on both sides.
 //
@@ -631,6 +633,16 @@ struct GlBatch {
     const Transform* transform = nullptr;
     std::array<float, 3> colour{};
     std::vector<uint32_t> indices;
+    // Not indexed: every corner its own position and normal.
+    std::vector<float> cornerPositions, cornerNormals;
+
+    void MakeCorners() {
+        for (uint32_t v : indices)
+            for (size_t a = 0; a < 3; ++a) {
+                cornerPositions.push_back(vertices->floats[v * static_cast<size_t>(vertices->stride) + a]);
+                cornerNormals.push_back(normals->floats[v * static_cast<size_t>(normals->stride) + a]);
+            }
+    }
 };
 
 std::vector<GlBatch> GlBatches(const Recording& recording) {
@@ -650,7 +662,7 @@ std::vector<GlBatch> GlBatches(const Recording& recording) {
             if (p.colour >= 0) std::copy_n(&recording.colours[static_cast<size_t>(p.colour)], 3, colour.begin());
             if (batches.empty() || batches.back().vertices != vertices || batches.back().normals != normals ||
                 batches.back().transform != transform || batches.back().colour != colour)
-                batches.push_back({vertices, normals, transform, colour, {}});
+                batches.push_back({vertices, normals, transform, colour, {}, {}, {}});
             const uint32_t* c = &recording.pool[p.first];
             for (int32_t t = 2; t < p.count; ++t) batches.back().indices.insert(batches.back().indices.end(), {c[0], c[t - 1], c[t]});
         }
@@ -658,15 +670,21 @@ std::vector<GlBatch> GlBatches(const Recording& recording) {
     return batches;
 }
 
-void DrawGlFrame(const std::vector<GlBatch>& batches) {
+void DrawGlFrame(const std::vector<GlBatch>& batches, bool indexed) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     for (const GlBatch& b : batches) {
         glLoadMatrixf(b.transform->glMatrix.data());
-        glVertexPointer(3, GL_FLOAT, b.vertices->stride * 4, b.vertices->floats.data());
-        glNormalPointer(GL_FLOAT, b.normals->stride * 4, b.normals->floats.data());
         glColor3fv(b.colour.data());
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
+        if (indexed) {
+            glVertexPointer(3, GL_FLOAT, b.vertices->stride * 4, b.vertices->floats.data());
+            glNormalPointer(GL_FLOAT, b.normals->stride * 4, b.normals->floats.data());
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
+        } else {
+            glVertexPointer(3, GL_FLOAT, 0, b.cornerPositions.data());
+            glNormalPointer(GL_FLOAT, 0, b.cornerNormals.data());
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(b.indices.size()));
+        }
     }
     glFinish();
 }
@@ -676,11 +694,13 @@ struct GlResult {
     int64_t differing = 0;  // pixels covered by one side only
 };
 
-[[noreturn]] void GlChild(int fd, const char* driver, const Frame& frame, int32_t mesh) {
+[[noreturn]] void GlChild(int fd, const char* driver, bool indexed, const Frame& frame, int32_t mesh) {
     setenv("GALLIUM_DRIVER", driver, 1);
     setenv("LP_NUM_THREADS", "0", 1);
     GlResult result;
-    const std::vector<GlBatch> batches = GlBatches(frame.meshes[mesh]);
+    std::vector<GlBatch> batches = GlBatches(frame.meshes[mesh]);
+    if (!indexed)
+        for (GlBatch& b : batches) b.MakeCorners();
     const int32_t width = frame.width, height = frame.height;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     OSMesaContext gl = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
@@ -706,9 +726,9 @@ struct GlResult {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        DrawGlFrame(batches);
+        DrawGlFrame(batches, indexed);
         const double start = ProcessSeconds();
-        DrawGlFrame(batches);
+        DrawGlFrame(batches, indexed);
         result.seconds = ProcessSeconds() - start;
         const std::vector<uint8_t>& ours = frame.coverage[mesh];
         for (size_t i = 0; i < ours.size(); ++i) result.differing += (pixels[4 * i + 3] != 0) != (ours[i] != 0) ? 1 : 0;
@@ -718,14 +738,14 @@ struct GlResult {
     _exit(written == sizeof result ? 0 : 1);
 }
 
-GlResult RunGlChild(const char* driver, const Frame& frame, int32_t mesh) {
+GlResult RunGlChild(const char* driver, bool indexed, const Frame& frame, int32_t mesh) {
     GlResult result;
     int fds[2];
     if (pipe(fds) != 0) return result;
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        GlChild(fds[1], driver, frame, mesh);
+        GlChild(fds[1], driver, indexed, frame, mesh);
     }
     close(fds[1]);
     if (child > 0) {
@@ -736,7 +756,7 @@ GlResult RunGlChild(const char* driver, const Frame& frame, int32_t mesh) {
     return result;
 }
 
-void MesaFrame(benchmark::State& state, const char* driver) {
+void MesaFrame(benchmark::State& state, const char* driver, bool indexed) {
     Frame* frame = FrameOf(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
     const auto mesh = static_cast<int32_t>(state.range(0));
     if (!frame || frame->coverage[mesh].empty()) {
@@ -746,7 +766,7 @@ void MesaFrame(benchmark::State& state, const char* driver) {
     double total = 0.0;
     int64_t frames = 0, differing = 0;
     for (auto _ : state) {
-        const GlResult r = RunGlChild(driver, *frame, mesh);
+        const GlResult r = RunGlChild(driver, indexed, *frame, mesh);
         if (r.seconds < 0.0) {
             state.SkipWithError("Mesa's off-screen context failed");
             return;
@@ -763,8 +783,10 @@ void MesaFrame(benchmark::State& state, const char* driver) {
     if (static_cast<double>(differing) > kCoverageTolerance * pixels) state.SkipWithError("the coverage differs");
 }
 
-void Llvmpipe(benchmark::State& state) { MesaFrame(state, "llvmpipe"); }
-void Softpipe(benchmark::State& state) { MesaFrame(state, "softpipe"); }
+void Llvmpipe(benchmark::State& state) { MesaFrame(state, "llvmpipe", false); }
+void LlvmpipeIndexed(benchmark::State& state) { MesaFrame(state, "llvmpipe", true); }
+void Softpipe(benchmark::State& state) { MesaFrame(state, "softpipe", false); }
+void SoftpipeIndexed(benchmark::State& state) { MesaFrame(state, "softpipe", true); }
 
 #endif
 
@@ -777,7 +799,9 @@ const bool kRegistered = [] {
             Register("ThisRenderer", ThisRenderer, mesh, size[0], size[1], 0);
 #if defined(VORIZ_HAVE_OSMESA)
             Register("Llvmpipe", Llvmpipe, mesh, size[0], size[1], mesh == 2 ? 3 : 5);
+            Register("LlvmpipeIndexed", LlvmpipeIndexed, mesh, size[0], size[1], mesh == 2 ? 3 : 5);
             Register("Softpipe", Softpipe, mesh, size[0], size[1], mesh == 2 ? 1 : 2);
+            Register("SoftpipeIndexed", SoftpipeIndexed, mesh, size[0], size[1], mesh == 2 ? 1 : 2);
 #endif
         }
     return true;
