@@ -191,6 +191,22 @@ DrawPipeline::DrawScope::~DrawScope() {
     pipeline_.listValid_ = false;
 }
 
+uint32_t DrawPipeline::PackedFlatColor(const float* colour, int32_t bitsPerPixel) {
+    // Polygons in a row mostly share their colour: the last one is kept,
+    // compared bit for bit. A 16-bit pixel follows the current layout,
+    // which may change between polygons: packed each time.
+    if (bitsPerPixel == 16) return PackFlatColor(colour, bitsPerPixel);
+    FlatColourKey key{{std::bit_cast<uint32_t>(colour[0]), std::bit_cast<uint32_t>(colour[1]),
+                       std::bit_cast<uint32_t>(colour[2])},
+                      bitsPerPixel};
+    if (!lastFlat_.valid || !(lastFlat_.key == key)) {
+        lastFlat_.key = key;
+        lastFlat_.packed = PackFlatColor(colour, bitsPerPixel);
+        lastFlat_.valid = true;
+    }
+    return lastFlat_.packed;
+}
+
 bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orientation) const {
     const float* p = arrays.projected;
     const float* pa = p + 3 * static_cast<size_t>(a);
@@ -238,7 +254,7 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
                 rc.ShadeVertex(lit, static_cast<int32_t>(flatVertex), normal, c);
                 c = lit;
             }
-            packed = PackFlatColor(c, rc.colorTarget.depth);
+            packed = PackedFlatColor(c, rc.colorTarget.depth);
         }
         polygonRasterizer->DrawPolygon(points, vertices, n, packed);
         return true;

@@ -197,6 +197,19 @@ protected:
     // The eye depth of vertex v and the near distance.
     float EyeDepth(uint32_t v) const { return arrays.eyeVertices[3 * static_cast<size_t>(v) + 2]; }
     float NearDistance() const;
+    // PackFlatColor of the flat kind, the last answer kept (not for 16-bit
+    // targets).
+    uint32_t PackedFlatColor(const float* colour, int32_t bitsPerPixel);
+    struct FlatColourKey {
+        uint32_t bits[3] = {};
+        int32_t bitsPerPixel = 0;
+        bool operator==(const FlatColourKey&) const = default;
+    };
+    struct {
+        FlatColourKey key;
+        uint32_t packed = 0;
+        bool valid = false;
+    } lastFlat_;
     // Set by the outermost DrawScope.
     bool inDrawCall_ = false;
     bool listValid_ = false;
