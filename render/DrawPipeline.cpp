@@ -180,6 +180,7 @@ DrawPipeline::DrawScope::DrawScope(DrawPipeline& pipeline, const uint32_t* indic
     if (!outer_) return;
     pipeline.inDrawCall_ = true;
     pipeline.TakeLimits(pipeline.drawLimits_);
+    if (pipeline.context) pipeline.drawShading_ = &shading_.emplace(*pipeline.context);
     // The whole list at once: the corner arrays advance with the list, so
     // entry k of each belongs to list entry k.
     pipeline.listValid_ = checkedCorners >= 3 && pipeline.CornersWithin(pipeline.drawLimits_, indices, checkedCorners);
@@ -189,6 +190,7 @@ DrawPipeline::DrawScope::~DrawScope() {
     if (!outer_) return;
     pipeline_.inDrawCall_ = false;
     pipeline_.listValid_ = false;
+    pipeline_.drawShading_ = nullptr;
 }
 
 uint32_t DrawPipeline::PackedFlatColor(const float* colour, int32_t bitsPerPixel) {
@@ -218,18 +220,25 @@ bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orien
 
 void DrawPipeline::ShadeCorners(const uint32_t* indices, int32_t n, const float* colour) {
     const LightingParameters& lp = context->lighting;
+    const auto colours = [&] {
+        if (!lp.colorFunction) return;
+        if (drawShading_) drawShading_->Colours(indices, n, colour);
+        else lp.colorFunction(context, indices, n, colour);
+    };
     switch (kind) {
     case PipelineKind::Gouraud:
     case PipelineKind::Outline:
     case PipelineKind::VertexPoints:
-        if (lp.colorFunction) lp.colorFunction(context, indices, n, colour);
+        colours();
         break;
     case PipelineKind::Textured:
-        if (context->displayMode == kLitTextureDisplayMode && lp.colorFunction) lp.colorFunction(context, indices, n, colour);
+        if (context->displayMode == kLitTextureDisplayMode) colours();
         break;
     case PipelineKind::Ramp:
     case PipelineKind::Toon:
-        if (lp.intensityFunction) lp.intensityFunction(context, indices, n, colour);
+        if (!lp.intensityFunction) break;
+        if (drawShading_) drawShading_->Intensities(indices, n, colour);
+        else lp.intensityFunction(context, indices, n, colour);
         break;
     default:
         break;

@@ -20,6 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "render/VertexShading.h"
 
 class RenderContext;
 class LineRasterizer;
@@ -177,10 +180,11 @@ protected:
     // The same against given limits.
     bool CornersWithin(const CornerLimits& limits, const uint32_t* indices, int32_t n) const;
 
-    // One draw call: the corner limits taken once at its start (the arrays
-    // keep their sizes while it draws); with checkedCorners, the corners of
-    // that many list entries (the corner arrays alike) checked at once
-    // before the loop. Scopes nest: an inner one changes nothing.
+    // One draw call: the corner limits and the shading pass taken once at
+    // its start (the arrays keep their sizes and the lighting holds while
+    // it draws); with checkedCorners, the corners of that many list entries
+    // (the corner arrays alike) checked at once before the loop. Scopes
+    // nest: an inner one changes nothing.
     class DrawScope {
     public:
         DrawScope(DrawPipeline& pipeline, const uint32_t* indices, int32_t checkedCorners);
@@ -191,6 +195,7 @@ protected:
     private:
         DrawPipeline& pipeline_;
         bool outer_;
+        std::optional<DrawShading> shading_;
     };
     // A colour argument resolved (null: the default vertex colour).
     const float* ColourOr(const float* colour) const;
@@ -213,6 +218,7 @@ protected:
     // Set by the outermost DrawScope.
     bool inDrawCall_ = false;
     bool listValid_ = false;
+    const DrawShading* drawShading_ = nullptr;
     CornerLimits drawLimits_;
     // Draws one segment of a line list between two resolved ends.
     using LineEnd = CornerIndices;
