@@ -225,20 +225,21 @@ void LightIntensities(RenderContext* context, const uint32_t* indices, int32_t n
 
 // The tests of the shading models: whether a shading point whose float is
 // mark needs its light (and the mark it then keeps).
-bool NeedsLightByKey(float& mark, const float* material) {
+// (Lambdas, so that each shading loop is made for its own test.)
+constexpr auto NeedsLightByKey = [](float& mark, const float* material) {
     const float key = material[2] * 4096.0f + material[1] * 64.0f + material[0];
     if (mark == key) return false;
     mark = key;
     return true;
-}
-bool NeedsLightOnce(float& mark, const float*) {
+};
+constexpr auto NeedsLightOnce = [](float& mark, const float*) {
     if (mark != RenderContext::kUnshadedFloat) return false;
     mark = 0.0f;
     return true;
-}
-bool NeedsLightAlways(float&, const float*) { return true; }
-bool NeedsIntensityOnce(float mark) { return mark == RenderContext::kUnshadedFloat; }
-bool NeedsIntensityAlways(float) { return true; }
+};
+constexpr auto NeedsLightAlways = [](float&, const float*) { return true; };
+constexpr auto NeedsIntensityOnce = [](float mark) { return mark == RenderContext::kUnshadedFloat; };
+constexpr auto NeedsIntensityAlways = [](float) { return true; };
 
 void CopyColoursWith(const ShadingPass& pass, const uint32_t* indices, int32_t n, const float* colour) {
     ForEachCorner(pass.context, indices, n, [&](uint32_t v, uint32_t sp) {
