@@ -34,23 +34,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench/BenchLoadedSample.h"
 #include "engine/figures/Light.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
-#include "host/LoadedSceneCache.h"
-#include "host/VorizSceneInterface.h"
-#include "platform/toolbox/ToolboxStartup.h"
-#include "platform/win32/Win32Path.h"
 #include "render/OffscreenWorld.h"
 #include "render/RenderDevice.h"
 #include "render/RenderState.h"
@@ -64,8 +59,6 @@
 #endif
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int32_t kShaded = 5;
 constexpr float kColorScale = 1.0f / 65536.0f;
@@ -448,43 +441,8 @@ struct GlLight {
     std::array<float, 4> colour{};
 };
 
-// The sample in a scratch folder mapped as drive T:, loaded once for the
-// program.
-struct SampleScene {
-    fs::path root;
-    std::unique_ptr<LoadedSceneCache> cache;
-    VorizSceneInterface* loaded = nullptr;
-    Scene* scene = nullptr;
-
-    SampleScene() {
-        std::error_code ec;
-        root = fs::temp_directory_path(ec) / ("voriz-bench-render-reference-" + std::to_string(::getpid()));
-        fs::remove_all(root, ec);
-        fs::create_directories(root, ec);
-        fs::copy(VORIZ_SAMPLE_DATA "/Voriz", root / "Voriz", fs::copy_options::recursive, ec);
-        fs::copy_file(VORIZ_SAMPLE_DATA "/Wave.pz3", root / "Wave.pz3", ec);
-        Win32SetDriveRoot('T', root.string().c_str());
-        ToolboxSetPortResourceFolder(fs::path(VORIZ_PORT_RESOURCE_FILE).parent_path().string().c_str());
-        cache = std::make_unique<LoadedSceneCache>();
-        if (cache->StartUniverse(GFile("T:\\Voriz")) != 0 || cache->Load("T:\\Wave.pz3", &loaded) != 0 || !loaded ||
-            loaded->MakeCurrent() != 0 || !loaded->scene) {
-            std::fprintf(stderr, "the sample cannot be read\n");
-            return;
-        }
-        scene = loaded->scene;
-    }
-    ~SampleScene() {
-        if (loaded) cache->Release(loaded);
-        cache.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    SampleScene(const SampleScene&) = delete;
-    SampleScene& operator=(const SampleScene&) = delete;
-};
-
-SampleScene& Sample() {
-    static SampleScene sample;
+BenchLoadedSample& Sample() {
+    static BenchLoadedSample sample("voriz-bench-render-reference-");
     return sample;
 }
 
