@@ -65,8 +65,6 @@ constexpr float kColorScale = 1.0f / 65536.0f;
 // The triangle counts the cut frames come near.
 constexpr double kHundredThousand = 1e5;
 constexpr double kMillion = 1e6;
-// Coverage may differ on this share of the pixels.
-constexpr double kCoverageTolerance = 0.0001;
 
 double ProcessSeconds() {
     timespec t{};
@@ -582,6 +580,9 @@ void Register(const char* name, void (*fn)(benchmark::State&), int32_t mesh, int
 }
 
 #if defined(VORIZ_HAVE_OSMESA)
+
+// Coverage may differ on this share of the pixels.
+constexpr double kCoverageTolerance = 0.0001;
 
 // The reference's draw calls: per transform and mesh, the triangles of
 // each colour as one index list.
