@@ -503,7 +503,8 @@ TEST_F(PipelineTest, FlatPolygonsOfAlternatingColoursAndLayouts) {
     ASSERT_TRUE(context->DrawPolygon(t1, 3, green));
     EXPECT_EQ(pixel16(22, 4), PackFlatColor(green, 16));
     EXPECT_NE(pixel16(4, 4), pixel16(22, 4)) << "5-5-5 and 5-6-5 differ for green";
-    ResetAllProcessState();
+    ASSERT_TRUE(Set16BitPixelFormat(5, 5, 5));
+    ASSERT_TRUE(context->SetColorTarget(&image->descriptor));
 }
 
 }  // namespace
