@@ -9,30 +9,17 @@
 // alone).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <system_error>
-
 #include "bench/BenchFrameLoop.h"
+#include "bench/BenchLoadedSample.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Light.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
-#include "host/LoadedSceneCache.h"
-#include "host/VorizSceneInterface.h"
-#include "platform/toolbox/ToolboxStartup.h"
-#include "platform/win32/Win32Path.h"
 #include "render/ScenePreview.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr long kFrames = 30;
 constexpr int32_t kShaded = 5;
@@ -43,31 +30,12 @@ Light* LastLight(Scene* scene) {
     return count > 0 ? static_cast<Light*>(scene->lights->GetAt(count)) : nullptr;
 }
 
-// The sample copied into a scratch folder mapped as drive T:, loaded once
-// for the program, with the shadow spot light added.
-struct PreviewSample {
-    fs::path root;
-    std::unique_ptr<LoadedSceneCache> cache;
-    VorizSceneInterface* loaded = nullptr;
-    Scene* scene = nullptr;
+// The sample loaded once for the program, with the shadow spot light added.
+struct PreviewSample : BenchLoadedSample {
     double posingSeconds = 0.0;  // per frame, of the reference
 
-    PreviewSample() {
-        std::error_code ec;
-        root = fs::temp_directory_path(ec) / ("voriz-bench-scene-preview-" + std::to_string(::getpid()));
-        fs::remove_all(root, ec);
-        fs::create_directories(root, ec);
-        fs::copy(VORIZ_SAMPLE_DATA "/Voriz", root / "Voriz", fs::copy_options::recursive, ec);
-        fs::copy_file(VORIZ_SAMPLE_DATA "/Wave.pz3", root / "Wave.pz3", ec);
-        Win32SetDriveRoot('T', root.string().c_str());
-        ToolboxSetPortResourceFolder(fs::path(VORIZ_PORT_RESOURCE_FILE).parent_path().string().c_str());
-        cache = std::make_unique<LoadedSceneCache>();
-        if (cache->StartUniverse(GFile("T:\\Voriz")) != 0 || cache->Load("T:\\Wave.pz3", &loaded) != 0 || !loaded ||
-            loaded->MakeCurrent() != 0 || !loaded->scene) {
-            std::fprintf(stderr, "the sample cannot be read\n");
-            return;
-        }
-        scene = loaded->scene;
+    PreviewSample() : BenchLoadedSample("voriz-bench-scene-preview-") {
+        if (!scene) return;
         SeedRandom(5);
         scene->CreateSpotLight();
         if (auto* spot = LastLight(scene)) {
@@ -80,14 +48,6 @@ struct PreviewSample {
             spot->SetUpdatePending(1);
         }
     }
-    ~PreviewSample() {
-        if (loaded) cache->Release(loaded);
-        cache.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    PreviewSample(const PreviewSample&) = delete;
-    PreviewSample& operator=(const PreviewSample&) = delete;
 };
 
 PreviewSample& Sample() {

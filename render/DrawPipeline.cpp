@@ -8,6 +8,10 @@
 #include "render/VertexShading.h"
 #include "render/raster/FixedPoint.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Colours are rounded to 1/65536 (16 fraction bits) before they are cut.
@@ -108,30 +112,101 @@ const float* DrawPipeline::ColourOr(const float* colour) const { return colour ?
 
 float DrawPipeline::NearDistance() const { return context->GetDepthUnit(); }
 
-bool DrawPipeline::CornerValid(const CornerIndices& corner, bool textured) const {
-    if (!context || !arrays.projected || !arrays.eyeVertices) return false;
+void DrawPipeline::TakeLimits(CornerLimits& out) const {
+    out = CornerLimits{};
+    if (!context || !arrays.projected || !arrays.eyeVertices) return;
     const RenderContext& rc = *context;
     const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
     const auto countOf = [](const GrowArray* array) { return array ? array->count : 0u; };
     const uint32_t vertexCount = static_cast<uint32_t>(rc.vertexSource.count > 0 ? rc.vertexSource.count : 0);
-    if (corner.vertex >= std::min({vertexCount, countOf(a.eye), countOf(a.projected)})) return false;
-    uint32_t points = std::min(countOf(a.colors), countOf(a.floats));
+    out.vertices = std::min({vertexCount, countOf(a.eye), countOf(a.projected)});
+    out.points = std::min(countOf(a.colors), countOf(a.floats));
     if (kind == PipelineKind::ShadeTable || kind == PipelineKind::TexturedShadeTable)
-        points = std::min(points, countOf(a.second));
-    if (corner.shadePoint >= points) return false;
-    return !textured || corner.texVertex < countOf(a.uv);
+        out.points = std::min(out.points, countOf(a.second));
+    out.texVertices = countOf(a.uv);
 }
 
-bool DrawPipeline::CornersValid(const uint32_t* indices, int32_t n) const {
+namespace {
+
+// Whether every one of the n entries lies below limit: four at a time
+// where SSE2 is there (unsigned order through the flipped sign bit).
+bool AllCornersBelow(const uint32_t* indices, int32_t n, uint32_t limit) {
+    if (n == 3) return indices[0] < limit && indices[1] < limit && indices[2] < limit;
+    if (limit == 0) return n <= 0;
+    int32_t k = 0;
+    uint32_t beyond = 0;
+#if defined(__SSE2__)
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i last = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(limit - 1)), sign);
+    __m128i over = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + k));
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_xor_si128(v, sign), last));
+    }
+    beyond = static_cast<uint32_t>(_mm_movemask_epi8(over));
+#endif
+    for (; k < n; ++k) beyond |= indices[k] >= limit ? 1u : 0u;
+    return beyond == 0;
+}
+
+}  // namespace
+
+bool DrawPipeline::CornersWithin(const CornerLimits& limits, const uint32_t* indices, int32_t n) const {
     if (!context || !indices || n < 3) return false;
     const uint32_t* shading = context->cornerIndicesB;
     const uint32_t* texturing = context->cornerIndicesA;
     const bool textured = kind == PipelineKind::Textured || kind == PipelineKind::TexturedShadeTable;
-    for (int32_t k = 0; k < n; ++k) {
-        const uint32_t v = indices[k];
-        if (!CornerValid({v, shading ? shading[k] : v, texturing ? texturing[k] : v}, textured)) return false;
+    // Entries that index by the vertex index are read once.
+    uint32_t vertexLimit = limits.vertices;
+    if (!shading) vertexLimit = std::min(vertexLimit, limits.points);
+    if (textured && !texturing) vertexLimit = std::min(vertexLimit, limits.texVertices);
+    if (!AllCornersBelow(indices, n, vertexLimit)) return false;
+    if (shading && !AllCornersBelow(shading, n, limits.points)) return false;
+    return !textured || !texturing || AllCornersBelow(texturing, n, limits.texVertices);
+}
+
+bool DrawPipeline::CornersValid(const uint32_t* indices, int32_t n) const {
+    if (!inDrawCall_) {
+        CornerLimits limits;
+        TakeLimits(limits);
+        return CornersWithin(limits, indices, n);
     }
-    return true;
+    if (listValid_) return context && indices && n >= 3;
+    return CornersWithin(drawLimits_, indices, n);
+}
+
+DrawPipeline::DrawScope::DrawScope(DrawPipeline& pipeline, const uint32_t* indices, int32_t checkedCorners)
+    : pipeline_(pipeline), outer_(!pipeline.inDrawCall_) {
+    if (!outer_) return;
+    pipeline.inDrawCall_ = true;
+    pipeline.TakeLimits(pipeline.drawLimits_);
+    if (pipeline.context) pipeline.drawShading_ = &shading_.emplace(*pipeline.context);
+    // The whole list at once: the corner arrays advance with the list, so
+    // entry k of each belongs to list entry k.
+    pipeline.listValid_ = checkedCorners >= 3 && pipeline.CornersWithin(pipeline.drawLimits_, indices, checkedCorners);
+}
+
+DrawPipeline::DrawScope::~DrawScope() {
+    if (!outer_) return;
+    pipeline_.inDrawCall_ = false;
+    pipeline_.listValid_ = false;
+    pipeline_.drawShading_ = nullptr;
+}
+
+uint32_t DrawPipeline::PackedFlatColor(const float* colour, int32_t bitsPerPixel) {
+    // Polygons in a row mostly share their colour: the last one is kept,
+    // compared bit for bit. A 16-bit pixel follows the current layout,
+    // which may change between polygons: packed each time.
+    if (bitsPerPixel == 16) return PackFlatColor(colour, bitsPerPixel);
+    FlatColourKey key{{std::bit_cast<uint32_t>(colour[0]), std::bit_cast<uint32_t>(colour[1]),
+                       std::bit_cast<uint32_t>(colour[2])},
+                      bitsPerPixel};
+    if (!lastFlat_.valid || !(lastFlat_.key == key)) {
+        lastFlat_.key = key;
+        lastFlat_.packed = PackFlatColor(colour, bitsPerPixel);
+        lastFlat_.valid = true;
+    }
+    return lastFlat_.packed;
 }
 
 bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orientation) const {
@@ -145,18 +220,25 @@ bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orien
 
 void DrawPipeline::ShadeCorners(const uint32_t* indices, int32_t n, const float* colour) {
     const LightingParameters& lp = context->lighting;
+    const auto colours = [&] {
+        if (!lp.colorFunction) return;
+        if (drawShading_) drawShading_->Colours(indices, n, colour);
+        else lp.colorFunction(context, indices, n, colour);
+    };
     switch (kind) {
     case PipelineKind::Gouraud:
     case PipelineKind::Outline:
     case PipelineKind::VertexPoints:
-        if (lp.colorFunction) lp.colorFunction(context, indices, n, colour);
+        colours();
         break;
     case PipelineKind::Textured:
-        if (context->displayMode == kLitTextureDisplayMode && lp.colorFunction) lp.colorFunction(context, indices, n, colour);
+        if (context->displayMode == kLitTextureDisplayMode) colours();
         break;
     case PipelineKind::Ramp:
     case PipelineKind::Toon:
-        if (lp.intensityFunction) lp.intensityFunction(context, indices, n, colour);
+        if (!lp.intensityFunction) break;
+        if (drawShading_) drawShading_->Intensities(indices, n, colour);
+        else lp.intensityFunction(context, indices, n, colour);
         break;
     default:
         break;
@@ -181,7 +263,7 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
                 rc.ShadeVertex(lit, static_cast<int32_t>(flatVertex), normal, c);
                 c = lit;
             }
-            packed = PackFlatColor(c, rc.colorTarget.depth);
+            packed = PackedFlatColor(c, rc.colorTarget.depth);
         }
         polygonRasterizer->DrawPolygon(points, vertices, n, packed);
         return true;
@@ -277,11 +359,15 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
 bool DirectPipeline::DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) {
     if (!CornersValid(indices, n)) return false;
     if (!cullingOff && !FacesViewer(indices[0], indices[1], indices[2], cullOrientation)) return false;
-    return RasterizePolygon(indices, n, colour);
+    return RasterizeChecked(indices, n, colour);
 }
 
 bool DirectPipeline::RasterizePolygon(const uint32_t* indices, int32_t n, const float* colour) {
     if (!CornersValid(indices, n)) return false;
+    return RasterizeChecked(indices, n, colour);
+}
+
+bool DirectPipeline::RasterizeChecked(const uint32_t* indices, int32_t n, const float* colour) {
     ShadeCorners(indices, n, colour);
     return Rasterize(indices, context->cornerIndicesB, context->cornerIndicesA, n, colour, indices[0], false);
 }

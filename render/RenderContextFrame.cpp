@@ -15,6 +15,7 @@
 #include "render/PixelFormat16.h"
 #include "render/RenderContext.h"
 #include "render/WindowDCGuard.h"
+#include "render/raster/RowFill.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ void RenderContext::ClearColor(const PortRect* rect) {
     for (int32_t y = r.top; y < r.bottom; ++y) {
         uint8_t* row = colorTarget.PixelAddress(r.left, y);
         if (colorTarget.depth == 32) {
-            std::fill_n(reinterpret_cast<uint32_t*>(row), columns, pixel);
+            FillRow32(reinterpret_cast<uint32_t*>(row), columns, pixel);
         } else if (colorTarget.depth == 16) {
             std::fill_n(reinterpret_cast<uint16_t*>(row), columns, static_cast<uint16_t>(pixel));
         } else {

@@ -41,58 +41,39 @@ const float* SourceEntry(const VertexSource& source, uint32_t i) {
     return source.data + static_cast<ptrdiff_t>(i) * source.stride;
 }
 
-// What the shading loops read, derived once per call.
-struct ShadingPass {
-    explicit ShadingPass(RenderContext& rc)
-        : context(rc),
-          mantissas(InvSqrtMantissas()),
-          specularOn(rc.lighting.specularStrength != 0.0f &&
-                     (rc.lighting.specular[0] != 0.0f || rc.lighting.specular[1] != 0.0f ||
-                      rc.lighting.specular[2] != 0.0f)) {
-        const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
-        vertexLimit = Smaller(SourceCount(rc.vertexSource), CountOf(a.projected));
-        pointLimit = Smaller(CountOf(a.floats), CountOf(a.colors));
-        normalLimit = SourceCount(rc.normalSource);
-        colourLimit = SourceCount(rc.colorSource);
-        projected = a.projected ? static_cast<const float*>(a.projected->data) : nullptr;
-        colours = a.colors ? static_cast<float*>(a.colors->data) : nullptr;
-        floats = a.floats ? static_cast<float*>(a.floats->data) : nullptr;
-    }
+}  // namespace
 
-    bool CanLight(uint32_t v, uint32_t sp) const { return v < vertexLimit && sp < pointLimit && sp < normalLimit; }
-    const float* Normal(uint32_t sp) const { return SourceEntry(context.normalSource, sp); }
-    // The client colour of v when client colours are bound, else colour,
-    // else the default vertex colour.
-    const float* Material(uint32_t v, const float* colour) const {
-        if (v < colourLimit) return context.colorSource.data + 3 * static_cast<ptrdiff_t>(v);
-        return colour ? colour : context.defaultColor;
-    }
-    // The normal corrected for a non-uniform scale: times the axis lengths,
-    // normalised through the table. Without the flag, as given.
-    const float* Corrected(const float* normal, float* scratch) const {
-        if (!context.nonUniform) return normal;
-        for (int32_t i = 0; i < 3; ++i) scratch[i] = normal[i] * context.axisLengths[i];
-        const float d = Dot3(scratch, scratch);
-        const float r = d > 0.0f ? TableInvSqrt(d, mantissas) : 0.0f;
-        for (int32_t i = 0; i < 3; ++i) scratch[i] *= r;
-        return scratch;
-    }
+ShadingPass::ShadingPass(RenderContext& rc)
+    : context(rc),
+      mantissas(InvSqrtMantissas()),
+      specularOn(rc.lighting.specularStrength != 0.0f &&
+                 (rc.lighting.specular[0] != 0.0f || rc.lighting.specular[1] != 0.0f ||
+                  rc.lighting.specular[2] != 0.0f)) {
+    const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
+    vertexLimit = Smaller(SourceCount(rc.vertexSource), CountOf(a.projected));
+    pointLimit = Smaller(CountOf(a.floats), CountOf(a.colors));
+    normalLimit = SourceCount(rc.normalSource);
+    colourLimit = SourceCount(rc.colorSource);
+    projected = a.projected ? static_cast<const float*>(a.projected->data) : nullptr;
+    colours = a.colors ? static_cast<float*>(a.colors->data) : nullptr;
+    floats = a.floats ? static_cast<float*>(a.floats->data) : nullptr;
+}
 
-    void Shade(float* out, uint32_t v, const float* normal, const float* material) const;
-    float Intensity(const float* normal) const;
-    void DepthCue(float* colour, uint32_t v) const;
+const float* ShadingPass::Normal(uint32_t sp) const { return SourceEntry(context.normalSource, sp); }
 
-    RenderContext& context;
-    const uint32_t* mantissas;
-    bool specularOn;
-    uint32_t vertexLimit = 0;  // positions and projected entries
-    uint32_t pointLimit = 0;   // floats and shaded colours
-    uint32_t normalLimit = 0;
-    uint32_t colourLimit = 0;
-    const float* projected = nullptr;
-    float* colours = nullptr;
-    float* floats = nullptr;
-};
+const float* ShadingPass::Material(uint32_t v, const float* colour) const {
+    if (v < colourLimit) return context.colorSource.data + 3 * static_cast<ptrdiff_t>(v);
+    return colour ? colour : context.defaultColor;
+}
+
+const float* ShadingPass::Corrected(const float* normal, float* scratch) const {
+    if (!context.nonUniform) return normal;
+    for (int32_t i = 0; i < 3; ++i) scratch[i] = normal[i] * context.axisLengths[i];
+    const float d = Dot3(scratch, scratch);
+    const float r = d > 0.0f ? TableInvSqrt(d, mantissas) : 0.0f;
+    for (int32_t i = 0; i < 3; ++i) scratch[i] *= r;
+    return scratch;
+}
 
 void ShadingPass::Shade(float* out, uint32_t v, const float* normal, const float* material) const {
     const RenderContext& rc = context;
@@ -197,6 +178,8 @@ float ShadingPass::Intensity(const float* normal) const {
     return Clamp(result, kIntensityLow, kIntensityHigh);
 }
 
+namespace {
+
 // Calls visit(vertex, shading point) for each corner.
 template <typename Visit>
 void ForEachCorner(const RenderContext& rc, const uint32_t* indices, int32_t n, Visit visit) {
@@ -209,26 +192,66 @@ void ForEachCorner(const RenderContext& rc, const uint32_t* indices, int32_t n, 
 
 // The lit colour of shading point sp when lit(sp) says it needs one.
 template <typename Test>
-void LightCorners(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour, Test needsLight) {
-    if (!context) return;
-    const ShadingPass pass(*context);
-    ForEachCorner(*context, indices, n, [&](uint32_t v, uint32_t sp) {
+void LightCornersWith(const ShadingPass& pass, const uint32_t* indices, int32_t n, const float* colour,
+                      Test needsLight) {
+    RenderContext& rc = pass.context;
+    ForEachCorner(rc, indices, n, [&](uint32_t v, uint32_t sp) {
         if (!pass.CanLight(v, sp)) return;
         const float* material = pass.Material(v, colour);
         if (!needsLight(pass.floats[sp], material)) return;
-        ++context->shadeVertexCalls;
+        ++rc.shadeVertexCalls;
         pass.Shade(pass.colours + 3 * static_cast<size_t>(sp), v, pass.Normal(sp), material);
     });
 }
 
+template <typename Test>
+void LightCorners(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour, Test needsLight) {
+    if (context) LightCornersWith(ShadingPass(*context), indices, n, colour, needsLight);
+}
+
 // The intensity of shading point sp into its float when lit(sp) says so.
 template <typename Test>
-void LightIntensities(RenderContext* context, const uint32_t* indices, int32_t n, Test needsLight) {
-    if (!context) return;
-    const ShadingPass pass(*context);
-    ForEachCorner(*context, indices, n, [&](uint32_t, uint32_t sp) {
+void LightIntensitiesWith(const ShadingPass& pass, const uint32_t* indices, int32_t n, Test needsLight) {
+    ForEachCorner(pass.context, indices, n, [&](uint32_t, uint32_t sp) {
         if (sp >= pass.pointLimit || sp >= pass.normalLimit || !needsLight(pass.floats[sp])) return;
         pass.floats[sp] = pass.Intensity(pass.Normal(sp));
+    });
+}
+
+template <typename Test>
+void LightIntensities(RenderContext* context, const uint32_t* indices, int32_t n, Test needsLight) {
+    if (context) LightIntensitiesWith(ShadingPass(*context), indices, n, needsLight);
+}
+
+// The tests of the shading models: whether a shading point whose float is
+// mark needs its light (and the mark it then keeps).
+// (Lambdas, so that each shading loop is made for its own test.)
+constexpr auto NeedsLightByKey = [](float& mark, const float* material) {
+    const float key = material[2] * 4096.0f + material[1] * 64.0f + material[0];
+    if (mark == key) return false;
+    mark = key;
+    return true;
+};
+constexpr auto NeedsLightOnce = [](float& mark, const float*) {
+    if (mark != RenderContext::kUnshadedFloat) return false;
+    mark = 0.0f;
+    return true;
+};
+constexpr auto NeedsLightAlways = [](float&, const float*) { return true; };
+constexpr auto NeedsIntensityOnce = [](float mark) { return mark == RenderContext::kUnshadedFloat; };
+constexpr auto NeedsIntensityAlways = [](float) { return true; };
+
+void CopyColoursWith(const ShadingPass& pass, const uint32_t* indices, int32_t n, const float* colour) {
+    ForEachCorner(pass.context, indices, n, [&](uint32_t v, uint32_t sp) {
+        if (sp >= pass.pointLimit) return;
+        const float* material = pass.Material(v, colour);
+        for (size_t c = 0; c < 3; ++c) pass.colours[3 * static_cast<size_t>(sp) + c] = material[c];
+    });
+}
+
+void HalfIntensitiesWith(const ShadingPass& pass, const uint32_t* indices, int32_t n) {
+    ForEachCorner(pass.context, indices, n, [&](uint32_t, uint32_t sp) {
+        if (sp < pass.pointLimit) pass.floats[sp] = 0.5f;
     });
 }
 
@@ -288,50 +311,48 @@ float RenderContext::ComputeIntensity(int32_t, const float* normal) {
 }
 
 void ShadeVerticesByColorKey(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour) {
-    LightCorners(context, indices, n, colour, [](float& mark, const float* material) {
-        const float key = material[2] * 4096.0f + material[1] * 64.0f + material[0];
-        if (mark == key) return false;
-        mark = key;
-        return true;
-    });
+    LightCorners(context, indices, n, colour, NeedsLightByKey);
 }
 
 void ShadeVerticesOnce(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour) {
-    LightCorners(context, indices, n, colour, [](float& mark, const float*) {
-        if (mark != RenderContext::kUnshadedFloat) return false;
-        mark = 0.0f;
-        return true;
-    });
+    LightCorners(context, indices, n, colour, NeedsLightOnce);
 }
 
 void ShadeVerticesAlways(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour) {
-    LightCorners(context, indices, n, colour, [](float&, const float*) { return true; });
+    LightCorners(context, indices, n, colour, NeedsLightAlways);
 }
 
 void CopyVertexColors(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour) {
-    if (!context) return;
-    const ShadingPass pass(*context);
-    ForEachCorner(*context, indices, n, [&](uint32_t v, uint32_t sp) {
-        if (sp >= pass.pointLimit) return;
-        const float* material = pass.Material(v, colour);
-        for (size_t c = 0; c < 3; ++c) pass.colours[3 * static_cast<size_t>(sp) + c] = material[c];
-    });
+    if (context) CopyColoursWith(ShadingPass(*context), indices, n, colour);
 }
 
 void ShadeIntensitiesOnce(RenderContext* context, const uint32_t* indices, int32_t n, const float*) {
-    LightIntensities(context, indices, n, [](float mark) { return mark == RenderContext::kUnshadedFloat; });
+    LightIntensities(context, indices, n, NeedsIntensityOnce);
 }
 
 void ShadeIntensitiesAlways(RenderContext* context, const uint32_t* indices, int32_t n, const float*) {
-    LightIntensities(context, indices, n, [](float) { return true; });
+    LightIntensities(context, indices, n, NeedsIntensityAlways);
 }
 
 void SetHalfIntensities(RenderContext* context, const uint32_t* indices, int32_t n, const float*) {
-    if (!context) return;
-    const ShadingPass pass(*context);
-    ForEachCorner(*context, indices, n, [&](uint32_t, uint32_t sp) {
-        if (sp < pass.pointLimit) pass.floats[sp] = 0.5f;
-    });
+    if (context) HalfIntensitiesWith(ShadingPass(*context), indices, n);
+}
+
+void DrawShading::Colours(const uint32_t* indices, int32_t n, const float* colour) const {
+    const auto f = pass_.context.lighting.colorFunction;
+    if (f == ShadeVerticesByColorKey) LightCornersWith(pass_, indices, n, colour, NeedsLightByKey);
+    else if (f == ShadeVerticesOnce) LightCornersWith(pass_, indices, n, colour, NeedsLightOnce);
+    else if (f == ShadeVerticesAlways) LightCornersWith(pass_, indices, n, colour, NeedsLightAlways);
+    else if (f == CopyVertexColors) CopyColoursWith(pass_, indices, n, colour);
+    else if (f) f(&pass_.context, indices, n, colour);
+}
+
+void DrawShading::Intensities(const uint32_t* indices, int32_t n, const float* colour) const {
+    const auto f = pass_.context.lighting.intensityFunction;
+    if (f == ShadeIntensitiesOnce) LightIntensitiesWith(pass_, indices, n, NeedsIntensityOnce);
+    else if (f == ShadeIntensitiesAlways) LightIntensitiesWith(pass_, indices, n, NeedsIntensityAlways);
+    else if (f == SetHalfIntensities) HalfIntensitiesWith(pass_, indices, n);
+    else if (f) f(&pass_.context, indices, n, colour);
 }
 
 void ShadeNothing(RenderContext*, const uint32_t*, int32_t, const float*) {}
