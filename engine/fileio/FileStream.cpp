@@ -90,7 +90,7 @@ bool FileStream::SkipWhitespace() {
     return true;
 }
 
-bool FileStream::ReadToken(char* buffer, uint32_t size) {
+bool FileStream::ReadTokenGeneral(char* buffer, uint32_t size) {
     if (!isOpen) return false;
     if (!buffer || size < 2) {
         SkipWhitespace();
@@ -100,7 +100,7 @@ bool FileStream::ReadToken(char* buffer, uint32_t size) {
     return stream_scan::Token(*this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size);
 }
 
-bool FileStream::ReadLong(int32_t* out) {
+bool FileStream::ReadLongGeneral(int32_t* out) {
     if (!isOpen) return false;
     SkipWhitespace();
     int32_t ender = kStreamEnd;
@@ -125,7 +125,7 @@ bool FileStream::IntegerFromText(const char* first, const char* last, int32_t* o
     return true;
 }
 
-bool FileStream::ReadDouble(double* out) {
+bool FileStream::ReadDoubleGeneral(double* out) {
     if (!isOpen) return false;
     SkipWhitespace();
     int32_t ender = kStreamEnd;
@@ -140,13 +140,6 @@ bool FileStream::RealFromText(const char* first, const char* last, double* out) 
     double value = 0.0;
     if (!ParseDouble(first, last, value)) value = 0.0;
     if (out) *out = value;
-    return true;
-}
-
-bool FileStream::ReadFloat(float* out) {
-    double value = 0.0;
-    if (!ReadDouble(&value)) return false;
-    if (out) *out = static_cast<float>(value);
     return true;
 }
 
