@@ -25,7 +25,7 @@ constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The first character from p on that is not a blank, or end; sixteen at a
 // time where the text holds them (indentation runs ahead of most words).
-inline const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* end) {
+[[gnu::always_inline]] inline const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* end) {
     if (p < end && !IsBlank(*p)) return p;
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' ');
@@ -49,7 +49,8 @@ inline const unsigned char* SkipBlanks(const unsigned char* p, const unsigned ch
 // A token from first (not a blank) of at most limit characters, copied to
 // out and terminated there; where the blank after it lies, or null when
 // the token does not end inside the buffer within limit characters.
-inline const unsigned char* Token(const unsigned char* first, const unsigned char* end, char* out, uint32_t limit) {
+[[gnu::always_inline]] inline const unsigned char* Token(const unsigned char* first, const unsigned char* end,
+                                                         char* out, uint32_t limit) {
     const auto available = static_cast<uint32_t>(end - first);
     const uint32_t n = available < limit ? available : limit;
     for (uint32_t i = 0; i < n; ++i) {
@@ -70,8 +71,8 @@ inline const unsigned char* Token(const unsigned char* first, const unsigned cha
 // false then) or the digits are too many for the quick conversion
 // (*value untouched, *taken true and *many true: the caller converts
 // [first, ender) the general way).
-inline const unsigned char* Integer(const unsigned char* first, const unsigned char* end, int32_t maxChars,
-                                    int32_t* value, bool* taken, bool* many) {
+[[gnu::always_inline]] inline const unsigned char* Integer(const unsigned char* first, const unsigned char* end,
+                                                           int32_t maxChars, int32_t* value, bool* taken, bool* many) {
     const unsigned char* p = first;
     if (*p == '-') ++p;
     const unsigned char* const digits = p;
@@ -93,7 +94,8 @@ inline const unsigned char* Integer(const unsigned char* first, const unsigned c
 // null for any other number text or one that reaches end. A '.' after the
 // decimal would belong to the number text as the stream's number read
 // collects it: that rare text is left to the general way as well.
-inline const unsigned char* Real(const unsigned char* first, const unsigned char* end, double* value) {
+[[gnu::always_inline]] inline const unsigned char* Real(const unsigned char* first, const unsigned char* end,
+                                                        double* value) {
     const char* const text = reinterpret_cast<const char*>(first);
     const char* const last = reinterpret_cast<const char*>(end);
     const bool negative = *text == '-';

@@ -90,6 +90,49 @@ bool FileStream::SkipWhitespace() {
     return true;
 }
 
+// The in-buffer reads: text that lies whole in the read buffer is taken
+// there, anything else the general way.
+bool FileStream::ReadToken(char* buffer, uint32_t size) {
+    const unsigned char* first = nullptr;
+    if (buffer && size >= 2 && BufferStart(&first)) {
+        if (const unsigned char* ender = buffer_scan::Token(first, bufferEnd, buffer, size - 1)) {
+            TakeThrough(ender);
+            return true;
+        }
+    }
+    return ReadTokenGeneral(buffer, size);
+}
+
+bool FileStream::ReadLong(int32_t* out) {
+    const unsigned char* first = nullptr;
+    if (BufferStart(&first)) {
+        int32_t value = 0;
+        bool taken = false;
+        bool many = false;
+        if (const unsigned char* ender = buffer_scan::Integer(first, bufferEnd, kNumberChars, &value, &taken, &many)) {
+            TakeThrough(ender);
+            if (many)
+                return IntegerFromText(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(ender), out);
+            if (taken && out) *out = value;
+            return taken;
+        }
+    }
+    return ReadLongGeneral(out);
+}
+
+bool FileStream::ReadDouble(double* out) {
+    const unsigned char* first = nullptr;
+    if (BufferStart(&first)) {
+        double value = 0.0;
+        if (const unsigned char* ender = buffer_scan::Real(first, bufferEnd, &value)) {
+            TakeThrough(ender);
+            if (out) *out = value;
+            return true;
+        }
+    }
+    return ReadDoubleGeneral(out);
+}
+
 bool FileStream::ReadTokenGeneral(char* buffer, uint32_t size) {
     if (!isOpen) return false;
     if (!buffer || size < 2) {
@@ -97,7 +140,8 @@ bool FileStream::ReadTokenGeneral(char* buffer, uint32_t size) {
         if (buffer && size == 1) buffer[0] = '\0';
         return false;
     }
-    return stream_scan::Token(*this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size);
+    return stream_scan::Token(
+        *this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size);
 }
 
 bool FileStream::ReadLongGeneral(int32_t* out) {
@@ -199,7 +243,8 @@ bool FileStream::ReadRawLine(char* buffer, int32_t size, int32_t* length) {
     if (!buffer || size < 1) return false;
     buffer[0] = '\0';
     if (!isOpen || size < 2) return false;
-    return stream_scan::RawLine(*this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size, length);
+    return stream_scan::RawLine(
+        *this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size, length);
 }
 
 bool FileStream::Printf(const char* format, ...) {

@@ -32,12 +32,12 @@
 #include "engine/fileio/BufferScan.h"
 #include "platform/win32/Win32Stream.h"
 
-inline constexpr int32_t kStreamScratchBytes = 2048;  // number text and compressed formatting
+inline constexpr int32_t kStreamScratchBytes = 2048;              // number text and compressed formatting
 inline constexpr int32_t kNumberChars = kStreamScratchBytes - 1;  // room for number text
-inline constexpr int32_t kStreamPathBytes = 256;      // at most 255 characters kept
-inline constexpr int32_t kStreamModeBytes = 8;        // at most 7 characters kept
-inline constexpr int32_t kReplaceTargetBytes = 512;   // target of a replacing stream
-inline constexpr int32_t kStreamEnd = -1;             // Getc at the end of the input
+inline constexpr int32_t kStreamPathBytes = 256;                  // at most 255 characters kept
+inline constexpr int32_t kStreamModeBytes = 8;                    // at most 7 characters kept
+inline constexpr int32_t kReplaceTargetBytes = 512;               // target of a replacing stream
+inline constexpr int32_t kStreamEnd = -1;                         // Getc at the end of the input
 inline constexpr int32_t kNoPushback = -1;
 
 // True for the six blank characters.
@@ -242,44 +242,3 @@ protected:
     static bool IntegerFromText(const char* first, const char* last, int32_t* out);
     static bool RealFromText(const char* first, const char* last, double* out);
 };
-
-inline bool FileStream::ReadToken(char* buffer, uint32_t size) {
-    const unsigned char* first = nullptr;
-    if (buffer && size >= 2 && BufferStart(&first)) {
-        if (const unsigned char* ender = buffer_scan::Token(first, bufferEnd, buffer, size - 1)) {
-            TakeThrough(ender);
-            return true;
-        }
-    }
-    return ReadTokenGeneral(buffer, size);
-}
-
-inline bool FileStream::ReadLong(int32_t* out) {
-    const unsigned char* first = nullptr;
-    if (BufferStart(&first)) {
-        int32_t value = 0;
-        bool taken = false;
-        bool many = false;
-        if (const unsigned char* ender = buffer_scan::Integer(first, bufferEnd, kNumberChars, &value, &taken, &many)) {
-            TakeThrough(ender);
-            if (many)
-                return IntegerFromText(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(ender), out);
-            if (taken && out) *out = value;
-            return taken;
-        }
-    }
-    return ReadLongGeneral(out);
-}
-
-inline bool FileStream::ReadDouble(double* out) {
-    const unsigned char* first = nullptr;
-    if (BufferStart(&first)) {
-        double value = 0.0;
-        if (const unsigned char* ender = buffer_scan::Real(first, bufferEnd, &value)) {
-            TakeThrough(ender);
-            if (out) *out = value;
-            return true;
-        }
-    }
-    return ReadDoubleGeneral(out);
-}

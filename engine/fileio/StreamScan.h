@@ -117,13 +117,15 @@ int32_t RealChars(Next next, Keep keep, int32_t limit, int32_t* ender) {
 // RealChars storing the text in text.
 template <typename Next>
 int32_t RealText(Next next, char* text, int32_t limit, int32_t* ender) {
-    return RealChars(next, [text](int32_t c, int32_t at) { text[at] = static_cast<char>(c); }, limit, ender);
+    return RealChars(
+        next, [text](int32_t c, int32_t at) { text[at] = static_cast<char>(c); }, limit, ender);
 }
 
 // RealChars over text that stays where it is: only its length is wanted.
 template <typename Next>
 int32_t RealExtent(Next next, int32_t limit, int32_t* ender) {
-    return RealChars(next, [](int32_t, int32_t) {}, limit, ender);
+    return RealChars(
+        next, [](int32_t, int32_t) {}, limit, ender);
 }
 
 // FileStream::ReadRawLine for an open stream and size >= 2.
