@@ -5,7 +5,8 @@
 // the stream then holds back), or null when the text reaches the end of
 // the buffer (or is too long for the in-buffer form): the stream's general
 // algorithms then read it character by character. Internal to
-// engine/fileio.
+// engine/fileio, and included by its sources only (the header brings the
+// SSE intrinsics along).
 #pragma once
 
 #include <climits>

@@ -6,6 +6,7 @@
 
 #include "base/FixedField.h"
 #include "base/LocaleFreeNumbers.h"
+#include "engine/fileio/BufferScan.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
 #include "platform/win32/Win32File.h"
@@ -88,6 +89,12 @@ bool FileStream::SkipWhitespace() {
     if (!isOpen) return false;
     stream_scan::SkipBlanks(*this, [this] { return Getc(); });
     return true;
+}
+
+bool FileStream::BufferStart(const unsigned char** at) const {
+    if (bufferNext == bufferEnd || (pushback != kNoPushback && !IsStreamBlank(pushback))) return false;
+    *at = buffer_scan::SkipBlanks(bufferNext, bufferEnd);
+    return *at < bufferEnd;
 }
 
 // The in-buffer reads: text that lies whole in the read buffer is taken

@@ -29,7 +29,6 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "engine/fileio/BufferScan.h"
 #include "platform/win32/Win32Stream.h"
 
 inline constexpr int32_t kStreamScratchBytes = 2048;              // number text and compressed formatting
@@ -211,11 +210,7 @@ protected:
     // Where the next non-blank character lies in the read buffer, skipping
     // a held-back blank; false (nothing taken) when the buffer is empty, a
     // held-back character is not a blank, or the buffer runs out first.
-    bool BufferStart(const unsigned char** at) const {
-        if (bufferNext == bufferEnd || (pushback != kNoPushback && !IsStreamBlank(pushback))) return false;
-        *at = buffer_scan::SkipBlanks(bufferNext, bufferEnd);
-        return *at < bufferEnd;
-    }
+    bool BufferStart(const unsigned char** at) const;
     // Takes the buffer up to and including ender, which is held back.
     void TakeThrough(const unsigned char* ender) {
         bufferNext = ender + 1;
