@@ -44,6 +44,8 @@ bool GzFileStream::Open(const char* newPath, const char* newMode) {
         // Through the port allocator, which sets OutOfMemoryFlag on failure.
         in_ = DynArray::CreateWithGrowStepOf<unsigned char>(static_cast<int32_t>(kGzBufferBytes), 0);
         if (!in_) return false;
+        bufferNext = in_;
+        bufferEnd = in_;
     }
     gz = gzopen(host.c_str(), newMode);
     if (!gz) {
@@ -220,7 +222,7 @@ int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
         const uint32_t room = static_cast<uint32_t>(limit - n);
         const uint32_t span = available < room ? available : room;
         i = LineTextLength(from, span);
-        std::memcpy(buffer + n, from, i);
+        if (i > 0) std::memcpy(buffer + n, from, i);
         n += static_cast<int32_t>(i);
         if (i < span) {
             const unsigned char c = from[i++];
