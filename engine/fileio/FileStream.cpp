@@ -91,17 +91,24 @@ bool FileStream::SkipWhitespace() {
     return true;
 }
 
-bool FileStream::BufferStart(const unsigned char** at) const {
-    if (bufferNext == bufferEnd || (pushback != kNoPushback && !IsStreamBlank(pushback))) return false;
-    *at = buffer_scan::SkipBlanks(bufferNext, bufferEnd);
-    return *at < bufferEnd;
+namespace {
+
+// FileStream::BufferStart, inlined into the in-buffer reads.
+[[gnu::always_inline]] inline bool StartInBuffer(const FileStream& s, const unsigned char** at) {
+    if (s.bufferNext == s.bufferEnd || (s.pushback != kNoPushback && !IsStreamBlank(s.pushback))) return false;
+    *at = buffer_scan::SkipBlanks(s.bufferNext, s.bufferEnd);
+    return *at < s.bufferEnd;
 }
+
+}  // namespace
+
+bool FileStream::BufferStart(const unsigned char** at) const { return StartInBuffer(*this, at); }
 
 // The in-buffer reads: text that lies whole in the read buffer is taken
 // there, anything else the general way.
 bool FileStream::ReadToken(char* buffer, uint32_t size) {
     const unsigned char* first = nullptr;
-    if (buffer && size >= 2 && BufferStart(&first)) {
+    if (buffer && size >= 2 && StartInBuffer(*this, &first)) {
         if (const unsigned char* ender = buffer_scan::Token(first, bufferEnd, buffer, size - 1)) {
             TakeThrough(ender);
             return true;
@@ -112,7 +119,7 @@ bool FileStream::ReadToken(char* buffer, uint32_t size) {
 
 bool FileStream::ReadLong(int32_t* out) {
     const unsigned char* first = nullptr;
-    if (BufferStart(&first)) {
+    if (StartInBuffer(*this, &first)) {
         int32_t value = 0;
         bool taken = false;
         bool many = false;
@@ -129,7 +136,7 @@ bool FileStream::ReadLong(int32_t* out) {
 
 bool FileStream::ReadDouble(double* out) {
     const unsigned char* first = nullptr;
-    if (BufferStart(&first)) {
+    if (StartInBuffer(*this, &first)) {
         double value = 0.0;
         if (const unsigned char* ender = buffer_scan::Real(first, bufferEnd, &value)) {
             TakeThrough(ender);
