@@ -21,13 +21,18 @@ namespace {
 constexpr char kVertexKeyword[] = "vertex";
 constexpr char kMatrixKeyword[] = "matrix";
 
+// True when token is the one character c. The token's characters were just
+// stored one by one: reading them one by one too keeps the check from
+// waiting on a wider load that spans those stores.
+bool IsSingle(const char* token, char c) { return token[0] == c && token[1] == '\0'; }
+
 // Reads tokens, counting "{" up and "}" down from depth, until the count is
 // 0 or the input ends.
 void SkipNested(FileStream* stream, int32_t depth, char* token, uint32_t tokenBytes) {
     while (depth > 0 && stream->ReadToken(token, tokenBytes)) {
-        if (std::strcmp(token, "{") == 0) {
+        if (IsSingle(token, '{')) {
             ++depth;
-        } else if (std::strcmp(token, "}") == 0) {
+        } else if (IsSingle(token, '}')) {
             --depth;
         }
     }
@@ -335,7 +340,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
     if (!stream) return;
     char token[kKeywordBytes];
     if (!stream->ReadToken(token, sizeof token)) return;
-    if (std::strcmp(token, "{") != 0) {
+    if (!IsSingle(token, '{')) {
         ShowListMessage(kReaderMessageList, kNoOpeningBraceMessage, nullptr);
         return;
     }
@@ -355,7 +360,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
             }
             break;
         }
-        if (std::strcmp(token, "}") == 0) break;
+        if (IsSingle(token, '}')) break;
         if (KeywordEntry* entry = FindKeyword(token)) {
             char entryName[kRestOfLineBytes];
             const char* given = nullptr;
@@ -374,7 +379,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
             // The handler may have registered keywords: find the entry again.
             entry = entries + index;
             if (!cached && entry->named && object) AddCacheEntry(entry, given, object);
-        } else if (std::strcmp(token, "{") == 0) {
+        } else if (IsSingle(token, '{')) {
             char skipped[kUnregisteredTokenBytes];
             SkipNested(stream, 1, skipped, sizeof skipped);
         } else if (std::strcmp(token, kIncludeKeyword) == 0) {
@@ -429,7 +434,7 @@ void SkipBlock(FileStream* stream) {
     if (!stream) return;
     char token[kSkipTokenBytes];
     while (stream->ReadToken(token, sizeof token)) {
-        if (std::strcmp(token, "{") == 0) {
+        if (IsSingle(token, '{')) {
             SkipNested(stream, 1, token, sizeof token);
             return;
         }
