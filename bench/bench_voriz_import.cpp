@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "bench/BenchPeakHeap.h"
 #include "bench/BenchSceneReading.h"
@@ -162,6 +163,10 @@ bool ImportOnce(GCollection& objects, Voriz::VorizMesh*& mesh, TakingReceiver* r
     return static_cast<int>(mesh->vertex_track().keys().size()) == kFrames;
 }
 
+// Puts what earlier writes left in the page cache on the disk, so that a
+// writing benchmark does not pay for the one before it.
+void StartWritingClean() { ::sync(); }
+
 // Wall-clock time of the timed loop, for the per-frame counter.
 class LoopClock {
 public:
@@ -207,6 +212,7 @@ void BM_Writer(benchmark::State& state) {
     const fs::path out = fs::path(SceneFile().hostPlain).parent_path() / "out";
     fs::create_directories(out);
     std::string error;
+    StartWritingClean();
     const LoopClock clock;
     for (auto _ : state) {
         const std::vector<std::string> names = vorizimport::MaterialNames(*mesh);
@@ -235,6 +241,7 @@ void BM_WriterFloor(benchmark::State& state) {
     const fs::path out = fs::path(SceneFile().hostPlain).parent_path() / "out-floor";
     fs::create_directories(out);
     std::vector<char> buffer;
+    StartWritingClean();
     const LoopClock clock;
     for (auto _ : state) {
         for (const Voriz::VertexKeyTrack::Key& key : mesh->vertex_track().keys()) {
