@@ -4,8 +4,14 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <zlib.h>
+
 #include "base/LocaleFreeNumbers.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/fileio/ReadBudget.h"
 #include "engine/math/GeometryGroups.h"
@@ -133,37 +139,186 @@ private:
     int32_t count_ = 0;
 };
 
-// One line of the file, read whole however long it is.
-class ObjLine {
+// The first block of text: 256 KB, or an eighth of a smaller budget (at
+// least 4 KB); a line that does not fit doubles it.
+int32_t FirstBlockBytes(int64_t budget) {
+    constexpr int64_t kLargest = 256 * 1024;
+    constexpr int64_t kSmallest = 4 * 1024;
+    return static_cast<int32_t>(std::clamp(budget / 8, kSmallest, kLargest));
+}
+
+// The text of a stream in large blocks, cut into logical lines in place.
+// CR, LF, CR LF and LF CR end a line; a backslash directly before a line end
+// continues the line (the backslash, the line end and the other half of a
+// CR LF or LF CR pair become blanks). The other half of a pair after a line
+// end that does not continue starts an empty line, which is skipped like
+// every line of at most one character. A line that does not fit in the
+// block doubles the block, charged to the budget.
+class ObjText {
 public:
-    explicit ObjLine(ReadBudget& budget) : buffer_(budget) {}
-    // False at the end of the input, or when the buffer cannot grow
-    // (Failed() is then true).
-    bool Read(FileStream& stream) {
-        if (!buffer_.Reserve(kObjLineBytes)) return Fail();
-        int32_t got = 0;
-        if (!stream.ReadRawLine(buffer_.data(), buffer_.size(), &got)) return false;
-        length_ = got;
-        // A delivered line always ends with its LF; without one it was cut.
-        while (buffer_.data()[length_ - 1] != '\n') {
-            if (buffer_.size() > kLineGrowLimit || !buffer_.Reserve(buffer_.size() * 2)) return Fail();
-            if (!stream.ReadRawLine(buffer_.data() + length_, buffer_.size() - length_, &got)) break;
-            length_ += got;
-        }
+    ObjText(FileStream& stream, ReadBudget& budget, int32_t firstBlockBytes)
+        : stream_(stream), gz_(dynamic_cast<GzFileStream*>(&stream)), block_(budget),
+          firstBlockBytes_(firstBlockBytes) {}
+
+    // Rewinds the stream to its start; false when it cannot.
+    bool Start() {
+        if (!stream_.Rewind()) return false;
+        begin_ = end_ = 0;
+        consumed_ = 0;
+        ended_ = false;
         return true;
     }
-    char* Text() const { return buffer_.data(); }
-    int32_t Length() const { return length_; }
+
+    // The next logical line, without its line end and cut at its first zero
+    // byte: [*text, *end). False at the end of the text, when the block
+    // cannot grow (Failed) or on a read error (ReadError).
+    bool Next(char** text, char** end) {
+        size_t scan = begin_;  // where the search for the line end goes on
+        size_t zero = kNone;   // the line's first zero byte
+        for (;;) {
+            char* base = block_.data();
+            const size_t found = FindLineEnd(base, scan, end_);
+            if (found == end_) {
+                if (!ended_) {
+                    const size_t start = begin_;
+                    if (!Refill()) return false;
+                    scan = scan - start + begin_;
+                    if (zero != kNone) zero = zero - start + begin_;
+                    continue;
+                }
+                if (begin_ == end_) return false;  // nothing of a line is left
+                return Deliver(text, end, end_, end_, zero);
+            }
+            const char c = base[found];
+            if (c == '\0') {
+                if (zero == kNone) zero = found;
+                scan = found + 1;
+                continue;
+            }
+            if (found > begin_ && base[found - 1] == '\\') {
+                // The pair's other half has to be seen before the line goes on.
+                if (found + 1 == end_ && !ended_) {
+                    const size_t start = begin_;
+                    if (!Refill()) return false;
+                    scan = scan - start + begin_;
+                    if (zero != kNone) zero = zero - start + begin_;
+                    continue;
+                }
+                base[found - 1] = ' ';
+                base[found] = ' ';
+                const char other = c == '\n' ? '\r' : '\n';
+                scan = found + 1;
+                if (scan < end_ && base[scan] == other) base[scan++] = ' ';
+                continue;
+            }
+            return Deliver(text, end, found, found + 1, zero);
+        }
+    }
+
     bool Failed() const { return failed_; }
+    bool ReadError() const { return readError_; }
+    // Bytes of text taken from the stream so far.
+    int64_t Consumed() const { return consumed_; }
+    // The position in the text where the next line starts.
+    int64_t Position() const { return consumed_ - static_cast<int64_t>(end_ - begin_); }
 
 private:
-    bool Fail() {
-        failed_ = true;
-        return false;
+    static constexpr size_t kNone = SIZE_MAX;
+
+    bool Deliver(char** text, char** end, size_t lineEnd, size_t next, size_t zero) {
+        char* base = block_.data();
+        *text = base + begin_;
+        *end = base + (zero != kNone && zero < lineEnd ? zero : lineEnd);
+        begin_ = next;
+        return true;
     }
-    ScratchArray<char> buffer_;
-    int32_t length_ = 0;
+
+    // The first LF, CR or zero byte in [from, to), or to.
+    static size_t FindLineEnd(const char* base, size_t from, size_t to) {
+        size_t i = from;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i zero = _mm_setzero_si128();
+        for (; to - i >= 16; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+                                             _mm_cmpeq_epi8(chunk, zero));
+            if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+#endif
+        for (; i < to; ++i) {
+            const char c = base[i];
+            if (c == '\n' || c == '\r' || c == '\0') return i;
+        }
+        return to;
+    }
+
+    // Moves the unfinished line to the front of the block (doubling the
+    // block when the line fills it) and reads more text behind it. False
+    // when the block cannot grow or the stream fails; at the end of the
+    // input true with ended_ set.
+    bool Refill() {
+        const size_t kept = end_ - begin_;
+        if (block_.size() == 0 || kept + 1 >= static_cast<size_t>(block_.size())) {
+            const int64_t size = block_.size() == 0 ? firstBlockBytes_ : int64_t{block_.size()} * 2;
+            if (size > INT32_MAX || !block_.Reserve(static_cast<int32_t>(size))) {
+                failed_ = true;
+                return false;
+            }
+        }
+        char* base = block_.data();
+        if (begin_ > 0 && kept > 0) std::memmove(base, base + begin_, kept);
+        begin_ = 0;
+        end_ = kept;
+        // One byte stays free behind the text: a name is terminated in
+        // place while it is looked up.
+        const size_t room = static_cast<size_t>(block_.size()) - 1 - end_;
+        const int64_t got = ReadInto(base + end_, room);
+        if (got < 0) {
+            readError_ = true;
+            return false;
+        }
+        if (got == 0) ended_ = true;
+        end_ += static_cast<size_t>(got);
+        consumed_ += got;
+        return true;
+    }
+
+    // Up to room bytes of the stream; 0 at its end, -1 on a read error
+    // (unreadable, truncated or corrupt compressed data).
+    int64_t ReadInto(char* out, size_t room) {
+        const unsigned ask = static_cast<unsigned>(std::min<size_t>(room, kReadBytes));
+        if (gz_) {
+            if (!gz_->gz) return -1;
+            const int n = gzread(gz_->gz, out, ask);
+            if (n > 0) return n;
+            int error = Z_OK;
+            gzerror(gz_->gz, &error);
+            return error == Z_OK ? 0 : -1;
+        }
+        unsigned n = 0;
+        for (; n < ask; ++n) {
+            const int32_t c = stream_.Getc();
+            if (c == kStreamEnd) break;
+            out[n] = static_cast<char>(c);
+        }
+        if (n == 0 && stream_.HasReadError()) return -1;
+        return n;
+    }
+
+    static constexpr size_t kReadBytes = 1u << 30;
+
+    FileStream& stream_;
+    GzFileStream* gz_;
+    ScratchArray<char> block_;
+    int32_t firstBlockBytes_;
+    size_t begin_ = 0;  // the next line starts here
+    size_t end_ = 0;    // the end of the text in the block
+    int64_t consumed_ = 0;
+    bool ended_ = false;
     bool failed_ = false;
+    bool readError_ = false;
 };
 
 char* SkipBlanks(char* p, const char* end) {
@@ -178,42 +333,41 @@ char* TokenEnd(char* p, const char* end) {
 
 enum class ObjKeyword { kOther, kVertex, kTextureVertex, kNormal, kFace, kFaceOutline, kLine, kPoints, kGroup, kSmoothing, kMaterial };
 
-bool KeywordIs(const char* k, const char* end, const char* word) {
-    const size_t n = std::strlen(word);
-    return static_cast<size_t>(end - k) == n && std::memcmp(k, word, n) == 0;
-}
-
+// The keyword of [k, end), by its length and first bytes.
 ObjKeyword Classify(const char* k, const char* end) {
-    if (KeywordIs(k, end, "v")) return ObjKeyword::kVertex;
-    if (KeywordIs(k, end, "vt")) return ObjKeyword::kTextureVertex;
-    if (KeywordIs(k, end, "vn")) return ObjKeyword::kNormal;
-    if (KeywordIs(k, end, "f")) return ObjKeyword::kFace;
-    if (KeywordIs(k, end, "fo")) return ObjKeyword::kFaceOutline;
-    if (KeywordIs(k, end, "l")) return ObjKeyword::kLine;
-    if (KeywordIs(k, end, "p")) return ObjKeyword::kPoints;
-    if (KeywordIs(k, end, "g")) return ObjKeyword::kGroup;
-    if (KeywordIs(k, end, "s")) return ObjKeyword::kSmoothing;
-    if (KeywordIs(k, end, "usemtl")) return ObjKeyword::kMaterial;
-    return ObjKeyword::kOther;
+    switch (end - k) {
+        case 1:
+            switch (k[0]) {
+                case 'v': return ObjKeyword::kVertex;
+                case 'f': return ObjKeyword::kFace;
+                case 'l': return ObjKeyword::kLine;
+                case 'p': return ObjKeyword::kPoints;
+                case 'g': return ObjKeyword::kGroup;
+                case 's': return ObjKeyword::kSmoothing;
+                default: return ObjKeyword::kOther;
+            }
+        case 2:
+            if (k[0] == 'v' && k[1] == 't') return ObjKeyword::kTextureVertex;
+            if (k[0] == 'v' && k[1] == 'n') return ObjKeyword::kNormal;
+            if (k[0] == 'f' && k[1] == 'o') return ObjKeyword::kFaceOutline;
+            return ObjKeyword::kOther;
+        case 6: return std::memcmp(k, "usemtl", 6) == 0 ? ObjKeyword::kMaterial : ObjKeyword::kOther;
+        default: return ObjKeyword::kOther;
+    }
 }
 
 // A line cut into its keyword and its arguments.
 struct ObjLineView {
     char* keyword = nullptr;
     char* keywordEnd = nullptr;  // the arguments start here
-    char* end = nullptr;         // before the line end (and before a zero byte)
+    char* end = nullptr;         // the end of the line's text
 };
 
 // False for the lines that are skipped: at most one character, no keyword,
 // or a comment.
-bool SplitLine(char* text, int32_t length, ObjLineView* view) {
-    char* end = text + length;
-    if (void* zero = std::memchr(text, '\0', static_cast<size_t>(length))) end = static_cast<char*>(zero);
-    if (end > text && end[-1] == '\n') --end;
-    char* p = text;
-    if (p < end && *p == '\r') ++p;
-    if (end - p <= 1) return false;
-    char* k = SkipBlanks(p, end);
+bool SplitLine(char* text, char* end, ObjLineView* view) {
+    if (end - text <= 1) return false;
+    char* k = SkipBlanks(text, end);
     if (k == end || *k == '#') return false;
     view->keyword = k;
     view->keywordEnd = TokenEnd(k, end);
@@ -290,12 +444,14 @@ struct ObjCounts {
     int64_t textureVertices = 0;
 };
 
-// Counts the rest of the stream; false when a line cannot be held.
-bool CountStream(FileStream& stream, ObjCounts* counts, ReadBudget& budget) {
-    ObjLine line(budget);
-    while (line.Read(stream)) {
+// Counts the text from its start. False when the stream cannot be
+// rewound, a line cannot be held or the stream fails (the source says which).
+bool CountText(ObjText& text, ObjCounts* counts) {
+    if (!text.Start()) return false;
+    char *line, *end;
+    while (text.Next(&line, &end)) {
         ObjLineView view;
-        if (!SplitLine(line.Text(), line.Length(), &view)) continue;
+        if (!SplitLine(line, end, &view)) continue;
         const char first = view.keyword[0];
         if (first == 'v') {
             const char second = view.keywordEnd - view.keyword > 1 ? view.keyword[1] : '\0';
@@ -312,7 +468,7 @@ bool CountStream(FileStream& stream, ObjCounts* counts, ReadBudget& budget) {
             while (NextCorner(p, view.end, &token, &tokenEnd)) ++counts->corners;
         }
     }
-    return !line.Failed();
+    return !text.Failed() && !text.ReadError();
 }
 
 // Sizes an array to count elements and empties it again, keeping the room.
@@ -344,20 +500,19 @@ bool AppendOne(T*& array, const T& element, int32_t* count) {
 class ObjReader {
 public:
     ObjReader(FileStream& stream, ObjProgressCallback progress, int64_t budget)
-        : stream_(stream), progress_(progress), budget_(budget) {}
+        : progress_(progress), budget_(budget), text_(stream, budget_, FirstBlockBytes(budget)) {}
     ~ObjReader() { FreeGeometry(geometry_); }
     ObjReader(const ObjReader&) = delete;
     ObjReader& operator=(const ObjReader&) = delete;
 
     // The mesh, or null (Status says why).
     Geometry* Read() {
-        if (!CountStream(stream_, &counts_, budget_)) return Stop(kObjReadNoMemory);
-        if (stream_.HasReadError()) return Stop(kObjReadStreamError);
+        if (!CountText(text_, &counts_)) return Stop(TextStatus());
         // The counting pass has measured the text: its length is the divisor
         // of the progress fraction (a compressed stream cannot tell it).
-        const int64_t length = stream_.Tell();
+        const int64_t length = text_.Consumed();
         divisor_ = length > 0 ? static_cast<double>(length) : 1.0;
-        if (!stream_.Rewind()) return Stop(kObjReadStreamError);
+        if (!text_.Start()) return Stop(kObjReadStreamError);
 
         geometry_ = NewDefaultGeometry();
         if (!geometry_) return Stop(kObjReadNoMemory);
@@ -373,14 +528,13 @@ public:
             !normalIndices_.Reserve(kInitialCornerRoom))
             return Stop(kObjReadNoMemory);
 
-        ObjLine line(budget_);
-        while (line.Read(stream_)) {
+        char *line, *end;
+        while (text_.Next(&line, &end)) {
             if (progress_ && !ReportProgress()) return Stop(kObjReadCancelled);
             ObjLineView view;
-            if (SplitLine(line.Text(), line.Length(), &view) && !HandleLine(view)) return Stop(lineStatus_);
+            if (SplitLine(line, end, &view) && !HandleLine(view)) return Stop(lineStatus_);
         }
-        if (line.Failed()) return Stop(kObjReadNoMemory);
-        if (stream_.HasReadError()) return Stop(kObjReadStreamError);
+        if (text_.Failed() || text_.ReadError()) return Stop(TextStatus());
 
         EnsureGeometryNormalArrays(g);
         ValidateGeometry(g);
@@ -397,6 +551,8 @@ private:
         status_ = status;
         return nullptr;
     }
+    // Why the text ended early: no room for a line, or the stream.
+    int32_t TextStatus() const { return text_.Failed() ? kObjReadNoMemory : kObjReadStreamError; }
 
     // Bytes of the arrays that the counts size: vertices, corner vertex and
     // normal indices, polygon records and normals, vertex normals.
@@ -409,7 +565,7 @@ private:
 
     // False when the callback cancels.
     bool ReportProgress() {
-        const double fraction = static_cast<double>(stream_.Tell()) / divisor_;
+        const double fraction = static_cast<double>(text_.Position()) / divisor_;
         if ((fraction - reported_) * 100.0 > kProgressStepPercent) {
             reported_ = fraction;
             if (progress_(static_cast<float>(fraction)) == kObjCancelRead) return false;
@@ -672,9 +828,9 @@ private:
         return index;
     }
 
-    FileStream& stream_;
     ObjProgressCallback progress_;
     ReadBudget budget_;
+    ObjText text_;
     ObjCounts counts_;
     double divisor_ = 1.0;
     double reported_ = 0.0;
@@ -713,7 +869,10 @@ void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, i
                       int32_t* textureVertices) {
     ObjCounts counts;
     ReadBudget budget(GetReadBudget());
-    if (stream) CountStream(*stream, &counts, budget);
+    if (stream) {
+        ObjText text(*stream, budget, FirstBlockBytes(GetReadBudget()));
+        CountText(text, &counts);
+    }
     if (vertices) *vertices = Saturate(counts.vertices);
     if (corners) *corners = Saturate(counts.corners);
     if (polygons) *polygons = Saturate(counts.polygons);
