@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "base/LocaleFreeNumbers.h"
+#include "base/ShortExactDecimal.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GzFileStream.h"
 #include "engine/fileio/OpenStream.h"
@@ -321,13 +322,23 @@ private:
     bool readError_ = false;
 };
 
-char* SkipBlanks(char* p, const char* end) {
-    while (p < end && IsStreamBlank(static_cast<unsigned char>(*p))) ++p;
+// IsStreamBlank for every byte value, looked up.
+constexpr struct BlankTable {
+    bool blank[256] = {};
+    constexpr BlankTable() {
+        for (int c = 0; c < 256; ++c) blank[c] = IsStreamBlank(c);
+    }
+} kBlanks;
+
+inline bool IsBlankByte(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
+
+inline char* SkipBlanks(char* p, const char* end) {
+    while (p < end && IsBlankByte(*p)) ++p;
     return p;
 }
 
-char* TokenEnd(char* p, const char* end) {
-    while (p < end && !IsStreamBlank(static_cast<unsigned char>(*p))) ++p;
+inline char* TokenEnd(char* p, const char* end) {
+    while (p < end && !IsBlankByte(*p)) ++p;
     return p;
 }
 
@@ -382,14 +393,32 @@ char* FindSlash(char* p, const char* end) {
     return nullptr;
 }
 
-// The next corner token of a polygon line, or false at the end of the
-// corners (the end of the line, or a token that starts a comment).
-bool NextCorner(char*& p, const char* end, char** token, char** tokenEnd) {
-    p = SkipBlanks(p, end);
-    if (p == end || *p == '#') return false;
-    *token = p;
-    p = TokenEnd(p, end);
-    *tokenEnd = p;
+// The corner tokens of a polygon line's arguments: up to the end or a
+// token that starts a comment.
+int64_t CountCorners(const char* p, const char* end) {
+    int64_t count = 0;
+    for (;;) {
+        while (p < end && IsBlankByte(*p)) ++p;
+        if (p == end || *p == '#') return count;
+        ++count;
+        while (p < end && !IsBlankByte(*p)) ++p;
+    }
+}
+
+// Plain digits of an index field, at most nine (no sign): their value, p
+// moved past them. False (p unmoved) when the field does not start with a
+// digit or has more digits.
+inline bool PlainIndex(char*& p, const char* end, int32_t* out) {
+    constexpr int kMostDigits = 9;
+    const char* q = p;
+    int32_t value = 0;
+    for (int k = 0; q < end && *q >= '0' && *q <= '9'; ++q, ++k) {
+        if (k == kMostDigits) return false;
+        value = value * 10 + (*q - '0');
+    }
+    if (q == p) return false;
+    *out = value;
+    p += q - p;
     return true;
 }
 
@@ -401,6 +430,17 @@ constexpr NumberSyntax kObjNumberSyntax{false, false, false};
 // number (or inf, nan). p moves past it. False when there is none.
 bool ParseFloat(char*& p, const char* end, float* out) {
     char* start = SkipBlanks(p, end);
+    // The short exact form (what writers of OBJ files give) at once; every
+    // other text goes to the general reader, which reads the same numbers.
+    const char* digits = start + (start < end && (*start == '-' || *start == '+') ? 1 : 0);
+    if (digits < end && ((*digits >= '0' && *digits <= '9') || *digits == '.')) {
+        float magnitude = 0.0f;
+        if (const char* stop = ShortExactDecimal(digits, end, magnitude)) {
+            *out = *start == '-' ? -magnitude : magnitude;
+            p = start + (stop - start);
+            return true;
+        }
+    }
     float value = 0.0f;
     const char* stop = ::ParseFloat(start, end, value, kObjNumberSyntax);
     if (!stop) return false;
@@ -463,9 +503,7 @@ bool CountText(ObjText& text, ObjCounts* counts) {
                 ++counts->vertices;
         } else if (first == 'f' || first == 'p' || first == 'l') {
             ++counts->polygons;
-            char* p = view.keywordEnd;
-            char *token, *tokenEnd;
-            while (NextCorner(p, view.end, &token, &tokenEnd)) ++counts->corners;
+            counts->corners += CountCorners(view.keywordEnd, view.end);
         }
     }
     return !text.Failed() && !text.ReadError();
@@ -646,40 +684,91 @@ private:
         return true;
     }
 
+    // One corner's indices.
+    struct Corner {
+        int32_t vertex = kInvalidIndex;
+        int32_t texture = kInvalidIndex;
+        bool hasTexture = false;
+        int32_t normal = 0;
+    };
+
+    // The common corner forms at once: v, v/t, v/t/n, v//n and v/ of plain
+    // digits, ending at a blank or the line's end. p moves past the token.
+    // False (p unmoved) for any other token: signs, long numbers, more
+    // fields, odd characters.
+    static bool PlainCorner(char*& p, const char* end, Corner* corner) {
+        char* q = p;
+        int32_t index = 0;
+        if (!PlainIndex(q, end, &index)) return false;
+        corner->vertex = index - 1;
+        if (q < end && *q == '/') {
+            ++q;
+            if (PlainIndex(q, end, &index)) {
+                corner->texture = index - 1;
+                corner->hasTexture = true;
+            }
+            if (q < end && *q == '/') {
+                ++q;
+                if (!PlainIndex(q, end, &index)) return false;
+                corner->normal = index;
+            }
+        }
+        if (q < end && !IsBlankByte(*q)) return false;
+        p = q;
+        return true;
+    }
+
+    // Any corner token [token, tokenEnd): fields vertex [/ texture [/ ... /
+    // normal]], each read as "%ld" reads it.
+    void GeneralCorner(char* token, char* tokenEnd, int32_t textureCount, Corner* corner) const {
+        const Geometry* g = geometry_;
+        char* slash = FindSlash(token, tokenEnd);
+        char* vertexEnd = slash ? slash : tokenEnd;
+        int64_t index = 0;
+        char* field = token;
+        if (ParseLong(field, vertexEnd, &index)) corner->vertex = ToPosition(index, g->vertexCount, true);
+        if (!slash) return;
+        char* textureStart = slash + 1;
+        char* second = FindSlash(textureStart, tokenEnd);
+        char* textureEnd = second ? second : tokenEnd;
+        field = textureStart;
+        if (textureStart < textureEnd && ParseLong(field, textureEnd, &index)) {
+            corner->texture = ToPosition(index, textureCount, true);
+            corner->hasTexture = true;
+        }
+        if (!second) return;
+        char* normalStart = second + 1;
+        while (char* next = FindSlash(normalStart, tokenEnd)) normalStart = next + 1;
+        field = normalStart;
+        if (normalStart < tokenEnd && ParseLong(field, tokenEnd, &index))
+            corner->normal = ToPosition(index, g->vertexNormalCount, false);
+    }
+
     bool AddPolygon(char* p, const char* end, uint8_t kind) {
         Geometry* g = geometry_;
         const int32_t textureCount = g->textureData ? g->textureData->textureVertexCount : 0;
         int32_t corners = 0;
         int32_t textures = 0;
-        char *token, *tokenEnd;
-        while (NextCorner(p, end, &token, &tokenEnd)) {
-            if (!vertexIndices_.Room(corners + 1) || !textureIndices_.Room(corners + 1) ||
-                !normalIndices_.Room(corners + 1))
-                return false;
-            // Fields: vertex [/ texture [/ ... / normal]].
-            char* slash = FindSlash(token, tokenEnd);
-            char* vertexEnd = slash ? slash : tokenEnd;
-            int64_t index = 0;
-            char* field = token;
-            vertexIndices_.data()[corners] =
-                ParseLong(field, vertexEnd, &index) ? ToPosition(index, g->vertexCount, true) : kInvalidIndex;
-            int32_t normal = 0;
-            if (slash) {
-                char* textureStart = slash + 1;
-                char* second = FindSlash(textureStart, tokenEnd);
-                char* textureEnd = second ? second : tokenEnd;
-                field = textureStart;
-                if (textureStart < textureEnd && ParseLong(field, textureEnd, &index))
-                    textureIndices_.data()[textures++] = ToPosition(index, textureCount, true);
-                if (second) {
-                    char* normalStart = second + 1;
-                    while (char* next = FindSlash(normalStart, tokenEnd)) normalStart = next + 1;
-                    field = normalStart;
-                    if (normalStart < tokenEnd && ParseLong(field, tokenEnd, &index))
-                        normal = ToPosition(index, g->vertexNormalCount, false);
-                }
+        int32_t room = std::min({vertexIndices_.size(), textureIndices_.size(), normalIndices_.size()});
+        for (;;) {
+            p = SkipBlanks(p, end);
+            if (p == end || *p == '#') break;
+            if (corners == room) {
+                if (!vertexIndices_.Room(corners + 1) || !textureIndices_.Room(corners + 1) ||
+                    !normalIndices_.Room(corners + 1))
+                    return false;
+                room = std::min({vertexIndices_.size(), textureIndices_.size(), normalIndices_.size()});
             }
-            normalIndices_.data()[corners] = normal;
+            Corner corner;
+            if (!PlainCorner(p, end, &corner)) {
+                corner = Corner{};
+                char* token = p;
+                p = TokenEnd(p, end);
+                GeneralCorner(token, p, textureCount, &corner);
+            }
+            vertexIndices_.data()[corners] = corner.vertex;
+            if (corner.hasTexture) textureIndices_.data()[textures++] = corner.texture;
+            normalIndices_.data()[corners] = corner.normal;
             ++corners;
         }
         if (corners == 0) return true;
