@@ -535,6 +535,31 @@ bool AppendOne(T*& array, const T& element, int32_t* count) {
     return true;
 }
 
+// Vertices, normals and texture vertices are written straight into the
+// room the counting pass gave their array; the array's own count follows
+// when the room runs out and at the end (SyncCount).
+template <typename T>
+bool PutOne(T*& array, const T& element, int32_t* count, int32_t* room) {
+    if (*count < *room) {
+        array[(*count)++] = element;
+        return true;
+    }
+    void* synced = DynArray::Resize(array, *count);  // within its capacity
+    if (!synced) return false;
+    array = static_cast<T*>(synced);
+    if (!AppendOne(array, element, count)) return false;
+    *room = DynArray::Capacity(array);
+    return true;
+}
+
+template <typename T>
+bool SyncCount(T*& array, int32_t count) {
+    if (!array || DynArray::Count(array) == count) return true;
+    void* synced = DynArray::Resize(array, count);
+    if (synced) array = static_cast<T*>(synced);
+    return synced != nullptr && DynArray::Count(array) == count;
+}
+
 class ObjReader {
 public:
     ObjReader(FileStream& stream, ObjProgressCallback progress, int64_t budget)
@@ -562,6 +587,8 @@ public:
             !Presize(g->polygons, counts_.polygons) || !Presize(g->polygonNormals, counts_.polygons) ||
             !Presize(g->vertexNormals, counts_.normals + g->vertexNormalCount))
             return Stop(kObjReadNoMemory);
+        vertexRoom_ = DynArray::Capacity(g->vertices);
+        normalRoom_ = DynArray::Capacity(g->vertexNormals);
         if (!vertexIndices_.Reserve(kInitialCornerRoom) || !textureIndices_.Reserve(kInitialCornerRoom) ||
             !normalIndices_.Reserve(kInitialCornerRoom))
             return Stop(kObjReadNoMemory);
@@ -573,6 +600,10 @@ public:
             if (SplitLine(line, end, &view) && !HandleLine(view)) return Stop(lineStatus_);
         }
         if (text_.Failed() || text_.ReadError()) return Stop(TextStatus());
+        if (!SyncCount(g->vertices, g->vertexCount) || !SyncCount(g->vertexNormals, g->vertexNormalCount) ||
+            (g->textureData &&
+             !SyncCount(g->textureData->textureVertices, g->textureData->textureVertexCount)))
+            return Stop(kObjReadNoMemory);
 
         EnsureGeometryNormalArrays(g);
         ValidateGeometry(g);
@@ -620,7 +651,7 @@ private:
             case ObjKeyword::kVertex: {
                 Vec3 v;
                 ReadNumbers(args, view.end, {&v.x, &v.y, &v.z});
-                return AppendOne(geometry_->vertices, v, &geometry_->vertexCount);
+                return PutOne(geometry_->vertices, v, &geometry_->vertexCount, &vertexRoom_);
             }
             case ObjKeyword::kTextureVertex: {
                 TextureVertex t;
@@ -630,7 +661,7 @@ private:
             case ObjKeyword::kNormal: {
                 Vec3 n;
                 ReadNumbers(args, view.end, {&n.x, &n.y, &n.z});
-                return AppendOne(geometry_->vertexNormals, n, &geometry_->vertexNormalCount);
+                return PutOne(geometry_->vertexNormals, n, &geometry_->vertexNormalCount, &normalRoom_);
             }
             case ObjKeyword::kFace: return AddPolygon(args, view.end, kPolygonFace);
             case ObjKeyword::kFaceOutline: return AddPolygon(args, view.end, kPolygonFaceOutline);
@@ -660,7 +691,7 @@ private:
     bool AddTextureVertex(const TextureVertex& t) {
         Geometry* g = geometry_;
         if (!g->textureData && !MakeTexturePart()) return false;
-        return AppendOne(g->textureData->textureVertices, t, &g->textureData->textureVertexCount);
+        return PutOne(g->textureData->textureVertices, t, &g->textureData->textureVertexCount, &textureRoom_);
     }
 
     // The texture part, sized to the counts, with an empty texture polygon
@@ -678,6 +709,7 @@ private:
         if (!Presize(t->textureVertices, counts_.textureVertices) ||
             !Presize(t->textureCornerIndices, counts_.corners) || !Presize(t->texturePolygons, counts_.polygons))
             return false;
+        textureRoom_ = DynArray::Capacity(t->textureVertices);
         const TexturePolygon empty{0, 0};
         for (int32_t i = 0; i < g->polygonCount; ++i)
             if (!AppendOne(t->texturePolygons, empty, &t->texturePolygonCount)) return false;
@@ -931,6 +963,10 @@ private:
     NameIndex materialIndex_{budget_};
     NameIndex groupIndex_{budget_};
     int32_t groupCount_ = 0;  // group slots in use (they fill in order)
+    // The room of the arrays filled in place (PutOne).
+    int32_t vertexRoom_ = 0;
+    int32_t normalRoom_ = 0;
+    int32_t textureRoom_ = 0;
     uint32_t groupSet_ = kNoGroupSet;  // the groups of the following polygons
     int32_t status_ = kObjReadNoMemory;
     int32_t lineStatus_ = kObjReadNoMemory;
