@@ -13,6 +13,7 @@
 #include "base/ShortExactDecimal.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GzFileStream.h"
+#include "engine/fileio/ObjWriter.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/fileio/ReadBudget.h"
 #include "engine/math/GeometryGroups.h"
@@ -594,7 +595,13 @@ public:
             return Stop(kObjReadNoMemory);
 
         char *line, *end;
+        bool first = true;
         while (text_.Next(&line, &end)) {
+            if (first) {
+                ownWriter_ = static_cast<size_t>(end - line) >= std::strlen(kObjWriterHeader) &&
+                             std::memcmp(line, kObjWriterHeader, std::strlen(kObjWriterHeader)) == 0;
+                first = false;
+            }
             if (progress_ && !ReportProgress()) return Stop(kObjReadCancelled);
             ObjLineView view;
             if (SplitLine(line, end, &view) && !HandleLine(view)) return Stop(lineStatus_);
@@ -900,10 +907,17 @@ private:
     }
 
     // A "usemtl" line: the first word names the material of the following
-    // polygons. A line without a name keeps the current material.
+    // polygons. A line without a name keeps the current material, except in
+    // a file of our writer, which writes it for the material named "".
     bool SetMaterial(char* p, char* end) {
         char* name = SkipBlanks(p, end);
-        if (name == end) return true;
+        if (name == end) {
+            if (!ownWriter_) return true;
+            const int32_t nameless = MaterialIndex("");
+            if (nameless == kNoMaterial) return false;
+            material_ = nameless;
+            return true;
+        }
         char* nameEnd = TokenEnd(name, end);
         const char saved = *nameEnd;
         *nameEnd = '\0';
@@ -967,6 +981,7 @@ private:
     int32_t vertexRoom_ = 0;
     int32_t normalRoom_ = 0;
     int32_t textureRoom_ = 0;
+    bool ownWriter_ = false;  // the first line is the header of our writer
     uint32_t groupSet_ = kNoGroupSet;  // the groups of the following polygons
     int32_t status_ = kObjReadNoMemory;
     int32_t lineStatus_ = kObjReadNoMemory;
