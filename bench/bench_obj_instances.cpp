@@ -8,16 +8,13 @@
 // figure of 40 props lies below one prop's by the share of the mesh.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "bench/BenchPeakHeap.h"
+#include "bench/BenchImportPeak.h"
 #include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
-#include "tools/voriz-import/ImportRun.h"
 
 namespace {
 
@@ -84,16 +81,6 @@ const BenchFile& SceneFile(int props, const char* obj) {
     return file;
 }
 
-vorizimport::ImportOptions Options(const BenchFile& file, int props) {
-    vorizimport::ImportOptions options;
-    options.scene = file.hostPlain;
-    options.outDir = (fs::path(file.hostPlain).parent_path() / ("out-" + std::to_string(props))).string();
-    options.vorizProgram = (fs::path(file.hostPlain).parent_path() / "Voriz" / "Voriz.exe").string();
-    options.endFrame = 1;
-    options.quiet = true;
-    return options;
-}
-
 // The heap's peak during the whole import of the scene of state.range(0)
 // props, over what the process held before. One import of the same scene
 // naming another copy of the file (warm.obj) runs first, unmeasured, so that
@@ -102,24 +89,10 @@ vorizimport::ImportOptions Options(const BenchFile& file, int props) {
 // measured import still reads its file.
 void BM_InstancesPeakMemory(benchmark::State& state) {
     const int props = static_cast<int>(state.range(0));
-    std::ostringstream out;
-    std::ostringstream err;
-    if (vorizimport::RunImport(Options(SceneFile(props, "warm.obj"), props), out, err, false) !=
-        vorizimport::kExitWritten) {
-        state.SkipWithError(("the scene was not imported: " + err.str()).c_str());
-        return;
-    }
-    const vorizimport::ImportOptions options = Options(SceneFile(props, "grid.obj"), props);
-    int64_t peak = 0;
-    for (auto _ : state) {
-        const int64_t before = g_heapBytes.load();
-        BenchHeapResetPeak();
-        if (vorizimport::RunImport(options, out, err, false) != vorizimport::kExitWritten) {
-            state.SkipWithError(("the scene was not imported: " + err.str()).c_str());
-            return;
-        }
-        peak = std::max(peak, g_heapPeak.load() - before);
-    }
+    const std::string out = "out-" + std::to_string(props);
+    if (!BenchImport(state, BenchImportOptions(SceneFile(props, "warm.obj").hostPlain, out, 1))) return;
+    const int64_t peak = BenchImportPeak(state, BenchImportOptions(SceneFile(props, "grid.obj").hostPlain, out, 1));
+    if (peak < 0) return;
     const double triangles = static_cast<double>(props) * kTrianglesPerProp;
     state.counters["props"] = props;
     state.counters["triangles"] = triangles;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int32_t kInvalidIndex = -1;
-constexpr int32_t kLineGrowLimit = INT32_MAX / 2;
 constexpr int32_t kInitialCornerRoom = 64;
 constexpr double kProgressStepPercent = 10.0;
 constexpr size_t kPathBytes = kPathWorkBytes;
