@@ -18,8 +18,7 @@
 // Quiet options for the host scene file, its Voriz folder beside it
 // (Voriz/Voriz.exe), output into the folder out beside it, frames 1 to
 // endFrame.
-inline vorizimport::ImportOptions BenchImportOptions(const std::string& scene, const std::string& out,
-                                                     long endFrame) {
+inline vorizimport::ImportOptions BenchImportOptions(const std::string& scene, const std::string& out, long endFrame) {
     namespace fs = std::filesystem;
     vorizimport::ImportOptions options;
     options.scene = scene;

@@ -49,8 +49,8 @@ std::string MakeScene(int props, const char* obj) {
     for (int k = 0; k < props; ++k)
         BenchAppend(text, "prop grid_%d\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :%s\n\t}\n", k, obj);
     for (int k = 0; k < props; ++k) {
-        BenchAppend(text, "prop grid_%d\n\t{\n\tname Grid %d\n\ton\n\tbend 1\n\tparent UNIVERSE\n\tchannels\n\t\t{\n", k,
-                    k);
+        BenchAppend(text, "prop grid_%d\n\t{\n\tname Grid %d\n\ton\n\tbend 1\n\tparent UNIVERSE\n\tchannels\n\t\t{\n",
+                    k, k);
         BenchBeginChannel(text, "translateX", "xtran");
         BenchAddKey(text, 0, 1.5 * k);
         BenchEndChannel(text);

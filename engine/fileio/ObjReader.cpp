@@ -158,7 +158,9 @@ int32_t FirstBlockBytes(int64_t budget) {
 class ObjText {
 public:
     ObjText(FileStream& stream, ReadBudget& budget, int32_t firstBlockBytes)
-        : stream_(stream), gz_(dynamic_cast<GzFileStream*>(&stream)), block_(budget),
+        : stream_(stream),
+          gz_(dynamic_cast<GzFileStream*>(&stream)),
+          block_(budget),
           firstBlockBytes_(firstBlockBytes) {}
 
     // Rewinds the stream to its start; false when it cannot.
@@ -245,7 +247,8 @@ private:
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
             const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
                                              _mm_cmpeq_epi8(chunk, zero));
-            if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
         }
 #endif
         for (; i < to; ++i) {
@@ -607,8 +610,7 @@ public:
         }
         if (text_.Failed() || text_.ReadError()) return Stop(TextStatus());
         if (!SyncCount(g->vertices, g->vertexCount) || !SyncCount(g->vertexNormals, g->vertexNormalCount) ||
-            (g->textureData &&
-             !SyncCount(g->textureData->textureVertices, g->textureData->textureVertexCount)))
+            (g->textureData && !SyncCount(g->textureData->textureVertices, g->textureData->textureVertexCount)))
             return Stop(kObjReadNoMemory);
 
         EnsureGeometryNormalArrays(g);
@@ -980,7 +982,7 @@ private:
     int32_t vertexRoom_ = 0;
     int32_t normalRoom_ = 0;
     int32_t textureRoom_ = 0;
-    bool ownWriter_ = false;  // the first line is the header of our writer
+    bool ownWriter_ = false;           // the first line is the header of our writer
     uint32_t groupSet_ = kNoGroupSet;  // the groups of the following polygons
     int32_t status_ = kObjReadNoMemory;
     int32_t lineStatus_ = kObjReadNoMemory;

@@ -87,11 +87,11 @@ inline constexpr int32_t kObjMaxGroups = 4096;
 // kObjRead... code.
 Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress = nullptr, int32_t* status = nullptr);
 
-// Rewinds the stream, counts its text and reads it from the start. Null (nothing kept) when the stream is null, cannot be
-// rewound or ends by a read error (truncated or corrupt compressed data),
-// when an allocation fails or the budget is spent, when the file names too
-// many materials, or when the callback cancels; status (may be null) says
-// which.
+// Rewinds the stream, counts its text and reads it from the start. Null
+// (nothing kept) when the stream is null, cannot be rewound or ends by a read
+// error (truncated or corrupt compressed data), when an allocation fails or
+// the budget is spent, when the file names too many materials, or when the
+// callback cancels; status (may be null) says which.
 Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress = nullptr, int32_t* status = nullptr);
 
 // Rewinds the stream and counts its text, with the reader's line rules:

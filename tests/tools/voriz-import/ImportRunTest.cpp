@@ -509,8 +509,9 @@ TEST_F(ImportRunTest, TwoPropsOfOneObjFileKeepTheirOwnMaterials) {
     scene.insert(end, second);
     const std::string hatHead = "prop hat\n\t{\n\tstorageOffset";
     ASSERT_NE(scene.find(hatHead), std::string::npos);
-    scene.insert(scene.find(hatHead),
-                 "prop ball2\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj\n\t}\n");
+    scene.insert(
+        scene.find(hatHead),
+        "prop ball2\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj\n\t}\n");
     scene.replace(scene.find("\taddActor ball\n"), 15, "\taddActor ball\n\taddActor ball2\n");
     std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
 
