@@ -1,6 +1,7 @@
 #include "engine/fileio/ObjReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -157,6 +158,11 @@ int32_t FirstBlockBytes(int64_t budget) {
 // block doubles the block, charged to the budget.
 class ObjText {
 public:
+    // Zero bytes kept behind the text: a name is terminated in place while
+    // it is looked up, and numbers are read eight bytes at a time, so at
+    // least this many bytes can be read from any place of a line on.
+    static constexpr size_t kSlack = 16;
+
     ObjText(FileStream& stream, ReadBudget& budget, int32_t firstBlockBytes)
         : stream_(stream),
           gz_(dynamic_cast<GzFileStream*>(&stream)),
@@ -264,7 +270,7 @@ private:
     // input true with ended_ set.
     bool Refill() {
         const size_t kept = end_ - begin_;
-        if (block_.size() == 0 || kept + 1 >= static_cast<size_t>(block_.size())) {
+        if (block_.size() == 0 || kept + kSlack >= static_cast<size_t>(block_.size())) {
             const int64_t size = block_.size() == 0 ? firstBlockBytes_ : int64_t{block_.size()} * 2;
             if (size > INT32_MAX || !block_.Reserve(static_cast<int32_t>(size))) {
                 failed_ = true;
@@ -275,9 +281,7 @@ private:
         if (begin_ > 0 && kept > 0) std::memmove(base, base + begin_, kept);
         begin_ = 0;
         end_ = kept;
-        // One byte stays free behind the text: a name is terminated in
-        // place while it is looked up.
-        const size_t room = static_cast<size_t>(block_.size()) - 1 - end_;
+        const size_t room = static_cast<size_t>(block_.size()) - kSlack - end_;
         const int64_t got = ReadInto(base + end_, room);
         if (got < 0) {
             readError_ = true;
@@ -286,6 +290,7 @@ private:
         if (got == 0) ended_ = true;
         end_ += static_cast<size_t>(got);
         consumed_ += got;
+        std::memset(base + end_, 0, kSlack);
         return true;
     }
 
@@ -408,11 +413,47 @@ int64_t CountCorners(const char* p, const char* end) {
     }
 }
 
+// The decimal digits that lead the eight bytes at p (which must be there):
+// their count, 8 when all eight are digits; *value is their number when
+// fewer than eight. The bytes are tested and summed eight at a time.
+inline int LeadingDigits(const char* p, uint32_t* value) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, p, sizeof chunk);
+    constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+    // A byte is a digit when its high half is 3 and its low half below 10.
+    const uint64_t other =
+        ((chunk & ~kLow) ^ 0x3030303030303030ull) | (((chunk & kLow) + 0x0606060606060606ull) & 0x1010101010101010ull);
+    if (other == 0) return 8;
+    const int count = std::countr_zero(other) / 8;  // the text's first byte is the lowest
+    if (count == 0) return 0;
+    // The digits move to the top, zeros before them, and are summed in pairs,
+    // fours and eights.
+    uint64_t digits = (chunk & kLow) << (8 * (8 - count));
+    digits = digits * 10 + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+              (((digits >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+             32;
+    *value = static_cast<uint32_t>(digits);
+    return count;
+}
+
 // Plain digits of an index field, at most nine (no sign): their value, p
 // moved past them. False (p unmoved) when the field does not start with a
 // digit or has more digits.
 inline bool PlainIndex(char*& p, const char* end, int32_t* out) {
     constexpr int kMostDigits = 9;
+    {
+        // The line ends in a byte that is no digit, with ObjText::kSlack
+        // bytes readable behind it.
+        uint32_t value = 0;
+        const int count = LeadingDigits(p, &value);
+        if (count == 0) return false;
+        if (count < 8) {
+            *out = static_cast<int32_t>(value);
+            p += count;
+            return true;
+        }
+    }
     const char* q = p;
     int32_t value = 0;
     for (int k = 0; q < end && *q >= '0' && *q <= '9'; ++q, ++k) {
@@ -425,6 +466,31 @@ inline bool PlainIndex(char*& p, const char* end, int32_t* out) {
     return true;
 }
 
+// The short exact form [sign] digits . digits (at most seven digits, no
+// exponent) at start, which most writers of OBJ files give: its value and
+// end, as the general reader gives them (one correctly rounded division).
+// Null for any other text, which the general reader then reads. A line of
+// the text ends in a byte that is no digit, and ObjText::kSlack bytes can be
+// read behind it.
+const char* ShortFixedFloat(const char* start, const char* end, float* out) {
+    constexpr int kExactDigits = 7;  // below 2^24
+    constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    const bool negative = start < end && *start == '-';
+    const char* q = start + (start < end && (negative || *start == '+') ? 1 : 0);
+    uint32_t whole = 0, fraction = 0;
+    const int wholeDigits = LeadingDigits(q, &whole);
+    if (wholeDigits == 0 || wholeDigits >= kExactDigits || q[wholeDigits] != '.') return nullptr;
+    q += wholeDigits + 1;
+    const int fractionDigits = LeadingDigits(q, &fraction);
+    if (wholeDigits + fractionDigits > kExactDigits) return nullptr;
+    q += fractionDigits;
+    if (*q == 'e' || *q == 'E') return nullptr;
+    const uint32_t power = kPowers[fractionDigits];
+    const float magnitude = static_cast<float>(whole * power + fraction) / static_cast<float>(power);
+    *out = negative ? -magnitude : magnitude;
+    return q;
+}
+
 // The OBJ reader's number syntax: blanks are skipped by the caller and
 // there are no hexadecimal numbers.
 constexpr NumberSyntax kObjNumberSyntax{false, false, false};
@@ -433,8 +499,12 @@ constexpr NumberSyntax kObjNumberSyntax{false, false, false};
 // number (or inf, nan). p moves past it. False when there is none.
 bool ParseFloat(char*& p, const char* end, float* out) {
     char* start = SkipBlanks(p, end);
-    // The short exact form (what writers of OBJ files give) at once; every
+    // The short exact forms (what writers of OBJ files give) at once; every
     // other text goes to the general reader, which reads the same numbers.
+    if (const char* stop = ShortFixedFloat(start, end, out)) {
+        p = start + (stop - start);
+        return true;
+    }
     const char* digits = start + (start < end && (*start == '-' || *start == '+') ? 1 : 0);
     if (digits < end && ((*digits >= '0' && *digits <= '9') || *digits == '.')) {
         float magnitude = 0.0f;
