@@ -214,6 +214,67 @@ private:
 
 }  // namespace
 
+struct PreviewBuffers::DepthDevice {
+    int32_t side = 0;
+    bool used = false;  // by the frame being drawn
+    std::vector<uint32_t> colour;
+    OwnedDevice device;
+};
+
+PreviewBuffers::PreviewBuffers() = default;
+
+PreviewBuffers::~PreviewBuffers() { Release(); }
+
+void PreviewBuffers::Release() {
+    if (world_) world_->Dispose();
+    world_.reset();
+    depthDevices_.clear();
+    scene_ = nullptr;
+}
+
+void PreviewBuffers::BeginFrame(const Scene* scene) {
+    if (scene != scene_) Release();
+    scene_ = scene;
+    for (const auto& kept : depthDevices_) kept->used = false;
+}
+
+OffscreenWorld* PreviewBuffers::WorldOf(int32_t width, int32_t height) {
+    if (world_ && world_->HasWorld() && RendererOf(*world_) && world_->width == width && world_->height == height)
+        return world_.get();
+    if (world_) world_->Dispose();
+    world_.reset();
+    auto made = std::make_unique<OffscreenWorld>();
+    made->Create(static_cast<int16_t>(width), static_cast<int16_t>(height), 0, kRequestedDepthRenderer);
+    if (!made->HasWorld() || !RendererOf(*made)) {
+        made->Dispose();
+        return nullptr;
+    }
+    world_ = std::move(made);
+    return world_.get();
+}
+
+RenderDevice* PreviewBuffers::DepthDeviceOf(int32_t n) {
+    for (const auto& kept : depthDevices_)
+        if (kept->side == n) {
+            kept->used = true;
+            return kept->device.get();
+        }
+    auto made = std::make_unique<DepthDevice>();
+    made->side = n;
+    made->colour.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
+    made->device.reset(MakeSquareRenderDevice(n, made->colour.data()));
+    if (!made->device) return nullptr;
+    made->used = true;
+    depthDevices_.push_back(std::move(made));
+    return depthDevices_.back()->device.get();
+}
+
+void PreviewBuffers::EndFrame() {
+    if (world_) ForgetCachedTextures(RendererOf(*world_));
+    std::erase_if(depthDevices_, [](const std::unique_ptr<DepthDevice>& kept) { return !kept->used; });
+    for (const auto& kept : depthDevices_) ForgetCachedTextures(kept->device.get());
+}
+
 float ProjectedDepthOf(int32_t stored, int32_t base, float depthScale, float focal, float parallelOffset) {
     const int64_t above = int64_t{stored} - base;
     if (above <= 0 || !(depthScale > 0.0f)) return 0.0f;
@@ -338,7 +399,7 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
     }
 }
 
-void FillDepthMap(Scene* scene, Light* light) {
+void FillDepthMap(Scene* scene, Light* light, PreviewBuffers* buffers) {
     if (!scene || !light || !light->depthMap) return;
     // The map was made for depthMapSide; the shadow camera maps the picture
     // to the size of now. A pass at another size draws nothing (the depth
@@ -347,14 +408,15 @@ void FillDepthMap(Scene* scene, Light* light) {
     if (n < kMinDepthMapSize || n > kMaxDepthMapSize || light->depthMapSize != n) return;
     Camera* camera = scene->currentCamera;
     if (!camera) return;
-    std::vector<uint32_t> colour(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
-    const OwnedDevice context(MakeSquareRenderDevice(n, colour.data()));
+    // Without kept buffers, the renderer lives for this pass.
+    PreviewBuffers ownBuffers;
+    RenderDevice* context = (buffers ? buffers : &ownBuffers)->DepthDeviceOf(n);
     if (!context) return;
     context->SetRasterFlags(kDepthOnlyFlags);
     context->SetCullOrientation(kFrontFacesOrientation);
     context->Clear(nullptr);
     {
-        RendererInUse inUse(context.get());
+        RendererInUse inUse(context);
         DrawSceneActors(scene);
     }
     const ImageDescriptor* depth = context->GetDepthTarget();
@@ -382,21 +444,31 @@ int32_t PreviewOwner::SceneNotify(Scene* scene, int32_t message) {
     if (message != kFrameMessage || !GetFiguresState().inDepthPass || !scene) return OwnerRelay::SceneNotify(scene, message);
     Camera* camera = scene->currentCamera;
     if (camera && camera->IsDepthModel() && camera->parent && camera->parent->typeCode == kLightCode)
-        FillDepthMap(scene, static_cast<Light*>(camera->parent));
+        FillDepthMap(scene, static_cast<Light*>(camera->parent), buffers_);
     return 0;
 }
 
 PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture,
-                                 std::vector<std::string>* unreadMaps) {
-    *picture = Picture{};
+                                 std::vector<std::string>* unreadMaps, PreviewBuffers* buffers) {
+    // Emptied, its storage kept for this frame's picture.
+    picture->width = picture->height = 0;
+    picture->pixels.clear();
     if (settings.width < 1 || settings.height < 1 || settings.width > kPreviewMaxSide ||
         settings.height > kPreviewMaxSide)
         return PreviewStatus::BadSize;
     if (!scene || !scene->movieInfo) return PreviewStatus::NoCamera;
     if (!(settings.frame >= 0.0f) || settings.frame >= static_cast<float>(scene->movieInfo->GetFrameCount()))
         return PreviewStatus::FrameOutside;
+    // Without kept buffers, this frame's are freed when it ends.
+    PreviewBuffers ownBuffers;
+    PreviewBuffers& kept = buffers ? *buffers : ownBuffers;
+    kept.BeginFrame(scene);
+    struct FrameEnd {
+        PreviewBuffers& kept;
+        ~FrameEnd() { kept.EndFrame(); }
+    };
     const FixedRandomTable fixedTable;
-    PreviewOwner relay(scene->owner);
+    PreviewOwner relay(scene->owner, &kept);
     const ScopedRestore<EngineOwner*> owner(scene->owner, &relay);
     const ScopedRestore<int32_t> mode(scene->displayMode, settings.displayMode ? settings.displayMode : scene->displayMode);
     scene->SetViewRect(0, 0, settings.height, settings.width);
@@ -404,6 +476,8 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
     scene->UpdateAll();
     if (!scene->currentCamera) return PreviewStatus::NoCamera;
     const SceneMapsLoaded maps(scene, unreadMaps);
+    // Before the maps go: the renderers drop what they cached of them.
+    const FrameEnd frameEnd{kept};
 
     if (!GetFiguresState().inDepthPass) {
         ForEachListed(scene->lights, [&](void* item) {
@@ -415,27 +489,24 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
         });
     }
 
-    OffscreenWorld world;
-    world.Create(static_cast<int16_t>(settings.width), static_cast<int16_t>(settings.height), 0,
-                 kRequestedDepthRenderer);
-    if (!world.HasWorld() || !RendererOf(world)) {
-        world.Dispose();
-        return PreviewStatus::NoBuffer;
-    }
-    world.BeginDrawing();
-    RenderDevice* renderer = RendererOf(world);
+    OffscreenWorld* world = kept.WorldOf(settings.width, settings.height);
+    if (!world) return PreviewStatus::NoBuffer;
+    world->BeginDrawing();
+    RenderDevice* renderer = RendererOf(*world);
     const uint16_t* bg = GetSceneState().options.bgColor;
     renderer->SetBackgroundColor(bg[0] * kColorScale, bg[1] * kColorScale, bg[2] * kColorScale);
     renderer->Clear(nullptr);
     renderer->SetCullOrientation(kFrontFacesOrientation);
+    // A kept renderer starts from the lights a fresh one has (a scene
+    // without a light that is on keeps them).
+    if (renderer->SetLightCount(1)) renderer->ResetLight(0);
     LoadSceneLights(scene, renderer);
     Matrix4 screen;
     DrawSceneActors(scene, &screen);
-    world.EndDrawing();
-    ReadPicture(world, settings.width, settings.height, picture);
+    world->EndDrawing();
+    ReadPicture(*world, settings.width, settings.height, picture);
     if (settings.shadows && !picture->pixels.empty())
         if (const ImageDescriptor* depth = renderer->GetDepthTarget())
             ApplySceneShadows(scene, *depth, renderer->GetDepthBase(), renderer->GetDepthScale(), screen, picture);
-    world.Dispose();
     return picture->pixels.empty() ? PreviewStatus::NoBuffer : PreviewStatus::Ok;
 }

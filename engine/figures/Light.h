@@ -118,20 +118,24 @@ public:
     // shadow camera's screen matrix (a point behind that camera is outside);
     // 1 when the light casts no shadow.
     float ShadowAt(const Vec3& worldPoint) const;
-    // A fresh, zero-filled map of (depthMapSize + 1)^2 floats. A size outside
-    // kMinDepthMapSize .. kMaxDepthMapSize, a count above the free-memory
-    // figure or a failed allocation leave no map and show message
-    // kDepthMapFailedMessage; the sticky failure flag stays as it was.
-    // depthMapSide records the side the map was made for.
+    // A zero-filled map of (depthMapSize + 1)^2 floats: the map there is,
+    // cleared, while it was made for depthMapSize, else a fresh one. A size
+    // outside kMinDepthMapSize .. kMaxDepthMapSize, a count above the
+    // free-memory figure or a failed allocation leave no map and show
+    // message kDepthMapFailedMessage; the sticky failure flag stays as it
+    // was. depthMapSide records the side the map was made for.
     void AllocDepthMap();
     // Frees the map and the reduced levels.
     void FreeDepthMap();
+    // Frees the reduced levels, shelved ones included.
     void FreeDepthLevels();
     // Builds the one reduced level: (depthMapSide / 2)^2 floats, each the
-    // largest of the 2 x 2 block below it (none for sizes below 4). 0; -1
+    // largest of the 2 x 2 block below it (none for sizes below 4), written
+    // over the level there is while that was made for depthMapSide. 0; -1
     // without a map or when a level cannot be allocated (no level is kept).
     int32_t BuildDepthLevels();
-    // The depth pass: with a shadow camera and shadows cast, a fresh map,
+    // The depth pass: with a shadow camera and shadows cast, a cleared map
+    // (AllocDepthMap),
     // the shadow camera made current with the depth-pass flag set, the
     // scene's owner asked to redraw (1072), which fills the map; then the
     // cameras and view regions as they were and the reduced level built.
@@ -170,6 +174,14 @@ public:
     int32_t lightType = kLightInfinite;
 
 private:
+    // The levels leave the map (depthLevels none) and wait, with the side
+    // they were made for, for the next BuildDepthLevels.
+    void ShelveDepthLevels();
+    // The levels of the map's last contents, kept for the next pass while
+    // the map's side holds.
+    float** shelvedLevels = nullptr;
+    int32_t shelvedLevelCount = 0;
+    int32_t shelvedLevelsSide = 0;
     // The preview colour and, for an infinite light, the indicator kept in
     // front of the current camera; the range of a spot. An empty range for a
     // light that is off, without mesh or working copy, or while

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "engine/channels/Channel.h"
 #include "engine/fileio/ListMessage.h"
@@ -44,6 +45,14 @@ float BlockSum(const float* map, int32_t n, const int32_t rows[3], const int32_t
 }
 
 // Whole column or row index of a coordinate, kept inside 0 .. n - 1.
+void FreeLevelArray(float**& levels, int32_t& count) {
+    if (levels)
+        for (int32_t i = 0; i < count; ++i) DynArray::Free(levels[i]);
+    DynArray::Free(levels);
+    levels = nullptr;
+    count = 0;
+}
+
 int32_t CellOf(float v, int32_t n) {
     if (v <= 0.0f) return 0;
     if (v >= static_cast<float>(n - 1)) return n - 1;
@@ -158,6 +167,14 @@ float Light::ShadowAt(const Vec3& point) const {
 }
 
 void Light::AllocDepthMap() {
+    if (depthMap && depthMapSide == depthMapSize) {
+        // Kept while its size holds: every pass starts from zeros, and the
+        // levels of the old contents wait for BuildDepthLevels.
+        const int32_t side = depthMapSide + 1;
+        std::fill_n(depthMap, static_cast<int64_t>(side) * side, 0.0f);
+        ShelveDepthLevels();
+        return;
+    }
     if (depthMap) FreeDepthMap();
     uint8_t& failure = OutOfMemoryFlag();
     const uint8_t failedBefore = failure;
@@ -183,29 +200,46 @@ void Light::FreeDepthMap() {
 }
 
 void Light::FreeDepthLevels() {
-    if (depthLevels && depthLevelCount >= 1) {
-        for (int32_t i = 0; i < depthLevelCount; ++i) DynArray::Free(depthLevels[i]);
-    }
-    DynArray::Free(depthLevels);
-    depthLevels = nullptr;
-    depthLevelCount = 0;
+    FreeLevelArray(depthLevels, depthLevelCount);
+    FreeLevelArray(shelvedLevels, shelvedLevelCount);
+    shelvedLevelsSide = 0;
+}
+
+void Light::ShelveDepthLevels() {
+    if (!depthLevels) return;
+    FreeLevelArray(shelvedLevels, shelvedLevelCount);
+    shelvedLevels = std::exchange(depthLevels, nullptr);
+    shelvedLevelCount = std::exchange(depthLevelCount, 0);
+    shelvedLevelsSide = depthMapSide;
 }
 
 int32_t Light::BuildDepthLevels() {
-    FreeDepthLevels();
-    if (!depthMap || depthMapSide < kMinDepthMapSize) return -1;
+    if (!depthMap || depthMapSide < kMinDepthMapSize) {
+        FreeDepthLevels();
+        return -1;
+    }
     int32_t count = 0;
     for (int32_t h = depthMapSide / 2; h > 1; h /= 2) ++count;
     count = std::min(count, 1);
-    if (count == 0) return 0;
-    depthLevels = DynArray::CreateOf<float*>(count, 0);
-    if (!depthLevels) return -1;
-    depthLevelCount = count;
+    // The levels made for a map of this side are written over.
+    ShelveDepthLevels();
+    const bool reused = shelvedLevels && shelvedLevelCount == count && shelvedLevelsSide == depthMapSide;
+    if (reused) {
+        depthLevels = std::exchange(shelvedLevels, nullptr);
+        depthLevelCount = std::exchange(shelvedLevelCount, 0);
+        shelvedLevelsSide = 0;
+    } else {
+        FreeDepthLevels();
+        if (count == 0) return 0;
+        depthLevels = DynArray::CreateOf<float*>(count, 0);
+        if (!depthLevels) return -1;
+        depthLevelCount = count;
+    }
     const float* source = depthMap;
     int32_t side = depthMapSide;
     for (int32_t level = 0; level < count; ++level) {
         const int32_t half = side / 2;
-        float* made = DynArray::CreateOf<float>(half * half, 0);
+        float* made = reused ? depthLevels[level] : DynArray::CreateOf<float>(half * half, 0);
         if (!made) {
             FreeDepthLevels();
             return -1;

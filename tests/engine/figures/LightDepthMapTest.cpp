@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -204,6 +206,43 @@ TEST_F(LightDepthMapTest, AFreshMapReplacesTheOldOne) {
     light->FreeDepthMap();
     EXPECT_EQ(light->depthMap, nullptr);
     light->FreeDepthMap();  // twice is harmless
+}
+
+// A map kept while its size holds starts each pass from zeros, its levels
+// out of sight until they are built again over the same storage; a new size
+// makes a new map and new levels of the new sides.
+TEST_F(LightDepthMapTest, AMapKeptWhileItsSizeHoldsIsClearedAndRemadeWhenTheSizeMoves) {
+    Light* light = LightWithMap(8);
+    Fill(light, 4.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    const float* map = light->depthMap;
+    const float* level = light->depthLevels[0];
+    light->AllocDepthMap();
+    EXPECT_EQ(light->depthMap, map);
+    EXPECT_EQ(light->depthLevelCount, 0);
+    EXPECT_EQ(light->depthLevels, nullptr);
+    EXPECT_EQ(std::count(map, map + 9 * 9, 0.0f), 9 * 9);
+    Fill(light, 2.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(light->depthLevels[0], level);
+    EXPECT_EQ((std::vector<float>(level, level + 16)), std::vector<float>(16, 2.0f));
+
+    light->SetDepthMapSize(16);
+    light->AllocDepthMap();
+    ASSERT_NE(light->depthMap, nullptr);
+    EXPECT_EQ(light->depthMapSide, 16);
+    EXPECT_EQ(DynArray::Count(light->depthMap), 17 * 17);
+    EXPECT_EQ(std::count(light->depthMap, light->depthMap + 17 * 17, 0.0f), 17 * 17);
+    Fill(light, 3.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(DynArray::Count(light->depthLevels[0]), 8 * 8);
+    // Shelved levels go with the map.
+    light->AllocDepthMap();
+    light->FreeDepthMap();
+    EXPECT_EQ(light->depthMap, nullptr);
+    EXPECT_EQ(light->BuildDepthLevels(), -1);
 }
 
 // --- The depth pass ----------------------------------------------------------
