@@ -29,6 +29,10 @@
 #include "render/RenderState.h"
 #include "render/raster/RasterContext.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kColorScale = 1.0f / 65536.0f;
@@ -142,23 +146,42 @@ struct DeviceRelease {
 };
 using OwnedDevice = std::unique_ptr<RenderDevice, DeviceRelease>;
 
-void ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* picture) {
+// out[i] = in[i] | bits: sixteen bytes a step where SSE2 is there (the
+// compiler keeps a loop of single words as it is).
+void OrRow32(const uint32_t* in, size_t count, uint32_t bits, uint32_t* out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(bits));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(a, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_or_si128(b, v));
+    }
+#endif
+    for (; i < count; ++i) out[i] = in[i] | bits;
+}
+
+// The world's pixels into picture (opaque), over the storage it has; false
+// when the pixels cannot be read.
+bool ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* picture) {
     world.LockPixels();
     const ImageDescriptor* pixels = world.LockedPixels();
     if (!pixels || !pixels->firstRow || pixels->depth != 32) {
         world.UnlockPixels();
-        return;
+        return false;
     }
+    const auto w = static_cast<size_t>(width);
     picture->width = width;
     picture->height = height;
-    picture->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    for (int32_t y = 0; y < height; ++y) {
+    picture->pixels.resize(w * static_cast<size_t>(height));
+    uint32_t* out = picture->pixels.data();
+    for (int32_t y = 0; y < height; ++y, out += w) {
         const auto* row = reinterpret_cast<const uint32_t*>(pixels->firstRow + static_cast<ptrdiff_t>(y) * pixels->rowStep);
-        for (int32_t x = 0; x < width; ++x)
-            picture->pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                row[x] | kOpaque;
+        OrRow32(row, w, kOpaque, out);
     }
     world.UnlockPixels();
+    return true;
 }
 
 // Passes every call on to the maker in use and notes the files whose
@@ -450,9 +473,16 @@ int32_t PreviewOwner::SceneNotify(Scene* scene, int32_t message) {
 
 PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture,
                                  std::vector<std::string>* unreadMaps, PreviewBuffers* buffers) {
-    // Emptied, its storage kept for this frame's picture.
-    picture->width = picture->height = 0;
-    picture->pixels.clear();
+    // Left empty unless the frame is drawn; its storage is drawn over.
+    struct EmptyUnlessDrawn {
+        Picture* picture;
+        bool drawn = false;
+        ~EmptyUnlessDrawn() {
+            if (drawn) return;
+            picture->width = picture->height = 0;
+            picture->pixels.clear();
+        }
+    } result{picture};
     if (settings.width < 1 || settings.height < 1 || settings.width > kPreviewMaxSide ||
         settings.height > kPreviewMaxSide)
         return PreviewStatus::BadSize;
@@ -504,9 +534,10 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
     Matrix4 screen;
     DrawSceneActors(scene, &screen);
     world->EndDrawing();
-    ReadPicture(*world, settings.width, settings.height, picture);
-    if (settings.shadows && !picture->pixels.empty())
+    if (!ReadPicture(*world, settings.width, settings.height, picture)) return PreviewStatus::NoBuffer;
+    if (settings.shadows)
         if (const ImageDescriptor* depth = renderer->GetDepthTarget())
             ApplySceneShadows(scene, *depth, renderer->GetDepthBase(), renderer->GetDepthScale(), screen, picture);
-    return picture->pixels.empty() ? PreviewStatus::NoBuffer : PreviewStatus::Ok;
+    result.drawn = true;
+    return PreviewStatus::Ok;
 }
