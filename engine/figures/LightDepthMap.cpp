@@ -2,6 +2,7 @@
 // that has the scene's owner fill the map through the shadow camera, and the
 // filtered lookup.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/figures/Camera.h"
 #include "engine/figures/FiguresState.h"
 #include "engine/figures/Light.h"
+#include "engine/math/MathState.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/DynArray.h"
@@ -29,22 +31,56 @@ constexpr float kNinth = 1.0f / 9.0f;
 // The shadow camera of an infinite light looks from this far back.
 constexpr float kInfiniteCameraDistance = -100.0f;
 
-float Jitter() { return static_cast<float>(TableRandomInRange(0.0, kSampleJitter)); }
+// The lookup's jitters in the order they are drawn: each one
+// TableRandomInRange(0, kSampleJitter) as a float, read from the random
+// table in place; the table's cursor is written back when the draws end.
+class JitterDraws {
+public:
+    JitterDraws() : state_(GetMathState()) {
+        if (state_.randomTableNotDrawn == 1) {
+            // The table is drawn as the first TableRandom draws it.
+            const int32_t before = state_.randomCursor;
+            (void)TableRandom();
+            state_.randomCursor = before;
+        }
+        cursor_ = state_.randomCursor;
+    }
+    ~JitterDraws() { state_.randomCursor = cursor_; }
+    JitterDraws(const JitterDraws&) = delete;
+    JitterDraws& operator=(const JitterDraws&) = delete;
+
+    float Next() {
+        if (++cursor_ < 0 || cursor_ >= kRandomTableSize) cursor_ = 0;
+        return static_cast<float>(0.0 + state_.randomTable[cursor_] * (kSampleJitter - 0.0));
+    }
+
+private:
+    MathState& state_;
+    int32_t cursor_ = 0;
+};
+
+// ninthSums[k]: k ninths added one at a time, as a block's lit samples sum.
+const std::array<float, 10> kNinthSums = [] {
+    std::array<float, 10> sums{};
+    float sum = 0.0f;
+    for (size_t k = 1; k < sums.size(); ++k) sums[k] = sum += kNinth;
+    return sums;
+}();
 
 // Sum over rows r[0..2] and columns c[0..2], 1/9 for every lit sample; the
-// jitter is drawn for every sample, rows outer.
-float BlockSum(const float* map, int32_t n, const int32_t rows[3], const int32_t columns[3], float z) {
-    float sum = 0.0f;
+// jitter is drawn for every sample, rows outer. zt: the depth plus the
+// tolerance.
+float BlockSum(const float* const rows[3], const int32_t columns[3], float zt, JitterDraws& jitter) {
+    int32_t lit = 0;
     for (int32_t r = 0; r < 3; ++r)
         for (int32_t c = 0; c < 3; ++c) {
-            const float s = map[static_cast<int64_t>(rows[r]) * n + columns[c]];
-            const float j = Jitter();
-            if (s == 0.0f || s == kDepthMapNothing || s <= z + kDepthTolerance + j) sum += kNinth;
+            const float s = rows[r][columns[c]];
+            const float j = jitter.Next();
+            lit += (s == 0.0f || s == kDepthMapNothing || s <= zt + j) ? 1 : 0;
         }
-    return sum;
+    return kNinthSums[static_cast<size_t>(lit)];
 }
 
-// Whole column or row index of a coordinate, kept inside 0 .. n - 1.
 void FreeLevelArray(float**& levels, int32_t& count) {
     if (levels)
         for (int32_t i = 0; i < count; ++i) DynArray::Free(levels[i]);
@@ -125,16 +161,19 @@ float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z) {
     const int32_t ym = std::max(y0 - 1, 0);
     const int32_t y1 = std::min(y0 + 1, last);
     const int32_t y2 = std::min(y0 + 2, last);
-    const int32_t rowsAbove[3] = {ym, y0, y1};
-    const int32_t rowsBelow[3] = {y0, y1, y2};
+    const auto row = [&](int32_t r) { return map + static_cast<int64_t>(r) * n; };
+    const float* const rowsAbove[3] = {row(ym), row(y0), row(y1)};
+    const float* const rowsBelow[3] = {row(y0), row(y1), row(y2)};
     const int32_t columnsLeft[3] = {xm, x0, x1};
     const int32_t columnsRight[3] = {x0, x1, x2};
-    const float a = BlockSum(map, n, rowsAbove, columnsLeft, z);
-    const float b = BlockSum(map, n, rowsAbove, columnsRight, z);
-    const float c = BlockSum(map, n, rowsBelow, columnsLeft, z);
-    const float d = BlockSum(map, n, rowsBelow, columnsRight, z);
-    const float fx = std::clamp(x - static_cast<float>(x0) + Jitter(), 0.0f, 1.0f);
-    const float fy = std::clamp(y - static_cast<float>(y0) + Jitter(), 0.0f, 1.0f);
+    const float zt = z + kDepthTolerance;
+    JitterDraws jitter;
+    const float a = BlockSum(rowsAbove, columnsLeft, zt, jitter);
+    const float b = BlockSum(rowsAbove, columnsRight, zt, jitter);
+    const float c = BlockSum(rowsBelow, columnsLeft, zt, jitter);
+    const float d = BlockSum(rowsBelow, columnsRight, zt, jitter);
+    const float fx = std::clamp(x - static_cast<float>(x0) + jitter.Next(), 0.0f, 1.0f);
+    const float fy = std::clamp(y - static_cast<float>(y0) + jitter.Next(), 0.0f, 1.0f);
     return (1.0f - fy) * ((1.0f - fx) * a + fx * b) + fy * ((1.0f - fx) * c + fx * d);
 }
 
