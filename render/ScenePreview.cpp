@@ -402,6 +402,7 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
     const float parallelOffset = screen[14] - kParallelScreenDepth;
     const int32_t width = std::min(picture->width, depth.width);
     const int32_t height = std::min(picture->height, depth.height);
+    ShadowJitter jitter(true);
     for (int32_t y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const int32_t*>(depth.firstRow + static_cast<ptrdiff_t>(y) * depth.rowStep);
         uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture->width);
@@ -409,7 +410,7 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
             Vec3 point;
             if (!WorldPointAtPixel(inverse, focal, row[x], base, depthScale, parallelOffset, x, y, &point)) continue;
             float lit = 1.0f;
-            for (const Light* light : casters) lit *= light->ShadowAt(point);
+            for (const Light* light : casters) lit *= light->ShadowAt(point, jitter);
             if (!(lit < 1.0f)) continue;
             lit = std::max(lit, 0.0f);
             uint32_t pixel = out[x] & kOpaque;

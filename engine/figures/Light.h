@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 
 class Camera;
+class ShadowJitter;
 
 // Light types.
 inline constexpr int32_t kLightInfinite = 0;
@@ -118,6 +120,9 @@ public:
     // shadow camera's screen matrix (a point behind that camera is outside);
     // 1 when the light casts no shadow.
     float ShadowAt(const Vec3& worldPoint) const;
+    // The same, the jitters drawn through jitter (a run of lookups).
+    float ShadowLookup(const Vec3& mapPoint, ShadowJitter& jitter) const;
+    float ShadowAt(const Vec3& worldPoint, ShadowJitter& jitter) const;
     // A zero-filled map of (depthMapSize + 1)^2 floats: the map there is,
     // cleared, while it was made for depthMapSize, else a fresh one. A size
     // outside kMinDepthMapSize .. kMaxDepthMapSize, a count above the
@@ -197,3 +202,36 @@ private:
 // 1 for a missing map, a side below kMinDepthMapSize or a coordinate that is
 // not a number.
 float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z);
+
+// Jitters one ShadowPcfSample draws.
+inline constexpr int32_t kShadowSampleJitters = 38;
+
+// The jitters of shadow lookups, drawn from the process's random table (as
+// TableRandomInRange(0, 0.0025), in turn) as the lookups need them, a
+// sample's at a time: the table's cursor moves on as the draws would move
+// it, written back when the object ends (nothing else may draw on the table
+// while it lives). Made copied for a run of many lookups: the table is then
+// read as jitters once, at the first draw; else each draw reads the table in
+// place. The table is drawn at the first draw if it has not been.
+class ShadowJitter {
+public:
+    explicit ShadowJitter(bool copied = false);
+    ~ShadowJitter();
+    ShadowJitter(const ShadowJitter&) = delete;
+    ShadowJitter& operator=(const ShadowJitter&) = delete;
+
+    // The next kShadowSampleJitters jitters, valid until the next Take.
+    const float* Take();
+
+private:
+    static float JitterOf(double tableValue);
+
+    bool copied_;
+    bool taken_ = false;
+    int32_t cursor_ = 0;
+    std::vector<float> copy_;
+    float drawn_[kShadowSampleJitters] = {};
+};
+
+// ShadowPcfSample with its jitters drawn through jitter.
+float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z, ShadowJitter& jitter);
