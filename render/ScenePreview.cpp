@@ -407,6 +407,7 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
         const auto* row = reinterpret_cast<const int32_t*>(depth.firstRow + static_cast<ptrdiff_t>(y) * depth.rowStep);
         uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture->width);
         for (int32_t x = 0; x < width; ++x) {
+            if (int64_t{row[x]} <= base) continue;  // nothing drawn
             Vec3 point;
             if (!WorldPointAtPixel(inverse, focal, row[x], base, depthScale, parallelOffset, x, y, &point)) continue;
             float lit = 1.0f;

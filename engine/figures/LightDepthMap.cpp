@@ -44,6 +44,13 @@ const std::array<float, 10> kNinthSums = [] {
     return sums;
 }();
 
+// The lit samples of a block: the set bits of a 9-bit mask.
+const std::array<uint8_t, 512> kBitsSet = [] {
+    std::array<uint8_t, 512> counts{};
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<uint8_t>(std::popcount(i));
+    return counts;
+}();
+
 // The lookup's 36 samples: four 3 x 3 blocks over the 4 x 4 cells of the
 // rows and columns (above-left, above-right, below-left, below-right), rows
 // outer; each block's nine in one run.
@@ -206,7 +213,7 @@ float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z, Sh
     const float* jitters = jitter.Take();
     const uint64_t lit = LitSamples(samples, jitters, z + kDepthTolerance);
     const auto block = [&](int32_t k) {
-        return kNinthSums[static_cast<size_t>(std::popcount((lit >> (9 * k)) & 0x1FFu))];
+        return kNinthSums[kBitsSet[(lit >> (9 * k)) & 0x1FFu]];
     };
     const float a = block(0);
     const float b = block(1);
