@@ -180,5 +180,33 @@ TEST_F(SamplePreviewTest, FrameFifteenWithASpotLightsShadows) {
     EXPECT_MATCHES_REFERENCE(shadowed, "332-sample-frame15-spot-shadows.png", kTolerance);
 }
 
+// Frames drawn one after another with kept buffers, the size changing
+// between them, are the pictures fresh draws give; the spot's shadowed
+// frame fifteen among them is the reference picture.
+TEST_F(SamplePreviewTest, FramesDrawnWithKeptBuffersAreTheFreshPictures) {
+    ASSERT_NE(AddShadowSpot(), nullptr);
+    const struct {
+        float frame;
+        int32_t width, height;
+        bool shadows;
+    } steps[] = {{0.0f, kWidth, kHeight, true},  {14.0f, kWidth, kHeight, true}, {7.0f, 80, 60, true},
+                 {14.0f, kWidth, kHeight, false}, {14.0f, kWidth, kHeight, true}};
+    PreviewBuffers buffers;
+    Picture kept;
+    for (const auto& step : steps) {
+        PreviewSettings settings;
+        settings.frame = step.frame;
+        settings.width = step.width;
+        settings.height = step.height;
+        settings.shadows = step.shadows;
+        settings.displayMode = kShaded;
+        ASSERT_EQ(RenderScenePreview(scene, settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
+        Picture fresh;
+        ASSERT_EQ(RenderScenePreview(scene, settings, &fresh), PreviewStatus::Ok);
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << step.frame << " " << step.width;
+    }
+    EXPECT_MATCHES_REFERENCE(kept, "332-sample-frame15-spot-shadows.png", kTolerance);
+}
+
 }  // namespace
 #endif
