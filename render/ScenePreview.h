@@ -6,10 +6,12 @@
 // casts shadows (Light::RenderDepthMap, when shadows are asked for), draws
 // every displayed figure's and universe-level actor's mesh through the
 // scene's current camera into an offscreen buffer with a renderer, and
-// hands back the picture. The image maps of the scene's textured actors and
-// figures are loaded once the frame is posed (ImageMapLibrary::LoadSceneMaps)
-// and released when the picture is drawn; a map file that cannot be read
-// draws in its material's colour and is named in unreadMaps.
+// hands back the picture. A caller drawing several frames hands it the
+// same PreviewBuffers each time and pays for the buffers once. The image
+// maps of the scene's textured actors and figures are loaded once the frame
+// is posed (ImageMapLibrary::LoadSceneMaps) and released when the picture is
+// drawn; a map file that cannot be read draws in its material's colour and
+// is named in unreadMaps.
 //
 // While it runs, the scene's owner is a relay (PreviewOwner) that answers
 // the redraw a depth pass asks for (message 1072): it draws the
