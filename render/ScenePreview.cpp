@@ -524,6 +524,14 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
     OffscreenWorld* world = kept.WorldOf(settings.width, settings.height);
     if (!world) return PreviewStatus::NoBuffer;
     world->BeginDrawing();
+    // However the drawing ends, the kept buffer stops drawing (the port
+    // comes back).
+    struct DrawingEnds {
+        OffscreenWorld* world;
+        ~DrawingEnds() {
+            while (world->drawingLevel > 0) world->EndDrawing();
+        }
+    } drawingEnds{world};
     RenderDevice* renderer = RendererOf(*world);
     const uint16_t* bg = GetSceneState().options.bgColor;
     renderer->SetBackgroundColor(bg[0] * kColorScale, bg[1] * kColorScale, bg[2] * kColorScale);

@@ -23,6 +23,7 @@
 #include "engine/port/DynArray.h"
 #include "engine/scene/ViewRegion.h"
 #include "platform/crt/CrtRand.h"
+#include "platform/toolbox/ToolboxGraphics.h"
 #include "render/RenderDevice.h"
 #include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -351,6 +352,49 @@ TEST_F(SceneDepthPassTest, FramesDrawnWithKeptBuffersAreTheFreshPictures) {
     settings.width = 120;
     EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
     EXPECT_TRUE(kept.pixels == unshadowed.pixels);
+}
+
+// A prop whose drawing throws while armed (outside the depth pass).
+class ThrowingProp : public Prop {
+public:
+    using Prop::Prop;
+    int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override {
+        if (armed && !GetFiguresState().inDepthPass) throw std::runtime_error("the drawing failed");
+        return Prop::PrepareDraw(view, depthOnly, collect, nearest, farthest);
+    }
+    bool armed = false;
+};
+
+// A frame whose drawing throws leaves the kept buffers as usable as fresh
+// ones, and the drawing world as it was.
+TEST_F(SceneDepthPassTest, AFrameThatThrowsLeavesTheKeptBuffersUsable) {
+    LookAtTheBox();
+    auto* thrower = AddUniverseActor<ThrowingProp>(*scene_, "thrower");
+    thrower->SetParent(universe_, 0, 0, 0, nullptr, 0, 0);
+    scene_->owner = nullptr;  // the pass installs its own relay
+    PreviewSettings settings;
+    settings.width = kPictureWidth;
+    settings.height = kPictureHeight;
+    settings.displayMode = kShadedMode;
+    PreviewBuffers buffers;
+    Picture picture;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), PreviewStatus::Ok);
+    void* port = nullptr;
+    ToolboxDevice* device = nullptr;
+    ToolboxGetWorld(&port, &device);
+    thrower->armed = true;
+    EXPECT_THROW(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), std::runtime_error);
+    EXPECT_TRUE(picture.pixels.empty());
+    void* portAfter = nullptr;
+    ToolboxDevice* deviceAfter = nullptr;
+    ToolboxGetWorld(&portAfter, &deviceAfter);
+    EXPECT_EQ(portAfter, port);
+    EXPECT_EQ(deviceAfter, device);
+    thrower->armed = false;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), PreviewStatus::Ok);
+    Picture fresh;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &fresh), PreviewStatus::Ok);
+    EXPECT_TRUE(picture.pixels == fresh.pixels);
 }
 
 // The scene's lights light the preview: the box's front face (+z, towards
