@@ -310,7 +310,9 @@ void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float 
                           float parallelOffset, float* map) {
     if (!depths || !map || n <= 0) return;
     const int64_t count = int64_t{n} * n;
-    for (int64_t i = 0; i < count; ++i) map[i] = ProjectedDepthOf(depths[i], base, depthScale, focal, parallelOffset);
+    // Where nothing was drawn (much of a map): 0, without the conversion.
+    for (int64_t i = 0; i < count; ++i)
+        map[i] = depths[i] > base ? ProjectedDepthOf(depths[i], base, depthScale, focal, parallelOffset) : 0.0f;
 }
 
 void DrawSceneActors(Scene* scene, Matrix4* screen) {
