@@ -80,6 +80,7 @@ uint64_t LitSamples(const float* samples, const float* jitters, float zt) {
     return bits;
 }
 
+// Frees an array of levels and the levels in it.
 void FreeLevelArray(float**& levels, int32_t& count) {
     if (levels)
         for (int32_t i = 0; i < count; ++i) DynArray::Free(levels[i]);
@@ -88,6 +89,7 @@ void FreeLevelArray(float**& levels, int32_t& count) {
     count = 0;
 }
 
+// Whole column or row index of a coordinate, kept inside 0 .. n - 1.
 int32_t CellOf(float v, int32_t n) {
     if (v <= 0.0f) return 0;
     if (v >= static_cast<float>(n - 1)) return n - 1;
@@ -319,7 +321,8 @@ int32_t Light::BuildDepthLevels() {
     count = std::min(count, 1);
     // The levels made for a map of this side are written over.
     ShelveDepthLevels();
-    const bool reused = shelvedLevels && shelvedLevelCount == count && shelvedLevelsSide == depthMapSide;
+    const bool reused = shelvedLevels && shelvedLevelCount == count && shelvedLevelsSide == depthMapSide &&
+                        std::all_of(shelvedLevels, shelvedLevels + count, [](const float* level) { return level; });
     if (reused) {
         depthLevels = std::exchange(shelvedLevels, nullptr);
         depthLevelCount = std::exchange(shelvedLevelCount, 0);
