@@ -20,8 +20,10 @@
 #include "engine/math/MathState.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/RandomNumbers.h"
+#include "engine/port/DynArray.h"
 #include "engine/scene/ViewRegion.h"
 #include "platform/crt/CrtRand.h"
+#include "platform/toolbox/ToolboxGraphics.h"
 #include "render/RenderDevice.h"
 #include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -282,6 +284,117 @@ TEST_F(SceneDepthPassTest, ThePreviewDrawsTheBoxsShadowOnTheGround) {
         for (int32_t shift : {16, 8, 0})
             if (Channel8(shadowed.pixels[i], shift) > Channel8(lit.pixels[i], shift)) ++brighter;
     EXPECT_EQ(brighter, 0);
+}
+
+// Frames drawn with kept buffers, into one picture, are the pictures fresh
+// draws give, whatever moves between them: the picture's size, the shadows
+// on and off, the light's map size (the kept map is made anew at the new
+// side), the light switched off (the renderer's own light, as a fresh one
+// has). The buffers follow the scene, and free everything at the end (the
+// sanitizer run would report a leak).
+TEST_F(SceneDepthPassTest, FramesDrawnWithKeptBuffersAreTheFreshPictures) {
+    LookAtTheBox();
+    scene_->owner = nullptr;  // the pass installs its own relay
+    struct Step {
+        const char* label;
+        int32_t width, height;
+        bool shadows;
+        int32_t mapSize;
+        bool lightOn;
+    };
+    const Step steps[] = {
+        {"first", 160, 120, true, 256, true},      {"again", 160, 120, true, 256, true},
+        {"wider", 200, 120, true, 256, true},      {"back", 160, 120, true, 256, true},
+        {"no shadows", 160, 120, false, 256, true}, {"shadows again", 160, 120, true, 256, true},
+        {"smaller map", 160, 120, true, 64, true}, {"odd map", 120, 90, true, 33, true},
+        {"light off", 120, 90, true, 33, false},   {"light on", 120, 90, true, 33, true},
+    };
+    PreviewBuffers buffers;
+    Picture kept;
+    for (const Step& step : steps) {
+        Set(light_, "depthMapSize", static_cast<float>(step.mapSize));
+        light_->SetLightOn(step.lightOn ? 1 : 0);
+        PreviewSettings settings;
+        settings.width = step.width;
+        settings.height = step.height;
+        settings.shadows = step.shadows;
+        settings.displayMode = kShadedMode;
+        ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &kept, nullptr, &buffers), PreviewStatus::Ok)
+            << step.label;
+        const float* map = light_->depthMap;
+        if (step.shadows && step.lightOn) {
+            ASSERT_NE(map, nullptr) << step.label;
+            EXPECT_EQ(light_->depthMapSide, step.mapSize) << step.label;
+            EXPECT_EQ(DynArray::Count(light_->depthMap), (step.mapSize + 1) * (step.mapSize + 1)) << step.label;
+        }
+        Picture fresh;
+        ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &fresh), PreviewStatus::Ok) << step.label;
+        // The map stays where it was while its size holds.
+        EXPECT_EQ(light_->depthMap, map) << step.label;
+        EXPECT_EQ(kept.width, step.width) << step.label;
+        EXPECT_EQ(kept.height, step.height) << step.label;
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << step.label;
+    }
+    // The shadows drew something: the last picture is not the unshadowed one.
+    PreviewSettings settings;
+    settings.width = 120;
+    settings.height = 90;
+    settings.shadows = false;
+    settings.displayMode = kShadedMode;
+    Picture unshadowed;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &unshadowed, nullptr, &buffers), PreviewStatus::Ok);
+    EXPECT_FALSE(unshadowed.pixels == kept.pixels);
+    // A refused frame leaves the picture empty and the buffers usable.
+    settings.width = 0;
+    EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &kept, nullptr, &buffers), PreviewStatus::BadSize);
+    EXPECT_TRUE(kept.pixels.empty());
+    buffers.Release();
+    settings.width = 120;
+    EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
+    EXPECT_TRUE(kept.pixels == unshadowed.pixels);
+}
+
+// A prop whose drawing throws while armed (outside the depth pass).
+class ThrowingProp : public Prop {
+public:
+    using Prop::Prop;
+    int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override {
+        if (armed && !GetFiguresState().inDepthPass) throw std::runtime_error("the drawing failed");
+        return Prop::PrepareDraw(view, depthOnly, collect, nearest, farthest);
+    }
+    bool armed = false;
+};
+
+// A frame whose drawing throws leaves the kept buffers as usable as fresh
+// ones, and the drawing world as it was.
+TEST_F(SceneDepthPassTest, AFrameThatThrowsLeavesTheKeptBuffersUsable) {
+    LookAtTheBox();
+    auto* thrower = AddUniverseActor<ThrowingProp>(*scene_, "thrower");
+    thrower->SetParent(universe_, 0, 0, 0, nullptr, 0, 0);
+    scene_->owner = nullptr;  // the pass installs its own relay
+    PreviewSettings settings;
+    settings.width = kPictureWidth;
+    settings.height = kPictureHeight;
+    settings.displayMode = kShadedMode;
+    PreviewBuffers buffers;
+    Picture picture;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), PreviewStatus::Ok);
+    void* port = nullptr;
+    ToolboxDevice* device = nullptr;
+    ToolboxGetWorld(&port, &device);
+    thrower->armed = true;
+    EXPECT_THROW(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), std::runtime_error);
+    EXPECT_TRUE(picture.pixels.empty());
+    void* portAfter = nullptr;
+    ToolboxDevice* deviceAfter = nullptr;
+    ToolboxGetWorld(&portAfter, &deviceAfter);
+    EXPECT_EQ(portAfter, port);
+    EXPECT_EQ(deviceAfter, device);
+    thrower->armed = false;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), PreviewStatus::Ok);
+    Picture fresh;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &fresh), PreviewStatus::Ok);
+    EXPECT_TRUE(picture.pixels == fresh.pixels);
 }
 
 // The scene's lights light the preview: the box's front face (+z, towards

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "engine/figures/Light.h"
+#include "engine/math/MathState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/MessageSink.h"
@@ -116,6 +120,60 @@ TEST_F(LightDepthMapTest, PointsOutsideTheMapAreLitAndTheLastColumnIsNeverRead) 
     EXPECT_EQ(ShadowPcfSample(map.data(), 0, 0.0f, 0.0f, 0.0f), 1.0f);
 }
 
+// The lookup's jitters are the random table's values as
+// TableRandomInRange(0, 0.0025) draws them, the cursor moving (and wrapping)
+// as those draws move it, read in place or from the copy a run of lookups
+// makes; lookups through one run give the values single lookups give. The
+// table is drawn at the first draw, not before.
+TEST_F(LightDepthMapTest, JitterRunsDrawAsTheTableDraws) {
+    MathStateScope fresh;
+    {
+        ShadowJitter unused(true);
+    }
+    EXPECT_EQ(GetMathState().randomTableNotDrawn, 1);
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied);
+        SeedRandom(800);  // wraps within the first draws
+        std::vector<float> drawn;
+        int32_t cursor = 0;
+        {
+            ShadowJitter jitter(copied);
+            for (int32_t take = 0; take < 50; ++take) {
+                const float* run = jitter.Take();
+                drawn.insert(drawn.end(), run, run + kShadowSampleJitters);
+            }
+        }
+        cursor = GetMathState().randomCursor;
+        SeedRandom(800);
+        std::vector<float> expected;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            expected.push_back(static_cast<float>(TableRandomInRange(0.0, 0.0025)));
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(cursor, GetMathState().randomCursor);
+    }
+
+    Light* light = LightWithMap(16);
+    for (int32_t i = 0; i < 17 * 17; ++i) light->depthMap[i] = 2.0f + 0.004f * static_cast<float>(i % 7);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    std::vector<Vec3> points;
+    for (float x = 0.25f; x < 16.0f; x += 1.7f)
+        for (float y = 0.5f; y < 16.0f; y += 2.3f) points.push_back(Vec3{x, y, 1.99f});
+    points.push_back(Vec3{-1.0f, 3.0f, 0.0f});  // outside: draws nothing
+    SeedRandom(3);
+    std::vector<float> single;
+    for (const Vec3& p : points) single.push_back(light->ShadowLookup(p));
+    const int32_t cursor = GetMathState().randomCursor;
+    SeedRandom(3);
+    std::vector<float> run;
+    {
+        ShadowJitter jitter(true);
+        for (const Vec3& p : points) run.push_back(light->ShadowLookup(p, jitter));
+    }
+    EXPECT_EQ(run, single);
+    EXPECT_EQ(GetMathState().randomCursor, cursor);
+    EXPECT_NE(std::count(single.begin(), single.end(), 1.0f), static_cast<ptrdiff_t>(single.size()));
+}
+
 TEST_F(LightDepthMapTest, OneReducedLevelOfTheBlockMaxima) {
     struct Case {
         int32_t size;
@@ -204,6 +262,43 @@ TEST_F(LightDepthMapTest, AFreshMapReplacesTheOldOne) {
     light->FreeDepthMap();
     EXPECT_EQ(light->depthMap, nullptr);
     light->FreeDepthMap();  // twice is harmless
+}
+
+// A map kept while its size holds starts each pass from zeros, its levels
+// out of sight until they are built again over the same storage; a new size
+// makes a new map and new levels of the new sides.
+TEST_F(LightDepthMapTest, AMapKeptWhileItsSizeHoldsIsClearedAndRemadeWhenTheSizeMoves) {
+    Light* light = LightWithMap(8);
+    Fill(light, 4.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    const float* map = light->depthMap;
+    const float* level = light->depthLevels[0];
+    light->AllocDepthMap();
+    EXPECT_EQ(light->depthMap, map);
+    EXPECT_EQ(light->depthLevelCount, 0);
+    EXPECT_EQ(light->depthLevels, nullptr);
+    EXPECT_EQ(std::count(map, map + 9 * 9, 0.0f), 9 * 9);
+    Fill(light, 2.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(light->depthLevels[0], level);
+    EXPECT_EQ((std::vector<float>(level, level + 16)), std::vector<float>(16, 2.0f));
+
+    light->SetDepthMapSize(16);
+    light->AllocDepthMap();
+    ASSERT_NE(light->depthMap, nullptr);
+    EXPECT_EQ(light->depthMapSide, 16);
+    EXPECT_EQ(DynArray::Count(light->depthMap), 17 * 17);
+    EXPECT_EQ(std::count(light->depthMap, light->depthMap + 17 * 17, 0.0f), 17 * 17);
+    Fill(light, 3.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(DynArray::Count(light->depthLevels[0]), 8 * 8);
+    // Shelved levels go with the map.
+    light->AllocDepthMap();
+    light->FreeDepthMap();
+    EXPECT_EQ(light->depthMap, nullptr);
+    EXPECT_EQ(light->BuildDepthLevels(), -1);
 }
 
 // --- The depth pass ----------------------------------------------------------
