@@ -7,6 +7,7 @@
 // what the read budget lets a count reserve (ReservationForCount): the
 // arrays grow with the lines actually read, and the channel's deltaCount is
 // always the number of entries its arrays hold.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -142,12 +143,28 @@ public:
     bool dense = false;  // the form of the last line read
 };
 
-// Room for entry at in both arrays (deltaCount covers it).
+// Room for entry at in both arrays (deltaCount covers it). While the block
+// reads, the arrays' used counts run ahead of deltaCount to the room they
+// have, so a line seldom resizes them; the block's end cuts them back
+// (TrimToEntries).
 bool SparseEntry(TargetGeomChannel* channel, int32_t at) {
     if (at < channel->deltaCount) return true;
-    if (!GrowTo(channel->deltas, at + 1) || !GrowTo(channel->deltaIndices, at + 1)) return false;
+    Vec3*& deltas = channel->deltas;
+    int32_t*& indices = channel->deltaIndices;
+    if (!deltas || !indices || at >= std::min(DynArray::Count(deltas), DynArray::Count(indices))) {
+        const int32_t room = deltas && indices ? std::min(DynArray::Capacity(deltas), DynArray::Capacity(indices)) : 0;
+        const int32_t wanted = at < room ? room : at + 1;
+        if (!GrowTo(deltas, wanted) || !GrowTo(indices, wanted)) return false;
+    }
     channel->deltaCount = at + 1;
     return true;
+}
+
+// Both arrays' used counts back to deltaCount.
+void TrimToEntries(TargetGeomChannel* channel) {
+    const int32_t n = channel->deltaCount;
+    if (channel->deltas && DynArray::Count(channel->deltas) != n) GrowTo(channel->deltas, n);
+    if (channel->deltaIndices && DynArray::Count(channel->deltaIndices) != n) GrowTo(channel->deltaIndices, n);
 }
 
 void SparseLine(FileStream* stream, DeltaLinesReader* lines, TargetGeomChannel* channel) {
@@ -242,11 +259,8 @@ void* DeltasBlock(FileStream* stream, KeywordReader* reader, const char*, const 
         return nullptr;
     }
     // A sparse block keeps exactly the lines it stored.
-    if (stored < channel->deltaCount) {
-        channel->deltaCount = stored;
-        GrowTo(channel->deltas, stored);
-        GrowTo(channel->deltaIndices, stored);
-    }
+    if (stored < channel->deltaCount) channel->deltaCount = stored;
+    TrimToEntries(channel);
     channel->announcedCount = channel->deltaCount;
     return nullptr;
 }

@@ -62,8 +62,8 @@ protected:
         EXPECT_NE(c->deltas, nullptr);
         EXPECT_NE(c->deltaIndices, nullptr);
         if (!c->deltas || !c->deltaIndices) return out;
-        EXPECT_GE(DynArray::Count(c->deltas), c->deltaCount);
-        EXPECT_GE(DynArray::Count(c->deltaIndices), c->deltaCount);
+        EXPECT_EQ(DynArray::Count(c->deltas), c->deltaCount);
+        EXPECT_EQ(DynArray::Count(c->deltaIndices), c->deltaCount);
         for (int32_t k = 0; k < c->deltaCount; ++k) out.push_back({c->deltaIndices[k], c->deltas[k]});
         return out;
     }
