@@ -152,7 +152,7 @@ void DrawPipeline::ShadeCorners(const uint32_t* indices, int32_t n, const float*
         if (lp.colorFunction) lp.colorFunction(context, indices, n, colour);
         break;
     case PipelineKind::Textured:
-        if (context->displayMode == kLitTextureDisplayMode && lp.colorFunction) lp.colorFunction(context, indices, n, colour);
+        if (context->displayMode == kDrawLitTexture && lp.colorFunction) lp.colorFunction(context, indices, n, colour);
         break;
     case PipelineKind::Ramp:
     case PipelineKind::Toon:
@@ -219,7 +219,7 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
         return true;
     }
     case PipelineKind::Textured:
-        if (rc.displayMode == kLitTextureDisplayMode) {
+        if (rc.displayMode == kDrawLitTexture) {
             auto* r = static_cast<TrueColorTextureRasterizer*>(secondRasterizer);
             const RasterColor* colours = Colours(arrays.shadedColors);
             const RasterTexCoord* uv = TexCoords(arrays.texCoords);

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "engine/scene/DrawMode.h"
+
 class RenderContext;
 class LineRasterizer;
 class SpanRasterizer;
@@ -37,14 +39,6 @@ enum class PipelineKind : uint8_t {
     TexturedShadeTable,
     Recording,
 };
-
-// The display modes whose drawing differs inside a pipeline kind.
-inline constexpr int32_t kFlatDisplayMode = 3;
-inline constexpr int32_t kTextureDisplayMode = 4;
-inline constexpr int32_t kLitTextureDisplayMode = 6;
-inline constexpr int32_t kShadeTableDisplayMode = 10;
-inline constexpr int32_t kShadeTextureDisplayMode = 11;
-inline constexpr int32_t kShadeTintDisplayMode = 12;
 
 // What CopyRenderState copies.
 inline constexpr int32_t kCopyAll = 0;

@@ -33,16 +33,16 @@ bool DrawPipeline::DrawLinesOf(const uint32_t* indices, int32_t n, const float* 
     if (!context || n < 2 || !lineRasterizer || !arrays.projected || !arrays.eyeVertices) return false;
     RenderContext& rc = *context;
     const int32_t mode = rc.displayMode;
-    const bool shadeModes = mode == kShadeTableDisplayMode || mode == kShadeTextureDisplayMode || mode == kShadeTintDisplayMode;
+    const bool shadeModes = mode == kDrawShadeTable || mode == kDrawShadeTexture || mode == kDrawShadeTint;
     const bool textured = lineRasterizer->texture != nullptr;
-    const bool texturedModes = (mode == kTextureDisplayMode || mode == kLitTextureDisplayMode) && textured;
-    const bool shadeLines = mode == kShadeTableDisplayMode || (shadeModes && textured);
-    if (mode == kFlatDisplayMode || shadeLines) {
+    const bool texturedModes = (mode == kDrawTexture || mode == kDrawLitTexture) && textured;
+    const bool shadeLines = mode == kDrawShadeTable || (shadeModes && textured);
+    if (mode == kDrawFlat || shadeLines) {
         lineRasterizer->SetColor(ColourOr(colour));
     } else if (!texturedModes && rc.lighting.colorFunction) {
         rc.lighting.colorFunction(context, indices, n, colour);
     }
-    const bool checkTexture = texturedModes || (shadeLines && mode != kShadeTableDisplayMode);
+    const bool checkTexture = texturedModes || (shadeLines && mode != kDrawShadeTable);
     const uint32_t* shading = indices ? rc.cornerIndicesB : nullptr;
     const uint32_t* texturing = indices ? rc.cornerIndicesA : nullptr;
     const auto end = [&](int32_t k) {
@@ -98,7 +98,7 @@ void DrawPipeline::DrawSegment(const LineEnd& a, const LineEnd& b, const float* 
     const uint32_t shadePair[2] = {a.shadePoint, b.shadePoint};
     const uint32_t texPair[2] = {a.texVertex, b.texVertex};
     const bool textured = line.texture != nullptr;
-    if (mode == kFlatDisplayMode) {
+    if (mode == kDrawFlat) {
         if (const float* normal = FaceNormal()) {
             const float* c = ColourOr(colour);
             float lit[3] = {c[0], c[1], c[2]};
@@ -106,11 +106,11 @@ void DrawPipeline::DrawSegment(const LineEnd& a, const LineEnd& b, const float* 
             line.SetColor(lit);
         }
         line.DrawLineByIndex(arrays.projected, a.vertex, b.vertex);
-    } else if ((mode == kTextureDisplayMode || mode == kLitTextureDisplayMode) && textured) {
+    } else if ((mode == kDrawTexture || mode == kDrawLitTexture) && textured) {
         line.DrawLineTextureByIndexPairs(arrays.projected, arrays.texCoords, pointPair, texPair);
-    } else if (mode == kShadeTableDisplayMode) {
+    } else if (mode == kDrawShadeTable) {
         line.DrawLineTextureByIndexPairs(arrays.projected, arrays.shadeCoords, pointPair, shadePair);
-    } else if ((mode == kShadeTextureDisplayMode || mode == kShadeTintDisplayMode) && textured) {
+    } else if ((mode == kDrawShadeTexture || mode == kDrawShadeTint) && textured) {
         const auto at = [](const float* array, uint32_t i, size_t width) { return array + width * i; };
         line.DrawLineColorTexture(at(arrays.projected, a.vertex, 3), at(arrays.shadeCoords, a.shadePoint, 2),
                                   at(arrays.texCoords, a.texVertex, 2), at(arrays.projected, b.vertex, 3),

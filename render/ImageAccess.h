@@ -15,7 +15,9 @@
 #include "engine/port/PortRect.h"
 
 // Valid, with pixels and at least one pixel.
-inline bool IsUsable(const ImageDescriptor& d) { return d.valid && d.pixels && d.width > 0 && d.height > 0; }
+inline bool IsUsable(const ImageDescriptor& d) {
+    return d.valid && d.pixels && d.firstRow && d.width > 0 && d.height > 0;
+}
 
 // A usable image of 32-bit pixels laid four bytes apart.
 inline bool Is32(const ImageDescriptor& d) {

@@ -40,7 +40,7 @@ uint32_t ClippingPipeline::ClipMask() const {
     case PipelineKind::TexturedShadeTable:
         return kClipPosition | kClipIntensity | kClipTexture;
     case PipelineKind::Textured:
-        return context && context->displayMode == kLitTextureDisplayMode ? kClipPosition | kClipColour | kClipTexture
+        return context && context->displayMode == kDrawLitTexture ? kClipPosition | kClipColour | kClipTexture
                                                                    : kClipPosition | kClipTexture;
     default:
         return kClipPosition;

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Pair (1 to 10) of each display mode 0 to 13; other modes use pair 2.
-constexpr int32_t kPairOfMode[kDisplayModeCount] = {2, 3, 4, 1, 7, 2, 7, 5, 6, 10, 8, 9, 9, 10};
+// Pair (1 to 10) of each draw mode; other values use pair 2.
+constexpr int32_t kPairOfMode[kDrawModeCount] = {2, 3, 4, 1, 7, 2, 7, 5, 6, 10, 8, 9, 9, 10};
 
 }  // namespace
 
@@ -40,7 +40,7 @@ RenderContext::RenderContext() {
 void RenderContext::FinishConstruction() {
     lighting = LightingParameters{};
     SetShadingModel(0);
-    SetDisplayMode(0);
+    SetDisplayMode(kDrawGouraud);
     lineLoopMode = 1;
     UpdateStage(4);
     depthEnabled = 1;
@@ -121,6 +121,10 @@ std::array<SpanRasterizer*, kPolygonRasterizerCount> RenderContext::PolygonRaste
             &textureRasterizer, &shadedRasterizer,  &spanRecorder,   &trueColorRasterizer};
 }
 
+std::array<RasterContext*, 3> RenderContext::TexturedRasterizers() {
+    return {&textureRasterizer, &trueColorRasterizer, &shadedRasterizer};
+}
+
 void RenderContext::RechooseAll() {
     for (SpanRasterizer* r : PolygonRasterizers()) r->ChooseSpans();
     stageDepth = texture ? texture->depth : -1;
@@ -164,7 +168,7 @@ void RenderContext::HandOnDepthOffsets() {
 
 int32_t RenderContext::PairOfMode(int32_t mode) const {
     if (mode < 0) mode = displayMode;
-    return mode >= 0 && mode < kDisplayModeCount ? kPairOfMode[mode] : 2;
+    return mode >= 0 && mode < kDrawModeCount ? kPairOfMode[mode] : kPairOfMode[kDrawGouraud];
 }
 
 DrawPipeline* RenderContext::GetDirectPipeline(int32_t mode) { return &pipelines[PairOfMode(mode) - 1].direct; }
@@ -182,11 +186,11 @@ bool RenderContext::HasColorTexture() const {
 }
 
 void RenderContext::SetDisplayMode(int32_t mode) {
-    if (mode != displayMode && (mode == 13 || mode == 9)) {
-        spanRecorder.mode = mode == 13 ? SpanRecorder::kModeTwoLayerDepth : SpanRecorder::kModeHits;
+    if (mode != displayMode && (mode == kDrawTwoLayerDepth || mode == kDrawPickHits)) {
+        spanRecorder.mode = mode == kDrawTwoLayerDepth ? SpanRecorder::kModeTwoLayerDepth : SpanRecorder::kModeHits;
         spanRecorder.ChooseSpans();
     }
-    const uint8_t modulate = mode == 12 ? 1 : 0;
+    const uint8_t modulate = mode == kDrawShadeTint ? 1 : 0;
     shadedRasterizer.tintTexels = modulate;
     smoothLineRasterizer.modulateFlag = modulate;
     displayMode = mode;

@@ -57,7 +57,6 @@ inline constexpr int32_t kColorTextureSlot = 0;
 inline constexpr int32_t kBumpTextureSlot = 1;
 inline constexpr int32_t kShadeTableSlot = 2;
 
-inline constexpr int32_t kDisplayModeCount = 14;
 inline constexpr int32_t kPipelinePairCount = 10;
 inline constexpr int32_t kPolygonRasterizerCount = 8;
 
@@ -427,6 +426,8 @@ public:
 
     // The eight polygon rasterisers in re-choose order.
     std::array<SpanRasterizer*, kPolygonRasterizerCount> PolygonRasterizers();
+    // The three that sample the colour texture.
+    std::array<RasterContext*, 3> TexturedRasterizers();
     // Every polygon rasteriser chooses its spans again.
     void RechooseAll();
 

@@ -8,18 +8,18 @@ namespace {
 // The display mode that the bound data supports, the rules applied one
 // after another to the same value.
 int32_t SupportedMode(int32_t m, bool colourTexture, bool shadeTable, bool normals) {
-    if (!colourTexture && m >= 4 && m <= 12) {
-        if (m == 4) m = 3;
-        else if (m == 6) m = 0;
-        else if (m == 11 || m == 12) m = 10;
+    if (!colourTexture) {
+        if (m == kDrawTexture) m = kDrawFlat;
+        else if (m == kDrawLitTexture) m = kDrawGouraud;
+        else if (m == kDrawShadeTexture || m == kDrawShadeTint) m = kDrawShadeTable;
     }
     if (!shadeTable) {
-        if (m == 10) m = 0;
-        else if (m == 11 || m == 12) m = 6;
+        if (m == kDrawShadeTable) m = kDrawGouraud;
+        else if (m == kDrawShadeTexture || m == kDrawShadeTint) m = kDrawLitTexture;
     }
     if (!normals) {
-        if (m == 0) m = 3;
-        else if (m == 6) m = 4;
+        if (m == kDrawGouraud) m = kDrawFlat;
+        else if (m == kDrawLitTexture) m = kDrawTexture;
     }
     return m;
 }

@@ -18,9 +18,6 @@ namespace {
 // Intensity bounds: 1/128 and 1 - 1/256 - 1/32.
 constexpr float kIntensityLow = 0.0078125f;
 constexpr float kIntensityHigh = kShadeChannelHigh;
-// Display mode of the lit texture, whose colours are halved for the
-// modulating spans.
-constexpr int32_t kLitTextureMode = 6;
 constexpr int32_t kLinearFog = 2;
 // The eye offset and scale of the reflection vector.
 constexpr float kEyeOffsetX = 300.0f;
@@ -137,7 +134,7 @@ void ShadingPass::Shade(float* out, uint32_t v, const float* normal, const float
         const float f = e * lp.specularStrength / q * attenuation;
         for (int32_t c = 0; c < 3; ++c) spec[c] += lp.specular[c] * light.specular[c] * f;
     }
-    const bool litTexture = rc.displayMode == kLitTextureMode && rc.softwareKind;
+    const bool litTexture = rc.displayMode == kDrawLitTexture && rc.softwareKind;
     for (int32_t c = 0; c < 3; ++c) {
         const float lit = diffuse[c] * material[c];
         const float combined = litTexture ? ((lit < 1.0f ? lit : 1.0f) + spec[c]) * 0.5f : lit + spec[c];
@@ -154,7 +151,7 @@ void ShadingPass::DepthCue(float* colour, uint32_t v) const {
     const float* fog = lp.fogColor;
     if (lp.fogMode == kLinearFog) {
         Vec3 halved;
-        if (rc.displayMode == kLitTextureMode) {
+        if (rc.displayMode == kDrawLitTexture) {
             // The lit texture's colours are halved; so is its fog.
             Vec3AddScalar(halved, 0.5f, Vec3{fog[0] * 0.5f, fog[1] * 0.5f, fog[2] * 0.5f});
             fog = &halved.x;

@@ -122,9 +122,7 @@ void RenderContext::SetTextureClamp(uint8_t on) {
 void RenderContext::HandOnTextureOffset() {
     const float u = texOffset[0] / texScale[0];
     const float v = texOffset[1] / texScale[1];
-    for (RasterContext* r : {static_cast<RasterContext*>(&textureRasterizer),
-                             static_cast<RasterContext*>(&trueColorRasterizer),
-                             static_cast<RasterContext*>(&shadedRasterizer)}) {
+    for (RasterContext* r : TexturedRasterizers()) {
         r->uOffset = u;
         r->vOffset = v;
     }
@@ -138,9 +136,7 @@ void RenderContext::SetTextureScale(float su, float sv) {
     if (su == texScale[0] && sv == texScale[1]) return;
     texScale[0] = su;
     texScale[1] = sv;
-    for (RasterContext* r : {static_cast<RasterContext*>(&textureRasterizer),
-                             static_cast<RasterContext*>(&trueColorRasterizer),
-                             static_cast<RasterContext*>(&shadedRasterizer)}) {
+    for (RasterContext* r : TexturedRasterizers()) {
         r->uScale = su;
         r->vScale = sv;
         TextureRasterizer::UpdateTextureScale(*r);

@@ -11,6 +11,7 @@
 #include "render/BumpSlopeMap.h"
 #include "render/DibImage.h"
 #include "render/Downsample.h"
+#include "render/ImageAccess.h"
 #include "render/MipChain.h"
 #include "render/RenderContext.h"
 #include "render/SortedIdTable.h"
@@ -24,15 +25,11 @@ uint32_t IdOf(const ImageDescriptor& image, uint32_t id) {
     return id != 0 ? id : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(image.pixels));
 }
 
-bool Usable(const ImageDescriptor& image) {
-    return image.valid && image.firstRow && image.width > 0 && image.height > 0;
-}
-
 // A colour image whose sides are not powers of two is drawn from a scaled
 // copy: the spans' masks and every mip level address power-of-two sides
 // only. Only the depths the spans read are scaled.
 bool NeedsScaledCopy(const ImageDescriptor& image) {
-    return Usable(image) && (image.depth == 8 || image.depth == 32) && !HasPowerOfTwoSides(image);
+    return IsUsable(image) && (image.depth == 8 || image.depth == 32) && !HasPowerOfTwoSides(image);
 }
 
 MipChain* ChainOf(const SortedIdRecord* record) {
@@ -135,9 +132,7 @@ void RenderContext::BindColorTexture(const ImageDescriptor* image, uint32_t id, 
     textureEntry = chain;
     ownTexture = bound ? *bound : ImageDescriptor{};
     texture = bound ? &ownTexture : nullptr;
-    for (RasterContext* r : {static_cast<RasterContext*>(&textureRasterizer),
-                             static_cast<RasterContext*>(&shadedRasterizer),
-                             static_cast<RasterContext*>(&trueColorRasterizer)}) {
+    for (RasterContext* r : TexturedRasterizers()) {
         r->textureChain = chain;
         TextureRasterizer::SetTexture(*r, texture, 0);
     }
@@ -151,7 +146,7 @@ void RenderContext::BindColorTexture(const ImageDescriptor* image, uint32_t id, 
 }
 
 MipChain* RenderContext::BumpChainFor(const ImageDescriptor& image, uint32_t id, uint32_t flags) {
-    if (!Usable(image)) return nullptr;
+    if (!IsUsable(image)) return nullptr;
     const int32_t w = PowerOfTwoAtMost(image.width);
     const int32_t h = PowerOfTwoAtMost(image.height);
     SortedIdRecord* record = textureCache ? textureCache->Lookup(id) : nullptr;
@@ -224,8 +219,9 @@ void RenderContext::BindShadeTable(const ImageDescriptor* image) {
 }
 
 void RenderContext::ApplyModeTextures() {
-    if (!(displayMode == 5 && HasColorTexture())) gouraudRasterizer.texture = nullptr;
-    if (displayMode == 4 || displayMode == 5 || displayMode == 6 || displayMode == 10) {
+    if (!(displayMode == kDrawGouraudTexture && HasColorTexture())) gouraudRasterizer.texture = nullptr;
+    if (displayMode == kDrawTexture || displayMode == kDrawGouraudTexture || displayMode == kDrawLitTexture ||
+        displayMode == kDrawShadeTable) {
         lineRasterizer.SetTexture(texture, kLineTextureSlot);
         lineRasterizer.UpdateTextureScale();
     } else {
@@ -234,9 +230,7 @@ void RenderContext::ApplyModeTextures() {
 }
 
 void RenderContext::DropTextureHolds() {
-    for (RasterContext* r : {static_cast<RasterContext*>(&textureRasterizer),
-                             static_cast<RasterContext*>(&shadedRasterizer),
-                             static_cast<RasterContext*>(&trueColorRasterizer)})
+    for (RasterContext* r : TexturedRasterizers())
         r->textureChain = nullptr;
     MipChain::DropHolder(static_cast<MipChain*>(textureEntry));
     textureEntry = nullptr;

@@ -4,12 +4,11 @@
 
 #include "render/BlitContext.h"
 #include "render/DibImage.h"
+#include "render/ImageAccess.h"
 
 namespace {
 
 constexpr int32_t kFixedOne = 1 << 16;
-
-bool IsPowerOfTwo(int32_t side) { return side > 0 && (side & (side - 1)) == 0; }
 
 struct DibDeleter {
     void operator()(DibImage* image) const { delete image; }
@@ -42,31 +41,21 @@ bool ScaleNearest8(const ImageDescriptor& destination, const ImageDescriptor& so
     return true;
 }
 
-bool Usable(const ImageDescriptor& image) {
-    return image.valid && image.firstRow && image.width > 0 && image.height > 0;
-}
-
 }  // namespace
-
-int32_t PowerOfTwoAtMost(int32_t side) {
-    int32_t p = 1;
-    while (p <= side / 2) p <<= 1;
-    return p;
-}
 
 bool HasPowerOfTwoSides(const ImageDescriptor& image) {
     return IsPowerOfTwo(image.width) && IsPowerOfTwo(image.height);
 }
 
 bool ScaleTextureInto(const ImageDescriptor& destination, const ImageDescriptor& source) {
-    if (!Usable(destination) || !Usable(source) || destination.depth != source.depth) return false;
+    if (!IsUsable(destination) || !IsUsable(source) || destination.depth != source.depth) return false;
     if (source.depth == 32) return Stretch(destination, source);
     if (source.depth == 8) return ScaleNearest8(destination, source);
     return false;
 }
 
 DibImage* MakePowerOfTwoCopy(const ImageDescriptor& image) {
-    if (!Usable(image) || (image.depth != 8 && image.depth != 32)) return nullptr;
+    if (!IsUsable(image) || (image.depth != 8 && image.depth != 32)) return nullptr;
     DibHolder copy = NewImage(PowerOfTwoAtMost(image.width), PowerOfTwoAtMost(image.height), image.depth,
                               image.IsTopDown() ? 1 : 0);
     if (!copy || !ScaleTextureInto(copy->descriptor, image)) return nullptr;
@@ -74,7 +63,7 @@ DibImage* MakePowerOfTwoCopy(const ImageDescriptor& image) {
 }
 
 bool FillHeightImage(const ImageDescriptor& heights, const ImageDescriptor& source) {
-    if (!Usable(heights) || !Usable(source) || heights.depth != 8) return false;
+    if (!IsUsable(heights) || !IsUsable(source) || heights.depth != 8) return false;
     if (source.depth != 8 && source.depth != 32) return false;
     if (heights.width == source.width && heights.height == source.height) return Stretch(heights, source);
     // The smooth stretch works on 32-bit pixels: grey heights are widened

@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
+#include "base/PowerOfTwo.h"
 #include "engine/port/ImageDescriptor.h"
 
 class DibImage;
 
-// The largest power of two not above side (1 for side below 2).
-int32_t PowerOfTwoAtMost(int32_t side);
 // Both sides are powers of two.
 bool HasPowerOfTwoSides(const ImageDescriptor& image);
 

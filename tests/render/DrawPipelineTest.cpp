@@ -356,7 +356,7 @@ TEST_F(PipelineTest, ShadeTableClipKeepsTheInterpolatedReflectionCoordinatesOfNe
     context->SetNormalSource(exact.data(), 3, 3);
     ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
     ASSERT_TRUE(context->IsNearClipping());
-    context->SetDisplayMode(kShadeTableDisplayMode);
+    context->SetDisplayMode(kDrawShadeTable);
     context->SetFloatOption(kOptionReflectionDepth, 0.5f);
     ASSERT_TRUE(context->ComputeShadeCoords34(Transform34{}));
     context->SetBackfaceCulling(0);
