@@ -18,8 +18,8 @@
 
 class RenderDevice;
 
-// The ordered-dither base values, row-major 4 x 4 (the eighth is 82, not
-// 72); the table holds them shifted by the dither shift + 12.
+// The ordered-dither base values, row-major 4 x 4; the table holds them
+// shifted by the dither shift + 12.
 inline constexpr uint32_t kDitherBase[16] = {8, 184, 104, 216, 152, 40, 248, 82, 200, 120, 168, 24, 88, 232, 56, 136};
 
 struct DitherTable {
