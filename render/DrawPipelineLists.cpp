@@ -15,22 +15,22 @@ public:
     explicit ListCursor(DrawPipeline& pipeline)
         : pipeline_(pipeline),
           context_(*pipeline.context),
-          cornersA_(context_.cornerIndicesA),
-          cornersB_(context_.cornerIndicesB),
+          cornersA_(context_.vertexArrays.cornerIndicesA),
+          cornersB_(context_.vertexArrays.cornerIndicesB),
           faceNormal_(pipeline.currentFaceNormal) {
         pipeline.currentFaceNormal = pipeline.FaceNormal();
     }
     ListCursor(const ListCursor&) = delete;
     ListCursor& operator=(const ListCursor&) = delete;
     ~ListCursor() {
-        context_.cornerIndicesA = cornersA_;
-        context_.cornerIndicesB = cornersB_;
+        context_.vertexArrays.cornerIndicesA = cornersA_;
+        context_.vertexArrays.cornerIndicesB = cornersB_;
         pipeline_.currentFaceNormal = faceNormal_;
     }
     // After a primitive of corners entries.
     void Advance(int32_t corners) {
-        if (context_.cornerIndicesA) context_.cornerIndicesA += corners;
-        if (context_.cornerIndicesB) context_.cornerIndicesB += corners;
+        if (context_.vertexArrays.cornerIndicesA) context_.vertexArrays.cornerIndicesA += corners;
+        if (context_.vertexArrays.cornerIndicesB) context_.vertexArrays.cornerIndicesB += corners;
         if (pipeline_.currentFaceNormal) pipeline_.currentFaceNormal += 3;
     }
     void AdvanceFaceNormal() {
@@ -51,8 +51,8 @@ bool DrawPipeline::DrawTriangleList(const uint32_t* indices, int32_t count, cons
     if (!context || !indices || count < 3) return false;
     const int32_t triangles = count / 3;
     if (!context->BeginFaces(triangles)) return false;
-    BitSet& bits = context->faceCullBits;
-    const int32_t base = context->faceIndexBase;
+    BitSet& bits = context->faces.faceCullBits;
+    const int32_t base = context->faces.faceIndexBase;
     perPrimitiveColor = 0;
     SetColor(ColourOr(colour));
     {

@@ -16,8 +16,8 @@ bool DrawPipeline::DrawLines(const uint32_t* indices, int32_t n, const float* co
 bool DrawPipeline::DrawPointsOf(const uint32_t* indices, int32_t n, const float* colour, bool clip) {
     if (!context || n <= 0 || !lineRasterizer || !arrays.projected || !arrays.eyeVertices) return false;
     RenderContext& rc = *context;
-    if (rc.lighting.colorFunction) rc.lighting.colorFunction(context, indices, n, colour);
-    const uint32_t* shading = indices ? rc.cornerIndicesB : nullptr;
+    if (rc.shading.lighting.colorFunction) rc.shading.lighting.colorFunction(context, indices, n, colour);
+    const uint32_t* shading = indices ? rc.vertexArrays.cornerIndicesB : nullptr;
     const float near = NearDistance();
     for (int32_t k = 0; k < n; ++k) {
         const uint32_t v = indices ? indices[k] : static_cast<uint32_t>(k);
@@ -32,19 +32,19 @@ bool DrawPipeline::DrawPointsOf(const uint32_t* indices, int32_t n, const float*
 bool DrawPipeline::DrawLinesOf(const uint32_t* indices, int32_t n, const float* colour, bool strip, bool clip) {
     if (!context || n < 2 || !lineRasterizer || !arrays.projected || !arrays.eyeVertices) return false;
     RenderContext& rc = *context;
-    const int32_t mode = rc.displayMode;
+    const int32_t mode = rc.raster.displayMode;
     const bool shadeModes = mode == kDrawShadeTable || mode == kDrawShadeTexture || mode == kDrawShadeTint;
     const bool textured = lineRasterizer->texture != nullptr;
     const bool texturedModes = (mode == kDrawTexture || mode == kDrawLitTexture) && textured;
     const bool shadeLines = mode == kDrawShadeTable || (shadeModes && textured);
     if (mode == kDrawFlat || shadeLines) {
         lineRasterizer->SetColor(ColourOr(colour));
-    } else if (!texturedModes && rc.lighting.colorFunction) {
-        rc.lighting.colorFunction(context, indices, n, colour);
+    } else if (!texturedModes && rc.shading.lighting.colorFunction) {
+        rc.shading.lighting.colorFunction(context, indices, n, colour);
     }
     const bool checkTexture = texturedModes || (shadeLines && mode != kDrawShadeTable);
-    const uint32_t* shading = indices ? rc.cornerIndicesB : nullptr;
-    const uint32_t* texturing = indices ? rc.cornerIndicesA : nullptr;
+    const uint32_t* shading = indices ? rc.vertexArrays.cornerIndicesB : nullptr;
+    const uint32_t* texturing = indices ? rc.vertexArrays.cornerIndicesA : nullptr;
     const auto end = [&](int32_t k) {
         const uint32_t v = indices ? indices[k] : static_cast<uint32_t>(k);
         return LineEnd{v, shading ? shading[k] : v, texturing ? texturing[k] : v};
@@ -93,7 +93,7 @@ bool DrawPipeline::ClipSegment(LineEnd& a, LineEnd& b) {
 void DrawPipeline::DrawSegment(const LineEnd& a, const LineEnd& b, const float* colour) {
     RenderContext& rc = *context;
     LineRasterizer& line = *lineRasterizer;
-    const int32_t mode = rc.displayMode;
+    const int32_t mode = rc.raster.displayMode;
     const uint32_t pointPair[2] = {a.vertex, b.vertex};
     const uint32_t shadePair[2] = {a.shadePoint, b.shadePoint};
     const uint32_t texPair[2] = {a.texVertex, b.texVertex};

@@ -40,8 +40,8 @@ uint32_t ClippingPipeline::ClipMask() const {
     case PipelineKind::TexturedShadeTable:
         return kClipPosition | kClipIntensity | kClipTexture;
     case PipelineKind::Textured:
-        return context && context->displayMode == kDrawLitTexture ? kClipPosition | kClipColour | kClipTexture
-                                                                   : kClipPosition | kClipTexture;
+        return context && context->raster.displayMode == kDrawLitTexture ? kClipPosition | kClipColour | kClipTexture
+                                                                         : kClipPosition | kClipTexture;
     default:
         return kClipPosition;
     }
@@ -50,8 +50,8 @@ uint32_t ClippingPipeline::ClipMask() const {
 int32_t ClippingPipeline::ClipPolygonNearPlane(const uint32_t* indices, int32_t n, uint32_t mask) {
     if (!context || !indices || n < 3) return kClippedAway;
     RenderContext& rc = *context;
-    const uint32_t* texCorners = rc.cornerIndicesA;
-    const uint32_t* shadeCorners = rc.cornerIndicesB;
+    const uint32_t* texCorners = rc.vertexArrays.cornerIndicesA;
+    const uint32_t* shadeCorners = rc.vertexArrays.cornerIndicesB;
     const auto corner = [&](int32_t i) {
         const uint32_t v = indices[i];
         return CornerIndices{v, shadeCorners ? shadeCorners[i] : v, texCorners ? texCorners[i] : v};
@@ -105,12 +105,13 @@ bool ClippingPipeline::DrawPolygon(const uint32_t* indices, int32_t n, const flo
         if (behind == 0) {
             if (!cullingOff && !FacesViewer(indices[0], indices[1], indices[2], cullOrientation)) return false;
             ShadeCorners(indices, n, colour);
-            return Rasterize(indices, rc.cornerIndicesB, rc.cornerIndicesA, n, colour, indices[0], true);
+            return Rasterize(indices, rc.vertexArrays.cornerIndicesB, rc.vertexArrays.cornerIndicesA, n, colour,
+                             indices[0], true);
         }
     }
     ShadeCorners(indices, n, colour);
     if (kind == PipelineKind::VertexPoints) {
-        const uint32_t* shading = rc.cornerIndicesB;
+        const uint32_t* shading = rc.vertexArrays.cornerIndicesB;
         for (int32_t i = 0; i < n; ++i) {
             if (EyeDepth(indices[i]) < near) continue;
             lineRasterizer->SetColor(arrays.shadedColors + 3 * static_cast<size_t>(shading ? shading[i] : indices[i]));
@@ -122,7 +123,7 @@ bool ClippingPipeline::DrawPolygon(const uint32_t* indices, int32_t n, const flo
     // before the clip, which interpolates them into the new corners; those
     // keep them (their float is 0, as the clip writes it).
     if (IsShadeTable(kind) && reflection)
-        ComputeReflectionCoordinates(context, indices, rc.cornerIndicesB, n, reflectionDepth);
+        ComputeReflectionCoordinates(context, indices, rc.vertexArrays.cornerIndicesB, n, reflectionDepth);
     return ClipAndDraw(indices, n, colour);
 }
 
@@ -133,19 +134,19 @@ bool ClippingPipeline::ClipAndDraw(const uint32_t* indices, int32_t n, const flo
     if (corners < 0) return false;
     // Too large for the lists or the spare entries: the fan of triangles.
     RenderContext& rc = *context;
-    const uint32_t* texCorners = rc.cornerIndicesA;
-    const uint32_t* shadeCorners = rc.cornerIndicesB;
+    const uint32_t* texCorners = rc.vertexArrays.cornerIndicesA;
+    const uint32_t* shadeCorners = rc.vertexArrays.cornerIndicesB;
     bool drawn = false;
     for (int32_t k = 2; k < n; ++k) {
         const uint32_t triangle[3] = {indices[0], indices[k - 1], indices[k]};
         uint32_t tex[3] = {}, shade[3] = {};
         if (texCorners) tex[0] = texCorners[0], tex[1] = texCorners[k - 1], tex[2] = texCorners[k];
         if (shadeCorners) shade[0] = shadeCorners[0], shade[1] = shadeCorners[k - 1], shade[2] = shadeCorners[k];
-        rc.cornerIndicesA = texCorners ? tex : nullptr;
-        rc.cornerIndicesB = shadeCorners ? shade : nullptr;
+        rc.vertexArrays.cornerIndicesA = texCorners ? tex : nullptr;
+        rc.vertexArrays.cornerIndicesB = shadeCorners ? shade : nullptr;
         const int32_t part = ClipPolygonNearPlane(triangle, 3, mask);
-        rc.cornerIndicesA = texCorners;
-        rc.cornerIndicesB = shadeCorners;
+        rc.vertexArrays.cornerIndicesA = texCorners;
+        rc.vertexArrays.cornerIndicesB = shadeCorners;
         if (part > 0 && DrawClipped(part, colour, indices[0])) drawn = true;
     }
     return drawn;

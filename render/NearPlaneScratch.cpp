@@ -19,12 +19,12 @@ float* FloatsOf(const GrowArray* array) { return array ? static_cast<float*>(arr
 
 NearPlaneScratch::NearPlaneScratch(RenderContext& context, const float* offset, uint32_t mask, uint8_t zeroFloats)
     : context_(context), offset_(offset), mask_(mask), zeroFloats_(zeroFloats) {
-    const VertexArrayStore::Arrays& a = context.currentStore->arrays;
-    const uint32_t vertices = NonNegative(context.vertexSource.count);
+    const VertexArrayStore::Arrays& a = context.vertexArrays.currentStore->arrays;
+    const uint32_t vertices = NonNegative(context.vertexArrays.vertexSource.count);
     vertexBase_ = vertices;
-    pointBase_ = std::max(vertices, NonNegative(context.normalSource.count));
-    const uint32_t texVertices = NonNegative(context.texCoordSource.count);
-    texBase_ = context.cornerIndicesA ? texVertices : std::max(vertices, texVertices);
+    pointBase_ = std::max(vertices, NonNegative(context.vertexArrays.normalSource.count));
+    const uint32_t texVertices = NonNegative(context.vertexArrays.texCoordSource.count);
+    texBase_ = context.vertexArrays.cornerIndicesA ? texVertices : std::max(vertices, texVertices);
     vertexRoom_ = std::min(RoomPast(a.eye, vertexBase_), RoomPast(a.projected, vertexBase_));
     colourRoom_ = RoomPast(a.colors, pointBase_);
     intensityRoom_ = std::min(RoomPast(a.floats, pointBase_), RoomPast(a.second, pointBase_));

@@ -19,35 +19,36 @@ void RenderContext::operator delete(void* block) noexcept { PortDisposeBlock(blo
 RenderContext::RenderContext() {
     // The rasterisers and pipelines are built by now, in declaration order.
     RegisterSpanFamilies();
-    edgeDrawer.renderContext = this;
-    accumBuffer.Init(static_cast<int32_t>(sizeof(uint16_t)), 0, 0, 0, 1);
-    twoLayerDepth.Init(static_cast<int32_t>(sizeof(uint32_t)), 0, 0, 0, 1);
-    lights.Init(static_cast<int32_t>(sizeof(RenderLight)), 0, 0, 0, 1);
+    drawers.edgeDrawer.renderContext = this;
+    buffers.accumBuffer.Init(static_cast<int32_t>(sizeof(uint16_t)), 0, 0, 0, 1);
+    buffers.twoLayerDepth.Init(static_cast<int32_t>(sizeof(uint32_t)), 0, 0, 0, 1);
+    shading.lights.Init(static_cast<int32_t>(sizeof(RenderLight)), 0, 0, 0, 1);
     SetDitherTable(0);
     BindPipelines();
     SyncPipelines({0.0f, 0.0f, 0.0f}, kCopyCulling);
-    cullOrientation = 1;
+    raster.cullOrientation = 1;
     SyncPipelines({0.0f, 0.0f, 0.0f}, kCopyCulling);
-    textureRasterizer.perspective = 1;
-    trueColorRasterizer.perspective = 1;
-    shadedRasterizer.perspective = 1;
+    drawers.textureRasterizer.perspective = 1;
+    drawers.trueColorRasterizer.perspective = 1;
+    drawers.shadedRasterizer.perspective = 1;
     // Without its first light the context stays unusable (count 0).
-    if (!lights.SetCount(1)) return;
+    if (!shading.lights.SetCount(1)) return;
     Light(0)->Reset();
     FinishConstruction();
 }
 
 void RenderContext::FinishConstruction() {
-    lighting = LightingParameters{};
+    shading.lighting = LightingParameters{};
     SetShadingModel(0);
     SetDisplayMode(kDrawGouraud);
-    lineLoopMode = 1;
+    raster.lineLoopMode = 1;
     UpdateStage(4);
-    depthEnabled = 1;
+    raster.depthEnabled = 1;
     UpdateStage(1);
     SetBackgroundColor(0.75f, 0.75f, 0.75f);
-    vertexSource.count = normalSource.count = colorSource.count = texCoordSource.count = 0;
-    reflectionDepth = 0.0f;
+    vertexArrays.vertexSource.count = vertexArrays.normalSource.count = vertexArrays.colorSource.count =
+        vertexArrays.texCoordSource.count = 0;
+    transformState.reflectionDepth = 0.0f;
     if (SortedIdTable* cache = new SortedIdTable) SetTextureCache(cache);
     for (int32_t stage = 0; stage < 4; ++stage) UpdateStage(stage);
     refCount = 1;
@@ -58,32 +59,32 @@ RenderContext::~RenderContext() {
     PurgeTextures(0);
     ReleaseTextureCache();
     DropTextureHolds();
-    while (frameDCCount > 0) ReleaseFrameDC();
-    currentStore->Free();
-    delete frameImage;
-    frameImage = nullptr;
+    while (present.frameDCCount > 0) ReleaseFrameDC();
+    vertexArrays.currentStore->Free();
+    delete buffers.frameImage;
+    buffers.frameImage = nullptr;
     ReleaseSurfaces();
-    directDrawFailed = 0;
-    colorTarget = ImageDescriptor{};
-    if (depthBlock && depthPixels == static_cast<int32_t*>(depthBlock)) {
-        depthTarget = ImageDescriptor{};
-        depthPixels = nullptr;
+    present.directDrawFailed = 0;
+    buffers.colorTarget = ImageDescriptor{};
+    if (buffers.depthBlock && buffers.depthPixels == static_cast<int32_t*>(buffers.depthBlock)) {
+        buffers.depthTarget = ImageDescriptor{};
+        buffers.depthPixels = nullptr;
     }
-    PortDisposeBlock(depthBlock);
-    depthBlock = nullptr;
-    if (accumBuffer.flags != 0) accumBuffer.Free();
-    delete accumImage;
-    accumImage = nullptr;
-    if (twoLayerDepth.flags != 0) twoLayerDepth.Free();
-    PortDisposeBlock(twoLayerDepthDesc);
-    twoLayerDepthDesc = nullptr;
-    spanRecorder.twoLayerDepth = nullptr;
-    delete shadeImage;
-    shadeImage = nullptr;
+    PortDisposeBlock(buffers.depthBlock);
+    buffers.depthBlock = nullptr;
+    if (buffers.accumBuffer.flags != 0) buffers.accumBuffer.Free();
+    delete buffers.accumImage;
+    buffers.accumImage = nullptr;
+    if (buffers.twoLayerDepth.flags != 0) buffers.twoLayerDepth.Free();
+    PortDisposeBlock(buffers.twoLayerDepthDesc);
+    buffers.twoLayerDepthDesc = nullptr;
+    drawers.spanRecorder.twoLayerDepth = nullptr;
+    delete textures.shadeImage;
+    textures.shadeImage = nullptr;
     CloseDirectDraw();
-    colorCache.Clear();
-    if (lights.flags != 0) lights.Free();
-    faceCullBits.Free();
+    shading.colorCache.Clear();
+    if (shading.lights.flags != 0) shading.lights.Free();
+    faces.faceCullBits.Free();
     // The members go in the reverse order of their construction.
 }
 
@@ -98,36 +99,37 @@ int32_t RenderContext::Release() {
 
 bool RenderContext::SetTextureCache(SortedIdTable* cache) {
     // Dropping the table first could delete the one being set again.
-    if (cache == textureCache) return true;
+    if (cache == textures.textureCache) return true;
     ReleaseTextureCache();
     if (cache) {
-        textureCache = cache;
+        textures.textureCache = cache;
         cache->AddReference();
     }
     return true;
 }
 
 void RenderContext::ReleaseTextureCache() {
-    if (!textureCache) return;
+    if (!textures.textureCache) return;
     // The last holder's records go with the table: their chains are let go
     // first.
-    if (textureCache->refCount <= 1) ReleaseEveryCachedTexture();
-    textureCache->DropReference();
-    textureCache = nullptr;
+    if (textures.textureCache->refCount <= 1) ReleaseEveryCachedTexture();
+    textures.textureCache->DropReference();
+    textures.textureCache = nullptr;
 }
 
 std::array<SpanRasterizer*, kPolygonRasterizerCount> RenderContext::PolygonRasterizers() {
-    return {&flatRasterizer,    &gouraudRasterizer, &rampRasterizer, &toonRasterizer,
-            &textureRasterizer, &shadedRasterizer,  &spanRecorder,   &trueColorRasterizer};
+    return {&drawers.flatRasterizer, &drawers.gouraudRasterizer,  &drawers.rampRasterizer,
+            &drawers.toonRasterizer, &drawers.textureRasterizer,  &drawers.shadedRasterizer,
+            &drawers.spanRecorder,   &drawers.trueColorRasterizer};
 }
 
 std::array<RasterContext*, 3> RenderContext::TexturedRasterizers() {
-    return {&textureRasterizer, &trueColorRasterizer, &shadedRasterizer};
+    return {&drawers.textureRasterizer, &drawers.trueColorRasterizer, &drawers.shadedRasterizer};
 }
 
 void RenderContext::RechooseAll() {
     for (SpanRasterizer* r : PolygonRasterizers()) r->ChooseSpans();
-    stageDepth = texture ? texture->depth : -1;
+    raster.stageDepth = textures.texture ? textures.texture->depth : -1;
 }
 
 void RenderContext::BindPipelines() {
@@ -138,63 +140,64 @@ void RenderContext::BindPipelines() {
         SpanRasterizer* second;
     };
     const Binding bindings[kPipelinePairCount] = {
-        {PipelineKind::Flat, &lineRasterizer, &flatRasterizer, nullptr},
-        {PipelineKind::Gouraud, &lineRasterizer, &gouraudRasterizer, nullptr},
-        {PipelineKind::Ramp, &lineRasterizer, &rampRasterizer, nullptr},
-        {PipelineKind::Toon, &lineRasterizer, &toonRasterizer, nullptr},
-        {PipelineKind::Outline, &lineRasterizer, nullptr, nullptr},
-        {PipelineKind::VertexPoints, &lineRasterizer, nullptr, nullptr},
-        {PipelineKind::Textured, &lineRasterizer, &textureRasterizer, &trueColorRasterizer},
-        {PipelineKind::ShadeTable, &smoothLineRasterizer, &shadedRasterizer, nullptr},
-        {PipelineKind::TexturedShadeTable, &smoothLineRasterizer, &shadedRasterizer, nullptr},
-        {PipelineKind::Recording, &lineRasterizer, &spanRecorder, nullptr},
+        {PipelineKind::Flat, &drawers.lineRasterizer, &drawers.flatRasterizer, nullptr},
+        {PipelineKind::Gouraud, &drawers.lineRasterizer, &drawers.gouraudRasterizer, nullptr},
+        {PipelineKind::Ramp, &drawers.lineRasterizer, &drawers.rampRasterizer, nullptr},
+        {PipelineKind::Toon, &drawers.lineRasterizer, &drawers.toonRasterizer, nullptr},
+        {PipelineKind::Outline, &drawers.lineRasterizer, nullptr, nullptr},
+        {PipelineKind::VertexPoints, &drawers.lineRasterizer, nullptr, nullptr},
+        {PipelineKind::Textured, &drawers.lineRasterizer, &drawers.textureRasterizer, &drawers.trueColorRasterizer},
+        {PipelineKind::ShadeTable, &drawers.smoothLineRasterizer, &drawers.shadedRasterizer, nullptr},
+        {PipelineKind::TexturedShadeTable, &drawers.smoothLineRasterizer, &drawers.shadedRasterizer, nullptr},
+        {PipelineKind::Recording, &drawers.lineRasterizer, &drawers.spanRecorder, nullptr},
     };
     for (int32_t p = 0; p < kPipelinePairCount; ++p) {
         const Binding& b = bindings[p];
-        pipelines[p].direct.Bind(b.kind, b.line, b.polygon, b.second);
-        pipelines[p].clipping.Bind(b.kind, b.line, b.polygon, b.second);
+        drawers.pipelines[p].direct.Bind(b.kind, b.line, b.polygon, b.second);
+        drawers.pipelines[p].clipping.Bind(b.kind, b.line, b.polygon, b.second);
     }
-    lineRasterizer.PickCallback = RecordLineHit;
-    lineRasterizer.pickContext = this;
+    drawers.lineRasterizer.PickCallback = RecordLineHit;
+    drawers.lineRasterizer.pickContext = this;
 }
 
 void RenderContext::HandOnDepthOffsets() {
-    for (SpanRasterizer* r : PolygonRasterizers()) r->depthBias = depthBase + depthBias;
-    lineRasterizer.depthOffset = lineDepthBias + depthBias + depthBase;
-    smoothLineRasterizer.depthOffset = lineDepthBias + depthBias + depthBase;
+    for (SpanRasterizer* r : PolygonRasterizers()) r->depthBias = raster.depthBase + raster.depthBias;
+    drawers.lineRasterizer.depthOffset = raster.lineDepthBias + raster.depthBias + raster.depthBase;
+    drawers.smoothLineRasterizer.depthOffset = raster.lineDepthBias + raster.depthBias + raster.depthBase;
 }
 
 // Display modes.
 
 int32_t RenderContext::PairOfMode(int32_t mode) const {
-    if (mode < 0) mode = displayMode;
+    if (mode < 0) mode = raster.displayMode;
     return mode >= 0 && mode < kDrawModeCount ? kPairOfMode[mode] : kPairOfMode[kDrawGouraud];
 }
 
-DrawPipeline* RenderContext::GetDirectPipeline(int32_t mode) { return &pipelines[PairOfMode(mode) - 1].direct; }
+DrawPipeline* RenderContext::GetDirectPipeline(int32_t mode) { return &drawers.pipelines[PairOfMode(mode) - 1].direct; }
 
 DrawPipeline* RenderContext::GetClippingPipeline(int32_t mode) {
-    return &pipelines[PairOfMode(mode) - 1].clipping;
+    return &drawers.pipelines[PairOfMode(mode) - 1].clipping;
 }
 
 DrawPipeline* RenderContext::GetActivePipeline(int32_t mode) {
-    return nearClipping ? GetClippingPipeline(mode) : GetDirectPipeline(mode);
+    return transformState.nearClipping ? GetClippingPipeline(mode) : GetDirectPipeline(mode);
 }
 
 bool RenderContext::HasColorTexture() const {
-    return texCoordSource.data != nullptr && texture != nullptr && texture->valid != 0;
+    return vertexArrays.texCoordSource.data != nullptr && textures.texture != nullptr && textures.texture->valid != 0;
 }
 
 void RenderContext::SetDisplayMode(int32_t mode) {
-    if (mode != displayMode && (mode == kDrawTwoLayerDepth || mode == kDrawPickHits)) {
-        spanRecorder.mode = mode == kDrawTwoLayerDepth ? SpanRecorder::kModeTwoLayerDepth : SpanRecorder::kModeHits;
-        spanRecorder.ChooseSpans();
+    if (mode != raster.displayMode && (mode == kDrawTwoLayerDepth || mode == kDrawPickHits)) {
+        drawers.spanRecorder.mode =
+            mode == kDrawTwoLayerDepth ? SpanRecorder::kModeTwoLayerDepth : SpanRecorder::kModeHits;
+        drawers.spanRecorder.ChooseSpans();
     }
     const uint8_t modulate = mode == kDrawShadeTint ? 1 : 0;
-    shadedRasterizer.tintTexels = modulate;
-    smoothLineRasterizer.modulateFlag = modulate;
-    displayMode = mode;
-    activeDirect = GetDirectPipeline(-1);
-    activeClipping = GetClippingPipeline(-1);
+    drawers.shadedRasterizer.tintTexels = modulate;
+    drawers.smoothLineRasterizer.modulateFlag = modulate;
+    raster.displayMode = mode;
+    raster.activeDirect = GetDirectPipeline(-1);
+    raster.activeClipping = GetClippingPipeline(-1);
     ApplyModeTextures();
 }

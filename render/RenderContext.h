@@ -151,53 +151,53 @@ public:
 
     // Display modes (RenderContextModes.cpp).
     bool ValidateDisplayMode() override;
-    int32_t GetDisplayMode() const override { return displayMode; }
+    int32_t GetDisplayMode() const override { return raster.displayMode; }
     void SetDisplayMode(int32_t mode) override;
     DrawPipeline* GetDirectPipeline(int32_t mode) override;
     DrawPipeline* GetClippingPipeline(int32_t mode) override;
     DrawPipeline* GetActivePipeline(int32_t mode) override;
-    bool IsNearClipping() const override { return nearClipping != 0; }
-    void SetNearClipping(uint8_t on) override { nearClipping = on; }
+    bool IsNearClipping() const override { return transformState.nearClipping != 0; }
+    void SetNearClipping(uint8_t on) override { transformState.nearClipping = on; }
 
-    float GetDepthScale() const override { return depthScale; }
-    float GetDepthLimit() const override { return depthLimit; }
+    float GetDepthScale() const override { return transformState.depthScale; }
+    float GetDepthLimit() const override { return transformState.depthLimit; }
     void SetDepthScale(float scale) override;
-    void SetDepthLimit(float limit) override { depthLimit = limit; }
-    float GetDepthUnit() const override { return depthUnit; }
+    void SetDepthLimit(float limit) override { transformState.depthLimit = limit; }
+    float GetDepthUnit() const override { return transformState.depthUnit; }
     void ProjectPoint(const float* point, float* out) override;
     void ProjectPointOffset(const float* point, float dx, float dy, float* out) override;
     bool SetObjectTransform(const Matrix4& matrix, const Vec3& scale, const Vec3& offset,
                             bool keepLastEyeOnly) override;
     bool SetObjectTransform34(const Transform34& transform, const Vec3& scale, const Vec3& offset,
                               bool keepLastEyeOnly) override;
-    const float* GetEyeVertices() const override { return boundArrays.eyeVertices; }
-    const float* GetScreenVertices() const override { return boundArrays.projected; }
-    bool IsParallelProjection() const override { return parallelProjection != 0; }
-    void SetParallelProjection(uint8_t on) override { parallelProjection = on; }
+    const float* GetEyeVertices() const override { return vertexArrays.boundArrays.eyeVertices; }
+    const float* GetScreenVertices() const override { return vertexArrays.boundArrays.projected; }
+    bool IsParallelProjection() const override { return transformState.parallelProjection != 0; }
+    void SetParallelProjection(uint8_t on) override { transformState.parallelProjection = on; }
     void SetLightTransform(const Matrix4& matrix) override;
     void SetLightTransform34(const Transform34& transform) override;
     void SetViewDirectionFromMatrix(const Matrix4& matrix, bool negate) override;
     void SetViewDirectionFromTransform34(const Transform34& transform, bool negate) override;
     void SetViewportScale(const float* scale) override;
     void SetViewportOffset(const float* offset) override;
-    const float* GetViewportScale() const override { return viewportScale; }
-    const float* GetViewportOffset() const override { return viewportOffset; }
+    const float* GetViewportScale() const override { return transformState.viewportScale; }
+    const float* GetViewportOffset() const override { return transformState.viewportOffset; }
     void SetViewportZoom(float zoom) override;
-    float GetViewportZoom() const override { return viewportZoom; }
+    float GetViewportZoom() const override { return transformState.viewportZoom; }
     bool LoadTexCoords() override;
     void ComputeShadeCoords(const Matrix4& matrix) override;
     bool ComputeShadeCoords34(const Transform34& transform) override;
 
     bool BuildShadeTable() override;
-    bool HasShadeTable() const override { return shadeImage != nullptr; }
+    bool HasShadeTable() const override { return textures.shadeImage != nullptr; }
     const ImageDescriptor* GetShadeTableImage() const override;
     void FreeShadeTable() override;
 
     // Targets and clip rectangle (RenderContextTargets.cpp).
     void SetBackgroundColor(float red, float green, float blue) override;
-    void SetDepthBase(int32_t base) override { depthBase = base; }
-    const float* GetBackgroundColor() const override { return background; }
-    int32_t GetDepthBase() const override { return depthBase; }
+    void SetDepthBase(int32_t base) override { raster.depthBase = base; }
+    const float* GetBackgroundColor() const override { return buffers.background; }
+    int32_t GetDepthBase() const override { return raster.depthBase; }
     void ClearColor(const PortRect* rect) override;
     void ClearDepth(const PortRect* rect) override;
     void Clear(const PortRect* rect) override;
@@ -208,12 +208,14 @@ public:
     bool CreateDepthBuffer() override;
     void ReleaseFrameBuffer() override;
     void ReleaseDepthBuffer() override;
-    const ImageDescriptor* GetColorTarget() const override { return &colorTarget; }
-    const ImageDescriptor* GetDepthTarget() const override { return depthPixels ? &depthTarget : nullptr; }
-    bool IsDirectDraw() const override { return backBuffer != nullptr && primarySurface != nullptr; }
-    int32_t GetWidth() const override { return colorTarget.width; }
-    int32_t GetHeight() const override { return colorTarget.height; }
-    int32_t GetDepth() const override { return colorTarget.depth; }
+    const ImageDescriptor* GetColorTarget() const override { return &buffers.colorTarget; }
+    const ImageDescriptor* GetDepthTarget() const override {
+        return buffers.depthPixels ? &buffers.depthTarget : nullptr;
+    }
+    bool IsDirectDraw() const override { return present.backBuffer != nullptr && present.primarySurface != nullptr; }
+    int32_t GetWidth() const override { return buffers.colorTarget.width; }
+    int32_t GetHeight() const override { return buffers.colorTarget.height; }
+    int32_t GetDepth() const override { return buffers.colorTarget.depth; }
     bool UsesDrawDib() const override;
     bool SetUseDrawDib(bool on) override;
     void SetOutputOrigin(int32_t x, int32_t y) override;
@@ -225,9 +227,9 @@ public:
 
     // Raster state (RenderContextState.cpp).
     void SetLineLoopMode(uint8_t on) override;
-    uint8_t GetLineLoopMode() const override { return lineLoopMode; }
+    uint8_t GetLineLoopMode() const override { return raster.lineLoopMode; }
     void SetDepthBufferEnabled(uint8_t on) override;
-    uint8_t IsDepthBufferEnabled() const override { return depthEnabled; }
+    uint8_t IsDepthBufferEnabled() const override { return raster.depthEnabled; }
     void SetIntOption(int32_t key, int32_t value) override;
     int32_t GetIntOption(int32_t key) const override;
     void SetFloatOption(int32_t key, float value) override;
@@ -235,24 +237,24 @@ public:
     EmptyPair GetEmptyPair() const override { return {}; }
     EmptyTriple GetEmptyTriple() const override { return {}; }
     void SetRasterFlags(uint32_t flags) override;
-    uint32_t GetRasterFlags() const override { return rasterFlags; }
+    uint32_t GetRasterFlags() const override { return raster.rasterFlags; }
     void ChangeRasterFlag(uint32_t bits, int32_t on) override;
-    bool TestRasterFlags(uint32_t bits) const override { return (rasterFlags & bits) != 0; }
+    bool TestRasterFlags(uint32_t bits) const override { return (raster.rasterFlags & bits) != 0; }
     void UpdateStage(int32_t stage) override;
     void SyncPipelines(std::array<float, 3> vector, int32_t mode) override;
-    LineRasterizer* GetLineRasterizer() override { return &lineRasterizer; }
-    PreviewLines* GetPreviewLines() override { return &lineRasterizer; }
-    PreviewEdgeDrawer* GetEdgeDrawer() override { return &edgeDrawer; }
+    LineRasterizer* GetLineRasterizer() override { return &drawers.lineRasterizer; }
+    PreviewLines* GetPreviewLines() override { return &drawers.lineRasterizer; }
+    PreviewEdgeDrawer* GetEdgeDrawer() override { return &drawers.edgeDrawer; }
     void SetTextureScale(float su, float sv) override;
     void SetTextureOffset(float ou, float ov) override;
     void SetTextureClamp(uint8_t on) override;
-    uint8_t GetTextureClamp() const override { return textureRasterizer.clamp; }
+    uint8_t GetTextureClamp() const override { return drawers.textureRasterizer.clamp; }
     void SetBilinearFiltering(uint8_t on) override;
-    uint8_t GetBilinearFiltering() const override { return textureRasterizer.bilinear; }
+    uint8_t GetBilinearFiltering() const override { return drawers.textureRasterizer.bilinear; }
     void SetPerspectiveCorrection(uint8_t on) override;
-    uint8_t GetPerspectiveCorrection() const override { return textureRasterizer.perspective; }
+    uint8_t GetPerspectiveCorrection() const override { return drawers.textureRasterizer.perspective; }
     void SetOpacity(float value) override;
-    float GetOpacity() const override { return opacity; }
+    float GetOpacity() const override { return raster.opacity; }
     void SetSecondaryColorTarget(const ImageDescriptor* descriptor) override;
 
     // Lights and lighting parameters (RenderContextLights.cpp).
@@ -267,43 +269,43 @@ public:
     void SetLightAttenuation(int32_t light, int32_t mode) override;
     void SetLightRange(int32_t light, float start, float end) override;
     void SetLightSpotCone(int32_t light, float outer, float inner) override;
-    int32_t GetLightCount() const override { return static_cast<int32_t>(lights.count); }
+    int32_t GetLightCount() const override { return static_cast<int32_t>(shading.lights.count); }
     void ShadeVertices(const uint32_t* indices, int32_t n, const float* colour) override;
-    const float* GetShadedColors() const override { return boundArrays.shadedColors; }
-    bool HasShadingCache() const override { return boundFloats != nullptr; }
+    const float* GetShadedColors() const override { return vertexArrays.boundArrays.shadedColors; }
+    bool HasShadingCache() const override { return vertexArrays.boundFloats != nullptr; }
     void SetCullOrientation(uint8_t orientation) override;
     void SetBackfaceCulling(uint8_t on) override;
     void SetLineDepthBias(float factor, int32_t shift) override;
     void SetShadingModel(int32_t model) override;
-    void SetTwoSidedLighting(uint8_t on) override { lighting.twoSided = on; }
+    void SetTwoSidedLighting(uint8_t on) override { shading.lighting.twoSided = on; }
     void SetAmbientLight(const float* colour) override;
     void SetDefaultVertexColor(const float* colour) override;
     void SetAmbientReflectance(const float* colour) override;
     void SetEmissiveColor(const float* colour) override;
     void SetSpecularColor(const float* colour) override;
     void SetSpecular(float exponent, float strength) override;
-    void SetFogMode(int32_t mode) override { lighting.fogMode = mode; }
-    void SetFogEnabled(uint8_t on) override { lighting.fogOn = on; }
+    void SetFogMode(int32_t mode) override { shading.lighting.fogMode = mode; }
+    void SetFogEnabled(uint8_t on) override { shading.lighting.fogOn = on; }
     void SetFogColor(const float* colour) override;
     void SetToneTriple(const float* values) override;
-    void SetFogDensity(float density) override { lighting.fogDensity = density; }
+    void SetFogDensity(float density) override { shading.lighting.fogDensity = density; }
     void SetFogRange(float start, float end) override;
-    int32_t GetShadingModel() const override { return lighting.shadingModel; }
-    bool IsTwoSidedLighting() const override { return lighting.twoSided != 0; }
-    uint8_t GetCullOrientation() const override { return cullOrientation; }
-    bool IsBackfaceCulling() const override { return cullingOff == 0; }
-    float GetLineDepthFactor() const override { return lighting.lineDepthFactor; }
+    int32_t GetShadingModel() const override { return shading.lighting.shadingModel; }
+    bool IsTwoSidedLighting() const override { return shading.lighting.twoSided != 0; }
+    uint8_t GetCullOrientation() const override { return raster.cullOrientation; }
+    bool IsBackfaceCulling() const override { return raster.cullingOff == 0; }
+    float GetLineDepthFactor() const override { return shading.lighting.lineDepthFactor; }
     void GetSpecular(float* exponent, float* strength) const override;
-    bool IsFogEnabled() const override { return lighting.fogOn != 0; }
-    const float* GetFogColor() const override { return lighting.fogColor; }
-    const float* GetToneTriple() const override { return lighting.toneTriple; }
-    float GetFogDensity() const override { return lighting.fogDensity; }
-    const float* GetAmbientLight() const override { return lighting.ambient; }
-    const float* GetAmbientReflectance() const override { return lighting.ambientReflectance; }
-    const float* GetEmissiveColor() const override { return lighting.emissive; }
-    const float* GetSpecularColor() const override { return lighting.specular; }
-    const float* GetViewDirection() const override { return viewDirection; }
-    uint32_t LightCount() const { return lights.count; }
+    bool IsFogEnabled() const override { return shading.lighting.fogOn != 0; }
+    const float* GetFogColor() const override { return shading.lighting.fogColor; }
+    const float* GetToneTriple() const override { return shading.lighting.toneTriple; }
+    float GetFogDensity() const override { return shading.lighting.fogDensity; }
+    const float* GetAmbientLight() const override { return shading.lighting.ambient; }
+    const float* GetAmbientReflectance() const override { return shading.lighting.ambientReflectance; }
+    const float* GetEmissiveColor() const override { return shading.lighting.emissive; }
+    const float* GetSpecularColor() const override { return shading.lighting.specular; }
+    const float* GetViewDirection() const override { return transformState.viewDirection; }
+    uint32_t LightCount() const { return shading.lights.count; }
     // Light i, null at or past the count.
     RenderLight* Light(int32_t i) const;
 
@@ -331,23 +333,23 @@ public:
     void SetViewDirection(const float* direction) override;
     void SetColorSource(const float* data, int32_t stride, int32_t count) override;
     void SetTexCoordSource(const float* data, int32_t stride, int32_t count) override;
-    const ImageDescriptor* GetTexture() const override { return texture; }
+    const ImageDescriptor* GetTexture() const override { return textures.texture; }
     bool SetTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags, int32_t slot) override;
-    uint32_t GetTextureId() const override { return textureId; }
+    uint32_t GetTextureId() const override { return textures.textureId; }
     bool IsTextureCached(uint32_t id) override;
     bool ReleaseCachedTexture(uint32_t id) override;
     bool ReleaseAllCachedTextures() override;
-    int32_t GetVertexCount() const override { return vertexSource.count; }
+    int32_t GetVertexCount() const override { return vertexArrays.vertexSource.count; }
     uint64_t GetPickIds() const override;
     void SetPickIds(uint32_t first, uint32_t second) override;
     bool ClearHits() override;
     int32_t GetHitCount() const override;
     const HitRecord* SortHits(bool sort) override;
     void SetAllHits(uint8_t on) override;
-    void SetFaceIndexBase(int32_t base) override { faceIndexBase = base; }
-    int32_t GetFaceIndexBase() const override { return faceIndexBase; }
+    void SetFaceIndexBase(int32_t base) override { faces.faceIndexBase = base; }
+    int32_t GetFaceIndexBase() const override { return faces.faceIndexBase; }
     bool BeginFaces(int32_t count) override;
-    const BitSet* GetFaceCullBits() const override { return &faceCullBits; }
+    const BitSet* GetFaceCullBits() const override { return &faces.faceCullBits; }
     int32_t ClassifyTriangleFacing(const uint32_t* indices, int32_t count) override;
     int32_t IsRectVisible(const PortRect* rect, float depth, int32_t test, int32_t level) override;
     float ReciprocalScaledDepth(float z) const override;
@@ -362,14 +364,14 @@ public:
     bool ResolveAccumBuffer(float totalWeight) override;
     std::array<float, 3> GetSampleOffset(int32_t sample) const override;
     float GetSampleWeight(int32_t sample) const override;
-    const float* GetSampleShift() const override { return sampleShift; }
+    const float* GetSampleShift() const override { return buffers.sampleShift; }
     void SetSampleShift(const float* shift) override;
-    void SetSampleFilter(int32_t filter) override { sampleFilter = filter; }
-    int32_t GetSampleFilter() const override { return sampleFilter; }
+    void SetSampleFilter(int32_t filter) override { buffers.sampleFilter = filter; }
+    int32_t GetSampleFilter() const override { return buffers.sampleFilter; }
     bool CreateTwoLayerDepth() override;
     bool ClearTwoLayerDepth() override;
     void FreeTwoLayerDepth() override;
-    const ImageDescriptor* GetTwoLayerDepth() const override { return twoLayerDepthDesc; }
+    const ImageDescriptor* GetTwoLayerDepth() const override { return buffers.twoLayerDepthDesc; }
 
     // Draw operations (RenderContextDraw.cpp).
     bool DrawPolygonIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t n,
@@ -400,29 +402,31 @@ public:
                           const float* colour) override;
     bool DrawLines(const uint32_t* indices, int32_t n, const float* colour) override;
     void SetFaceNormals(const float* normals) override;
-    void SetCornerIndicesA(const uint32_t* indices) override { cornerIndicesA = indices; }
-    void SetCornerIndicesB(const uint32_t* indices) override { cornerIndicesB = indices; }
+    void SetCornerIndicesA(const uint32_t* indices) override { vertexArrays.cornerIndicesA = indices; }
+    void SetCornerIndicesB(const uint32_t* indices) override { vertexArrays.cornerIndicesB = indices; }
     void DrawScreenLine(float x0, float y0, float x1, float y1, uint32_t colour, float level) override;
     void DrawScreenLineRGB(float x0, float y0, float x1, float y1, const float* colour, float level) override;
     void DrawScreenPoint(float x, float y, uint32_t colour, float level) override;
     void DrawScreenPointRGB(float x, float y, const float* colour, float level) override;
-    DibImage* GetFrameImage() const override { return frameImage; }
+    DibImage* GetFrameImage() const override { return buffers.frameImage; }
 
     // Operations of the context only.
     // The main line rasteriser's pick callback (context: the render
     // context): appends the hit (id, the second pick identifier, the
     // depth's low 32 bits, x, y); dropped when the list cannot grow.
     static void RecordLineHit(uint32_t id, int64_t depth, int32_t x, int32_t y, void* context);
-    const float* GetVertexSource() const { return vertexSource.data; }
-    void* GetDepthBufferBlock() const { return depthBlock; }
+    const float* GetVertexSource() const { return vertexArrays.vertexSource.data; }
+    void* GetDepthBufferBlock() const { return buffers.depthBlock; }
     int32_t PurgeTextures(uint32_t age);
-    SortedIdTable* GetTextureCache() const { return textureCache; }
+    SortedIdTable* GetTextureCache() const { return textures.textureCache; }
     bool SetTextureCache(SortedIdTable* cache);
     void ReleaseTextureCache();
 
     // Colour cache of the ramp display mode.
-    ColorCacheEntry* LookupColorCache(const float* colour, uint32_t key) { return colorCache.Lookup(colour, key); }
-    void ClearColorCache() { colorCache.Clear(); }
+    ColorCacheEntry* LookupColorCache(const float* colour, uint32_t key) {
+        return shading.colorCache.Lookup(colour, key);
+    }
+    void ClearColorCache() { shading.colorCache.Clear(); }
 
     // The eight polygon rasterisers in re-choose order.
     std::array<SpanRasterizer*, kPolygonRasterizerCount> PolygonRasterizers();
@@ -431,118 +435,195 @@ public:
     // Every polygon rasteriser chooses its spans again.
     void RechooseAll();
 
-    // Members, in construction order.
+    // The reference count (AddRef, Release).
     int32_t refCount = 0;
-    uint8_t nearClipping = 0;
-    int32_t displayMode = 0;
-    int32_t softwareKind = 0;
-    int32_t outputOrigin[2] = {};
-    uint32_t frameCounter = 0;
-    ImageDescriptor colorTarget;
-    ImageDescriptor depthTarget;
-    ImageDescriptor secondaryTarget;
-    int32_t* depthPixels = nullptr;
-    int32_t depthBase = 0;
-    int32_t lineDepthBias = 0;
-    PortRect clipRect;
-    float background[3] = {0.75f, 0.75f, 0.75f};
-    float viewportScale[3] = {1.0f, 1.0f, 1.0f};
-    float viewportOffset[3] = {};
-    float depthScale = 0.125f;
-    float depthScaleInv = 8.0f;
-    float depthLimit = 16.0f;
-    float depthUnit = 1.0f;
-    int32_t depthStep = 1 << 27;
-    int32_t depthWrap = 1 << 30;
-    int32_t depthBias = 0;
-    uint32_t rasterFlags = kRasterFlagsDefault;
-    uint8_t exactDepthClear = 0;
-    int32_t sampleFilter = 0;
-    DibImage* frameImage = nullptr;
-    void* depthBlock = nullptr;
-    uint32_t depthBlockArea = 0;
-    uint32_t depthBlockCapacity = 0;
-    uint8_t lineLoopMode = 1;
-    uint8_t depthEnabled = 1;
-    SortedIdTable* textureCache = nullptr;
-    GrowArray accumBuffer;  // u16, four channels a pixel
-    DibImage* accumImage = nullptr;
-    float sampleShift[3] = {};
-    float accumWeight = 0.0f;
-    GrowArray twoLayerDepth;  // u32, two a pixel
-    ImageDescriptor* twoLayerDepthDesc = nullptr;
-    float boxCorners[8][3] = {};
-    float boxOut1[8][3] = {};
-    float boxOut2[8][3] = {};
-    LightingParameters lighting;
-    float opacity = 1.0f;
-    float axisLengths[3] = {1.0f, 1.0f, 1.0f};
-    float axisReciprocals[3] = {1.0f, 1.0f, 1.0f};
-    uint8_t nonUniform = 0;
-    uint8_t parallelProjection = 0;
-    int32_t lockCount = 0;
-    HDC frameDC = nullptr;
-    int32_t frameDCCount = 0;
-    int32_t stageDepth = -1;  // colour-texture depth (-1: none) of the last span choice
-    float texScale[2] = {1.0f, 1.0f};
-    float texOffset[2] = {};
-    VertexSource vertexSource;
-    VertexSource normalSource;
-    VertexSource colorSource;
-    VertexSource texCoordSource;
-    float defaultColor[3] = {0.5f, 0.5f, 0.5f};
-    BoundArrays boundArrays;
-    ImageDescriptor bumpSource;
-    ImageDescriptor bumpSlopes;
-    void* textureEntry = nullptr;
-    const ImageDescriptor* texture = nullptr;
-    int32_t textureLevel = -2;
-    const ImageDescriptor* bumpTexture = nullptr;
-    DibImage* shadeImage = nullptr;
-    uint32_t textureId = 0;
-    // The context's own copy of the bound colour texture (texture points
-    // here), and the bump chain and shade table it has bound.
-    ImageDescriptor ownTexture;
-    MipChain* bumpEntry = nullptr;
-    ImageDescriptor shadeTable;
-    uint8_t shadeTableBound = 0;
-    const uint32_t* cornerIndicesA = nullptr;
-    const uint32_t* cornerIndicesB = nullptr;
 
-    SpanRasterizer flatRasterizer;
-    GouraudSpanRasterizer gouraudRasterizer;
-    RampSpanRasterizer rampRasterizer;
-    ToonSpanRasterizer toonRasterizer;
-    TrueColorTextureRasterizer trueColorRasterizer;
-    TextureRasterizer textureRasterizer;
-    ShadedTextureRasterizer shadedRasterizer;
-    SpanRecorder spanRecorder;
-    LineRasterizer lineRasterizer;
-    SmoothLineRasterizer smoothLineRasterizer;
-    // The edge drawer the preview draws through; its renderer is this
-    // context.
-    ViewLineDrawer edgeDrawer;
-    // Pair p (1 to 10) is directPipelines[p - 1], clippingPipelines[p - 1].
+    // The context's state, a record per concern. The names inside the
+    // records are the context's member names.
+
+    // Transform: viewport, depth mapping, axis normalisation, near
+    // clipping, the view direction and the box projection's scratch.
+    struct TransformState {
+        uint8_t nearClipping = 0;
+        float viewportScale[3] = {1.0f, 1.0f, 1.0f};
+        float viewportOffset[3] = {};
+        float viewportZoom = 1.0f;
+        float depthScale = 0.125f;
+        float depthScaleInv = 8.0f;
+        float depthLimit = 16.0f;
+        float depthUnit = 1.0f;
+        float axisLengths[3] = {1.0f, 1.0f, 1.0f};
+        float axisReciprocals[3] = {1.0f, 1.0f, 1.0f};
+        uint8_t nonUniform = 0;
+        uint8_t parallelProjection = 0;
+        float storedTransform[12] = {};
+        uint8_t storedTransformFlag = 0;
+        float viewDirection[3] = {};
+        float pipelineVector[3] = {};
+        float reflectionDepth = 0.0f;
+        float boxCorners[8][3] = {};
+        float boxOut1[8][3] = {};
+        float boxOut2[8][3] = {};
+        float boxFloats[8] = {};  // the box projection's float output
+    };
+
+    // Lights and material: the lighting parameters, the lights, their
+    // response tables, the default vertex colour and the ramp colour cache.
+    struct ShadingState {
+        LightingParameters lighting;
+        GrowArray lights;  // RenderLight elements
+        LightTableSet lightTables;
+        float defaultColor[3] = {0.5f, 0.5f, 0.5f};
+        ColorCache colorCache;
+        // ShadeVertex calls since the context was made (statistics).
+        uint32_t shadeVertexCalls = 0;
+    };
+
+    // Raster state: the master copy the rasterisers and pipelines get.
+    struct RasterSettings {
+        int32_t displayMode = 0;
+        int32_t softwareKind = 0;
+        uint32_t rasterFlags = kRasterFlagsDefault;
+        uint8_t lineLoopMode = 1;
+        uint8_t depthEnabled = 1;
+        uint8_t exactDepthClear = 0;
+        float opacity = 1.0f;
+        uint8_t cullOrientation = 1;
+        uint8_t cullingOff = 0;
+        int32_t depthBase = 0;
+        int32_t lineDepthBias = 0;
+        int32_t depthBias = 0;
+        int32_t depthStep = 1 << 27;
+        int32_t depthWrap = 1 << 30;
+        int32_t stageDepth = -1;  // colour-texture depth (-1: none) of the last span choice
+        DrawPipeline* activeDirect = nullptr;
+        DrawPipeline* activeClipping = nullptr;
+    };
+
+    // Buffers: the targets and clip rectangle, the depth block, the
+    // accumulation and two-layer depth buffers, the frame image.
+    struct Buffers {
+        ImageDescriptor colorTarget;
+        ImageDescriptor depthTarget;
+        ImageDescriptor secondaryTarget;
+        int32_t* depthPixels = nullptr;
+        PortRect clipRect;
+        float background[3] = {0.75f, 0.75f, 0.75f};
+        uint32_t frameCounter = 0;
+        DibImage* frameImage = nullptr;
+        void* depthBlock = nullptr;
+        uint32_t depthBlockArea = 0;
+        uint32_t depthBlockCapacity = 0;
+        GrowArray accumBuffer;  // u16, four channels a pixel
+        DibImage* accumImage = nullptr;
+        float sampleShift[3] = {};
+        float accumWeight = 0.0f;
+        int32_t sampleFilter = 0;
+        GrowArray twoLayerDepth;  // u32, two a pixel
+        ImageDescriptor* twoLayerDepthDesc = nullptr;
+    };
+
+    // Presentation: the frame's device context and lock, and DirectDraw
+    // (RenderContextDirectDraw.cpp; the library is the one RenderState
+    // names, and every failure falls back to the DIB).
+    struct Presentation {
+        int32_t outputOrigin[2] = {};
+        int32_t lockCount = 0;
+        HDC frameDC = nullptr;
+        int32_t frameDCCount = 0;
+        HMODULE directDrawModule = nullptr;
+        IDirectDraw* directDraw = nullptr;
+        IDirectDrawSurface* primarySurface = nullptr;
+        IDirectDrawSurface* backBuffer = nullptr;
+        IDirectDrawClipper* clipper = nullptr;
+        // The last DirectDraw set-up failed: requests for it get the DIB.
+        uint8_t directDrawFailed = 0;
+    };
+
+    // Textures: the bound colour texture, bump map and shade table, their
+    // chains, the texture cache and the texture scale and offset.
+    struct TextureState {
+        SortedIdTable* textureCache = nullptr;
+        float texScale[2] = {1.0f, 1.0f};
+        float texOffset[2] = {};
+        ImageDescriptor bumpSource;
+        ImageDescriptor bumpSlopes;
+        void* textureEntry = nullptr;
+        const ImageDescriptor* texture = nullptr;
+        int32_t textureLevel = -2;
+        const ImageDescriptor* bumpTexture = nullptr;
+        DibImage* shadeImage = nullptr;
+        uint32_t textureId = 0;
+        // The context's own copy of the bound colour texture (texture points
+        // here), and the bump chain and shade table it has bound.
+        ImageDescriptor ownTexture;
+        MipChain* bumpEntry = nullptr;
+        ImageDescriptor shadeTable;
+        uint8_t shadeTableBound = 0;
+    };
+
+    // Vertex arrays: the client sources, the store whose arrays are bound,
+    // and the corner index lists.
+    struct VertexArrays {
+        VertexSource vertexSource;
+        VertexSource normalSource;
+        VertexSource colorSource;
+        VertexSource texCoordSource;
+        BoundArrays boundArrays;
+        const uint32_t* cornerIndicesA = nullptr;
+        const uint32_t* cornerIndicesB = nullptr;
+        VertexArrayStore embeddedStore;
+        VertexArrayStore* currentStore = &embeddedStore;
+        // The store's float array as last bound (boundArrays has the others).
+        float* boundFloats = nullptr;
+        uint32_t boundFloatCount = 0;
+        // Cleared by a failed reservation, whose arrays may be sized for fewer
+        // vertices than are bound: the draw operations then draw nothing until
+        // the next transform succeeds.
+        uint8_t arraysReady = 1;
+    };
+
+    // Picking and culling of faces: one cull bit a face, and the face
+    // index base that hits carry.
+    struct FaceState {
+        BitSet faceCullBits;
+        int32_t faceIndexBase = 0;
+    };
+
+    // Pair p (1 to 10) is pipelines[p - 1].
     struct PipelinePair {
         DirectPipeline direct;
         ClippingPipeline clipping;
     };
-    PipelinePair pipelines[kPipelinePairCount];
-    DrawPipeline* activeDirect = nullptr;
-    DrawPipeline* activeClipping = nullptr;
-    float viewDirection[3] = {};
-    float pipelineVector[3] = {};
-    uint8_t cullOrientation = 1;
-    uint8_t cullingOff = 0;
-    BitSet faceCullBits;  // one bit a face
-    int32_t faceIndexBase = 0;
-    float reflectionDepth = 0.0f;
-    float storedTransform[12] = {};
-    uint8_t storedTransformFlag = 0;
-    float viewportZoom = 1.0f;
-    GrowArray lights;  // RenderLight elements
-    LightTableSet lightTables;
-    ColorCache colorCache;
+
+    // The rasterisers and pipelines, built in declaration order and
+    // destroyed in the reverse order.
+    struct Drawers {
+        SpanRasterizer flatRasterizer;
+        GouraudSpanRasterizer gouraudRasterizer;
+        RampSpanRasterizer rampRasterizer;
+        ToonSpanRasterizer toonRasterizer;
+        TrueColorTextureRasterizer trueColorRasterizer;
+        TextureRasterizer textureRasterizer;
+        ShadedTextureRasterizer shadedRasterizer;
+        SpanRecorder spanRecorder;
+        LineRasterizer lineRasterizer;
+        SmoothLineRasterizer smoothLineRasterizer;
+        // The edge drawer the preview draws through; its renderer is this
+        // context.
+        ViewLineDrawer edgeDrawer;
+        PipelinePair pipelines[kPipelinePairCount];
+    };
+
+    TransformState transformState;
+    ShadingState shading;
+    RasterSettings raster;
+    Buffers buffers;
+    Presentation present;
+    TextureState textures;
+    VertexArrays vertexArrays;
+    FaceState faces;
+    Drawers drawers;
 
     // Vertex arrays and the vertex transform (RenderContextVertices.cpp,
     // RenderContextTransform.cpp).
@@ -557,21 +638,10 @@ public:
     bool TransformVertices(const Matrix4& matrix, const Vec3& scale, const Vec3& offset, const float* source,
                            int32_t stride, float* eye, float* projected, float* floats, int32_t n,
                            bool keepLastEyeOnly) const;
-    VertexArrayStore embeddedStore;
-    VertexArrayStore* currentStore = &embeddedStore;
-    // The store's float array as last bound (boundArrays has the others).
-    float* boundFloats = nullptr;
-    uint32_t boundFloatCount = 0;
-    // Cleared by a failed reservation, whose arrays may be sized for fewer
-    // vertices than are bound: the draw operations then draw nothing until
-    // the next transform succeeds.
-    uint8_t arraysReady = 1;
-    float boxFloats[8] = {};  // the box projection's float output
     // The per-shading-point float of a point not yet shaded.
     static constexpr float kUnshadedFloat = -88.0f;
 
-    // DirectDraw presentation (RenderContextDirectDraw.cpp). The library is
-    // the one RenderState names; every failure falls back to the DIB.
+    // DirectDraw presentation (RenderContextDirectDraw.cpp).
     bool OpenDirectDraw(HWND window, bool reopen);
     void CloseDirectDraw();
     bool CreateBackBuffer(int32_t width, int32_t height);
@@ -581,13 +651,6 @@ public:
     // back buffer; the object and the primary surface stay.
     void ReleaseSurfaces();
     void RestoreLostSurfaces();
-    HMODULE directDrawModule = nullptr;
-    IDirectDraw* directDraw = nullptr;
-    IDirectDrawSurface* primarySurface = nullptr;
-    IDirectDrawSurface* backBuffer = nullptr;
-    IDirectDrawClipper* clipper = nullptr;
-    // The last DirectDraw set-up failed: requests for it get the DIB.
-    uint8_t directDrawFailed = 0;
 
     // Vertex shading and shade coordinates (RenderContextShading.cpp,
     // RenderContextLightTransform.cpp, RenderContextShadeCoords.cpp).
@@ -600,8 +663,6 @@ public:
     // The same on the rows of the 3x3 part; the translation is multiplied
     // by the reciprocal lengths. out may be transform.
     void NormalizeTransform34Axes(const Transform34& transform, Transform34& out);
-    // ShadeVertex calls since the context was made (statistics).
-    uint32_t shadeVertexCalls = 0;
 
 private:
     // The lights' object directions and positions from a normalised
@@ -624,7 +685,9 @@ private:
     // clipping one while nearClipping is set), null while the arrays are
     // not ready.
     DrawPipeline* DrawingPipeline();
-    std::array<float, 3> PipelineVector() const { return {pipelineVector[0], pipelineVector[1], pipelineVector[2]}; }
+    std::array<float, 3> PipelineVector() const {
+        return {transformState.pipelineVector[0], transformState.pipelineVector[1], transformState.pipelineVector[2]};
+    }
     // Pair number (1 to 10) of a display mode (-1: the current one).
     int32_t PairOfMode(int32_t mode) const;
     // Whether a colour texture is bound (texture-coordinate source and a

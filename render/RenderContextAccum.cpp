@@ -101,51 +101,54 @@ bool RenderContext::CreateAccumBuffer() {
     const uint64_t width = uint64_t(std::max(GetWidth(), 0)), height = uint64_t(std::max(GetHeight(), 0));
     const uint64_t elements = width * height * kChannels;
     if (elements * sizeof(uint16_t) > uint64_t{INT32_MAX}) return false;
-    if (!accumBuffer.SetCount(static_cast<uint32_t>(elements))) return false;
-    if (accumImage && (uint64_t(accumImage->width) != width || uint64_t(accumImage->height) != height)) {
-        delete accumImage;
-        accumImage = nullptr;
+    if (!buffers.accumBuffer.SetCount(static_cast<uint32_t>(elements))) return false;
+    if (buffers.accumImage &&
+        (uint64_t(buffers.accumImage->width) != width || uint64_t(buffers.accumImage->height) != height)) {
+        delete buffers.accumImage;
+        buffers.accumImage = nullptr;
     }
     return true;
 }
 
 bool RenderContext::ClearAccumBuffer() {
     if (!CreateAccumBuffer()) return false;
-    if (accumBuffer.count) std::memset(accumBuffer.data, 0, size_t(accumBuffer.count) * sizeof(uint16_t));
-    accumWeight = 0.0f;
+    if (buffers.accumBuffer.count)
+        std::memset(buffers.accumBuffer.data, 0, size_t(buffers.accumBuffer.count) * sizeof(uint16_t));
+    buffers.accumWeight = 0.0f;
     return true;
 }
 
 void RenderContext::FreeAccumBuffer() {
-    accumBuffer.SetCount(0);
-    accumBuffer.SetCapacity(0);
-    delete accumImage;
-    accumImage = nullptr;
+    buffers.accumBuffer.SetCount(0);
+    buffers.accumBuffer.SetCapacity(0);
+    delete buffers.accumImage;
+    buffers.accumImage = nullptr;
 }
 
 const ImageDescriptor* RenderContext::AccumImageFor(bool reading, bool* locked) {
     *locked = LockFrame();
-    if (*locked && colorTarget.valid && colorTarget.pixels && AccumulableDepth(colorTarget.depth))
-        return &colorTarget;
+    if (*locked && buffers.colorTarget.valid && buffers.colorTarget.pixels &&
+        AccumulableDepth(buffers.colorTarget.depth))
+        return &buffers.colorTarget;
     if (*locked) UnlockFrame();
     *locked = false;
-    if (!reading) return accumImage ? &accumImage->descriptor : nullptr;
+    if (!reading) return buffers.accumImage ? &buffers.accumImage->descriptor : nullptr;
     // A frame that cannot be read directly is copied into a 32-bit image.
-    if (!accumImage || accumImage->width != GetWidth() || accumImage->height != GetHeight()) {
-        delete accumImage;
-        accumImage = new DibImage;
-        if (!accumImage || !accumImage->Create(GetWidth(), GetHeight(), 32, 1, 1)) {
-            delete accumImage;
-            accumImage = nullptr;
+    if (!buffers.accumImage || buffers.accumImage->width != GetWidth() || buffers.accumImage->height != GetHeight()) {
+        delete buffers.accumImage;
+        buffers.accumImage = new DibImage;
+        if (!buffers.accumImage || !buffers.accumImage->Create(GetWidth(), GetHeight(), 32, 1, 1)) {
+            delete buffers.accumImage;
+            buffers.accumImage = nullptr;
             return nullptr;
         }
-        accumImage->Describe();
+        buffers.accumImage->Describe();
     }
-    if (HDC dc = accumImage->AcquireDC()) {
+    if (HDC dc = buffers.accumImage->AcquireDC()) {
         PresentToDC(dc);
-        accumImage->ReleaseDC();
+        buffers.accumImage->ReleaseDC();
     }
-    return &accumImage->descriptor;
+    return &buffers.accumImage->descriptor;
 }
 
 bool RenderContext::AccumulateFrame(float weight) {
@@ -159,12 +162,12 @@ bool RenderContext::AccumulateFrame(float weight) {
     if (AccumulableDepth(source->depth)) {
         if (source->depth == 16) Set16BitPixelFormatFromCode(source->pixelFormat);
         const int64_t k = FixedFactor(static_cast<double>(weight) * 65536.0);
-        const PortRect r = Intersection(Intersection(clipRect, source->GetBounds()), GetFrameRect());
-        auto* sums = static_cast<uint16_t*>(accumBuffer.data);
+        const PortRect r = Intersection(Intersection(buffers.clipRect, source->GetBounds()), GetFrameRect());
+        auto* sums = static_cast<uint16_t*>(buffers.accumBuffer.data);
         if (source->depth == 32) AddRows<32>(*source, r, k, sums, GetWidth());
         else if (source->depth == 24) AddRows<24>(*source, r, k, sums, GetWidth());
         else AddRows<16>(*source, r, k, sums, GetWidth());
-        accumWeight += weight;
+        buffers.accumWeight += weight;
         added = true;
     }
     if (locked) UnlockFrame();
@@ -172,10 +175,10 @@ bool RenderContext::AccumulateFrame(float weight) {
 }
 
 bool RenderContext::ResolveAccumBuffer(float totalWeight) {
-    const float weight = totalWeight != 0.0f ? totalWeight : accumWeight;
+    const float weight = totalWeight != 0.0f ? totalWeight : buffers.accumWeight;
     if (weight == 0.0f || !std::isfinite(weight)) return false;
     const uint64_t width = uint64_t(std::max(GetWidth(), 0)), height = uint64_t(std::max(GetHeight(), 0));
-    if (width * height == 0 || accumBuffer.count != width * height * kChannels) return false;
+    if (width * height == 0 || buffers.accumBuffer.count != width * height * kChannels) return false;
     bool locked = false;
     const ImageDescriptor* target = AccumImageFor(false, &locked);
     if (!target || !AccumulableDepth(target->depth)) {
@@ -184,8 +187,8 @@ bool RenderContext::ResolveAccumBuffer(float totalWeight) {
     }
     if (target->depth == 16) Set16BitPixelFormatFromCode(target->pixelFormat);
     const int64_t f = FixedFactor(65536.0 / static_cast<double>(weight));
-    const PortRect r = Intersection(Intersection(clipRect, target->GetBounds()), GetFrameRect());
-    const auto* sums = static_cast<const uint16_t*>(accumBuffer.data);
+    const PortRect r = Intersection(Intersection(buffers.clipRect, target->GetBounds()), GetFrameRect());
+    const auto* sums = static_cast<const uint16_t*>(buffers.accumBuffer.data);
     for (int32_t y = r.top; y < r.bottom; ++y) {
         for (int32_t x = r.left; x < r.right; ++x) {
             const uint16_t* sum = sums + (int64_t{y} * GetWidth() + x) * kChannels;
@@ -201,24 +204,24 @@ bool RenderContext::ResolveAccumBuffer(float totalWeight) {
     // The resolved copy goes back into the frame.
     HDC dc = GetFrameDC();
     if (!dc) return false;
-    accumImage->SetDrawMode(kDibDrawDrawDib);
-    accumImage->Draw(dc, r, r);
+    buffers.accumImage->SetDrawMode(kDibDrawDrawDib);
+    buffers.accumImage->Draw(dc, r, r);
     ReleaseFrameDC();
     return true;
 }
 
 std::array<float, 3> RenderContext::GetSampleOffset(int32_t sample) const {
-    if (sampleFilter == 3) {
+    if (buffers.sampleFilter == 3) {
         const SampleOffset o = SamplePatternB(sample);
         return {o.x, o.y, 0.0f};
     }
     const SampleOffset o = SamplePatternA(sample);
-    const float scale = sampleFilter == 1 ? 2.5f * 0.75f : 1.5f;
+    const float scale = buffers.sampleFilter == 1 ? 2.5f * 0.75f : 1.5f;
     return {o.x * scale, o.y * scale, 0.0f};
 }
 
 float RenderContext::GetSampleWeight(int32_t sample) const {
-    if (sampleFilter != 1) return 1.0f;
+    if (buffers.sampleFilter != 1) return 1.0f;
     const std::array<float, 3> o = GetSampleOffset(sample);
     // A Gaussian of standard deviation 0.5 in units of r.
     const double r = std::sqrt(double(o[0]) * o[0] + double(o[1]) * o[1]) * 4.0 / 3.0;
@@ -227,5 +230,5 @@ float RenderContext::GetSampleWeight(int32_t sample) const {
 
 void RenderContext::SetSampleShift(const float* shift) {
     if (!shift) return;
-    std::copy_n(shift, 3, sampleShift);
+    std::copy_n(shift, 3, buffers.sampleShift);
 }

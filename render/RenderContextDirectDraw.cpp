@@ -43,66 +43,68 @@ bool RenderContext::OpenDirectDraw(HWND window, bool reopen) {
     if (reopen) {
         CloseDirectDraw();
         const std::string& path = CurrentRenderState().directDrawLibrary;
-        directDrawModule = path.empty() ? nullptr : LoadLibraryA(path.c_str());
-        const auto create = directDrawModule ? reinterpret_cast<DirectDrawCreateFunction>(
-                                                   GetProcAddress(directDrawModule, kDirectDrawCreateName))
-                                             : nullptr;
-        if (!create || create(nullptr, &directDraw, nullptr) != DD_OK || !directDraw) {
-            directDraw = nullptr;
+        present.directDrawModule = path.empty() ? nullptr : LoadLibraryA(path.c_str());
+        const auto create = present.directDrawModule ? reinterpret_cast<DirectDrawCreateFunction>(GetProcAddress(
+                                                           present.directDrawModule, kDirectDrawCreateName))
+                                                     : nullptr;
+        if (!create || create(nullptr, &present.directDraw, nullptr) != DD_OK || !present.directDraw) {
+            present.directDraw = nullptr;
             CloseDirectDraw();
             return false;
         }
     } else {
-        if (primarySurface) primarySurface->SetClipper(nullptr);
-        ReleaseObject(primarySurface);
+        if (present.primarySurface) present.primarySurface->SetClipper(nullptr);
+        ReleaseObject(present.primarySurface);
     }
-    if (directDraw && directDraw->SetCooperativeLevel(window, DDSCL_NORMAL) == DD_OK) {
+    if (present.directDraw && present.directDraw->SetCooperativeLevel(window, DDSCL_NORMAL) == DD_OK) {
         DDSURFACEDESC description;
         description.dwSize = sizeof description;
         description.dwFlags = DDSD_CAPS;
         description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-        if (directDraw->CreateSurface(&description, &primarySurface, nullptr) == DD_OK && primarySurface)
+        if (present.directDraw->CreateSurface(&description, &present.primarySurface, nullptr) == DD_OK &&
+            present.primarySurface)
             return true;
-        primarySurface = nullptr;
+        present.primarySurface = nullptr;
     }
     CloseDirectDraw();
     return false;
 }
 
 void RenderContext::CloseDirectDraw() {
-    if (primarySurface) primarySurface->SetClipper(nullptr);
-    ReleaseObject(primarySurface);
-    ReleaseObject(backBuffer);
-    ReleaseObject(clipper);
-    ReleaseObject(directDraw);
-    if (directDrawModule) FreeLibrary(directDrawModule);
-    directDrawModule = nullptr;
+    if (present.primarySurface) present.primarySurface->SetClipper(nullptr);
+    ReleaseObject(present.primarySurface);
+    ReleaseObject(present.backBuffer);
+    ReleaseObject(present.clipper);
+    ReleaseObject(present.directDraw);
+    if (present.directDrawModule) FreeLibrary(present.directDrawModule);
+    present.directDrawModule = nullptr;
 }
 
 void RenderContext::ReleaseSurfaces() {
-    if (primarySurface) primarySurface->SetClipper(nullptr);
-    ReleaseObject(clipper);
-    ReleaseObject(backBuffer);
+    if (present.primarySurface) present.primarySurface->SetClipper(nullptr);
+    ReleaseObject(present.clipper);
+    ReleaseObject(present.backBuffer);
 }
 
 bool RenderContext::CreateBackBuffer(int32_t width, int32_t height) {
     ReleaseSurfaces();
-    if (ScreenSuitsDirectDraw() && directDraw) {
+    if (ScreenSuitsDirectDraw() && present.directDraw) {
         DDSURFACEDESC description;
         description.dwSize = sizeof description;
         description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
         description.dwHeight = static_cast<uint32_t>(height);
         description.dwWidth = static_cast<uint32_t>(width);
         description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
-        if (directDraw->CreateSurface(&description, &backBuffer, nullptr) == DD_OK && backBuffer) {
+        if (present.directDraw->CreateSurface(&description, &present.backBuffer, nullptr) == DD_OK &&
+            present.backBuffer) {
             if (LockSurface()) {
                 SetColorTarget(GetColorTarget());
                 UnlockSurface();
                 // A failed lock may have given the back buffer up.
-                return backBuffer != nullptr;
+                return present.backBuffer != nullptr;
             }
         } else {
-            backBuffer = nullptr;
+            present.backBuffer = nullptr;
         }
     }
     ReleaseSurfaces();
@@ -110,40 +112,42 @@ bool RenderContext::CreateBackBuffer(int32_t width, int32_t height) {
 }
 
 bool RenderContext::AttachClipper(HWND window) {
-    if (!primarySurface) return false;
+    if (!present.primarySurface) return false;
     if (!window) {
-        ReleaseObject(clipper);
+        ReleaseObject(present.clipper);
         return true;
     }
-    if (clipper) {
+    if (present.clipper) {
         HWND bound = nullptr;
-        if (clipper->GetHWnd(&bound) != DD_OK || (bound != window && clipper->SetHWnd(0, window) != DD_OK))
-            ReleaseObject(clipper);
-        if (clipper) return true;
+        if (present.clipper->GetHWnd(&bound) != DD_OK ||
+            (bound != window && present.clipper->SetHWnd(0, window) != DD_OK))
+            ReleaseObject(present.clipper);
+        if (present.clipper) return true;
     }
-    if (directDraw && directDraw->CreateClipper(0, &clipper, nullptr) == DD_OK && clipper &&
-        clipper->SetHWnd(0, window) == DD_OK && primarySurface->SetClipper(clipper) == DD_OK)
+    if (present.directDraw && present.directDraw->CreateClipper(0, &present.clipper, nullptr) == DD_OK &&
+        present.clipper && present.clipper->SetHWnd(0, window) == DD_OK &&
+        present.primarySurface->SetClipper(present.clipper) == DD_OK)
         return true;
-    if (clipper) clipper->Release();
-    clipper = nullptr;
+    if (present.clipper) present.clipper->Release();
+    present.clipper = nullptr;
     return false;
 }
 
 void RenderContext::RestoreLostSurfaces() {
-    for (IDirectDrawSurface* surface : {backBuffer, primarySurface})
+    for (IDirectDrawSurface* surface : {present.backBuffer, present.primarySurface})
         if (surface && surface->IsLost() != DD_OK) surface->Restore();
 }
 
 bool RenderContext::LockSurface() {
-    if (backBuffer && lockCount == 0) {
+    if (present.backBuffer && present.lockCount == 0) {
         RestoreLostSurfaces();
         DDSURFACEDESC description;
         description.dwSize = sizeof description;
-        bool locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT | DDLOCK_NOSYSLOCK, nullptr) == DD_OK;
+        bool locked = present.backBuffer->Lock(nullptr, &description, DDLOCK_WAIT | DDLOCK_NOSYSLOCK, nullptr) == DD_OK;
         if (!locked) {
             description = DDSURFACEDESC{};
             description.dwSize = sizeof description;
-            locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr) == DD_OK;
+            locked = present.backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr) == DD_OK;
         }
         bool described = false;
         if (locked) {
@@ -155,28 +159,29 @@ bool RenderContext::LockSurface() {
                     layout = &m;
             const int32_t height = static_cast<int32_t>(description.dwHeight);
             if ((bits == 32 || (bits == 16 && layout)) && description.lpSurface && height != 0) {
-                const ImageDescriptor before = colorTarget;
+                const ImageDescriptor before = buffers.colorTarget;
                 const int32_t depth = static_cast<int32_t>(bits);
-                colorTarget.Init(static_cast<uint8_t*>(description.lpSurface), description.lPitch,
-                                 static_cast<int32_t>(description.dwWidth), height < 0 ? -height : height, depth,
-                                 depth, depth / 8, 1, bits == 16 ? layout->code : 0);
+                buffers.colorTarget.Init(static_cast<uint8_t*>(description.lpSurface), description.lPitch,
+                                         static_cast<int32_t>(description.dwWidth), height < 0 ? -height : height,
+                                         depth, depth, depth / 8, 1, bits == 16 ? layout->code : 0);
                 if (bits == 16) Set16BitPixelFormat(layout->redBits, layout->greenBits, layout->blueBits);
                 described = true;
                 // A surface that moved must not stay with the rasterisers.
-                if (before.valid && (before.pixels != colorTarget.pixels || before.pitch != colorTarget.pitch))
+                if (before.valid &&
+                    (before.pixels != buffers.colorTarget.pixels || before.pitch != buffers.colorTarget.pitch))
                     UpdateStage(0);
             }
         }
         if (!described) {
-            if (locked) backBuffer->Unlock(nullptr);
+            if (locked) present.backBuffer->Unlock(nullptr);
             if (!GiveUpDirectDraw()) return false;
         }
     }
-    ++lockCount;
+    ++present.lockCount;
     return true;
 }
 
 void RenderContext::UnlockSurface() {
-    if (lockCount == 0) return;
-    if (--lockCount == 0 && backBuffer) backBuffer->Unlock(nullptr);
+    if (present.lockCount == 0) return;
+    if (--present.lockCount == 0 && present.backBuffer) present.backBuffer->Unlock(nullptr);
 }

@@ -13,8 +13,8 @@ uint32_t ShadeLevelsOf(float level) {
 }  // namespace
 
 DrawPipeline* RenderContext::DrawingPipeline() {
-    if (!arraysReady) return nullptr;
-    return nearClipping ? activeClipping : activeDirect;
+    if (!vertexArrays.arraysReady) return nullptr;
+    return transformState.nearClipping ? raster.activeClipping : raster.activeDirect;
 }
 
 #define VORIZ_INDEXED_DRAW(Indexed, Plain)                                                                  \
@@ -87,25 +87,25 @@ bool RenderContext::DrawLines(const uint32_t* indices, int32_t n, const float* c
 void RenderContext::SetFaceNormals(const float* normals) { GetActivePipeline(-1)->faceNormals = normals; }
 
 void RenderContext::DrawScreenLine(float x0, float y0, float x1, float y1, uint32_t colour, float level) {
-    lineRasterizer.SetColorPacked(colour);
-    lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
-    lineRasterizer.DrawLine2D(x0, y0, x1, y1);
+    drawers.lineRasterizer.SetColorPacked(colour);
+    drawers.lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
+    drawers.lineRasterizer.DrawLine2D(x0, y0, x1, y1);
 }
 
 void RenderContext::DrawScreenLineRGB(float x0, float y0, float x1, float y1, const float* colour, float level) {
-    lineRasterizer.SetColor(colour);
-    lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
-    lineRasterizer.DrawLine2D(x0, y0, x1, y1);
+    drawers.lineRasterizer.SetColor(colour);
+    drawers.lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
+    drawers.lineRasterizer.DrawLine2D(x0, y0, x1, y1);
 }
 
 void RenderContext::DrawScreenPoint(float x, float y, uint32_t colour, float level) {
-    lineRasterizer.SetColorPacked(colour);
-    lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
-    lineRasterizer.DrawPoint2D(x, y);
+    drawers.lineRasterizer.SetColorPacked(colour);
+    drawers.lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
+    drawers.lineRasterizer.DrawPoint2D(x, y);
 }
 
 void RenderContext::DrawScreenPointRGB(float x, float y, const float* colour, float level) {
-    lineRasterizer.SetColor(colour);
-    lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
-    lineRasterizer.DrawPoint2D(x, y);
+    drawers.lineRasterizer.SetColor(colour);
+    drawers.lineRasterizer.SetShadeLevels(ShadeLevelsOf(level));
+    drawers.lineRasterizer.DrawPoint2D(x, y);
 }

@@ -11,12 +11,12 @@ void RenderContext::NormalizeMatrixAxes(const Matrix4& matrix, Matrix4& out) {
     for (int32_t c = 0; c < 3; ++c) {
         const float column[3] = {m[c], m[4 + c], m[8 + c]};
         float r = 0.0f;
-        axisLengths[c] = AxisLength(column, &r);
-        axisReciprocals[c] = r;
+        transformState.axisLengths[c] = AxisLength(column, &r);
+        transformState.axisReciprocals[c] = r;
         for (int32_t row = 0; row < 3; ++row) out[4 * row + c] = m[4 * row + c] * r;
         out[12 + c] = m[12 + c] * r;
     }
-    nonUniform = NonUniformAxes(axisLengths) ? 1 : 0;
+    transformState.nonUniform = NonUniformAxes(transformState.axisLengths) ? 1 : 0;
 }
 
 void RenderContext::NormalizeTransform34Axes(const Transform34& transform, Transform34& out) {
@@ -25,17 +25,17 @@ void RenderContext::NormalizeTransform34Axes(const Transform34& transform, Trans
     for (int32_t row = 0; row < 3; ++row) {
         const float* axis = t.m + 3 * row;
         float r = 0.0f;
-        axisLengths[row] = AxisLength(axis, &r);
-        axisReciprocals[row] = r;
+        transformState.axisLengths[row] = AxisLength(axis, &r);
+        transformState.axisReciprocals[row] = r;
         for (int32_t c = 0; c < 3; ++c) out.m[3 * row + c] = axis[c] * r;
         out.m[9 + row] = t.m[9 + row] * r;
     }
-    nonUniform = NonUniformAxes(axisLengths) ? 1 : 0;
+    transformState.nonUniform = NonUniformAxes(transformState.axisLengths) ? 1 : 0;
 }
 
 void RenderContext::TransformLights(const float* r0, const float* r1, const float* r2, const float* translation) {
-    auto* all = static_cast<RenderLight*>(lights.data);
-    for (uint32_t i = 0; i < lights.count; ++i) {
+    auto* all = static_cast<RenderLight*>(shading.lights.data);
+    for (uint32_t i = 0; i < shading.lights.count; ++i) {
         RenderLight& light = all[i];
         const float* d = light.direction;
         float turned[3];
@@ -67,7 +67,7 @@ void RenderContext::StoreViewDirection(float x, float y, float z, bool negate) {
     const float v[3] = {x, y, z};
     const float r = InverseLength(Dot3(v, v));
     const float f = negate ? -r : r;
-    for (int32_t c = 0; c < 3; ++c) viewDirection[c] = v[c] * f;
+    for (int32_t c = 0; c < 3; ++c) transformState.viewDirection[c] = v[c] * f;
 }
 
 void RenderContext::SetViewDirectionFromMatrix(const Matrix4& matrix, bool negate) {
@@ -81,5 +81,5 @@ void RenderContext::SetViewDirectionFromTransform34(const Transform34& transform
 
 void RenderContext::SetViewDirection(const float* direction) {
     if (!direction) return;
-    for (int32_t c = 0; c < 3; ++c) viewDirection[c] = direction[c];
+    for (int32_t c = 0; c < 3; ++c) transformState.viewDirection[c] = direction[c];
 }

@@ -44,12 +44,12 @@ void RenderLight::Reset() {
 }
 
 RenderLight* RenderContext::Light(int32_t i) const {
-    if (i < 0 || static_cast<uint32_t>(i) >= lights.count) return nullptr;
-    return static_cast<RenderLight*>(lights.data) + i;
+    if (i < 0 || static_cast<uint32_t>(i) >= shading.lights.count) return nullptr;
+    return static_cast<RenderLight*>(shading.lights.data) + i;
 }
 
 bool RenderContext::SetLightCount(int32_t count) {
-    return count >= 0 && lights.SetCount(static_cast<uint32_t>(count));
+    return count >= 0 && shading.lights.SetCount(static_cast<uint32_t>(count));
 }
 
 void RenderContext::ResetLight(int32_t light) {
@@ -101,21 +101,25 @@ void RenderContext::SetLightSpotCone(int32_t light, float outer, float inner) {
 }
 
 void RenderContext::SetCullOrientation(uint8_t orientation) {
-    cullOrientation = orientation;
-    SyncPipelines({pipelineVector[0], pipelineVector[1], pipelineVector[2]}, kCopyCulling);
+    raster.cullOrientation = orientation;
+    SyncPipelines(
+        {transformState.pipelineVector[0], transformState.pipelineVector[1], transformState.pipelineVector[2]},
+        kCopyCulling);
 }
 
 void RenderContext::SetBackfaceCulling(uint8_t on) {
-    cullingOff = on ? 0 : 1;
-    SyncPipelines({pipelineVector[0], pipelineVector[1], pipelineVector[2]}, kCopyCulling);
+    raster.cullingOff = on ? 0 : 1;
+    SyncPipelines(
+        {transformState.pipelineVector[0], transformState.pipelineVector[1], transformState.pipelineVector[2]},
+        kCopyCulling);
 }
 
 void RenderContext::SetLineDepthBias(float factor, int32_t shift) {
-    lighting.lineDepthFactor = factor;
+    shading.lighting.lineDepthFactor = factor;
     // The shift counts modulo 32, as the processor's shift does.
-    const int32_t step = depthStep >> (static_cast<uint32_t>(shift) & 31u);
+    const int32_t step = raster.depthStep >> (static_cast<uint32_t>(shift) & 31u);
     const double bias = static_cast<double>(step) * static_cast<double>(factor);
-    lineDepthBias = bias > -2147483648.0 && bias < 2147483648.0 ? static_cast<int32_t>(bias) : 0;
+    raster.lineDepthBias = bias > -2147483648.0 && bias < 2147483648.0 ? static_cast<int32_t>(bias) : 0;
 }
 
 namespace {
@@ -138,55 +142,56 @@ constexpr ShadingFunctions kShadeAlways = kShadingModels[3];
 }  // namespace
 
 void RenderContext::SetShadingModel(int32_t model) {
-    lighting.shadingModel = model;
+    shading.lighting.shadingModel = model;
     constexpr auto kModels = static_cast<int32_t>(std::size(kShadingModels));
     const ShadingFunctions& f = model >= 0 && model < kModels ? kShadingModels[model] : kShadeAlways;
-    lighting.colorFunction = f.colour;
-    lighting.intensityFunction = f.intensity;
+    shading.lighting.colorFunction = f.colour;
+    shading.lighting.intensityFunction = f.intensity;
 }
 
 void RenderContext::UpdateEffectiveAmbient() {
     for (int32_t i = 0; i < 3; ++i)
-        lighting.effectiveAmbient[i] = lighting.ambient[i] * lighting.ambientReflectance[i] + lighting.emissive[i];
+        shading.lighting.effectiveAmbient[i] =
+            shading.lighting.ambient[i] * shading.lighting.ambientReflectance[i] + shading.lighting.emissive[i];
 }
 
 void RenderContext::SetAmbientLight(const float* colour) {
-    CopyTriple(lighting.ambient, colour);
+    CopyTriple(shading.lighting.ambient, colour);
     UpdateEffectiveAmbient();
 }
 
 void RenderContext::SetAmbientReflectance(const float* colour) {
-    CopyTriple(lighting.ambientReflectance, colour);
+    CopyTriple(shading.lighting.ambientReflectance, colour);
     UpdateEffectiveAmbient();
 }
 
 void RenderContext::SetEmissiveColor(const float* colour) {
-    CopyTriple(lighting.emissive, colour);
+    CopyTriple(shading.lighting.emissive, colour);
     UpdateEffectiveAmbient();
 }
 
-void RenderContext::SetDefaultVertexColor(const float* colour) { CopyTriple(defaultColor, colour); }
+void RenderContext::SetDefaultVertexColor(const float* colour) { CopyTriple(shading.defaultColor, colour); }
 
-void RenderContext::SetSpecularColor(const float* colour) { CopyTriple(lighting.specular, colour); }
+void RenderContext::SetSpecularColor(const float* colour) { CopyTriple(shading.lighting.specular, colour); }
 
 void RenderContext::SetSpecular(float exponent, float strength) {
-    lighting.specularExponent = exponent;
-    lighting.specularStrength = strength;
+    shading.lighting.specularExponent = exponent;
+    shading.lighting.specularStrength = strength;
 }
 
 void RenderContext::GetSpecular(float* exponent, float* strength) const {
-    if (exponent) *exponent = lighting.specularExponent;
-    if (strength) *strength = lighting.specularStrength;
+    if (exponent) *exponent = shading.lighting.specularExponent;
+    if (strength) *strength = shading.lighting.specularStrength;
 }
 
 void RenderContext::SetFogColor(const float* colour) {
     if (!colour) return;
-    for (int32_t i = 0; i < 3; ++i) lighting.fogColor[i] = AtMostChannelMax(colour[i]);
+    for (int32_t i = 0; i < 3; ++i) shading.lighting.fogColor[i] = AtMostChannelMax(colour[i]);
 }
 
-void RenderContext::SetToneTriple(const float* values) { CopyTriple(lighting.toneTriple, values); }
+void RenderContext::SetToneTriple(const float* values) { CopyTriple(shading.lighting.toneTriple, values); }
 
 void RenderContext::SetFogRange(float start, float end) {
-    lighting.fogStart = start;
-    lighting.fogRangeReciprocal = 1.0f / (end - start);
+    shading.lighting.fogStart = start;
+    shading.lighting.fogRangeReciprocal = 1.0f / (end - start);
 }

@@ -28,11 +28,14 @@ int32_t SupportedMode(int32_t m, bool colourTexture, bool shadeTable, bool norma
 
 bool RenderContext::ValidateDisplayMode() {
     // The shade spans read 256 rows and columns of the table.
-    const bool shadeTableReady = shadeTableBound && shadeTable.valid && shadeTable.width == kShadeImageSide &&
-                                 shadeTable.height == shadeTable.width;
-    const int32_t m = SupportedMode(displayMode, HasColorTexture(), shadeTableReady, normalSource.data != nullptr);
-    if (bumpSource.valid && bumpSlopes.valid &&
-        (bumpSource.width != bumpSlopes.width || bumpSource.height != bumpSlopes.height)) {
+    const bool shadeTableReady = textures.shadeTableBound && textures.shadeTable.valid &&
+                                 textures.shadeTable.width == kShadeImageSide &&
+                                 textures.shadeTable.height == textures.shadeTable.width;
+    const int32_t m = SupportedMode(raster.displayMode, HasColorTexture(), shadeTableReady,
+                                    vertexArrays.normalSource.data != nullptr);
+    if (textures.bumpSource.valid && textures.bumpSlopes.valid &&
+        (textures.bumpSource.width != textures.bumpSlopes.width ||
+         textures.bumpSource.height != textures.bumpSlopes.height)) {
         ClearBumpMap();
         UpdateStage(3);
     }
@@ -41,12 +44,13 @@ bool RenderContext::ValidateDisplayMode() {
 }
 
 bool RenderContext::BuildShadeTable() {
-    if (shadeImage && !shadeImage->valid) FreeShadeTable();
-    if (!shadeImage) shadeImage = new DibImage(kShadeImageSide, kShadeImageSide, 32, 1, 0);
-    if (shadeImage && shadeImage->valid) {
-        lightTables.sphereDiameter = shadeImage->width + 2;
-        BuildShadeImage(lightTables, shadeImage->descriptor, shadeImage->width / 2, shadeImage->height / 2);
-        return SetTexture(&shadeImage->descriptor, 0, 0, kShadeTableSlot);
+    if (textures.shadeImage && !textures.shadeImage->valid) FreeShadeTable();
+    if (!textures.shadeImage) textures.shadeImage = new DibImage(kShadeImageSide, kShadeImageSide, 32, 1, 0);
+    if (textures.shadeImage && textures.shadeImage->valid) {
+        shading.lightTables.sphereDiameter = textures.shadeImage->width + 2;
+        BuildShadeImage(shading.lightTables, textures.shadeImage->descriptor, textures.shadeImage->width / 2,
+                        textures.shadeImage->height / 2);
+        return SetTexture(&textures.shadeImage->descriptor, 0, 0, kShadeTableSlot);
     }
     FreeShadeTable();
     SetTexture(nullptr, 0, 0, kShadeTableSlot);
@@ -54,14 +58,15 @@ bool RenderContext::BuildShadeTable() {
 }
 
 const ImageDescriptor* RenderContext::GetShadeTableImage() const {
-    return shadeImage ? &shadeImage->descriptor : nullptr;
+    return textures.shadeImage ? &textures.shadeImage->descriptor : nullptr;
 }
 
 void RenderContext::FreeShadeTable() {
-    if (!shadeImage) return;
+    if (!textures.shadeImage) return;
     // The rasterisers must not keep reading the freed pixels.
-    if (shadeTableBound && shadeImage->descriptor.pixels && shadeTable.pixels == shadeImage->descriptor.pixels)
+    if (textures.shadeTableBound && textures.shadeImage->descriptor.pixels &&
+        textures.shadeTable.pixels == textures.shadeImage->descriptor.pixels)
         SetTexture(nullptr, 0, 0, kShadeTableSlot);
-    delete shadeImage;
-    shadeImage = nullptr;
+    delete textures.shadeImage;
+    textures.shadeImage = nullptr;
 }

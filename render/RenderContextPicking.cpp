@@ -6,70 +6,71 @@
 #include "render/RenderContext.h"
 
 uint64_t RenderContext::GetPickIds() const {
-    return uint64_t{lighting.pickIds[0]} | uint64_t{lighting.pickIds[1]} << 32;
+    return uint64_t{shading.lighting.pickIds[0]} | uint64_t{shading.lighting.pickIds[1]} << 32;
 }
 
 void RenderContext::SetPickIds(uint32_t first, uint32_t second) {
-    lighting.pickIds[0] = first;
-    lighting.pickIds[1] = second;
-    spanRecorder.pickId1 = first;
-    spanRecorder.pickId2 = second;
+    shading.lighting.pickIds[0] = first;
+    shading.lighting.pickIds[1] = second;
+    drawers.spanRecorder.pickId1 = first;
+    drawers.spanRecorder.pickId2 = second;
     // The smooth line rasteriser never picks.
-    lineRasterizer.pickId[0] = first;
-    lineRasterizer.pickId[1] = second;
+    drawers.lineRasterizer.pickId[0] = first;
+    drawers.lineRasterizer.pickId[1] = second;
 }
 
-bool RenderContext::ClearHits() { return spanRecorder.hits.SetCount(0); }
+bool RenderContext::ClearHits() { return drawers.spanRecorder.hits.SetCount(0); }
 
-int32_t RenderContext::GetHitCount() const { return static_cast<int32_t>(spanRecorder.hits.count); }
+int32_t RenderContext::GetHitCount() const { return static_cast<int32_t>(drawers.spanRecorder.hits.count); }
 
 const HitRecord* RenderContext::SortHits(bool sort) {
-    if (sort && spanRecorder.hits.count != 0) {
+    if (sort && drawers.spanRecorder.hits.count != 0) {
         RecordSorter sorter;
-        SortPrimitivesByDepth(sorter, &spanRecorder.hits, CompareHitDepth, nullptr, false);
+        SortPrimitivesByDepth(sorter, &drawers.spanRecorder.hits, CompareHitDepth, nullptr, false);
     }
-    return spanRecorder.Hits();
+    return drawers.spanRecorder.Hits();
 }
 
-void RenderContext::SetAllHits(uint8_t on) { spanRecorder.allHits = on; }
+void RenderContext::SetAllHits(uint8_t on) { drawers.spanRecorder.allHits = on; }
 
 void RenderContext::RecordLineHit(uint32_t id, int64_t depth, int32_t x, int32_t y, void* context) {
     auto* self = static_cast<RenderContext*>(context);
     if (!self) return;
     const auto depthWord = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(depth)));
-    self->spanRecorder.AppendHit({id, self->lighting.pickIds[1], depthWord, x, y});
+    self->drawers.spanRecorder.AppendHit({id, self->shading.lighting.pickIds[1], depthWord, x, y});
 }
 
 bool RenderContext::CreateTwoLayerDepth() {
     const int32_t width = GetWidth(), height = GetHeight();
     if (width <= 0 || height <= 0) return false;
     const uint64_t elements = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 2;
-    if (elements > UINT32_MAX || !twoLayerDepth.SetCount(static_cast<uint32_t>(elements))) return false;
-    if (!twoLayerDepthDesc) {
-        twoLayerDepthDesc = static_cast<ImageDescriptor*>(PortNewBlock(static_cast<int32_t>(sizeof(ImageDescriptor)), 1));
-        if (!twoLayerDepthDesc) return false;
-        *twoLayerDepthDesc = ImageDescriptor{};
+    if (elements > UINT32_MAX || !buffers.twoLayerDepth.SetCount(static_cast<uint32_t>(elements))) return false;
+    if (!buffers.twoLayerDepthDesc) {
+        buffers.twoLayerDepthDesc =
+            static_cast<ImageDescriptor*>(PortNewBlock(static_cast<int32_t>(sizeof(ImageDescriptor)), 1));
+        if (!buffers.twoLayerDepthDesc) return false;
+        *buffers.twoLayerDepthDesc = ImageDescriptor{};
     }
     // A bottom-up image of 64-bit pixels (nearest, second nearest).
     constexpr int32_t kPairBytes = 8;
-    twoLayerDepthDesc->Init(static_cast<uint8_t*>(twoLayerDepth.data), width * kPairBytes, width, height,
-                            kPairBytes * 8, kPairBytes * 8, kPairBytes, 0, 0);
-    spanRecorder.twoLayerDepth = twoLayerDepthDesc;
+    buffers.twoLayerDepthDesc->Init(static_cast<uint8_t*>(buffers.twoLayerDepth.data), width * kPairBytes, width,
+                                    height, kPairBytes * 8, kPairBytes * 8, kPairBytes, 0, 0);
+    drawers.spanRecorder.twoLayerDepth = buffers.twoLayerDepthDesc;
     return true;
 }
 
 bool RenderContext::ClearTwoLayerDepth() {
     if (!CreateTwoLayerDepth()) return false;
-    std::fill_n(static_cast<uint32_t*>(twoLayerDepth.data), twoLayerDepth.count, 0u);
+    std::fill_n(static_cast<uint32_t*>(buffers.twoLayerDepth.data), buffers.twoLayerDepth.count, 0u);
     return true;
 }
 
 void RenderContext::FreeTwoLayerDepth() {
-    if (twoLayerDepth.flags != 0) {
-        twoLayerDepth.SetCount(0);
-        twoLayerDepth.SetCapacity(0);
+    if (buffers.twoLayerDepth.flags != 0) {
+        buffers.twoLayerDepth.SetCount(0);
+        buffers.twoLayerDepth.SetCapacity(0);
     }
-    PortDisposeBlock(twoLayerDepthDesc);
-    twoLayerDepthDesc = nullptr;
-    spanRecorder.twoLayerDepth = nullptr;
+    PortDisposeBlock(buffers.twoLayerDepthDesc);
+    buffers.twoLayerDepthDesc = nullptr;
+    drawers.spanRecorder.twoLayerDepth = nullptr;
 }

@@ -34,13 +34,14 @@ void RenderContext::ComputeShadeCoords(const Matrix4& matrix) {
 }
 
 bool RenderContext::ComputeShadeCoords34(const Transform34& transform) {
-    if (normalSource.count > 0 && !normalSource.data) return false;
-    if (!ReserveVertices(vertexSource.count, normalSource.count, colorSource.count, texCoordSource.count))
+    if (vertexArrays.normalSource.count > 0 && !vertexArrays.normalSource.data) return false;
+    if (!ReserveVertices(vertexArrays.vertexSource.count, vertexArrays.normalSource.count,
+                         vertexArrays.colorSource.count, vertexArrays.texCoordSource.count))
         return false;
-    if (reflectionDepth != 0.0f) {
+    if (transformState.reflectionDepth != 0.0f) {
         // Without the sphere-map table there are no reflection coordinates.
         if (BuildHalfVectorScaleTable() != 0) return false;
-        NormalizeTransformColumns(storedTransform, storedTransform);
+        NormalizeTransformColumns(transformState.storedTransform, transformState.storedTransform);
         return true;
     }
     float axes[3][3];
@@ -60,12 +61,12 @@ bool RenderContext::ComputeShadeCoords34(const Transform34& transform) {
         axes[row][1] = -axes[row][1];
     }
     const uint32_t* mantissas = uniform ? nullptr : InvSqrtMantissas();
-    auto* out = static_cast<float*>(currentStore->arrays.second->data);
+    auto* out = static_cast<float*>(vertexArrays.currentStore->arrays.second->data);
     const float(&a)[3] = axes[0];
     const float(&b)[3] = axes[1];
     const float(&c)[3] = axes[2];
-    for (int32_t i = 0; i < normalSource.count; ++i) {
-        const float* n = normalSource.data + static_cast<ptrdiff_t>(i) * normalSource.stride;
+    for (int32_t i = 0; i < vertexArrays.normalSource.count; ++i) {
+        const float* n = vertexArrays.normalSource.data + static_cast<ptrdiff_t>(i) * vertexArrays.normalSource.stride;
         const float x = a[0] * n[0] + b[0] * n[1] + c[0] * n[2];
         const float y = a[1] * n[0] + b[1] * n[1] + c[1] * n[2];
         float* uv = out + 2 * static_cast<ptrdiff_t>(i);

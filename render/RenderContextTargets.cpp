@@ -4,62 +4,65 @@
 #include "render/RenderContext.h"
 
 void RenderContext::SetBackgroundColor(float red, float green, float blue) {
-    background[0] = AtMostChannelMax(red);
-    background[1] = AtMostChannelMax(green);
-    background[2] = AtMostChannelMax(blue);
+    buffers.background[0] = AtMostChannelMax(red);
+    buffers.background[1] = AtMostChannelMax(green);
+    buffers.background[2] = AtMostChannelMax(blue);
 }
 
 bool RenderContext::SetColorTarget(const ImageDescriptor* descriptor) {
-    colorTarget = descriptor ? *descriptor : ImageDescriptor{};
-    SetClipRect(0, 0, colorTarget.width, colorTarget.height);
+    buffers.colorTarget = descriptor ? *descriptor : ImageDescriptor{};
+    SetClipRect(0, 0, buffers.colorTarget.width, buffers.colorTarget.height);
     for (int32_t stage = 0; stage < 4; ++stage) UpdateStage(stage);
-    if (colorTarget.depth == 16) Set16BitPixelFormatFromCode(colorTarget.pixelFormat);
-    const int64_t area = static_cast<int64_t>(clipRect.right - clipRect.left) * (clipRect.bottom - clipRect.top);
-    depthBlockArea = area > 0 && area <= UINT32_MAX ? static_cast<uint32_t>(area) : 0;
-    if (depthBlock && depthBlockCapacity < depthBlockArea && depthPixels) CreateDepthBuffer();
+    if (buffers.colorTarget.depth == 16) Set16BitPixelFormatFromCode(buffers.colorTarget.pixelFormat);
+    const int64_t area = static_cast<int64_t>(buffers.clipRect.right - buffers.clipRect.left) *
+                         (buffers.clipRect.bottom - buffers.clipRect.top);
+    buffers.depthBlockArea = area > 0 && area <= UINT32_MAX ? static_cast<uint32_t>(area) : 0;
+    if (buffers.depthBlock && buffers.depthBlockCapacity < buffers.depthBlockArea && buffers.depthPixels)
+        CreateDepthBuffer();
     return true;
 }
 
 bool RenderContext::SetDepthTarget(const ImageDescriptor* descriptor) {
     if (!descriptor) return SetDepthTargetOrNone(nullptr);
-    depthTarget = *descriptor;
-    depthTarget.pitch = depthTarget.width * 4;
-    if (depthTarget.valid) depthTarget.Derive();
-    depthPixels = reinterpret_cast<int32_t*>(depthTarget.pixels);
+    buffers.depthTarget = *descriptor;
+    buffers.depthTarget.pitch = buffers.depthTarget.width * 4;
+    if (buffers.depthTarget.valid) buffers.depthTarget.Derive();
+    buffers.depthPixels = reinterpret_cast<int32_t*>(buffers.depthTarget.pixels);
     UpdateStage(1);
     return true;
 }
 
 bool RenderContext::SetDepthTargetOrNone(const ImageDescriptor* descriptor) {
     if (descriptor) return SetDepthTarget(descriptor);
-    depthTarget = ImageDescriptor{};
-    depthPixels = nullptr;
+    buffers.depthTarget = ImageDescriptor{};
+    buffers.depthPixels = nullptr;
     UpdateStage(1);
     return true;
 }
 
 void RenderContext::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (viewportZoom != 1.0f) {
-        left = ScaledCoordinate(left, viewportZoom);
-        top = ScaledCoordinate(top, viewportZoom);
-        right = ScaledCoordinate(right, viewportZoom);
-        bottom = ScaledCoordinate(bottom, viewportZoom);
+    if (transformState.viewportZoom != 1.0f) {
+        left = ScaledCoordinate(left, transformState.viewportZoom);
+        top = ScaledCoordinate(top, transformState.viewportZoom);
+        right = ScaledCoordinate(right, transformState.viewportZoom);
+        bottom = ScaledCoordinate(bottom, transformState.viewportZoom);
     }
-    clipRect.left = left < 0 ? 0 : left;
-    clipRect.top = top < 0 ? 0 : top;
-    clipRect.right = right > colorTarget.width ? colorTarget.width : right;
-    clipRect.bottom = bottom > colorTarget.height ? colorTarget.height : bottom;
+    buffers.clipRect.left = left < 0 ? 0 : left;
+    buffers.clipRect.top = top < 0 ? 0 : top;
+    buffers.clipRect.right = right > buffers.colorTarget.width ? buffers.colorTarget.width : right;
+    buffers.clipRect.bottom = bottom > buffers.colorTarget.height ? buffers.colorTarget.height : bottom;
     UpdateStage(2);
 }
 
 void RenderContext::SetClipRectFrom(const PortRect* rect) {
     if (rect) SetClipRect(rect->left, rect->top, rect->right, rect->bottom);
-    else SetClipRect(0, 0, colorTarget.width, colorTarget.height);
+    else
+        SetClipRect(0, 0, buffers.colorTarget.width, buffers.colorTarget.height);
 }
 
 void RenderContext::GetClipRect(PortRect* out) const {
     if (!out) return;
-    *out = clipRect;
-    if (viewportZoom == 1.0f) return;
-    *out = ScaledRect(clipRect, 1.0f / viewportZoom);
+    *out = buffers.clipRect;
+    if (transformState.viewportZoom == 1.0f) return;
+    *out = ScaledRect(buffers.clipRect, 1.0f / transformState.viewportZoom);
 }

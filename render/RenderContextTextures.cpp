@@ -82,7 +82,7 @@ MipChain* RenderContext::ColorChainFor(const ImageDescriptor& image, uint32_t id
     const int32_t w = scaled ? PowerOfTwoAtMost(image.width) : image.width;
     const int32_t h = scaled ? PowerOfTwoAtMost(image.height) : image.height;
     const bool refresh = (flags & kTextureRefresh) != 0;
-    SortedIdRecord* record = cache && textureCache ? textureCache->Lookup(id) : nullptr;
+    SortedIdRecord* record = cache && textures.textureCache ? textures.textureCache->Lookup(id) : nullptr;
     if (MipChain* chain = ChainOf(record)) {
         // A cached chain serves only an image of its own size and depth;
         // one made on other pixels only when a refresh can point it at
@@ -112,44 +112,44 @@ MipChain* RenderContext::ColorChainFor(const ImageDescriptor& image, uint32_t id
     } else {
         chain = new (std::nothrow) MipChain(&image);
     }
-    if (chain && cache) CacheChain(textureCache, record, id, chain);
+    if (chain && cache) CacheChain(textures.textureCache, record, id, chain);
     return chain;
 }
 
 void RenderContext::BindColorTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags) {
-    if (!image && !texture) return;
+    if (!image && !textures.texture) return;
     // The bound copy itself (GetTexture of a scaled image) stays bound: a
     // chain made on it would outlive the chain that owns its pixels.
-    const auto* held = static_cast<const MipChain*>(textureEntry);
+    const auto* held = static_cast<const MipChain*>(textures.textureEntry);
     if (image && held && held->ownedImage && image->pixels == held->ownedImage->descriptor.pixels) return;
     if (image) id = IdOf(*image, id);
     MipChain* chain = image ? ColorChainFor(*image, id, flags) : nullptr;
     const ImageDescriptor* bound = chain && chain->ownedImage ? &chain->ownedImage->descriptor : image;
     // The same pixels through the same chain: the rasterisers have them.
-    if (bound && texture && chain == textureEntry && SameImage(*bound, *texture)) return;
+    if (bound && textures.texture && chain == textures.textureEntry && SameImage(*bound, *textures.texture)) return;
     if (chain) chain->AddHolder();
-    MipChain::DropHolder(static_cast<MipChain*>(textureEntry));
-    textureEntry = chain;
-    ownTexture = bound ? *bound : ImageDescriptor{};
-    texture = bound ? &ownTexture : nullptr;
+    MipChain::DropHolder(static_cast<MipChain*>(textures.textureEntry));
+    textures.textureEntry = chain;
+    textures.ownTexture = bound ? *bound : ImageDescriptor{};
+    textures.texture = bound ? &textures.ownTexture : nullptr;
     for (RasterContext* r : TexturedRasterizers()) {
         r->textureChain = chain;
-        TextureRasterizer::SetTexture(*r, texture, 0);
+        TextureRasterizer::SetTexture(*r, textures.texture, 0);
     }
-    smoothLineRasterizer.SetTexture(texture, kLineTextureSlot);
-    textureId = id;
+    drawers.smoothLineRasterizer.SetTexture(textures.texture, kLineTextureSlot);
+    textures.textureId = id;
     ApplyModeTextures();
     // The textured rasterisers choose by texture depth; stageDepth is the
     // depth their last choice was made for (RechooseAll).
-    const int32_t depth = texture ? texture->depth : -1;
-    if (depth != stageDepth) UpdateStage(3);
+    const int32_t depth = textures.texture ? textures.texture->depth : -1;
+    if (depth != raster.stageDepth) UpdateStage(3);
 }
 
 MipChain* RenderContext::BumpChainFor(const ImageDescriptor& image, uint32_t id, uint32_t flags) {
     if (!IsUsable(image)) return nullptr;
     const int32_t w = PowerOfTwoAtMost(image.width);
     const int32_t h = PowerOfTwoAtMost(image.height);
-    SortedIdRecord* record = textureCache ? textureCache->Lookup(id) : nullptr;
+    SortedIdRecord* record = textures.textureCache ? textures.textureCache->Lookup(id) : nullptr;
     if (MipChain* chain = ChainOf(record)) {
         const ImageDescriptor& top = chain->topDescriptor;
         if (chain->valid && chain->ownedImage && top.depth == 8) {
@@ -178,7 +178,7 @@ MipChain* RenderContext::BumpChainFor(const ImageDescriptor& image, uint32_t id,
         return nullptr;
     }
     BuildSlopeLevels(*chain);
-    CacheChain(textureCache, record, id, chain);
+    CacheChain(textures.textureCache, record, id, chain);
     return chain;
 }
 
@@ -186,68 +186,72 @@ void RenderContext::BindBumpMap(const ImageDescriptor* image, uint32_t id, uint3
     MipChain* chain = image ? BumpChainFor(*image, IdOf(*image, id), flags) : nullptr;
     if (!chain) {
         ClearBumpMap();
-        shadedRasterizer.ChooseSpans();
+        drawers.shadedRasterizer.ChooseSpans();
         return;
     }
     chain->SelectLevel(0);
     chain->AddHolder();
-    MipChain::DropHolder(bumpEntry);
-    bumpEntry = chain;
-    shadedRasterizer.secondChain = chain;
-    bumpSlopes = *chain->currentDescriptor;
-    TextureRasterizer::SetTexture(shadedRasterizer, chain->currentDescriptor, 1);
-    shadedRasterizer.ChooseSpans();
+    MipChain::DropHolder(textures.bumpEntry);
+    textures.bumpEntry = chain;
+    drawers.shadedRasterizer.secondChain = chain;
+    textures.bumpSlopes = *chain->currentDescriptor;
+    TextureRasterizer::SetTexture(drawers.shadedRasterizer, chain->currentDescriptor, 1);
+    drawers.shadedRasterizer.ChooseSpans();
 }
 
 void RenderContext::ClearBumpMap() {
-    bumpSlopes = ImageDescriptor{};
-    shadedRasterizer.secondChain = nullptr;
-    shadedRasterizer.secondTexture = nullptr;
-    MipChain::DropHolder(bumpEntry);
-    bumpEntry = nullptr;
+    textures.bumpSlopes = ImageDescriptor{};
+    drawers.shadedRasterizer.secondChain = nullptr;
+    drawers.shadedRasterizer.secondTexture = nullptr;
+    MipChain::DropHolder(textures.bumpEntry);
+    textures.bumpEntry = nullptr;
 }
 
 void RenderContext::BindShadeTable(const ImageDescriptor* image) {
-    if (image && shadeTableBound && image->pixels == shadeTable.pixels) return;
-    shadeTable = image ? *image : ImageDescriptor{};
-    shadeTableBound = image ? 1 : 0;
-    smoothLineRasterizer.SetTexture(image ? &shadeTable : nullptr, kLineShadeTextureSlot);
-    shadedRasterizer.shadeImage = shadeTable;
-    shadedRasterizer.shadeTableLog2 =
-        image && shadeTable.width > 0 ? static_cast<uint32_t>(IntegerLog2(static_cast<uint32_t>(shadeTable.width))) : 0;
+    if (image && textures.shadeTableBound && image->pixels == textures.shadeTable.pixels) return;
+    textures.shadeTable = image ? *image : ImageDescriptor{};
+    textures.shadeTableBound = image ? 1 : 0;
+    drawers.smoothLineRasterizer.SetTexture(image ? &textures.shadeTable : nullptr, kLineShadeTextureSlot);
+    drawers.shadedRasterizer.shadeImage = textures.shadeTable;
+    drawers.shadedRasterizer.shadeTableLog2 =
+        image && textures.shadeTable.width > 0
+            ? static_cast<uint32_t>(IntegerLog2(static_cast<uint32_t>(textures.shadeTable.width)))
+            : 0;
     UpdateStage(3);
 }
 
 void RenderContext::ApplyModeTextures() {
-    if (!(displayMode == kDrawGouraudTexture && HasColorTexture())) gouraudRasterizer.texture = nullptr;
-    if (displayMode == kDrawTexture || displayMode == kDrawGouraudTexture || displayMode == kDrawLitTexture ||
-        displayMode == kDrawShadeTable) {
-        lineRasterizer.SetTexture(texture, kLineTextureSlot);
-        lineRasterizer.UpdateTextureScale();
+    if (!(raster.displayMode == kDrawGouraudTexture && HasColorTexture())) drawers.gouraudRasterizer.texture = nullptr;
+    if (raster.displayMode == kDrawTexture || raster.displayMode == kDrawGouraudTexture ||
+        raster.displayMode == kDrawLitTexture || raster.displayMode == kDrawShadeTable) {
+        drawers.lineRasterizer.SetTexture(textures.texture, kLineTextureSlot);
+        drawers.lineRasterizer.UpdateTextureScale();
     } else {
-        lineRasterizer.SetTexture(nullptr, kLineTextureSlot);
+        drawers.lineRasterizer.SetTexture(nullptr, kLineTextureSlot);
     }
 }
 
 void RenderContext::DropTextureHolds() {
     for (RasterContext* r : TexturedRasterizers())
         r->textureChain = nullptr;
-    MipChain::DropHolder(static_cast<MipChain*>(textureEntry));
-    textureEntry = nullptr;
+    MipChain::DropHolder(static_cast<MipChain*>(textures.textureEntry));
+    textures.textureEntry = nullptr;
     ClearBumpMap();
 }
 
 // The texture cache.
 
-bool RenderContext::IsTextureCached(uint32_t id) { return textureCache && textureCache->Contains(id); }
+bool RenderContext::IsTextureCached(uint32_t id) {
+    return textures.textureCache && textures.textureCache->Contains(id);
+}
 
 bool RenderContext::ReleaseCachedTexture(uint32_t id) {
-    if (!textureCache) return false;
-    if (SortedIdRecord* record = textureCache->Lookup(id)) {
+    if (!textures.textureCache) return false;
+    if (SortedIdRecord* record = textures.textureCache->Lookup(id)) {
         MipChain::DropHolder(ChainOf(record));
         record->valueB = nullptr;
     }
-    textureCache->Remove(id);
+    textures.textureCache->Remove(id);
     return true;
 }
 
@@ -282,11 +286,12 @@ int32_t ReleaseRecords(RenderContext& context, SortedIdTable& cache, Test test) 
 }  // namespace
 
 int32_t RenderContext::PurgeTextures(uint32_t age) {
-    if (!textureCache) return 0;
-    const uint32_t now = frameCounter;
-    return ReleaseRecords(*this, *textureCache, [&](const SortedIdRecord& r) { return now - r.stamp > age; });
+    if (!textures.textureCache) return 0;
+    const uint32_t now = buffers.frameCounter;
+    return ReleaseRecords(*this, *textures.textureCache, [&](const SortedIdRecord& r) { return now - r.stamp > age; });
 }
 
 void RenderContext::ReleaseEveryCachedTexture() {
-    if (textureCache) ReleaseRecords(*this, *textureCache, [](const SortedIdRecord&) { return true; });
+    if (textures.textureCache)
+        ReleaseRecords(*this, *textures.textureCache, [](const SortedIdRecord&) { return true; });
 }

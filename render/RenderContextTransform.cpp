@@ -70,23 +70,23 @@ bool TransformLoop(const float (&c)[4][4], float nearDistance, const float* sour
 }  // namespace
 
 void RenderContext::SetDepthScale(float scale) {
-    depthScale = scale >= kMinDepthScale ? scale : kMinDepthScale;  // NaN too
-    depthScaleInv = 1.0f / depthScale;
+    transformState.depthScale = scale >= kMinDepthScale ? scale : kMinDepthScale;  // NaN too
+    transformState.depthScaleInv = 1.0f / transformState.depthScale;
 }
 
 float RenderContext::ReciprocalScaledDepth(float z) const {
-    const float scaled = z * depthScaleInv;
+    const float scaled = z * transformState.depthScaleInv;
     return scaled == 0.0f ? 0.0f : 1.0f / scaled;
 }
 
 void RenderContext::SetViewportScale(const float* scale) {
     if (!scale) return;
-    for (int32_t i = 0; i < 3; ++i) viewportScale[i] = scale[i];
+    for (int32_t i = 0; i < 3; ++i) transformState.viewportScale[i] = scale[i];
 }
 
 void RenderContext::SetViewportOffset(const float* offset) {
     if (!offset) return;
-    for (int32_t i = 0; i < 3; ++i) viewportOffset[i] = offset[i];
+    for (int32_t i = 0; i < 3; ++i) transformState.viewportOffset[i] = offset[i];
 }
 
 bool RenderContext::TransformVertices(const Matrix4& m, const Vec3& scale, const Vec3& offset, const float* source,
@@ -103,23 +103,25 @@ bool RenderContext::TransformVertices(const Matrix4& m, const Vec3& scale, const
         c[3][1] += offset.y;
         for (int32_t r = 0; r < 3; ++r) c[r][2] = m[4 * r + 2] * scale.z;
         c[3][2] = m[14] * scale.z + kParallelDepthBias;
-        return TransformLoop<true>(c, depthUnit, source, stride, eye, projected, floats, n, keepLastEyeOnly,
-                                   kUnshadedFloat);
+        return TransformLoop<true>(c, transformState.depthUnit, source, stride, eye, projected, floats, n,
+                                   keepLastEyeOnly, kUnshadedFloat);
     }
     // The screen offset folds into x and y through w: (X + O w) / w.
     for (int32_t r = 0; r < 4; ++r) {
         c[r][0] += offset.x * c[r][3];
         c[r][1] += offset.y * c[r][3];
     }
-    return TransformLoop<false>(c, depthUnit, source, stride, eye, projected, floats, n, keepLastEyeOnly,
+    return TransformLoop<false>(c, transformState.depthUnit, source, stride, eye, projected, floats, n, keepLastEyeOnly,
                                 kUnshadedFloat);
 }
 
 bool RenderContext::ViewportCoefficients(const Matrix4& m, const Vec3& scale, const Vec3& offset, float zoom,
                                          Vec3& v, Vec3& w) const {
-    v = Vec3{scale.x * viewportScale[0], scale.y * viewportScale[1], scale.z * viewportScale[2]};
-    w = Vec3{offset.x + viewportOffset[0] + sampleShift[0], offset.y + viewportOffset[1] + sampleShift[1],
-             offset.z + viewportOffset[2] + sampleShift[2]};
+    v = Vec3{scale.x * transformState.viewportScale[0], scale.y * transformState.viewportScale[1],
+             scale.z * transformState.viewportScale[2]};
+    w = Vec3{offset.x + transformState.viewportOffset[0] + buffers.sampleShift[0],
+             offset.y + transformState.viewportOffset[1] + buffers.sampleShift[1],
+             offset.z + transformState.viewportOffset[2] + buffers.sampleShift[2]};
     v.x *= zoom;
     v.y *= zoom;
     w.x *= zoom;
@@ -128,52 +130,54 @@ bool RenderContext::ViewportCoefficients(const Matrix4& m, const Vec3& scale, co
     if (!parallel) {
         // x, y and w alike: the screen position is unchanged, the
         // reciprocal depth scaled.
-        v.x *= depthScaleInv;
-        v.y *= depthScaleInv;
+        v.x *= transformState.depthScaleInv;
+        v.y *= transformState.depthScaleInv;
     }
-    v.z *= depthScaleInv;
+    v.z *= transformState.depthScaleInv;
     return parallel;
 }
 
 bool RenderContext::SetObjectTransform(const Matrix4& m, const Vec3& scale, const Vec3& offset,
                                        bool keepLastEyeOnly) {
-    softwareKind = GetKind() == kSoftwareRendererKind ? 1 : 0;
-    if (vertexSource.count > 0 && !vertexSource.data) {
-        arraysReady = 0;  // nothing to transform the bound count from
+    raster.softwareKind = GetKind() == kSoftwareRendererKind ? 1 : 0;
+    if (vertexArrays.vertexSource.count > 0 && !vertexArrays.vertexSource.data) {
+        vertexArrays.arraysReady = 0;  // nothing to transform the bound count from
         return false;
     }
-    if (!ReserveVertices(vertexSource.count, normalSource.count, colorSource.count, texCoordSource.count))
+    if (!ReserveVertices(vertexArrays.vertexSource.count, vertexArrays.normalSource.count,
+                         vertexArrays.colorSource.count, vertexArrays.texCoordSource.count))
         return false;
     Vec3 v, w;
-    const bool parallel = ViewportCoefficients(m, scale, offset, viewportZoom, v, w);
-    parallelProjection = parallel ? 1 : 0;
+    const bool parallel = ViewportCoefficients(m, scale, offset, transformState.viewportZoom, v, w);
+    transformState.parallelProjection = parallel ? 1 : 0;
     const int32_t lastColumn = parallel ? 2 : 3;
     for (int32_t r = 0; r < 4; ++r) {
-        storedTransform[3 * r] = m[4 * r];
-        storedTransform[3 * r + 1] = m[4 * r + 1];
-        storedTransform[3 * r + 2] = m[4 * r + lastColumn];
+        transformState.storedTransform[3 * r] = m[4 * r];
+        transformState.storedTransform[3 * r + 1] = m[4 * r + 1];
+        transformState.storedTransform[3 * r + 2] = m[4 * r + lastColumn];
     }
-    const VertexArrayStore::Arrays& a = currentStore->arrays;
+    const VertexArrayStore::Arrays& a = vertexArrays.currentStore->arrays;
     auto* floats = static_cast<float*>(a.floats->data);
-    const bool all = TransformVertices(m, v, w, vertexSource.data, vertexSource.stride, static_cast<float*>(a.eye->data),
-                                       static_cast<float*>(a.projected->data), floats, vertexSource.count,
-                                       keepLastEyeOnly);
-    for (int32_t i = vertexSource.count < 0 ? 0 : vertexSource.count; i < normalSource.count; ++i)
+    const bool all = TransformVertices(m, v, w, vertexArrays.vertexSource.data, vertexArrays.vertexSource.stride,
+                                       static_cast<float*>(a.eye->data), static_cast<float*>(a.projected->data), floats,
+                                       vertexArrays.vertexSource.count, keepLastEyeOnly);
+    for (int32_t i = vertexArrays.vertexSource.count < 0 ? 0 : vertexArrays.vertexSource.count;
+         i < vertexArrays.normalSource.count; ++i)
         floats[i] = kUnshadedFloat;
-    nearClipping = all ? 0 : 1;
+    transformState.nearClipping = all ? 0 : 1;
     SyncPipelines({0.0f, 0.0f, 0.0f}, kCopyVector);
-    arraysReady = 1;
+    vertexArrays.arraysReady = 1;
     return true;
 }
 
 bool RenderContext::SetObjectTransform34(const Transform34& transform, const Vec3& scale, const Vec3& offset,
                                          bool keepLastEyeOnly) {
-    const bool parallel = parallelProjection != 0;
+    const bool parallel = transformState.parallelProjection != 0;
     return SetObjectTransform(ExpandTransform34(transform, parallel), scale, offset, parallel && keepLastEyeOnly);
 }
 
 void RenderContext::ProjectPoint(const float* point, float* out) {
-    if (parallelProjection) {
+    if (transformState.parallelProjection) {
         out[0] = point[0];
         out[1] = point[1];
         out[2] = point[2] == 0.0f ? 0.0f : 1.0f / point[2];
@@ -193,13 +197,13 @@ void RenderContext::ProjectPointOffset(const float* point, float dx, float dy, f
 
 bool RenderContext::ProjectBox(const Matrix4& m, const Vec3& scale, const Vec3& offset, const Vec3& boxMin,
                                const Vec3& boxMax, ScreenBox* out) {
-    MakeBoxCorners(boxCorners, boxMin, boxMax);
+    MakeBoxCorners(transformState.boxCorners, boxMin, boxMax);
     Vec3 v, w;
     const bool parallel = ViewportCoefficients(m, scale, offset, 1.0f, v, w);
-    const float (&eye)[8][3] = boxOut1;
-    const float (&projected)[8][3] = boxOut2;
-    const bool all = TransformVertices(m, v, w, &boxCorners[0][0], 3, &boxOut1[0][0], &boxOut2[0][0], boxFloats, 8,
-                                       false);
+    const float(&eye)[8][3] = transformState.boxOut1;
+    const float(&projected)[8][3] = transformState.boxOut2;
+    const bool all = TransformVertices(m, v, w, &transformState.boxCorners[0][0], 3, &transformState.boxOut1[0][0],
+                                       &transformState.boxOut2[0][0], transformState.boxFloats, 8, false);
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     float low[3] = {kInfinity, kInfinity, kInfinity};
     float high[3] = {-kInfinity, -kInfinity, -kInfinity};
@@ -209,12 +213,12 @@ bool RenderContext::ProjectBox(const Matrix4& m, const Vec3& scale, const Vec3& 
             if (p[i] > high[i]) high[i] = p[i];
         }
     };
-    const float nearDistance = depthUnit;
+    const float nearDistance = transformState.depthUnit;
     if (all) {
         for (const float* p : projected) include(p);
     } else {
-        const uint8_t savedParallel = parallelProjection;
-        parallelProjection = parallel ? 1 : 0;
+        const uint8_t savedParallel = transformState.parallelProjection;
+        transformState.parallelProjection = parallel ? 1 : 0;
         for (int32_t i = 0; i < 8; ++i) {
             const float zi = eye[i][2];
             if (zi >= nearDistance) {
@@ -233,7 +237,7 @@ bool RenderContext::ProjectBox(const Matrix4& m, const Vec3& scale, const Vec3& 
                 include(p);
             }
         }
-        parallelProjection = savedParallel;
+        transformState.parallelProjection = savedParallel;
     }
     const float farthest = 1.0f / nearDistance;
     const bool visible = !(high[2] <= 0.0f || low[2] > farthest || (low[2] <= 0.0f && high[2] > farthest));
@@ -246,5 +250,6 @@ bool RenderContext::ProjectBox(const Matrix4& m, const Vec3& scale, const Vec3& 
 
 bool RenderContext::ProjectBox34(const Transform34& transform, const Vec3& scale, const Vec3& offset,
                                  const Vec3& boxMin, const Vec3& boxMax, ScreenBox* out) {
-    return ProjectBox(ExpandTransform34(transform, parallelProjection != 0), scale, offset, boxMin, boxMax, out);
+    return ProjectBox(ExpandTransform34(transform, transformState.parallelProjection != 0), scale, offset, boxMin,
+                      boxMax, out);
 }

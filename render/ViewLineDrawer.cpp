@@ -20,10 +20,11 @@ RasterPoint ShiftedPoint(const float* p, float dx, float dy) { return {p[0] + dx
 void ViewLineDrawer::DrawSegment(uint32_t i, uint32_t j) {
     RenderContext* rc = renderContext;
     if (!rc) return;
-    const GrowArray* eye = rc->currentStore ? rc->currentStore->arrays.eye : nullptr;
+    const GrowArray* eye = rc->vertexArrays.currentStore ? rc->vertexArrays.currentStore->arrays.eye : nullptr;
     const float* vertices = rc->GetEyeVertices();
-    if (!eye || !vertices || !rc->arraysReady) return;
-    const uint32_t bound = static_cast<uint32_t>(rc->vertexSource.count > 0 ? rc->vertexSource.count : 0);
+    if (!eye || !vertices || !rc->vertexArrays.arraysReady) return;
+    const uint32_t bound =
+        static_cast<uint32_t>(rc->vertexArrays.vertexSource.count > 0 ? rc->vertexArrays.vertexSource.count : 0);
     const uint32_t count = bound < eye->count ? bound : eye->count;
     if (i >= count || j >= count) return;
     DrawClippedSegment(vertices + size_t{i} * 3, vertices + size_t{j} * 3, true);
@@ -103,7 +104,7 @@ void ViewLineDrawer::DrawStyledSegment(const float* a, const float* b, const flo
     }
     for (int32_t corner = 0; corner < count; ++corner)
         if (indexList[corner] >= static_cast<uint32_t>(kViewLineWorkPoints)) return;
-    rc->flatRasterizer.DrawPolygon(workPoints, indexList, count, PackFlatColor(rgb, rc->GetDepth()));
+    rc->drawers.flatRasterizer.DrawPolygon(workPoints, indexList, count, PackFlatColor(rgb, rc->GetDepth()));
 }
 
 void ViewLineDrawer::SetRenderer(PreviewRenderer* renderer) { renderContext = dynamic_cast<RenderContext*>(renderer); }

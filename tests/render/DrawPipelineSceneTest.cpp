@@ -266,7 +266,7 @@ TEST_F(SceneTest, ADepthBufferMadeAfterTheTargetHidesWhatIsBehind) {
 
 TEST_F(SceneTest, PickingRecordsTheFrontFaceOverOnePixel) {
     Frame(32);
-    SpanRecorder& recorder = context->spanRecorder;
+    SpanRecorder& recorder = context->drawers.spanRecorder;
     recorder.allHits = 1;
     recorder.pickId1 = 7;
     recorder.pickId2 = 9;

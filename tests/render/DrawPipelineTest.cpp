@@ -92,7 +92,7 @@ protected:
         context->SetDefaultVertexColor(kWhite);
     }
     static constexpr float kWhite[3] = {1, 1, 1};
-    ClippingPipeline& Clipping(int32_t pair = 2) { return context->pipelines[pair - 1].clipping; }
+    ClippingPipeline& Clipping(int32_t pair = 2) { return context->drawers.pipelines[pair - 1].clipping; }
 
     DibImage* image = nullptr;
     std::vector<float> positions, normals;
@@ -247,8 +247,8 @@ TEST_F(PipelineTest, PointsAtInFrontOfAndBehindTheNearDistance) {
 
 TEST_F(PipelineTest, ModesFiveAndFourteenUseTheGouraudPair) {
     for (int32_t mode : {0, 5, 14, -3}) {
-        EXPECT_EQ(context->GetDirectPipeline(mode), &context->pipelines[1].direct) << mode;
-        EXPECT_EQ(context->GetClippingPipeline(mode), &context->pipelines[1].clipping) << mode;
+        EXPECT_EQ(context->GetDirectPipeline(mode), &context->drawers.pipelines[1].direct) << mode;
+        EXPECT_EQ(context->GetClippingPipeline(mode), &context->drawers.pipelines[1].clipping) << mode;
     }
 }
 
@@ -263,8 +263,8 @@ TEST_F(PipelineTest, CornerArraysAdvancePerPrimitiveAndComeBack) {
     context->SetFaceNormals(faceNormals);
     const uint32_t indices[6] = {0, 1, 2, 1, 3, 2};
     ASSERT_TRUE(context->DrawTriangleList(indices, 6, nullptr));
-    EXPECT_EQ(context->cornerIndicesB, corners);
-    EXPECT_EQ(context->cornerIndicesA, corners);
+    EXPECT_EQ(context->vertexArrays.cornerIndicesB, corners);
+    EXPECT_EQ(context->vertexArrays.cornerIndicesA, corners);
     EXPECT_EQ(context->GetDirectPipeline(-1)->currentFaceNormal, nullptr);
     context->SetCornerIndicesB(nullptr);
     context->SetCornerIndicesA(nullptr);
