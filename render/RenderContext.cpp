@@ -25,9 +25,9 @@ RenderContext::RenderContext() {
     shading.lights.Init(static_cast<int32_t>(sizeof(RenderLight)), 0, 0, 0, 1);
     SetDitherTable(0);
     BindPipelines();
-    SyncPipelines({0.0f, 0.0f, 0.0f}, kCopyCulling);
+    SyncCulling();
     raster.cullOrientation = 1;
-    SyncPipelines({0.0f, 0.0f, 0.0f}, kCopyCulling);
+    SyncCulling();
     drawers.textureRasterizer.perspective = 1;
     drawers.trueColorRasterizer.perspective = 1;
     drawers.shadedRasterizer.perspective = 1;
@@ -42,15 +42,15 @@ void RenderContext::FinishConstruction() {
     SetShadingModel(0);
     SetDisplayMode(kDrawGouraud);
     raster.lineLoopMode = 1;
-    UpdateStage(4);
+    UpdateLineMode();
     raster.depthEnabled = 1;
-    UpdateStage(1);
+    UpdateDepthBuffer();
     SetBackgroundColor(0.75f, 0.75f, 0.75f);
     vertexArrays.vertexSource.count = vertexArrays.normalSource.count = vertexArrays.colorSource.count =
         vertexArrays.texCoordSource.count = 0;
     transformState.reflectionDepth = 0.0f;
     if (SortedIdTable* cache = new SortedIdTable) SetTextureCache(cache);
-    for (int32_t stage = 0; stage < 4; ++stage) UpdateStage(stage);
+    UpdateRasterisers();
     refCount = 1;
     HandOnDepthOffsets();
 }

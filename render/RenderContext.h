@@ -2,8 +2,8 @@
 // RenderDevice. One reference-counted object holds everything a frame
 // needs: the colour, depth and secondary targets with the clip rectangle,
 // the display mode and its pipeline pair, the master copy of the raster
-// state that it hands to its rasterisers and pipelines (UpdateStage,
-// SyncPipelines), the lights and lighting parameters, the texture cache it
+// state that it hands to its rasterisers and pipelines (UpdateTargets,
+// ChooseSpans, SyncPipelineState, ...), the lights and lighting parameters, the texture cache it
 // shares with other contexts, and the colour cache.
 //
 // Every rasteriser and pipeline is a value member, built in declaration
@@ -434,6 +434,20 @@ public:
     std::array<RasterContext*, 3> TexturedRasterizers();
     // Every polygon rasteriser chooses its spans again.
     void RechooseAll();
+
+    // The stages of UpdateStage by name: each brings one part of the
+    // rasterisers' state up to date from the context.
+    void UpdateTargets();      // 0: the colour target, and the texture rasteriser's second one
+    void UpdateDepthBuffer();  // 1: the depth buffer (spans chosen again when it came or went)
+    void UpdateClipRect();     // 2
+    void ChooseSpans();        // 3: RechooseAll once a colour target is valid
+    void UpdateLineMode();     // 4: the line loop mode
+    void UpdateRasterisers();  // 0 to 3
+    // The modes of SyncPipelines by name: the whole copied state, the
+    // culling, or the pipeline vector (stored first).
+    void SyncPipelineState() { SyncPipelines(PipelineVector(), kCopyAll); }
+    void SyncCulling() { SyncPipelines(PipelineVector(), kCopyCulling); }
+    void SyncPipelineVector(std::array<float, 3> vector) { SyncPipelines(vector, kCopyVector); }
 
     // The reference count (AddRef, Release).
     int32_t refCount = 0;

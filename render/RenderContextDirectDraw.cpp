@@ -169,7 +169,7 @@ bool RenderContext::LockSurface() {
                 // A surface that moved must not stay with the rasterisers.
                 if (before.valid &&
                     (before.pixels != buffers.colorTarget.pixels || before.pitch != buffers.colorTarget.pitch))
-                    UpdateStage(0);
+                    UpdateTargets();
             }
         }
         if (!described) {

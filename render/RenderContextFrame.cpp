@@ -89,7 +89,7 @@ void RenderContext::ReleaseDepthBuffer() {
     if (buffers.depthBlock && buffers.depthPixels == static_cast<int32_t*>(buffers.depthBlock)) {
         buffers.depthPixels = nullptr;
         buffers.depthTarget = ImageDescriptor{};
-        UpdateStage(1);
+        UpdateDepthBuffer();
     }
     PortDisposeBlock(buffers.depthBlock);
     buffers.depthBlock = nullptr;
@@ -107,7 +107,7 @@ void RenderContext::ReleaseFrameBuffer() {
     ReleaseSurfaces();
     present.directDrawFailed = 0;
     buffers.colorTarget = ImageDescriptor{};
-    UpdateStage(0);
+    UpdateTargets();
 }
 
 bool RenderContext::GiveUpDirectDraw() {

@@ -102,16 +102,12 @@ void RenderContext::SetLightSpotCone(int32_t light, float outer, float inner) {
 
 void RenderContext::SetCullOrientation(uint8_t orientation) {
     raster.cullOrientation = orientation;
-    SyncPipelines(
-        {transformState.pipelineVector[0], transformState.pipelineVector[1], transformState.pipelineVector[2]},
-        kCopyCulling);
+    SyncCulling();
 }
 
 void RenderContext::SetBackfaceCulling(uint8_t on) {
     raster.cullingOff = on ? 0 : 1;
-    SyncPipelines(
-        {transformState.pipelineVector[0], transformState.pipelineVector[1], transformState.pipelineVector[2]},
-        kCopyCulling);
+    SyncCulling();
 }
 
 void RenderContext::SetLineDepthBias(float factor, int32_t shift) {

@@ -37,7 +37,7 @@ bool RenderContext::ValidateDisplayMode() {
         (textures.bumpSource.width != textures.bumpSlopes.width ||
          textures.bumpSource.height != textures.bumpSlopes.height)) {
         ClearBumpMap();
-        UpdateStage(3);
+        ChooseSpans();
     }
     SetDisplayMode(m);
     return true;

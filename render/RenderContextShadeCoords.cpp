@@ -81,6 +81,6 @@ bool RenderContext::ComputeShadeCoords34(const Transform34& transform) {
         uv[0] = s * x + 0.5f;
         uv[1] = s * y + 0.5f;
     }
-    SyncPipelines(PipelineVector(), kCopyVector);
+    SyncPipelineVector(PipelineVector());
     return true;
 }

@@ -19,51 +19,64 @@ void SetDitherTable(int32_t shift) {
 
 void RenderContext::UpdateStage(int32_t stage) {
     switch (stage) {
-    case 0: {
-        for (SpanRasterizer* r : PolygonRasterizers()) r->SetTarget(&buffers.colorTarget);
-        drawers.lineRasterizer.target = &buffers.colorTarget;
-        drawers.smoothLineRasterizer.target = &buffers.colorTarget;
-        // The texture rasteriser reads its second target at target
-        // coordinates: only an image of the target's size and depth is safe.
-        const bool secondaryFits = buffers.secondaryTarget.valid != 0 && buffers.colorTarget.valid != 0 &&
-                                   buffers.secondaryTarget.width == buffers.colorTarget.width &&
-                                   buffers.secondaryTarget.height == buffers.colorTarget.height &&
-                                   buffers.secondaryTarget.SameDepth(buffers.colorTarget);
-        drawers.textureRasterizer.auxImage = secondaryFits ? buffers.secondaryTarget : buffers.colorTarget;
-        break;
+        case 0: UpdateTargets(); break;
+        case 1: UpdateDepthBuffer(); break;
+        case 2: UpdateClipRect(); break;
+        case 3: ChooseSpans(); break;
+        case 4: UpdateLineMode(); break;
+        default: break;
     }
-    case 1: {
-        int32_t* depth = raster.depthEnabled ? buffers.depthPixels : nullptr;
-        // Spans come in depth and no-depth variants: a buffer made or dropped
-        // after the target was set calls for a new choice.
-        bool depthChanged = false;
-        for (SpanRasterizer* r : PolygonRasterizers()) {
-            depthChanged = depthChanged || ((r->depthBuffer != nullptr) != (depth != nullptr));
-            r->depthBuffer = depth;
-        }
-        drawers.spanRecorder.depthBuffer = buffers.depthPixels;
-        drawers.lineRasterizer.depthBuffer = depth;
-        drawers.smoothLineRasterizer.depthBuffer = depth;
-        if (depthChanged && buffers.colorTarget.valid) RechooseAll();
-        break;
+}
+
+void RenderContext::UpdateTargets() {
+    for (SpanRasterizer* r : PolygonRasterizers()) r->SetTarget(&buffers.colorTarget);
+    drawers.lineRasterizer.target = &buffers.colorTarget;
+    drawers.smoothLineRasterizer.target = &buffers.colorTarget;
+    // The texture rasteriser reads its second target at target
+    // coordinates: only an image of the target's size and depth is safe.
+    const bool secondaryFits = buffers.secondaryTarget.valid != 0 && buffers.colorTarget.valid != 0 &&
+                               buffers.secondaryTarget.width == buffers.colorTarget.width &&
+                               buffers.secondaryTarget.height == buffers.colorTarget.height &&
+                               buffers.secondaryTarget.SameDepth(buffers.colorTarget);
+    drawers.textureRasterizer.auxImage = secondaryFits ? buffers.secondaryTarget : buffers.colorTarget;
+}
+
+void RenderContext::UpdateDepthBuffer() {
+    int32_t* depth = raster.depthEnabled ? buffers.depthPixels : nullptr;
+    // Spans come in depth and no-depth variants: a buffer made or dropped
+    // after the target was set calls for a new choice.
+    bool depthChanged = false;
+    for (SpanRasterizer* r : PolygonRasterizers()) {
+        depthChanged = depthChanged || ((r->depthBuffer != nullptr) != (depth != nullptr));
+        r->depthBuffer = depth;
     }
-    case 2:
-        for (SpanRasterizer* r : PolygonRasterizers())
-            r->SetClipRect(buffers.clipRect.left, buffers.clipRect.top, buffers.clipRect.right,
-                           buffers.clipRect.bottom);
-        drawers.lineRasterizer.clipRect = buffers.clipRect;
-        drawers.smoothLineRasterizer.clipRect = buffers.clipRect;
-        break;
-    case 3:
-        if (buffers.colorTarget.valid) RechooseAll();
-        break;
-    case 4:
-        drawers.lineRasterizer.SetModeFlag(raster.lineLoopMode);
-        drawers.smoothLineRasterizer.SetModeFlag(raster.lineLoopMode);
-        break;
-    default:
-        break;
-    }
+    drawers.spanRecorder.depthBuffer = buffers.depthPixels;
+    drawers.lineRasterizer.depthBuffer = depth;
+    drawers.smoothLineRasterizer.depthBuffer = depth;
+    if (depthChanged) ChooseSpans();
+}
+
+void RenderContext::UpdateClipRect() {
+    const PortRect& clip = buffers.clipRect;
+    for (SpanRasterizer* r : PolygonRasterizers()) r->SetClipRect(clip.left, clip.top, clip.right, clip.bottom);
+    drawers.lineRasterizer.clipRect = clip;
+    drawers.smoothLineRasterizer.clipRect = clip;
+}
+
+void RenderContext::ChooseSpans() {
+    if (buffers.colorTarget.valid) RechooseAll();
+}
+
+void RenderContext::UpdateLineMode() {
+    drawers.lineRasterizer.SetModeFlag(raster.lineLoopMode);
+    drawers.smoothLineRasterizer.SetModeFlag(raster.lineLoopMode);
+}
+
+void RenderContext::UpdateRasterisers() {
+    UpdateTargets();
+    UpdateDepthBuffer();
+    UpdateClipRect();
+    ChooseSpans();
 }
 
 void RenderContext::SyncPipelines(std::array<float, 3> vector, int32_t mode) {
@@ -77,7 +90,7 @@ void RenderContext::SyncPipelines(std::array<float, 3> vector, int32_t mode) {
 void RenderContext::SetRasterFlags(uint32_t flags) {
     raster.rasterFlags = flags;
     for (SpanRasterizer* r : PolygonRasterizers()) r->rasterFlags = flags;
-    if (buffers.colorTarget.valid) RechooseAll();
+    ChooseSpans();
 }
 
 void RenderContext::ChangeRasterFlag(uint32_t bits, int32_t on) {
@@ -98,7 +111,7 @@ void RenderContext::SetOpacity(float value) {
         r->opacity = level;
     drawers.lineRasterizer.SetShadeLevels(level);
     drawers.smoothLineRasterizer.SetShadeLevels(level);
-    if (buffers.colorTarget.valid) RechooseAll();
+    ChooseSpans();
 }
 
 void RenderContext::SetPerspectiveCorrection(uint8_t on) {
@@ -111,14 +124,14 @@ void RenderContext::SetBilinearFiltering(uint8_t on) {
     drawers.textureRasterizer.bilinear = on;
     drawers.trueColorRasterizer.bilinear = on;
     drawers.shadedRasterizer.bilinear = on;
-    if (buffers.colorTarget.valid) RechooseAll();
+    ChooseSpans();
 }
 
 void RenderContext::SetTextureClamp(uint8_t on) {
     drawers.textureRasterizer.clamp = on;
     drawers.trueColorRasterizer.clamp = on;
     drawers.shadedRasterizer.clamp = on;
-    if (buffers.colorTarget.valid) RechooseAll();
+    ChooseSpans();
 }
 
 void RenderContext::HandOnTextureOffset() {

@@ -12,7 +12,7 @@ void RenderContext::SetBackgroundColor(float red, float green, float blue) {
 bool RenderContext::SetColorTarget(const ImageDescriptor* descriptor) {
     buffers.colorTarget = descriptor ? *descriptor : ImageDescriptor{};
     SetClipRect(0, 0, buffers.colorTarget.width, buffers.colorTarget.height);
-    for (int32_t stage = 0; stage < 4; ++stage) UpdateStage(stage);
+    UpdateRasterisers();
     if (buffers.colorTarget.depth == 16) Set16BitPixelFormatFromCode(buffers.colorTarget.pixelFormat);
     const int64_t area = static_cast<int64_t>(buffers.clipRect.right - buffers.clipRect.left) *
                          (buffers.clipRect.bottom - buffers.clipRect.top);
@@ -28,7 +28,7 @@ bool RenderContext::SetDepthTarget(const ImageDescriptor* descriptor) {
     buffers.depthTarget.pitch = buffers.depthTarget.width * 4;
     if (buffers.depthTarget.valid) buffers.depthTarget.Derive();
     buffers.depthPixels = reinterpret_cast<int32_t*>(buffers.depthTarget.pixels);
-    UpdateStage(1);
+    UpdateDepthBuffer();
     return true;
 }
 
@@ -36,7 +36,7 @@ bool RenderContext::SetDepthTargetOrNone(const ImageDescriptor* descriptor) {
     if (descriptor) return SetDepthTarget(descriptor);
     buffers.depthTarget = ImageDescriptor{};
     buffers.depthPixels = nullptr;
-    UpdateStage(1);
+    UpdateDepthBuffer();
     return true;
 }
 
@@ -51,7 +51,7 @@ void RenderContext::SetClipRect(int32_t left, int32_t top, int32_t right, int32_
     buffers.clipRect.top = top < 0 ? 0 : top;
     buffers.clipRect.right = right > buffers.colorTarget.width ? buffers.colorTarget.width : right;
     buffers.clipRect.bottom = bottom > buffers.colorTarget.height ? buffers.colorTarget.height : bottom;
-    UpdateStage(2);
+    UpdateClipRect();
 }
 
 void RenderContext::SetClipRectFrom(const PortRect* rect) {

@@ -142,7 +142,7 @@ void RenderContext::BindColorTexture(const ImageDescriptor* image, uint32_t id, 
     // The textured rasterisers choose by texture depth; stageDepth is the
     // depth their last choice was made for (RechooseAll).
     const int32_t depth = textures.texture ? textures.texture->depth : -1;
-    if (depth != raster.stageDepth) UpdateStage(3);
+    if (depth != raster.stageDepth) ChooseSpans();
 }
 
 MipChain* RenderContext::BumpChainFor(const ImageDescriptor& image, uint32_t id, uint32_t flags) {
@@ -217,7 +217,7 @@ void RenderContext::BindShadeTable(const ImageDescriptor* image) {
         image && textures.shadeTable.width > 0
             ? static_cast<uint32_t>(IntegerLog2(static_cast<uint32_t>(textures.shadeTable.width)))
             : 0;
-    UpdateStage(3);
+    ChooseSpans();
 }
 
 void RenderContext::ApplyModeTextures() {

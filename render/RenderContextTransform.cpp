@@ -165,7 +165,7 @@ bool RenderContext::SetObjectTransform(const Matrix4& m, const Vec3& scale, cons
          i < vertexArrays.normalSource.count; ++i)
         floats[i] = kUnshadedFloat;
     transformState.nearClipping = all ? 0 : 1;
-    SyncPipelines({0.0f, 0.0f, 0.0f}, kCopyVector);
+    SyncPipelineVector({0.0f, 0.0f, 0.0f});
     vertexArrays.arraysReady = 1;
     return true;
 }

@@ -17,7 +17,7 @@ void RenderContext::SetTexCoordSource(const float* data, int32_t stride, int32_t
 void RenderContext::SetColorSource(const float* data, int32_t, int32_t count) {
     vertexArrays.colorSource = VertexSource{count, 3, data};
     vertexArrays.boundArrays.clientColors = data;
-    SyncPipelines(PipelineVector(), kCopyAll);
+    SyncPipelineState();
 }
 
 void RenderContext::BindStoreArrays() {
@@ -39,7 +39,7 @@ void RenderContext::BindStoreArrays() {
         return;
     vertexArrays.boundArrays = bound;
     vertexArrays.boundFloats = floats;
-    SyncPipelines(PipelineVector(), kCopyAll);
+    SyncPipelineState();
 }
 
 bool RenderContext::ReserveVertices(int32_t vertices, int32_t normals, int32_t, int32_t texCoords) {
@@ -69,7 +69,7 @@ bool RenderContext::LoadTexCoords() {
             uv[2 * i + 1] = pair[1];
         }
     }
-    SyncPipelines(PipelineVector(), kCopyVector);
+    SyncPipelineVector(PipelineVector());
     return true;
 }
 
@@ -134,7 +134,7 @@ void RenderContext::RestoreState(VertexArrayStore* snapshot) {
     SetTextureOffset(s.texOffset[0], s.texOffset[1]);
     SetViewDirection(s.viewDirection);
     transformState.nearClipping = s.nearClipping;
-    SyncPipelines({s.pipelineVector[0], s.pipelineVector[1], s.pipelineVector[2]}, kCopyVector);
+    SyncPipelineVector({s.pipelineVector[0], s.pipelineVector[1], s.pipelineVector[2]});
     SetDisplayMode(s.displayMode);
     if (reserved) vertexArrays.arraysReady = s.arraysReady;
     // The render context holds the arrays again; its store keeps no state.
