@@ -1,17 +1,19 @@
 // RenderContext: the software renderer, the one implementation of
 // RenderDevice. One reference-counted object holds everything a frame
-// needs: the colour, depth and secondary targets with the clip rectangle,
-// the display mode and its pipeline pair, the master copy of the raster
-// state that it hands to its rasterisers and pipelines (UpdateTargets,
-// ChooseSpans, SyncPipelineState, ...), the lights and lighting parameters, the texture cache it
-// shares with other contexts, and the colour cache.
+// needs, in a record per concern: the transform, the lights and material
+// (shading), the raster state with the display mode, the buffers (targets,
+// clip rectangle, depth, accumulation), presentation, textures and the
+// texture cache it shares with other contexts, the vertex arrays, the
+// faces, and the rasterisers and pipelines (drawers). Named operations
+// (UpdateTargets, ChooseSpans, SyncPipelineState, ...) hand the raster
+// state on to the rasterisers and pipelines.
 //
 // Every rasteriser and pipeline is a value member, built in declaration
 // order and destroyed in the reverse order. Its storage and the texture
 // cache are port pointer blocks (a refused block leaves Create null).
 //
 // Raster state: every setter that can alter a span choice re-chooses the
-// eight polygon rasterisers (RechooseAll), but only once a colour target is
+// eight polygon rasterisers (ChooseSpans), but only once a colour target is
 // valid; before that the setters only store.
 #pragma once
 

@@ -182,7 +182,9 @@ public:
     // The per-shading-point floats exist.
     virtual bool HasShadingCache() const = 0;
 
-    // Propagation of the raster state.
+    // Propagation of the raster state: stage 0 the targets, 1 the depth
+    // buffer, 2 the clip rectangle, 3 the span choice, 4 the line mode;
+    // mode kCopyAll, kCopyCulling or kCopyVector of the pipelines' copy.
     virtual void UpdateStage(int32_t stage) = 0;
     virtual void SyncPipelines(std::array<float, 3> vector, int32_t mode) = 0;
     virtual LineRasterizer* GetLineRasterizer() = 0;
