@@ -173,12 +173,12 @@ void RenderContext::SetTextureOffset(float ou, float ov) {
 
 void RenderContext::SetLineLoopMode(uint8_t on) {
     raster.lineLoopMode = on;
-    UpdateStage(4);
+    UpdateLineMode();
 }
 
 void RenderContext::SetDepthBufferEnabled(uint8_t on) {
     raster.depthEnabled = on;
-    UpdateStage(1);
+    UpdateDepthBuffer();
 }
 
 void RenderContext::SetSecondaryColorTarget(const ImageDescriptor* descriptor) {
@@ -196,7 +196,7 @@ void RenderContext::SetIntOption(int32_t key, int32_t value) {
         case kOptionTextureAlpha:
             if (drawers.textureRasterizer.textureAlpha != byte) {
                 drawers.textureRasterizer.textureAlpha = byte;
-                UpdateStage(3);
+                ChooseSpans();
             }
             break;
         case kOptionFlatColor: drawers.textureRasterizer.flatColor = static_cast<uint32_t>(value); break;
@@ -223,9 +223,8 @@ void RenderContext::SetFloatOption(int32_t key, float value) {
     if (key == kOptionReflectionDepth) {
         if (value == transformState.reflectionDepth) return;
         transformState.reflectionDepth = value;
-        SyncPipelines(
-            {transformState.pipelineVector[0], transformState.pipelineVector[1], transformState.pipelineVector[2]},
-            kCopyVector);
+        SyncPipelineVector(
+            {transformState.pipelineVector[0], transformState.pipelineVector[1], transformState.pipelineVector[2]});
     } else if (key == kOptionLineScale) {
         auto* chain = static_cast<MipChain*>(textures.textureEntry);
         if (!textures.texture || !chain) return;
