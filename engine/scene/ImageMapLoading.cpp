@@ -4,6 +4,7 @@
 
 #include "base/PowerOfTwo.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorPreview.h"
 #include "engine/figures/Figure.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/DynArray.h"
@@ -224,7 +225,7 @@ void ImageMapLibrary::LoadActorMaps(Actor* actor) {
     if (!actor || (actor->flags & kActorOff)) return;
     if (!IsKindOf(actor->GetTypeCode(), kPropFamily) && !(actor->flags & kActorCustomMaterial)) return;
     const SceneState& state = GetSceneState();
-    if (!state.options.customRenderedDisplay && actor->GetDisplayMode() != kTextureShadedMode) return;
+    if (!state.options.customRenderedDisplay && actor->GetDisplayMode() != kModeTextureShaded) return;
     LoadImageMaps(actor->materials, state.LoadMapImages, state.LoadMapBumps);
 }
 
@@ -236,12 +237,12 @@ void ImageMapLibrary::LoadFigureMaps(Figure* figure) {
         auto* actor = static_cast<Actor*>(figure->setupParts->GetAt(i));
         if (!actor) continue;
         const int32_t mode = actor->displayMode;
-        actor->displayMode = kTextureShadedMode;
+        actor->displayMode = kModeTextureShaded;
         LoadActorMaps(actor);
         actor->displayMode = mode;
     }
     const SceneState& state = GetSceneState();
-    if (state.options.customRenderedDisplay || figure->DisplayMode() == kTextureShadedMode)
+    if (state.options.customRenderedDisplay || figure->DisplayMode() == kModeTextureShaded)
         LoadImageMaps(figure->materials, state.LoadMapImages, state.LoadMapBumps);
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/actors/ActorPreview.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/MessageSink.h"
 #include "engine/scene/MovieInfo.h"
@@ -25,8 +26,6 @@ namespace vorizpreview {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int32_t kShadedMode = 5;
 
 // Keeps the texts the engine shows.
 class CollectingSink : public MessageSink {
@@ -190,7 +189,7 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     settings.width = options.width;
     settings.height = options.height;
     settings.shadows = options.shadows;
-    settings.displayMode = options.displayMode ? options.displayMode : s->displayModeRead ? 0 : kShadedMode;
+    settings.displayMode = options.displayMode ? options.displayMode : s->displayModeRead ? 0 : kModeShaded;
     Picture picture;
     // Posing and drawing run inside the engine boundary: an engine exception
     // becomes a status like any other failure.
