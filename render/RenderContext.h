@@ -686,9 +686,6 @@ private:
     void TransformLights(const float* r0, const float* r1, const float* r2, const float* translation);
     void StoreViewDirection(float x, float y, float z, bool negate);
 
-public:
-
-private:
     // V (scale) and W (offset) of a transform: the given ones with the
     // viewport bases, the sample shift, the zoom (x and y) and the depth
     // scale folded in. True when m projects without perspective.
