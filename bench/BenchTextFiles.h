@@ -80,8 +80,10 @@ private:
 };
 
 // The floor of the reader benchmarks: zlib's gzread of a file (plain or
-// gzip) in 64 KB blocks, counting blank-separated tokens.
-inline int64_t GzreadTokenCount(const std::string& hostPath) {
+// gzip) in 64 KB blocks, counting blank-separated tokens. Out of line and
+// aligned, so that where its loop falls does not change with the code
+// around it (a loop across a 64-byte line ran a third slower).
+[[gnu::noinline, gnu::aligned(64)]] inline int64_t GzreadTokenCount(const std::string& hostPath) {
     gzFile gz = gzopen(hostPath.c_str(), "rb");
     if (!gz) std::abort();
     gzbuffer(gz, kGzBufferBytes);

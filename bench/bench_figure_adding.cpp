@@ -7,10 +7,12 @@
 // the scene shows as a flat per-figure time close to the reference's.
 //
 // Figures with parts: each figure gets body parts "hip", "chest", "chest"
-// and a prop of its own name ("Prop 1" .. "Prop N"), each actor made unique
-// as it joins its figure, as a
-// scene reader does. The reference is the same scene built without the
-// name checks.
+// and a prop, each actor made unique as it joins its figure, as a scene
+// reader does. The props have names of their own ("Prop 1" .. "Prop N") or
+// all one name ("ball", made unique "ball 1", "ball 2" ... as they come),
+// for N = 1,000 to 8,000. The reference is the same scene built without
+// the name checks. A naming cost linear in the props shows as a flat
+// per-figure time.
 
 #include <benchmark/benchmark.h>
 
@@ -86,14 +88,15 @@ void BM_InitFiguresWithoutScene(benchmark::State& state) {
     PerFigure(state, count);
 }
 
-void AddFiguresWithParts(benchmark::State& state, bool checkNames) {
+void AddFiguresWithParts(benchmark::State& state, bool checkNames, bool propsAlike = false) {
     SceneStateScope sceneState;
     ActorStateScope actorState;
     const auto count = static_cast<int32_t>(state.range(0));
     const std::vector<std::string> names = NamesOf(count, false);
     std::vector<std::string> props;
     props.reserve(names.size());
-    for (int32_t i = 1; i <= count; ++i) props.push_back("Prop " + std::to_string(i));
+    for (int32_t i = 1; i <= count; ++i)
+        props.push_back(propsAlike ? std::string("ball") : "Prop " + std::to_string(i));
     const char* const parts[] = {"hip", "chest", "chest"};
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,6 +124,13 @@ void AddFiguresWithParts(benchmark::State& state, bool checkNames) {
 
 void BM_AddFiguresWithPartsNoNameChecks(benchmark::State& state) { AddFiguresWithParts(state, false); }
 void BM_AddFiguresWithPartsUniqueNames(benchmark::State& state) { AddFiguresWithParts(state, true); }
+void BM_PropsOfOneNameNoNameChecks(benchmark::State& state) { AddFiguresWithParts(state, false, true); }
+void BM_PropsOfOneNameUniqueNames(benchmark::State& state) { AddFiguresWithParts(state, true, true); }
+
+void PropCounts(benchmark::internal::Benchmark* run) {
+    for (int64_t count : {1000, 2000, 4000, 8000}) run->Arg(count);
+    run->Unit(benchmark::kMillisecond);
+}
 
 BENCHMARK(BM_InitFiguresWithoutScene)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiguresDistinctNames)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
@@ -128,5 +138,7 @@ BENCHMARK(BM_AddFiguresSameName)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillise
 
 BENCHMARK(BM_AddFiguresWithPartsNoNameChecks)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFiguresWithPartsUniqueNames)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropsOfOneNameNoNameChecks)->Apply(PropCounts);
+BENCHMARK(BM_PropsOfOneNameUniqueNames)->Apply(PropCounts);
 
 }  // namespace

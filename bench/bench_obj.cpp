@@ -3,7 +3,9 @@
 // per vertex with v/t/n corners), plain and gzip-compressed, against
 // tinyobjloader and assimp on the same files when they are installed; and
 // the text stream's token reading against zlib's own gzread over the same
-// file (the floor: no reader can take text out of zlib faster).
+// file (the floor: no reader can take text out of zlib faster), at 100k and
+// at 1M vertices, where the token loop is the reference of the reader's
+// throughput on the same bytes.
 //
 // Name lookups: a file of many "usemtl" names, each with one face, and a file
 // whose one "g" line names 1,000,000 groups (only the first kObjMaxGroups
@@ -311,9 +313,9 @@ BENCHMARK(BM_Voriz_ManyGroups)->Arg(400000)->Unit(benchmark::kMillisecond)->UseR
 #ifdef VORIZ_HAVE_TINYOBJLOADER
 BENCHMARK(BM_TinyObjLoader_ManyGroups)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
-BENCHMARK(BM_Stream_Tokens_Obj)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Gzread_Tokens_Obj)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Stream_Tokens_Obz)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Gzread_Tokens_Obz)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stream_Tokens_Obj)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Gzread_Tokens_Obj)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stream_Tokens_Obz)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Gzread_Tokens_Obz)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,38 +1,34 @@
 // The preview pass on the sample scene at 640 x 480 (render/ScenePreview.h):
 // ms per preview frame without and with shadows (a spot light that casts
 // them is added, as the sample's own light casts none; without shadows its
-// depth pass is skipped). The reference, in the same run: the posing of the
-// same frames alone (the frame set, Scene::UpdateAll and Scene::Evaluate).
+// depth pass is skipped), each drawn with buffers kept across the frames
+// (PreviewBuffers) and with buffers made per frame. The references, in the
+// same run: the posing of the same frames alone (the frame set,
+// Scene::UpdateAll and Scene::Evaluate), and the drawing alone (the frame
+// posed and the actors drawn into an offscreen buffer made once, nothing
+// read back).
 // Each walks frames 0 to 29 over and over.
 //
-// Counters: "ms/frame" and "x posing" (the preview frame over the posing
-// alone).
+// Counters: "ms/frame", "x posing" and "x drawing" (the preview frame over
+// each reference), and "faults/frame", the minor page faults per frame from
+// the second frame on (getrusage).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <system_error>
+#include <sys/resource.h>
 
 #include "bench/BenchFrameLoop.h"
+#include "bench/BenchLoadedSample.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Light.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
-#include "host/LoadedSceneCache.h"
-#include "host/VorizSceneInterface.h"
-#include "platform/toolbox/ToolboxStartup.h"
-#include "platform/win32/Win32Path.h"
+#include "render/OffscreenWorld.h"
+#include "render/RenderDevice.h"
 #include "render/ScenePreview.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr long kFrames = 30;
 constexpr int32_t kShaded = 5;
@@ -43,31 +39,13 @@ Light* LastLight(Scene* scene) {
     return count > 0 ? static_cast<Light*>(scene->lights->GetAt(count)) : nullptr;
 }
 
-// The sample copied into a scratch folder mapped as drive T:, loaded once
-// for the program, with the shadow spot light added.
-struct PreviewSample {
-    fs::path root;
-    std::unique_ptr<LoadedSceneCache> cache;
-    VorizSceneInterface* loaded = nullptr;
-    Scene* scene = nullptr;
-    double posingSeconds = 0.0;  // per frame, of the reference
+// The sample loaded once for the program, with the shadow spot light added.
+struct PreviewSample : BenchLoadedSample {
+    double posingSeconds = 0.0;   // per frame, of the references
+    double drawingSeconds = 0.0;
 
-    PreviewSample() {
-        std::error_code ec;
-        root = fs::temp_directory_path(ec) / ("voriz-bench-scene-preview-" + std::to_string(::getpid()));
-        fs::remove_all(root, ec);
-        fs::create_directories(root, ec);
-        fs::copy(VORIZ_SAMPLE_DATA "/Voriz", root / "Voriz", fs::copy_options::recursive, ec);
-        fs::copy_file(VORIZ_SAMPLE_DATA "/Wave.pz3", root / "Wave.pz3", ec);
-        Win32SetDriveRoot('T', root.string().c_str());
-        ToolboxSetPortResourceFolder(fs::path(VORIZ_PORT_RESOURCE_FILE).parent_path().string().c_str());
-        cache = std::make_unique<LoadedSceneCache>();
-        if (cache->StartUniverse(GFile("T:\\Voriz")) != 0 || cache->Load("T:\\Wave.pz3", &loaded) != 0 || !loaded ||
-            loaded->MakeCurrent() != 0 || !loaded->scene) {
-            std::fprintf(stderr, "the sample cannot be read\n");
-            return;
-        }
-        scene = loaded->scene;
+    PreviewSample() : BenchLoadedSample("voriz-bench-scene-preview-") {
+        if (!scene) return;
         SeedRandom(5);
         scene->CreateSpotLight();
         if (auto* spot = LastLight(scene)) {
@@ -80,14 +58,6 @@ struct PreviewSample {
             spot->SetUpdatePending(1);
         }
     }
-    ~PreviewSample() {
-        if (loaded) cache->Release(loaded);
-        cache.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    PreviewSample(const PreviewSample&) = delete;
-    PreviewSample& operator=(const PreviewSample&) = delete;
 };
 
 PreviewSample& Sample() {
@@ -95,11 +65,22 @@ PreviewSample& Sample() {
     return sample;
 }
 
-// Runs step(frame) over the frames; "ms/frame" from the second frame on.
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Runs step(frame) over the frames; "ms/frame" and "faults/frame" from the
+// second frame on.
 template <class Step>
 double RunFrames(benchmark::State& state, Step&& step) {
-    const FrameRun run = RunFrameLoop(state, kFrames, step);
+    long faults = 0;
+    const FrameRun run = RunFrameLoop(state, kFrames, step, [&] { faults = MinorFaults(); });
+    faults = MinorFaults() - faults;
     state.counters["ms/frame"] = run.perFrame * 1e3;
+    if (run.frames > 0)
+        state.counters["faults/frame"] = static_cast<double>(faults) / static_cast<double>(run.frames);
     return run.perFrame;
 }
 
@@ -117,7 +98,39 @@ void BM_PosingAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_PosingAlone)->Unit(benchmark::kMillisecond);
 
-void PreviewFrames(benchmark::State& state, bool shadows) {
+// What a frame cannot do without: the frame posed and the actors drawn
+// through the scene's lights into a buffer made once.
+void BM_DrawingAlone(benchmark::State& state) {
+    Scene* scene = Sample().scene;
+    if (!scene) {
+        state.SkipWithError("no sample");
+        return;
+    }
+    OffscreenWorld world;
+    world.Create(kPreviewDefaultWidth, kPreviewDefaultHeight, 0, kRequestedDepthRenderer);
+    if (!world.HasWorld() || !RendererOf(world)) {
+        state.SkipWithError("no buffer");
+        return;
+    }
+    const int32_t mode = scene->displayMode;
+    scene->displayMode = kShaded;
+    scene->SetViewRect(0, 0, kPreviewDefaultHeight, kPreviewDefaultWidth);
+    Sample().drawingSeconds = RunFrames(state, [&](long frame) {
+        scene->movieInfo->SetCurrentFrame(static_cast<float>(frame), 0, false);
+        scene->UpdateAll();
+        world.BeginDrawing();
+        RenderDevice* renderer = RendererOf(world);
+        renderer->Clear(nullptr);
+        LoadSceneLights(scene, renderer);
+        DrawSceneActors(scene);
+        world.EndDrawing();
+    });
+    scene->displayMode = mode;
+    world.Dispose();
+}
+BENCHMARK(BM_DrawingAlone)->Unit(benchmark::kMillisecond);
+
+void PreviewFrames(benchmark::State& state, bool shadows, bool keep) {
     Scene* scene = Sample().scene;
     if (!scene) {
         state.SkipWithError("no sample");
@@ -127,17 +140,26 @@ void PreviewFrames(benchmark::State& state, bool shadows) {
     settings.shadows = shadows;
     settings.displayMode = kShaded;
     Picture picture;
+    PreviewBuffers buffers;
     const double perFrame = RunFrames(state, [&](long frame) {
         settings.frame = static_cast<float>(frame);
-        if (RenderScenePreview(scene, settings, &picture) != PreviewStatus::Ok) state.SkipWithError("not drawn");
+        if (RenderScenePreview(scene, settings, &picture, nullptr, keep ? &buffers : nullptr) != PreviewStatus::Ok)
+            state.SkipWithError("not drawn");
     });
     if (Sample().posingSeconds > 0.0) state.counters["x posing"] = perFrame / Sample().posingSeconds;
+    if (Sample().drawingSeconds > 0.0) state.counters["x drawing"] = perFrame / Sample().drawingSeconds;
 }
 
-void BM_PreviewFrame(benchmark::State& state) { PreviewFrames(state, false); }
+void BM_PreviewFrame(benchmark::State& state) { PreviewFrames(state, false, true); }
 BENCHMARK(BM_PreviewFrame)->Unit(benchmark::kMillisecond);
 
-void BM_PreviewFrameWithShadows(benchmark::State& state) { PreviewFrames(state, true); }
+void BM_PreviewFrameMadeAfresh(benchmark::State& state) { PreviewFrames(state, false, false); }
+BENCHMARK(BM_PreviewFrameMadeAfresh)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewFrameWithShadows(benchmark::State& state) { PreviewFrames(state, true, true); }
 BENCHMARK(BM_PreviewFrameWithShadows)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewFrameWithShadowsMadeAfresh(benchmark::State& state) { PreviewFrames(state, true, false); }
+BENCHMARK(BM_PreviewFrameWithShadowsMadeAfresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,8 +27,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
-#include "bench/BenchPeakHeap.h"
+#include "bench/BenchImportPeak.h"
 #include "bench/BenchSceneReading.h"
 #include "bench/BenchSceneText.h"
 #include "bench/BenchTextFiles.h"
@@ -162,6 +163,10 @@ bool ImportOnce(GCollection& objects, Voriz::VorizMesh*& mesh, TakingReceiver* r
     return static_cast<int>(mesh->vertex_track().keys().size()) == kFrames;
 }
 
+// Puts what earlier writes left in the page cache on the disk, so that a
+// writing benchmark does not pay for the one before it.
+void StartWritingClean() { ::sync(); }
+
 // Wall-clock time of the timed loop, for the per-frame counter.
 class LoopClock {
 public:
@@ -207,6 +212,7 @@ void BM_Writer(benchmark::State& state) {
     const fs::path out = fs::path(SceneFile().hostPlain).parent_path() / "out";
     fs::create_directories(out);
     std::string error;
+    StartWritingClean();
     const LoopClock clock;
     for (auto _ : state) {
         const std::vector<std::string> names = vorizimport::MaterialNames(*mesh);
@@ -235,6 +241,7 @@ void BM_WriterFloor(benchmark::State& state) {
     const fs::path out = fs::path(SceneFile().hostPlain).parent_path() / "out-floor";
     fs::create_directories(out);
     std::vector<char> buffer;
+    StartWritingClean();
     const LoopClock clock;
     for (auto _ : state) {
         for (const Voriz::VertexKeyTrack::Key& key : mesh->vertex_track().keys()) {
@@ -281,29 +288,11 @@ void BM_WriterFloor(benchmark::State& state) {
 // engine universe) is held before either measurement.
 void BM_ImportPeakMemory(benchmark::State& state) {
     const long frames = state.range(0);
-    const BenchFile& file = SceneFile();
-    vorizimport::ImportOptions options;
-    options.scene = file.hostPlain;
-    options.outDir = (fs::path(file.hostPlain).parent_path() / ("out-peak-" + std::to_string(frames))).string();
-    options.vorizProgram = (fs::path(file.hostPlain).parent_path() / "Voriz" / "Voriz.exe").string();
-    options.endFrame = frames;
-    options.quiet = true;
-    std::ostringstream out;
-    std::ostringstream err;
-    if (vorizimport::RunImport(options, out, err, false) != vorizimport::kExitWritten) {
-        state.SkipWithError(("the scene was not imported: " + err.str()).c_str());
-        return;
-    }
-    int64_t peak = 0;
-    for (auto _ : state) {
-        const int64_t before = g_heapBytes.load();
-        BenchHeapResetPeak();
-        if (vorizimport::RunImport(options, out, err, false) != vorizimport::kExitWritten) {
-            state.SkipWithError(("the scene was not imported: " + err.str()).c_str());
-            return;
-        }
-        peak = std::max(peak, g_heapPeak.load() - before);
-    }
+    const vorizimport::ImportOptions options =
+        BenchImportOptions(SceneFile().hostPlain, "out-peak-" + std::to_string(frames), frames);
+    if (!BenchImport(state, options)) return;
+    const int64_t peak = BenchImportPeak(state, options);
+    if (peak < 0) return;
     const double megabytes = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["peak MB"] = megabytes;

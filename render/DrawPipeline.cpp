@@ -8,6 +8,10 @@
 #include "render/VertexShading.h"
 #include "render/raster/FixedPoint.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Colours are rounded to 1/65536 (16 fraction bits) before they are cut.
@@ -68,29 +72,29 @@ void DrawPipeline::CopyRenderState(RenderContext* renderContext, int32_t mode) {
     if (!context) return;
     const RenderContext& c = *context;
     const auto copyVector = [&] {
-        for (int32_t i = 0; i < 3; ++i) offsetVector[i] = c.transformState.pipelineVector[i];
+        for (int32_t i = 0; i < 3; ++i) offsetVector[i] = c.pipelineVector[i];
     };
     const auto copyReflection = [&] {
-        reflectionDepth = c.transformState.reflectionDepth;
+        reflectionDepth = c.reflectionDepth;
         reflection = reflectionDepth != 0.0f ? 1 : 0;
     };
     switch (mode) {
     case kCopyAll:
-        arrays = c.vertexArrays.boundArrays;
+        arrays = c.boundArrays;
         copyVector();
-        cullingOff = c.raster.cullingOff;
-        cullOrientation = c.raster.cullOrientation;
+        cullingOff = c.cullingOff;
+        cullOrientation = c.cullOrientation;
         copyReflection();
         currentFaceNormal = nullptr;
         break;
     case kCopyCulling:
-        cullingOff = c.raster.cullingOff;
-        cullOrientation = c.raster.cullOrientation;
+        cullingOff = c.cullingOff;
+        cullOrientation = c.cullOrientation;
         break;
     case kCopyVector:
         currentFaceNormal = nullptr;
         copyVector();
-        arrays.texCoords = c.vertexArrays.boundArrays.texCoords;
+        arrays.texCoords = c.boundArrays.texCoords;
         copyReflection();
         break;
     default:
@@ -104,37 +108,105 @@ void DrawPipeline::SetColor(const float* colour) {
     static_cast<ShadedTextureRasterizer*>(polygonRasterizer)->SetColor(Colours(colour));
 }
 
-const float* DrawPipeline::ColourOr(const float* colour) const {
-    return colour ? colour : context->shading.defaultColor;
-}
+const float* DrawPipeline::ColourOr(const float* colour) const { return colour ? colour : context->defaultColor; }
 
 float DrawPipeline::NearDistance() const { return context->GetDepthUnit(); }
 
-bool DrawPipeline::CornerValid(const CornerIndices& corner, bool textured) const {
-    if (!context || !arrays.projected || !arrays.eyeVertices) return false;
+void DrawPipeline::TakeLimits(CornerLimits& out) const {
+    out = CornerLimits{};
+    if (!context || !arrays.projected || !arrays.eyeVertices) return;
     const RenderContext& rc = *context;
-    const VertexArrayStore::Arrays& a = rc.vertexArrays.currentStore->arrays;
+    const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
     const auto countOf = [](const GrowArray* array) { return array ? array->count : 0u; };
-    const uint32_t vertexCount =
-        static_cast<uint32_t>(rc.vertexArrays.vertexSource.count > 0 ? rc.vertexArrays.vertexSource.count : 0);
-    if (corner.vertex >= std::min({vertexCount, countOf(a.eye), countOf(a.projected)})) return false;
-    uint32_t points = std::min(countOf(a.colors), countOf(a.floats));
+    const uint32_t vertexCount = static_cast<uint32_t>(rc.vertexSource.count > 0 ? rc.vertexSource.count : 0);
+    out.vertices = std::min({vertexCount, countOf(a.eye), countOf(a.projected)});
+    out.points = std::min(countOf(a.colors), countOf(a.floats));
     if (kind == PipelineKind::ShadeTable || kind == PipelineKind::TexturedShadeTable)
-        points = std::min(points, countOf(a.second));
-    if (corner.shadePoint >= points) return false;
-    return !textured || corner.texVertex < countOf(a.uv);
+        out.points = std::min(out.points, countOf(a.second));
+    out.texVertices = countOf(a.uv);
+}
+
+namespace {
+
+// Whether every one of the n entries lies below limit: four at a time
+// where SSE2 is there (unsigned order through the flipped sign bit).
+bool AllCornersBelow(const uint32_t* indices, int32_t n, uint32_t limit) {
+    if (n == 3) return indices[0] < limit && indices[1] < limit && indices[2] < limit;
+    if (limit == 0) return n <= 0;
+    int32_t k = 0;
+    uint32_t beyond = 0;
+#if defined(__SSE2__)
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i last = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(limit - 1)), sign);
+    __m128i over = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + k));
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_xor_si128(v, sign), last));
+    }
+    beyond = static_cast<uint32_t>(_mm_movemask_epi8(over));
+#endif
+    for (; k < n; ++k) beyond |= indices[k] >= limit ? 1u : 0u;
+    return beyond == 0;
+}
+
+}  // namespace
+
+bool DrawPipeline::CornersWithin(const CornerLimits& limits, const uint32_t* indices, int32_t n) const {
+    if (!context || !indices || n < 3) return false;
+    const uint32_t* shading = context->cornerIndicesB;
+    const uint32_t* texturing = context->cornerIndicesA;
+    const bool textured = kind == PipelineKind::Textured || kind == PipelineKind::TexturedShadeTable;
+    // Entries that index by the vertex index are read once.
+    uint32_t vertexLimit = limits.vertices;
+    if (!shading) vertexLimit = std::min(vertexLimit, limits.points);
+    if (textured && !texturing) vertexLimit = std::min(vertexLimit, limits.texVertices);
+    if (!AllCornersBelow(indices, n, vertexLimit)) return false;
+    if (shading && !AllCornersBelow(shading, n, limits.points)) return false;
+    return !textured || !texturing || AllCornersBelow(texturing, n, limits.texVertices);
 }
 
 bool DrawPipeline::CornersValid(const uint32_t* indices, int32_t n) const {
-    if (!context || !indices || n < 3) return false;
-    const uint32_t* shading = context->vertexArrays.cornerIndicesB;
-    const uint32_t* texturing = context->vertexArrays.cornerIndicesA;
-    const bool textured = kind == PipelineKind::Textured || kind == PipelineKind::TexturedShadeTable;
-    for (int32_t k = 0; k < n; ++k) {
-        const uint32_t v = indices[k];
-        if (!CornerValid({v, shading ? shading[k] : v, texturing ? texturing[k] : v}, textured)) return false;
+    if (!inDrawCall_) {
+        CornerLimits limits;
+        TakeLimits(limits);
+        return CornersWithin(limits, indices, n);
     }
-    return true;
+    if (listValid_) return context && indices && n >= 3;
+    return CornersWithin(drawLimits_, indices, n);
+}
+
+DrawPipeline::DrawScope::DrawScope(DrawPipeline& pipeline, const uint32_t* indices, int32_t checkedCorners)
+    : pipeline_(pipeline), outer_(!pipeline.inDrawCall_) {
+    if (!outer_) return;
+    pipeline.inDrawCall_ = true;
+    pipeline.TakeLimits(pipeline.drawLimits_);
+    if (pipeline.context) pipeline.drawShading_ = &shading_.emplace(*pipeline.context);
+    // The whole list at once: the corner arrays advance with the list, so
+    // entry k of each belongs to list entry k.
+    pipeline.listValid_ = checkedCorners >= 3 && pipeline.CornersWithin(pipeline.drawLimits_, indices, checkedCorners);
+}
+
+DrawPipeline::DrawScope::~DrawScope() {
+    if (!outer_) return;
+    pipeline_.inDrawCall_ = false;
+    pipeline_.listValid_ = false;
+    pipeline_.drawShading_ = nullptr;
+}
+
+uint32_t DrawPipeline::PackedFlatColor(const float* colour, int32_t bitsPerPixel) {
+    // Polygons in a row mostly share their colour: the last one is kept,
+    // compared bit for bit. A 16-bit pixel follows the current layout,
+    // which may change between polygons: packed each time.
+    if (bitsPerPixel == 16) return PackFlatColor(colour, bitsPerPixel);
+    FlatColourKey key{{std::bit_cast<uint32_t>(colour[0]), std::bit_cast<uint32_t>(colour[1]),
+                       std::bit_cast<uint32_t>(colour[2])},
+                      bitsPerPixel};
+    if (!lastFlat_.valid || !(lastFlat_.key == key)) {
+        lastFlat_.key = key;
+        lastFlat_.packed = PackFlatColor(colour, bitsPerPixel);
+        lastFlat_.valid = true;
+    }
+    return lastFlat_.packed;
 }
 
 bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orientation) const {
@@ -147,20 +219,26 @@ bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orien
 }
 
 void DrawPipeline::ShadeCorners(const uint32_t* indices, int32_t n, const float* colour) {
-    const LightingParameters& lp = context->shading.lighting;
+    const LightingParameters& lp = context->lighting;
+    const auto colours = [&] {
+        if (!lp.colorFunction) return;
+        if (drawShading_) drawShading_->Colours(indices, n, colour);
+        else lp.colorFunction(context, indices, n, colour);
+    };
     switch (kind) {
     case PipelineKind::Gouraud:
     case PipelineKind::Outline:
     case PipelineKind::VertexPoints:
-        if (lp.colorFunction) lp.colorFunction(context, indices, n, colour);
+        colours();
         break;
     case PipelineKind::Textured:
-        if (context->raster.displayMode == kDrawLitTexture && lp.colorFunction)
-            lp.colorFunction(context, indices, n, colour);
+        if (context->displayMode == kLitTextureDisplayMode) colours();
         break;
     case PipelineKind::Ramp:
     case PipelineKind::Toon:
-        if (lp.intensityFunction) lp.intensityFunction(context, indices, n, colour);
+        if (!lp.intensityFunction) break;
+        if (drawShading_) drawShading_->Intensities(indices, n, colour);
+        else lp.intensityFunction(context, indices, n, colour);
         break;
     default:
         break;
@@ -185,7 +263,7 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
                 rc.ShadeVertex(lit, static_cast<int32_t>(flatVertex), normal, c);
                 c = lit;
             }
-            packed = PackFlatColor(c, rc.buffers.colorTarget.depth);
+            packed = PackedFlatColor(c, rc.colorTarget.depth);
         }
         polygonRasterizer->DrawPolygon(points, vertices, n, packed);
         return true;
@@ -206,26 +284,24 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
             // The key's bits: two colours whose keys differ in a fraction
             // never share an entry.
             const auto askKey = std::bit_cast<uint32_t>(key);
-            ColorCacheEntry* entry = rc.shading.colorCache.lastEntry;
-            if (!entry || rc.shading.colorCache.lastKey != askKey) entry = rc.LookupColorCache(c, askKey);
+            ColorCacheEntry* entry = rc.colorCache.lastEntry;
+            if (!entry || rc.colorCache.lastKey != askKey) entry = rc.LookupColorCache(c, askKey);
             if (!entry) return false;
             r->ramp32 = entry->shade();
             r->ramp16 = entry->shade16();
         } else {
-            const ToonTones tones = MakeToonTones(c, rc.buffers.colorTarget.depth);
+            const ToonTones tones = MakeToonTones(c, rc.colorTarget.depth);
             auto* toon = static_cast<ToonSpanRasterizer*>(r);
             toon->toneA = tones.dark;
             toon->toneB = tones.middle;
             toon->toneC = tones.light;
         }
-        if (triangle)
-            r->DrawPolygon(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
-        else
-            r->DrawPolygonFan(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
+        if (triangle) r->DrawPolygon(points, rc.boundFloats, vertices, shadePoints, n);
+        else r->DrawPolygonFan(points, rc.boundFloats, vertices, shadePoints, n);
         return true;
     }
     case PipelineKind::Textured:
-        if (rc.raster.displayMode == kDrawLitTexture) {
+        if (rc.displayMode == kLitTextureDisplayMode) {
             auto* r = static_cast<TrueColorTextureRasterizer*>(secondRasterizer);
             const RasterColor* colours = Colours(arrays.shadedColors);
             const RasterTexCoord* uv = TexCoords(arrays.texCoords);
@@ -283,14 +359,17 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
 bool DirectPipeline::DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) {
     if (!CornersValid(indices, n)) return false;
     if (!cullingOff && !FacesViewer(indices[0], indices[1], indices[2], cullOrientation)) return false;
-    return RasterizePolygon(indices, n, colour);
+    return RasterizeChecked(indices, n, colour);
 }
 
 bool DirectPipeline::RasterizePolygon(const uint32_t* indices, int32_t n, const float* colour) {
     if (!CornersValid(indices, n)) return false;
+    return RasterizeChecked(indices, n, colour);
+}
+
+bool DirectPipeline::RasterizeChecked(const uint32_t* indices, int32_t n, const float* colour) {
     ShadeCorners(indices, n, colour);
-    return Rasterize(indices, context->vertexArrays.cornerIndicesB, context->vertexArrays.cornerIndicesA, n, colour,
-                     indices[0], false);
+    return Rasterize(indices, context->cornerIndicesB, context->cornerIndicesA, n, colour, indices[0], false);
 }
 
 void DrawPipeline::Bind(PipelineKind pipelineKind, LineRasterizer* line, SpanRasterizer* polygon,

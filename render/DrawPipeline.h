@@ -20,6 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "render/VertexShading.h"
 
 #include "engine/scene/DrawMode.h"
 
@@ -144,19 +147,73 @@ protected:
     // kind joins the corners with interpolated colours when smoothEdges.
     bool Rasterize(const uint32_t* vertices, const uint32_t* shadePoints, const uint32_t* texVertices, int32_t n,
                    const float* colour, uint32_t flatVertex, bool smoothEdges);
+    // The bounds a corner must lie within: vertices below vertices (the
+    // vertex count and the eye and projected entries), shading points below
+    // points, texture vertices below texVertices where they are read. All 0
+    // without a context or bound arrays.
+    struct CornerLimits {
+        uint32_t vertices = 0;
+        uint32_t points = 0;
+        uint32_t texVertices = 0;
+    };
+    // Written into out (a returned record of three words went through
+    // the stack, a stall per polygon).
+    void TakeLimits(CornerLimits& out) const;
+    // One resolved corner within limits (the texture vertex is checked when
+    // textured is set).
+    static bool CornerWithin(const CornerLimits& limits, const CornerIndices& corner, bool textured) {
+        return corner.vertex < limits.vertices && corner.shadePoint < limits.points &&
+               (!textured || corner.texVertex < limits.texVertices);
+    }
     // Whether every corner of the polygon lies within the bound arrays
     // (vertex arrays bound, vertices below the vertex count, shading points
     // and texture vertices within their arrays). A polygon that fails is
-    // not drawn.
+    // not drawn. Inside a draw call (a DrawScope) the limits are the ones
+    // taken when it began, and a list found valid as a whole checks nothing.
     bool CornersValid(const uint32_t* indices, int32_t n) const;
-    // The same for one resolved corner (the texture vertex is checked
-    // when textured is set).
-    bool CornerValid(const CornerIndices& corner, bool textured) const;
+    // The same against given limits.
+    bool CornersWithin(const CornerLimits& limits, const uint32_t* indices, int32_t n) const;
+
+    // One draw call: the corner limits and the shading pass taken once at
+    // its start (the arrays keep their sizes and the lighting holds while
+    // it draws); with checkedCorners, the corners of that many list entries
+    // (the corner arrays alike) checked at once before the loop. Scopes
+    // nest: an inner one changes nothing.
+    class DrawScope {
+    public:
+        DrawScope(DrawPipeline& pipeline, const uint32_t* indices, int32_t checkedCorners);
+        ~DrawScope();
+        DrawScope(const DrawScope&) = delete;
+        DrawScope& operator=(const DrawScope&) = delete;
+
+    private:
+        DrawPipeline& pipeline_;
+        bool outer_;
+        std::optional<DrawShading> shading_;
+    };
     // A colour argument resolved (null: the default vertex colour).
     const float* ColourOr(const float* colour) const;
     // The eye depth of vertex v and the near distance.
     float EyeDepth(uint32_t v) const { return arrays.eyeVertices[3 * static_cast<size_t>(v) + 2]; }
     float NearDistance() const;
+    // PackFlatColor of the flat kind, the last answer kept (not for 16-bit
+    // targets).
+    uint32_t PackedFlatColor(const float* colour, int32_t bitsPerPixel);
+    struct FlatColourKey {
+        uint32_t bits[3] = {};
+        int32_t bitsPerPixel = 0;
+        bool operator==(const FlatColourKey&) const = default;
+    };
+    struct {
+        FlatColourKey key;
+        uint32_t packed = 0;
+        bool valid = false;
+    } lastFlat_;
+    // Set by the outermost DrawScope.
+    bool inDrawCall_ = false;
+    bool listValid_ = false;
+    const DrawShading* drawShading_ = nullptr;
+    CornerLimits drawLimits_;
     // Draws one segment of a line list between two resolved ends.
     using LineEnd = CornerIndices;
     void DrawSegment(const LineEnd& a, const LineEnd& b, const float* colour);
@@ -177,6 +234,10 @@ public:
     bool DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) override;
     // Shades and rasterises one polygon that needs no clipping.
     bool RasterizePolygon(const uint32_t* indices, int32_t n, const float* colour);
+
+private:
+    // RasterizePolygon of corners already checked.
+    bool RasterizeChecked(const uint32_t* indices, int32_t n, const float* colour);
 
 protected:
     bool ListPolygon(const uint32_t* indices, int32_t n, const float* colour, int32_t orientation) override;

@@ -56,6 +56,7 @@ bool DrawPipeline::DrawTriangleList(const uint32_t* indices, int32_t count, cons
     perPrimitiveColor = 0;
     SetColor(ColourOr(colour));
     {
+        const DrawScope scope(*this, indices, 3 * triangles);
         ListCursor cursor(*this);
         for (int32_t t = 0; t < triangles; ++t) {
             if (ListPolygon(indices + 3 * t, 3, colour, cullOrientation)) bits.Set(base + t, false);
@@ -68,6 +69,7 @@ bool DrawPipeline::DrawTriangleList(const uint32_t* indices, int32_t count, cons
 
 bool DrawPipeline::DrawQuadList(const uint32_t* indices, int32_t count, const float* colour) {
     if (!context || !indices) return false;
+    const DrawScope scope(*this, indices, count / 4 * 4);
     ListCursor cursor(*this);
     for (int32_t q = 0; q < count / 4; ++q) {
         ListPolygon(indices + 4 * q, 4, colour, cullOrientation);
@@ -78,6 +80,9 @@ bool DrawPipeline::DrawQuadList(const uint32_t* indices, int32_t count, const fl
 
 bool DrawPipeline::DrawTriangleStrip(const uint32_t* indices, int32_t count, const float* colour) {
     if (!context || !indices) return false;
+    // The corner arrays advance by three a triangle, the indices by one:
+    // the corners are checked per triangle against the call's limits.
+    const DrawScope scope(*this, indices, 0);
     ListCursor cursor(*this);
     int32_t orientation = cullOrientation;
     for (int32_t i = 0; i + 2 < count; ++i) {
@@ -90,6 +95,7 @@ bool DrawPipeline::DrawTriangleStrip(const uint32_t* indices, int32_t count, con
 
 bool DrawPipeline::DrawTriangleFan(const uint32_t* indices, int32_t count, const float* colour) {
     if (!context || !indices) return false;
+    const DrawScope scope(*this, indices, 0);
     ListCursor cursor(*this);
     for (int32_t i = 1; i + 1 < count; ++i) {
         const uint32_t triangle[3] = {indices[0], indices[i], indices[i + 1]};
@@ -101,6 +107,7 @@ bool DrawPipeline::DrawTriangleFan(const uint32_t* indices, int32_t count, const
 
 bool DrawPipeline::DrawQuadStrip(const uint32_t* indices, int32_t count, const float* colour) {
     if (!context || !indices) return false;
+    const DrawScope scope(*this, indices, 0);
     ListCursor cursor(*this);
     for (int32_t k = 0; k < (count - 2) / 2; ++k) {
         QuadStripPair(indices + 2 * k, indices + 2 * k + 1, colour);
@@ -112,14 +119,14 @@ bool DrawPipeline::DrawQuadStrip(const uint32_t* indices, int32_t count, const f
 bool DirectPipeline::ListPolygon(const uint32_t* indices, int32_t n, const float* colour, int32_t orientation) {
     if (!CornersValid(indices, n)) return false;
     if (!cullingOff && !FacesViewer(indices[0], indices[1], indices[2], orientation)) return false;
-    RasterizePolygon(indices, n, colour);
+    RasterizeChecked(indices, n, colour);
     return true;
 }
 
 void DirectPipeline::QuadStripPair(const uint32_t* first, const uint32_t* second, const float* colour) {
     if (!CornersValid(first, 3)) return;
     if (!cullingOff && !FacesViewer(first[0], first[1], first[2], cullOrientation)) return;
-    RasterizePolygon(first, 3, colour);
+    RasterizeChecked(first, 3, colour);
     RasterizePolygon(second, 3, colour);
 }
 

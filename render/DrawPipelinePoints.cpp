@@ -19,10 +19,12 @@ bool DrawPipeline::DrawPointsOf(const uint32_t* indices, int32_t n, const float*
     if (rc.shading.lighting.colorFunction) rc.shading.lighting.colorFunction(context, indices, n, colour);
     const uint32_t* shading = indices ? rc.vertexArrays.cornerIndicesB : nullptr;
     const float near = NearDistance();
+    CornerLimits limits;
+    TakeLimits(limits);
     for (int32_t k = 0; k < n; ++k) {
         const uint32_t v = indices ? indices[k] : static_cast<uint32_t>(k);
         const uint32_t sp = shading ? shading[k] : v;
-        if (!CornerValid({v, sp, v}, false) || (clip && EyeDepth(v) < near)) continue;
+        if (!CornerWithin(limits, {v, sp, v}, false) || (clip && EyeDepth(v) < near)) continue;
         lineRasterizer->SetColor(arrays.shadedColors + 3 * static_cast<size_t>(sp));
         lineRasterizer->DrawPointByIndex(arrays.projected, v);
     }
@@ -50,6 +52,8 @@ bool DrawPipeline::DrawLinesOf(const uint32_t* indices, int32_t n, const float* 
         return LineEnd{v, shading ? shading[k] : v, texturing ? texturing[k] : v};
     };
     const float near = NearDistance();
+    CornerLimits limits;
+    TakeLimits(limits);
     const int32_t step = strip ? 1 : 2;
     for (int32_t k = 0; k + 1 < n; k += step) {
         LineEnd a = end(k);
@@ -59,7 +63,7 @@ bool DrawPipeline::DrawLinesOf(const uint32_t* indices, int32_t n, const float* 
             const uint32_t points[2] = {a.shadePoint, b.shadePoint};
             ComputeReflectionCoordinates(context, vertices, points, 2, reflectionDepth);
         }
-        if (!CornerValid(a, checkTexture) || !CornerValid(b, checkTexture)) continue;
+        if (!CornerWithin(limits, a, checkTexture) || !CornerWithin(limits, b, checkTexture)) continue;
         if (clip && (EyeDepth(a.vertex) < near || EyeDepth(b.vertex) < near) && !ClipSegment(a, b)) continue;
         DrawSegment(a, b, colour);
     }

@@ -692,6 +692,11 @@ private:
     bool ViewportCoefficients(const Matrix4& m, const Vec3& scale, const Vec3& offset, float zoom, Vec3& v,
                               Vec3& w) const;
     // Binds the current store's arrays, and hands them to every pipeline
+    // Frees the arrays a snapshot holds. When they are still the bound ones
+    // (no reservation since the SaveState that moved them out), the
+    // pipelines first take the current store's arrays, and nothing is drawn
+    // until a transform succeeds.
+    void FreeSnapshotArrays(VertexArrayStore& snapshot);
     // when one of them moved.
     void BindStoreArrays();
     // The pipeline of the current mode that a draw operation uses (the

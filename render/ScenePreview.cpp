@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/ScopedRestore.h"
@@ -10,14 +15,23 @@
 #include "engine/figures/Figure.h"
 #include "engine/figures/FiguresState.h"
 #include "engine/figures/Light.h"
+#include "engine/math/MathState.h"
+#include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
+#include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
+#include "platform/crt/CrtRand.h"
 #include "render/OffscreenWorld.h"
 #include "render/RenderDevice.h"
 #include "render/RenderState.h"
 #include "render/raster/RasterContext.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,6 +56,17 @@ constexpr int32_t kRendererSpot = 3;
 constexpr int32_t kNoFallOff = 2;
 constexpr int32_t kLinearFallOff = 3;
 constexpr float kFullComponent = 65535.0f;
+// The renderer keeps the reciprocal of a vertex's depth and interpolates it
+// across the screen, which is exact for a perspective camera only: through a
+// parallel camera a plane's stored depth sags between its corners (by
+// (d1 - d0)^2 / (2 (d0 + d1)) midway along an edge from depth d0 to d1).
+// The depth pass of a parallel shadow camera draws with the camera's depths
+// squeezed by this factor around the preview's fixed depth, which keeps the
+// sag well below the lookup's tolerance, and stretches them back.
+constexpr float kParallelDepthSqueeze = 1.0f / 64.0f;
+// The fixed seed of the random table during a preview: a frame is a
+// function of the scene and its number.
+constexpr uint32_t kPreviewRandomSeed = 1;
 
 template <class Fn>
 void ForEachListed(const ObjList* list, Fn&& fn) {
@@ -80,26 +105,198 @@ private:
     PreviewRenderer* savedPreview_;
 };
 
-void ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* picture) {
+// The process-wide random table (the shadow lookup's jitter) drawn afresh
+// from a fixed seed, its cursor at that seed's place, until the scope ends;
+// then the table, its cursor and the runtime generator that draws it are
+// put back as they were.
+class FixedRandomTable {
+public:
+    FixedRandomTable() : crt_(GetCrtRandState().holdrand) {
+        const MathState& math = GetMathState();
+        std::copy(std::begin(math.randomTable), std::end(math.randomTable), std::begin(table_));
+        notDrawn_ = math.randomTableNotDrawn;
+        cursor_ = math.randomCursor;
+        // Drawn now, so that whatever draws on the runtime generator
+        // during the frame leaves the table alone.
+        GetMathState().randomTableNotDrawn = 1;
+        SeedRandom(kPreviewRandomSeed);
+        (void)TableRandom();
+        SeedRandom(kPreviewRandomSeed);
+    }
+    ~FixedRandomTable() {
+        MathState& math = GetMathState();
+        std::copy(std::begin(table_), std::end(table_), std::begin(math.randomTable));
+        math.randomTableNotDrawn = notDrawn_;
+        math.randomCursor = cursor_;
+        GetCrtRandState().holdrand = crt_;
+    }
+    FixedRandomTable(const FixedRandomTable&) = delete;
+    FixedRandomTable& operator=(const FixedRandomTable&) = delete;
+
+private:
+    uint32_t crt_;
+    double table_[kRandomTableSize] = {};
+    uint8_t notDrawn_ = 1;
+    int32_t cursor_ = 0;
+};
+
+// The renderer made for a depth pass, released however the pass ends.
+struct DeviceRelease {
+    void operator()(RenderDevice* device) const { device->Release(); }
+};
+using OwnedDevice = std::unique_ptr<RenderDevice, DeviceRelease>;
+
+// out[i] = in[i] | bits: sixteen bytes a step where SSE2 is there (the
+// compiler keeps a loop of single words as it is).
+void OrRow32(const uint32_t* in, size_t count, uint32_t bits, uint32_t* out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(bits));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(a, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_or_si128(b, v));
+    }
+#endif
+    for (; i < count; ++i) out[i] = in[i] | bits;
+}
+
+// The world's pixels into picture (opaque), over the storage it has; false
+// when the pixels cannot be read.
+bool ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* picture) {
     world.LockPixels();
     const ImageDescriptor* pixels = world.LockedPixels();
     if (!pixels || !pixels->firstRow || pixels->depth != 32) {
         world.UnlockPixels();
-        return;
+        return false;
     }
+    const auto w = static_cast<size_t>(width);
     picture->width = width;
     picture->height = height;
-    picture->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    for (int32_t y = 0; y < height; ++y) {
+    picture->pixels.resize(w * static_cast<size_t>(height));
+    uint32_t* out = picture->pixels.data();
+    for (int32_t y = 0; y < height; ++y, out += w) {
         const auto* row = reinterpret_cast<const uint32_t*>(pixels->firstRow + static_cast<ptrdiff_t>(y) * pixels->rowStep);
-        for (int32_t x = 0; x < width; ++x)
-            picture->pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                row[x] | kOpaque;
+        OrRow32(row, w, kOpaque, out);
     }
     world.UnlockPixels();
+    return true;
 }
 
+// Passes every call on to the maker in use and notes the files whose
+// pictures cannot be read.
+class UnreadMapNoter final : public OffscreenBufferMaker {
+public:
+    explicit UnreadMapNoter(OffscreenBufferMaker* maker) : maker_(maker) {}
+    OffscreenBuffer* NewBuffer() override { return maker_->NewBuffer(); }
+    bool LoadPicture(OffscreenBuffer* buffer, const DualPathSpec& file) override {
+        if (maker_->LoadPicture(buffer, file)) return true;
+        const std::string path(file.winPath, strnlen(file.winPath, sizeof file.winPath));
+        if (seen_.insert(path).second) unread.push_back(path);
+        return false;
+    }
+    std::vector<std::string> unread;  // in the order first met
+
+private:
+    OffscreenBufferMaker* maker_;
+    std::set<std::string> seen_;
+};
+
+// The image maps of the scene (its library's owner) loaded for as long as the
+// guard lives; every loaded map is released with it.
+class SceneMapsLoaded {
+public:
+    SceneMapsLoaded(Scene* scene, std::vector<std::string>* unread) {
+        SceneState& state = GetSceneState();
+        if (!state.ImageMaps || state.ImageMaps->owner != scene || !state.MapBufferMaker) return;
+        maps_ = state.ImageMaps;
+        UnreadMapNoter noter(state.MapBufferMaker);
+        try {
+            {
+                const ScopedRestore<OffscreenBufferMaker*> maker(state.MapBufferMaker, &noter);
+                // The preview draws image maps only: bump maps stay unloaded.
+                maps_->LoadSceneMaps(1, 0);
+            }
+            if (unread) unread->insert(unread->end(), noter.unread.begin(), noter.unread.end());
+        } catch (...) {
+            // No destructor runs for a guard whose constructor throws.
+            maps_->ReleaseLoadedImages();
+            throw;
+        }
+    }
+    ~SceneMapsLoaded() {
+        if (maps_) maps_->ReleaseLoadedImages();
+    }
+    SceneMapsLoaded(const SceneMapsLoaded&) = delete;
+    SceneMapsLoaded& operator=(const SceneMapsLoaded&) = delete;
+
+private:
+    ImageMapLibrary* maps_ = nullptr;
+};
+
 }  // namespace
+
+struct PreviewBuffers::DepthDevice {
+    int32_t side = 0;
+    bool used = false;  // by the frame being drawn
+    std::vector<uint32_t> colour;
+    OwnedDevice device;
+};
+
+PreviewBuffers::PreviewBuffers() = default;
+
+PreviewBuffers::~PreviewBuffers() { Release(); }
+
+void PreviewBuffers::Release() {
+    if (world_) world_->Dispose();
+    world_.reset();
+    depthDevices_.clear();
+    scene_ = nullptr;
+}
+
+void PreviewBuffers::BeginFrame(const Scene* scene) {
+    if (scene != scene_) Release();
+    scene_ = scene;
+    for (const auto& kept : depthDevices_) kept->used = false;
+}
+
+OffscreenWorld* PreviewBuffers::WorldOf(int32_t width, int32_t height) {
+    if (world_ && world_->HasWorld() && RendererOf(*world_) && world_->width == width && world_->height == height)
+        return world_.get();
+    if (world_) world_->Dispose();
+    world_.reset();
+    auto made = std::make_unique<OffscreenWorld>();
+    made->Create(static_cast<int16_t>(width), static_cast<int16_t>(height), 0, kRequestedDepthRenderer);
+    if (!made->HasWorld() || !RendererOf(*made)) {
+        made->Dispose();
+        return nullptr;
+    }
+    world_ = std::move(made);
+    return world_.get();
+}
+
+RenderDevice* PreviewBuffers::DepthDeviceOf(int32_t n) {
+    for (const auto& kept : depthDevices_)
+        if (kept->side == n) {
+            kept->used = true;
+            return kept->device.get();
+        }
+    auto made = std::make_unique<DepthDevice>();
+    made->side = n;
+    made->colour.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
+    made->device.reset(MakeSquareRenderDevice(n, made->colour.data()));
+    if (!made->device) return nullptr;
+    made->used = true;
+    depthDevices_.push_back(std::move(made));
+    return depthDevices_.back()->device.get();
+}
+
+void PreviewBuffers::EndFrame() {
+    if (world_) ForgetCachedTextures(RendererOf(*world_));
+    std::erase_if(depthDevices_, [](const std::unique_ptr<DepthDevice>& kept) { return !kept->used; });
+    for (const auto& kept : depthDevices_) ForgetCachedTextures(kept->device.get());
+}
 
 float ProjectedDepthOf(int32_t stored, int32_t base, float depthScale, float focal, float parallelOffset) {
     const int64_t above = int64_t{stored} - base;
@@ -113,13 +310,27 @@ void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float 
                           float parallelOffset, float* map) {
     if (!depths || !map || n <= 0) return;
     const int64_t count = int64_t{n} * n;
-    for (int64_t i = 0; i < count; ++i) map[i] = ProjectedDepthOf(depths[i], base, depthScale, focal, parallelOffset);
+    // Where nothing was drawn (much of a map): 0, without the conversion.
+    for (int64_t i = 0; i < count; ++i)
+        map[i] = depths[i] > base ? ProjectedDepthOf(depths[i], base, depthScale, focal, parallelOffset) : 0.0f;
 }
 
 void DrawSceneActors(Scene* scene, Matrix4* screen) {
     if (!scene || !scene->currentCamera) return;
     scene->currentCamera->UpdateView();
     if (screen) *screen = scene->matrices[1];
+    if (GetFiguresState().inDepthPass) {
+        Matrix4& m = scene->matrices[1];
+        // The lookup reads map element c as the depth at pixel coordinate
+        // c, where the renderer samples pixel c at c + 1/2: the picture
+        // moves by half a pixel (x and y plus w / 2).
+        for (int32_t r = 0; r < 4; ++r) {
+            m[4 * r] += 0.5f * m[4 * r + 3];
+            m[4 * r + 1] += 0.5f * m[4 * r + 3];
+        }
+        if (scene->currentCamera->focalInches == 0.0f)
+            for (int32_t i : {2, 6, 10}) m[i] *= kParallelDepthSqueeze;
+    }
     const Matrix4* view = &scene->matrices[0];
     ForEachListed(scene->actors, [&](void* item) { DrawActor(static_cast<Actor*>(item), view); });
     ForEachListed(scene->figures, [&](void* item) {
@@ -193,14 +404,16 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
     const float parallelOffset = screen[14] - kParallelScreenDepth;
     const int32_t width = std::min(picture->width, depth.width);
     const int32_t height = std::min(picture->height, depth.height);
+    ShadowJitter jitter(true);
     for (int32_t y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const int32_t*>(depth.firstRow + static_cast<ptrdiff_t>(y) * depth.rowStep);
         uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture->width);
         for (int32_t x = 0; x < width; ++x) {
+            if (int64_t{row[x]} <= base) continue;  // nothing drawn
             Vec3 point;
             if (!WorldPointAtPixel(inverse, focal, row[x], base, depthScale, parallelOffset, x, y, &point)) continue;
             float lit = 1.0f;
-            for (const Light* light : casters) lit *= light->ShadowAt(point);
+            for (const Light* light : casters) lit *= light->ShadowAt(point, jitter);
             if (!(lit < 1.0f)) continue;
             lit = std::max(lit, 0.0f);
             uint32_t pixel = out[x] & kOpaque;
@@ -213,54 +426,92 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
     }
 }
 
-void FillDepthMap(Scene* scene, Light* light) {
+void FillDepthMap(Scene* scene, Light* light, PreviewBuffers* buffers) {
     if (!scene || !light || !light->depthMap) return;
-    const int32_t n = light->depthMapSize;
-    if (n < kMinDepthMapSize || n > kMaxDepthMapSize) return;
-    std::vector<uint32_t> colour(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
-    RenderDevice* context = MakeSquareRenderDevice(n, colour.data());
+    // The map was made for depthMapSide; the shadow camera maps the picture
+    // to the size of now. A pass at another size draws nothing (the depth
+    // pass refuses it).
+    const int32_t n = light->depthMapSide;
+    if (n < kMinDepthMapSize || n > kMaxDepthMapSize || light->depthMapSize != n) return;
+    Camera* camera = scene->currentCamera;
+    if (!camera) return;
+    // Without kept buffers, the renderer lives for this pass.
+    PreviewBuffers ownBuffers;
+    RenderDevice* context = (buffers ? buffers : &ownBuffers)->DepthDeviceOf(n);
     if (!context) return;
+    context->SetRasterFlags(kDepthOnlyFlags);
+    context->SetCullOrientation(kFrontFacesOrientation);
+    context->Clear(nullptr);
     {
-        context->SetRasterFlags(kDepthOnlyFlags);
-        context->SetCullOrientation(kFrontFacesOrientation);
-        context->Clear(nullptr);
-        {
-            RendererInUse inUse(context);
-            DrawSceneActors(scene);
-        }
-        const ImageDescriptor* depth = context->GetDepthTarget();
-        Camera* camera = scene->currentCamera;
-        if (depth && depth->pixels && camera)
-            StoreProjectedDepths(reinterpret_cast<const int32_t*>(depth->pixels), n, context->GetDepthBase(),
-                                 context->GetDepthScale(), camera->focalInches,
-                                 light->depthMatrix[14] - kParallelScreenDepth, light->depthMap);
+        RendererInUse inUse(context);
+        DrawSceneActors(scene);
     }
-    context->Release();
+    const ImageDescriptor* depth = context->GetDepthTarget();
+    if (!depth || !depth->pixels) return;
+    const auto* stored = reinterpret_cast<const int32_t*>(depth->pixels);
+    const int32_t base = context->GetDepthBase();
+    const float depthScale = context->GetDepthScale();
+    const float focal = camera->focalInches;
+    if (focal != 0.0f) {
+        StoreProjectedDepths(stored, n, base, depthScale, focal, 0.0f, light->depthMap);
+        return;
+    }
+    // Parallel: drawn squeezed around the preview's fixed depth (see
+    // kParallelDepthSqueeze), the camera-space depth is m14 plus the
+    // squeezed one stretched back.
+    const float m14 = light->depthMatrix[14];
+    const int64_t count = int64_t{n} * n;
+    for (int64_t i = 0; i < count; ++i) {
+        const float squeezed = ProjectedDepthOf(stored[i], base, depthScale, 0.0f, -kParallelScreenDepth);
+        light->depthMap[i] = stored[i] > base ? m14 + squeezed / kParallelDepthSqueeze : 0.0f;
+    }
 }
 
 int32_t PreviewOwner::SceneNotify(Scene* scene, int32_t message) {
     if (message != kFrameMessage || !GetFiguresState().inDepthPass || !scene) return OwnerRelay::SceneNotify(scene, message);
     Camera* camera = scene->currentCamera;
     if (camera && camera->IsDepthModel() && camera->parent && camera->parent->typeCode == kLightCode)
-        FillDepthMap(scene, static_cast<Light*>(camera->parent));
+        FillDepthMap(scene, static_cast<Light*>(camera->parent), buffers_);
     return 0;
 }
 
-PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture) {
-    *picture = Picture{};
+PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture,
+                                 std::vector<std::string>* unreadMaps, PreviewBuffers* buffers) {
+    // Left empty unless the frame is drawn; its storage is drawn over.
+    struct EmptyUnlessDrawn {
+        Picture* picture;
+        bool drawn = false;
+        ~EmptyUnlessDrawn() {
+            if (drawn) return;
+            picture->width = picture->height = 0;
+            picture->pixels.clear();
+        }
+    } result{picture};
     if (settings.width < 1 || settings.height < 1 || settings.width > kPreviewMaxSide ||
         settings.height > kPreviewMaxSide)
         return PreviewStatus::BadSize;
     if (!scene || !scene->movieInfo) return PreviewStatus::NoCamera;
     if (!(settings.frame >= 0.0f) || settings.frame >= static_cast<float>(scene->movieInfo->GetFrameCount()))
         return PreviewStatus::FrameOutside;
-    PreviewOwner relay(scene->owner);
+    // Without kept buffers, this frame's are freed when it ends.
+    PreviewBuffers ownBuffers;
+    PreviewBuffers& kept = buffers ? *buffers : ownBuffers;
+    kept.BeginFrame(scene);
+    struct FrameEnd {
+        PreviewBuffers& kept;
+        ~FrameEnd() { kept.EndFrame(); }
+    };
+    const FixedRandomTable fixedTable;
+    PreviewOwner relay(scene->owner, &kept);
     const ScopedRestore<EngineOwner*> owner(scene->owner, &relay);
     const ScopedRestore<int32_t> mode(scene->displayMode, settings.displayMode ? settings.displayMode : scene->displayMode);
     scene->SetViewRect(0, 0, settings.height, settings.width);
     scene->movieInfo->SetCurrentFrame(settings.frame, 0, false);
     scene->UpdateAll();
     if (!scene->currentCamera) return PreviewStatus::NoCamera;
+    const SceneMapsLoaded maps(scene, unreadMaps);
+    // Before the maps go: the renderers drop what they cached of them.
+    const FrameEnd frameEnd{kept};
 
     if (!GetFiguresState().inDepthPass) {
         ForEachListed(scene->lights, [&](void* item) {
@@ -272,27 +523,33 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
         });
     }
 
-    OffscreenWorld world;
-    world.Create(static_cast<int16_t>(settings.width), static_cast<int16_t>(settings.height), 0,
-                 kRequestedDepthRenderer);
-    if (!world.HasWorld() || !RendererOf(world)) {
-        world.Dispose();
-        return PreviewStatus::NoBuffer;
-    }
-    world.BeginDrawing();
-    RenderDevice* renderer = RendererOf(world);
+    OffscreenWorld* world = kept.WorldOf(settings.width, settings.height);
+    if (!world) return PreviewStatus::NoBuffer;
+    world->BeginDrawing();
+    // However the drawing ends, the kept buffer stops drawing (the port
+    // comes back).
+    struct DrawingEnds {
+        OffscreenWorld* world;
+        ~DrawingEnds() {
+            while (world->drawingLevel > 0) world->EndDrawing();
+        }
+    } drawingEnds{world};
+    RenderDevice* renderer = RendererOf(*world);
     const uint16_t* bg = GetSceneState().options.bgColor;
     renderer->SetBackgroundColor(bg[0] * kColorScale, bg[1] * kColorScale, bg[2] * kColorScale);
     renderer->Clear(nullptr);
     renderer->SetCullOrientation(kFrontFacesOrientation);
+    // A kept renderer starts from the lights a fresh one has (a scene
+    // without a light that is on keeps them).
+    if (renderer->SetLightCount(1)) renderer->ResetLight(0);
     LoadSceneLights(scene, renderer);
     Matrix4 screen;
     DrawSceneActors(scene, &screen);
-    world.EndDrawing();
-    ReadPicture(world, settings.width, settings.height, picture);
-    if (settings.shadows && !picture->pixels.empty())
+    world->EndDrawing();
+    if (!ReadPicture(*world, settings.width, settings.height, picture)) return PreviewStatus::NoBuffer;
+    if (settings.shadows)
         if (const ImageDescriptor* depth = renderer->GetDepthTarget())
             ApplySceneShadows(scene, *depth, renderer->GetDepthBase(), renderer->GetDepthScale(), screen, picture);
-    world.Dispose();
-    return picture->pixels.empty() ? PreviewStatus::NoBuffer : PreviewStatus::Ok;
+    result.drawn = true;
+    return PreviewStatus::Ok;
 }

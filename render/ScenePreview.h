@@ -6,17 +6,27 @@
 // casts shadows (Light::RenderDepthMap, when shadows are asked for), draws
 // every displayed figure's and universe-level actor's mesh through the
 // scene's current camera into an offscreen buffer with a renderer, and
-// hands back the picture.
+// hands back the picture. A caller drawing several frames hands it the
+// same PreviewBuffers each time and pays for the buffers once. The image
+// maps of the scene's textured actors and figures are loaded once the frame
+// is posed (ImageMapLibrary::LoadSceneMaps) and released when the picture is
+// drawn; a map file that cannot be read draws in its material's colour and
+// is named in unreadMaps.
 //
 // While it runs, the scene's owner is a relay (PreviewOwner) that answers
 // the redraw a depth pass asks for (message 1072): it draws the
 // shadow-casting actors depth-only through the shadow camera into a render
-// context of depthMapSize x depthMapSize and stores the projected depths in
-// the light's map (StoreProjectedDepths). Every other message goes on to the
-// scene's own owner.
+// context of the map's side and stores the projected depths in the light's
+// map (FillDepthMap). Every other message goes on to the scene's own owner.
+//
+// While it draws, the random table the shadow lookup's jitter reads is
+// drawn from a fixed seed (so a frame is the same picture every time) and
+// put back afterwards, with the runtime generator.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/math/Matrix4.h"
@@ -55,23 +65,72 @@ enum class PreviewStatus : int32_t {
     FrameOutside = -4, // the frame is not one of the scene's
 };
 
-// Draws the scene's frame; picture is left empty unless the result is Ok.
-PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture);
+// What a caller that draws several frames keeps between them: the offscreen
+// buffer (its pixels, renderer and depth buffer) while the picture's size
+// holds, and the depth pass's renderer of each map side the last frame used.
+// The buffers belong to the scene they last drew: a frame of another scene
+// frees them first. Release (or the end of the object) frees everything;
+// the lights keep their own maps (Light::RenderDepthMap).
+class PreviewBuffers {
+public:
+    PreviewBuffers();
+    ~PreviewBuffers();
+    PreviewBuffers(const PreviewBuffers&) = delete;
+    PreviewBuffers& operator=(const PreviewBuffers&) = delete;
+
+    void Release();
+
+    // For the preview pass. A frame of scene starts: buffers of another
+    // scene are freed.
+    void BeginFrame(const Scene* scene);
+    // The offscreen buffer of width x height with its renderer, kept while
+    // the size holds; null when it cannot be made.
+    OffscreenWorld* WorldOf(int32_t width, int32_t height);
+    // The depth pass's renderer of side n (drawing into a colour buffer of
+    // its own), one per side; null when it cannot be made.
+    RenderDevice* DepthDeviceOf(int32_t n);
+    // The frame is drawn: the kept renderers drop the textures they cached
+    // (the scene's maps go with the frame), and the depth renderers of sides
+    // the frame did not use are freed.
+    void EndFrame();
+
+private:
+    struct DepthDevice;
+    const Scene* scene_ = nullptr;
+    std::unique_ptr<OffscreenWorld> world_;
+    std::vector<std::unique_ptr<DepthDevice>> depthDevices_;
+};
+
+// Draws the scene's frame; picture is left empty unless the result is Ok
+// (its storage is reused). unreadMaps (may be null) receives the engine path
+// of every map file the drawing wanted but could not read, each once.
+// buffers (may be null: made and freed for this frame) are the buffers kept
+// across frames; a frame drawn with them is the picture a fresh draw gives.
+PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture,
+                                 std::vector<std::string>* unreadMaps = nullptr, PreviewBuffers* buffers = nullptr);
 
 // The scene owner during a preview pass.
 class PreviewOwner : public OwnerRelay {
 public:
-    explicit PreviewOwner(EngineOwner* target) : OwnerRelay(target) {}
-    // 1072 during a light's depth pass: fills that light's map; anything
-    // else goes to the target.
+    explicit PreviewOwner(EngineOwner* target, PreviewBuffers* buffers = nullptr)
+        : OwnerRelay(target), buffers_(buffers) {}
+    // 1072 during a light's depth pass: fills that light's map (drawn with
+    // the buffers' depth renderer when there are buffers); anything else
+    // goes to the target.
     int32_t SceneNotify(Scene* scene, int32_t message) override;
+
+private:
+    PreviewBuffers* buffers_;
 };
 
 // Draws every displayed figure's and universe-level actor's mesh through the
 // scene's current camera with the renderer in use. During a depth pass the
-// actors that cast no shadow draw nothing. screen, when given, receives the
-// camera's screen matrix (world to pixels) as the camera made it, before any
-// actor's drawing changed the scene's copy.
+// actors that cast no shadow draw nothing, and the picture is drawn half a
+// pixel to the right and down (map element c holds the depth at pixel
+// coordinate c), with a parallel camera's depths squeezed (see
+// FillDepthMap). screen, when given, receives the camera's screen matrix
+// (world to pixels) as the camera made it, before any actor's drawing
+// changed the scene's copy.
 void DrawSceneActors(Scene* scene, Matrix4* screen = nullptr);
 
 // The renderer's lights become the scene's lights that are on, in world
@@ -100,9 +159,16 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
 
 // The depth pass's drawing: the shadow-casting actors through the shadow
 // camera (the scene's current camera, whose parent is light), depth only,
-// into a render context of depthMapSize x depthMapSize, then the light's
-// map filled from its depth buffer. Nothing without a map.
-void FillDepthMap(Scene* scene, Light* light);
+// into a render context of the map's side (depthMapSide), then the light's
+// map filled from its depth buffer. Nothing without a map, nor when
+// depthMapSize is no longer the map's side (the camera maps the picture to
+// depthMapSize; the depth pass then refuses the map). The renderer
+// interpolates the reciprocal of the depth, exact through a perspective
+// camera only; through a parallel one the depths are drawn squeezed
+// towards the preview's fixed depth, which keeps the error far below the
+// lookup's tolerance, and stretched back when stored. buffers (may be null:
+// a renderer made for this pass) give the renderer of the map's side.
+void FillDepthMap(Scene* scene, Light* light, PreviewBuffers* buffers = nullptr);
 
 // The conversion of one stored depth into the shadow camera's projected
 // depth (larger is nearer). The preview hands the renderer the screen matrix
@@ -129,3 +195,6 @@ void StoreProjectedDepths(const int32_t* depths, int32_t n, int32_t base, float 
 RenderDevice* MakeSquareRenderDevice(int32_t n, uint32_t* colour);
 // The renderer of an offscreen buffer (null without one).
 RenderDevice* RendererOf(OffscreenWorld& world);
+// A renderer kept for the next frame (made by one of the above) drops the
+// textures it cached.
+void ForgetCachedTextures(RenderDevice* renderer);

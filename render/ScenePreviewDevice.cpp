@@ -4,6 +4,7 @@
 #include "render/OffscreenWorld.h"
 #include "render/RenderContext.h"
 #include "render/ScenePreview.h"
+#include "render/SortedIdTable.h"
 
 RenderDevice* MakeSquareRenderDevice(int32_t n, uint32_t* colour) {
     if (n < 1 || !colour) return nullptr;
@@ -19,3 +20,11 @@ RenderDevice* MakeSquareRenderDevice(int32_t n, uint32_t* colour) {
 }
 
 RenderDevice* RendererOf(OffscreenWorld& world) { return world.renderer; }
+
+void ForgetCachedTextures(RenderDevice* renderer) {
+    // A table of its own, empty, as a fresh renderer has: the old one's
+    // records go with it.
+    if (auto* context = dynamic_cast<RenderContext*>(renderer))
+        if (context->GetTextureCache() && context->GetTextureCache()->Count() > 0)
+            context->SetTextureCache(new SortedIdTable);
+}

@@ -48,6 +48,52 @@ void SetHalfIntensities(RenderContext* context, const uint32_t* indices, int32_t
 // Model 4: nothing.
 void ShadeNothing(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour);
 
+// What the shading functions read from the render context, derived once:
+// the limits of the bound arrays, the square-root table, whether specular
+// light is on. It holds while the arrays keep their sizes and places and
+// the lighting does not change, as through one draw call.
+struct ShadingPass {
+    explicit ShadingPass(RenderContext& rc);
+
+    bool CanLight(uint32_t v, uint32_t sp) const { return v < vertexLimit && sp < pointLimit && sp < normalLimit; }
+    const float* Normal(uint32_t sp) const;
+    // The client colour of v when client colours are bound, else colour,
+    // else the default vertex colour.
+    const float* Material(uint32_t v, const float* colour) const;
+    // The normal corrected for a non-uniform scale: times the axis lengths,
+    // normalised through the table. Without the flag, as given.
+    const float* Corrected(const float* normal, float* scratch) const;
+
+    void Shade(float* out, uint32_t v, const float* normal, const float* material) const;
+    float Intensity(const float* normal) const;
+    void DepthCue(float* colour, uint32_t v) const;
+
+    RenderContext& context;
+    const uint32_t* mantissas;
+    bool specularOn;
+    uint32_t vertexLimit = 0;  // positions and projected entries
+    uint32_t pointLimit = 0;   // floats and shaded colours
+    uint32_t normalLimit = 0;
+    uint32_t colourLimit = 0;
+    const float* projected = nullptr;
+    float* colours = nullptr;
+    float* floats = nullptr;
+};
+
+// The shading of one draw call: the context's colour or intensity function
+// on a polygon's corners, with the pass taken once when the call began.
+// The functions above run on that pass; any other function is called as it
+// is.
+class DrawShading {
+public:
+    explicit DrawShading(RenderContext& context) : pass_(context) {}
+    void Colours(const uint32_t* indices, int32_t n, const float* colour) const;
+    void Intensities(const uint32_t* indices, int32_t n, const float* colour) const;
+
+private:
+    ShadingPass pass_;
+};
+
 // Sphere-map shade coordinates of each corner (vertex indices, null: the
 // corner numbers; shading indices, null: the vertex indices) whose
 // shading-point float is not 0, which then becomes 0. The normal of the

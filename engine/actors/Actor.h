@@ -603,6 +603,11 @@ public:
     // one), materials and working copies. 0; 1 for a null mesh (after the
     // old one was dropped) or when the working copies cannot be made.
     virtual int32_t SetGeometry(Geometry* mesh, const Vec3* offset, bool makeBox);
+    // Makes the mesh the actor's own before it is changed in place: a mesh
+    // the geometry cache holds is shared with its other users, so the actor
+    // takes a copy (records included); the cache's mesh stays as it is, for
+    // them. False, the mesh unchanged, when the copy cannot be made.
+    bool OwnGeometry();
     // A new tracking box of the unit cube's faces ("GROUND": the two faces
     // (2, 6, 7, 3) and (4, 5, 1, 0)) scaled by the sizes (0.75 of them for
     // anything but a prop) and moved to the centre; none on failure.

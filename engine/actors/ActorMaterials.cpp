@@ -25,7 +25,7 @@ void Actor::AddMaterial(GeometryMaterialEntry* entry) {
     if (!entry) return;
     MaterialRecord* record = CreateMaterialRecord();
     if (!record) return;  // the entry keeps what it had; OutOfMemoryFlag is set
-    RandomizeMaterialColours(record);
+    RandomizeMaterialColours(record, scene);
     CopyFixedText(record->name, entry->name);
     if (MaterialRecord* last = materialIndex_.Last(materials))
         last->next = record;

@@ -131,6 +131,15 @@ int32_t Actor::SetGeometry(Geometry* mesh, const Vec3* offset, bool makeBox) {
     return 0;
 }
 
+bool Actor::OwnGeometry() {
+    GeometryCache* cache = CurrentGeometryCache();
+    if (!geometry || !cache || !cache->HoldsGeometry(geometry)) return true;
+    Geometry* own = CopyGeometry(geometry, kCopyGeometryFlags | kCopyGeometryRecords);
+    if (!own) return false;
+    geometry = own;
+    return true;
+}
+
 void Actor::ComputeBounds() {
     const Geometry* source = trackingBox ? trackingBox : geometry;
     if (!source) {
@@ -411,7 +420,7 @@ void Actor::BindOwnMaterials() {
 }
 
 int32_t Actor::AddMaterialByName(const char* name) {
-    if (!geometry || !name) return -1;
+    if (!geometry || !name || !OwnGeometry()) return -1;
     const int32_t index = FindOrAddGeometryMaterial(geometry, name);
     if (index < 0) return -1;
     GeometryMaterialEntry& entry = geometry->materials[index];
@@ -444,7 +453,9 @@ int32_t Actor::GetDisplayMode(int32_t) const {
     return scene ? scene->displayMode : 1;
 }
 
-void Actor::NormalizeMeshSize() { NormalizeGeometrySize(geometry); }
+void Actor::NormalizeMeshSize() {
+    if (OwnGeometry()) NormalizeGeometrySize(geometry);
+}
 
 // --- Helpers shared by the mesh files -------------------------------------
 

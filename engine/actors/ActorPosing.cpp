@@ -12,7 +12,6 @@
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
-#include "engine/fileio/GeometryCache.h"
 #include "engine/math/EulerAngles.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Matrix4.h"
@@ -316,12 +315,7 @@ int32_t Actor::BakeIntoParent(Actor* newParent) {
     if (!IsOfFamily(this, kPropFamily) || !geometry || !newParent) return -1;
     // A mesh the geometry cache holds is shared with its other users: the
     // prop bakes a copy of its own.
-    GeometryCache* cache = CurrentGeometryCache();
-    if (cache && cache->HoldsGeometry(geometry)) {
-        Geometry* own = CopyGeometry(geometry, kCopyGeometryFlags | kCopyGeometryRecords);
-        if (!own) return -1;
-        geometry = own;
-    }
+    if (!OwnGeometry()) return -1;
     Matrix4 p;
     MatMultiply(vertexWorldMatrix, Inverse(newParent->vertexWorldMatrix), p);
     if (geometry->vertices && geometry->vertexCount > 0)

@@ -224,24 +224,24 @@ void SetPreviewVertexColors(PreviewPass& pass) {
 
 namespace {
 
-// Grows the two reflection arrays to n corners; false when they cannot be
-// had (the polygon then gets no reflection coordinates).
-bool SizeReflectionArrays(PreviewPass& pass, int32_t n) {
+// Grows the reflection arrays to pairs coordinate pairs and indices corner
+// indices; false when they cannot be had (no reflection coordinates then).
+bool SizeReflectionArrays(PreviewPass& pass, int32_t pairs, int32_t indices) {
     if (!pass.reflectionPairs) pass.reflectionPairs = static_cast<float*>(DynArray::CreateWithGrowStep(0, 2 * sizeof(float), kReflectionGrowStep));
     if (!pass.reflectionIndices)
         pass.reflectionIndices = static_cast<uint32_t*>(DynArray::CreateWithGrowStep(0, sizeof(uint32_t), kReflectionGrowStep));
     if (!pass.reflectionPairs || !pass.reflectionIndices) return false;
-    if (DynArray::Count(pass.reflectionPairs) < n) {
-        void* pairs = DynArray::Resize(pass.reflectionPairs, n);
-        if (!pairs) return false;
-        pass.reflectionPairs = static_cast<float*>(pairs);
+    if (DynArray::Count(pass.reflectionPairs) < pairs) {
+        void* grown = DynArray::Resize(pass.reflectionPairs, pairs);
+        if (!grown) return false;
+        pass.reflectionPairs = static_cast<float*>(grown);
     }
-    if (DynArray::Count(pass.reflectionIndices) < n) {
-        void* indices = DynArray::Resize(pass.reflectionIndices, n);
-        if (!indices) return false;
-        pass.reflectionIndices = static_cast<uint32_t*>(indices);
+    if (DynArray::Count(pass.reflectionIndices) < indices) {
+        void* grown = DynArray::Resize(pass.reflectionIndices, indices);
+        if (!grown) return false;
+        pass.reflectionIndices = static_cast<uint32_t*>(grown);
     }
-    return DynArray::Count(pass.reflectionPairs) >= n && DynArray::Count(pass.reflectionIndices) >= n;
+    return DynArray::Count(pass.reflectionPairs) >= pairs && DynArray::Count(pass.reflectionIndices) >= indices;
 }
 
 Vec3 ScaledByInvSqrt(const Vec3& v) {
@@ -262,27 +262,62 @@ void ReflectionCoordinate(const Vec3& eye, const Vec3& p, const Vec3& n, float* 
 
 namespace {
 
-// Reflection coordinates of the polygon's corners into the renderer; false
-// when the arrays cannot be had.
-bool SetReflectionCoordinates(PreviewPass& pass, const uint32_t* corners, int32_t count) {
-    if (!SizeReflectionArrays(pass, count)) return false;
-    PreviewRenderer& r = *pass.renderer;
-    const GeometryWorkingCopy& copy = *pass.copy;
-    r.SetTexCoordSource(pass.reflectionPairs, 2, count);
-    const auto vertexCount = static_cast<uint32_t>(copy.vertexCount > 0 ? copy.vertexCount : 0);
-    for (int32_t k = 0; k < count; ++k) {
-        const uint32_t vertex = corners[k];
-        Vec3 p, n;
-        if (vertex < vertexCount) {
-            p = copy.positions[vertex];
-            if (copy.vertexNormals) n = copy.vertexNormals[vertex];
-        }
-        ReflectionCoordinate(pass.eye, p, n, &pass.reflectionPairs[2 * k], &pass.reflectionPairs[2 * k + 1]);
-        pass.reflectionIndices[k] = static_cast<uint32_t>(k);
+// A filled polygon whose material maps reflections: it gets reflection
+// coordinates in TEXTURESHADED.
+bool ReflectionMapped(const GeometryPolygon& polygon, const MaterialRecord* record, const uint32_t* corners) {
+    return record && record->reflectionMap > 1 && corners && polygon.kind != kPolygonLine &&
+           polygon.kind != kPolygonPoints;
+}
+
+// The mesh's texture vertices followed by the reflection coordinates of the
+// corners of every reflection-mapped polygon (in polygon order) into the
+// renderer in one load, so that the textured polygons keep their
+// coordinates whatever comes between them. The index of the first
+// reflection pair (the texture vertex count); -1 when there are none or the
+// arrays cannot be had.
+int32_t LoadReflectionCoordinates(PreviewPass& pass) {
+    const Geometry& g = *pass.geometry;
+    const GeometryTextureData* texture = g.textureData;
+    const int32_t textureVertices =
+        texture && texture->textureVertices
+            ? std::clamp(texture->textureVertexCount, 0, DynArray::Count(texture->textureVertices))
+            : 0;
+    int64_t pairs = textureVertices;
+    int32_t widest = 0;
+    for (int32_t i = 0; i < g.polygonCount; ++i) {
+        const GeometryPolygon& polygon = *GeometryPolygonAt(&g, i);
+        if (!ReflectionMapped(polygon, RecordOf(g, polygon), CornersOf(g, polygon))) continue;
+        const int32_t count = polygon.cornerCount;  // a packed field: no reference to it
+        pairs += count;
+        widest = std::max(widest, count);
     }
-    r.SetCornerIndicesA(pass.reflectionIndices);
-    r.LoadTexCoords();
-    return true;
+    if (widest == 0 || pairs > INT32_MAX || !SizeReflectionArrays(pass, static_cast<int32_t>(pairs), widest))
+        return -1;
+    float* out = pass.reflectionPairs;
+    for (int32_t k = 0; k < textureVertices; ++k, out += 2) {
+        out[0] = texture->textureVertices[k].u;
+        out[1] = texture->textureVertices[k].v;
+    }
+    const GeometryWorkingCopy& copy = *pass.copy;
+    const auto vertexCount = static_cast<uint32_t>(copy.vertexCount > 0 ? copy.vertexCount : 0);
+    for (int32_t i = 0; i < g.polygonCount; ++i) {
+        const GeometryPolygon& polygon = *GeometryPolygonAt(&g, i);
+        const uint32_t* corners = CornersOf(g, polygon);
+        if (!ReflectionMapped(polygon, RecordOf(g, polygon), corners)) continue;
+        for (int32_t k = 0; k < polygon.cornerCount; ++k, out += 2) {
+            const uint32_t vertex = corners[k];
+            Vec3 p, n;
+            if (vertex < vertexCount) {
+                p = copy.positions[vertex];
+                if (copy.vertexNormals) n = copy.vertexNormals[vertex];
+            }
+            ReflectionCoordinate(pass.eye, p, n, &out[0], &out[1]);
+        }
+    }
+    PreviewRenderer& r = *pass.renderer;
+    r.SetTexCoordSource(pass.reflectionPairs, 2, static_cast<int32_t>(pairs));
+    if (!r.LoadTexCoords()) return -1;
+    return textureVertices;
 }
 
 void BackgroundFill(PreviewPass& pass) {
@@ -333,6 +368,10 @@ void DrawPreviewPolygons(PreviewPass& pass) {
     const bool depthCue = state.options.depthCue != 0;
     const std::array<uint16_t, 3> actorColour{actor.color[0], actor.color[1], actor.color[2]};
     bool perVertex = false, flatNormal = false;
+    // The pair of the next reflection-mapped polygon's first corner, once
+    // the first of them has loaded the coordinates of all.
+    constexpr int32_t kNotLoaded = -2;
+    int32_t nextReflection = kNotLoaded;
     for (int32_t i = 0; i < g.polygonCount; ++i) {
         const GeometryPolygon& polygon = *GeometryPolygonAt(&g, i);
         const MaterialRecord* record = RecordOf(g, polygon);
@@ -369,8 +408,15 @@ void DrawPreviewPolygons(PreviewPass& pass) {
         if (flatNormal && pass.copy->polygonNormals && i < DynArray::Count(pass.copy->polygonNormals))
             r.SetFaceNormals(reinterpret_cast<const float*>(pass.copy->polygonNormals + i));
         bool reflected = false;
-        if (currentMode == kModeTextureShaded && record && record->reflectionMap > 1)
-            reflected = SetReflectionCoordinates(pass, corners, count);
+        if (currentMode == kModeTextureShaded && ReflectionMapped(polygon, record, corners)) {
+            if (nextReflection == kNotLoaded) nextReflection = LoadReflectionCoordinates(pass);
+            if (nextReflection >= 0 && count <= DynArray::Count(pass.reflectionIndices) &&
+                count <= DynArray::Count(pass.reflectionPairs) - nextReflection) {
+                for (int32_t k = 0; k < count; ++k) pass.reflectionIndices[k] = static_cast<uint32_t>(nextReflection + k);
+                nextReflection += count;
+                reflected = true;
+            }
+        }
         if (count >= 3) {
             const uint32_t* textureCorners = TextureCornersOf(g, i, count);
             if (count == 3 || !shaded) {
@@ -395,8 +441,5 @@ void DrawPreviewPolygons(PreviewPass& pass) {
                 DrawFan(pass, corners, count, colour);
             }
         }
-        if (reflected && g.textureData)
-            r.SetTexCoordSource(reinterpret_cast<const float*>(g.textureData->textureVertices), 2,
-                                g.textureData->textureVertexCount);
     }
 }

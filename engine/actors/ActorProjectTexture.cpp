@@ -32,8 +32,8 @@ bool EnsureTexturePolygons(Geometry* g) {
 }  // namespace
 
 int32_t Actor::ProjectTextureFromCamera(Camera* camera, const char* group) {
+    if (!camera || !geometry || !meshCopy || !meshCopy->positions || !OwnGeometry()) return -1;
     Geometry* g = geometry;
-    if (!camera || !g || !meshCopy || !meshCopy->positions) return -1;
     const int32_t n = g->vertexCount;
     // The working copy must match the mesh it stands beside.
     if (meshCopy->vertexCount != n) return -1;

@@ -128,7 +128,7 @@ void Camera::SetUp(int32_t orderState, int32_t valueState) {
     GiveActorMesh(this, LoadInstalledMesh(kCameraMeshPath));
     SetGeometrySource(kGeometrySourceInstalled, 0, nullptr, 0, 0, kCameraMeshSource);
     displayMode = kWireframeDisplay;
-    for (MaterialRecord* record = materials; record; record = record->next) RandomizeMaterialColours(record);
+    for (MaterialRecord* record = materials; record; record = record->next) RandomizeMaterialColours(record, scene);
     SetIncludeInDepthCue(0);
     SetUpdatePending(1);
     MatIdentity(parentRotationInverse);

@@ -89,6 +89,8 @@ Figure::Figure(Scene* owningScene, EngineOwner* engineOwner) : SceneObject(kFigu
 Figure::~Figure() {
     FreeSetupParts();
     if (scene && scene->setupFigure == this) scene->setupFigure = nullptr;
+    // Actors that other figures' lists hold may still name this one.
+    if (scene) scene->NoteFigureGone(this);
     if (actors) {
         TakeEachFromFront(*actors, [](void* element) {
             auto* actor = static_cast<Actor*>(element);

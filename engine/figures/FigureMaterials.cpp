@@ -1,12 +1,15 @@
-// Figure materials: random default colours, the figure's chain of records
+// Figure materials: random default colours (from the scene's generator), the figure's chain of records
 // kept in step with its actors' meshes, and the default material.
 #include "engine/figures/FigureMaterials.h"
 
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
+#include "engine/figures/FiguresState.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/RandomNumbers.h"
+#include "engine/scene/Scene.h"
+#include "platform/crt/CrtRand.h"
 
 namespace {
 
@@ -41,9 +44,10 @@ void SyncGeometryMaterials(Figure& figure, Geometry* geometry) {
 
 }  // namespace
 
-void RandomizeMaterialColours(MaterialRecord* record) {
+void RandomizeMaterialColours(MaterialRecord* record, Scene* scene) {
     if (!record) return;
-    SeedRandomFromTime();
+    // The draws go to the scene's generator; the process's is put back.
+    CrtRandState* const process = SetCrtRandState(scene ? &scene->materialColours : &GetFiguresState().materialColours);
     // The calls run in this order: red, green, blue of Kd, then of Ks.
     const float kdRed = RandomComponent(1.0);
     const float kdGreen = RandomComponent(1.0);
@@ -54,13 +58,14 @@ void RandomizeMaterialColours(MaterialRecord* record) {
     const float ksGreen = RandomComponent(kSpecularMax);
     const float ksBlue = RandomComponent(kSpecularMax);
     SetColour(record->KsColor, ksRed, ksGreen, ksBlue);
+    SetCrtRandState(process);
 }
 
 void Figure::CreateMaterial(GeometryMaterialEntry* entry) {
     if (!entry) return;
     MaterialRecord* record = AddMaterial(entry->name);
     if (!record) return;
-    RandomizeMaterialColours(record);
+    RandomizeMaterialColours(record, scene);
     entry->record = record;
 }
 

@@ -3,11 +3,13 @@
 // engine/math/MaterialRecord.h; the figure's chain in Figure.h.
 #pragma once
 
+class Scene;
 struct MaterialRecord;
 
-// Seeds the random generator from the millisecond clock (on every call, so
-// records made within one millisecond get the same colours), then KdColor
-// red, green and blue in [0, 1], KaColor (0, 0, 0, 1) and KsColor red,
-// green and blue in [0, 0.2], both other fourth components 1. Every other
-// field keeps its value. Nothing for null.
-void RandomizeMaterialColours(MaterialRecord* record);
+// KdColor red, green and blue in [0, 1], KaColor (0, 0, 0, 1) and KsColor
+// red, green and blue in [0, 0.2], both other fourth components 1, drawn
+// from the scene's material-colour generator (Scene::materialColours;
+// without a scene, one of the process's own, started alike in every
+// process). The process's random generator and table are left as they
+// were. Every other field keeps its value. Nothing for null.
+void RandomizeMaterialColours(MaterialRecord* record, Scene* scene);

@@ -8,6 +8,7 @@
 
 #include "base/ProcessState.h"
 #include "engine/math/Matrix4.h"
+#include "platform/crt/CrtRand.h"
 
 struct CameraViewMemory {
     int32_t windowWidth = 0;  // 0 by 0 at load: the first update refreshes the scene
@@ -30,6 +31,9 @@ struct FiguresState {
     // counted from 0 at load, one up before each light, never reset, so the
     // lights of every RIB file of a run have distinct numbers.
     int64_t ribLightNumber = 0;
+    // Random colours of materials made without a scene
+    // (RandomizeMaterialColours).
+    CrtRandState materialColours;
 
     // --- Universe defaults of the views (host universe start) ---
     int32_t viewWidth = 300;  // the camera's view set-up

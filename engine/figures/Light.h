@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 
 class Camera;
+class ShadowJitter;
 
 // Light types.
 inline constexpr int32_t kLightInfinite = 0;
@@ -111,28 +113,42 @@ public:
     // pixel row, projected depth): 1 without a map, during the light's own
     // depth pass, or outside the map; otherwise the filtered lit fraction of
     // the map (averaged with the reduced level when there is one), weakened
-    // by shadowStrength (at most 1).
+    // by shadowStrength (at most 1). The map is read at the side it was
+    // made with (depthMapSide).
     float ShadowLookup(const Vec3& mapPoint) const;
     // ShadowLookup at a world point carried into depth-map space by the
     // shadow camera's screen matrix (a point behind that camera is outside);
     // 1 when the light casts no shadow.
     float ShadowAt(const Vec3& worldPoint) const;
-    // A fresh, zero-filled map of (depthMapSize + 1)^2 floats. A size outside
-    // kMinDepthMapSize .. kMaxDepthMapSize, a count above the free-memory
-    // figure or a failed allocation leave no map and show message
-    // kDepthMapFailedMessage; the sticky failure flag stays as it was.
+    // The same, the jitters drawn through jitter (a run of lookups).
+    float ShadowLookup(const Vec3& mapPoint, ShadowJitter& jitter) const;
+    float ShadowAt(const Vec3& worldPoint, ShadowJitter& jitter) const;
+    // A zero-filled map of (depthMapSize + 1)^2 floats: the map there is,
+    // cleared, while it was made for depthMapSize, else a fresh one. A size
+    // outside kMinDepthMapSize .. kMaxDepthMapSize, a count above the
+    // free-memory figure or a failed allocation leave no map and show
+    // message kDepthMapFailedMessage; the sticky failure flag stays as it
+    // was. depthMapSide records the side the map was made for.
     void AllocDepthMap();
     // Frees the map and the reduced levels.
     void FreeDepthMap();
+    // Frees the reduced levels, shelved ones included.
     void FreeDepthLevels();
-    // Builds the one reduced level: (depthMapSize / 2)^2 floats, each the
-    // largest of the 2 x 2 block below it (none for sizes below 4). 0; -1
+    // Builds the one reduced level: (depthMapSide / 2)^2 floats, each the
+    // largest of the 2 x 2 block below it (none for sizes below 4), written
+    // over the level there is while that was made for depthMapSide. 0; -1
     // without a map or when a level cannot be allocated (no level is kept).
     int32_t BuildDepthLevels();
-    // The depth pass: with a shadow camera and shadows cast, a fresh map,
+    // The depth pass: with a shadow camera and shadows cast, a cleared map
+    // (AllocDepthMap),
     // the shadow camera made current with the depth-pass flag set, the
     // scene's owner asked to redraw (1072), which fills the map; then the
     // cameras and view regions as they were and the reduced level built.
+    // The flag, the cameras, the view regions and the drawing world come
+    // back however the pass ends; a pass that throws leaves no map. A pass
+    // during which depthMapSize moved away from the map's side (a channel
+    // reading the shadow camera's channels the pass sets) is refused: no
+    // map, message kDepthMapFailedMessage.
     void RenderDepthMap();
     void SetLightOn(uint8_t on) { lightOn = on; }
     bool IsLightOn() const { return lightOn != 0; }
@@ -155,11 +171,22 @@ public:
     Camera* shadowCamera = nullptr;
     Matrix4 depthMatrix;
     int32_t depthMapSize = kDefaultDepthMapSize;
+    // The side depthMap was made for (0 without a map): filling, the
+    // reduced level and the lookup use it, whatever depthMapSize became.
+    int32_t depthMapSide = 0;
     uint8_t doShadow = 0;
     uint8_t lightOn = 1;
     int32_t lightType = kLightInfinite;
 
 private:
+    // The levels leave the map (depthLevels none) and wait, with the side
+    // they were made for, for the next BuildDepthLevels.
+    void ShelveDepthLevels();
+    // The levels of the map's last contents, kept for the next pass while
+    // the map's side holds.
+    float** shelvedLevels = nullptr;
+    int32_t shelvedLevelCount = 0;
+    int32_t shelvedLevelsSide = 0;
     // The preview colour and, for an infinite light, the indicator kept in
     // front of the current camera; the range of a spot. An empty range for a
     // light that is off, without mesh or working copy, or while
@@ -175,3 +202,36 @@ private:
 // 1 for a missing map, a side below kMinDepthMapSize or a coordinate that is
 // not a number.
 float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z);
+
+// Jitters one ShadowPcfSample draws.
+inline constexpr int32_t kShadowSampleJitters = 38;
+
+// The jitters of shadow lookups, drawn from the process's random table (as
+// TableRandomInRange(0, 0.0025), in turn) as the lookups need them, a
+// sample's at a time: the table's cursor moves on as the draws would move
+// it, written back when the object ends (nothing else may draw on the table
+// while it lives). Made copied for a run of many lookups: the table is then
+// read as jitters once, at the first draw; else each draw reads the table in
+// place. The table is drawn at the first draw if it has not been.
+class ShadowJitter {
+public:
+    explicit ShadowJitter(bool copied = false);
+    ~ShadowJitter();
+    ShadowJitter(const ShadowJitter&) = delete;
+    ShadowJitter& operator=(const ShadowJitter&) = delete;
+
+    // The next kShadowSampleJitters jitters, valid until the next Take.
+    const float* Take();
+
+private:
+    static float JitterOf(double tableValue);
+
+    bool copied_;
+    bool taken_ = false;
+    int32_t cursor_ = 0;
+    std::vector<float> copy_;
+    float drawn_[kShadowSampleJitters] = {};
+};
+
+// ShadowPcfSample with its jitters drawn through jitter.
+float ShadowPcfSample(const float* map, int32_t n, float x, float y, float z, ShadowJitter& jitter);

@@ -6,6 +6,7 @@
 
 #include "base/FixedField.h"
 #include "base/LocaleFreeNumbers.h"
+#include "engine/fileio/BufferScan.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/fileio/StringRes.h"
 #include "platform/win32/Win32File.h"
@@ -90,17 +91,74 @@ bool FileStream::SkipWhitespace() {
     return true;
 }
 
+namespace {
+
+// FileStream::BufferStart, inlined into the in-buffer reads.
+[[gnu::always_inline]] inline bool StartInBuffer(const FileStream& s, const unsigned char** at) {
+    if (s.bufferNext == s.bufferEnd || (s.pushback != kNoPushback && !IsStreamBlank(s.pushback))) return false;
+    *at = buffer_scan::SkipBlanks(s.bufferNext, s.bufferEnd);
+    return *at < s.bufferEnd;
+}
+
+}  // namespace
+
+bool FileStream::BufferStart(const unsigned char** at) const { return StartInBuffer(*this, at); }
+
+// The in-buffer reads: text that lies whole in the read buffer is taken
+// there, anything else the general way.
 bool FileStream::ReadToken(char* buffer, uint32_t size) {
+    const unsigned char* first = nullptr;
+    if (buffer && size >= 2 && StartInBuffer(*this, &first)) {
+        if (const unsigned char* ender = buffer_scan::Token(first, bufferEnd, buffer, size - 1)) {
+            TakeThrough(ender);
+            return true;
+        }
+    }
+    return ReadTokenGeneral(buffer, size);
+}
+
+bool FileStream::ReadLong(int32_t* out) {
+    const unsigned char* first = nullptr;
+    if (StartInBuffer(*this, &first)) {
+        int32_t value = 0;
+        bool taken = false;
+        bool many = false;
+        if (const unsigned char* ender = buffer_scan::Integer(first, bufferEnd, kNumberChars, &value, &taken, &many)) {
+            TakeThrough(ender);
+            if (many)
+                return IntegerFromText(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(ender), out);
+            if (taken && out) *out = value;
+            return taken;
+        }
+    }
+    return ReadLongGeneral(out);
+}
+
+bool FileStream::ReadDouble(double* out) {
+    const unsigned char* first = nullptr;
+    if (StartInBuffer(*this, &first)) {
+        double value = 0.0;
+        if (const unsigned char* ender = buffer_scan::Real(first, bufferEnd, &value)) {
+            TakeThrough(ender);
+            if (out) *out = value;
+            return true;
+        }
+    }
+    return ReadDoubleGeneral(out);
+}
+
+bool FileStream::ReadTokenGeneral(char* buffer, uint32_t size) {
     if (!isOpen) return false;
     if (!buffer || size < 2) {
         SkipWhitespace();
         if (buffer && size == 1) buffer[0] = '\0';
         return false;
     }
-    return stream_scan::Token(*this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size);
+    return stream_scan::Token(
+        *this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size);
 }
 
-bool FileStream::ReadLong(int32_t* out) {
+bool FileStream::ReadLongGeneral(int32_t* out) {
     if (!isOpen) return false;
     SkipWhitespace();
     int32_t ender = kStreamEnd;
@@ -125,7 +183,7 @@ bool FileStream::IntegerFromText(const char* first, const char* last, int32_t* o
     return true;
 }
 
-bool FileStream::ReadDouble(double* out) {
+bool FileStream::ReadDoubleGeneral(double* out) {
     if (!isOpen) return false;
     SkipWhitespace();
     int32_t ender = kStreamEnd;
@@ -140,13 +198,6 @@ bool FileStream::RealFromText(const char* first, const char* last, double* out) 
     double value = 0.0;
     if (!ParseDouble(first, last, value)) value = 0.0;
     if (out) *out = value;
-    return true;
-}
-
-bool FileStream::ReadFloat(float* out) {
-    double value = 0.0;
-    if (!ReadDouble(&value)) return false;
-    if (out) *out = static_cast<float>(value);
     return true;
 }
 
@@ -206,7 +257,8 @@ bool FileStream::ReadRawLine(char* buffer, int32_t size, int32_t* length) {
     if (!buffer || size < 1) return false;
     buffer[0] = '\0';
     if (!isOpen || size < 2) return false;
-    return stream_scan::RawLine(*this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size, length);
+    return stream_scan::RawLine(
+        *this, [this] { return Getc(); }, stream_scan::TakeNothing, buffer, size, length);
 }
 
 bool FileStream::Printf(const char* format, ...) {

@@ -31,12 +31,12 @@
 
 #include "platform/win32/Win32Stream.h"
 
-inline constexpr int32_t kStreamScratchBytes = 2048;  // number text and compressed formatting
+inline constexpr int32_t kStreamScratchBytes = 2048;              // number text and compressed formatting
 inline constexpr int32_t kNumberChars = kStreamScratchBytes - 1;  // room for number text
-inline constexpr int32_t kStreamPathBytes = 256;      // at most 255 characters kept
-inline constexpr int32_t kStreamModeBytes = 8;        // at most 7 characters kept
-inline constexpr int32_t kReplaceTargetBytes = 512;   // target of a replacing stream
-inline constexpr int32_t kStreamEnd = -1;             // Getc at the end of the input
+inline constexpr int32_t kStreamPathBytes = 256;                  // at most 255 characters kept
+inline constexpr int32_t kStreamModeBytes = 8;                    // at most 7 characters kept
+inline constexpr int32_t kReplaceTargetBytes = 512;               // target of a replacing stream
+inline constexpr int32_t kStreamEnd = -1;                         // Getc at the end of the input
 inline constexpr int32_t kNoPushback = -1;
 
 // True for the six blank characters.
@@ -80,14 +80,14 @@ public:
     // stored is held back instead, so the next read starts with it again.
     // True when at least one character was stored. With size below 2 only
     // blanks are skipped and the text is empty (false).
-    virtual bool ReadToken(char* buffer, uint32_t size);
+    bool ReadToken(char* buffer, uint32_t size);
     // Skips blanks, then reads an optional leading '-' and decimal digits;
     // the first other character is held back. True (and *out set, clamped to
     // the 32-bit range) when at least one character was read: a lone "-"
     // reads as 0. '+' is not accepted. A number stops after 2,047
     // characters; the rest stays in the stream. *out keeps its value on
     // failure.
-    virtual bool ReadLong(int32_t* out);
+    bool ReadLong(int32_t* out);
     bool ReadInt(int32_t* out) { return ReadLong(out); }
     // Skips blanks, then collects digits, one '.', a '-' as the first
     // character, and one 'e' or 'E' (with a '-' or '+' directly after it);
@@ -95,9 +95,14 @@ public:
     // "1e+06" are read whole, while "+5" is not a number. True (and *out set) when at least one
     // character was collected; "-" or "." alone read as 0. A number stops
     // after 2,047 characters. *out keeps its value on failure.
-    virtual bool ReadDouble(double* out);
+    bool ReadDouble(double* out);
     // ReadDouble narrowed to single precision.
-    bool ReadFloat(float* out);
+    bool ReadFloat(float* out) {
+        double value = 0.0;
+        if (!ReadDouble(&value)) return false;
+        if (out) *out = static_cast<float>(value);
+        return true;
+    }
 
     // Stores characters up to and including the line end (LF, a zero byte,
     // CR, or CR LF while room for the terminator remains), at most size - 1,
@@ -188,8 +193,30 @@ public:
     char replaceTarget[kReplaceTargetBytes] = {};
     char temporaryPath[kStreamPathBytes] = {};
     uint8_t abandoned = 0;
+    // The characters of the stream's read buffer not yet taken, after a
+    // held-back character: [bufferNext, bufferEnd). ReadToken, ReadLong and
+    // ReadDouble take text that lies whole there directly; a stream without
+    // a read buffer leaves it empty.
+    const unsigned char* bufferNext = nullptr;
+    const unsigned char* bufferEnd = nullptr;
 
 protected:
+    // ReadToken, ReadLong and ReadDouble for text that does not lie whole
+    // in the read buffer: the shared algorithms over the stream's
+    // characters. Same contracts.
+    virtual bool ReadTokenGeneral(char* buffer, uint32_t size);
+    virtual bool ReadLongGeneral(int32_t* out);
+    virtual bool ReadDoubleGeneral(double* out);
+    // Where the next non-blank character lies in the read buffer, skipping
+    // a held-back blank; false (nothing taken) when the buffer is empty, a
+    // held-back character is not a blank, or the buffer runs out first.
+    bool BufferStart(const unsigned char** at) const;
+    // Takes the buffer up to and including ender, which is held back.
+    void TakeThrough(const unsigned char* ender) {
+        bufferNext = ender + 1;
+        pushback = *ender;
+    }
+
     // Takes length bytes of text from the write allowance: how many of them
     // may be written (all of them without a limit). Fewer than length means
     // the write fails after writing those.

@@ -261,6 +261,14 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
     return true;
 }
 
+Geometry* GeometryCache::ShareObjFile(const char* path) {
+    if (!LoadObjFile(path, false)) return nullptr;
+    uint32_t volume = 0, folder = 0;
+    CurrentFolder(&volume, &folder);
+    if (Geometry* shared = FindOrLoad(path, 0, 0, false, true, path, volume, folder)) return shared;
+    return LoadObjGeometry(path);
+}
+
 bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     if (!path) return false;
     // The FileSpec settles the engine current folder before it is read.

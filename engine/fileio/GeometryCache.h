@@ -75,6 +75,13 @@ public:
     // keepReferences the new entry's count is 0. False when the file cannot
     // be read or the entry cannot be made.
     bool LoadObjFile(const char* path, bool keepReferences);
+    // The mesh of an OBJ file (Windows path) shared by every user that names
+    // it: read once into a file entry named by the path (as LoadObjFile) and
+    // handed out with one reference more each time. When the path is cached
+    // only as groups (LoadObjGroups) the file is read into a mesh of the
+    // caller's own. Null when the file cannot be read. Users release it
+    // (Release) and take a copy of their own before they change it.
+    Geometry* ShareObjFile(const char* path);
     // As LoadObjFile, but each named group becomes an entry of its own
     // (named by the group, keyed by the path) unless that key is cached; the
     // full mesh is freed. False when an entry cannot be made, and when the

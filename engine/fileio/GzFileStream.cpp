@@ -9,7 +9,6 @@
 #endif
 
 #include "base/LocaleFreeNumbers.h"
-#include "base/ShortExactDecimal.h"
 #include "engine/fileio/StreamScan.h"
 #include "engine/port/DynArray.h"
 #include "platform/win32/Win32Path.h"
@@ -27,8 +26,8 @@ GzFileStream::~GzFileStream() {
 void GzFileStream::DropBuffer() {
     if (in_) DynArray::Free(in_);
     in_ = nullptr;
-    inPos_ = 0;
-    inEnd_ = 0;
+    bufferNext = nullptr;
+    bufferEnd = nullptr;
 }
 
 bool GzFileStream::Open(const char* newPath, const char* newMode) {
@@ -45,6 +44,8 @@ bool GzFileStream::Open(const char* newPath, const char* newMode) {
         // Through the port allocator, which sets OutOfMemoryFlag on failure.
         in_ = DynArray::CreateWithGrowStepOf<unsigned char>(static_cast<int32_t>(kGzBufferBytes), 0);
         if (!in_) return false;
+        bufferNext = in_;
+        bufferEnd = in_;
     }
     gz = gzopen(host.c_str(), newMode);
     if (!gz) {
@@ -69,12 +70,12 @@ bool GzFileStream::Close() {
 }
 
 bool GzFileStream::Refill() {
-    inPos_ = 0;
-    inEnd_ = 0;
+    bufferNext = in_;
+    bufferEnd = in_;
     if (!isOpen || !gz || !in_) return false;
     const int n = gzread(gz, in_, kGzBufferBytes);
     if (n > 0) {
-        inEnd_ = static_cast<uint32_t>(n);
+        bufferEnd = in_ + n;
         return true;
     }
     // The end of the input or an error; zlib tells them apart. Data that
@@ -91,18 +92,18 @@ inline int32_t GzFileStream::NextCharacter() {
         pushback = kNoPushback;
         return c;
     }
-    if (inPos_ < inEnd_) return in_[inPos_++];
+    if (bufferNext < bufferEnd) return *bufferNext++;
     if (!isOpen || !gz) return 0;
     if (!Refill()) return kStreamEnd;
-    return in_[inPos_++];
+    return *bufferNext++;
 }
 
 inline uint32_t GzFileStream::Take(char* out, uint32_t max, bool (*stop)(unsigned char)) {
     if (pushback != kNoPushback) return 0;
-    const uint32_t available = inEnd_ - inPos_;
+    const auto available = static_cast<uint32_t>(bufferEnd - bufferNext);
     const uint32_t limit = available < max ? available : max;
     if (limit == 0) return 0;
-    const unsigned char* from = in_ + inPos_;
+    const unsigned char* from = bufferNext;
     uint32_t n = 0;
     if (stop == stream_scan::StopsRawLine) {
         // A line runs to its LF, unless a CR comes first.
@@ -113,7 +114,7 @@ inline uint32_t GzFileStream::Take(char* out, uint32_t max, bool (*stop)(unsigne
         while (n < limit && !stop(from[n])) ++n;
     }
     if (n > 0) std::memcpy(out, from, n);
-    inPos_ += n;
+    bufferNext += n;
     return n;
 }
 
@@ -121,28 +122,8 @@ int32_t GzFileStream::Getc() { return NextCharacter(); }
 
 namespace {
 
-// The first character from i on that is not a blank, or end; sixteen at a
-// time where the text holds them (indentation runs ahead of most words).
-inline uint32_t SkipBlanks(const unsigned char* text, uint32_t i, uint32_t end) {
-    if (i < end && !IsStreamBlank(text[i])) return i;
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i controls = _mm_set1_epi8(static_cast<char>('\r' - '\t'));
-    while (end - i >= 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        // Tab to CR: the byte less tab, unsigned, is at most CR less tab.
-        const __m128i fromTab = _mm_sub_epi8(c, tab);
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controls), fromTab);
-        const __m128i blank = _mm_or_si128(control, _mm_cmpeq_epi8(c, space));
-        const auto others = static_cast<uint32_t>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
-        if (others != 0) return i + static_cast<uint32_t>(__builtin_ctz(others));
-        i += 16;
-    }
-#endif
-    while (i < end && IsStreamBlank(text[i])) ++i;
-    return i;
-}
+// Past the read buffer an in-buffer scan sees this, which ends every number.
+constexpr int32_t kBufferEnd = -2;
 
 // The count of characters from text on before the first LF, CR or NUL, at
 // most end; sixteen at a time where the text holds them.
@@ -166,80 +147,59 @@ inline uint32_t LineTextLength(const unsigned char* text, uint32_t end) {
 
 }  // namespace
 
-inline bool GzFileStream::BufferedStart(uint32_t* at) const {
-    if (pushback != kNoPushback && !IsStreamBlank(pushback)) return false;
-    const uint32_t i = SkipBlanks(in_, inPos_, inEnd_);
-    *at = i;
-    return i < inEnd_;
-}
-
 template <typename Scan>
 inline bool GzFileStream::ScanBuffered(Scan scan, int32_t* n) {
-    uint32_t start = 0;
-    if (!isOpen || !BufferedStart(&start)) return false;
-    // Past the buffer the scan sees a character that ends every number.
-    constexpr int32_t kBufferEnd = -2;
-    const unsigned char* p = in_ + start;
-    const unsigned char* const end = in_ + inEnd_;
+    const unsigned char* p = nullptr;
+    if (!BufferStart(&p)) return false;
+    const unsigned char* const end = bufferEnd;
     int32_t ender = kBufferEnd;
     *n = scan([&p, end]() -> int32_t { return p < end ? *p++ : kBufferEnd; }, scratch, kNumberChars, &ender);
     if (ender == kBufferEnd) return false;
-    inPos_ = static_cast<uint32_t>(p - in_);
+    bufferNext = p;
     pushback = ender;
     return true;
 }
 
-namespace {
+// Text that does not lie whole in the read buffer: what the buffer holds
+// of it is scanned there first, so that the general algorithm reading
+// character by character takes over only where the buffer ends.
 
-// The shared number scans, for any character source.
-constexpr auto kIntegerScan = [](auto next, char* text, int32_t limit, int32_t* ender) {
-    return stream_scan::IntegerText(next, text, limit, ender);
-};
-constexpr auto kRealScan = [](auto next, char* text, int32_t limit, int32_t* ender) {
-    return stream_scan::RealText(next, text, limit, ender);
-};
-
-}  // namespace
-
-bool GzFileStream::ReadLong(int32_t* out) {
-    uint32_t start = 0;
-    if (isOpen && BufferedStart(&start)) {
-        // [-]digits ending inside the buffer is taken there, the character
-        // after it held back as the shared scan leaves it.
-        const char* const first = reinterpret_cast<const char*>(in_) + start;
-        const char* const end = reinterpret_cast<const char*>(in_) + inEnd_;
-        const char* p = first + (*first == '-' ? 1 : 0);
-        while (p < end && stream_scan::IsDecimalDigit(*p)) ++p;
-        if (p < end && p - first < kNumberChars) {
-            inPos_ = static_cast<uint32_t>(p - reinterpret_cast<const char*>(in_)) + 1;
-            pushback = static_cast<unsigned char>(*p);
-            return IntegerFromText(first, p, out);
-        }
-    }
-    int32_t n = 0;
-    return ScanBuffered(kIntegerScan, &n) ? IntegerFromText(scratch, scratch + n, out) : FileStream::ReadLong(out);
+bool GzFileStream::ReadTokenGeneral(char* buffer, uint32_t size) {
+    if (!isOpen || !buffer || size < 2) return FileStream::ReadTokenGeneral(buffer, size);
+    return stream_scan::Token(
+        *this, [this] { return NextCharacter(); },
+        [this](char* out, uint32_t max, bool (*stop)(unsigned char)) { return Take(out, max, stop); }, buffer, size);
 }
 
-bool GzFileStream::ReadDouble(double* out) {
-    uint32_t start = 0;
-    if (isOpen && BufferedStart(&start)) {
-        // A short exact decimal that ends inside the buffer is converted
-        // there. A '.' after it would belong to the number text as the shared
-        // scan collects it: that rare text goes the general way.
-        const char* const first = reinterpret_cast<const char*>(in_) + start;
-        const char* const end = reinterpret_cast<const char*>(in_) + inEnd_;
-        const bool negative = *first == '-';
-        double value = 0.0;
-        const char* const p = ShortExactDecimal(first + (negative ? 1 : 0), end, value);
-        if (p && p < end && *p != '.') {
-            inPos_ = static_cast<uint32_t>(p - reinterpret_cast<const char*>(in_)) + 1;
-            pushback = static_cast<unsigned char>(*p);
-            if (out) *out = negative ? -value : value;
-            return true;
+bool GzFileStream::ReadLongGeneral(int32_t* out) {
+    int32_t n = 0;
+    return ScanBuffered(
+               [](auto next, char* text, int32_t limit, int32_t* ender) {
+                   return stream_scan::IntegerText(next, text, limit, ender);
+               },
+               &n)
+               ? IntegerFromText(scratch, scratch + n, out)
+               : FileStream::ReadLongGeneral(out);
+}
+
+bool GzFileStream::ReadDoubleGeneral(double* out) {
+    const unsigned char* p = nullptr;
+    if (BufferStart(&p)) {
+        // The number text as the shared scan collects it, converted where
+        // it lies when it ends inside the buffer.
+        const unsigned char* const end = bufferEnd;
+        const unsigned char* const first = p;
+        int32_t ender = kStreamEnd;
+        const int32_t n = stream_scan::RealExtent(
+            [&p, end]() -> int32_t { return p < end ? *p++ : kBufferEnd; }, kNumberChars, &ender);
+        if (ender != kBufferEnd) {
+            bufferNext = p;
+            pushback = ender;
+            const char* const text = reinterpret_cast<const char*>(first);
+            return RealFromText(text, text + n, out);
         }
     }
-    int32_t n = 0;
-    return ScanBuffered(kRealScan, &n) ? RealFromText(scratch, scratch + n, out) : FileStream::ReadDouble(out);
+    return FileStream::ReadDoubleGeneral(out);
 }
 
 int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
@@ -252,8 +212,8 @@ int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
         if (pushback == '\n' || pushback == '\r' || pushback == '\0') return FileStream::ReadLine(buffer, size);
         buffer[n++] = static_cast<char>(pushback);
     }
-    const unsigned char* const from = in_ + inPos_;
-    const uint32_t available = inEnd_ - inPos_;
+    const unsigned char* const from = bufferNext;
+    const auto available = static_cast<uint32_t>(bufferEnd - bufferNext);
     uint32_t i = 0;
     int32_t held = kNoPushback;
     bool ended = n == limit;
@@ -262,7 +222,7 @@ int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
         const uint32_t room = static_cast<uint32_t>(limit - n);
         const uint32_t span = available < room ? available : room;
         i = LineTextLength(from, span);
-        std::memcpy(buffer + n, from, i);
+        if (i > 0) std::memcpy(buffer + n, from, i);
         n += static_cast<int32_t>(i);
         if (i < span) {
             const unsigned char c = from[i++];
@@ -287,37 +247,9 @@ int32_t GzFileStream::ReadLine(char* buffer, int32_t size) {
     }
     if (!ended) return FileStream::ReadLine(buffer, size);
     buffer[n] = '\0';
-    inPos_ += i;
+    bufferNext += i;
     pushback = held;
     return n;
-}
-
-bool GzFileStream::ReadToken(char* buffer, uint32_t size) {
-    if (!isOpen || !buffer || size < 2) return FileStream::ReadToken(buffer, size);
-    uint32_t start = 0;
-    if (BufferedStart(&start)) {
-        // A token that ends inside the buffer and fits is copied in one go;
-        // the blank after it is taken and held back, as the shared algorithm
-        // leaves it.
-        const uint32_t room = size - 1;
-        const unsigned char* const first = in_ + start;
-        const uint32_t limit = inEnd_ - start < room ? inEnd_ - start : room;
-        uint32_t n = 0;
-        for (; n < limit; ++n) {
-            const unsigned char c = first[n];
-            if (IsStreamBlank(c)) break;
-            buffer[n] = static_cast<char>(c);
-        }
-        if (n < limit) {
-            buffer[n] = '\0';
-            inPos_ = start + n + 1;
-            pushback = first[n];
-            return true;
-        }
-    }
-    return stream_scan::Token(
-        *this, [this] { return NextCharacter(); },
-        [this](char* out, uint32_t max, bool (*stop)(unsigned char)) { return Take(out, max, stop); }, buffer, size);
 }
 
 bool GzFileStream::ReadRawLine(char* buffer, int32_t size, int32_t* length) {
@@ -360,15 +292,15 @@ bool GzFileStream::VPrintf(const char* format, va_list arguments) {
 int64_t GzFileStream::Tell() {
     if (!isOpen || !gz) return 0;
     const z_off_t position = gztell(gz);
-    return position < 0 ? position : position - static_cast<int64_t>(inEnd_ - inPos_);
+    return position < 0 ? position : position - static_cast<int64_t>(bufferEnd - bufferNext);
 }
 
 int64_t GzFileStream::Size() { return Tell() + 1; }
 
 bool GzFileStream::Rewind() {
     if (!isOpen || !gz || gzrewind(gz) != 0) return false;
-    inPos_ = 0;
-    inEnd_ = 0;
+    bufferNext = in_;
+    bufferEnd = in_;
     pushback = kNoPushback;
     lfSeen = 0;
     crSeen = 0;

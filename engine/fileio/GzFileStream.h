@@ -51,15 +51,17 @@ public:
     // gzrewind, with no character held back, no line-end memory and no read
     // error. False on a closed stream or a stream opened for writing.
     bool Rewind() override;
-    // The shared algorithms, with the character reads inlined. A token or
-    // number that lies whole in the read buffer is taken there directly.
-    bool ReadToken(char* buffer, uint32_t size) override;
-    bool ReadLong(int32_t* out) override;
-    bool ReadDouble(double* out) override;
+    // The shared algorithms, with the character reads inlined. A line that
+    // lies whole in the read buffer is taken there directly.
     int32_t ReadLine(char* buffer, int32_t size) override;
     bool ReadRawLine(char* buffer, int32_t size, int32_t* length = nullptr) override;
 
     gzFile gz = nullptr;
+
+protected:
+    bool ReadTokenGeneral(char* buffer, uint32_t size) override;
+    bool ReadLongGeneral(int32_t* out) override;
+    bool ReadDoubleGeneral(double* out) override;
 
 private:
     // Getc without the virtual call.
@@ -69,17 +71,13 @@ private:
     // Copies up to max buffered characters until one for which stop holds.
     uint32_t Take(char* out, uint32_t max, bool (*stop)(unsigned char));
     void DropBuffer();
-    // Where the next non-blank character lies in the read buffer, skipping a
-    // held-back blank; false (nothing consumed) when a held-back character
-    // is not a blank or the buffer runs out first.
-    bool BufferedStart(uint32_t* at) const;
     // Runs a number scan over the buffer from the next non-blank character.
     // True, with the number taken and the character after it held back, when
     // the scan ended inside the buffer; false with nothing consumed.
     template <typename Scan>
     bool ScanBuffered(Scan scan, int32_t* n);
 
-    unsigned char* in_ = nullptr;  // kGzBufferBytes, while open for reading
-    uint32_t inPos_ = 0;
-    uint32_t inEnd_ = 0;
+    // kGzBufferBytes, while open for reading; bufferNext and bufferEnd
+    // point into it.
+    unsigned char* in_ = nullptr;
 };

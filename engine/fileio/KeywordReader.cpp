@@ -21,13 +21,18 @@ namespace {
 constexpr char kVertexKeyword[] = "vertex";
 constexpr char kMatrixKeyword[] = "matrix";
 
+// True when token is the one character c. The token's characters were just
+// stored one by one: reading them one by one too keeps the check from
+// waiting on a wider load that spans those stores.
+bool IsSingle(const char* token, char c) { return token[0] == c && token[1] == '\0'; }
+
 // Reads tokens, counting "{" up and "}" down from depth, until the count is
 // 0 or the input ends.
 void SkipNested(FileStream* stream, int32_t depth, char* token, uint32_t tokenBytes) {
     while (depth > 0 && stream->ReadToken(token, tokenBytes)) {
-        if (std::strcmp(token, "{") == 0) {
+        if (IsSingle(token, '{')) {
             ++depth;
-        } else if (std::strcmp(token, "}") == 0) {
+        } else if (IsSingle(token, '}')) {
             --depth;
         }
     }
@@ -50,23 +55,25 @@ std::string HostKey(const char* windowsPath) {
 KeywordIndex::KeywordIndex(const KeywordIndex& other) { *this = other; }
 
 KeywordIndex& KeywordIndex::operator=(const KeywordIndex& other) {
-    if (this == &other) return *this;
+    if (this != &other && !CopyFrom(other)) OutOfMemoryFlag() = 1;
+    return *this;
+}
+
+bool KeywordIndex::CopyFrom(const KeywordIndex& other) {
     int32_t* copy = nullptr;
     if (other.heap_) {
         copy = new (std::nothrow) int32_t[other.mask_ + 1];
-        if (!copy) {
-            OutOfMemoryFlag() = 1;
-            return *this;
-        }
+        if (!copy) return false;
         std::memcpy(copy, other.heap_, sizeof(int32_t) * (other.mask_ + 1));
-    } else {
+    } else if (other.cleared_) {
         std::memcpy(inline_, other.inline_, sizeof inline_);
     }
     delete[] heap_;
     heap_ = copy;
+    cleared_ = other.cleared_;
     mask_ = other.mask_;
     used_ = other.used_;
-    return *this;
+    return true;
 }
 
 KeywordIndex::~KeywordIndex() { delete[] heap_; }
@@ -79,6 +86,7 @@ inline uint32_t KeywordIndex::Hash(const char* text) {
 }
 
 int32_t KeywordIndex::Find(const KeywordEntry* entries, const char* keyword) const {
+    if (used_ == 0) return -1;
     const int32_t* slots = Slots();
     for (uint32_t i = Hash(keyword) & mask_;; i = (i + 1) & mask_) {
         const int32_t slot = slots[i];
@@ -104,6 +112,10 @@ void KeywordIndex::Insert(const KeywordEntry* entries, int32_t position) {
 }
 
 bool KeywordIndex::MakeRoom(const KeywordEntry* entries) {
+    if (!heap_ && !cleared_) {
+        std::memset(inline_, 0, sizeof inline_);
+        cleared_ = true;
+    }
     // At most three quarters full, so a search always meets an empty slot.
     if (4 * (used_ + 1) <= 3 * static_cast<int32_t>(mask_ + 1)) return true;
     const uint32_t size = 2 * (mask_ + 1);
@@ -142,7 +154,7 @@ KeywordTable::KeywordTable(const KeywordRegistration* registrations, int32_t cou
 
 KeywordReader::KeywordReader() { entries = DynArray::CreateWithGrowStepOf<KeywordEntry>(0, kEntryGrowStep); }
 
-KeywordReader::KeywordReader(const KeywordTable& table) : keywordIndex_(table.index_), shared_(&table) {
+KeywordReader::KeywordReader(const KeywordTable& table) : shared_(&table) {
     // Only read while shared: every change goes through OwnEntries first.
     entries = const_cast<KeywordEntry*>(table.entries_);
     entryCount = table.count_;
@@ -150,6 +162,11 @@ KeywordReader::KeywordReader(const KeywordTable& table) : keywordIndex_(table.in
 
 bool KeywordReader::OwnEntries() {
     if (!shared_) return entries != nullptr;
+    // The table's index comes along with its entries.
+    if (!keywordIndex_.CopyFrom(shared_->index_)) {
+        OutOfMemoryFlag() = 1;
+        return false;
+    }
     auto* own = DynArray::CreateWithGrowStepOf<KeywordEntry>(entryCount, kEntryGrowStep);
     if (!own) return false;
     std::memcpy(own, entries, sizeof(KeywordEntry) * static_cast<size_t>(entryCount));
@@ -302,7 +319,7 @@ void* KeywordReader::LookupCache(const char* keyword, const char* cacheName) {
 
 KeywordEntry* KeywordReader::FindKeyword(const char* keyword) {
     if (!entries || !keyword) return nullptr;
-    const int32_t at = keywordIndex_.Find(entries, keyword);
+    const int32_t at = (shared_ ? shared_->index_ : keywordIndex_).Find(entries, keyword);
     return at >= 0 ? &entries[at] : nullptr;
 }
 
@@ -323,7 +340,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
     if (!stream) return;
     char token[kKeywordBytes];
     if (!stream->ReadToken(token, sizeof token)) return;
-    if (std::strcmp(token, "{") != 0) {
+    if (!IsSingle(token, '{')) {
         ShowListMessage(kReaderMessageList, kNoOpeningBraceMessage, nullptr);
         return;
     }
@@ -343,7 +360,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
             }
             break;
         }
-        if (std::strcmp(token, "}") == 0) break;
+        if (IsSingle(token, '}')) break;
         if (KeywordEntry* entry = FindKeyword(token)) {
             char entryName[kRestOfLineBytes];
             const char* given = nullptr;
@@ -362,7 +379,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
             // The handler may have registered keywords: find the entry again.
             entry = entries + index;
             if (!cached && entry->named && object) AddCacheEntry(entry, given, object);
-        } else if (std::strcmp(token, "{") == 0) {
+        } else if (IsSingle(token, '{')) {
             char skipped[kUnregisteredTokenBytes];
             SkipNested(stream, 1, skipped, sizeof skipped);
         } else if (std::strcmp(token, kIncludeKeyword) == 0) {
@@ -417,7 +434,7 @@ void SkipBlock(FileStream* stream) {
     if (!stream) return;
     char token[kSkipTokenBytes];
     while (stream->ReadToken(token, sizeof token)) {
-        if (std::strcmp(token, "{") == 0) {
+        if (IsSingle(token, '{')) {
             SkipNested(stream, 1, token, sizeof token);
             return;
         }

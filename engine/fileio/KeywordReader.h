@@ -14,8 +14,9 @@
 // Keyword lookups go through a hash index over the entries, kept in the
 // reader itself for the usual few dozen keywords; cache lookups go through a
 // hash index beside the cache arrays. A block kind read many times registers
-// its keywords from a KeywordTable built once, which copies the entries and
-// their index in one step.
+// its keywords from a KeywordTable built once: its readers look keywords up
+// in the table's entries and index, and copy both only when they change
+// them.
 //
 // Inside a block: "#" or "//" at the start of a token begins a comment to the
 // end of the line; an unregistered keyword is ignored, and a block following
@@ -89,6 +90,9 @@ public:
 
     // Position of the first entry of keyword, or -1.
     int32_t Find(const KeywordEntry* entries, const char* keyword) const;
+    // Takes other's keywords; false (nothing changed) when a table could
+    // not be made.
+    bool CopyFrom(const KeywordIndex& other);
     // Makes room for one more keyword: false when a larger table could not
     // be made (the engine's failure flag is then set).
     bool MakeRoom(const KeywordEntry* entries);
@@ -101,7 +105,10 @@ private:
     int32_t* Slots() { return heap_ ? heap_ : inline_; }
     const int32_t* Slots() const { return heap_ ? heap_ : inline_; }
 
-    int32_t inline_[kKeywordIndexSlots] = {};
+    // Cleared by the first MakeRoom: an index that never takes a keyword
+    // (a reader still sharing a table's) costs no clearing.
+    int32_t inline_[kKeywordIndexSlots];
+    bool cleared_ = false;
     int32_t* heap_ = nullptr;  // new[], when the inline slots are outgrown
     uint32_t mask_ = kKeywordIndexSlots - 1;
     int32_t used_ = 0;

@@ -1,11 +1,20 @@
 #include "engine/fileio/ObjReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <zlib.h>
+
 #include "base/LocaleFreeNumbers.h"
+#include "base/ShortExactDecimal.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GzFileStream.h"
+#include "engine/fileio/ObjWriter.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/fileio/ReadBudget.h"
 #include "engine/math/GeometryGroups.h"
@@ -16,7 +25,6 @@
 namespace {
 
 constexpr int32_t kInvalidIndex = -1;
-constexpr int32_t kLineGrowLimit = INT32_MAX / 2;
 constexpr int32_t kInitialCornerRoom = 64;
 constexpr double kProgressStepPercent = 10.0;
 constexpr size_t kPathBytes = kPathWorkBytes;
@@ -133,87 +141,252 @@ private:
     int32_t count_ = 0;
 };
 
-// One line of the file, read whole however long it is.
-class ObjLine {
+// The first block of text: 256 KB, or an eighth of a smaller budget (at
+// least 4 KB); a line that does not fit doubles it.
+int32_t FirstBlockBytes(int64_t budget) {
+    constexpr int64_t kLargest = 256 * 1024;
+    constexpr int64_t kSmallest = 4 * 1024;
+    return static_cast<int32_t>(std::clamp(budget / 8, kSmallest, kLargest));
+}
+
+// The text of a stream in large blocks, cut into logical lines in place.
+// CR, LF, CR LF and LF CR end a line; a backslash directly before a line end
+// continues the line (the backslash, the line end and the other half of a
+// CR LF or LF CR pair become blanks). The other half of a pair after a line
+// end that does not continue starts an empty line, which is skipped like
+// every line of at most one character. A line that does not fit in the
+// block doubles the block, charged to the budget.
+class ObjText {
 public:
-    explicit ObjLine(ReadBudget& budget) : buffer_(budget) {}
-    // False at the end of the input, or when the buffer cannot grow
-    // (Failed() is then true).
-    bool Read(FileStream& stream) {
-        if (!buffer_.Reserve(kObjLineBytes)) return Fail();
-        int32_t got = 0;
-        if (!stream.ReadRawLine(buffer_.data(), buffer_.size(), &got)) return false;
-        length_ = got;
-        // A delivered line always ends with its LF; without one it was cut.
-        while (buffer_.data()[length_ - 1] != '\n') {
-            if (buffer_.size() > kLineGrowLimit || !buffer_.Reserve(buffer_.size() * 2)) return Fail();
-            if (!stream.ReadRawLine(buffer_.data() + length_, buffer_.size() - length_, &got)) break;
-            length_ += got;
-        }
+    // Zero bytes kept behind the text: a name is terminated in place while
+    // it is looked up, and numbers are read eight bytes at a time, so at
+    // least this many bytes can be read from any place of a line on.
+    static constexpr size_t kSlack = 16;
+
+    ObjText(FileStream& stream, ReadBudget& budget, int32_t firstBlockBytes)
+        : stream_(stream),
+          gz_(dynamic_cast<GzFileStream*>(&stream)),
+          block_(budget),
+          firstBlockBytes_(firstBlockBytes) {}
+
+    // Rewinds the stream to its start; false when it cannot.
+    bool Start() {
+        if (!stream_.Rewind()) return false;
+        begin_ = end_ = 0;
+        consumed_ = 0;
+        ended_ = false;
         return true;
     }
-    char* Text() const { return buffer_.data(); }
-    int32_t Length() const { return length_; }
+
+    // The next logical line, without its line end and cut at its first zero
+    // byte: [*text, *end). False at the end of the text, when the block
+    // cannot grow (Failed) or on a read error (ReadError).
+    bool Next(char** text, char** end) {
+        size_t scan = begin_;  // where the search for the line end goes on
+        size_t zero = kNone;   // the line's first zero byte
+        for (;;) {
+            char* base = block_.data();
+            const size_t found = FindLineEnd(base, scan, end_);
+            if (found == end_) {
+                if (!ended_) {
+                    const size_t start = begin_;
+                    if (!Refill()) return false;
+                    scan = scan - start + begin_;
+                    if (zero != kNone) zero = zero - start + begin_;
+                    continue;
+                }
+                if (begin_ == end_) return false;  // nothing of a line is left
+                return Deliver(text, end, end_, end_, zero);
+            }
+            const char c = base[found];
+            if (c == '\0') {
+                if (zero == kNone) zero = found;
+                scan = found + 1;
+                continue;
+            }
+            if (found > begin_ && base[found - 1] == '\\') {
+                // The pair's other half has to be seen before the line goes on.
+                if (found + 1 == end_ && !ended_) {
+                    const size_t start = begin_;
+                    if (!Refill()) return false;
+                    scan = scan - start + begin_;
+                    if (zero != kNone) zero = zero - start + begin_;
+                    continue;
+                }
+                base[found - 1] = ' ';
+                base[found] = ' ';
+                const char other = c == '\n' ? '\r' : '\n';
+                scan = found + 1;
+                if (scan < end_ && base[scan] == other) base[scan++] = ' ';
+                continue;
+            }
+            return Deliver(text, end, found, found + 1, zero);
+        }
+    }
+
     bool Failed() const { return failed_; }
+    bool ReadError() const { return readError_; }
+    // Bytes of text taken from the stream so far.
+    int64_t Consumed() const { return consumed_; }
+    // The position in the text where the next line starts.
+    int64_t Position() const { return consumed_ - static_cast<int64_t>(end_ - begin_); }
 
 private:
-    bool Fail() {
-        failed_ = true;
-        return false;
+    static constexpr size_t kNone = SIZE_MAX;
+
+    bool Deliver(char** text, char** end, size_t lineEnd, size_t next, size_t zero) {
+        char* base = block_.data();
+        *text = base + begin_;
+        *end = base + (zero != kNone && zero < lineEnd ? zero : lineEnd);
+        begin_ = next;
+        return true;
     }
-    ScratchArray<char> buffer_;
-    int32_t length_ = 0;
+
+    // The first LF, CR or zero byte in [from, to), or to.
+    static size_t FindLineEnd(const char* base, size_t from, size_t to) {
+        size_t i = from;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i zero = _mm_setzero_si128();
+        for (; to - i >= 16; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+                                             _mm_cmpeq_epi8(chunk, zero));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+#endif
+        for (; i < to; ++i) {
+            const char c = base[i];
+            if (c == '\n' || c == '\r' || c == '\0') return i;
+        }
+        return to;
+    }
+
+    // Moves the unfinished line to the front of the block (doubling the
+    // block when the line fills it) and reads more text behind it. False
+    // when the block cannot grow or the stream fails; at the end of the
+    // input true with ended_ set.
+    bool Refill() {
+        const size_t kept = end_ - begin_;
+        if (block_.size() == 0 || kept + kSlack >= static_cast<size_t>(block_.size())) {
+            const int64_t size = block_.size() == 0 ? firstBlockBytes_ : int64_t{block_.size()} * 2;
+            if (size > INT32_MAX || !block_.Reserve(static_cast<int32_t>(size))) {
+                failed_ = true;
+                return false;
+            }
+        }
+        char* base = block_.data();
+        if (begin_ > 0 && kept > 0) std::memmove(base, base + begin_, kept);
+        begin_ = 0;
+        end_ = kept;
+        const size_t room = static_cast<size_t>(block_.size()) - kSlack - end_;
+        const int64_t got = ReadInto(base + end_, room);
+        if (got < 0) {
+            readError_ = true;
+            return false;
+        }
+        if (got == 0) ended_ = true;
+        end_ += static_cast<size_t>(got);
+        consumed_ += got;
+        std::memset(base + end_, 0, kSlack);
+        return true;
+    }
+
+    // Up to room bytes of the stream; 0 at its end, -1 on a read error
+    // (unreadable, truncated or corrupt compressed data).
+    int64_t ReadInto(char* out, size_t room) {
+        const unsigned ask = static_cast<unsigned>(std::min<size_t>(room, kReadBytes));
+        if (gz_) {
+            if (!gz_->gz) return -1;
+            const int n = gzread(gz_->gz, out, ask);
+            if (n > 0) return n;
+            int error = Z_OK;
+            gzerror(gz_->gz, &error);
+            return error == Z_OK ? 0 : -1;
+        }
+        unsigned n = 0;
+        for (; n < ask; ++n) {
+            const int32_t c = stream_.Getc();
+            if (c == kStreamEnd) break;
+            out[n] = static_cast<char>(c);
+        }
+        if (n == 0 && stream_.HasReadError()) return -1;
+        return n;
+    }
+
+    static constexpr size_t kReadBytes = 1u << 30;
+
+    FileStream& stream_;
+    GzFileStream* gz_;
+    ScratchArray<char> block_;
+    int32_t firstBlockBytes_;
+    size_t begin_ = 0;  // the next line starts here
+    size_t end_ = 0;    // the end of the text in the block
+    int64_t consumed_ = 0;
+    bool ended_ = false;
     bool failed_ = false;
+    bool readError_ = false;
 };
 
-char* SkipBlanks(char* p, const char* end) {
-    while (p < end && IsStreamBlank(static_cast<unsigned char>(*p))) ++p;
+// IsStreamBlank for every byte value, looked up.
+constexpr struct BlankTable {
+    bool blank[256] = {};
+    constexpr BlankTable() {
+        for (int c = 0; c < 256; ++c) blank[c] = IsStreamBlank(c);
+    }
+} kBlanks;
+
+inline bool IsBlankByte(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
+
+inline char* SkipBlanks(char* p, const char* end) {
+    while (p < end && IsBlankByte(*p)) ++p;
     return p;
 }
 
-char* TokenEnd(char* p, const char* end) {
-    while (p < end && !IsStreamBlank(static_cast<unsigned char>(*p))) ++p;
+inline char* TokenEnd(char* p, const char* end) {
+    while (p < end && !IsBlankByte(*p)) ++p;
     return p;
 }
 
 enum class ObjKeyword { kOther, kVertex, kTextureVertex, kNormal, kFace, kFaceOutline, kLine, kPoints, kGroup, kSmoothing, kMaterial };
 
-bool KeywordIs(const char* k, const char* end, const char* word) {
-    const size_t n = std::strlen(word);
-    return static_cast<size_t>(end - k) == n && std::memcmp(k, word, n) == 0;
-}
-
+// The keyword of [k, end), by its length and first bytes.
 ObjKeyword Classify(const char* k, const char* end) {
-    if (KeywordIs(k, end, "v")) return ObjKeyword::kVertex;
-    if (KeywordIs(k, end, "vt")) return ObjKeyword::kTextureVertex;
-    if (KeywordIs(k, end, "vn")) return ObjKeyword::kNormal;
-    if (KeywordIs(k, end, "f")) return ObjKeyword::kFace;
-    if (KeywordIs(k, end, "fo")) return ObjKeyword::kFaceOutline;
-    if (KeywordIs(k, end, "l")) return ObjKeyword::kLine;
-    if (KeywordIs(k, end, "p")) return ObjKeyword::kPoints;
-    if (KeywordIs(k, end, "g")) return ObjKeyword::kGroup;
-    if (KeywordIs(k, end, "s")) return ObjKeyword::kSmoothing;
-    if (KeywordIs(k, end, "usemtl")) return ObjKeyword::kMaterial;
-    return ObjKeyword::kOther;
+    switch (end - k) {
+        case 1:
+            switch (k[0]) {
+                case 'v': return ObjKeyword::kVertex;
+                case 'f': return ObjKeyword::kFace;
+                case 'l': return ObjKeyword::kLine;
+                case 'p': return ObjKeyword::kPoints;
+                case 'g': return ObjKeyword::kGroup;
+                case 's': return ObjKeyword::kSmoothing;
+                default: return ObjKeyword::kOther;
+            }
+        case 2:
+            if (k[0] == 'v' && k[1] == 't') return ObjKeyword::kTextureVertex;
+            if (k[0] == 'v' && k[1] == 'n') return ObjKeyword::kNormal;
+            if (k[0] == 'f' && k[1] == 'o') return ObjKeyword::kFaceOutline;
+            return ObjKeyword::kOther;
+        case 6: return std::memcmp(k, "usemtl", 6) == 0 ? ObjKeyword::kMaterial : ObjKeyword::kOther;
+        default: return ObjKeyword::kOther;
+    }
 }
 
 // A line cut into its keyword and its arguments.
 struct ObjLineView {
     char* keyword = nullptr;
     char* keywordEnd = nullptr;  // the arguments start here
-    char* end = nullptr;         // before the line end (and before a zero byte)
+    char* end = nullptr;         // the end of the line's text
 };
 
 // False for the lines that are skipped: at most one character, no keyword,
 // or a comment.
-bool SplitLine(char* text, int32_t length, ObjLineView* view) {
-    char* end = text + length;
-    if (void* zero = std::memchr(text, '\0', static_cast<size_t>(length))) end = static_cast<char*>(zero);
-    if (end > text && end[-1] == '\n') --end;
-    char* p = text;
-    if (p < end && *p == '\r') ++p;
-    if (end - p <= 1) return false;
-    char* k = SkipBlanks(p, end);
+bool SplitLine(char* text, char* end, ObjLineView* view) {
+    if (end - text <= 1) return false;
+    char* k = SkipBlanks(text, end);
     if (k == end || *k == '#') return false;
     view->keyword = k;
     view->keywordEnd = TokenEnd(k, end);
@@ -228,15 +401,94 @@ char* FindSlash(char* p, const char* end) {
     return nullptr;
 }
 
-// The next corner token of a polygon line, or false at the end of the
-// corners (the end of the line, or a token that starts a comment).
-bool NextCorner(char*& p, const char* end, char** token, char** tokenEnd) {
-    p = SkipBlanks(p, end);
-    if (p == end || *p == '#') return false;
-    *token = p;
-    p = TokenEnd(p, end);
-    *tokenEnd = p;
+// The corner tokens of a polygon line's arguments: up to the end or a
+// token that starts a comment.
+int64_t CountCorners(const char* p, const char* end) {
+    int64_t count = 0;
+    for (;;) {
+        while (p < end && IsBlankByte(*p)) ++p;
+        if (p == end || *p == '#') return count;
+        ++count;
+        while (p < end && !IsBlankByte(*p)) ++p;
+    }
+}
+
+// The decimal digits that lead the eight bytes at p (which must be there):
+// their count, 8 when all eight are digits; *value is their number when
+// fewer than eight. The bytes are tested and summed eight at a time.
+inline int LeadingDigits(const char* p, uint32_t* value) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, p, sizeof chunk);
+    constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+    // A byte is a digit when its high half is 3 and its low half below 10.
+    const uint64_t other =
+        ((chunk & ~kLow) ^ 0x3030303030303030ull) | (((chunk & kLow) + 0x0606060606060606ull) & 0x1010101010101010ull);
+    if (other == 0) return 8;
+    const int count = std::countr_zero(other) / 8;  // the text's first byte is the lowest
+    if (count == 0) return 0;
+    // The digits move to the top, zeros before them, and are summed in pairs,
+    // fours and eights.
+    uint64_t digits = (chunk & kLow) << (8 * (8 - count));
+    digits = digits * 10 + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+              (((digits >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+             32;
+    *value = static_cast<uint32_t>(digits);
+    return count;
+}
+
+// Plain digits of an index field, at most nine (no sign): their value, p
+// moved past them. False (p unmoved) when the field does not start with a
+// digit or has more digits.
+inline bool PlainIndex(char*& p, const char* end, int32_t* out) {
+    constexpr int kMostDigits = 9;
+    {
+        // The line ends in a byte that is no digit, with ObjText::kSlack
+        // bytes readable behind it.
+        uint32_t value = 0;
+        const int count = LeadingDigits(p, &value);
+        if (count == 0) return false;
+        if (count < 8) {
+            *out = static_cast<int32_t>(value);
+            p += count;
+            return true;
+        }
+    }
+    const char* q = p;
+    int32_t value = 0;
+    for (int k = 0; q < end && *q >= '0' && *q <= '9'; ++q, ++k) {
+        if (k == kMostDigits) return false;
+        value = value * 10 + (*q - '0');
+    }
+    if (q == p) return false;
+    *out = value;
+    p += q - p;
     return true;
+}
+
+// The short exact form [sign] digits . digits (at most seven digits, no
+// exponent) at start, which most writers of OBJ files give: its value and
+// end, as the general reader gives them (one correctly rounded division).
+// Null for any other text, which the general reader then reads. A line of
+// the text ends in a byte that is no digit, and ObjText::kSlack bytes can be
+// read behind it.
+const char* ShortFixedFloat(const char* start, const char* end, float* out) {
+    constexpr int kExactDigits = 7;  // below 2^24
+    constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    const bool negative = start < end && *start == '-';
+    const char* q = start + (start < end && (negative || *start == '+') ? 1 : 0);
+    uint32_t whole = 0, fraction = 0;
+    const int wholeDigits = LeadingDigits(q, &whole);
+    if (wholeDigits == 0 || wholeDigits >= kExactDigits || q[wholeDigits] != '.') return nullptr;
+    q += wholeDigits + 1;
+    const int fractionDigits = LeadingDigits(q, &fraction);
+    if (wholeDigits + fractionDigits > kExactDigits) return nullptr;
+    q += fractionDigits;
+    if (*q == 'e' || *q == 'E') return nullptr;
+    const uint32_t power = kPowers[fractionDigits];
+    const float magnitude = static_cast<float>(whole * power + fraction) / static_cast<float>(power);
+    *out = negative ? -magnitude : magnitude;
+    return q;
 }
 
 // The OBJ reader's number syntax: blanks are skipped by the caller and
@@ -247,6 +499,21 @@ constexpr NumberSyntax kObjNumberSyntax{false, false, false};
 // number (or inf, nan). p moves past it. False when there is none.
 bool ParseFloat(char*& p, const char* end, float* out) {
     char* start = SkipBlanks(p, end);
+    // The short exact forms (what writers of OBJ files give) at once; every
+    // other text goes to the general reader, which reads the same numbers.
+    if (const char* stop = ShortFixedFloat(start, end, out)) {
+        p = start + (stop - start);
+        return true;
+    }
+    const char* digits = start + (start < end && (*start == '-' || *start == '+') ? 1 : 0);
+    if (digits < end && ((*digits >= '0' && *digits <= '9') || *digits == '.')) {
+        float magnitude = 0.0f;
+        if (const char* stop = ShortExactDecimal(digits, end, magnitude)) {
+            *out = *start == '-' ? -magnitude : magnitude;
+            p = start + (stop - start);
+            return true;
+        }
+    }
     float value = 0.0f;
     const char* stop = ::ParseFloat(start, end, value, kObjNumberSyntax);
     if (!stop) return false;
@@ -290,12 +557,14 @@ struct ObjCounts {
     int64_t textureVertices = 0;
 };
 
-// Counts the rest of the stream; false when a line cannot be held.
-bool CountStream(FileStream& stream, ObjCounts* counts, ReadBudget& budget) {
-    ObjLine line(budget);
-    while (line.Read(stream)) {
+// Counts the text from its start. False when the stream cannot be
+// rewound, a line cannot be held or the stream fails (the source says which).
+bool CountText(ObjText& text, ObjCounts* counts) {
+    if (!text.Start()) return false;
+    char *line, *end;
+    while (text.Next(&line, &end)) {
         ObjLineView view;
-        if (!SplitLine(line.Text(), line.Length(), &view)) continue;
+        if (!SplitLine(line, end, &view)) continue;
         const char first = view.keyword[0];
         if (first == 'v') {
             const char second = view.keywordEnd - view.keyword > 1 ? view.keyword[1] : '\0';
@@ -307,12 +576,10 @@ bool CountStream(FileStream& stream, ObjCounts* counts, ReadBudget& budget) {
                 ++counts->vertices;
         } else if (first == 'f' || first == 'p' || first == 'l') {
             ++counts->polygons;
-            char* p = view.keywordEnd;
-            char *token, *tokenEnd;
-            while (NextCorner(p, view.end, &token, &tokenEnd)) ++counts->corners;
+            counts->corners += CountCorners(view.keywordEnd, view.end);
         }
     }
-    return !line.Failed();
+    return !text.Failed() && !text.ReadError();
 }
 
 // Sizes an array to count elements and empties it again, keeping the room.
@@ -341,23 +608,47 @@ bool AppendOne(T*& array, const T& element, int32_t* count) {
     return true;
 }
 
+// Vertices, normals and texture vertices are written straight into the
+// room the counting pass gave their array; the array's own count follows
+// when the room runs out and at the end (SyncCount).
+template <typename T>
+bool PutOne(T*& array, const T& element, int32_t* count, int32_t* room) {
+    if (*count < *room) {
+        array[(*count)++] = element;
+        return true;
+    }
+    void* synced = DynArray::Resize(array, *count);  // within its capacity
+    if (!synced) return false;
+    array = static_cast<T*>(synced);
+    if (!AppendOne(array, element, count)) return false;
+    *room = DynArray::Capacity(array);
+    return true;
+}
+
+template <typename T>
+bool SyncCount(T*& array, int32_t count) {
+    if (!array || DynArray::Count(array) == count) return true;
+    void* synced = DynArray::Resize(array, count);
+    if (synced) array = static_cast<T*>(synced);
+    return synced != nullptr && DynArray::Count(array) == count;
+}
+
 class ObjReader {
 public:
     ObjReader(FileStream& stream, ObjProgressCallback progress, int64_t budget)
-        : stream_(stream), progress_(progress), budget_(budget) {}
+        : progress_(progress), budget_(budget), text_(stream, budget_, FirstBlockBytes(budget)) {}
     ~ObjReader() { FreeGeometry(geometry_); }
     ObjReader(const ObjReader&) = delete;
     ObjReader& operator=(const ObjReader&) = delete;
 
     // The mesh, or null (Status says why).
     Geometry* Read() {
-        if (!CountStream(stream_, &counts_, budget_)) return Stop(kObjReadNoMemory);
-        if (stream_.HasReadError()) return Stop(kObjReadStreamError);
+        if (!CountText(text_, &counts_)) return Stop(TextStatus());
         // The counting pass has measured the text: its length is the divisor
         // of the progress fraction (a compressed stream cannot tell it).
-        const int64_t length = stream_.Tell();
+        const int64_t length = text_.Consumed();
         divisor_ = length > 0 ? static_cast<double>(length) : 1.0;
-        if (!stream_.Rewind()) return Stop(kObjReadStreamError);
+        if (!text_.Start()) return Stop(kObjReadStreamError);
 
         geometry_ = NewDefaultGeometry();
         if (!geometry_) return Stop(kObjReadNoMemory);
@@ -369,18 +660,28 @@ public:
             !Presize(g->polygons, counts_.polygons) || !Presize(g->polygonNormals, counts_.polygons) ||
             !Presize(g->vertexNormals, counts_.normals + g->vertexNormalCount))
             return Stop(kObjReadNoMemory);
+        vertexRoom_ = DynArray::Capacity(g->vertices);
+        normalRoom_ = DynArray::Capacity(g->vertexNormals);
         if (!vertexIndices_.Reserve(kInitialCornerRoom) || !textureIndices_.Reserve(kInitialCornerRoom) ||
             !normalIndices_.Reserve(kInitialCornerRoom))
             return Stop(kObjReadNoMemory);
 
-        ObjLine line(budget_);
-        while (line.Read(stream_)) {
+        char *line, *end;
+        bool first = true;
+        while (text_.Next(&line, &end)) {
+            if (first) {
+                ownWriter_ = static_cast<size_t>(end - line) >= std::strlen(kObjWriterHeader) &&
+                             std::memcmp(line, kObjWriterHeader, std::strlen(kObjWriterHeader)) == 0;
+                first = false;
+            }
             if (progress_ && !ReportProgress()) return Stop(kObjReadCancelled);
             ObjLineView view;
-            if (SplitLine(line.Text(), line.Length(), &view) && !HandleLine(view)) return Stop(lineStatus_);
+            if (SplitLine(line, end, &view) && !HandleLine(view)) return Stop(lineStatus_);
         }
-        if (line.Failed()) return Stop(kObjReadNoMemory);
-        if (stream_.HasReadError()) return Stop(kObjReadStreamError);
+        if (text_.Failed() || text_.ReadError()) return Stop(TextStatus());
+        if (!SyncCount(g->vertices, g->vertexCount) || !SyncCount(g->vertexNormals, g->vertexNormalCount) ||
+            (g->textureData && !SyncCount(g->textureData->textureVertices, g->textureData->textureVertexCount)))
+            return Stop(kObjReadNoMemory);
 
         EnsureGeometryNormalArrays(g);
         ValidateGeometry(g);
@@ -397,6 +698,8 @@ private:
         status_ = status;
         return nullptr;
     }
+    // Why the text ended early: no room for a line, or the stream.
+    int32_t TextStatus() const { return text_.Failed() ? kObjReadNoMemory : kObjReadStreamError; }
 
     // Bytes of the arrays that the counts size: vertices, corner vertex and
     // normal indices, polygon records and normals, vertex normals.
@@ -409,7 +712,7 @@ private:
 
     // False when the callback cancels.
     bool ReportProgress() {
-        const double fraction = static_cast<double>(stream_.Tell()) / divisor_;
+        const double fraction = static_cast<double>(text_.Position()) / divisor_;
         if ((fraction - reported_) * 100.0 > kProgressStepPercent) {
             reported_ = fraction;
             if (progress_(static_cast<float>(fraction)) == kObjCancelRead) return false;
@@ -426,7 +729,7 @@ private:
             case ObjKeyword::kVertex: {
                 Vec3 v;
                 ReadNumbers(args, view.end, {&v.x, &v.y, &v.z});
-                return AppendOne(geometry_->vertices, v, &geometry_->vertexCount);
+                return PutOne(geometry_->vertices, v, &geometry_->vertexCount, &vertexRoom_);
             }
             case ObjKeyword::kTextureVertex: {
                 TextureVertex t;
@@ -436,7 +739,7 @@ private:
             case ObjKeyword::kNormal: {
                 Vec3 n;
                 ReadNumbers(args, view.end, {&n.x, &n.y, &n.z});
-                return AppendOne(geometry_->vertexNormals, n, &geometry_->vertexNormalCount);
+                return PutOne(geometry_->vertexNormals, n, &geometry_->vertexNormalCount, &normalRoom_);
             }
             case ObjKeyword::kFace: return AddPolygon(args, view.end, kPolygonFace);
             case ObjKeyword::kFaceOutline: return AddPolygon(args, view.end, kPolygonFaceOutline);
@@ -466,7 +769,7 @@ private:
     bool AddTextureVertex(const TextureVertex& t) {
         Geometry* g = geometry_;
         if (!g->textureData && !MakeTexturePart()) return false;
-        return AppendOne(g->textureData->textureVertices, t, &g->textureData->textureVertexCount);
+        return PutOne(g->textureData->textureVertices, t, &g->textureData->textureVertexCount, &textureRoom_);
     }
 
     // The texture part, sized to the counts, with an empty texture polygon
@@ -484,10 +787,71 @@ private:
         if (!Presize(t->textureVertices, counts_.textureVertices) ||
             !Presize(t->textureCornerIndices, counts_.corners) || !Presize(t->texturePolygons, counts_.polygons))
             return false;
+        textureRoom_ = DynArray::Capacity(t->textureVertices);
         const TexturePolygon empty{0, 0};
         for (int32_t i = 0; i < g->polygonCount; ++i)
             if (!AppendOne(t->texturePolygons, empty, &t->texturePolygonCount)) return false;
         return true;
+    }
+
+    // One corner's indices.
+    struct Corner {
+        int32_t vertex = kInvalidIndex;
+        int32_t texture = kInvalidIndex;
+        bool hasTexture = false;
+        int32_t normal = 0;
+    };
+
+    // The common corner forms at once: v, v/t, v/t/n, v//n and v/ of plain
+    // digits, ending at a blank or the line's end. p moves past the token.
+    // False (p unmoved) for any other token: signs, long numbers, more
+    // fields, odd characters.
+    static bool PlainCorner(char*& p, const char* end, Corner* corner) {
+        char* q = p;
+        int32_t index = 0;
+        if (!PlainIndex(q, end, &index)) return false;
+        corner->vertex = index - 1;
+        if (q < end && *q == '/') {
+            ++q;
+            if (PlainIndex(q, end, &index)) {
+                corner->texture = index - 1;
+                corner->hasTexture = true;
+            }
+            if (q < end && *q == '/') {
+                ++q;
+                if (!PlainIndex(q, end, &index)) return false;
+                corner->normal = index;
+            }
+        }
+        if (q < end && !IsBlankByte(*q)) return false;
+        p = q;
+        return true;
+    }
+
+    // Any corner token [token, tokenEnd): fields vertex [/ texture [/ ... /
+    // normal]], each read as "%ld" reads it.
+    void GeneralCorner(char* token, char* tokenEnd, int32_t textureCount, Corner* corner) const {
+        const Geometry* g = geometry_;
+        char* slash = FindSlash(token, tokenEnd);
+        char* vertexEnd = slash ? slash : tokenEnd;
+        int64_t index = 0;
+        char* field = token;
+        if (ParseLong(field, vertexEnd, &index)) corner->vertex = ToPosition(index, g->vertexCount, true);
+        if (!slash) return;
+        char* textureStart = slash + 1;
+        char* second = FindSlash(textureStart, tokenEnd);
+        char* textureEnd = second ? second : tokenEnd;
+        field = textureStart;
+        if (textureStart < textureEnd && ParseLong(field, textureEnd, &index)) {
+            corner->texture = ToPosition(index, textureCount, true);
+            corner->hasTexture = true;
+        }
+        if (!second) return;
+        char* normalStart = second + 1;
+        while (char* next = FindSlash(normalStart, tokenEnd)) normalStart = next + 1;
+        field = normalStart;
+        if (normalStart < tokenEnd && ParseLong(field, tokenEnd, &index))
+            corner->normal = ToPosition(index, g->vertexNormalCount, false);
     }
 
     bool AddPolygon(char* p, const char* end, uint8_t kind) {
@@ -495,35 +859,26 @@ private:
         const int32_t textureCount = g->textureData ? g->textureData->textureVertexCount : 0;
         int32_t corners = 0;
         int32_t textures = 0;
-        char *token, *tokenEnd;
-        while (NextCorner(p, end, &token, &tokenEnd)) {
-            if (!vertexIndices_.Room(corners + 1) || !textureIndices_.Room(corners + 1) ||
-                !normalIndices_.Room(corners + 1))
-                return false;
-            // Fields: vertex [/ texture [/ ... / normal]].
-            char* slash = FindSlash(token, tokenEnd);
-            char* vertexEnd = slash ? slash : tokenEnd;
-            int64_t index = 0;
-            char* field = token;
-            vertexIndices_.data()[corners] =
-                ParseLong(field, vertexEnd, &index) ? ToPosition(index, g->vertexCount, true) : kInvalidIndex;
-            int32_t normal = 0;
-            if (slash) {
-                char* textureStart = slash + 1;
-                char* second = FindSlash(textureStart, tokenEnd);
-                char* textureEnd = second ? second : tokenEnd;
-                field = textureStart;
-                if (textureStart < textureEnd && ParseLong(field, textureEnd, &index))
-                    textureIndices_.data()[textures++] = ToPosition(index, textureCount, true);
-                if (second) {
-                    char* normalStart = second + 1;
-                    while (char* next = FindSlash(normalStart, tokenEnd)) normalStart = next + 1;
-                    field = normalStart;
-                    if (normalStart < tokenEnd && ParseLong(field, tokenEnd, &index))
-                        normal = ToPosition(index, g->vertexNormalCount, false);
-                }
+        int32_t room = std::min({vertexIndices_.size(), textureIndices_.size(), normalIndices_.size()});
+        for (;;) {
+            p = SkipBlanks(p, end);
+            if (p == end || *p == '#') break;
+            if (corners == room) {
+                if (!vertexIndices_.Room(corners + 1) || !textureIndices_.Room(corners + 1) ||
+                    !normalIndices_.Room(corners + 1))
+                    return false;
+                room = std::min({vertexIndices_.size(), textureIndices_.size(), normalIndices_.size()});
             }
-            normalIndices_.data()[corners] = normal;
+            Corner corner;
+            if (!PlainCorner(p, end, &corner)) {
+                corner = Corner{};
+                char* token = p;
+                p = TokenEnd(p, end);
+                GeneralCorner(token, p, textureCount, &corner);
+            }
+            vertexIndices_.data()[corners] = corner.vertex;
+            if (corner.hasTexture) textureIndices_.data()[textures++] = corner.texture;
+            normalIndices_.data()[corners] = corner.normal;
             ++corners;
         }
         if (corners == 0) return true;
@@ -623,10 +978,17 @@ private:
     }
 
     // A "usemtl" line: the first word names the material of the following
-    // polygons. A line without a name keeps the current material.
+    // polygons. A line without a name keeps the current material, except in
+    // a file of our writer, which writes it for the material named "".
     bool SetMaterial(char* p, char* end) {
         char* name = SkipBlanks(p, end);
-        if (name == end) return true;
+        if (name == end) {
+            if (!ownWriter_) return true;
+            const int32_t nameless = MaterialIndex("");
+            if (nameless == kNoMaterial) return false;
+            material_ = nameless;
+            return true;
+        }
         char* nameEnd = TokenEnd(name, end);
         const char saved = *nameEnd;
         *nameEnd = '\0';
@@ -672,9 +1034,9 @@ private:
         return index;
     }
 
-    FileStream& stream_;
     ObjProgressCallback progress_;
     ReadBudget budget_;
+    ObjText text_;
     ObjCounts counts_;
     double divisor_ = 1.0;
     double reported_ = 0.0;
@@ -686,6 +1048,11 @@ private:
     NameIndex materialIndex_{budget_};
     NameIndex groupIndex_{budget_};
     int32_t groupCount_ = 0;  // group slots in use (they fill in order)
+    // The room of the arrays filled in place (PutOne).
+    int32_t vertexRoom_ = 0;
+    int32_t normalRoom_ = 0;
+    int32_t textureRoom_ = 0;
+    bool ownWriter_ = false;           // the first line is the header of our writer
     uint32_t groupSet_ = kNoGroupSet;  // the groups of the following polygons
     int32_t status_ = kObjReadNoMemory;
     int32_t lineStatus_ = kObjReadNoMemory;
@@ -713,7 +1080,10 @@ void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, i
                       int32_t* textureVertices) {
     ObjCounts counts;
     ReadBudget budget(GetReadBudget());
-    if (stream) CountStream(*stream, &counts, budget);
+    if (stream) {
+        ObjText text(*stream, budget, FirstBlockBytes(GetReadBudget()));
+        CountText(text, &counts);
+    }
     if (vertices) *vertices = Saturate(counts.vertices);
     if (corners) *corners = Saturate(counts.corners);
     if (polygons) *polygons = Saturate(counts.polygons);

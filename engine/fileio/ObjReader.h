@@ -1,10 +1,15 @@
 // Wavefront OBJ reader: a geometry file ("obj", or its gzip-compressed twin
 // "obz") into a new Geometry.
 //
-// Two passes over the stream: one counts, so that every array is sized once,
-// and one reads. Lines come from FileStream::ReadRawLine (so CR, LF, CR LF
-// and LF CR line ends and backslash continuations all work); a line of any
-// length is read whole.
+// Two passes over the text from its start: one counts, so that every array
+// is sized once, and one reads. The text is taken from the stream in large
+// blocks (gzread on a GzFileStream, plain or compressed alike) and its lines
+// are read in place, with the line rules of FileStream::ReadRawLine: CR, LF,
+// CR LF and LF CR end a line, a backslash directly before a line end
+// continues it, and a line of any length is read whole (the block doubles
+// to hold it). Numbers are read in the "C" locale's syntax
+// (LocaleFreeNumbers.h), the common short forms of numbers and corners at
+// once.
 //
 // Keywords read: "v" (x y z), "vt" (u v), "vn" (x y z), "f" (face), "fo"
 // (face outline), "l" (line), "p" (points), "g" (group names), "s"
@@ -28,7 +33,10 @@
 // - "usemtl" names the material of the following polygons; names are
 //   compared as the mesh stores them (cut to 31 characters), so a long name
 //   used twice is one entry. Polygons before the first "usemtl" line get the
-//   entry "Preview". A polygon's material field holds 65,536 entries: a file
+//   entry "Preview". A "usemtl" line without a name keeps the current
+//   material, except in a file that starts with our writer's header
+//   (kObjWriterHeader, ObjWriter.h): there it names the material "", as the
+//   writer meant it. A polygon's material field holds 65,536 entries: a file
 //   that names more stops the read with kObjReadTooManyMaterials.
 // - Material and group names are found through hash indices kept beside the
 //   mesh's tables while reading, so a read is linear in the names it meets.
@@ -79,19 +87,18 @@ inline constexpr int32_t kObjMaxGroups = 4096;
 // kObjRead... code.
 Geometry* LoadObjGeometry(const char* path, ObjProgressCallback progress = nullptr, int32_t* status = nullptr);
 
-// Counts the stream from its position to its end, rewinds it and reads it
-// from the start. Null (nothing kept) when the stream is null, cannot be
-// rewound or ends by a read error (truncated or corrupt compressed data),
-// when an allocation fails or the budget is spent, when the file names too
-// many materials, or when the callback cancels; status (may be null) says
-// which.
+// Rewinds the stream, counts its text and reads it from the start. Null
+// (nothing kept) when the stream is null, cannot be rewound or ends by a read
+// error (truncated or corrupt compressed data), when an allocation fails or
+// the budget is spent, when the file names too many materials, or when the
+// callback cancels; status (may be null) says which.
 Geometry* ReadObjStream(FileStream* stream, ObjProgressCallback progress = nullptr, int32_t* status = nullptr);
 
-// Counts from the stream's position to its end, with the reader's line
-// rules: lines whose keyword begins with 'v' (texture vertices for "vt...",
-// normals for "vn...", vertices otherwise) and lines whose keyword begins
-// with 'f', 'p' or 'l' (one polygon each, one corner per token after the
-// keyword). All 0 for a null stream; counting stops at a line longer than
-// the read budget allows. Any output may be null.
+// Rewinds the stream and counts its text, with the reader's line rules:
+// lines whose keyword begins with 'v' (texture vertices for "vt...", normals
+// for "vn...", vertices otherwise) and lines whose keyword begins with 'f',
+// 'p' or 'l' (one polygon each, one corner per token after the keyword). All
+// 0 for a null stream or one that cannot be rewound; counting stops at a
+// line longer than the read budget allows. Any output may be null.
 void CountObjElements(FileStream* stream, int32_t* vertices, int32_t* corners, int32_t* polygons, int32_t* normals,
                       int32_t* textureVertices);

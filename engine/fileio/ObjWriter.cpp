@@ -33,7 +33,7 @@ public:
     // False when a write failed or the group scratch cannot be made.
     bool Write() {
         Geometry* g = g_;
-        Printf("#\t\tnumbVerts    %d\n", g->vertexCount);
+        Printf("%s    %d\n", kObjWriterHeader, g->vertexCount);
         if (g->textureData && g->textureData->textureVertexCount == 0) FreeGeometryTextureData(g);
         const GeometryTextureData* t = g->textureData;
         Printf("#\t\tnumbTVerts    %d\n", t ? t->textureVertexCount : 0);

@@ -1,5 +1,6 @@
 // Wavefront OBJ writer: a Geometry as an OBJ text file that the OBJ reader
-// reads back to the same mesh.
+// reads back to the same mesh. A material named "" is written as "usemtl"
+// without a name, which the reader takes as that material in our files.
 //
 // The file holds a comment header with the counts, the "v", "vt" and "vn"
 // lines, then the polygons in order, each preceded by a "usemtl", "s" or "g"
@@ -29,6 +30,11 @@
 #include <cstdint>
 
 #include "engine/math/Geometry.h"
+
+// The start of the first line the writer writes. The reader knows a file of
+// this writer by it, and reads its "usemtl" lines without a name as the
+// material named "" (in other files such a line keeps the current material).
+inline constexpr char kObjWriterHeader[] = "#\t\tnumbVerts";
 
 // Writes geometry to path (a Windows path). The mesh's normal arrays are
 // brought to size (EnsureGeometryNormalArrays) and a texture part without

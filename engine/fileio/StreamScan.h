@@ -79,28 +79,29 @@ int32_t IntegerText(Next next, char* text, int32_t limit, int32_t* ender) {
 
 // The text of FileStream::ReadDouble after the blanks: digits, one '.', a
 // '-' as the first character, and one 'e' or 'E' with a '-' or '+' directly
-// after it, at most limit characters stored in text. Returns the count
-// stored; *ender receives the character read after them.
-template <typename Next>
-int32_t RealText(Next next, char* text, int32_t limit, int32_t* ender) {
+// after it, at most limit characters, each handed to keep(c, index) as it
+// is collected. Returns the count collected; *ender receives the character
+// read after them (the one the stream holds back).
+template <typename Next, typename Keep>
+int32_t RealChars(Next next, Keep keep, int32_t limit, int32_t* ender) {
     int32_t n = 0;
     bool dot = false;
     bool exponent = false;
     int32_t c = next();
     while (n < limit) {
         if (IsDecimalDigit(c) || (c == '-' && n == 0)) {
-            text[n++] = static_cast<char>(c);
+            keep(c, n++);
         } else if (c == '.' && !dot) {
             dot = true;
-            text[n++] = '.';
+            keep(c, n++);
         } else if ((c == 'e' || c == 'E') && !exponent) {
             exponent = true;
-            text[n++] = static_cast<char>(c);
+            keep(c, n++);
             // A sign directly after the exponent mark belongs to it ("%g"
             // writes "1e+06").
             c = next();
             if ((c == '-' || c == '+') && n < limit) {
-                text[n++] = static_cast<char>(c);
+                keep(c, n++);
             } else {
                 continue;  // read c again as an ordinary character
             }
@@ -111,6 +112,20 @@ int32_t RealText(Next next, char* text, int32_t limit, int32_t* ender) {
     }
     *ender = c;
     return n;
+}
+
+// RealChars storing the text in text.
+template <typename Next>
+int32_t RealText(Next next, char* text, int32_t limit, int32_t* ender) {
+    return RealChars(
+        next, [text](int32_t c, int32_t at) { text[at] = static_cast<char>(c); }, limit, ender);
+}
+
+// RealChars over text that stays where it is: only its length is wanted.
+template <typename Next>
+int32_t RealExtent(Next next, int32_t limit, int32_t* ender) {
+    return RealChars(
+        next, [](int32_t, int32_t) {}, limit, ender);
 }
 
 // FileStream::ReadRawLine for an open stream and size >= 2.

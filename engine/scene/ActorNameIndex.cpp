@@ -27,6 +27,12 @@ bool HeldApart(const Actor* actor, const void* owner) {
 }
 bool HeldApart(const Figure*, const void*) { return false; }
 
+// The figure the object names besides the owner of its index.
+const void* NamedFigure(const Actor* actor, const void* owner) {
+    return actor->figure != owner ? actor->figure : nullptr;
+}
+const void* NamedFigure(const Figure*, const void*) { return nullptr; }
+
 bool EraseHolder(std::unordered_map<std::string, NameCensus::Holders, NameTextHash, std::equal_to<>>& names,
                  const std::string& name, NameCensus::Holder holder) {
     const auto found = names.find(name);
@@ -82,6 +88,24 @@ std::vector<const void*> NameCensus::OwnersOf(const void* object) const {
     return found == owners_.end() ? std::vector<const void*>{} : found->second;
 }
 
+void NameCensus::SetNamed(Holder holder, const void* before, const void* now) {
+    if (before == now) return;
+    if (before) {
+        const auto found = namers_.find(before);
+        if (found != namers_.end()) {
+            found->second.erase(holder);
+            if (found->second.empty()) namers_.erase(found);
+        }
+    }
+    if (now) namers_[now].insert(holder);
+}
+
+std::vector<NameCensus::Holder> NameCensus::NamersOf(const void* figure) const {
+    const auto found = namers_.find(figure);
+    return found == namers_.end() ? std::vector<Holder>{}
+                                  : std::vector<Holder>(found->second.begin(), found->second.end());
+}
+
 template <class Object>
 uint64_t ObjectNameIndex<Object>::ForgottenNames() {
     return forgottenNames.load(std::memory_order_relaxed);
@@ -114,9 +138,11 @@ template <class Object>
 void ObjectNameIndex<Object>::Reset() {
     if (!entries_.empty()) forgottenNames.fetch_add(1, std::memory_order_relaxed);
     if (census_) {
-        for (const auto& [object, entry] : entries_)
+        for (const auto& [object, entry] : entries_) {
             for (int k = 0; k < kKinds; ++k)
                 census_->Remove(static_cast<Kind>(k), entry.key[k], {censusOwner_, object});
+            census_->SetNamed({censusOwner_, object}, entry.named, nullptr);
+        }
     }
     list_ = nullptr;
     built_ = false;
@@ -154,6 +180,14 @@ void ObjectNameIndex<Object>::Unplace(const Object* actor, Kind kind, const std:
 }
 
 template <class Object>
+void ObjectNameIndex<Object>::Name(const Object* object, Entry& entry) {
+    if (!census_) return;
+    const void* now = NamedFigure(object, censusOwner_);
+    census_->SetNamed({censusOwner_, object}, entry.named, now);
+    entry.named = now;
+}
+
+template <class Object>
 void ObjectNameIndex<Object>::Sync(const ObjList* list) {
     if (InStep(list)) return;
     // An append nobody reported is followed in place like a reported one.
@@ -178,6 +212,7 @@ void ObjectNameIndex<Object>::Rebuild(const ObjList* list) {
             entry->second.key[k] = std::string(KeyOf(actor, kind));
             Place(actor, kind, entry->second.key[k]);
         }
+        Name(actor, entry->second);
     }
     Adopt(list);
     built_ = true;
@@ -298,6 +333,7 @@ void ObjectNameIndex<Object>::NoteInserted(const ObjList* list, int32_t position
         entry.key[k] = std::string(KeyOf(actor, kind));
         Place(actor, kind, entry.key[k]);
     }
+    Name(actor, entry);
     Adopt(list);
 }
 
@@ -313,6 +349,7 @@ void ObjectNameIndex<Object>::NoteRemoved(const ObjList* list, const Object* act
         return;
     }
     for (int k = 0; k < kKinds; ++k) Unplace(actor, static_cast<Kind>(k), found->second.key[k]);
+    if (census_) census_->SetNamed({censusOwner_, actor}, found->second.named, nullptr);
     entries_.erase(found);
     Adopt(list);
 }
@@ -343,6 +380,7 @@ void ObjectNameIndex<Object>::NoteFigureSet(const Object* object) {
     const bool apart = HeldApart(object, censusOwner_);
     for (int k = 0; k < kKinds; ++k)
         census_->SetApart(static_cast<Kind>(k), found->second.key[k], {censusOwner_, object}, apart);
+    Name(object, found->second);
 }
 
 template class ObjectNameIndex<Actor>;

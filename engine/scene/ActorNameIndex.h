@@ -22,7 +22,9 @@
 // next used. The census keeps apart the holders that a body part of another
 // figure clashes with (props, cameras, lights, actors naming a figure other
 // than the one whose list holds them, as Actor::SetFigure reports), so that
-// a name many figures' body parts share costs nothing to check.
+// a name many figures' body parts share costs nothing to check. It also
+// keeps, for each figure, the actors of other figures' lists that name it,
+// so that a figure going away can tell them (Scene::NoteFigureGone).
 //
 // List order is kept as an order number per object, with room between
 // neighbours; an insertion where there is no room renumbers the shorter side
@@ -82,12 +84,18 @@ public:
     const Holders* Find(NameKind kind, std::string_view name, bool apartOnly = false) const;
     // The owners of the indexes that hold object.
     std::vector<const void*> OwnersOf(const void* object) const;
+    // The holder names figure `now` instead of `before` (null: none, or the
+    // owner of its index).
+    void SetNamed(Holder holder, const void* before, const void* now);
+    // The holders naming figure.
+    std::vector<Holder> NamersOf(const void* figure) const;
 
 private:
     using Names = std::unordered_map<std::string, Holders, NameTextHash, std::equal_to<>>;
     Names names_[kNameKinds];
     Names apart_[kNameKinds];
     std::unordered_map<const void*, std::vector<const void*>> owners_;
+    std::unordered_map<const void*, std::set<Holder>> namers_;
 };
 
 template <class Object>
@@ -135,7 +143,7 @@ public:
     // The object's names changed (nothing when it is not indexed).
     void NoteRenamed(const Object* object);
     // The actor's figure field changed: the census learns whether it is
-    // held apart.
+    // held apart and which figure it names.
     void NoteFigureSet(const Object* object);
     // Forget everything; the next use builds the index again.
     void Reset();
@@ -147,6 +155,7 @@ private:
     struct Entry {
         int64_t order = 0;
         std::string key[kKinds];
+        const void* named = nullptr;  // the figure named, as told to the census
     };
     // Objects in list order (by their entries' order numbers).
     struct ByOrder {
@@ -166,6 +175,8 @@ private:
     bool Order(int32_t position, int64_t* order);
     void Place(const Object* object, Kind kind, const std::string& key);
     void Unplace(const Object* object, Kind kind, const std::string& key);
+    // The census learns which figure the object names now.
+    void Name(const Object* object, Entry& entry);
 
     const ObjList* list_ = nullptr;
     uint32_t version_ = 0;

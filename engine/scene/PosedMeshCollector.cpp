@@ -49,13 +49,17 @@ struct PartCopy {
 };
 
 // Adds the descendants of actor whose own mesh is the source of a stored
-// slot, depth first in child order.
-void AddDescendants(const Actor* actor, const Geometry* const* sources, int32_t count, int32_t* group,
-                    int32_t* groupSize, bool* taken) {
+// slot, depth first in child order. Actors may share one mesh (props naming
+// one OBJ file), so a slot is an actor's when its name is the actor's too.
+void AddDescendants(const Actor* actor, const Geometry* const* sources, const char* names, int32_t count,
+                    int32_t* group, int32_t* groupSize, bool* taken) {
     WalkActorTree(const_cast<Actor*>(actor), AnyActor, [&](const Actor* a) {
         if (a == actor) return true;
+        char name[kObjectNameBytes];
+        CopyFixedText(name, sizeof name, a->internalName);
         for (int32_t s = 0; s < count; ++s) {
-            if (!taken[s] && a->geometry && sources[s] == a->geometry) {
+            if (!taken[s] && a->geometry && sources[s] == a->geometry &&
+                std::strcmp(names + static_cast<size_t>(s) * kObjectNameBytes, name) == 0) {
                 taken[s] = true;
                 group[(*groupSize)++] = s;
                 break;
@@ -222,7 +226,7 @@ int32_t PosedMeshCollector::FinishUniverseGroup() {
         int32_t groupSize = 0;
         taken[s] = true;
         slots[groupSize++] = s;
-        AddDescendants(actor, objectSources_, count, slots, &groupSize, taken);
+        AddDescendants(actor, objectSources_, objectNames_, count, slots, &groupSize, taken);
         for (int32_t g = 0; g < groupSize; ++g) {
             groupMeshes[g] = objectMeshes_[slots[g]];
             groupPositions[g] = objectPositions_[slots[g]];

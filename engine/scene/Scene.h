@@ -25,6 +25,7 @@
 #include "engine/scene/SketchSettings.h"
 #include "engine/scene/UnlistedActors.h"
 #include "engine/scene/ViewRegion.h"
+#include "platform/crt/CrtRand.h"
 
 class Actor;
 class AnimSet;
@@ -334,6 +335,9 @@ public:
     void NoteActorRenamed(const Actor* actor);
     // The actor's figure field changed (Actor::SetFigure).
     void NoteActorFigureSet(const Actor* actor);
+    // The figure is going away: the actors of other figures' lists that
+    // name it name none from now on.
+    void NoteFigureGone(const Figure* figure);
     // Both names of the figure made unique against the other figures, the
     // universe-level actors and every figure's actors; the figure index
     // follows.
@@ -643,6 +647,10 @@ public:
     // Frames per second that playback achieved over its last loop pass.
     float measuredFrameRate = 0.0f;
     int32_t figureCounter = 0;
+    // The generator new materials' random colours are drawn from
+    // (RandomizeMaterialColours): started alike in every scene, so that the
+    // colours depend on what the scene is made of alone.
+    CrtRandState materialColours;
     Actor* rootActor = nullptr;
     Actor* setupActor = nullptr;  // the prop being set up (not owned)
     Figure* setupFigure = nullptr;  // the figure being set up (not owned)
@@ -736,13 +744,17 @@ private:
     // internal (display) name; its internal name is not empty. apartOnly:
     // only a prop, camera or light, or an actor naming self's figure, counts.
     bool FigureActorHolds(bool byDisplay, const char* name, const Actor* self, bool apartOnly);
-    // Where the name sequences of figures not yet listed ended, by the name
-    // each started from (display, internal): every name before the end was
-    // held then, and stays held while no name index forgets a name.
-    struct FigureNameRuns {
+    // Where the name sequences ended, by the name each started from
+    // (display, internal): every name before the end was held then, and
+    // stays held while no name index forgets a name that nothing else holds.
+    struct NameRuns {
         uint64_t forgotten = 0;
         std::unordered_map<std::string, std::string, NameTextHash, std::equal_to<>> ends[2];
-    } figureNameRuns_;
+    };
+    // Of figures not yet listed; of props, cameras and lights (whose names
+    // clash with every actor's alike).
+    NameRuns figureNameRuns_;
+    NameRuns looseActorNameRuns_;
     AnimSet** animSets = nullptr;  // DynArray of pointers, owned with the sets
     int32_t animSetCapacity = 0;
     int32_t animSetCount = 0;

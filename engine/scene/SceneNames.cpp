@@ -1,6 +1,7 @@
 // Unique names, new figures and the current figure.
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
@@ -55,6 +56,39 @@ void ShowRenamedMessage() {
     pascal[0] = static_cast<unsigned char>(n);
     std::memcpy(pascal + 1, text, static_cast<size_t>(n));
     ShowPStrMessage(pascal);
+}
+
+// Clears the runs when a name index forgot a name since they were last in
+// step.
+template <class Runs>
+void KeepRunsInStep(Runs& runs) {
+    const uint64_t forgotten = ActorNameIndex::ForgottenNames();
+    if (runs.forgotten == forgotten) return;
+    for (auto& ends : runs.ends) ends.clear();
+    runs.forgotten = forgotten;
+}
+
+// Settles name (display or internal) at the first name of its
+// BumpNameSuffix sequence that held does not hold. With runs, a held name
+// resumes where the last sequence from it ended, and this one's end is
+// kept. Whether the name changed.
+template <class Runs, class Held>
+bool SettleName(Runs* runs, bool byDisplay, char* name, Held&& held) {
+    char start[kObjectNameBytes];
+    std::memcpy(start, name, sizeof start);
+    auto* ends = runs ? &runs->ends[byDisplay ? 0 : 1] : nullptr;
+    if (ends && held(name)) {
+        if (const auto end = ends->find(std::string_view(start)); end != ends->end())
+            CopyFixedText(name, static_cast<size_t>(kObjectNameBytes), end->second.c_str());
+    }
+    char before[kObjectNameBytes];
+    while (held(name)) {
+        std::memcpy(before, name, sizeof before);
+        BumpNameSuffix(name, static_cast<size_t>(kObjectNameBytes));
+        if (std::strcmp(before, name) == 0) break;
+    }
+    if (ends) ends->insert_or_assign(std::string(start), std::string(name));
+    return std::strcmp(start, name) != 0;
 }
 
 // Localised standard part names (list 1024).
@@ -142,6 +176,19 @@ void Scene::NoteActorFigureSet(const Actor* actor) {
         static_cast<Figure*>(const_cast<void*>(holder))->actorNames.NoteFigureSet(actor);
 }
 
+void Scene::NoteFigureGone(const Figure* figure) {
+    // The indexes holding actors that name it are put in step first: the
+    // census then lists only actors their lists hold now.
+    for (const NameCensus::Holder& namer : figureActorNames.NamersOf(figure)) {
+        auto* holder = static_cast<Figure*>(const_cast<void*>(namer.first));
+        if (holder->actors) holder->actorNames.Sync(holder->actors);
+    }
+    for (const NameCensus::Holder& namer : figureActorNames.NamersOf(figure)) {
+        auto* actor = static_cast<Actor*>(const_cast<void*>(namer.second));
+        if (actor->figure == figure) actor->SetFigure(nullptr);
+    }
+}
+
 // The repeated clash passes (every figure's actors, then the universe-level
 // actors, until a pass changes nothing) leave each name at the first name
 // of its BumpNameSuffix sequence that no other actor the clash test
@@ -174,20 +221,27 @@ void Scene::MakeActorNameUnique(Actor* actor, bool showMessage) {
         return (own && own->actorNames.HasOther(own->actors, byDisplay, name, actor, compared)) ||
                FigureActorHolds(byDisplay, name, actor, true);
     };
-    auto settle = [&](bool byDisplay, char* name) {
-        bool changed = false;
-        char before[kObjectNameBytes];
-        while (held(byDisplay, name)) {
-            std::memcpy(before, name, sizeof before);
-            BumpNameSuffix(name, static_cast<size_t>(kObjectNameBytes));
-            if (std::strcmp(before, name) == 0) break;
-            changed = true;
-        }
-        return changed;
-    };
-    const bool displayChanged = actor->displayName[0] != '\0' && settle(true, actor->displayName);
-    const bool internalChanged = settle(false, actor->internalName);
-    if (displayChanged || internalChanged) NoteActorRenamed(actor);
+    // Props, cameras and lights clash with every actor alike: their
+    // sequences resume where the last one from the same name ended.
+    NameRuns* runs = nullptr;
+    if (loose) {
+        if (actors) actorNames.Sync(actors);
+        KeepRunsInStep(looseActorNameRuns_);
+        runs = &looseActorNameRuns_;
+    }
+    const bool displayChanged =
+        actor->displayName[0] != '\0' &&
+        SettleName(runs, true, actor->displayName, [&](const char* n) { return held(true, n); });
+    const bool internalChanged =
+        SettleName(runs, false, actor->internalName, [&](const char* n) { return held(false, n); });
+    if (displayChanged || internalChanged) {
+        // The names given up are still held by those the actor clashed
+        // with: runs in step before stay so.
+        const uint64_t before = ActorNameIndex::ForgottenNames();
+        NoteActorRenamed(actor);
+        for (NameRuns* kept : {&figureNameRuns_, &looseActorNameRuns_})
+            if (kept->forgotten == before) kept->forgotten = ActorNameIndex::ForgottenNames();
+    }
     if (displayChanged && showMessage) ShowRenamedMessage();
 }
 
@@ -250,35 +304,17 @@ void Scene::MakeFigureNameUnique(Figure* figure, bool showMessage) {
     if (figures) figureNames.Sync(figures);
     if (actors) actorNames.Sync(actors);
     const bool listed = figures && figureNames.Holds(figures, figure);
-    const uint64_t forgotten = FigureNameIndex::ForgottenNames();
-    if (figureNameRuns_.forgotten != forgotten) {
-        for (auto& ends : figureNameRuns_.ends) ends.clear();
-        figureNameRuns_.forgotten = forgotten;
-    }
+    KeepRunsInStep(figureNameRuns_);
     auto held = [&](bool byDisplay, const char* name) {
         return (figures && figureNames.HasOther(figures, byDisplay, name, figure, named)) ||
                (actors && actorNames.HasOther(actors, byDisplay, name, nullptr, named)) ||
                FigureActorHolds(byDisplay, name, nullptr, false);
     };
-    auto settle = [&](bool byDisplay, char* name) {
-        char start[kObjectNameBytes];
-        std::memcpy(start, name, sizeof start);
-        auto& ends = figureNameRuns_.ends[byDisplay ? 0 : 1];
-        if (!listed) {
-            if (const auto end = ends.find(std::string_view(start)); end != ends.end())
-                CopyFixedText(name, static_cast<size_t>(kObjectNameBytes), end->second.c_str());
-        }
-        char before[kObjectNameBytes];
-        while (held(byDisplay, name)) {
-            std::memcpy(before, name, sizeof before);
-            BumpNameSuffix(name, static_cast<size_t>(kObjectNameBytes));
-            if (std::strcmp(before, name) == 0) break;
-        }
-        if (!listed) ends.insert_or_assign(std::string(start), std::string(name));
-        return std::strcmp(start, name) != 0;
-    };
-    const bool displayChanged = figure->displayName[0] != '\0' && settle(true, figure->displayName);
-    settle(false, figure->internalName);
+    NameRuns* runs = listed ? nullptr : &figureNameRuns_;
+    const bool displayChanged =
+        figure->displayName[0] != '\0' &&
+        SettleName(runs, true, figure->displayName, [&](const char* n) { return held(true, n); });
+    SettleName(runs, false, figure->internalName, [&](const char* n) { return held(false, n); });
     figureNames.NoteRenamed(figure);
     if (displayChanged && showMessage) ShowRenamedMessage();
 }

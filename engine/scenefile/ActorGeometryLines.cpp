@@ -192,8 +192,9 @@ void* ReadObjFileGeomLine(FileStream* stream, KeywordReader* reader, const char*
     if (!WindowsPathIn(path, static_cast<int16_t>(volume), folder, windows, sizeof windows)) return nullptr;
     // A file that cannot be read (a drive unplugged) leaves the actor
     // without a mesh, but its source still names the file, so that a scene
-    // written meanwhile keeps the reference.
-    Geometry* mesh = LoadObjGeometry(windows);
+    // written meanwhile keeps the reference. Props naming one file share
+    // its mesh.
+    Geometry* mesh = GetFileIoState().geometryCache->ShareObjFile(windows);
     if (!mesh) ReportPath(path);
     actor->SetGeometry(mesh, nullptr, true);
     actor->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);

@@ -185,15 +185,19 @@ uint8_t PolygonKind(const char* keyword) {
 
 bool IsTokenSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The next token of a line (terminated in place), or null at its end.
-char* NextToken(char** at) {
+// The next token of a line (terminated in place), or null at its end;
+// *slash (when given) receives its first '/', or null.
+char* NextToken(char** at, const char** slash = nullptr) {
     char* p = *at;
     while (IsTokenSeparator(*p)) ++p;
     if (*p == '\0') return nullptr;
     char* token = p;
-    while (*p != '\0' && !IsTokenSeparator(*p)) ++p;
+    const char* first = nullptr;
+    for (; *p != '\0' && !IsTokenSeparator(*p); ++p)
+        if (*p == '/' && !first) first = p;
     if (*p != '\0') *p++ = '\0';
     *at = p;
+    if (slash) *slash = first;
     return token;
 }
 
@@ -207,9 +211,9 @@ void* PolygonLine(FileStream* stream, KeywordReader* reader, const char* keyword
     int32_t cornerCount = 0, textureCount = 0;
     char* at = line;
     while (cornerCount < kMaxLineCorners) {
-        char* token = NextToken(&at);
+        const char* slash = nullptr;
+        char* token = NextToken(&at, &slash);
         if (!token) break;
-        const char* slash = std::strchr(token, '/');
         if (slash && slash[1] != '/') {
             const int32_t index = ToIndex(LeadingNumber(slash + 1));
             if (index < 0) block->badTextureIndex = true;

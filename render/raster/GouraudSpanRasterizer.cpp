@@ -35,15 +35,17 @@ void GouraudSpanRasterizer::ChooseSpans() {
 
 void SetupColorPlanes(RasterContext& c, const RasterPoint& p0, const RasterPoint& p1, const RasterPoint& p2,
                       const RasterColor& c0, const RasterColor& c1, const RasterColor& c2) {
+    // Depth and the three channels from one solve: value 0 is the depth.
     const PlaneSolver plane(p0, p1, p2);
-    const OriginOffset o = SetOriginAndDepth(c, plane, p0, p1, p2);
-    const float a[3][kColorChannels] = {{c0.red, c0.green, c0.blue}, {c1.red, c1.green, c1.blue},
-                                        {c2.red, c2.green, c2.blue}};
-    for (int32_t i = 0; i < kColorChannels; ++i) {
-        const double a0 = double{a[0][i]} - a[2][i], a1 = double{a[1][i]} - a[2][i];
-        const double perX = plane.PerX(a0, a1), perY = plane.PerY(a0, a1);
-        SetChannelGradient(c, i, perX, perY);
-        c.originC[i] = ToFixed((a[0][i] + o.fx * perX + o.fy * perY) * kChannelOne);
+    const OriginOffset o = SetOrigin(c, p0);
+    const float v0[4] = {p0.z, c0.red, c0.green, c0.blue};
+    const float v1[4] = {p1.z, c1.red, c1.green, c1.blue};
+    const float v2[4] = {p2.z, c2.red, c2.green, c2.blue};
+    const PlaneValues<4> planes(plane, o, v0, v1, v2);
+    SetDepthPlane(c, planes, 0);
+    for (size_t i = 0; i < kColorChannels; ++i) {
+        SetChannelGradient(c, static_cast<int32_t>(i), planes.perX[i + 1], planes.perY[i + 1]);
+        c.originC[i] = ToFixed(planes.atOrigin[i + 1] * kChannelOne);
     }
 }
 

@@ -3,6 +3,7 @@
 // the depth plane, shared by every set-up that interpolates per vertex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/raster/FixedPoint.h"
@@ -29,21 +30,50 @@ struct OriginOffset {
     double fx, fy;
 };
 
-// originX and originY from p0 rounded; the depth plane (float and fixed
-// gradients, originZ at the centre of the origin pixel). Answers the offset
-// at which the other planes take their origin values.
-inline OriginOffset SetOriginAndDepth(RasterContext& c, const PlaneSolver& plane, const RasterPoint& p0,
-                                      const RasterPoint& p1, const RasterPoint& p2) {
+// originX and originY from p0 rounded; answers the offset from p0 to the
+// centre of that pixel, where the planes take their origin values.
+inline OriginOffset SetOrigin(RasterContext& c, const RasterPoint& p0) {
     const double ox = RoundToNearestEven(p0.x), oy = RoundToNearestEven(p0.y);
     c.originX = ToFixed(ox);
     c.originY = ToFixed(oy);
-    const OriginOffset o{ox + 0.5 - p0.x, oy + 0.5 - p0.y};
-    const double z0 = double{p0.z} - p2.z, z1 = double{p1.z} - p2.z;
-    const double perX = plane.PerX(z0, z1), perY = plane.PerY(z0, z1);
-    c.dzdxF = static_cast<float>(perX);
-    c.dzdyF = static_cast<float>(perY);
-    c.dzdx = ToFixed(perX * kDepthOne);
-    c.dzdy = ToFixed(perY * kDepthOne);
-    c.originZ = ToFixed((p0.z + o.fx * perX + o.fy * perY) * kDepthOne);
+    return OriginOffset{ox + 0.5 - p0.x, oy + 0.5 - p0.y};
+}
+
+// The planes of count values over one solve: value i is v0[i], v1[i] and
+// v2[i] at the three vertices; its gradients and its value at the origin
+// offset.
+template <size_t Count>
+struct PlaneValues {
+    double perX[Count], perY[Count], atOrigin[Count];
+
+    PlaneValues(const PlaneSolver& plane, const OriginOffset& o, const float (&v0)[Count], const float (&v1)[Count],
+                const float (&v2)[Count]) {
+        for (size_t i = 0; i < Count; ++i) {
+            const double a0 = double{v0[i]} - v2[i], a1 = double{v1[i]} - v2[i];
+            perX[i] = plane.PerX(a0, a1);
+            perY[i] = plane.PerY(a0, a1);
+            atOrigin[i] = v0[i] + o.fx * perX[i] + o.fy * perY[i];
+        }
+    }
+};
+
+// The depth plane from value index i of solved planes (float and fixed
+// gradients, originZ at the centre of the origin pixel).
+template <size_t Count>
+void SetDepthPlane(RasterContext& c, const PlaneValues<Count>& planes, size_t i) {
+    c.dzdxF = static_cast<float>(planes.perX[i]);
+    c.dzdyF = static_cast<float>(planes.perY[i]);
+    c.dzdx = ToFixed(planes.perX[i] * kDepthOne);
+    c.dzdy = ToFixed(planes.perY[i] * kDepthOne);
+    c.originZ = ToFixed(planes.atOrigin[i] * kDepthOne);
+}
+
+// SetOrigin and the depth plane. Answers the offset at which the other
+// planes take their origin values.
+inline OriginOffset SetOriginAndDepth(RasterContext& c, const PlaneSolver& plane, const RasterPoint& p0,
+                                      const RasterPoint& p1, const RasterPoint& p2) {
+    const OriginOffset o = SetOrigin(c, p0);
+    const float z0[1] = {p0.z}, z1[1] = {p1.z}, z2[1] = {p2.z};
+    SetDepthPlane(c, PlaneValues<1>(plane, o, z0, z1, z2), 0);
     return o;
 }

@@ -1,5 +1,7 @@
 #include "render/raster/SpanRasterizer.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "render/raster/FixedPoint.h"
@@ -71,14 +73,25 @@ int32_t SpanRasterizer::BuildEdges(const RasterPoint* positions, const uint32_t*
     const double clipLeft = clipRect.left;
     const double clipRight = clipRect.right;
     topEdge = 0;
+    // The quantised y of every vertex first: a polygon whose rows hold no
+    // row centre within the clip rows has no edge (the edges' rows join
+    // from its top to its bottom), and most small polygons end here.
+    int32_t y32[kEdgeTableSize];
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i) {
+        y32[i] = ToFixed(double{positions[indices[i]].y} * kSubRows);
+        low = std::min(low, y32[i]);
+        high = std::max(high, y32[i]);
+    }
+    if (std::max(RowOf(low), clipRect.top) >= std::min(RowOf(high), clipRect.bottom)) return 0;
     int32_t m = 0;
     const RasterPoint* prev = &positions[indices[n - 1]];
-    int32_t prevY32 = ToFixed(double{prev->y} * kSubRows);
+    int32_t prevY32 = y32[n - 1];
     bool allLeft = prev->x < clipLeft;
     bool allRight = prev->x > clipRight;
     for (int32_t i = 0; i < n; ++i) {
         const RasterPoint* cur = &positions[indices[i]];
-        const int32_t curY32 = ToFixed(double{cur->y} * kSubRows);
+        const int32_t curY32 = y32[i];
         if (allLeft) allLeft = cur->x < clipLeft;
         if (allRight) allRight = cur->x > clipRight;
         const bool down = prevY32 < curY32;

@@ -20,9 +20,9 @@
 
 #include <cstddef>
 #include <type_traits>
-#include <utility>
 
 #include "render/raster/SpanGroups.h"
+#include "render/spans/ForEachIndex.h"
 #include "render/spans/TexturedSpanFrame.h"
 
 // The policy of a member whose kernel is not built yet.
@@ -49,10 +49,10 @@ constexpr SpanFunction TexturedDepthOnly() {
 template <SpanGroup G, template <SpanAxes> class PixelsOf, template <SpanAxes> class SimdPixelsOf>
 void RegisterTexturedGroup() {
     SpanGroupSpans spans;
-    [&spans]<size_t... I>(std::index_sequence<I...>) {
-        // Member I: set I / 4, case I % 4; no Opaque members in a group
-        // whose Blend members serve the Opaque set.
-        const auto one = [&spans]<size_t K>(std::integral_constant<size_t, K>) {
+    // Member K: set K / 4, case K % 4; no Opaque members in a group whose
+    // Blend members serve the Opaque set.
+    ForEachIndex<static_cast<size_t>(kSpanSetCount * kColorCaseCount)>(
+        [&spans]<size_t K>(std::integral_constant<size_t, K>) {
             constexpr SpanSet set = static_cast<SpanSet>(K / kColorCaseCount);
             constexpr DepthCase depthCase = static_cast<DepthCase>(K % kColorCaseCount);
             if constexpr (!(set == SpanSet::Opaque && OpaqueDrawsWithBlend(G))) {
@@ -60,9 +60,7 @@ void RegisterTexturedGroup() {
                 spans.color[K / kColorCaseCount][K % kColorCaseCount] = TexturedMember<axes, PixelsOf>();
                 spans.colorSimd[K / kColorCaseCount][K % kColorCaseCount] = TexturedMember<axes, SimdPixelsOf>();
             }
-        };
-        (one(std::integral_constant<size_t, I>{}), ...);
-    }(std::make_index_sequence<static_cast<size_t>(kSpanSetCount * kColorCaseCount)>());
+        });
     if constexpr (OwnsDepthPair(G)) {
         spans.depthOnly[0] = TexturedDepthOnly<G, DepthCase::DepthOnlyWrite>();
         spans.depthOnly[1] = TexturedDepthOnly<G, DepthCase::DepthOnlyTestWrite>();
@@ -73,13 +71,10 @@ void RegisterTexturedGroup() {
 // Calls one<G>() for every group of the list that Takes accepts.
 template <bool (*Takes)(const SpanGroupAxes&), class One>
 void ForTakenGroups(One&& one) {
-    [&]<size_t... I>(std::index_sequence<I...>) {
-        const auto each = [&one]<size_t K>(std::integral_constant<size_t, K>) {
-            constexpr SpanGroup group = static_cast<SpanGroup>(K);
-            if constexpr (Takes(SpanGroupAxesOf(group))) one.template operator()<group>();
-        };
-        (each(std::integral_constant<size_t, I>{}), ...);
-    }(std::make_index_sequence<static_cast<size_t>(kSpanGroupCount)>());
+    ForEachIndex<static_cast<size_t>(kSpanGroupCount)>([&one]<size_t K>(std::integral_constant<size_t, K>) {
+        constexpr SpanGroup group = static_cast<SpanGroup>(K);
+        if constexpr (Takes(SpanGroupAxesOf(group))) one.template operator()<group>();
+    });
 }
 
 // Registers every group of the list that Takes accepts.

@@ -235,8 +235,12 @@ TEST(LocaleFreeNumbersTest, FormatsLikePrintfInTheCLocale) {
     EXPECT_FORMATS_LIKE_C("%d %i %5d %-5d| %05d %+d % d %.3d %.0d|", 42, -42, 7, 7, -7, 7, 7, 5, 0);
     EXPECT_FORMATS_LIKE_C("%u %x %X %#x %#X %o %#o %#o %08x %#08x", 4000000000u, 255u, 255u, 255u, 0u, 8u, 8u, 0u,
                           0xABCu, 0xABCu);
-    EXPECT_FORMATS_LIKE_C("%hhd %hd %ld %lld %zu %jd %td %hhu %hu", 300, 70000, -5L, -9223372036854775807LL - 1,
-                          static_cast<size_t>(12), static_cast<intmax_t>(-3), static_cast<ptrdiff_t>(-4), 257, 65537);
+    EXPECT_FORMATS_LIKE_C("%hhd %hd %ld %lld %zu %jd %td %hhu %hu", static_cast<signed char>(-100),
+                          static_cast<short>(-30000), -5L, -9223372036854775807LL - 1, static_cast<size_t>(12),
+                          static_cast<intmax_t>(-3), static_cast<ptrdiff_t>(-4), static_cast<unsigned char>(200),
+                          static_cast<unsigned short>(60000));
+    // An int passed for a narrow conversion is narrowed as C does.
+    EXPECT_EQ(FormatUnchecked("%hhd %hd %hhu %hu", 300, 70000, 257, 65537), "44 4464 1 1");
     EXPECT_FORMATS_LIKE_C("%s|%.3s|%8s|%-8s|%c|%3c|%%|%.*s|%*d|%-*d|%.*f", "text", "abcdef", "r", "l", 'x', 'y', 2,
                           "abc", 4, 9, -4, 9, 2, 3.14159);
     EXPECT_FORMATS_LIKE_C("usemtl %.*s%s", 31, "a_material_name_longer_than_31_characters", "\n");

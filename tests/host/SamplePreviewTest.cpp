@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/channels/Channel.h"
+#include "engine/actors/Actor.h"
+#include "engine/figures/Figure.h"
 #include "engine/figures/Light.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
@@ -156,11 +158,9 @@ TEST_F(SamplePreviewTest, FrameFifteenWithASpotLightsShadows) {
     Light* spot = AddShadowSpot();
     ASSERT_NE(spot, nullptr);
     spot->SetShadowsOn(0);
-    SeedRandom(5);
     const Picture lit = Draw(14.0f, true);
     EXPECT_EQ(spot->depthMap, nullptr);
     spot->SetShadowsOn(1);
-    SeedRandom(5);
     const Picture shadowed = Draw(14.0f, true);
     ASSERT_NE(spot->depthMap, nullptr);
     int32_t seen = 0;
@@ -180,6 +180,62 @@ TEST_F(SamplePreviewTest, FrameFifteenWithASpotLightsShadows) {
         if ((shadowed.pixels[i] & 0xFFFFFFu) != (lit.pixels[i] & 0xFFFFFFu)) ++darker;
     EXPECT_GT(darker, 0);
     EXPECT_MATCHES_REFERENCE(shadowed, "332-sample-frame15-spot-shadows.png", kTolerance);
+}
+
+// Frames drawn one after another with kept buffers, the size changing
+// between them, are the pictures fresh draws give; the spot's shadowed
+// frame fifteen among them is the reference picture.
+TEST_F(SamplePreviewTest, FramesDrawnWithKeptBuffersAreTheFreshPictures) {
+    ASSERT_NE(AddShadowSpot(), nullptr);
+    const struct {
+        float frame;
+        int32_t width, height;
+        bool shadows;
+    } steps[] = {{0.0f, kWidth, kHeight, true},  {14.0f, kWidth, kHeight, true}, {7.0f, 80, 60, true},
+                 {14.0f, kWidth, kHeight, false}, {14.0f, kWidth, kHeight, true}};
+    PreviewBuffers buffers;
+    Picture kept;
+    for (const auto& step : steps) {
+        PreviewSettings settings;
+        settings.frame = step.frame;
+        settings.width = step.width;
+        settings.height = step.height;
+        settings.shadows = step.shadows;
+        settings.displayMode = kShaded;
+        ASSERT_EQ(RenderScenePreview(scene, settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
+        Picture fresh;
+        ASSERT_EQ(RenderScenePreview(scene, settings, &fresh), PreviewStatus::Ok);
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << step.frame << " " << step.width;
+    }
+    EXPECT_MATCHES_REFERENCE(kept, "332-sample-frame15-spot-shadows.png", kTolerance);
+}
+
+// The same with the figure drawn TEXTURESHADED: each frame loads the
+// shirt's map afresh, and a kept renderer draws it as a fresh one does.
+TEST_F(SamplePreviewTest, TexturedFramesDrawnWithKeptBuffersAreTheFreshPictures) {
+    constexpr int32_t kTextureShaded = 10;
+    const Picture shaded = Draw(14.0f);
+    ASSERT_NE(scene->figures, nullptr);
+    for (int32_t i = 1; i <= scene->figures->Count(); ++i) {
+        auto* figure = static_cast<Figure*>(scene->figures->GetAt(i));
+        for (int32_t j = 1; figure->actors && j <= figure->actors->Count(); ++j)
+            static_cast<Actor*>(figure->actors->GetAt(j))->displayMode = kTextureShaded;
+    }
+    PreviewBuffers buffers;
+    Picture kept;
+    for (const float frame : {14.0f, 0.0f, 14.0f}) {
+        PreviewSettings settings;
+        settings.frame = frame;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        settings.shadows = false;
+        ASSERT_EQ(RenderScenePreview(scene, settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
+        Picture fresh;
+        ASSERT_EQ(RenderScenePreview(scene, settings, &fresh), PreviewStatus::Ok);
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << frame;
+    }
+    // The map was drawn.
+    EXPECT_FALSE(kept.pixels == shaded.pixels);
 }
 
 }  // namespace

@@ -388,3 +388,123 @@ TEST_F(PipelineTest, ShadeTableClipKeepsTheInterpolatedReflectionCoordinatesOfNe
 }
 
 }  // namespace
+
+namespace {
+
+// Lists checked as a whole before their loop: a list draws exactly what its
+// triangles drawn one by one draw, lit alike (Gouraud) or flat, in both
+// families, and a triangle whose corner lies past the arrays is the only
+// one left out (its face bit stays set).
+class PipelineListTest : public PipelineTest {
+protected:
+    // Three separate triangles on the screen; with nearVertex a fourth
+    // vertex, used by none, lies nearer than the near distance, so that the
+    // clipping family draws.
+    void ThreeTriangles(bool nearVertex) {
+        std::vector<std::array<float, 3>> screen = {{2, 2, 2},  {14, 2, 3}, {2, 14, 2},  {20, 2, 2},
+                                                    {34, 2, 3}, {20, 16, 4}, {40, 20, 2}, {60, 24, 3},
+                                                    {44, 40, 2}};
+        if (nearVertex) screen.push_back({30, 30, 0.001f});
+        positions.clear();
+        normals.clear();
+        for (const auto& p : screen) {
+            positions.insert(positions.end(), {p[0] * p[2], p[1] * p[2], p[2]});
+            const float n[3] = {p[0] / 64.0f - 0.5f, p[1] / 48.0f - 0.5f, -1.0f};
+            normals.insert(normals.end(), {n[0], n[1], n[2]});
+        }
+        const auto count = static_cast<int32_t>(screen.size());
+        context->SetVertexSource(positions.data(), 3, count);
+        context->SetNormalSource(normals.data(), 3, count);
+        ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
+        ASSERT_EQ(context->nearClipping, nearVertex ? 1 : 0);
+    }
+    std::vector<uint8_t> Picture() const {
+        return std::vector<uint8_t>(image->descriptor.pixels, image->descriptor.pixels + 64 * 48 * 4);
+    }
+};
+
+TEST_F(PipelineListTest, AListDrawsWhatItsTrianglesDrawOneByOne) {
+    struct Case {
+        const char* label;
+        uint32_t badVertex;  // replaces corner 1 of triangle 1 (0: none)
+        uint32_t badPoint;   // its shading index (0: none)
+    };
+    const Case cases[] = {{"all valid", 0, 0}, {"a vertex past the arrays", 99, 0}, {"a shading point past them", 0, 99}};
+    const float colour[3] = {0.8f, 0.5f, 0.3f};
+    for (const int32_t mode : {0, 3}) {
+        for (const bool nearVertex : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.label << ", mode " << mode << (nearVertex ? ", clipping" : ", direct"));
+                context->SetDisplayMode(mode);
+                context->SetShadingModel(0);
+                uint32_t indices[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+                uint32_t shading[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+                if (c.badVertex) indices[4] = c.badVertex;
+                if (c.badPoint) shading[4] = c.badPoint;
+                context->SetCornerIndicesB(shading);
+                ThreeTriangles(nearVertex);
+                // The three are wound alike: culling keeps them all.
+                context->SetCullOrientation(context->GetDirectPipeline(-1)->FacesViewer(0, 1, 2, 1) ? 1 : 0);
+                ClearImage();
+                const uint32_t callsBefore = context->shadeVertexCalls;
+                ASSERT_TRUE(context->DrawTriangleList(indices, 9, colour));
+                const uint32_t listCalls = context->shadeVertexCalls - callsBefore;
+                const std::vector<uint8_t> list = Picture();
+                const bool bad = c.badVertex || c.badPoint;
+                EXPECT_EQ(context->GetFaceCullBits()->Test(1), bad);
+                EXPECT_FALSE(context->GetFaceCullBits()->Test(0));
+                EXPECT_FALSE(context->GetFaceCullBits()->Test(2));
+
+                ThreeTriangles(nearVertex);  // the shading marks reset
+                ClearImage();
+                const uint32_t separateBefore = context->shadeVertexCalls;
+                for (int32_t t = 0; t < 3; ++t) {
+                    context->SetCornerIndicesB(shading + 3 * t);
+                    EXPECT_EQ(context->DrawPolygon(indices + 3 * t, 3, colour), !(bad && t == 1)) << t;
+                }
+                context->SetCornerIndicesB(nullptr);
+                EXPECT_EQ(context->shadeVertexCalls - separateBefore, listCalls);
+                EXPECT_TRUE(list == Picture());
+                EXPECT_NE(Pixel(5, 5), 0u) << "the first triangle is drawn";
+                EXPECT_NE(Pixel(43, 23), 0u) << "the last triangle is drawn";
+            }
+        }
+    }
+}
+
+// The flat kind keeps the packed colour of the last polygon: polygons of
+// alternating colours each get their own, and a 16-bit layout changed
+// between two polygons of one colour is followed.
+TEST_F(PipelineTest, FlatPolygonsOfAlternatingColoursAndLayouts) {
+    Mesh({{2, 2, 2}, {14, 2, 2}, {2, 14, 2}, {20, 2, 2}, {34, 2, 2}, {20, 16, 2}, {40, 20, 2}, {60, 20, 2},
+          {40, 40, 2}});
+    context->SetDisplayMode(3);
+    context->SetBackfaceCulling(0);
+    const float red[3] = {0.9f, 0.1f, 0.1f};
+    const float green[3] = {0.1f, 0.9f, 0.1f};
+    const uint32_t t0[3] = {0, 1, 2}, t1[3] = {3, 4, 5}, t2[3] = {6, 7, 8};
+    ASSERT_TRUE(context->DrawPolygon(t0, 3, red));
+    ASSERT_TRUE(context->DrawPolygon(t1, 3, green));
+    ASSERT_TRUE(context->DrawPolygon(t2, 3, red));
+    EXPECT_EQ(Pixel(4, 4), PackFlatColor(red, 32));
+    EXPECT_EQ(Pixel(22, 4), PackFlatColor(green, 32));
+    EXPECT_EQ(Pixel(43, 23), PackFlatColor(red, 32));
+
+    DibImage sixteen(64, 48, 16, 1, 0);
+    ASSERT_TRUE(sixteen.valid);
+    ASSERT_TRUE(context->SetColorTarget(&sixteen.descriptor));
+    const auto pixel16 = [&](int32_t x, int32_t y) {
+        uint16_t value = 0;
+        std::memcpy(&value, sixteen.descriptor.firstRow + y * sixteen.descriptor.rowStep + 2 * x, 2);
+        return value;
+    };
+    ASSERT_TRUE(context->DrawPolygon(t0, 3, green));
+    ASSERT_TRUE(Set16BitPixelFormat(5, 6, 5));
+    ASSERT_TRUE(context->DrawPolygon(t1, 3, green));
+    EXPECT_EQ(pixel16(22, 4), PackFlatColor(green, 16));
+    EXPECT_NE(pixel16(4, 4), pixel16(22, 4)) << "5-5-5 and 5-6-5 differ for green";
+    ASSERT_TRUE(Set16BitPixelFormat(5, 5, 5));
+    ASSERT_TRUE(context->SetColorTarget(&image->descriptor));
+}
+
+}  // namespace

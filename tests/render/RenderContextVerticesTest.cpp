@@ -256,6 +256,55 @@ TEST_F(VerticesTest, FreeStateOfAnUnrestoredSnapshotFreesItsArrays) {
     EXPECT_EQ(slot, nullptr);
 }
 
+// A snapshot freed, or saved into again, before any reservation since the
+// SaveState that filled it frees the arrays the pipelines were still given:
+// they must let go of them first, and nothing is drawn (nor any per-vertex
+// float written) until a transform makes new arrays.
+TEST_F(VerticesTest, FreeingTheBoundArraysOfASnapshotUnbindsThem) {
+    const float points[9] = {0, 0, 4, 4, 0, 4, 0, 4, 4};
+    const uint32_t triangle[3] = {0, 1, 2};
+    struct Case {
+        const char* name;
+        void (*release)(RenderContext& context, VertexArrayStore*& slot);
+    };
+    const Case cases[] = {
+        {"FreeState", [](RenderContext& c, VertexArrayStore*& slot) { c.FreeState(&slot); }},
+        {"SaveState again", [](RenderContext& c, VertexArrayStore*& slot) { c.SaveState(&slot); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context->SetVertexSource(points, 3, 3);
+        ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
+        VertexArrayStore* slot = nullptr;
+        context->SaveState(&slot);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(Pipeline().arrays.projected, Floats(slot->arrays.projected));  // still handed out
+
+        c.release(*context, slot);
+        for (const auto& pair : context->pipelines) {
+            EXPECT_EQ(pair.direct.arrays.eyeVertices, nullptr);
+            EXPECT_EQ(pair.clipping.arrays.projected, nullptr);
+            EXPECT_EQ(pair.direct.arrays.shadedColors, nullptr);
+        }
+        EXPECT_EQ(context->GetScreenVertices(), nullptr);
+        EXPECT_FALSE(context->HasShadingCache());
+        EXPECT_EQ(context->ResetVertexFloats(), 3);  // writes nowhere
+        EXPECT_FALSE(context->DrawTriangleList(triangle, 1, nullptr));
+
+        // The next transform makes and binds new arrays.
+        ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
+        ASSERT_NE(context->GetScreenVertices(), nullptr);
+        EXPECT_EQ(context->GetScreenVertices()[3], 1.0f);  // (4, 0, 4) at w = 4
+        EXPECT_EQ(Pipeline().arrays.projected, context->GetScreenVertices());
+        CountDraws();
+        EXPECT_TRUE(context->DrawTriangleList(triangle, 1, nullptr));
+        EXPECT_EQ(direct.draws + clipping.draws, 1);
+        direct.draws = clipping.draws = 0;
+        context->FreeState(&slot);
+        context->SetDisplayMode(0);  // the context's own pipelines again
+    }
+}
+
 TEST(VertexArrayStoreTest, TrimFreeAndCopy) {
     ResetAllProcessState();
     VertexArrayStore* store = VertexArrayStore::Create();

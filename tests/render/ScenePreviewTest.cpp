@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,13 @@
 #include "engine/figures/Light.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
+#include "engine/math/MathState.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/RandomNumbers.h"
+#include "engine/port/DynArray.h"
 #include "engine/scene/ViewRegion.h"
+#include "platform/crt/CrtRand.h"
+#include "platform/toolbox/ToolboxGraphics.h"
 #include "render/RenderDevice.h"
 #include "tests/engine/actors/ActorTestSupport.h"
 #include "tests/engine/scene/SceneBuilders.h"
@@ -75,7 +82,6 @@ class SceneDepthPassTest : public ActorModelTest {
 protected:
     void SetUp() override {
         ActorModelTest::SetUp();
-        SeedRandom(11);
         scene_->SetViewRect(0, 0, 120, 160);
         universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
         scene_->rootActor = universe_;
@@ -149,7 +155,6 @@ protected:
         settings.height = kPictureHeight;
         settings.shadows = shadows;
         settings.displayMode = kShadedMode;
-        SeedRandom(11);
         Picture picture;
         EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &picture), PreviewStatus::Ok);
         return picture;
@@ -281,6 +286,117 @@ TEST_F(SceneDepthPassTest, ThePreviewDrawsTheBoxsShadowOnTheGround) {
     EXPECT_EQ(brighter, 0);
 }
 
+// Frames drawn with kept buffers, into one picture, are the pictures fresh
+// draws give, whatever moves between them: the picture's size, the shadows
+// on and off, the light's map size (the kept map is made anew at the new
+// side), the light switched off (the renderer's own light, as a fresh one
+// has). The buffers follow the scene, and free everything at the end (the
+// sanitizer run would report a leak).
+TEST_F(SceneDepthPassTest, FramesDrawnWithKeptBuffersAreTheFreshPictures) {
+    LookAtTheBox();
+    scene_->owner = nullptr;  // the pass installs its own relay
+    struct Step {
+        const char* label;
+        int32_t width, height;
+        bool shadows;
+        int32_t mapSize;
+        bool lightOn;
+    };
+    const Step steps[] = {
+        {"first", 160, 120, true, 256, true},      {"again", 160, 120, true, 256, true},
+        {"wider", 200, 120, true, 256, true},      {"back", 160, 120, true, 256, true},
+        {"no shadows", 160, 120, false, 256, true}, {"shadows again", 160, 120, true, 256, true},
+        {"smaller map", 160, 120, true, 64, true}, {"odd map", 120, 90, true, 33, true},
+        {"light off", 120, 90, true, 33, false},   {"light on", 120, 90, true, 33, true},
+    };
+    PreviewBuffers buffers;
+    Picture kept;
+    for (const Step& step : steps) {
+        Set(light_, "depthMapSize", static_cast<float>(step.mapSize));
+        light_->SetLightOn(step.lightOn ? 1 : 0);
+        PreviewSettings settings;
+        settings.width = step.width;
+        settings.height = step.height;
+        settings.shadows = step.shadows;
+        settings.displayMode = kShadedMode;
+        ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &kept, nullptr, &buffers), PreviewStatus::Ok)
+            << step.label;
+        const float* map = light_->depthMap;
+        if (step.shadows && step.lightOn) {
+            ASSERT_NE(map, nullptr) << step.label;
+            EXPECT_EQ(light_->depthMapSide, step.mapSize) << step.label;
+            EXPECT_EQ(DynArray::Count(light_->depthMap), (step.mapSize + 1) * (step.mapSize + 1)) << step.label;
+        }
+        Picture fresh;
+        ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &fresh), PreviewStatus::Ok) << step.label;
+        // The map stays where it was while its size holds.
+        EXPECT_EQ(light_->depthMap, map) << step.label;
+        EXPECT_EQ(kept.width, step.width) << step.label;
+        EXPECT_EQ(kept.height, step.height) << step.label;
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << step.label;
+    }
+    // The shadows drew something: the last picture is not the unshadowed one.
+    PreviewSettings settings;
+    settings.width = 120;
+    settings.height = 90;
+    settings.shadows = false;
+    settings.displayMode = kShadedMode;
+    Picture unshadowed;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &unshadowed, nullptr, &buffers), PreviewStatus::Ok);
+    EXPECT_FALSE(unshadowed.pixels == kept.pixels);
+    // A refused frame leaves the picture empty and the buffers usable.
+    settings.width = 0;
+    EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &kept, nullptr, &buffers), PreviewStatus::BadSize);
+    EXPECT_TRUE(kept.pixels.empty());
+    buffers.Release();
+    settings.width = 120;
+    EXPECT_EQ(RenderScenePreview(scene_.get(), settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
+    EXPECT_TRUE(kept.pixels == unshadowed.pixels);
+}
+
+// A prop whose drawing throws while armed (outside the depth pass).
+class ThrowingProp : public Prop {
+public:
+    using Prop::Prop;
+    int32_t PrepareDraw(const Matrix4* view, bool depthOnly, bool collect, float* nearest, float* farthest) override {
+        if (armed && !GetFiguresState().inDepthPass) throw std::runtime_error("the drawing failed");
+        return Prop::PrepareDraw(view, depthOnly, collect, nearest, farthest);
+    }
+    bool armed = false;
+};
+
+// A frame whose drawing throws leaves the kept buffers as usable as fresh
+// ones, and the drawing world as it was.
+TEST_F(SceneDepthPassTest, AFrameThatThrowsLeavesTheKeptBuffersUsable) {
+    LookAtTheBox();
+    auto* thrower = AddUniverseActor<ThrowingProp>(*scene_, "thrower");
+    thrower->SetParent(universe_, 0, 0, 0, nullptr, 0, 0);
+    scene_->owner = nullptr;  // the pass installs its own relay
+    PreviewSettings settings;
+    settings.width = kPictureWidth;
+    settings.height = kPictureHeight;
+    settings.displayMode = kShadedMode;
+    PreviewBuffers buffers;
+    Picture picture;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), PreviewStatus::Ok);
+    void* port = nullptr;
+    ToolboxDevice* device = nullptr;
+    ToolboxGetWorld(&port, &device);
+    thrower->armed = true;
+    EXPECT_THROW(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), std::runtime_error);
+    EXPECT_TRUE(picture.pixels.empty());
+    void* portAfter = nullptr;
+    ToolboxDevice* deviceAfter = nullptr;
+    ToolboxGetWorld(&portAfter, &deviceAfter);
+    EXPECT_EQ(portAfter, port);
+    EXPECT_EQ(deviceAfter, device);
+    thrower->armed = false;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &picture, nullptr, &buffers), PreviewStatus::Ok);
+    Picture fresh;
+    ASSERT_EQ(RenderScenePreview(scene_.get(), settings, &fresh), PreviewStatus::Ok);
+    EXPECT_TRUE(picture.pixels == fresh.pixels);
+}
+
 // The scene's lights light the preview: the box's front face (+z, towards
 // the camera) is brighter under a light in front of it than under the same
 // light turned to shine on its back.
@@ -348,6 +464,110 @@ TEST_F(SceneDepthPassTest, WorldPointAtPixelUndoesTheScreenMatrix) {
         Vec3 none;
         EXPECT_FALSE(WorldPointAtPixel(inverse, f, base, base, depthScale, offset, 5, 5, &none));
     }
+}
+
+// The lookup's jitter draws on the process-wide random table: the preview
+// draws it afresh from a fixed seed for each frame and puts it back, so a
+// frame drawn twice is the same picture, and whoever else draws on the
+// table or the runtime generator sees no change.
+TEST_F(SceneDepthPassTest, AFrameDrawnTwiceIsTheSamePicture) {
+    LookAtTheBox();
+    // Someone drew on the table and the runtime generator before.
+    SeedRandomFromTime();
+    (void)TableRandom();
+    const MathState& math = GetMathState();
+    const std::vector<double> table(std::begin(math.randomTable), std::end(math.randomTable));
+    const int32_t cursor = math.randomCursor;
+    const uint32_t runtime = GetCrtRandState().holdrand;
+    const Picture first = Draw(true);
+    EXPECT_EQ(std::vector<double>(std::begin(math.randomTable), std::end(math.randomTable)), table);
+    EXPECT_EQ(math.randomCursor, cursor);
+    EXPECT_EQ(GetCrtRandState().holdrand, runtime);
+    for (int32_t i = 0; i < 5; ++i) (void)TableRandom();
+    const Picture second = Draw(true);
+    EXPECT_EQ(first.pixels, second.pixels);
+    // The shadow is there: the pictures are not equal by being unshadowed.
+    EXPECT_NE(first.pixels, Draw(false).pixels);
+}
+
+// A depth pass that fails half way (the host's redraw throws) leaves the
+// scene as usable as before: the next preview is the picture a fresh one
+// gives.
+TEST_F(SceneDepthPassTest, APreviewAfterAFailedDepthPassIsAsFresh) {
+    LookAtTheBox();
+    const Picture fresh = Draw(true);
+    class FailingOwner : public EngineOwner {
+    public:
+        int32_t SceneNotify(Scene*, int32_t message) override {
+            if (message == kFrameMessage && GetFiguresState().inDepthPass) throw std::runtime_error("the host failed");
+            return 0;
+        }
+    } failing;
+    scene_->owner = &failing;
+    EXPECT_THROW(light_->RenderDepthMap(), std::runtime_error);
+    EXPECT_EQ(GetFiguresState().inDepthPass, 0);
+    EXPECT_EQ(scene_->currentCamera, view_);
+    EXPECT_FALSE(light_->shadowCamera->IsOn());
+    const Picture after = Draw(true);
+    EXPECT_EQ(after.pixels, fresh.pixels);
+}
+
+// A surface that nothing hides from the light is drawn as without shadows
+// where the light falls on it within about 30 degrees of its normal; a
+// parallel light's shadow camera included. (Farther off, the map's
+// half-size level, whose samples reach some 4 pixels from the point, finds
+// the surface itself nearer than the lookup's fixed tolerance: at the
+// map's 256 x 256 that begins near 38 degrees.) The box over the ground
+// still shades the ground under it.
+TEST_F(SceneDepthPassTest, ALitSurfaceIsNotInItsOwnShadow) {
+    LookAtTheBox();
+    light_->CreateDefaultChannels(kLightInfinite);
+    Set(light_, "yrot", 0.0f);
+    box_->SetOn(false);
+    struct Case {
+        const char* label;
+        int32_t type;
+        float xrot, yrot;
+    };
+    for (const Case& c : {Case{"infinite, straight down", kLightInfinite, -90.0f, 0.0f},
+                          Case{"infinite, 30 degrees off", kLightInfinite, -60.0f, 0.0f},
+                          Case{"infinite, 25 degrees off, turned", kLightInfinite, -65.0f, 40.0f},
+                          Case{"spot above", kLightSpot, -90.0f, 0.0f}}) {
+        SCOPED_TRACE(c.label);
+        light_->CreateDefaultChannels(c.type);
+        if (c.type == kLightSpot) {
+            Set(light_, "xtran", 0.0f);
+            Set(light_, "ytran", 4.0f);
+            Set(light_, "ztran", 0.0f);
+        }
+        Set(light_, "xrot", c.xrot);
+        Set(light_, "yrot", c.yrot);
+        scene_->UpdateAll();
+        const Picture lit = Draw(false);
+        const Picture shadowed = Draw(true);
+        ASSERT_NE(light_->depthMap, nullptr);
+        ASSERT_EQ(lit.pixels.size(), shadowed.pixels.size());
+        int32_t worst = 0;
+        for (size_t i = 0; i < lit.pixels.size(); ++i)
+            for (int32_t shift : {16, 8, 0})
+                worst = std::max(worst, static_cast<int32_t>(Channel8(lit.pixels[i], shift)) -
+                                            static_cast<int32_t>(Channel8(shadowed.pixels[i], shift)));
+        EXPECT_LE(worst, 1);
+    }
+    // Straight down, the box's shadow is the box's outline on the ground.
+    light_->CreateDefaultChannels(kLightInfinite);
+    Set(light_, "xrot", -90.0f);
+    Set(light_, "yrot", 0.0f);
+    box_->SetOn(true);
+    scene_->UpdateAll();
+    const Picture lit = Draw(false);
+    const Picture shadowed = Draw(true);
+    for (const Vec3& under : {Vec3{0.3f, 0.0f, 0.3f}, Vec3{-0.3f, 0.0f, 0.4f}}) {
+        const uint32_t before = PixelAt(lit, under), after = PixelAt(shadowed, under);
+        EXPECT_NE(before, 0u);
+        for (int32_t shift : {16, 8, 0}) EXPECT_LE(Channel8(after, shift), Channel8(before, shift) / 4) << std::hex << after;
+    }
+    EXPECT_EQ(PixelAt(shadowed, Vec3{1.2f, 0.0f, 0.6f}), PixelAt(lit, Vec3{1.2f, 0.0f, 0.6f}));
 }
 
 }  // namespace

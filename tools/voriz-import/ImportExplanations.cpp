@@ -77,22 +77,7 @@ std::string ExplainOpenFailure(const std::string& message) {
     const std::string path = message.substr(sizeof kOpenFailedStart - 1, end - (sizeof kOpenFailedStart - 1));
     long status = 0;
     TrailingStatus(message, status);
-    switch (LookAtScene(path)) {
-        case SceneShape::Unreadable:
-            return "the file cannot be read";
-        case SceneShape::Empty:
-            return "the file is empty: it is not a Voriz scene";
-        case SceneShape::NoBlock:
-            return "not a Voriz scene: a scene is one block in braces, and this file does not start with '{'";
-        case SceneShape::Damaged:
-            return "the file is compressed but does not decompress: it is damaged or truncated";
-        case SceneShape::Unclosed:
-            return "the file ends inside a block: it is truncated";
-        case SceneShape::Whole:
-            break;
-    }
-    return "the module could not read the scene (status " + std::to_string(status) +
-           "); the warnings above name what it could not read";
+    return ExplainSceneReadFailure(path, status);
 }
 
 std::string ExplainUniverseFailure(const std::string& message, const ImportOptions& options) {
@@ -116,6 +101,25 @@ std::string ExplainUniverseFailure(const std::string& message, const ImportOptio
 }
 
 }  // namespace
+
+std::string ExplainSceneReadFailure(const std::string& path, long status) {
+    switch (LookAtScene(path)) {
+        case SceneShape::Unreadable:
+            return "the file cannot be read";
+        case SceneShape::Empty:
+            return "the file is empty: it is not a Voriz scene";
+        case SceneShape::NoBlock:
+            return "not a Voriz scene: a scene is one block in braces, and this file does not start with '{'";
+        case SceneShape::Damaged:
+            return "the file is compressed but does not decompress: it is damaged or truncated";
+        case SceneShape::Unclosed:
+            return "the file ends inside a block: it is truncated";
+        case SceneShape::Whole:
+            break;
+    }
+    return "the module could not read the scene (status " + std::to_string(status) +
+           "); the warnings above name what it could not read";
+}
 
 std::string ExplainStatusMessage(const std::string& message, const ImportOptions& options) {
     if (StartsWith(message, kOpenFailedStart)) return ExplainOpenFailure(message);

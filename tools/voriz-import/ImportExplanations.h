@@ -19,4 +19,9 @@ namespace vorizimport {
 // The one line that explains message; empty for any other message.
 std::string ExplainStatusMessage(const std::string& message, const ImportOptions& options);
 
+// What it means that the scene file at path (a host path) could not be read
+// with status: what the program sees in the file, or, when its text looks
+// whole, the status and a pointer to the warnings.
+std::string ExplainSceneReadFailure(const std::string& path, long status);
+
 }  // namespace vorizimport

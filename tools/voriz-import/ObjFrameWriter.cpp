@@ -75,6 +75,10 @@ constexpr size_t kLongChars = 24;
 
 char* PutNumber(char* at, double value) { return std::to_chars(at, at + kDoubleChars, value).ptr; }
 char* PutNumber(char* at, long value) { return std::to_chars(at, at + kLongChars, value).ptr; }
+// A checked, non-negative index: no sign to look at.
+[[gnu::always_inline]] inline char* PutIndex(char* at, unsigned long value) {
+    return std::to_chars(at, at + kLongChars, value).ptr;
+}
 
 // A single-precision value as the shortest text that reads back to the same
 // float; zero of either sign as "0".
@@ -245,11 +249,12 @@ bool ObjFileWriter::Write(const std::filesystem::path& file, const std::string& 
     const size_t normals = key.normals ? static_cast<size_t>(std::max(key.normalCount, 0L)) : 0;
     const long texverts = mesh.texverts ? mesh.texvertCount : 0;
     const long faces = mesh.faces ? mesh.faceCount : 0;
+    const size_t texvertLimit = static_cast<size_t>(std::max(texverts, 0L));
     // Room for the whole text up front: a line of numbers takes at most 80
     // characters, a face line rarely more than 64 (the buffer grows when
     // needed). Room not written is never touched.
     TextBuffer text(buffer_, capacity_,
-                    80 * (vertices + normals + static_cast<size_t>(std::max(texverts, 0L))) +
+                    80 * (vertices + normals + texvertLimit) +
                         64 * static_cast<size_t>(std::max(faces, 0L)) + mtlName.size() + 16);
     if (!mtlName.empty()) text.Append("mtllib " + mtlName + "\n");
     for (size_t i = 0; i < vertices; ++i) AppendLine(text, "v", 1, key.vertices[i], 3);
@@ -288,18 +293,24 @@ bool ObjFileWriter::Write(const std::filesystem::path& file, const std::string& 
             const long v = mesh.faces[f].index[c];
             const long t = mesh.texFaces ? mesh.texFaces[f].index[c] : kUnsetIndex;
             const long n = mesh.normalFaces ? mesh.normalFaces[f].index[c] : kUnsetIndex;
-            if (!CheckIndex(v, 0, vertices, false, "vertex", "vertices", f, c, error) ||
-                !CheckIndex(t, 0, static_cast<size_t>(std::max(texverts, 0L)), true, "texture vertex",
-                            "texture vertices", f, c, error) ||
-                !CheckIndex(n, 1, normals, true, "normal", "normals", f, c, error))
-                return false;
+            // One comparison per index on the way; the full check names
+            // what lies outside.
+            const bool inside = static_cast<unsigned long>(v) < vertices &&
+                                (t == kUnsetIndex || static_cast<unsigned long>(t) < texvertLimit) &&
+                                (n == kUnsetIndex || (n >= 1 && static_cast<unsigned long>(n) < normals));
+            if (!inside) {
+                if (!CheckIndex(v, 0, vertices, false, "vertex", "vertices", f, c, error) ||
+                    !CheckIndex(t, 0, texvertLimit, true, "texture vertex", "texture vertices", f, c, error) ||
+                    !CheckIndex(n, 1, normals, true, "normal", "normals", f, c, error))
+                    return false;
+            }
             *at++ = ' ';
-            at = PutNumber(at, v + 1);
+            at = PutIndex(at, static_cast<unsigned long>(v) + 1);
             if (t != kUnsetIndex || n != kUnsetIndex) *at++ = '/';
-            if (t != kUnsetIndex) at = PutNumber(at, t + 1);
+            if (t != kUnsetIndex) at = PutIndex(at, static_cast<unsigned long>(t) + 1);
             if (n != kUnsetIndex) {
                 *at++ = '/';
-                at = PutNumber(at, n);
+                at = PutIndex(at, static_cast<unsigned long>(n));
             }
         }
         *at++ = '\n';

@@ -67,7 +67,9 @@ std::string PreviewUsageText() {
            "  -q               no progress line\n"
            "  -h, --help       this text\n"
            "Exit status: 0 written; 1 nothing could be read or written; 2 usage (also a frame the\n"
-           "scene does not have); 3 written, but a file the scene names could not be read.\n";
+           "scene does not have, or OUT.png the scene itself); 3 written, but a file the scene names\n"
+           "(an image map among them) could not be read; 130 (143 for SIGTERM) interrupted,\n"
+           "nothing written.\n";
 }
 
 ParsedPreviewCommandLine ParsePreviewOptions(const std::vector<std::string>& args) {

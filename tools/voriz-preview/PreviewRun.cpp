@@ -1,15 +1,20 @@
 #include "tools/voriz-preview/PreviewRun.h"
 
+#include <limits.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "engine/actors/ActorPreview.h"
+#include "engine/figures/Light.h"
 #include "engine/port/IndexedString.h"
 #include "engine/port/MessageSink.h"
+#include "engine/port/ObjList.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "host/EngineBoundary.h"
@@ -20,6 +25,8 @@
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32Path.h"
 #include "render/ScenePreview.h"
+#include "tools/voriz-import/ImportExplanations.h"
+#include "tools/voriz-import/MessagePaths.h"
 
 namespace vorizpreview {
 
@@ -27,10 +34,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int32_t kShadedMode = 5;
+
 // Keeps the texts the engine shows.
 class CollectingSink : public MessageSink {
 public:
     int32_t Alert(int16_t, int16_t, int16_t listId, int16_t index) override {
+        // The run names the map files that could not be read itself.
+        if (listId == kMapAlertList && index == kMapImageAlert) {
+            ++mapAlerts;
+            if (mapAlertText.empty()) mapAlertText = Text(listId, index);
+            return 0;
+        }
         Notify(listId, index);
         return 0;
     }
@@ -40,14 +55,19 @@ public:
     }
     int32_t Ask(int16_t, int16_t) override { return 0; }
     int32_t Request(int32_t, int32_t) override { return 0; }
-    void Notify(int16_t listId, int16_t index) override {
-        char text[kIndexedStringBytes] = {};
-        GetIndexedString(text, listId, index);
-        Keep(text[0] ? std::string(text) : "message " + std::to_string(index) + " of list " + std::to_string(listId));
-    }
+    void Notify(int16_t listId, int16_t index) override { Keep(Text(listId, index)); }
     std::vector<std::string> texts;
+    // The image-map alerts and the text of the first.
+    long mapAlerts = 0;
+    std::string mapAlertText;
 
 private:
+    static std::string Text(int16_t listId, int16_t index) {
+        char text[kIndexedStringBytes] = {};
+        GetIndexedString(text, listId, index);
+        return text[0] ? std::string(text) : "message " + std::to_string(index) + " of list " + std::to_string(listId);
+    }
+
     void Keep(std::string text) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         texts.push_back(std::move(text));
@@ -111,6 +131,7 @@ public:
         }
         return true;
     }
+    const fs::path& Path() const { return staged_; }
     bool Commit(const std::vector<uint8_t>& bytes, std::string* problem) {
         {
             std::ofstream file(staged_, std::ios::binary | std::ios::trunc);
@@ -137,6 +158,97 @@ private:
     bool committed_ = false;
 };
 
+// The exit status of a run ended by a signal: 128 + its number, as a shell
+// reports it (130 for SIGINT, 143 for SIGTERM).
+constexpr int kExitSignalBase = 128;
+constexpr char kInterruptedText[] = "voriz-preview: interrupted: nothing written\n";
+
+// The part file of the run, for the signal handler, which can reach nothing
+// else; empty when none is being written.
+char gPartFile[PATH_MAX + 1] = {};
+
+extern "C" void RemovePartFileAndExit(int signal) {
+    if (gPartFile[0]) unlink(gPartFile);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kInterruptedText, sizeof kInterruptedText - 1);
+    _exit(kExitSignalBase + signal);
+}
+
+// While it lives, SIGINT and SIGTERM end the process at once with 128 + the
+// signal, removing the part file: drawing cannot stop half way, and a
+// picture of 8191 x 8191 takes a while.
+class InterruptRemovesPartFile {
+public:
+    explicit InterruptRemovesPartFile(const fs::path& part) {
+        const std::string name = part.string();
+        if (name.size() >= sizeof gPartFile) return;  // no such file can be made
+        std::memcpy(gPartFile, name.c_str(), name.size() + 1);
+        struct sigaction action = {};
+        action.sa_handler = RemovePartFileAndExit;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+        installed_ = true;
+    }
+    ~InterruptRemovesPartFile() {
+        if (!installed_) return;
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+        gPartFile[0] = '\0';
+    }
+    InterruptRemovesPartFile(const InterruptRemovesPartFile&) = delete;
+    InterruptRemovesPartFile& operator=(const InterruptRemovesPartFile&) = delete;
+
+private:
+    struct sigaction previousInt_ = {};
+    struct sigaction previousTerm_ = {};
+    bool installed_ = false;
+};
+
+// The host path of a map file as the engine names it: a Windows path, a
+// resource path, or a path relative to the Voriz folder.
+std::string MapFileHostPath(const std::string& engine, const std::string& vorizFolder) {
+    std::string path = engine;
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    if (!drive && !path.empty() && path[0] != ':' && path[0] != '\\' && path[0] != '/') {
+        for (char& c : path)
+            if (c == '\\' || c == '/') c = ':';
+        path.insert(0, ":");
+    }
+    std::string host;
+    return Win32EnginePathToHostPath(path, vorizFolder, &host) ? host : engine;
+}
+
+// What a status of the preview pass means.
+std::string DrawFailure(PreviewStatus status, const PreviewOptions& options) {
+    switch (status) {
+        case PreviewStatus::NoCamera:
+            return "the scene has no camera to draw it through";
+        case PreviewStatus::NoBuffer:
+            return "no picture of " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                   " could be made: out of memory";
+        case PreviewStatus::BadSize:
+            return "the size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                   " is not one a picture can have";
+        case PreviewStatus::FrameOutside:
+            return "the scene has no such frame";
+        case PreviewStatus::Ok:
+            break;
+    }
+    return "status " + std::to_string(static_cast<int32_t>(status));
+}
+
+// A light the depth pass draws a map for: one with a shadow camera whose
+// shadows are on.
+bool AnyLightCastsShadows(const Scene& scene) {
+    for (int32_t i = 1; scene.lights && i <= scene.lights->Count(); ++i) {
+        const auto* light = static_cast<const Light*>(scene.lights->GetAt(i));
+        if (light && light->shadowCamera && light->CastsShadows()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunPreview(const PreviewOptions& options, std::ostream& err) {
@@ -153,24 +265,37 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     const fs::path out = fs::absolute(options.out, ec);
     if (ec || out.filename().empty() || fs::is_directory(out, ec))
         return fail("cannot write '" + options.out + "': not a file name", kExitFailed);
+    // The same file however named (a link, another spelling): its device and
+    // inode.
+    if (fs::exists(out, ec) && fs::equivalent(scene, out, ec))
+        return fail("'" + options.out + "' is the scene itself: name another file for the picture", kExitUsage);
     StagedFile staged(out);
+    const InterruptRemovesPartFile interrupts(staged.Path());
     std::string problem;
     if (!staged.Open(&problem)) return fail(problem, kExitFailed);
 
     FindPortResources();
-    CollectingSink sink;
-    SinkInstalled installed(&sink);
     LoadedSceneCache cache;
     const std::string winVoriz = WinPath(voriz);
     const std::string winScene = WinPath(scene);
     if (winVoriz.empty() || winScene.empty() || cache.StartUniverse(GFile(winVoriz.c_str())) != 0)
         return fail("cannot start the engine on the Voriz folder '" + voriz.string() + "'", kExitFailed);
+    // The sink goes into the engine state of the universe, current once it
+    // has started.
+    CollectingSink sink;
+    const SinkInstalled installed(&sink);
+    const std::string vorizFolder = voriz.lexically_normal().string();
+    auto warnings = [&](const std::vector<std::string>& texts, const char* label) {
+        for (const std::string& text : texts)
+            err << kProgramName << ": " << label << vorizimport::WithHostPaths(text, vorizFolder) << '\n';
+    };
     VorizSceneInterface* loaded = nullptr;
     const int32_t status = cache.Load(GString(winScene.c_str()), &loaded);
     if (status != 0 || !loaded || !loaded->scene || !loaded->scene->movieInfo) {
         if (loaded) cache.Release(loaded);
-        for (const std::string& text : sink.texts) err << kProgramName << ": " << text << '\n';
-        return fail("cannot read the scene '" + options.scene + "' (status " + std::to_string(status) + ")",
+        warnings(sink.texts, "");
+        return fail("cannot read the scene '" + options.scene + "': " +
+                        vorizimport::ExplainSceneReadFailure(scene.string(), status),
                     kExitFailed);
     }
     const std::vector<std::string> readMessages = sink.texts;
@@ -189,24 +314,33 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     settings.width = options.width;
     settings.height = options.height;
     settings.shadows = options.shadows;
-    settings.displayMode = options.displayMode ? options.displayMode : s->displayModeRead ? 0 : kModeShaded;
+    settings.displayMode = options.displayMode ? options.displayMode : s->displayModeRead ? 0 : kShadedMode;
     Picture picture;
     // Posing and drawing run inside the engine boundary: an engine exception
     // becomes a status like any other failure.
     PreviewStatus drawn = PreviewStatus::Ok;
-    const int32_t caught = CatchEngineExceptions([&] { drawn = RenderScenePreview(s, settings, &picture); });
+    std::vector<std::string> unreadMaps;
+    bool shadowsCast = false;
+    const int32_t caught = CatchEngineExceptions([&] {
+        drawn = RenderScenePreview(s, settings, &picture, &unreadMaps);
+        shadowsCast = AnyLightCastsShadows(*s);
+    });
     cache.Release(loaded);
     if (caught != 0) {
-        for (const std::string& text : sink.texts) err << kProgramName << ": " << text << '\n';
+        warnings(sink.texts, "");
         return fail("cannot draw frame " + std::to_string(options.frame) + ": the engine stopped (status " +
                         std::to_string(caught) + ")",
                     kExitFailed);
     }
-    for (const std::string& text : sink.texts) err << kProgramName << ": warning: " << text << '\n';
+    // An alert of a map whose file is named below says nothing more.
+    if (sink.mapAlerts > static_cast<long>(unreadMaps.size())) sink.texts.push_back(sink.mapAlertText);
+    warnings(sink.texts, "warning: ");
     if (drawn != PreviewStatus::Ok)
-        return fail("cannot draw frame " + std::to_string(options.frame) + " (status " +
-                        std::to_string(static_cast<int32_t>(drawn)) + ")",
+        return fail("cannot draw frame " + std::to_string(options.frame) + ": " + DrawFailure(drawn, options),
                     kExitFailed);
+    if (options.shadows && !shadowsCast)
+        err << kProgramName << ": --shadows: no light casts a shadow (none has a shadow camera with shadows on); "
+            << "drawn without shadows\n";
     std::vector<uint8_t> png;
     if (const PictureResult written = WritePng(picture, &png); !written.Ok())
         return fail("cannot encode the picture: " + written.message, kExitFailed);
@@ -214,11 +348,12 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     if (!options.quiet)
         err << kProgramName << ": wrote " << out.string() << " (" << options.width << 'x' << options.height
             << ", frame " << options.frame << ")\n";
-    if (!readMessages.empty()) {
-        for (const std::string& text : readMessages) err << kProgramName << ": warning: " << text << '\n';
-        return fail("written, but the scene could not be read whole (see the warnings above)", kExitIncomplete);
-    }
-    return kExitWritten;
+    if (readMessages.empty() && unreadMaps.empty()) return kExitWritten;
+    warnings(readMessages, "warning: ");
+    for (const std::string& map : unreadMaps)
+        err << kProgramName << ": warning: the image map " << MapFileHostPath(map, vorizFolder)
+            << " could not be read; drawn in its material's colour\n";
+    return fail("written, but the scene could not be read whole (see the warnings above)", kExitIncomplete);
 }
 
 int VorizPreviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

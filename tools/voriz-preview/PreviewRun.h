@@ -5,8 +5,13 @@
 //
 // The picture is written beside OUT under a temporary name and renamed into
 // place once whole, so a failed run leaves no file (and an earlier OUT
-// stays as it was). Messages the engine shows while the scene is read are
-// warnings: the picture is written and the status is kExitIncomplete.
+// stays as it was); SIGINT or SIGTERM ends the run at once, the part file
+// removed, with 128 + the signal. An OUT that is the scene file itself
+// (however named) is refused. Messages the engine shows while the scene is
+// read, and image maps whose files cannot be read, are warnings (paths as
+// the user would type them): the picture is written and the status is
+// kExitIncomplete. A scene that cannot be read or drawn is explained as
+// voriz-import explains it (ImportExplanations.h).
 #pragma once
 
 #include <ostream>

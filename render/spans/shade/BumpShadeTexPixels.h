@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #include "render/RenderState.h"
+#include "render/spans/ForEachIndex.h"
 #include "render/spans/LaneKernels.h"
 #include "render/spans/TexturedSpanFrame.h"
 #include "render/spans/shade/ShadeCombine.h"
@@ -38,15 +38,13 @@ template <bool (*Takes)(const SpanAxes&)>
 void RegisterBumpShadeTexRows() {
     ShadeSpanTables& tables = CurrentRenderState().shadeSpans;
     const bool portableOnly = CurrentRenderState().portableSpanBodiesForTesting;
-    [&tables, portableOnly]<size_t... I>(std::index_sequence<I...>) {
-        const auto one = [&tables, portableOnly]<size_t K>(std::integral_constant<size_t, K>) {
+    ForEachIndex<static_cast<size_t>(kShadeEmptyRow)>(
+        [&tables, portableOnly]<size_t K>(std::integral_constant<size_t, K>) {
             constexpr SpanAxes axes = ShadeSpanRowKeyOf(static_cast<int32_t>(K)).axes;
             if constexpr (IsBumpShadeTexRow(axes) && Takes(axes))
                 tables.Set(static_cast<int32_t>(K), BumpShadeTexPortableSpan<axes>(), BumpShadeTexSimdSpan<axes>(),
                            portableOnly);
-        };
-        (one(std::integral_constant<size_t, I>{}), ...);
-    }(std::make_index_sequence<static_cast<size_t>(kShadeEmptyRow)>());
+        });
 }
 
 // The instantiation units' shares: the MMX path's affine members

@@ -4,9 +4,10 @@
 #include "render/spans/shade/ShadeSpans.h"
 
 #include <cstddef>
-#include <utility>
+#include <type_traits>
 
 #include "render/RenderState.h"
+#include "render/spans/ForEachIndex.h"
 #include "render/spans/TexturedSpanFrame.h"
 #include "render/spans/shade/ShadeFrame.h"
 
@@ -64,8 +65,7 @@ constexpr SpanFunction Member() {
 
 void RegisterShadeSpans() {
     ShadeSpanTables& tables = CurrentRenderState().shadeSpans;
-    [&tables]<size_t... I>(std::index_sequence<I...>) {
-        (tables.Set(static_cast<int32_t>(I), Member<FunctionAxes(ShadeSpanRowKeyOf(static_cast<int32_t>(I)).axes)>()),
-         ...);
-    }(std::make_index_sequence<static_cast<size_t>(kShadeEmptyRow)>());
+    ForEachIndex<static_cast<size_t>(kShadeEmptyRow)>([&tables]<size_t I>(std::integral_constant<size_t, I>) {
+        tables.Set(static_cast<int32_t>(I), Member<FunctionAxes(ShadeSpanRowKeyOf(static_cast<int32_t>(I)).axes)>());
+    });
 }

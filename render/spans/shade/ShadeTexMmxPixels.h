@@ -25,9 +25,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <type_traits>
 
 #include "render/RenderState.h"
+#include "render/spans/ForEachIndex.h"
 #include "render/spans/LaneKernels.h"
 #include "render/spans/TexturedSpanFrame.h"
 #include "render/spans/shade/ShadeCombine.h"
@@ -68,30 +69,26 @@ void RegisterShadeTexMmxRows() {
     RenderState& state = CurrentRenderState();
     ShadeSpanTables& tables = state.shadeSpans;
     const bool portableOnly = state.portableSpanBodiesForTesting;
-    [&]<size_t... I>(std::index_sequence<I...>) {
-        const auto one = [&]<size_t K>(std::integral_constant<size_t, K>) {
-            constexpr int32_t row = static_cast<int32_t>(K);
-            constexpr SpanAxes axes = ShadeSpanRowKeyOf(row).axes;
-            if constexpr (IsShadeTexMmxRow(axes) && axes.perspective == Perspective) {
-                if constexpr (axes.bits == 16 && !axes.perspective && axes.filter == SpanFilter::Point) {
-                    constexpr int32_t twin = ShadeTexPlainTwin(axes);
-                    static_assert(twin >= 0, "the plain path has the same member");
-                    tables.Set(row, tables.Rows()[static_cast<size_t>(twin)].portable, nullptr, portableOnly);
-                } else if constexpr (axes.bits == 16) {
-                    tables.Set(row, ShadeTexMmxMember<axes, ShadeTexFilter16, PortableShadeCombine>(), nullptr,
-                               portableOnly);
-                } else {
-                    SpanFunction simd = nullptr;
+    ForEachIndex<static_cast<size_t>(kShadeEmptyRow)>([&]<size_t K>(std::integral_constant<size_t, K>) {
+        constexpr int32_t row = static_cast<int32_t>(K);
+        constexpr SpanAxes axes = ShadeSpanRowKeyOf(row).axes;
+        if constexpr (IsShadeTexMmxRow(axes) && axes.perspective == Perspective) {
+            if constexpr (axes.bits == 16 && !axes.perspective && axes.filter == SpanFilter::Point) {
+                constexpr int32_t twin = ShadeTexPlainTwin(axes);
+                static_assert(twin >= 0, "the plain path has the same member");
+                tables.Set(row, tables.Rows()[static_cast<size_t>(twin)].portable, nullptr, portableOnly);
+            } else if constexpr (axes.bits == 16) {
+                tables.Set(row, ShadeTexMmxMember<axes, ShadeTexFilter16, PortableShadeCombine>(), nullptr,
+                           portableOnly);
+            } else {
+                SpanFunction simd = nullptr;
 #if VORIZ_LANE_KERNELS_SSE2
-                    simd = ShadeTexMmxMember<axes, lanes_sse2::EightBitFilter, Sse2ShadeCombine>();
+                simd = ShadeTexMmxMember<axes, lanes_sse2::EightBitFilter, Sse2ShadeCombine>();
 #endif
-                    tables.Set(row, ShadeTexMmxMember<axes, EightBitFilter, PortableShadeCombine>(), simd,
-                               portableOnly);
-                }
+                tables.Set(row, ShadeTexMmxMember<axes, EightBitFilter, PortableShadeCombine>(), simd, portableOnly);
             }
-        };
-        (one(std::integral_constant<size_t, I>{}), ...);
-    }(std::make_index_sequence<static_cast<size_t>(kShadeEmptyRow)>());
+        }
+    });
 }
 
 // The perspective half (ShadeTexSpansMmxPersp.cpp); RegisterShadeTexMmxSpans

@@ -7,10 +7,10 @@
 // rounding by the addition (TexelStepping.h).
 #include <cstddef>
 #include <type_traits>
-#include <utility>
 
 #include "render/RenderState.h"
 #include "render/spans/BilinearTexels.h"
+#include "render/spans/ForEachIndex.h"
 #include "render/spans/TexturedSpanFrame.h"
 #include "render/spans/shade/ShadeFrame.h"
 #include "render/spans/shade/ShadeSpans.h"
@@ -62,13 +62,9 @@ private:
 
 void RegisterShadeTexSpans() {
     ShadeSpanTables& tables = CurrentRenderState().shadeSpans;
-    [&tables]<size_t... I>(std::index_sequence<I...>) {
-        const auto one = [&tables]<size_t K>(std::integral_constant<size_t, K>) {
-            constexpr SpanAxes axes = ShadeSpanRowKeyOf(static_cast<int32_t>(K)).axes;
-            if constexpr (IsShadeTexRow(axes) && !IsShadeTexMmxRow(axes))
-                tables.Set(static_cast<int32_t>(K), &TexturedSpan<axes, ShadeTexPixels<axes>>);
-        };
-        (one(std::integral_constant<size_t, I>{}), ...);
-    }
-    (std::make_index_sequence<static_cast<size_t>(kShadeEmptyRow)>());
+    ForEachIndex<static_cast<size_t>(kShadeEmptyRow)>([&tables]<size_t K>(std::integral_constant<size_t, K>) {
+        constexpr SpanAxes axes = ShadeSpanRowKeyOf(static_cast<int32_t>(K)).axes;
+        if constexpr (IsShadeTexRow(axes) && !IsShadeTexMmxRow(axes))
+            tables.Set(static_cast<int32_t>(K), &TexturedSpan<axes, ShadeTexPixels<axes>>);
+    });
 }

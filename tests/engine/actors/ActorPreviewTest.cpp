@@ -67,6 +67,21 @@ protected:
         actor_->meshCopy = BuildGeometryWorkingCopy(mesh);
         return actor_->meshCopy;
     }
+    // Records "plain" (its texture map) and "shiny" (its reflection map) of
+    // one picture in maps, given to the mesh's polygons in turn (0 plain, 1
+    // shiny); the actor TEXTURESHADED, seen from z = 5, no ground shadow.
+    void PlainAndShinyMaterials(ImageMapLibrary& maps, std::initializer_list<uint16_t> materials) {
+        GetSceneState().ImageMaps = &maps;
+        const int32_t tex = maps.AddImage("tex", nullptr);
+        maps.GetImage(tex)->buffer = new PvPictureBuffer;
+        AddRecord("plain")->textureMap = tex;
+        AddRecord("shiny")->reflectionMap = tex;
+        int32_t i = 0;
+        for (const uint16_t material : materials) GeometryPolygonAt(actor_->geometry, i++)->material = material;
+        actor_->displayMode = kModeTextureShaded;
+        GetSceneState().options.groundShadows = 0;
+        camera_->vertexWorldMatrix = Translation(0.0f, 0.0f, 5.0f);
+    }
     // An own material record bound to the mesh's entries named name.
     MaterialRecord* AddRecord(const char* name) {
         actor_->flags |= kActorCustomMaterial;
@@ -695,21 +710,9 @@ TEST_F(ActorPreviewTest, GuidePropsHiddenColoursVerticesByTheirProjectedPoints) 
 }
 
 TEST_F(ActorPreviewTest, TextureShadedWithoutTextureDataFallsBackToShaded) {
+    Install(MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {0, 1, 2}}));
     ImageMapLibrary maps(scene_.get());
-    GetSceneState().ImageMaps = &maps;
-    const int32_t tex = maps.AddImage("tex", nullptr);
-    maps.GetImage(tex)->buffer = new PvPictureBuffer;
-    Geometry* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {0, 1, 2}});
-    Install(mesh);
-    MaterialRecord* plain = AddRecord("plain");
-    MaterialRecord* shiny = AddRecord("shiny");
-    plain->textureMap = tex;
-    shiny->reflectionMap = tex;
-    GeometryPolygonAt(mesh, 0)->material = 0;
-    GeometryPolygonAt(mesh, 1)->material = 1;
-    actor_->displayMode = kModeTextureShaded;
-    GetSceneState().options.groundShadows = 0;
-    camera_->vertexWorldMatrix = Translation(0.0f, 0.0f, 5.0f);
+    PlainAndShinyMaterials(maps, {0, 1});
     Draw();
     // The plain record goes over as SHADED (no texture), the reflection-
     // mapped one as TEXTURESHADED with computed coordinates.
@@ -827,6 +830,56 @@ TEST_F(ActorPreviewTest, PolygonPastTheTexturePolygonsHasNoTextureCorners) {
     GeometryPolygonAt(mesh, 0)->cornerCount = 3;
     Draw();
     EXPECT_EQ(Draws("DrawPolygon"), (std::vector<std::vector<int64_t>>{{0, 1, 2, 2, 1, 0}, {0, 1, 2, 3}}));
+}
+
+// A reflection-mapped polygon between two textured ones: its coordinates
+// go after the mesh's texture vertices, so the textured polygon after it
+// finds its own coordinates at its texture indices.
+TEST_F(ActorPreviewTest, ATexturedPolygonAfterAReflectionMappedOneKeepsItsCoordinates) {
+    Geometry* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}});
+    GeometryTextureData* t = NewGeometryTextureData();
+    DynArray::Free(t->textureVertices);
+    DynArray::Free(t->textureCornerIndices);
+    DynArray::Free(t->texturePolygons);
+    const float uv[4][2] = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
+    t->textureVertices = DynArray::CreateOf<TextureVertex>(4, 0);
+    for (int32_t k = 0; k < 4; ++k) t->textureVertices[k] = {uv[k][0], uv[k][1]};
+    t->textureVertexCount = 4;
+    const int32_t corners[9] = {0, 1, 2, 0, 1, 2, 3, 2, 1};
+    t->textureCornerIndices = DynArray::CreateOf<int32_t>(9, 0);
+    std::copy(corners, corners + 9, t->textureCornerIndices);
+    t->textureCornerCount = 9;
+    t->texturePolygons = DynArray::CreateOf<TexturePolygon>(3, 0);
+    for (int32_t i = 0; i < 3; ++i) t->texturePolygons[i] = {3 * i, 3};
+    t->texturePolygonCount = 3;
+    mesh->textureData = t;
+    Install(mesh);
+    ImageMapLibrary maps(scene_.get());
+    PlainAndShinyMaterials(maps, {0, 1, 0});
+    Draw();
+    EXPECT_EQ(Draws("DrawPolygon"), (std::vector<std::vector<int64_t>>{
+                                        {0, 1, 2, 0, 1, 2}, {0, 2, 3, 4, 5, 6}, {1, 2, 3, 3, 2, 1}}));
+    // The coordinates in force at the last polygon: the texture vertices,
+    // then the reflection pairs of the second polygon's corners.
+    const int64_t last = r_.IndexOf("DrawPolygon", static_cast<size_t>(r_.IndexOf("DrawPolygon") + 1)) + 1;
+    int64_t load = -1;
+    for (int64_t k = 0; k < last; ++k)
+        if (r_.log[static_cast<size_t>(k)].name == "LoadTexCoords") load = k;
+    ASSERT_GE(load, 0);
+    const std::vector<float>& loaded = r_.log[static_cast<size_t>(load)].f;
+    ASSERT_EQ(loaded.size(), 14u);
+    for (int32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(loaded[static_cast<size_t>(2 * k)], uv[k][0]) << k;
+        EXPECT_EQ(loaded[static_cast<size_t>(2 * k + 1)], uv[k][1]) << k;
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+        const uint32_t vertex = static_cast<uint32_t>(GeometryPolygonAt(mesh, 1)->firstCorner + k);
+        float u = 0.0f, v = 0.0f;
+        ReflectionCoordinate({0.0f, 0.0f, 5.0f}, actor_->meshCopy->positions[mesh->cornerVertexIndices[vertex]],
+                             actor_->meshCopy->vertexNormals[mesh->cornerVertexIndices[vertex]], &u, &v);
+        EXPECT_FLOAT_EQ(loaded[static_cast<size_t>(8 + 2 * k)], u) << k;
+        EXPECT_FLOAT_EQ(loaded[static_cast<size_t>(9 + 2 * k)], v) << k;
+    }
 }
 
 }  // namespace

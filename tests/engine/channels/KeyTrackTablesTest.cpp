@@ -34,7 +34,7 @@ protected:
     }
     // Keys, and a table of frames entries holding their values (the rest
     // marked -99).
-    std::vector<float> Setup(std::initializer_list<K> keys, int32_t frames) {
+    std::vector<float> SetKeys(std::initializer_list<K> keys, int32_t frames) {
         std::vector<float> table(static_cast<size_t>(frames), -99.0f);
         for (const K& k : keys) {
             track_->SetKey(k.frame, k.value);
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(KeyTrackTablesTest, LinearConstantAndAfterTheLastKey) {
-    std::vector<float> table = Setup({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 20);
+    std::vector<float> table = SetKeys({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 20);
     track_->ComputeValueTable(table.data());
     for (int f = 0; f <= 10; ++f) EXPECT_FLOAT_EQ(table[static_cast<size_t>(f)], static_cast<float>(f)) << f;
     for (int f = 11; f < 20; ++f) EXPECT_EQ(table[static_cast<size_t>(f)], 10.0f) << f;
@@ -71,14 +71,14 @@ TEST_F(KeyTrackTablesTest, LinearConstantAndAfterTheLastKey) {
 
 TEST_F(KeyTrackTablesTest, SplineRuns) {
     // Two spline keys whose ends cannot reach further: a straight line.
-    std::vector<float> table = Setup({{0, 0, kKeySpline}, {10, 10, kKeySpline}}, 11);
+    std::vector<float> table = SetKeys({{0, 0, kKeySpline}, {10, 10, kKeySpline}}, 11);
     track_->ComputeValueTable(table.data());
     for (int f = 0; f <= 10; ++f) EXPECT_FLOAT_EQ(table[static_cast<size_t>(f)], static_cast<float>(f)) << f;
 
     // Three keys: the tension curve through them, tension sl (1).
     track_->Release();
     track_ = KeyTrack::Create();
-    table = Setup({{0, 0, kKeySpline}, {10, 10, kKeySpline}, {20, 0, kKeySpline}}, 21);
+    table = SetKeys({{0, 0, kKeySpline}, {10, 10, kKeySpline}, {20, 0, kKeySpline}}, 21);
     track_->ComputeValueTable(table.data());
     SplineCurve reference(0.0f, 0.0f, 20.0f, 0.0f, 0.0f);
     reference.InsertKey(10.0f, 10.0f, true);
@@ -91,7 +91,7 @@ TEST_F(KeyTrackTablesTest, SplineRuns) {
     // A spline run after a linear run reaches one frame back into it.
     track_->Release();
     track_ = KeyTrack::Create();
-    table = Setup({{0, 0, kKeyLinear}, {4, 4, kKeySpline}, {8, 0, kKeySpline}}, 9);
+    table = SetKeys({{0, 0, kKeyLinear}, {4, 4, kKeySpline}, {8, 0, kKeySpline}}, 9);
     track_->ComputeValueTable(table.data());
     EXPECT_FLOAT_EQ(table[3], 3.0f);
     SplineCurve joined(3.0f, 3.0f, 8.0f, 0.0f, 0.0f);
@@ -101,7 +101,7 @@ TEST_F(KeyTrackTablesTest, SplineRuns) {
 
 TEST_F(KeyTrackTablesTest, LoopingWrapsTowardsTheFirstKey) {
     scene_->display.loopInterpolation = 1;
-    std::vector<float> table = Setup({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 20);
+    std::vector<float> table = SetKeys({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 20);
     track_->ComputeValueTable(table.data());
     EXPECT_FLOAT_EQ(table[5], 5.0f);
     EXPECT_FLOAT_EQ(table[15], 5.0f) << "on the way back to the first key";
@@ -112,7 +112,7 @@ TEST_F(KeyTrackTablesTest, LoopingWrapsTowardsTheFirstKey) {
 
 TEST_F(KeyTrackTablesTest, WithoutMemoryTheLoopExtensionAndRetimingAreSkipped) {
     scene_->display.loopInterpolation = 1;
-    std::vector<float> table = Setup({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 20);
+    std::vector<float> table = SetKeys({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 20);
     {
         RefusingArrays refuse;
         track_->ComputeValueTable(table.data());
@@ -145,7 +145,7 @@ TEST_F(KeyTrackTablesTest, BakeValuesClampsAndFitsTheKeys) {
 }
 
 TEST_F(KeyTrackTablesTest, RecomputeFrame) {
-    std::vector<float> table = Setup({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 15);
+    std::vector<float> table = SetKeys({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 15);
     track_->ComputeValueTable(table.data());
     table[5] = 99.0f;
     table[10] = 12.0f;
@@ -170,7 +170,7 @@ TEST_F(KeyTrackTablesTest, FillWithCurrentFrame) {
 }
 
 TEST_F(KeyTrackTablesTest, RetimeTable) {
-    std::vector<float> table = Setup({{5, 5, kKeyLinear}, {10, 10, kKeyLinear}}, 21);
+    std::vector<float> table = SetKeys({{5, 5, kKeyLinear}, {10, 10, kKeyLinear}}, 21);
     table[0] = 1.0f;
     track_->RetimeTable(table.data(), 0, 10, 0, 20);
     EXPECT_EQ(table[0], 1.0f);
@@ -187,7 +187,7 @@ TEST_F(KeyTrackTablesTest, RetimeTable) {
 }
 
 TEST_F(KeyTrackTablesTest, CatmullRom) {
-    std::vector<float> table = Setup({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}, {20, 20, kKeyLinear}, {30, 30, kKeyLinear}}, 31);
+    std::vector<float> table = SetKeys({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}, {20, 20, kKeyLinear}, {30, 30, kKeyLinear}}, 31);
     track_->CatmullRomAt(table.data(), 1, 15, false);
     EXPECT_FLOAT_EQ(table[15], 15.0f) << "straight data stays straight";
     track_->CatmullRomAt(table.data(), 0, 5, false);
@@ -197,14 +197,14 @@ TEST_F(KeyTrackTablesTest, CatmullRom) {
     // p2 = p3 = 10: 0.5 (20 + 5 - 5 + 1.25).
     track_->Release();
     track_ = KeyTrack::Create();
-    table = Setup({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 21);
+    table = SetKeys({{0, 0, kKeyLinear}, {10, 10, kKeyLinear}}, 21);
     track_->CatmullRomAt(table.data(), 1, 15, true);
     EXPECT_FLOAT_EQ(table[15], 10.625f);
 
     // A last key at the last movie frame has no end segment.
     track_->Release();
     track_ = KeyTrack::Create();
-    table = Setup({{0, 0, kKeyLinear}, {20, 10, kKeyLinear}}, 21);
+    table = SetKeys({{0, 0, kKeyLinear}, {20, 10, kKeyLinear}}, 21);
     track_->CatmullRomAt(table.data(), 1, 20, true);
     EXPECT_EQ(table[20], 10.0f);
 }

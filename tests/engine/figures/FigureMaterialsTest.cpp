@@ -104,18 +104,28 @@ TEST_F(FigureMaterialsTest, LookupsAreCaseSensitive) {
     EXPECT_EQ(found, part->geometry->materials[0].record);
 }
 
-TEST_F(FigureMaterialsTest, RandomColoursComeFromTheClockSeededGenerator) {
+// The colours come from the scene's own generator, whatever the clock and
+// the process's generator: the same scene gives the same colours on every
+// run, and the process's sequence goes on as if nothing had been drawn.
+TEST_F(FigureMaterialsTest, RandomColoursComeFromTheScenesGenerator) {
     MaterialRecord* record = CreateMaterialRecord();
     record->NsExponent = 12.0f;
     record->TextureColor[0] = 0.5f;
-    RandomizeMaterialColours(record);
+    CrtSrand(77);
+    const CrtRandState sceneBefore = scene_->materialColours;
+    RandomizeMaterialColours(record, scene_.get());
+    EXPECT_EQ(GetCrtRandState().holdrand, 77u);
+    EXPECT_NE(scene_->materialColours.holdrand, sceneBefore.holdrand);
 
-    // The same draws by hand: seeded from the clock, Kd red, green, blue in
-    // 0 .. 1, then Ks in 0 .. 0.2.
-    SeedRandom(5000);
+    // The same draws by hand from the scene's generator: Kd red, green,
+    // blue in 0 .. 1, then Ks in 0 .. 0.2.
+    CrtRandState byHand = sceneBefore;
+    CrtRandState* const process = SetCrtRandState(&byHand);
     float expected[6];
     for (int k = 0; k < 3; ++k) expected[k] = static_cast<float>(RandomInRange(0.0, 1.0));
     for (int k = 3; k < 6; ++k) expected[k] = static_cast<float>(RandomInRange(0.0, 0.2));
+    SetCrtRandState(process);
+    EXPECT_EQ(byHand.holdrand, scene_->materialColours.holdrand);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(record->KdColor[k], expected[k]) << k;
         EXPECT_EQ(record->KsColor[k], expected[3 + k]) << k;
@@ -131,17 +141,34 @@ TEST_F(FigureMaterialsTest, RandomColoursComeFromTheClockSeededGenerator) {
     EXPECT_EQ(record->NsExponent, 12.0f);
     EXPECT_EQ(record->TextureColor[0], 0.5f);
 
-    // Within one millisecond the colours repeat; a later one differs.
-    MaterialRecord* twin = CreateMaterialRecord();
-    RandomizeMaterialColours(twin);
-    EXPECT_EQ(twin->KdColor[0], record->KdColor[0]);
-    EXPECT_EQ(twin->KsColor[2], record->KsColor[2]);
-    clock_.Set(5001);
-    RandomizeMaterialColours(twin);
-    EXPECT_NE(twin->KdColor[0], record->KdColor[0]);
+    // Each material its own colours, within one millisecond as well.
+    MaterialRecord* next = CreateMaterialRecord();
+    RandomizeMaterialColours(next, scene_.get());
+    EXPECT_NE(next->KdColor[0], record->KdColor[0]);
 
-    RandomizeMaterialColours(nullptr);
+    // Another scene made alike, at another time and after other draws,
+    // gives the same colours in the same order.
+    clock_.Set(912345);
+    CrtSrand(5);
+    Scene again(nullptr, nullptr);
+    EXPECT_EQ(again.materialColours.holdrand, sceneBefore.holdrand);
+    MaterialRecord* twin = CreateMaterialRecord();
+    RandomizeMaterialColours(twin, &again);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(twin->KdColor[k], record->KdColor[k]) << k;
+        EXPECT_EQ(twin->KsColor[k], record->KsColor[k]) << k;
+    }
+    EXPECT_EQ(GetCrtRandState().holdrand, 5u);
+
+    // Without a scene: the process's material generator, not the runtime's.
+    RandomizeMaterialColours(twin, nullptr);
+    EXPECT_EQ(GetCrtRandState().holdrand, 5u);
+    EXPECT_GE(twin->KdColor[0], 0.0f);
+    EXPECT_LE(twin->KdColor[0], 1.0f);
+
+    RandomizeMaterialColours(nullptr, scene_.get());
     FreeMaterialRecord(record);
+    FreeMaterialRecord(next);
     FreeMaterialRecord(twin);
     FreeMaterialRecord(nullptr);
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/figures/Light.h"
+#include "engine/math/MathState.h"
+#include "engine/math/MathStateTesting.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/MessageSink.h"
@@ -115,6 +120,60 @@ TEST_F(LightDepthMapTest, PointsOutsideTheMapAreLitAndTheLastColumnIsNeverRead) 
     EXPECT_EQ(ShadowPcfSample(map.data(), 0, 0.0f, 0.0f, 0.0f), 1.0f);
 }
 
+// The lookup's jitters are the random table's values as
+// TableRandomInRange(0, 0.0025) draws them, the cursor moving (and wrapping)
+// as those draws move it, read in place or from the copy a run of lookups
+// makes; lookups through one run give the values single lookups give. The
+// table is drawn at the first draw, not before.
+TEST_F(LightDepthMapTest, JitterRunsDrawAsTheTableDraws) {
+    MathStateScope fresh;
+    {
+        ShadowJitter unused(true);
+    }
+    EXPECT_EQ(GetMathState().randomTableNotDrawn, 1);
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied);
+        SeedRandom(800);  // wraps within the first draws
+        std::vector<float> drawn;
+        int32_t cursor = 0;
+        {
+            ShadowJitter jitter(copied);
+            for (int32_t take = 0; take < 50; ++take) {
+                const float* run = jitter.Take();
+                drawn.insert(drawn.end(), run, run + kShadowSampleJitters);
+            }
+        }
+        cursor = GetMathState().randomCursor;
+        SeedRandom(800);
+        std::vector<float> expected;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            expected.push_back(static_cast<float>(TableRandomInRange(0.0, 0.0025)));
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(cursor, GetMathState().randomCursor);
+    }
+
+    Light* light = LightWithMap(16);
+    for (int32_t i = 0; i < 17 * 17; ++i) light->depthMap[i] = 2.0f + 0.004f * static_cast<float>(i % 7);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    std::vector<Vec3> points;
+    for (float x = 0.25f; x < 16.0f; x += 1.7f)
+        for (float y = 0.5f; y < 16.0f; y += 2.3f) points.push_back(Vec3{x, y, 1.99f});
+    points.push_back(Vec3{-1.0f, 3.0f, 0.0f});  // outside: draws nothing
+    SeedRandom(3);
+    std::vector<float> single;
+    for (const Vec3& p : points) single.push_back(light->ShadowLookup(p));
+    const int32_t cursor = GetMathState().randomCursor;
+    SeedRandom(3);
+    std::vector<float> run;
+    {
+        ShadowJitter jitter(true);
+        for (const Vec3& p : points) run.push_back(light->ShadowLookup(p, jitter));
+    }
+    EXPECT_EQ(run, single);
+    EXPECT_EQ(GetMathState().randomCursor, cursor);
+    EXPECT_NE(std::count(single.begin(), single.end(), 1.0f), static_cast<ptrdiff_t>(single.size()));
+}
+
 TEST_F(LightDepthMapTest, OneReducedLevelOfTheBlockMaxima) {
     struct Case {
         int32_t size;
@@ -205,6 +264,43 @@ TEST_F(LightDepthMapTest, AFreshMapReplacesTheOldOne) {
     light->FreeDepthMap();  // twice is harmless
 }
 
+// A map kept while its size holds starts each pass from zeros, its levels
+// out of sight until they are built again over the same storage; a new size
+// makes a new map and new levels of the new sides.
+TEST_F(LightDepthMapTest, AMapKeptWhileItsSizeHoldsIsClearedAndRemadeWhenTheSizeMoves) {
+    Light* light = LightWithMap(8);
+    Fill(light, 4.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    const float* map = light->depthMap;
+    const float* level = light->depthLevels[0];
+    light->AllocDepthMap();
+    EXPECT_EQ(light->depthMap, map);
+    EXPECT_EQ(light->depthLevelCount, 0);
+    EXPECT_EQ(light->depthLevels, nullptr);
+    EXPECT_EQ(std::count(map, map + 9 * 9, 0.0f), 9 * 9);
+    Fill(light, 2.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(light->depthLevels[0], level);
+    EXPECT_EQ((std::vector<float>(level, level + 16)), std::vector<float>(16, 2.0f));
+
+    light->SetDepthMapSize(16);
+    light->AllocDepthMap();
+    ASSERT_NE(light->depthMap, nullptr);
+    EXPECT_EQ(light->depthMapSide, 16);
+    EXPECT_EQ(DynArray::Count(light->depthMap), 17 * 17);
+    EXPECT_EQ(std::count(light->depthMap, light->depthMap + 17 * 17, 0.0f), 17 * 17);
+    Fill(light, 3.0f);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(DynArray::Count(light->depthLevels[0]), 8 * 8);
+    // Shelved levels go with the map.
+    light->AllocDepthMap();
+    light->FreeDepthMap();
+    EXPECT_EQ(light->depthMap, nullptr);
+    EXPECT_EQ(light->BuildDepthLevels(), -1);
+}
+
 // --- The depth pass ----------------------------------------------------------
 
 // Records the redraw request and what the pass looked like during it, and
@@ -216,9 +312,12 @@ public:
         inPass = GetFiguresState().inDepthPass;
         cameraDuring = scene->currentCamera;
         if (light && light->depthMap) {
-            const int32_t n = light->depthMapSize;
+            const int32_t n = light->depthMapSide;
             for (int32_t i = 0; i < n * n; ++i) light->depthMap[i] = fill;
         }
+        // What a size channel reading the shadow camera's channels does.
+        if (light && sizeDuring) light->SetDepthMapSize(sizeDuring);
+        if (failDuring) throw std::runtime_error("the host failed");
         if (Channel* focal = cameraDuring ? cameraDuring->FindChannelByName("focal") : nullptr)
             focalDuring = focal->value;
         if (Channel* z = cameraDuring ? cameraDuring->FindChannelByName("ztran") : nullptr) ztranDuring = z->value;
@@ -231,6 +330,8 @@ public:
     Camera* cameraDuring = nullptr;
     float focalDuring = -1.0f;
     float ztranDuring = 1.0f;
+    int32_t sizeDuring = 0;
+    bool failDuring = false;
 };
 
 class DepthPassTest : public LightDepthMapTest {
@@ -257,6 +358,17 @@ protected:
         scene_->owner = nullptr;
         LightDepthMapTest::TearDown();
     }
+    // The flag down, the view camera current and on, the regions and the
+    // shadow camera as before the pass.
+    void ExpectAsBeforeThePass() const {
+        EXPECT_EQ(GetFiguresState().inDepthPass, 0);
+        EXPECT_EQ(scene_->currentCamera, view_);
+        EXPECT_EQ(scene_->currentRegion, &scene_->fullRegion);
+        EXPECT_EQ(scene_->fullRegion.camera, view_);
+        EXPECT_EQ(scene_->singleViewNesting, 0);
+        EXPECT_TRUE(view_->IsOn());
+        EXPECT_FALSE(shadow_->IsOn());
+    }
 
     DepthPassOwner owner_;
     Camera* view_ = nullptr;
@@ -279,13 +391,7 @@ TEST_F(DepthPassTest, ThePassHasTheOwnerRedrawThroughTheShadowCamera) {
             EXPECT_EQ(owner_.focalDuring, 0.0f);
         }
         // Everything comes back; the map holds what the redraw stored.
-        EXPECT_EQ(GetFiguresState().inDepthPass, 0);
-        EXPECT_EQ(scene_->currentCamera, view_);
-        EXPECT_EQ(scene_->currentRegion, &scene_->fullRegion);
-        EXPECT_EQ(scene_->fullRegion.camera, view_);
-        EXPECT_EQ(scene_->singleViewNesting, 0);
-        EXPECT_TRUE(view_->IsOn());
-        EXPECT_FALSE(shadow_->IsOn());
+        ExpectAsBeforeThePass();
         ASSERT_NE(light_->depthMap, nullptr);
         EXPECT_EQ(light_->depthMap[5], 3.0f);
         ASSERT_EQ(light_->depthLevelCount, 1);
@@ -323,6 +429,70 @@ TEST_F(DepthPassTest, NoMapNoPass) {
     EXPECT_TRUE(owner_.messages.empty());
     EXPECT_EQ(sink_.texts, (std::vector<std::string>{"no depth map"}));
     EXPECT_EQ(light_->ShadowLookup(Vec3{0.5f, 0.5f, 0.0f}), 1.0f);
+}
+
+// A size that moves during the pass (a size channel reading the shadow
+// camera's channels, which the pass sets) would have the map filled,
+// reduced and read at a side it was not made for: the pass is refused, and
+// the next pass, made at the new size, is kept.
+TEST_F(DepthPassTest, APassWhoseSizeMovedIsRefused) {
+    light_->SetShadowCamera(shadow_);
+    owner_.sizeDuring = 40;
+    light_->RenderDepthMap();
+    EXPECT_EQ(owner_.messages, std::vector<int32_t>{1072});
+    EXPECT_EQ(light_->depthMap, nullptr);
+    EXPECT_EQ(light_->depthMapSide, 0);
+    EXPECT_EQ(light_->depthLevels, nullptr);
+    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"no depth map"}));
+    EXPECT_EQ(light_->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 1.0f);
+    ExpectAsBeforeThePass();
+
+    light_->RenderDepthMap();  // made at 40, drawn at 40
+    ASSERT_NE(light_->depthMap, nullptr);
+    EXPECT_EQ(light_->depthMapSide, 40);
+    EXPECT_EQ(DynArray::Count(light_->depthMap), 41 * 41);
+    EXPECT_EQ(light_->ShadowLookup(Vec3{30.0f, 30.0f, 1.0f}), 0.0f);
+}
+
+// A size set after the map was made changes nothing until the next map:
+// the reduced level and the lookup use the side of the map.
+TEST_F(LightDepthMapTest, TheMapIsReadAtTheSideItWasMadeFor) {
+    Light* light = LightWithMap(16);
+    Fill(light, 3.0f);
+    light->SetDepthMapSize(1064);
+    EXPECT_EQ(light->depthMapSide, 16);
+    ASSERT_EQ(light->BuildDepthLevels(), 0);
+    ASSERT_EQ(light->depthLevelCount, 1);
+    EXPECT_EQ(DynArray::Count(light->depthLevels[0]), 8 * 8);
+    EXPECT_EQ(light->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 0.0f);
+    // Inside 1064, outside the map.
+    EXPECT_EQ(light->ShadowLookup(Vec3{500.0f, 20.0f, 1.0f}), 1.0f);
+    EXPECT_EQ(light->ShadowLookup(Vec3{15.5f, 16.0f, 1.0f}), 1.0f);
+    light->FreeDepthMap();
+    EXPECT_EQ(light->depthMapSide, 0);
+}
+
+// A failure half way through the pass (here the host's redraw throws)
+// leaves the engine as it was before the pass: the flag down, the cameras
+// and view regions back, no map; the next pass works.
+TEST_F(DepthPassTest, AFailingPassPutsEverythingBack) {
+    light_->SetShadowCamera(shadow_);
+    for (int32_t type : {kLightInfinite, kLightSpot}) {
+        SCOPED_TRACE(type);
+        light_->lightType = type;
+        owner_.failDuring = true;
+        EXPECT_THROW(light_->RenderDepthMap(), std::runtime_error);
+        EXPECT_EQ(owner_.inPass, 1);
+        ExpectAsBeforeThePass();
+        EXPECT_EQ(light_->depthMap, nullptr);
+        EXPECT_EQ(light_->depthMapSide, 0);
+        owner_.failDuring = false;
+        owner_.messages.clear();
+        light_->RenderDepthMap();
+        EXPECT_EQ(owner_.messages, std::vector<int32_t>{1072});
+        ASSERT_NE(light_->depthMap, nullptr);
+        EXPECT_EQ(light_->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 0.0f);
+    }
 }
 
 }  // namespace

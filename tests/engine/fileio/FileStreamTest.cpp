@@ -658,7 +658,9 @@ std::string Transcript(FileStream& s) {
 // last in the buffer: the same results, values, held-back characters and
 // rest of the text, the position after every read.
 TEST_F(StreamFileTest, ReadsAcrossTheReadBufferMatchThePlainStream) {
-    const std::string items = "-12.5e-3 token 4711  -0.25\t1e+06 x9 . - 7e 123456789012 longertoken -\nab\r\ncd\ref\r";
+    const std::string items =
+        "-12.5e-3 token 4711  -0.25\t1e+06 x9 . - 7e 123456789012 longertoken -\nab\r\ncd\ref\r"
+        " -98765432109876543210 2.5.1 0.1234567890123456789 1e400 ";
     for (size_t shift = 0; shift <= items.size(); ++shift) {
         SCOPED_TRACE(shift);
         std::string text(shift, ' ');

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/ObjWriter.h"
 #include "engine/fileio/OpenStream.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/port/DynArray.h"
@@ -224,6 +225,16 @@ TEST_F(ObjReaderTest, MaterialNamesFromOutsideFiles) {
          kObjReadOk, {"red", "blue"}},
         {"a later usemtl Preview is the same entry", kTriangle + face + "usemtl Preview\n" + face, kObjReadOk,
          {"Preview", "Preview"}},
+        {"a usemtl without a name keeps the current material",
+         kTriangle + ("usemtl red\n" + face) + ("usemtl\n" + face) + ("usemtl \t\n" + face), kObjReadOk,
+         {"red", "red", "red"}},
+        {"in a file that starts with our writer's header it names the material \"\"",
+         std::string(kObjWriterHeader) + "    3\n" + kTriangle + ("usemtl red\n" + face) + ("usemtl \n" + face) +
+             ("usemtl\n" + face) + face,
+         kObjReadOk, {"red", "", "", ""}},
+        {"the header counts only on the first line",
+         kTriangle + std::string(kObjWriterHeader) + "    3\n" + ("usemtl red\n" + face) + ("usemtl \n" + face),
+         kObjReadOk, {"red", "red"}},
         {"65,536 materials fit", fullTable, kObjReadOk, {"last"}},
         {"the 65,537th material is an error, not a wrap", oneTooMany, kObjReadTooManyMaterials, {}},
     };

@@ -129,6 +129,33 @@ TEST_F(ObjWriterTest, HiddenPolygonsAndMeshesWithoutGroups) {
     EXPECT_EQ(text.find("vn"), std::string::npos);
 }
 
+TEST_F(ObjWriterTest, ANamelessMaterialReadsBackAsItself) {
+    // Polygons of "red", of the material named "" and of "red" again: the
+    // nameless one is written as "usemtl" without a name, which must not read
+    // back as "keep red".
+    MeshHolder g(NewDefaultGeometry());
+    AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    FindOrAddGeometryMaterial(g.get(), "red");
+    FindOrAddGeometryMaterial(g.get(), "");
+    AddPolygon(g.get(), {0, 1, 2}, kPolygonFace, 0);
+    AddPolygon(g.get(), {2, 1, 0}, kPolygonFace, 1);
+    AddPolygon(g.get(), {0, 2, 1}, kPolygonFace, 0);
+    const std::string text = Write(g.get());
+    EXPECT_NE(text.find("usemtl red\nf 1 2 3\nusemtl \nf 3 2 1\nusemtl red\n"), std::string::npos) << text;
+    for (const char* name : {"out.obj", "out.obz"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "out.obz") Put(name, Gzip(text));
+        MeshHolder back(LoadObjGeometry(folder_.Win(name).c_str()));
+        ASSERT_NE(back.get(), nullptr);
+        EXPECT_EQ(Describe(back.get()), Describe(g.get()));
+        ASSERT_EQ(back->materialCount, 2);
+        EXPECT_STREQ(back->materials[GeometryPolygonAt(back.get(), 1)->material].name, "");
+        // And again: the text settles.
+        Write(back.get(), "again.obj");
+        EXPECT_EQ(Read("again.obj"), text);
+    }
+}
+
 TEST_F(ObjWriterTest, CornerFormsAndNormalNumbering) {
     const std::string source =
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 1 0 0\nvn 0 1 0\n"

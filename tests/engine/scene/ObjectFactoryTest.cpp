@@ -108,7 +108,8 @@ TEST_F(ObjectFactoryTest, EveryAcceptedCodeConstructsItsClassWithDefaults) {
         SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.code);
         std::unique_ptr<SceneObject> o(CreateObjectByType(c.code, &scene, &owner));
         ASSERT_NE(o, nullptr);
-        classes.insert(typeid(*o).name());
+        const SceneObject& made = *o;
+        classes.insert(typeid(made).name());
         EXPECT_TRUE(c.isClass(o.get()));
         EXPECT_EQ(o->typeCode, c.made);
         EXPECT_TRUE(o->IsEngineObject());

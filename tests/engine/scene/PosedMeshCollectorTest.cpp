@@ -181,6 +181,34 @@ TEST_F(PosedMeshCollectorTest, PropUnderPropMergesIntoTheUpperOne) {
     EXPECT_FALSE(collector.UniverseGroupPending());
 }
 
+// Props naming one OBJ file share its mesh: a prop under another joins the
+// upper one's group by its own slot, not by the first slot of that mesh.
+TEST_F(PosedMeshCollectorTest, PropsSharingAMeshEachKeepTheirSlot) {
+    TwoFigures s;
+    Quad shared(0);
+    Prop* ball = AddUniverseActor(s.scene, "ball", "Ball");
+    Prop* box = AddUniverseActor(s.scene, "box", "Box");
+    Prop* hat = AddUniverseActor(s.scene, "hat", "Hat");
+    shared.GiveTo(ball);
+    box->geometry = shared.mesh;
+    hat->geometry = shared.mesh;
+    hat->SetParent(ball, 0, 0, 0, nullptr, 0, 0);
+    HostMeshCounts counts{6, 3};
+    PosedMeshCollector collector(&counts, &s.scene, &callback_, kCollectGroup, 3);
+    // The box comes between the ball and the hat.
+    EXPECT_EQ(Add(collector, "ball", "UNIVERSE", nullptr, shared.mesh), 0);
+    EXPECT_EQ(Add(collector, "box", "UNIVERSE", nullptr, shared.mesh), 0);
+    EXPECT_EQ(Add(collector, "hat", "ball", nullptr, shared.mesh), 0);
+    EXPECT_EQ(collector.Finish(), 0);
+    ASSERT_EQ(callback_.calls.size(), 2u);
+    EXPECT_EQ(callback_.calls[0].internal, "ball");
+    EXPECT_EQ(callback_.calls[0].vertices, 8);  // the ball and the hat
+    EXPECT_EQ(callback_.calls[1].internal, "box");
+    EXPECT_EQ(callback_.calls[1].vertices, 4);
+    box->geometry = nullptr;  // the ball's
+    hat->geometry = nullptr;
+}
+
 TEST_F(PosedMeshCollectorTest, ConformedFigureParentNames) {
     TwoFigures s;
     Actor* hip2 = static_cast<Actor*>(s.f2->actors->GetAt(1));

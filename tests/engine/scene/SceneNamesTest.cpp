@@ -379,11 +379,7 @@ TEST_F(SceneNamesTest, ActorNamesAreMadeUniqueAsTheClashPassesDo) {
                 delete universe[at];
                 universe.erase(universe.begin() + static_cast<std::ptrdiff_t>(at));
             } else if (what == 9 && figure && pick(4) == 0) {
-                // Parts of other figures naming it name none from now on.
-                for (Figure* other : figures)
-                    for (int32_t i = 1; i <= other->actors->Count(); ++i)
-                        if (auto* part = static_cast<Actor*>(other->actors->GetAt(i)); part->figure == figure)
-                            part->SetFigure(nullptr);
+                // Parts of other figures naming it are told so as it goes.
                 scene.figures->Remove(figure);
                 delete figure;
                 figures.erase(std::find(figures.begin(), figures.end(), figure));
@@ -407,6 +403,45 @@ TEST_F(SceneNamesTest, ActorNamesAreMadeUniqueAsTheClashPassesDo) {
             if (actor) check(actor, step);
         }
     }
+}
+
+// Parts added to a figure and taken out of it again while another figure's
+// list holds them still name it; when it goes they name none (an actor's
+// deletion reads its figure). A part taken out of the other list behind its
+// back and deleted is not reached.
+TEST_F(SceneNamesTest, PartsNamingAFigureThatGoesNameNone) {
+    Scene scene(nullptr, nullptr);
+    Figure* kept = AddFigure(scene, "Kept");
+    Figure* gone = AddFigure(scene, "Gone");
+    Figure* third = AddFigure(scene, "Third");
+    Actor* own = AddPart(kept, "hip");
+    Actor* strays[] = {AddPart(kept, "chest"), AddPart(third, "neck"), AddPart(third, "head")};
+    Actor* unlisted = AddPart(kept, "abdomen");
+    Actor* goneOwn = AddPart(gone, "hip");
+    for (Actor* stray : strays) {
+        gone->AddActor(stray);
+        gone->RemoveActor(stray);
+    }
+    gone->AddActor(unlisted);
+    gone->RemoveActor(unlisted);
+    // Moved on to another figure afterwards: names that one.
+    third->AddActor(strays[2]);
+    ASSERT_EQ(strays[0]->figure, gone);
+    ASSERT_EQ(strays[1]->figure, gone);
+    ASSERT_EQ(unlisted->figure, gone);
+    kept->actors->Remove(unlisted);
+    delete unlisted;
+    EXPECT_EQ(goneOwn->figure, gone);
+
+    scene.figures->Remove(gone);
+    delete gone;
+    EXPECT_EQ(own->figure, kept);
+    EXPECT_EQ(strays[0]->figure, nullptr);
+    EXPECT_EQ(strays[1]->figure, nullptr);
+    EXPECT_EQ(strays[2]->figure, third);
+    // Deleted with their lists' figures at the end: nothing reads the gone one.
+    scene.MakeAllActorNamesUnique();
+    EXPECT_STREQ(strays[0]->internalName, "chest");
 }
 
 // The figure clash passes as first written: the figures, the universe-level
@@ -530,6 +565,52 @@ TEST_F(SceneNamesTest, ThousandsOfFiguresAreNamedInOrder) {
     for (int i = 0; i < kFigures; ++i) ASSERT_EQ(scene.NewFigure(), 1);
     EXPECT_STREQ(scene.currentFigure->displayName, ("Figure " + std::to_string(kFigures)).c_str());
     EXPECT_EQ(scene.currentFigure->number, kFigures);
+}
+
+// Thousands of props of one name, one in each of thousands of figures:
+// numbered in order as they come, past the names other actors hold; a name
+// given up is taken by the next prop, and a body part's rename does not
+// stop the numbering.
+TEST_F(SceneNamesTest, ThousandsOfPropsOfOneNameAreNamedInOrder) {
+    constexpr int kProps = 6000;
+    Scene scene(nullptr, nullptr);
+    AddUniverseActor(scene, "ball 10");
+    std::vector<Actor*> balls;
+    auto addBall = [&](Figure* figure) {
+        auto* prop = Named(new Prop(kPropCode, &scene, nullptr), "ball", "ball");
+        figure->AddActor(prop);
+        scene.MakeActorNameUnique(prop, false);
+        return prop;
+    };
+    for (int i = 0; i < kProps; ++i) {
+        Figure* figure = AddFigure(scene, "Guy");
+        if (i == 5) AddPart(figure, "ball 20", "part");
+        // Parts renamed as they join (their first names are held).
+        Actor* part = AddPart(figure, "hip", "hip");
+        scene.MakeActorNameUnique(AddPart(figure, "hip", "hip"), false);
+        EXPECT_EQ(part->figure, figure);
+        balls.push_back(addBall(figure));
+    }
+    auto ball = [](int n) { return n == 0 ? std::string("ball") : "ball " + std::to_string(n); };
+    // Display names skip 10 (a prop); internal names skip 10 and 20 (a part).
+    int display = 0, internal = 0;
+    for (int i = 0; i < kProps; ++i, ++display, ++internal) {
+        if (display == 10) ++display;
+        if (internal == 10 || internal == 20) ++internal;
+        ASSERT_EQ(balls[static_cast<size_t>(i)]->displayName, ball(display)) << i;
+        ASSERT_EQ(balls[static_cast<size_t>(i)]->internalName, ball(internal)) << i;
+    }
+
+    // A prop taken out gives its names back to the next one.
+    Actor* gone = balls[100];
+    const std::string goneInternal = gone->internalName, goneDisplay = gone->displayName;
+    Figure* figure = gone->figure;
+    figure->RemoveActor(gone);
+    delete gone;
+    Actor* next = addBall(figure);
+    EXPECT_EQ(next->internalName, goneInternal);
+    EXPECT_EQ(next->displayName, goneDisplay);
+    EXPECT_EQ(addBall(figure)->internalName, ball(internal));
 }
 
 }  // namespace

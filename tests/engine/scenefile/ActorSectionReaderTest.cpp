@@ -426,6 +426,46 @@ TEST_F(ActorGeometryLineTest, ObjFileGeomLoadsAndRecordsTheFile) {
     EXPECT_STREQ(ball->geometrySourcePath, ":tri.obj");
 }
 
+// Props naming one file share its mesh, one reference each; a prop that
+// changes its mesh in place first takes a copy of its own, so the others
+// keep the file's mesh as it was.
+TEST_F(ActorGeometryLineTest, PropsNamingOneFileShareItsMesh) {
+    PutVoriz("tri.obj", "v 0 0 0\nv 2 0 0\nv 0 4 0\nusemtl skin\nf 1 2 3\n");
+    EXPECT_EQ(Read("prop a\n{\nobjFileGeom 0 0 :tri.obj\n}\nprop b\n{\nobjFileGeom 0 0 :tri.obj\n}\n"
+                   "prop c\n{\nobjFileGeom 0 0 :tri.obj\n}"),
+              0);
+    Actor* a = Find("a");
+    Actor* b = Find("b");
+    Actor* c = Find("c");
+    ASSERT_TRUE(a && b && c);
+    ASSERT_NE(a->geometry, nullptr);
+    EXPECT_EQ(b->geometry, a->geometry);
+    EXPECT_EQ(c->geometry, a->geometry);
+    ASSERT_EQ(cache_.Count(), 1);
+    EXPECT_EQ(cache_.EntryAt(1)->geometry, a->geometry);
+    EXPECT_EQ(cache_.EntryAt(1)->referenceCount, 3);
+    const Geometry* shared = a->geometry;
+
+    b->NormalizeMeshSize();
+    ASSERT_NE(b->geometry, shared);
+    EXPECT_NE(b->geometry->vertices[1].x, 2.0f);  // b's own copy was scaled
+    EXPECT_EQ(shared->vertices[1].x, 2.0f);
+    EXPECT_EQ(shared->vertices[2].y, 4.0f);
+    EXPECT_EQ(c->AddMaterialByName("paint"), 1);
+    ASSERT_NE(c->geometry, shared);
+    EXPECT_EQ(c->geometry->materialCount, 2);
+    EXPECT_EQ(shared->materialCount, 1);
+    EXPECT_EQ(a->geometry, shared);
+
+    // Each prop's materials stay its own: the shared entries are bound to the
+    // prop that uses them.
+    MaterialRecord* skinOfA = nullptr;
+    MaterialRecord* skinOfB = nullptr;
+    ASSERT_TRUE(a->FindMaterial("skin", &skinOfA));
+    ASSERT_TRUE(b->FindMaterial("skin", &skinOfB));
+    EXPECT_NE(skinOfA, skinOfB);
+}
+
 // A file that cannot be read leaves the actor without a mesh (the one it
 // had is given up), but the source names the file the line gave.
 TEST_F(ActorGeometryLineTest, ObjFileThatCannotBeReadIsStillRecorded) {

@@ -251,14 +251,12 @@ TEST_F(MaterialBlockTest, PresetMaterialBlocksAreSkippedWhole) {
 }
 
 TEST_F(MaterialBlockTest, PreviewFillsOnlyMaterialsNoBlockDefined) {
-    GeometryCache cache;
-    GetFileIoState().geometryCache = &cache;
+    const ScopedGeometryCache cache(scene_);
     GetFileIoState().SceneFileOptions |= kOptionLibraryRead;  // the section applies to ball_
     PutVoriz("two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl cloth\nf 1 2 3\nusemtl skin\nf 3 2 1\n");
     EXPECT_EQ(ReadText("{\nprop ball\n{\nobjFileGeom 0 0 :two.obj\nmaterial Preview\n{\nKdColor 0.5 0.5 0.5 1\n"
                        "NsExponent 12\n}\nmaterial skin\n{\nKdColor 0.9 0 0 1\n}\n}\n}\n"),
               0);
-    GetFileIoState().geometryCache = nullptr;
     ASSERT_NE(Ball("cloth"), nullptr);
     EXPECT_EQ(Ball("cloth")->KdColor[0], 0.5f);
     EXPECT_EQ(Ball("cloth")->NsExponent, 12.0f);

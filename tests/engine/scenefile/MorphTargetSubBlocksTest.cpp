@@ -424,10 +424,8 @@ TEST_F(LimbFileTest, JointAndMorphFromOneFileAtTwoFrames) {
     scene_->keywordReader = nullptr;  // the file's own read makes its reader
     scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
     const std::string file = kLimbScene;
-    GeometryCache cache;
-    GetFileIoState().geometryCache = &cache;
+    const ScopedGeometryCache cache(scene_);
     const int32_t read = ReadText(file, "limb.pz3");
-    GetFileIoState().geometryCache = nullptr;
     ASSERT_EQ(read, 0);
     Actor* upper = scene_->FindActorByName("upper");
     Actor* lower = scene_->FindActorByName("lower");

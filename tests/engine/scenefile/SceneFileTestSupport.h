@@ -14,6 +14,8 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorState.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/math/MathStateTesting.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/MovieInfo.h"
@@ -102,4 +104,28 @@ protected:
     MathStateScope mathState_;  // the sine table of the rotations
     RecordingOwner owner_;
     std::unique_ptr<Scene> scene_;
+};
+
+// A geometry cache current for the rest of a test whose scene outlives it:
+// when it goes, the scene's actors let go of the meshes it holds (props
+// naming one OBJ file share its mesh), which it frees.
+class ScopedGeometryCache {
+public:
+    explicit ScopedGeometryCache(std::unique_ptr<Scene>& scene) : scene_(scene) {
+        GetFileIoState().geometryCache = &cache_;
+    }
+    ~ScopedGeometryCache() {
+        for (int32_t i = 1; scene_ && scene_->actors && i <= scene_->actors->Count(); ++i) {
+            auto* actor = static_cast<Actor*>(scene_->actors->GetAt(i));
+            if (actor && cache_.HoldsGeometry(actor->geometry)) actor->geometry = nullptr;
+        }
+        GetFileIoState().geometryCache = nullptr;
+    }
+    ScopedGeometryCache(const ScopedGeometryCache&) = delete;
+    ScopedGeometryCache& operator=(const ScopedGeometryCache&) = delete;
+    GeometryCache& cache() { return cache_; }
+
+private:
+    GeometryCache cache_;
+    std::unique_ptr<Scene>& scene_;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "render/raster/RasterTables.h"
 
@@ -39,6 +41,25 @@ TEST(FixedPointTest, InfinitiesAndNaNsOfAnyPayloadGiveZero) {
                              std::bit_cast<double>(0xFFFFFFFFFFFFFFFFull)};
     for (double v : values) EXPECT_EQ(ToFixed(v), 0) << std::bit_cast<uint64_t>(v);
     EXPECT_EQ(ToFixed(static_cast<double>(std::bit_cast<float>(0x7FC12345u))), 0) << "a float NaN";
+}
+
+// The hardware conversion agrees with the exact rounding at ties, at the
+// ends of the 64-bit range and beyond.
+TEST(FixedPointTest, HardwareConversionMatchesTheExactRounding) {
+    std::vector<double> values = {0.0, -0.0, 0.25, 0.75, 3.5, -3.5, 4.5, -4.5, 1e-300, -1e-300,
+                                  2147483647.5, 2147483648.5, -2147483648.5, 4294967295.5,
+                                  9007199254740991.0, 9007199254740993.0, 9223372036854774784.0,
+                                  -9223372036854775808.0, 9223372036854775808.0, -9223372036854777856.0,
+                                  18446744073709551616.0, 1e19, -1e19, 1e30};
+    // Ties and their neighbours over many scales.
+    for (int32_t e = 0; e < 62; e += 3)
+        for (double f : {0.5, 1.5, 2.5, 0.4999999999, 0.5000000001})
+            for (double sign : {1.0, -1.0}) values.push_back(sign * (std::ldexp(1.0, e) + f));
+    for (double v : values) {
+        const double whole = fixed_point_detail::RoundExactly(v);
+        EXPECT_EQ(ToFixed(v), fixed_point_detail::LowWordOfWhole(whole)) << v;
+        EXPECT_EQ(RoundToNearestEven(v), whole) << v;
+    }
 }
 
 TEST(FixedPointTest, TablesHoldTheirValues) {

@@ -491,6 +491,47 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatus
     }
 }
 
+// A second prop naming the ball's OBJ file shares the file's mesh with the
+// ball, but keeps its own material: its 6 vertices and 8 faces are written
+// with a material of its own colour, the ball's with the ball's.
+TEST_F(ImportRunTest, TwoPropsOfOneObjFileKeepTheirOwnMaterials) {
+    std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+    const std::string ballHead = "prop ball\n\t{\n\tname Ball\n";
+    const size_t start = scene.find(ballHead);
+    const std::string ballEnd = "\tlocked 0\n\t}\n";
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = scene.find(ballEnd, start) + ballEnd.size();
+    std::string second = scene.substr(start, end - start);
+    second.replace(0, ballHead.size(), "prop ball2\n\t{\n\tname Ball2\n");
+    const std::string red = "KdColor 0.8 0.1 0.1 1";
+    ASSERT_NE(second.find(red), std::string::npos);
+    second.replace(second.find(red), red.size(), "KdColor 0.1 0.2 0.9 1");
+    scene.insert(end, second);
+    const std::string hatHead = "prop hat\n\t{\n\tstorageOffset";
+    ASSERT_NE(scene.find(hatHead), std::string::npos);
+    scene.insert(
+        scene.find(hatHead),
+        "prop ball2\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj\n\t}\n");
+    scene.replace(scene.find("\taddActor ball\n"), 15, "\taddActor ball\n\taddActor ball2\n");
+    std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+
+    const ProgramRun run = Run({"--end", "1"});
+    ASSERT_EQ(run.status, kExitWritten) << run.err;
+    EXPECT_EQ(ReadObj(out_ / "Wave_0001.obj").vertices.size(), kSampleVertices + kBallVertices);
+    const std::string mtl = ReadWholeFile(out_ / "Wave.mtl");
+    EXPECT_NE(mtl.find("newmtl Ball___ballRed\nKa 0 0 0\nKd 0.8 0.1 0.1\n"), std::string::npos) << mtl;
+    EXPECT_NE(mtl.find("newmtl Ball2___ballRed\nKa 0 0 0\nKd 0.1 0.2 0.9\n"), std::string::npos) << mtl;
+    std::map<std::string, long> faces;
+    std::istringstream lines(ReadWholeFile(out_ / "Wave_0001.obj"));
+    std::string material;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("usemtl ", 0) == 0) material = line.substr(7);
+        if (line.rfind("f ", 0) == 0) ++faces[material];
+    }
+    EXPECT_EQ(faces["Ball___ballRed"], kBallTriangles);
+    EXPECT_EQ(faces["Ball2___ballRed"], kBallTriangles);
+}
+
 // Nothing ticked: the mesh has no faces, so there is nothing to write.
 TEST_F(ImportRunTest, AnImportWithoutFacesWritesNothing) {
     for (const std::vector<std::string>& options :
@@ -582,15 +623,9 @@ TEST_F(ImportRunTest, FramesAreWrittenAsTheyAreMadeAndCtrlCLeavesNothing) {
     std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
 
     const fs::path errFile = folder_ / "interrupted.err";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int none = open("/dev/null", O_RDWR);
-        if (err < 0 || none < 0 || dup2(none, 0) < 0 || dup2(none, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-        execl(VORIZ_IMPORT_PROGRAM, VORIZ_IMPORT_PROGRAM, "--voriz-dir", (sample_ / "Voriz").c_str(), "-o",
-              out_.c_str(), (sample_ / "Wave.pz3").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = vorizimport::testing::StartProgram(
+        VORIZ_IMPORT_PROGRAM,
+        {"--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), (sample_ / "Wave.pz3").string()}, errFile);
     ASSERT_GT(child, 0);
     // Frame 4 on disk while the run goes on.
     bool written = false;

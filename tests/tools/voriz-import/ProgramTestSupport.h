@@ -57,13 +57,12 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs program with args (stdin empty, stdout and stderr captured) in
-// folder (empty: the current one).
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& captureFolder, const std::filesystem::path& folder = {}) {
-    ProgramRun run;
-    const std::string outFile = (captureFolder / "captured.out").string();
-    const std::string errFile = (captureFolder / "captured.err").string();
+// Starts program with args, stdin from /dev/null, stdout into outFile and
+// stderr into errFile, in folder (empty: the current one), and returns at
+// once: the child's process id (-1 when it could not be made).
+inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& outFile, const std::filesystem::path& errFile,
+                          const std::filesystem::path& folder = {}) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -79,6 +78,17 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return child;
+}
+
+// Runs program with args (stdin empty, stdout and stderr captured) in
+// folder (empty: the current one).
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& captureFolder, const std::filesystem::path& folder = {}) {
+    ProgramRun run;
+    const std::filesystem::path outFile = captureFolder / "captured.out";
+    const std::filesystem::path errFile = captureFolder / "captured.err";
+    const pid_t child = SpawnProgram(program, args, outFile, errFile, folder);
     if (child < 0) return run;
     int status = 0;
     if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
@@ -87,6 +97,13 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return run;
+}
+
+// Starts program with args, its output dropped and stderr into errFile, for
+// the caller to signal and wait for (SpawnProgram).
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& errFile) {
+    return SpawnProgram(program, args, "/dev/null", errFile);
 }
 
 // The sample (its Voriz folder and Wave.pz3) copied into folder.

@@ -1,8 +1,12 @@
 // The program as a user runs it, on a copy of the sample.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,21 +16,68 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vorizimport::testing::CopySample;
 using vorizimport::testing::ProgramRun;
 using vorizimport::testing::ReadWholeFile;
 using vorizimport::testing::RunProgram;
 using vorizimport::testing::ScratchFolder;
 
+// The largest difference of one channel (red, green or blue) between two
+// pictures of one size; 256 when their sizes differ.
+int32_t WorstDifference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return 256;
+    int32_t worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        for (int32_t shift : {16, 8, 0}) {
+            const auto p = static_cast<int32_t>((a.pixels[i] >> shift) & 0xFFu);
+            const auto q = static_cast<int32_t>((b.pixels[i] >> shift) & 0xFFu);
+            worst = std::max(worst, p > q ? p - q : q - p);
+        }
+    return worst;
+}
+
+Picture PictureIn(const fs::path& file) {
+    const std::string bytes = ReadWholeFile(file);
+    Picture picture;
+    EXPECT_TRUE(ReadPng(bytes.data(), bytes.size(), &picture).Ok()) << file;
+    return picture;
+}
+
+// Puts to in place of the first from in file; false when from is not there.
+bool Replace(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = ReadWholeFile(file);
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 class PreviewProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override { vorizimport::testing::CopySample(VORIZ_SAMPLE_DATA, folder_.path()); }
+    void SetUp() override { CopySample(VORIZ_SAMPLE_DATA, folder_.path()); }
+    fs::path Figure() const { return folder_ / "Voriz/Runtime/Libraries/Character/Sample/Boxer.cr2"; }
+    fs::path Geometry() const { return folder_ / "Voriz/Runtime/Geometries/Sample/Boxer.obj"; }
+    fs::path Map(const char* name) const { return folder_ / "Voriz/Runtime/textures/Sample" / name; }
+    // The figure shown TEXTURESHADED (the sample's is SHADED).
+    void TextureTheFigure() const {
+        ASSERT_TRUE(Replace(Figure(), "\tdisplayMode SHADED\n\tmaterial skin", "\tdisplayMode TEXTURESHADED\n\tmaterial skin"));
+    }
+    // Frame 15 at 160 x 120 in mode into name; the run.
+    ProgramRun Draw(const std::string& name, const char* mode) {
+        return Run({"--size", "160x120", "--frame", "15", "--mode", mode, "-q", Scene(), (folder_ / name).string()});
+    }
     ProgramRun Run(std::vector<std::string> args) { return RunProgram(VORIZ_PREVIEW_PROGRAM, args, folder_.path()); }
     // The files of the folder besides the sample's.
     std::vector<std::string> Written() const {
         std::vector<std::string> names;
         for (const fs::directory_entry& e : fs::directory_iterator(folder_.path())) {
             const std::string name = e.path().filename().string();
-            if (name != "Voriz" && name != "Wave.pz3") names.push_back(name);
+            if (name != "Voriz" && name.find(".pz3") == std::string::npos) names.push_back(name);
         }
         return names;
     }
@@ -56,21 +107,9 @@ TEST_F(PreviewProgramTest, WritesAPictureOfTheAskedSize) {
 TEST_F(PreviewProgramTest, FrameFifteenIsTheReferencePicture) {
     const ProgramRun run = Run({"--size", "160x120", "--frame", "15", "-q", Scene(), Out()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string bytes = ReadWholeFile(Out());
-    const std::string referenceBytes = ReadWholeFile(std::string(VORIZ_TEST_DATA) + "/render/331-sample-frame15-shaded.png");
-    Picture picture, reference;
-    ASSERT_TRUE(ReadPng(bytes.data(), bytes.size(), &picture).Ok());
-    ASSERT_TRUE(ReadPng(referenceBytes.data(), referenceBytes.size(), &reference).Ok());
-    ASSERT_EQ(picture.width, reference.width);
-    ASSERT_EQ(picture.height, reference.height);
-    int32_t worst = 0;
-    for (size_t i = 0; i < picture.pixels.size(); ++i)
-        for (int32_t shift : {16, 8, 0}) {
-            const int32_t a = static_cast<int32_t>((picture.pixels[i] >> shift) & 0xFFu);
-            const int32_t b = static_cast<int32_t>((reference.pixels[i] >> shift) & 0xFFu);
-            worst = std::max(worst, a > b ? a - b : b - a);
-        }
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(WorstDifference(PictureIn(Out()),
+                              PictureIn(std::string(VORIZ_TEST_DATA) + "/render/331-sample-frame15-shaded.png")),
+              1);
 }
 
 TEST_F(PreviewProgramTest, FailuresLeaveNoFile) {
@@ -109,6 +148,275 @@ TEST_F(PreviewProgramTest, AFailedRunKeepsAnEarlierPicture) {
     EXPECT_EQ(Run({"--frame", "40", Scene(), Out()}).status, 2);
     EXPECT_EQ(ReadWholeFile(Out()), before);
     EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
+}
+
+// The pixels of the chest (the front of the figure's shirt at frame 15,
+// columns 70 to 89 and rows 54 to 69 of 160 x 120) whose blue is well above
+// their red: the shirt's texture is a checker of blue (40, 60, 200) and
+// light grey (240), its plain colour white, which the white light keeps
+// grey.
+long BlueChestPixels(const Picture& picture) {
+    long blue = 0;
+    for (int32_t y = 54; y < 70; ++y)
+        for (int32_t x = 70; x < 90; ++x) {
+            const uint32_t p = picture.At(x, y);
+            if (static_cast<int32_t>(p & 0xFFu) > static_cast<int32_t>((p >> 16) & 0xFFu) + 24) ++blue;
+        }
+    return blue;
+}
+
+// With the figure TEXTURESHADED its shirt shows its texture map; SHADED
+// draws the plain colour, as before.
+TEST_F(PreviewProgramTest, TextureShadedShowsTheShirtsTexture) {
+    TextureTheFigure();
+    const ProgramRun textured = Draw("textured.png", "TEXTURESHADED");
+    ASSERT_EQ(textured.status, 0) << textured.err;
+    EXPECT_EQ(textured.err, "");
+    const ProgramRun shaded = Draw("shaded.png", "SHADED");
+    ASSERT_EQ(shaded.status, 0) << shaded.err;
+    const Picture texturedPicture = PictureIn(folder_ / "textured.png");
+    const Picture shadedPicture = PictureIn(folder_ / "shaded.png");
+    // Half the checker's blocks are blue (the front shows them bent by
+    // perspective and light): about half of the 320 pixels, none without
+    // the map.
+    EXPECT_GT(BlueChestPixels(texturedPicture), 100);
+    EXPECT_LT(BlueChestPixels(texturedPicture), 220);
+    EXPECT_EQ(BlueChestPixels(shadedPicture), 0);
+    EXPECT_LE(WorstDifference(texturedPicture,
+                              PictureIn(std::string(VORIZ_TEST_DATA) + "/render/333-sample-frame15-textureshaded.png")),
+              1);
+    EXPECT_EQ(WorstDifference(shadedPicture,
+                              PictureIn(std::string(VORIZ_TEST_DATA) + "/render/331-sample-frame15-shaded.png")),
+              0);
+}
+
+// A map file that is missing or not a picture is named once (as the user
+// would type it) and its material drawn in its own colour, as SHADED draws
+// it; the picture is written and the status is 3.
+TEST_F(PreviewProgramTest, AnUnreadableMapIsNamedOnceAndDrawnInItsMaterialsColour) {
+    TextureTheFigure();
+    ASSERT_EQ(Draw("shaded.png", "SHADED").status, 0);
+    const Picture shaded = PictureIn(folder_ / "shaded.png");
+    const std::string shirt = Map("Shirt.bmp").string();
+    const std::string expected = "voriz-preview: warning: the image map " + shirt +
+                                 " could not be read; drawn in its material's colour\n"
+                                 "voriz-preview: written, but the scene could not be read whole (see the warnings "
+                                 "above)\n";
+    struct Case {
+        const char* label;
+        bool missing;
+    };
+    for (const Case c : {Case{"missing", true}, Case{"not a picture", false}}) {
+        SCOPED_TRACE(c.label);
+        fs::remove(Map("Shirt.bmp"));
+        if (!c.missing) WriteFile(Map("Shirt.bmp"), "BM but not a picture");
+        const ProgramRun run = Draw("out.png", "TEXTURESHADED");
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(WorstDifference(PictureIn(Out()), shaded), 0);
+    }
+}
+
+// A reflection-mapped face hidden behind the chest, drawn first among the
+// chest's faces: the chest keeps its texture, and the picture is the one
+// without the face.
+TEST_F(PreviewProgramTest, AReflectionMappedFaceBehindTheChestLeavesTheChestAsWithout) {
+    TextureTheFigure();
+    ASSERT_EQ(Draw("without.png", "TEXTURESHADED").status, 0);
+    // A material "chrome" that maps the shirt's picture as reflection.
+    std::string figure = ReadWholeFile(Figure());
+    const size_t shirtAt = figure.find("\tmaterial shirt\n");
+    const size_t pantsAt = figure.find("\tmaterial pants\n");
+    ASSERT_NE(shirtAt, std::string::npos);
+    ASSERT_NE(pantsAt, std::string::npos);
+    std::string chrome = figure.substr(shirtAt, pantsAt - shirtAt);
+    const std::string textureLine = "textureMap \":Runtime:textures:Sample:Shirt.bmp\"\n \t\t\t\t0 0 \n";
+    const size_t textureAt = chrome.find(textureLine);
+    ASSERT_NE(textureAt, std::string::npos);
+    chrome.replace(textureAt, textureLine.size(), "textureMap NO_MAP\n");
+    chrome.replace(chrome.find("material shirt"), 14, "material chrome");
+    chrome.replace(chrome.find("reflectionMap NO_MAP"), 20,
+                   "reflectionMap \":Runtime:textures:Sample:Shirt.bmp\"\n \t\t\t\t0 0 ");
+    figure.insert(pantsAt, chrome);
+    WriteFile(Figure(), figure);
+    // The face: four vertices just behind the chest's back (the chest's
+    // vertices 9 to 16 become 13 to 20, and every later index moves by 4).
+    std::istringstream lines(ReadWholeFile(Geometry()));
+    std::string mesh, line;
+    bool added = false;
+    while (std::getline(lines, line)) {
+        if (added && line.rfind("f ", 0) == 0) {
+            std::istringstream corners(line.substr(2));
+            std::string corner;
+            line = "f";
+            while (corners >> corner) {
+                const size_t slash = corner.find('/');
+                const long vertex = std::stol(corner.substr(0, slash));
+                line += " " + std::to_string(vertex >= 9 ? vertex + 4 : vertex) + corner.substr(slash);
+            }
+        }
+        if (!added && line == "usemtl shirt") {
+            mesh += "usemtl chrome\nv -0.1 0.65 -0.07\nv 0.1 0.65 -0.07\nv 0.1 0.85 -0.07\nv -0.1 0.85 -0.07\n"
+                    "f 9/1 10/2 11/3 12/4\n";
+            added = true;
+        }
+        mesh += line + "\n";
+    }
+    ASSERT_TRUE(added);
+    WriteFile(Geometry(), mesh);
+
+    const ProgramRun run = Draw("with.png", "TEXTURESHADED");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture with = PictureIn(folder_ / "with.png");
+    EXPECT_GT(BlueChestPixels(with), 100);
+    EXPECT_EQ(WorstDifference(with, PictureIn(folder_ / "without.png")), 0);
+}
+
+// A file the scene names that the engine cannot read: the picture is
+// written, the engine's message names the file as the user would type it,
+// and the status is 3, as voriz-import's for the same scene.
+TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatusThree) {
+    const std::string voriz = (folder_ / "Voriz").string();
+    const std::string longName(300, 'A');
+    struct Case {
+        const char* label;
+        std::string from, to;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"missing geometry", "Ball.obj", "NoBall.obj",
+         "The resource file " + voriz + "/Runtime/Geometries/Sample/NoBall.obj could not be opened."},
+        {"missing readScript", "Boxer.cr2", "NoBoxer.cr2",
+         "The file " + voriz + "/Runtime/Libraries/Character/Sample/NoBoxer.cr2 could not be opened."},
+        {"self-including readScript", "readScript \":Runtime:Libraries:Character:Sample:Boxer.cr2\"",
+         "readScript \":Self.pz3\"",
+         "The file " + voriz + "/Self.pz3 includes itself, directly or through the files it includes; that include "
+                               "was skipped."},
+        {"over-long name", "Ball.obj", longName + ".obj",
+         "The resource file " + voriz + "/Runtime/Geometries/Sample/AAAAAAAAAA"},
+    };
+    const std::string scene = ReadWholeFile(Scene());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(Scene(), scene);
+        ASSERT_TRUE(Replace(Scene(), c.from, c.to));
+        fs::copy_file(Scene(), folder_ / "Voriz/Self.pz3", fs::copy_options::overwrite_existing);
+        fs::remove(Out());
+        const ProgramRun run = Run({"-q", Scene(), Out()});
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err.rfind("voriz-preview: warning: " + c.warning, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("\nvoriz-preview: written, but the scene could not be read whole"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
+    }
+}
+
+// Ctrl-C or SIGTERM while the picture is drawn: the part file goes, and
+// the status is 128 + the signal.
+TEST_F(PreviewProgramTest, AnInterruptLeavesNoPartFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const fs::path errFile = folder_ / "interrupted.err";
+        const pid_t child =
+            vorizimport::testing::StartProgram(VORIZ_PREVIEW_PROGRAM, {"--size", "8191x8191", "-q", Scene(), Out()}, errFile);
+        ASSERT_GT(child, 0);
+        const fs::path part = Out() + ".part-" + std::to_string(child);
+        bool started = false;
+        for (int wait = 0; wait < 2000 && !started; ++wait) {
+            started = fs::exists(part);
+            if (!started) usleep(5000);
+        }
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string err = ReadWholeFile(errFile);
+        fs::remove(errFile);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(err, "voriz-preview: interrupted: nothing written\n");
+        EXPECT_TRUE(Written().empty());
+    }
+}
+
+// A scene that cannot be read or drawn: what the status means, as
+// voriz-import says it, and no file.
+TEST_F(PreviewProgramTest, AFailureSaysWhatItsStatusMeans) {
+    std::string noCamera = ReadWholeFile(Scene());
+    const size_t cameraAt = noCamera.find("camera MAIN_CAMERA\n");
+    ASSERT_NE(cameraAt, std::string::npos);
+    noCamera.erase(cameraAt, noCamera.find("\n\t}\n", cameraAt) + 4 - cameraAt);
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string message;
+    };
+    const std::string bad = "voriz-preview: cannot read the scene '" + (folder_ / "Bad.pz3").string() + "': ";
+    const Case cases[] = {
+        {"empty", "", bad + "the file is empty: it is not a Voriz scene\n"},
+        {"garbage", "garbage here",
+         bad + "not a Voriz scene: a scene is one block in braces, and this file does not start with '{'\n"},
+        {"truncated", ReadWholeFile(Scene()).substr(0, 3000), bad + "the file ends inside a block: it is truncated\n"},
+        {"unclosed", "{\nversion\n\t{\n", bad + "the file ends inside a block: it is truncated\n"},
+        {"no camera", noCamera, "voriz-preview: cannot draw frame 1: the scene has no camera to draw it through\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(folder_ / "Bad.pz3", c.text);
+        const ProgramRun run = Run({"-q", (folder_ / "Bad.pz3").string(), Out()});
+        EXPECT_EQ(run.status, 1);
+        ASSERT_GE(run.err.size(), c.message.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - c.message.size()), c.message) << run.err;
+        EXPECT_TRUE(Written().empty());
+    }
+}
+
+// An output that is the scene itself, however named, is refused before
+// anything is read: status 2, the scene as it was.
+TEST_F(PreviewProgramTest, AnOutputThatIsTheSceneIsRefused) {
+    const std::string scene = ReadWholeFile(Scene());
+    fs::create_symlink("Wave.pz3", folder_ / "Link.pz3");
+    fs::create_hard_link(Scene(), folder_ / "Hard.pz3");
+    fs::create_directory(folder_ / "sub");
+    for (const std::string& out : {Scene(), (folder_ / "sub/../Wave.pz3").string(), (folder_ / "Link.pz3").string(),
+                                   (folder_ / "Hard.pz3").string()}) {
+        SCOPED_TRACE(out);
+        const ProgramRun run = Run({"-q", Scene(), out});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "voriz-preview: '" + out + "' is the scene itself: name another file for the picture\n");
+        EXPECT_EQ(ReadWholeFile(Scene()), scene);
+        EXPECT_TRUE(fs::is_symlink(folder_ / "Link.pz3"));
+    }
+    fs::remove(folder_ / "sub");
+    EXPECT_TRUE(Written().empty());
+}
+
+// --shadows with no light that can cast a shadow says so in one line and
+// draws the picture without; a light with a shadow camera and its shadows
+// on says nothing.
+TEST_F(PreviewProgramTest, ShadowsWithoutALightThatCastsOneSaySo) {
+    const std::string line = "voriz-preview: --shadows: no light casts a shadow (none has a shadow camera with shadows "
+                             "on); drawn without shadows\n";
+    const std::string scene = ReadWholeFile(Scene());
+    struct Case {
+        const char* label;
+        const char* doShadow;  // what takes the place of "doShadow 0"
+        bool said;
+    };
+    const Case cases[] = {
+        {"shadows off", "doShadow 0", true},
+        {"no shadow camera", "doShadow 1", true},
+        {"a shadow camera, shadows on", "doShadow 1\n\tdepthCamera MAIN_CAMERA", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(Scene(), scene);
+        ASSERT_TRUE(Replace(Scene(), "doShadow 0", c.doShadow));
+        const ProgramRun run = Run({"--shadows", "--size", "16x12", "-q", Scene(), Out()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.said ? line : "");
+        EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
+    }
 }
 
 }  // namespace
