@@ -17,7 +17,7 @@
 
 #include "base/ProcessState.h"
 #include "platform/win32/Win32Window.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 namespace {
 

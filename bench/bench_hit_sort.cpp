@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "render/RecordSorter.h"
-#include "render/RenderContext.h"
+#include "render/context/RecordSorter.h"
+#include "render/context/RenderContext.h"
 
 namespace {
 

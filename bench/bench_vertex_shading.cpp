@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/BenchPerVertex.h"
-#include "render/RenderContext.h"
-#include "render/VertexShading.h"
+#include "render/context/RenderContext.h"
+#include "render/pipeline/VertexShading.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/PowerOfTwo.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/FixedPoint.h"
 #include "render/raster/LineMipLevel.h"
 #include "render/raster/LineSetup.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/VertexTestSupport.h"
 

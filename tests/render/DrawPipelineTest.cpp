@@ -1,14 +1,14 @@
 // The draw pipelines: colour conversion, list decomposition and face bits,
 // culling, and the near-plane clip.
-#include "render/DrawPipeline.h"
+#include "render/pipeline/DrawPipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
+#include "render/image/DibImage.h"
 #include "render/raster/FixedPoint.h"
 #include "tests/render/VertexTestSupport.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderContext.h"
-#include "render/SamplePatterns.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderContext.h"
+#include "render/context/SamplePatterns.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderContextTestSupport.h"
 
 namespace {

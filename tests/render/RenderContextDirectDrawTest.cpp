@@ -7,10 +7,10 @@
 
 #include "platform/win32/Win32Path.h"
 #include "platform/win32/Win32ScreenTesting.h"
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderContext.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderContext.h"
+#include "render/context/RenderState.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderContextTestSupport.h"
 #include "tests/render/ddraw/FakeDirectDraw.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/ShadeImage.h"
+#include "render/pipeline/ShadeImage.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/TextureTestSupport.h"
 

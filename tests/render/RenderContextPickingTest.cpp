@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/RecordSorter.h"
+#include "render/context/RecordSorter.h"
+#include "render/image/DibImage.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {

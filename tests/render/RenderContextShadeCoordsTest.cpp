@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/VertexShading.h"
+#include "render/pipeline/VertexShading.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "render/ShadingTables.h"
-#include "render/VertexShading.h"
+#include "render/pipeline/ShadingTables.h"
+#include "render/pipeline/VertexShading.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {

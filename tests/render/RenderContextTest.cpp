@@ -1,7 +1,7 @@
 // The render context: construction defaults, reference counting, display
 // modes and pipelines, raster state and its propagation, targets, lights,
 // the shared texture cache and screen lines.
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderState.h"
-#include "render/SortedIdTable.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderState.h"
+#include "render/context/SortedIdTable.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {

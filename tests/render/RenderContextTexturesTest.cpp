@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "render/BumpSlopeMap.h"
+#include "render/image/BumpSlopeMap.h"
 #include "tests/render/TextureTestSupport.h"
 
 namespace {

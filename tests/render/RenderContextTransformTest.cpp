@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/RenderContext.h"
-#include "render/VertexArrayStore.h"
+#include "render/context/RenderContext.h"
+#include "render/pipeline/VertexArrayStore.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/MipChain.h"
-#include "render/SortedIdTable.h"
+#include "render/context/SortedIdTable.h"
+#include "render/image/DibImage.h"
+#include "render/image/MipChain.h"
 #include "tests/render/VertexTestSupport.h"
 
 class TextureContextTest : public VertexContextTest {

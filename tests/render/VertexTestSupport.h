@@ -12,8 +12,8 @@
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
-#include "render/RenderContext.h"
-#include "render/RenderState.h"
+#include "render/context/RenderContext.h"
+#include "render/context/RenderState.h"
 
 // Blocks carry their size in a 16-byte header.
 class MovingPortBlocks {
