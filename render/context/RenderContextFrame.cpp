@@ -34,8 +34,8 @@ constexpr int32_t kVisibilityCoarsestLevel = 6;
 
 void RenderContext::SetViewportZoom(float zoom) {
     // A zoom is a positive factor; no frame buffer, no zoom.
-    if (!colorTarget.valid || !std::isfinite(zoom) || zoom <= 0.0f) return;
-    viewportZoom = zoom;
+    if (!buffers.colorTarget.valid || !std::isfinite(zoom) || zoom <= 0.0f) return;
+    transformState.viewportZoom = zoom;
 }
 
 // Frame and depth buffers.
@@ -44,70 +44,70 @@ bool RenderContext::SetFrameBuffer(int32_t width, int32_t height, int32_t depth,
     if (depth == 0) depth = GetScreenBitsPerPixel();
     width = std::max(width, 2);
     height = std::max(height, 2);
-    const bool wantDirectDraw = useDirectDraw && !directDrawFailed;
+    const bool wantDirectDraw = useDirectDraw && !present.directDrawFailed;
     if (width == GetWidth() && height == GetHeight() && (depth == 16 ? 16 : 32) == GetDepth() &&
-        wantDirectDraw == IsDirectDraw() && (frameImage || backBuffer))
+        wantDirectDraw == IsDirectDraw() && (buffers.frameImage || present.backBuffer))
         return true;
     ReleaseFrameBuffer();
     if (useDirectDraw) {
         if (depth == 16 || GetScreenBitsPerPixel() == 32) {
-            if (OpenDirectDraw(window, directDraw == nullptr) && CreateBackBuffer(width, height) &&
+            if (OpenDirectDraw(window, present.directDraw == nullptr) && CreateBackBuffer(width, height) &&
                 AttachClipper(window)) {
-                directDrawFailed = 0;
+                present.directDrawFailed = 0;
                 return true;
             }
             ReleaseFrameBuffer();
         }
-        directDrawFailed = 1;
+        present.directDrawFailed = 1;
     }
-    frameImage = new DibImage;
-    if (!frameImage || !frameImage->Create(width, height, depth == 16 ? 0 : 32, 0, 1) || !frameImage->valid)
+    buffers.frameImage = new DibImage;
+    if (!buffers.frameImage || !buffers.frameImage->Create(width, height, depth == 16 ? 0 : 32, 0, 1) || !buffers.frameImage->valid)
         return false;
-    frameImage->Describe();
-    return SetColorTarget(&frameImage->descriptor);
+    buffers.frameImage->Describe();
+    return SetColorTarget(&buffers.frameImage->descriptor);
 }
 
 bool RenderContext::CreateDepthBuffer() {
     const int32_t width = GetWidth(), height = std::abs(GetHeight());
-    if (!depthBlock || depthBlockCapacity != depthBlockArea) {
+    if (!buffers.depthBlock || buffers.depthBlockCapacity != buffers.depthBlockArea) {
         ReleaseDepthBuffer();
         const uint64_t capacity = uint64_t(uint32_t(std::max(width, 0))) * uint32_t(height);
         if (capacity == 0 || capacity * 4 > uint64_t{INT32_MAX}) return false;
-        depthBlockCapacity = static_cast<uint32_t>(capacity);
-        depthBlock = PortNewBlock(static_cast<int32_t>(capacity * 4), 1);
-        if (!depthBlock) {
-            depthBlockCapacity = 0;
+        buffers.depthBlockCapacity = static_cast<uint32_t>(capacity);
+        buffers.depthBlock = PortNewBlock(static_cast<int32_t>(capacity * 4), 1);
+        if (!buffers.depthBlock) {
+            buffers.depthBlockCapacity = 0;
             return false;
         }
     }
     ImageDescriptor description;
-    description.Init(static_cast<uint8_t*>(depthBlock), width * 4, width, height, 32, 32, 4, 1, 0);
+    description.Init(static_cast<uint8_t*>(buffers.depthBlock), width * 4, width, height, 32, 32, 4, 1, 0);
     return SetDepthTarget(&description);
 }
 
 void RenderContext::ReleaseDepthBuffer() {
-    if (depthBlock && depthPixels == static_cast<int32_t*>(depthBlock)) {
-        depthPixels = nullptr;
-        depthTarget = ImageDescriptor{};
-        UpdateStage(1);
+    if (buffers.depthBlock && buffers.depthPixels == static_cast<int32_t*>(buffers.depthBlock)) {
+        buffers.depthPixels = nullptr;
+        buffers.depthTarget = ImageDescriptor{};
+        UpdateDepthBuffer();
     }
-    PortDisposeBlock(depthBlock);
-    depthBlock = nullptr;
-    depthBlockCapacity = 0;
+    PortDisposeBlock(buffers.depthBlock);
+    buffers.depthBlock = nullptr;
+    buffers.depthBlockCapacity = 0;
 }
 
 void RenderContext::ReleaseFrameBuffer() {
     // A DC of the frame goes with the frame.
-    if (frameDCCount > 0) {
-        frameDCCount = 1;
+    if (present.frameDCCount > 0) {
+        present.frameDCCount = 1;
         ReleaseFrameDC();
     }
-    delete frameImage;
-    frameImage = nullptr;
+    delete buffers.frameImage;
+    buffers.frameImage = nullptr;
     ReleaseSurfaces();
-    directDrawFailed = 0;
-    colorTarget = ImageDescriptor{};
-    UpdateStage(0);
+    present.directDrawFailed = 0;
+    buffers.colorTarget = ImageDescriptor{};
+    UpdateTargets();
 }
 
 bool RenderContext::GiveUpDirectDraw() {
@@ -118,69 +118,69 @@ bool RenderContext::GiveUpDirectDraw() {
 // Clears.
 
 uint32_t RenderContext::BackgroundPixel() const {
-    const uint32_t r = Channel8(background[0]), g = Channel8(background[1]), b = Channel8(background[2]);
-    if (colorTarget.depth == 16) return PackPixel16Full(r, g, b);
+    const uint32_t r = Channel8(buffers.background[0]), g = Channel8(buffers.background[1]), b = Channel8(buffers.background[2]);
+    if (buffers.colorTarget.depth == 16) return PackPixel16Full(r, g, b);
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
 PortRect RenderContext::ZoomedRectInClip(const PortRect* rect) const {
     PortRect r = rect ? *rect : GetFrameRect();
-    if (rect && viewportZoom != 1.0f) r = ScaledRect(r, viewportZoom);
-    return Intersection(r, clipRect);
+    if (rect && transformState.viewportZoom != 1.0f) r = ScaledRect(r, transformState.viewportZoom);
+    return Intersection(r, buffers.clipRect);
 }
 
 void RenderContext::ClearColor(const PortRect* rect) {
-    ++frameCounter;
-    if (!colorTarget.pixels || !colorTarget.valid) return;
+    ++buffers.frameCounter;
+    if (!buffers.colorTarget.pixels || !buffers.colorTarget.valid) return;
     PortRect r = ZoomedRectInClip(rect);
     // The clip rectangle is the caller's; the pixels are the target's.
-    r = Intersection(r, colorTarget.GetBounds());
+    r = Intersection(r, buffers.colorTarget.GetBounds());
     if (r.IsEmpty()) return;
     const uint32_t pixel = BackgroundPixel();
-    if (backBuffer) {
+    if (present.backBuffer) {
         RestoreLostSurfaces();
-        if (colorTarget.depth != 16 && colorTarget.depth != 32) return;
+        if (buffers.colorTarget.depth != 16 && buffers.colorTarget.depth != 32) return;
         DDBLTFX fx;
         fx.dwSize = sizeof fx;
-        fx.dwFillColor = colorTarget.depth == 16 ? (pixel & 0xFFFFu) : pixel;
+        fx.dwFillColor = buffers.colorTarget.depth == 16 ? (pixel & 0xFFFFu) : pixel;
         RECT fill{r.left, r.top, r.right, r.bottom};
-        backBuffer->Blt(&fill, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+        present.backBuffer->Blt(&fill, nullptr, nullptr, DDBLT_COLORFILL, &fx);
         return;
     }
     const size_t columns = size_t(r.right - r.left);
     for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = colorTarget.PixelAddress(r.left, y);
-        if (colorTarget.depth == 32) {
+        uint8_t* row = buffers.colorTarget.PixelAddress(r.left, y);
+        if (buffers.colorTarget.depth == 32) {
             FillRow32(reinterpret_cast<uint32_t*>(row), columns, pixel);
-        } else if (colorTarget.depth == 16) {
+        } else if (buffers.colorTarget.depth == 16) {
             std::fill_n(reinterpret_cast<uint16_t*>(row), columns, static_cast<uint16_t>(pixel));
         } else {
-            std::memset(row, 0, columns * size_t(colorTarget.bytesPerPixel));
+            std::memset(row, 0, columns * size_t(buffers.colorTarget.bytesPerPixel));
         }
     }
 }
 
 void RenderContext::FillDepth(const PortRect& rect) {
-    const PortRect r = Intersection(rect, depthTarget.GetBounds());
+    const PortRect r = Intersection(rect, buffers.depthTarget.GetBounds());
     for (int32_t y = r.top; y < r.bottom; ++y)
-        std::fill_n(depthPixels + int64_t{y} * depthTarget.width + r.left, r.right - r.left, depthBase);
+        std::fill_n(buffers.depthPixels + int64_t{y} * buffers.depthTarget.width + r.left, r.right - r.left, raster.depthBase);
 }
 
 void RenderContext::AdvanceDepthBase() {
-    const int64_t next = int64_t{depthBase} + depthStep;
-    if (next < depthWrap) {
-        depthBase = static_cast<int32_t>(next);
+    const int64_t next = int64_t{raster.depthBase} + raster.depthStep;
+    if (next < raster.depthWrap) {
+        raster.depthBase = static_cast<int32_t>(next);
         return;
     }
-    std::fill_n(depthPixels, int64_t{depthTarget.width} * depthTarget.height, 0);
-    depthBase = 0;
+    std::fill_n(buffers.depthPixels, int64_t{buffers.depthTarget.width} * buffers.depthTarget.height, 0);
+    raster.depthBase = 0;
 }
 
 void RenderContext::ClearDepth(const PortRect* rect) {
-    if (!depthPixels) return;
+    if (!buffers.depthPixels) return;
     // An exact clear covers frame pixels: the rectangle is zoomed as a
     // colour clear's is and cut to the clip rectangle.
-    if (!exactDepthClear) {
+    if (!raster.exactDepthClear) {
         AdvanceDepthBase();
     } else if (rect) {
         const PortRect r = ZoomedRectInClip(rect);
@@ -188,7 +188,7 @@ void RenderContext::ClearDepth(const PortRect* rect) {
         if (r == GetFrameRect()) AdvanceDepthBase();
         else FillDepth(r);
     } else {
-        FillDepth(clipRect);
+        FillDepth(buffers.clipRect);
     }
     HandOnDepthOffsets();
 }
@@ -205,16 +205,16 @@ int32_t RenderContext::IsRectVisible(const PortRect* rect, float depth, int32_t 
         if (r.IsEmpty()) return 0;
     }
     if (test == 0) return 1;
-    if (!colorTarget.pixels || !colorTarget.valid) return 2;
-    if (!depthPixels || !depthEnabled) return 1;
+    if (!buffers.colorTarget.pixels || !buffers.colorTarget.valid) return 2;
+    if (!buffers.depthPixels || !raster.depthEnabled) return 1;
     // The depth in 27 fraction bits, rounded to nearest, plus the base.
     const double fixed = static_cast<double>(depth) * double(1 << 27);
     const double held = std::isnan(fixed) ? 0.0 : std::clamp(fixed, -4294967296.0, 4294967296.0);
-    const int64_t d = static_cast<int64_t>(held + (held < 0.0 ? -0.5 : 0.5)) + depthBase;
+    const int64_t d = static_cast<int64_t>(held + (held < 0.0 ? -0.5 : 0.5)) + raster.depthBase;
     if (level > kVisibilityCoarsestLevel) return 0;
     // A level below 0 has no step 2^level: it scans as level 0, every row.
     level = std::max(level, 0);
-    r = Intersection(r, depthTarget.GetBounds());
+    r = Intersection(r, buffers.depthTarget.GetBounds());
     if (r.IsEmpty()) return 0;
     // Coarse to fine: level k visits the rows at odd multiples of 2^k from
     // the top (level 6 every multiple), so each row is read once.
@@ -223,7 +223,7 @@ int32_t RenderContext::IsRectVisible(const PortRect* rect, float depth, int32_t 
         const int64_t first = k == kVisibilityCoarsestLevel ? 0 : step;
         const int64_t stride = k == kVisibilityCoarsestLevel ? step : 2 * step;
         for (int64_t y = r.top + first; y < r.bottom; y += stride) {
-            const int32_t* row = depthPixels + y * depthTarget.width;
+            const int32_t* row = buffers.depthPixels + y * buffers.depthTarget.width;
             for (int32_t x = r.left; x < r.right; ++x)
                 if (row[x] < d) return 1;
         }
@@ -234,51 +234,51 @@ int32_t RenderContext::IsRectVisible(const PortRect* rect, float depth, int32_t 
 // The frame's device context.
 
 HDC RenderContext::GetFrameDC() {
-    if (frameDCCount == 0) {
-        frameDC = nullptr;
-        if (frameImage) {
-            frameDC = frameImage->AcquireDC();
-        } else if (backBuffer) {
+    if (present.frameDCCount == 0) {
+        present.frameDC = nullptr;
+        if (buffers.frameImage) {
+            present.frameDC = buffers.frameImage->AcquireDC();
+        } else if (present.backBuffer) {
             HDC dc = nullptr;
-            if (backBuffer->GetDC(&dc) == DD_OK) frameDC = dc;
+            if (present.backBuffer->GetDC(&dc) == DD_OK) present.frameDC = dc;
         }
-        if (!frameDC) return nullptr;
+        if (!present.frameDC) return nullptr;
     }
-    ++frameDCCount;
-    return frameDC;
+    ++present.frameDCCount;
+    return present.frameDC;
 }
 
 void RenderContext::ReleaseFrameDC() {
-    if (frameDCCount == 0) return;
-    if (--frameDCCount > 0) return;
-    if (frameImage) frameImage->ReleaseDC();
-    else if (backBuffer) backBuffer->ReleaseDC(frameDC);
-    frameDC = nullptr;
+    if (present.frameDCCount == 0) return;
+    if (--present.frameDCCount > 0) return;
+    if (buffers.frameImage) buffers.frameImage->ReleaseDC();
+    else if (present.backBuffer) present.backBuffer->ReleaseDC(present.frameDC);
+    present.frameDC = nullptr;
 }
 
-bool RenderContext::UsesDrawDib() const { return frameImage && frameImage->drawMode == kDibDrawDrawDib; }
+bool RenderContext::UsesDrawDib() const { return buffers.frameImage && buffers.frameImage->drawMode == kDibDrawDrawDib; }
 
 bool RenderContext::SetUseDrawDib(bool on) {
-    if (!frameImage) return false;
-    frameImage->SetDrawMode(on ? kDibDrawDrawDib : kDibDrawGdi);
+    if (!buffers.frameImage) return false;
+    buffers.frameImage->SetDrawMode(on ? kDibDrawDrawDib : kDibDrawGdi);
     return true;
 }
 
 void RenderContext::SetOutputOrigin(int32_t x, int32_t y) {
-    outputOrigin[0] = x;
-    outputOrigin[1] = y;
+    present.outputOrigin[0] = x;
+    present.outputOrigin[1] = y;
 }
 
 // Presentation.
 
 bool RenderContext::PresentToWindow(HWND window, bool centre) {
-    if (!frameImage && !IsDirectDraw()) return false;
-    const PortRect c = clipRect;
+    if (!buffers.frameImage && !IsDirectDraw()) return false;
+    const PortRect c = buffers.clipRect;
     WindowDCGuard guard(window);
     if (!guard.dc()) return false;
     PortRect w;
     GetWindowBounds(window, false, &w);
-    const float inverse = viewportZoom != 1.0f ? 1.0f / viewportZoom : 1.0f;
+    const float inverse = transformState.viewportZoom != 1.0f ? 1.0f / transformState.viewportZoom : 1.0f;
     // The frame's top-left corner in the window: centred, the frame is
     // placed by its presented size (the frame size over the zoom).
     int32_t left = 0, top = 0;
@@ -286,21 +286,21 @@ bool RenderContext::PresentToWindow(HWND window, bool centre) {
         left = static_cast<int32_t>(std::trunc(-ScaledCoordinate(GetWidth(), inverse) * 0.5)) + ((w.left + w.right) >> 1);
         top = static_cast<int32_t>(std::trunc(-ScaledCoordinate(GetHeight(), inverse) * 0.5)) + ((w.top + w.bottom) >> 1);
     } else {
-        left = outputOrigin[0];
-        top = outputOrigin[1];
+        left = present.outputOrigin[0];
+        top = present.outputOrigin[1];
     }
-    PortRect d = viewportZoom != 1.0f ? ScaledRect(c, inverse) : c;
+    PortRect d = transformState.viewportZoom != 1.0f ? ScaledRect(c, inverse) : c;
     d = Moved(d, left, top);
     if (c.IsEmpty() || d.IsEmpty()) return true;
     if (IsDirectDraw()) {
-        if (backBuffer->IsLost() != DD_OK) return false;
+        if (present.backBuffer->IsLost() != DD_OK) return false;
         RestoreLostSurfaces();
         ClientRectToScreen(window, &d);
         AttachClipper(window);
         RECT destination{d.left, d.top, d.right, d.bottom};
         RECT source{c.left, c.top, c.right, c.bottom};
         HidePortCursor();
-        const DDRESULT blitted = primarySurface->Blt(&destination, backBuffer, &source, DDBLT_WAIT, nullptr);
+        const DDRESULT blitted = present.primarySurface->Blt(&destination, present.backBuffer, &source, DDBLT_WAIT, nullptr);
         ShowPortCursor();
         if (blitted != DD_OK) {
             guard.Release();
@@ -309,19 +309,19 @@ bool RenderContext::PresentToWindow(HWND window, bool centre) {
         }
         return true;
     }
-    if (!frameImage) return false;
-    if (GetDepth() == 16) frameImage->SetDrawMode(kDibDrawGdi);
-    frameImage->Draw(guard.dc(), d, c);
+    if (!buffers.frameImage) return false;
+    if (GetDepth() == 16) buffers.frameImage->SetDrawMode(kDibDrawGdi);
+    buffers.frameImage->Draw(guard.dc(), d, c);
     return true;
 }
 
 bool RenderContext::PresentToDC(HDC dc) {
-    if (!frameImage && !IsDirectDraw()) return false;
-    const PortRect c = clipRect;
-    const PortRect d = Moved(c, outputOrigin[0], outputOrigin[1]);
+    if (!buffers.frameImage && !IsDirectDraw()) return false;
+    const PortRect c = buffers.clipRect;
+    const PortRect d = Moved(c, present.outputOrigin[0], present.outputOrigin[1]);
     if (c.IsEmpty() || d.IsEmpty()) return true;
-    if (backBuffer) {
-        if (lockCount > 0 || backBuffer->IsLost() != DD_OK) return false;
+    if (present.backBuffer) {
+        if (present.lockCount > 0 || present.backBuffer->IsLost() != DD_OK) return false;
         RestoreLostSurfaces();
         if (HDC frame = GetFrameDC()) {
             const bool copied = StretchRectBlt(dc, frame, &d, &c);
@@ -331,8 +331,8 @@ bool RenderContext::PresentToDC(HDC dc) {
         GiveUpDirectDraw();
         return false;
     }
-    if (!frameImage) return false;
-    if (GetDepth() == 16) frameImage->SetDrawMode(kDibDrawGdi);
-    frameImage->Draw(dc, d, c);
+    if (!buffers.frameImage) return false;
+    if (GetDepth() == 16) buffers.frameImage->SetDrawMode(kDibDrawGdi);
+    buffers.frameImage->Draw(dc, d, c);
     return true;
 }

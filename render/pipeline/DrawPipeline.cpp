@@ -72,29 +72,29 @@ void DrawPipeline::CopyRenderState(RenderContext* renderContext, int32_t mode) {
     if (!context) return;
     const RenderContext& c = *context;
     const auto copyVector = [&] {
-        for (int32_t i = 0; i < 3; ++i) offsetVector[i] = c.pipelineVector[i];
+        for (int32_t i = 0; i < 3; ++i) offsetVector[i] = c.transformState.pipelineVector[i];
     };
     const auto copyReflection = [&] {
-        reflectionDepth = c.reflectionDepth;
+        reflectionDepth = c.transformState.reflectionDepth;
         reflection = reflectionDepth != 0.0f ? 1 : 0;
     };
     switch (mode) {
     case kCopyAll:
-        arrays = c.boundArrays;
+        arrays = c.vertexArrays.boundArrays;
         copyVector();
-        cullingOff = c.cullingOff;
-        cullOrientation = c.cullOrientation;
+        cullingOff = c.raster.cullingOff;
+        cullOrientation = c.raster.cullOrientation;
         copyReflection();
         currentFaceNormal = nullptr;
         break;
     case kCopyCulling:
-        cullingOff = c.cullingOff;
-        cullOrientation = c.cullOrientation;
+        cullingOff = c.raster.cullingOff;
+        cullOrientation = c.raster.cullOrientation;
         break;
     case kCopyVector:
         currentFaceNormal = nullptr;
         copyVector();
-        arrays.texCoords = c.boundArrays.texCoords;
+        arrays.texCoords = c.vertexArrays.boundArrays.texCoords;
         copyReflection();
         break;
     default:
@@ -108,7 +108,7 @@ void DrawPipeline::SetColor(const float* colour) {
     static_cast<ShadedTextureRasterizer*>(polygonRasterizer)->SetColor(Colours(colour));
 }
 
-const float* DrawPipeline::ColourOr(const float* colour) const { return colour ? colour : context->defaultColor; }
+const float* DrawPipeline::ColourOr(const float* colour) const { return colour ? colour : context->shading.defaultColor; }
 
 float DrawPipeline::NearDistance() const { return context->GetDepthUnit(); }
 
@@ -116,9 +116,9 @@ void DrawPipeline::TakeLimits(CornerLimits& out) const {
     out = CornerLimits{};
     if (!context || !arrays.projected || !arrays.eyeVertices) return;
     const RenderContext& rc = *context;
-    const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
+    const VertexArrayStore::Arrays& a = rc.vertexArrays.currentStore->arrays;
     const auto countOf = [](const GrowArray* array) { return array ? array->count : 0u; };
-    const uint32_t vertexCount = static_cast<uint32_t>(rc.vertexSource.count > 0 ? rc.vertexSource.count : 0);
+    const uint32_t vertexCount = static_cast<uint32_t>(rc.vertexArrays.vertexSource.count > 0 ? rc.vertexArrays.vertexSource.count : 0);
     out.vertices = std::min({vertexCount, countOf(a.eye), countOf(a.projected)});
     out.points = std::min(countOf(a.colors), countOf(a.floats));
     if (kind == PipelineKind::ShadeTable || kind == PipelineKind::TexturedShadeTable)
@@ -153,8 +153,8 @@ bool AllCornersBelow(const uint32_t* indices, int32_t n, uint32_t limit) {
 
 bool DrawPipeline::CornersWithin(const CornerLimits& limits, const uint32_t* indices, int32_t n) const {
     if (!context || !indices || n < 3) return false;
-    const uint32_t* shading = context->cornerIndicesB;
-    const uint32_t* texturing = context->cornerIndicesA;
+    const uint32_t* shading = context->vertexArrays.cornerIndicesB;
+    const uint32_t* texturing = context->vertexArrays.cornerIndicesA;
     const bool textured = kind == PipelineKind::Textured || kind == PipelineKind::TexturedShadeTable;
     // Entries that index by the vertex index are read once.
     uint32_t vertexLimit = limits.vertices;
@@ -219,7 +219,7 @@ bool DrawPipeline::FacesViewer(uint32_t a, uint32_t b, uint32_t c, int32_t orien
 }
 
 void DrawPipeline::ShadeCorners(const uint32_t* indices, int32_t n, const float* colour) {
-    const LightingParameters& lp = context->lighting;
+    const LightingParameters& lp = context->shading.lighting;
     const auto colours = [&] {
         if (!lp.colorFunction) return;
         if (drawShading_) drawShading_->Colours(indices, n, colour);
@@ -232,7 +232,7 @@ void DrawPipeline::ShadeCorners(const uint32_t* indices, int32_t n, const float*
         colours();
         break;
     case PipelineKind::Textured:
-        if (context->displayMode == kDrawLitTexture) colours();
+        if (context->raster.displayMode == kDrawLitTexture) colours();
         break;
     case PipelineKind::Ramp:
     case PipelineKind::Toon:
@@ -263,7 +263,7 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
                 rc.ShadeVertex(lit, static_cast<int32_t>(flatVertex), normal, c);
                 c = lit;
             }
-            packed = PackedFlatColor(c, rc.colorTarget.depth);
+            packed = PackedFlatColor(c, rc.buffers.colorTarget.depth);
         }
         polygonRasterizer->DrawPolygon(points, vertices, n, packed);
         return true;
@@ -284,24 +284,24 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
             // The key's bits: two colours whose keys differ in a fraction
             // never share an entry.
             const auto askKey = std::bit_cast<uint32_t>(key);
-            ColorCacheEntry* entry = rc.colorCache.lastEntry;
-            if (!entry || rc.colorCache.lastKey != askKey) entry = rc.LookupColorCache(c, askKey);
+            ColorCacheEntry* entry = rc.shading.colorCache.lastEntry;
+            if (!entry || rc.shading.colorCache.lastKey != askKey) entry = rc.LookupColorCache(c, askKey);
             if (!entry) return false;
             r->ramp32 = entry->shade();
             r->ramp16 = entry->shade16();
         } else {
-            const ToonTones tones = MakeToonTones(c, rc.colorTarget.depth);
+            const ToonTones tones = MakeToonTones(c, rc.buffers.colorTarget.depth);
             auto* toon = static_cast<ToonSpanRasterizer*>(r);
             toon->toneA = tones.dark;
             toon->toneB = tones.middle;
             toon->toneC = tones.light;
         }
-        if (triangle) r->DrawPolygon(points, rc.boundFloats, vertices, shadePoints, n);
-        else r->DrawPolygonFan(points, rc.boundFloats, vertices, shadePoints, n);
+        if (triangle) r->DrawPolygon(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
+        else r->DrawPolygonFan(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
         return true;
     }
     case PipelineKind::Textured:
-        if (rc.displayMode == kDrawLitTexture) {
+        if (rc.raster.displayMode == kDrawLitTexture) {
             auto* r = static_cast<TrueColorTextureRasterizer*>(secondRasterizer);
             const RasterColor* colours = Colours(arrays.shadedColors);
             const RasterTexCoord* uv = TexCoords(arrays.texCoords);
@@ -369,7 +369,7 @@ bool DirectPipeline::RasterizePolygon(const uint32_t* indices, int32_t n, const 
 
 bool DirectPipeline::RasterizeChecked(const uint32_t* indices, int32_t n, const float* colour) {
     ShadeCorners(indices, n, colour);
-    return Rasterize(indices, context->cornerIndicesB, context->cornerIndicesA, n, colour, indices[0], false);
+    return Rasterize(indices, context->vertexArrays.cornerIndicesB, context->vertexArrays.cornerIndicesA, n, colour, indices[0], false);
 }
 
 void DrawPipeline::Bind(PipelineKind pipelineKind, LineRasterizer* line, SpanRasterizer* polygon,

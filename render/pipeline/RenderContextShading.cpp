@@ -43,29 +43,29 @@ const float* SourceEntry(const VertexSource& source, uint32_t i) {
 ShadingPass::ShadingPass(RenderContext& rc)
     : context(rc),
       mantissas(InvSqrtMantissas()),
-      specularOn(rc.lighting.specularStrength != 0.0f &&
-                 (rc.lighting.specular[0] != 0.0f || rc.lighting.specular[1] != 0.0f ||
-                  rc.lighting.specular[2] != 0.0f)) {
-    const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
-    vertexLimit = Smaller(SourceCount(rc.vertexSource), CountOf(a.projected));
+      specularOn(rc.shading.lighting.specularStrength != 0.0f &&
+                 (rc.shading.lighting.specular[0] != 0.0f || rc.shading.lighting.specular[1] != 0.0f ||
+                  rc.shading.lighting.specular[2] != 0.0f)) {
+    const VertexArrayStore::Arrays& a = rc.vertexArrays.currentStore->arrays;
+    vertexLimit = Smaller(SourceCount(rc.vertexArrays.vertexSource), CountOf(a.projected));
     pointLimit = Smaller(CountOf(a.floats), CountOf(a.colors));
-    normalLimit = SourceCount(rc.normalSource);
-    colourLimit = SourceCount(rc.colorSource);
+    normalLimit = SourceCount(rc.vertexArrays.normalSource);
+    colourLimit = SourceCount(rc.vertexArrays.colorSource);
     projected = a.projected ? static_cast<const float*>(a.projected->data) : nullptr;
     colours = a.colors ? static_cast<float*>(a.colors->data) : nullptr;
     floats = a.floats ? static_cast<float*>(a.floats->data) : nullptr;
 }
 
-const float* ShadingPass::Normal(uint32_t sp) const { return SourceEntry(context.normalSource, sp); }
+const float* ShadingPass::Normal(uint32_t sp) const { return SourceEntry(context.vertexArrays.normalSource, sp); }
 
 const float* ShadingPass::Material(uint32_t v, const float* colour) const {
-    if (v < colourLimit) return context.colorSource.data + 3 * static_cast<ptrdiff_t>(v);
-    return colour ? colour : context.defaultColor;
+    if (v < colourLimit) return context.vertexArrays.colorSource.data + 3 * static_cast<ptrdiff_t>(v);
+    return colour ? colour : context.shading.defaultColor;
 }
 
 const float* ShadingPass::Corrected(const float* normal, float* scratch) const {
-    if (!context.nonUniform) return normal;
-    for (int32_t i = 0; i < 3; ++i) scratch[i] = normal[i] * context.axisLengths[i];
+    if (!context.transformState.nonUniform) return normal;
+    for (int32_t i = 0; i < 3; ++i) scratch[i] = normal[i] * context.transformState.axisLengths[i];
     const float d = Dot3(scratch, scratch);
     const float r = d > 0.0f ? TableInvSqrt(d, mantissas) : 0.0f;
     for (int32_t i = 0; i < 3; ++i) scratch[i] *= r;
@@ -74,13 +74,13 @@ const float* ShadingPass::Corrected(const float* normal, float* scratch) const {
 
 void ShadingPass::Shade(float* out, uint32_t v, const float* normal, const float* material) const {
     const RenderContext& rc = context;
-    const LightingParameters& lp = rc.lighting;
+    const LightingParameters& lp = rc.shading.lighting;
     float scratch[3];
     const float* n = Corrected(normal, scratch);
     float diffuse[3] = {};
     float spec[3] = {lp.effectiveAmbient[0], lp.effectiveAmbient[1], lp.effectiveAmbient[2]};
-    const auto* lights = static_cast<const RenderLight*>(rc.lights.data);
-    for (uint32_t i = 0; i < rc.lights.count; ++i) {
+    const auto* lights = static_cast<const RenderLight*>(rc.shading.lights.data);
+    for (uint32_t i = 0; i < rc.shading.lights.count; ++i) {
         const RenderLight& light = lights[i];
         if (light.off) continue;
         float attenuation = 1.0f;
@@ -88,9 +88,9 @@ void ShadingPass::Shade(float* out, uint32_t v, const float* normal, const float
         float toLight[3];
         const float* L = light.objectDirection;
         if (light.type == kLightPoint || light.type == kLightSpot) {
-            const float* position = SourceEntry(rc.vertexSource, v);
+            const float* position = SourceEntry(rc.vertexArrays.vertexSource, v);
             float p[3];
-            for (int32_t k = 0; k < 3; ++k) p[k] = position[k] * rc.axisReciprocals[k];
+            for (int32_t k = 0; k < 3; ++k) p[k] = position[k] * rc.transformState.axisReciprocals[k];
             s = light.LightAttenuation(toLight, attenuation, p, mantissas);
             if (!(attenuation > 0.0f)) continue;
             L = toLight;
@@ -108,14 +108,14 @@ void ShadingPass::Shade(float* out, uint32_t v, const float* normal, const float
         // through e / (k - k e + e) in place of a power.
         const float h = d * sign;
         const float reflected[3] = {L[0] - h * n[0], L[1] - h * n[1], L[2] - h * n[2]};
-        const float e = Dot3(reflected, rc.viewDirection) * s;
+        const float e = Dot3(reflected, rc.transformState.viewDirection) * s;
         const float k = lp.specularExponent;
         const float q = k - e * k + e;
         if (!(e > 0.0f && q > 0.0f)) continue;
         const float f = e * lp.specularStrength / q * attenuation;
         for (int32_t c = 0; c < 3; ++c) spec[c] += lp.specular[c] * light.specular[c] * f;
     }
-    const bool litTexture = rc.displayMode == kDrawLitTexture && rc.softwareKind;
+    const bool litTexture = rc.raster.displayMode == kDrawLitTexture && rc.raster.softwareKind;
     for (int32_t c = 0; c < 3; ++c) {
         const float lit = diffuse[c] * material[c];
         const float combined = litTexture ? ((lit < 1.0f ? lit : 1.0f) + spec[c]) * 0.5f : lit + spec[c];
@@ -126,23 +126,23 @@ void ShadingPass::Shade(float* out, uint32_t v, const float* normal, const float
 
 void ShadingPass::DepthCue(float* colour, uint32_t v) const {
     const RenderContext& rc = context;
-    const LightingParameters& lp = rc.lighting;
-    const float z = projected[3 * static_cast<size_t>(v) + 2] * rc.depthScaleInv;
+    const LightingParameters& lp = rc.shading.lighting;
+    const float z = projected[3 * static_cast<size_t>(v) + 2] * rc.transformState.depthScaleInv;
     if (!(z > 0.0f)) return;
     const float* fog = lp.fogColor;
     if (lp.fogMode == kLinearFog) {
         Vec3 halved;
-        if (rc.displayMode == kDrawLitTexture) {
+        if (rc.raster.displayMode == kDrawLitTexture) {
             // The lit texture's colours are halved; so is its fog.
             Vec3AddScalar(halved, 0.5f, Vec3{fog[0] * 0.5f, fog[1] * 0.5f, fog[2] * 0.5f});
             fog = &halved.x;
         }
-        const float depth = rc.nearClipping ? z : 1.0f / z;
+        const float depth = rc.transformState.nearClipping ? z : 1.0f / z;
         const float f = Clamp((depth - lp.fogStart) * lp.fogRangeReciprocal, 0.0f, 1.0f);
         LerpVector(colour, colour, fog, 1.0f - f);
         return;
     }
-    float f = rc.nearClipping ? lp.fogDensity / z : z * lp.fogDensity;
+    float f = rc.transformState.nearClipping ? lp.fogDensity / z : z * lp.fogDensity;
     if (!(f < 1.0f)) return;
     f = Clamp(f, 0.0f, 1.0f);
     LerpVector(colour, colour, fog, f);
@@ -150,13 +150,13 @@ void ShadingPass::DepthCue(float* colour, uint32_t v) const {
 
 float ShadingPass::Intensity(const float* normal) const {
     const RenderContext& rc = context;
-    const LightingParameters& lp = rc.lighting;
+    const LightingParameters& lp = rc.shading.lighting;
     float scratch[3];
     const float* n = Corrected(normal, scratch);
     float intensity = lp.effectiveAmbient[0];
     float specular = 0.0f;
-    const auto* lights = static_cast<const RenderLight*>(rc.lights.data);
-    for (uint32_t i = 0; i < rc.lights.count; ++i) {
+    const auto* lights = static_cast<const RenderLight*>(rc.shading.lights.data);
+    for (uint32_t i = 0; i < rc.shading.lights.count; ++i) {
         const RenderLight& light = lights[i];
         if (light.type < 0 || light.type > kLightSpot) continue;
         const float* D = light.objectDirection;
@@ -166,7 +166,7 @@ float ShadingPass::Intensity(const float* normal) const {
         intensity += value * light.colour[0];
         if (!specularOn) continue;
         const float reflected[3] = {D[0] - 2.0f * d * n[0], D[1] - 2.0f * d * n[1], D[2] - 2.0f * d * n[2]};
-        const float e = Dot3(reflected, rc.viewDirection);
+        const float e = Dot3(reflected, rc.transformState.viewDirection);
         const float k = lp.specularExponent;
         const float q = k - e * k + e;
         if (e > 0.0f && q != 0.0f) specular += e * lp.specularStrength * light.specular[0] * lp.specular[0] / q;
@@ -180,7 +180,7 @@ namespace {
 // Calls visit(vertex, shading point) for each corner.
 template <typename Visit>
 void ForEachCorner(const RenderContext& rc, const uint32_t* indices, int32_t n, Visit visit) {
-    const uint32_t* shadingIndices = rc.cornerIndicesB;
+    const uint32_t* shadingIndices = rc.vertexArrays.cornerIndicesB;
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t v = indices ? indices[i] : static_cast<uint32_t>(i);
         visit(v, shadingIndices ? shadingIndices[i] : v);
@@ -196,7 +196,7 @@ void LightCornersWith(const ShadingPass& pass, const uint32_t* indices, int32_t 
         if (!pass.CanLight(v, sp)) return;
         const float* material = pass.Material(v, colour);
         if (!needsLight(pass.floats[sp], material)) return;
-        ++rc.shadeVertexCalls;
+        ++rc.shading.shadeVertexCalls;
         pass.Shade(pass.colours + 3 * static_cast<size_t>(sp), v, pass.Normal(sp), material);
     });
 }
@@ -298,7 +298,7 @@ void RenderContext::ShadeVertex(float* out, int32_t vertex, const float* normal,
     const ShadingPass pass(*this);
     // A vertex past the bound positions has no place to be lit at.
     if (vertex < 0 || static_cast<uint32_t>(vertex) >= pass.vertexLimit) return;
-    ++shadeVertexCalls;
+    ++shading.shadeVertexCalls;
     pass.Shade(out, static_cast<uint32_t>(vertex), normal, material);
 }
 
@@ -336,7 +336,7 @@ void SetHalfIntensities(RenderContext* context, const uint32_t* indices, int32_t
 }
 
 void DrawShading::Colours(const uint32_t* indices, int32_t n, const float* colour) const {
-    const auto f = pass_.context.lighting.colorFunction;
+    const auto f = pass_.context.shading.lighting.colorFunction;
     if (f == ShadeVerticesByColorKey) LightCornersWith(pass_, indices, n, colour, NeedsLightByKey);
     else if (f == ShadeVerticesOnce) LightCornersWith(pass_, indices, n, colour, NeedsLightOnce);
     else if (f == ShadeVerticesAlways) LightCornersWith(pass_, indices, n, colour, NeedsLightAlways);
@@ -345,7 +345,7 @@ void DrawShading::Colours(const uint32_t* indices, int32_t n, const float* colou
 }
 
 void DrawShading::Intensities(const uint32_t* indices, int32_t n, const float* colour) const {
-    const auto f = pass_.context.lighting.intensityFunction;
+    const auto f = pass_.context.shading.lighting.intensityFunction;
     if (f == ShadeIntensitiesOnce) LightIntensitiesWith(pass_, indices, n, NeedsIntensityOnce);
     else if (f == ShadeIntensitiesAlways) LightIntensitiesWith(pass_, indices, n, NeedsIntensityAlways);
     else if (f == SetHalfIntensities) HalfIntensitiesWith(pass_, indices, n);
@@ -385,20 +385,20 @@ void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertex
     const float* scales = HalfVectorScales();
     if (!context || !scales) return;
     RenderContext& rc = *context;
-    const VertexArrayStore::Arrays& a = rc.currentStore->arrays;
+    const VertexArrayStore::Arrays& a = rc.vertexArrays.currentStore->arrays;
     if (!a.eye || !a.floats || !a.second) return;
-    const uint32_t vertexLimit = Smaller(SourceCount(rc.vertexSource), a.eye->count);
-    const uint32_t pointLimit = Smaller(Smaller(a.floats->count, a.second->count), SourceCount(rc.normalSource));
+    const uint32_t vertexLimit = Smaller(SourceCount(rc.vertexArrays.vertexSource), a.eye->count);
+    const uint32_t pointLimit = Smaller(Smaller(a.floats->count, a.second->count), SourceCount(rc.vertexArrays.normalSource));
     const auto* eye = static_cast<const float*>(a.eye->data);
     auto* floats = static_cast<float*>(a.floats->data);
     auto* coordinates = static_cast<float*>(a.second->data);
-    const float* t = rc.storedTransform;
+    const float* t = rc.transformState.storedTransform;
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t v = vertexIndices ? vertexIndices[i] : static_cast<uint32_t>(i);
         const uint32_t sp = shadingIndices ? shadingIndices[i] : v;
         if (v >= vertexLimit || sp >= pointLimit || floats[sp] == 0.0f) continue;
         floats[sp] = 0.0f;
-        const float* normal = SourceEntry(rc.normalSource, sp);
+        const float* normal = SourceEntry(rc.vertexArrays.normalSource, sp);
         float nn[3];
         for (int32_t k = 0; k < 3; ++k) nn[k] = normal[0] * t[k] + normal[1] * t[3 + k] + normal[2] * t[6 + k];
         const float* p = eye + 3 * static_cast<size_t>(v);
@@ -416,5 +416,5 @@ void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertex
 }
 
 void RenderContext::ShadeVertices(const uint32_t* indices, int32_t n, const float* colour) {
-    if (n > 0 && lighting.colorFunction) lighting.colorFunction(this, indices, n, colour);
+    if (n > 0 && shading.lighting.colorFunction) shading.lighting.colorFunction(this, indices, n, colour);
 }

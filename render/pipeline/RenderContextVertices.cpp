@@ -3,21 +3,21 @@
 #include "render/context/RenderContext.h"
 
 void RenderContext::SetVertexSource(const float* data, int32_t stride, int32_t count) {
-    vertexSource = VertexSource{count, stride, data};
+    vertexArrays.vertexSource = VertexSource{count, stride, data};
 }
 
 void RenderContext::SetNormalSource(const float* data, int32_t stride, int32_t count) {
-    normalSource = VertexSource{count, stride, data};
+    vertexArrays.normalSource = VertexSource{count, stride, data};
 }
 
 void RenderContext::SetTexCoordSource(const float* data, int32_t stride, int32_t count) {
-    texCoordSource = VertexSource{count, stride, data};
+    vertexArrays.texCoordSource = VertexSource{count, stride, data};
 }
 
 void RenderContext::SetColorSource(const float* data, int32_t, int32_t count) {
-    colorSource = VertexSource{count, 3, data};
-    boundArrays.clientColors = data;
-    SyncPipelines(PipelineVector(), kCopyAll);
+    vertexArrays.colorSource = VertexSource{count, 3, data};
+    vertexArrays.boundArrays.clientColors = data;
+    SyncPipelineState();
 }
 
 namespace {
@@ -39,28 +39,28 @@ BoundArrays ArraysToBind(const VertexArrayStore::Arrays& a, const BoundArrays& b
 }  // namespace
 
 void RenderContext::BindStoreArrays() {
-    const VertexArrayStore::Arrays& a = currentStore->arrays;
-    const BoundArrays bound = ArraysToBind(a, boundArrays);
+    const VertexArrayStore::Arrays& a = vertexArrays.currentStore->arrays;
+    const BoundArrays bound = ArraysToBind(a, vertexArrays.boundArrays);
     float* floats = FloatsOf(a.floats);
-    boundFloatCount = a.floats ? a.floats->count : 0;
-    if (bound.eyeVertices == boundArrays.eyeVertices && bound.projected == boundArrays.projected &&
-        bound.shadedColors == boundArrays.shadedColors && bound.texCoords == boundArrays.texCoords &&
-        bound.shadeCoords == boundArrays.shadeCoords && floats == boundFloats)
+    vertexArrays.boundFloatCount = a.floats ? a.floats->count : 0;
+    if (bound.eyeVertices == vertexArrays.boundArrays.eyeVertices && bound.projected == vertexArrays.boundArrays.projected &&
+        bound.shadedColors == vertexArrays.boundArrays.shadedColors && bound.texCoords == vertexArrays.boundArrays.texCoords &&
+        bound.shadeCoords == vertexArrays.boundArrays.shadeCoords && floats == vertexArrays.boundFloats)
         return;
-    boundArrays = bound;
-    boundFloats = floats;
-    SyncPipelines(PipelineVector(), kCopyAll);
+    vertexArrays.boundArrays = bound;
+    vertexArrays.boundFloats = floats;
+    SyncPipelineState();
 }
 
 void RenderContext::FreeSnapshotArrays(VertexArrayStore& snapshot) {
-    const BoundArrays held = ArraysToBind(snapshot.arrays, boundArrays);
+    const BoundArrays held = ArraysToBind(snapshot.arrays, vertexArrays.boundArrays);
     float* heldFloats = FloatsOf(snapshot.arrays.floats);
     const auto stillBound = [](const void* array, const void* bound) { return array && array == bound; };
-    if (stillBound(held.eyeVertices, boundArrays.eyeVertices) || stillBound(held.projected, boundArrays.projected) ||
-        stillBound(held.shadedColors, boundArrays.shadedColors) || stillBound(held.texCoords, boundArrays.texCoords) ||
-        stillBound(held.shadeCoords, boundArrays.shadeCoords) || stillBound(heldFloats, boundFloats)) {
+    if (stillBound(held.eyeVertices, vertexArrays.boundArrays.eyeVertices) || stillBound(held.projected, vertexArrays.boundArrays.projected) ||
+        stillBound(held.shadedColors, vertexArrays.boundArrays.shadedColors) || stillBound(held.texCoords, vertexArrays.boundArrays.texCoords) ||
+        stillBound(held.shadeCoords, vertexArrays.boundArrays.shadeCoords) || stillBound(heldFloats, vertexArrays.boundFloats)) {
         BindStoreArrays();
-        arraysReady = 0;
+        vertexArrays.arraysReady = 0;
     }
     snapshot.Free();
 }
@@ -69,38 +69,38 @@ bool RenderContext::ReserveVertices(int32_t vertices, int32_t normals, int32_t, 
     // Four spare entries past each count, as the pipelines expect; the
     // colour count plays no part.
     const bool reserved = vertices >= 0 && normals >= 0 && texCoords >= 0 &&
-                          currentStore->Reserve(static_cast<uint32_t>(vertices) + 4, static_cast<uint32_t>(normals) + 4,
+                          vertexArrays.currentStore->Reserve(static_cast<uint32_t>(vertices) + 4, static_cast<uint32_t>(normals) + 4,
                                                 static_cast<uint32_t>(texCoords) + 4);
     // A failed reservation may have moved the arrays before the one that
     // failed and freed their old storage: the pipelines take the arrays as
     // they now stand, and nothing is drawn until a transform succeeds.
     BindStoreArrays();
-    if (!reserved) arraysReady = 0;
+    if (!reserved) vertexArrays.arraysReady = 0;
     return reserved;
 }
 
 bool RenderContext::LoadTexCoords() {
-    if (!ReserveVertices(vertexSource.count, normalSource.count, colorSource.count, texCoordSource.count))
+    if (!ReserveVertices(vertexArrays.vertexSource.count, vertexArrays.normalSource.count, vertexArrays.colorSource.count, vertexArrays.texCoordSource.count))
         return false;
-    auto* uv = static_cast<float*>(currentStore->arrays.uv->data);
-    if (const float* source = texCoordSource.data) {
-        for (int32_t i = 0; i < texCoordSource.count; ++i) {
-            const float* pair = source + static_cast<ptrdiff_t>(i) * texCoordSource.stride;
+    auto* uv = static_cast<float*>(vertexArrays.currentStore->arrays.uv->data);
+    if (const float* source = vertexArrays.texCoordSource.data) {
+        for (int32_t i = 0; i < vertexArrays.texCoordSource.count; ++i) {
+            const float* pair = source + static_cast<ptrdiff_t>(i) * vertexArrays.texCoordSource.stride;
             uv[2 * i] = pair[0];
             uv[2 * i + 1] = pair[1];
         }
     }
-    SyncPipelines(PipelineVector(), kCopyVector);
+    SyncPipelineVector(PipelineVector());
     return true;
 }
 
 int32_t RenderContext::ResetVertexFloats() {
     // Held to the bound array, which a source set after the last
     // reservation may outnumber.
-    const int32_t count = vertexSource.count;
-    const uint32_t n = count <= 0 ? 0 : static_cast<uint32_t>(count) < boundFloatCount ? static_cast<uint32_t>(count)
-                                                                                       : boundFloatCount;
-    for (uint32_t i = 0; i < n; ++i) boundFloats[i] = kUnshadedFloat;
+    const int32_t count = vertexArrays.vertexSource.count;
+    const uint32_t n = count <= 0 ? 0 : static_cast<uint32_t>(count) < vertexArrays.boundFloatCount ? static_cast<uint32_t>(count)
+                                                                                       : vertexArrays.boundFloatCount;
+    for (uint32_t i = 0; i < n; ++i) vertexArrays.boundFloats[i] = kUnshadedFloat;
     return count;
 }
 
@@ -114,33 +114,33 @@ void RenderContext::SaveState(VertexArrayStore** slot) {
         if (!snapshot) return;
         *slot = snapshot;
     }
-    snapshot->CopyFrom(*currentStore);
+    snapshot->CopyFrom(*vertexArrays.currentStore);
     VertexArrayStore::State& s = snapshot->state;
-    const VertexSource* sources[4] = {&vertexSource, &normalSource, &colorSource, &texCoordSource};
+    const VertexSource* sources[4] = {&vertexArrays.vertexSource, &vertexArrays.normalSource, &vertexArrays.colorSource, &vertexArrays.texCoordSource};
     for (int32_t i = 0; i < 4; ++i) {
         s.counts[i] = sources[i]->count;
         s.sources[i] = sources[i]->data;
         if (i != VertexArrayStore::kColors) s.strides[i] = sources[i]->stride;
     }
     for (int32_t i = 0; i < 2; ++i) {
-        s.texScale[i] = texScale[i];
-        s.texOffset[i] = texOffset[i];
+        s.texScale[i] = textures.texScale[i];
+        s.texOffset[i] = textures.texOffset[i];
     }
     for (int32_t i = 0; i < 3; ++i) {
-        s.viewDirection[i] = viewDirection[i];
-        s.pipelineVector[i] = pipelineVector[i];
+        s.viewDirection[i] = transformState.viewDirection[i];
+        s.pipelineVector[i] = transformState.pipelineVector[i];
     }
-    s.nearClipping = nearClipping;
-    s.displayMode = displayMode;
-    s.arraysReady = arraysReady;
+    s.nearClipping = transformState.nearClipping;
+    s.displayMode = raster.displayMode;
+    s.arraysReady = vertexArrays.arraysReady;
     // The snapshot holds the arrays now; the next reservation makes new ones.
-    currentStore->Reset();
+    vertexArrays.currentStore->Reset();
 }
 
 void RenderContext::RestoreState(VertexArrayStore* snapshot) {
     if (!snapshot) return;
-    currentStore->Free();
-    currentStore->CopyFrom(*snapshot);
+    vertexArrays.currentStore->Free();
+    vertexArrays.currentStore->CopyFrom(*snapshot);
     const VertexArrayStore::State& s = snapshot->state;
     using Store = VertexArrayStore;
     const bool reserved = ReserveVertices(s.counts[Store::kVertices], s.counts[Store::kNormals],
@@ -152,12 +152,12 @@ void RenderContext::RestoreState(VertexArrayStore* snapshot) {
     SetTextureScale(s.texScale[0], s.texScale[1]);
     SetTextureOffset(s.texOffset[0], s.texOffset[1]);
     SetViewDirection(s.viewDirection);
-    nearClipping = s.nearClipping;
-    SyncPipelines({s.pipelineVector[0], s.pipelineVector[1], s.pipelineVector[2]}, kCopyVector);
+    transformState.nearClipping = s.nearClipping;
+    SyncPipelineVector({s.pipelineVector[0], s.pipelineVector[1], s.pipelineVector[2]});
     SetDisplayMode(s.displayMode);
-    if (reserved) arraysReady = s.arraysReady;
+    if (reserved) vertexArrays.arraysReady = s.arraysReady;
     // The render context holds the arrays again; its store keeps no state.
-    currentStore->state = VertexArrayStore::State{};
+    vertexArrays.currentStore->state = VertexArrayStore::State{};
     snapshot->Reset();
 }
 

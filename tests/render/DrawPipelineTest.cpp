@@ -416,7 +416,7 @@ protected:
         context->SetVertexSource(positions.data(), 3, count);
         context->SetNormalSource(normals.data(), 3, count);
         ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
-        ASSERT_EQ(context->nearClipping, nearVertex ? 1 : 0);
+        ASSERT_EQ(context->transformState.nearClipping, nearVertex ? 1 : 0);
     }
     std::vector<uint8_t> Picture() const {
         return std::vector<uint8_t>(image->descriptor.pixels, image->descriptor.pixels + 64 * 48 * 4);
@@ -446,9 +446,9 @@ TEST_F(PipelineListTest, AListDrawsWhatItsTrianglesDrawOneByOne) {
                 // The three are wound alike: culling keeps them all.
                 context->SetCullOrientation(context->GetDirectPipeline(-1)->FacesViewer(0, 1, 2, 1) ? 1 : 0);
                 ClearImage();
-                const uint32_t callsBefore = context->shadeVertexCalls;
+                const uint32_t callsBefore = context->shading.shadeVertexCalls;
                 ASSERT_TRUE(context->DrawTriangleList(indices, 9, colour));
-                const uint32_t listCalls = context->shadeVertexCalls - callsBefore;
+                const uint32_t listCalls = context->shading.shadeVertexCalls - callsBefore;
                 const std::vector<uint8_t> list = Picture();
                 const bool bad = c.badVertex || c.badPoint;
                 EXPECT_EQ(context->GetFaceCullBits()->Test(1), bad);
@@ -457,13 +457,13 @@ TEST_F(PipelineListTest, AListDrawsWhatItsTrianglesDrawOneByOne) {
 
                 ThreeTriangles(nearVertex);  // the shading marks reset
                 ClearImage();
-                const uint32_t separateBefore = context->shadeVertexCalls;
+                const uint32_t separateBefore = context->shading.shadeVertexCalls;
                 for (int32_t t = 0; t < 3; ++t) {
                     context->SetCornerIndicesB(shading + 3 * t);
                     EXPECT_EQ(context->DrawPolygon(indices + 3 * t, 3, colour), !(bad && t == 1)) << t;
                 }
                 context->SetCornerIndicesB(nullptr);
-                EXPECT_EQ(context->shadeVertexCalls - separateBefore, listCalls);
+                EXPECT_EQ(context->shading.shadeVertexCalls - separateBefore, listCalls);
                 EXPECT_TRUE(list == Picture());
                 EXPECT_NE(Pixel(5, 5), 0u) << "the first triangle is drawn";
                 EXPECT_NE(Pixel(43, 23), 0u) << "the last triangle is drawn";

@@ -281,7 +281,7 @@ TEST_F(VerticesTest, FreeingTheBoundArraysOfASnapshotUnbindsThem) {
         ASSERT_EQ(Pipeline().arrays.projected, Floats(slot->arrays.projected));  // still handed out
 
         c.release(*context, slot);
-        for (const auto& pair : context->pipelines) {
+        for (const auto& pair : context->drawers.pipelines) {
             EXPECT_EQ(pair.direct.arrays.eyeVertices, nullptr);
             EXPECT_EQ(pair.clipping.arrays.projected, nullptr);
             EXPECT_EQ(pair.direct.arrays.shadedColors, nullptr);
