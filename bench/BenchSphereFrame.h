@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
+#include "render/image/DibImage.h"
 
 namespace bench_sphere {
 

@@ -18,8 +18,8 @@
 
 #include "bench/BenchPerVertex.h"
 #include "bench/BenchSphereFrame.h"
-#include "render/DibImage.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
+#include "render/image/DibImage.h"
 
 #if defined(VORIZ_HAVE_OSMESA)
 #include <GL/osmesa.h>

@@ -17,7 +17,7 @@
 
 #include "base/ProcessState.h"
 #include "platform/win32/Win32Window.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void AccumulateFrame(benchmark::State& state) {
         frame.context->AccumulateFrame(0.25f);
         benchmark::ClobberMemory();
         // Keep the sums from saturating between rows.
-        if (frame.context->accumWeight > 64.0f) frame.context->ClearAccumBuffer();
+        if (frame.context->buffers.accumWeight > 64.0f) frame.context->ClearAccumBuffer();
     }
     state.SetBytesProcessed(state.iterations() * kFrameBytes);
 }

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "render/RecordSorter.h"
-#include "render/RenderContext.h"
+#include "render/context/RecordSorter.h"
+#include "render/context/RenderContext.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void SortHitsOfContext(benchmark::State& state, Order order) {
     for (auto _ : state) {
         state.PauseTiming();
         context->ClearHits();
-        for (const HitRecord& h : input) context->spanRecorder.AppendHit(h);
+        for (const HitRecord& h : input) context->drawers.spanRecorder.AppendHit(h);
         state.ResumeTiming();
         benchmark::DoNotOptimize(context->SortHits(true));
     }

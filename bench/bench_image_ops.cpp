@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/port/ImageDescriptor.h"
-#include "render/BlitContext.h"
-#include "render/BlurFilter.h"
-#include "render/Downsample.h"
-#include "render/LightTableSet.h"
-#include "render/ShadeImage.h"
+#include "render/image/BlitContext.h"
+#include "render/image/BlurFilter.h"
+#include "render/image/Downsample.h"
+#include "render/pipeline/LightTableSet.h"
+#include "render/pipeline/ShadeImage.h"
 
 namespace {
 

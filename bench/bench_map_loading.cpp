@@ -13,10 +13,10 @@
 
 #include "base/ProcessState.h"
 #include "engine/port/DualPathSpec.h"
-#include "platform/win32/Win32Path.h"
-#include "render/MapBufferMaker.h"
-#include "render/OffscreenWorld.h"
 #include "platform/pictures/PictureEncodersTesting.h"
+#include "platform/win32/Win32Path.h"
+#include "render/preview/MapBufferMaker.h"
+#include "render/preview/OffscreenWorld.h"
 
 namespace {
 

@@ -46,10 +46,10 @@
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
-#include "render/OffscreenWorld.h"
-#include "render/RenderDevice.h"
-#include "render/RenderState.h"
-#include "render/ScenePreview.h"
+#include "render/context/RenderDevice.h"
+#include "render/context/RenderState.h"
+#include "render/preview/OffscreenWorld.h"
+#include "render/preview/ScenePreview.h"
 
 #if defined(VORIZ_HAVE_OSMESA)
 #include <GL/osmesa.h>

@@ -1,4 +1,4 @@
-// The preview pass on the sample scene at 640 x 480 (render/ScenePreview.h):
+// The preview pass on the sample scene at 640 x 480 (render/preview/ScenePreview.h):
 // ms per preview frame without and with shadows (a spot light that casts
 // them is added, as the sample's own light casts none; without shadows its
 // depth pass is skipped), each drawn with buffers kept across the frames
@@ -24,9 +24,9 @@
 #include "engine/port/ObjList.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
-#include "render/OffscreenWorld.h"
-#include "render/RenderDevice.h"
-#include "render/ScenePreview.h"
+#include "render/context/RenderDevice.h"
+#include "render/preview/OffscreenWorld.h"
+#include "render/preview/ScenePreview.h"
 
 namespace {
 

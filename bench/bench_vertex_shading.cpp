@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/BenchPerVertex.h"
-#include "render/RenderContext.h"
-#include "render/VertexShading.h"
+#include "render/context/RenderContext.h"
+#include "render/pipeline/VertexShading.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void ShadeVerticesAlwaysThreeLights(benchmark::State& state) {
     context->SetSpecular(10.0f, 1.0f);
     context->SetShadingModel(3);
     for (auto _ : state) {
-        context->lighting.colorFunction(context, nullptr, kVertices, kGrey);
+        context->shading.lighting.colorFunction(context, nullptr, kVertices, kGrey);
         benchmark::ClobberMemory();
     }
     if (!ok) state.SkipWithError("the context could not be set up");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/BenchPerVertex.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 namespace {
 

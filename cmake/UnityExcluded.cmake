@@ -47,7 +47,7 @@ set(VORIZ_UNITY_EXCLUDED
     engine/port/PortStartup.cpp        # kVersionMajorMask
     engine/port/TimeValue.cpp          # Clamp32
     engine/port/ShortRect.cpp          # kTop, kLeft, kBottom, kRight
-    render/ScenePreview.cpp            # the light types of engine/figures/Light.h and render/RenderLight.h
+    render/preview/ScenePreview.cpp            # the light types of engine/figures/Light.h and render/context/RenderLight.h
     platform/win32/Win32Sync.cpp       # State (also Win32Memory.cpp)
     platform/win32/Win32Thread.cpp     # State
     tests/engine/channels/KeyTrackTest.cpp   # K
@@ -55,7 +55,7 @@ set(VORIZ_UNITY_EXCLUDED
     tests/engine/math/QuaternionTest.cpp     # kPi (also TriangulateTest.cpp)
     tests/engine/math/TriangulateTest.cpp
     tests/platform/toolbox/ToolboxResourcesTest.cpp  # Bytes
-    tests/render/ScenePreviewTest.cpp        # the light types of engine/figures/Light.h and render/RenderLight.h
+    tests/render/preview/ScenePreviewTest.cpp        # the light types of engine/figures/Light.h and render/context/RenderLight.h
     tests/host/SamplePreviewTest.cpp         # the same
     tests/render/RenderTestSupport.cpp       # Channel (the engine's class in the host module's tests)
 )

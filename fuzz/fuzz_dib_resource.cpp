@@ -13,7 +13,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/win32/Win32Module.h"
 #include "platform/win32/Win32ModuleTesting.h"
-#include "render/DibImage.h"
+#include "render/image/DibImage.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "host/VorizSceneInterface.h"
 #include "platform/toolbox/ToolboxStartup.h"
 #include "platform/win32/Win32Path.h"
-#include "render/ScenePreview.h"
+#include "render/preview/ScenePreview.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "engine/port/PortState.h"
 #include "engine/port/WritableRoots.h"
 #include "engine/scene/ImageMapLibrary.h"
-#include "render/MapBufferMaker.h"
 #include "engine/scene/SceneState.h"
 #include "host/EngineGlobalState.h"
 #include "host/EngineReports.h"
 #include "host/VorizUniverseTesting.h"
 #include "platform/toolbox/ToolboxCatalog.h"
+#include "render/preview/MapBufferMaker.h"
 
 UniverseRegistryState& GetUniverseRegistry() { return ProcessState<UniverseRegistryState>::Current(); }
 

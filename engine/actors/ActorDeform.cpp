@@ -10,6 +10,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorMeshSupport.h"
+#include "engine/actors/ActorPreview.h"
 #include "engine/actors/ActorState.h"
 #include "engine/actors/WeldMaps.h"
 #include "engine/channels/Channel.h"
@@ -31,10 +32,6 @@
 
 namespace {
 
-// Display modes the pass tells apart.
-constexpr int32_t kModeEdgesOnly = 2;
-constexpr int32_t kModeSilhouette = 3;
-constexpr int32_t kModeSketchShaded = 7;
 // Scene flag: the projected points of the vertices are wanted.
 constexpr uint32_t kProjectedPointsWanted = kSceneDeforming;
 constexpr TypeCode kJointTwistFamily = 0x580000;

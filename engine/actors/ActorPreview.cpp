@@ -28,8 +28,6 @@ constexpr float kSmallestHither = 0.0025f;
 // The depth-cue range reaches a quarter past the scene's depth.
 constexpr float kDepthCueReach = 1.25f;
 constexpr float kDepthCueLead = 0.075f;
-// The z translation a parallel camera's screen matrix gets.
-constexpr float kParallelScreenZ = -10.0f;
 constexpr int32_t kScreenZElement = 14;
 
 bool ModeIn(int32_t mode, std::initializer_list<int32_t> modes) {

@@ -17,6 +17,7 @@
 
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
+#include "engine/scene/DrawMode.h"
 
 class Actor;
 class Camera;
@@ -41,12 +42,9 @@ inline constexpr int32_t kModeSmoothLined = 14;
 inline constexpr int32_t kModeFlatLined = 15;
 inline constexpr int32_t kModeCartoonNoLine = 16;
 
-// Renderer draw modes the preview chooses.
-inline constexpr int32_t kDrawGouraud = 0;
-inline constexpr int32_t kDrawToon = 2;
-inline constexpr int32_t kDrawFlat = 3;
-inline constexpr int32_t kDrawTextured = 6;
-inline constexpr int32_t kDrawOutlined = 7;
+// The z translation (screen-matrix element 14) the preview gives a parallel
+// camera.
+inline constexpr float kParallelScreenZ = -10.0f;
 
 // The largest colour channel a line shows (the line rasteriser turns c into
 // floor(c x 256) clamped to 255).

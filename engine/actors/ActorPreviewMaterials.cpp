@@ -102,7 +102,7 @@ int32_t BindMap(PreviewRenderer& r, int32_t index) {
     const ImageDescriptor* picture = MapPicture(index);
     if (!picture) return kDrawGouraud;
     r.SetTexture(picture, 0, 0, kPreviewTextureSlot);
-    return kDrawTextured;
+    return kDrawLitTexture;
 }
 
 bool InSelectedGroup(const Geometry* geometry, const GeometryPolygon* polygon, const PolygonSelectionDisplay& d) {

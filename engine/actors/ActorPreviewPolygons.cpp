@@ -391,10 +391,10 @@ void DrawPreviewPolygons(PreviewPass& pass) {
         const int32_t count = polygon.cornerCount;
         const std::array<float, 3> polygonRgb = PreviewRgb(pass.polygonColour);
         if (polygon.kind == kPolygonLine) {
-            if (r.GetDisplayMode() == kDrawTextured) {
+            if (r.GetDisplayMode() == kDrawLitTexture) {
                 r.SetDisplayMode(kDrawFlat);
                 r.DrawLineStrip(corners, count, polygonRgb.data());
-                r.SetDisplayMode(kDrawTextured);
+                r.SetDisplayMode(kDrawLitTexture);
             } else {
                 r.DrawLineStrip(corners, count, polygonRgb.data());
             }

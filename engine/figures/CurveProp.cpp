@@ -2,6 +2,7 @@
 // path.
 #include <new>
 
+#include "engine/actors/ActorPreview.h"
 #include "engine/actors/ActorRecipes.h"
 #include "engine/figures/CurvePropGeometry.h"
 #include "engine/figures/Prop.h"
@@ -49,7 +50,7 @@ void CurveProp::InitDefaults() {
     delete curve;
     curve = NewCurvePath(points, CurveEndMode::AsGiven);
     Refine();
-    displayMode = kSilhouetteDisplayMode;
+    displayMode = kModeSilhouette;
 }
 
 void CurveProp::CreateDefaultChannels() {

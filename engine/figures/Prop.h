@@ -90,7 +90,6 @@ class CurveProp : public Prop {
 public:
     static constexpr TypeCode kCode = kCurvePropCode;
     static constexpr int32_t kRefineSamples = 300;
-    static constexpr int32_t kSilhouetteDisplayMode = 3;
 
     CurveProp(Scene* inScene, EngineOwner* inOwner) : Prop(kCode, inScene, inOwner) {}
     // Deletes both paths, then the actor's destruction.

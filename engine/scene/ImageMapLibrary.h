@@ -20,8 +20,6 @@ struct MaterialRecord;
 // The side of the buffers the load walks make, and the largest side a
 // size limit may leave.
 inline constexpr int32_t kMapBufferSide = 128;
-// The display mode of textured shading.
-inline constexpr int32_t kTextureShadedMode = 10;
 // The alert of the load walks and its string list and indices.
 inline constexpr int16_t kMapAlertKind = 2;
 inline constexpr int16_t kMapAlertId = 128;

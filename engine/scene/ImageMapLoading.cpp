@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/PowerOfTwo.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorPreview.h"
 #include "engine/figures/Figure.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/DynArray.h"
@@ -74,13 +76,6 @@ void Normalise(float v[3]) {
     if (squared <= 0.0f) return;
     const float scale = 1.0f / std::sqrt(squared);
     for (int i = 0; i < 3; ++i) v[i] *= scale;
-}
-
-// The largest power of two not above n (1 below 2).
-int32_t PowerOfTwoBelow(int32_t n) {
-    int32_t p = 1;
-    while (p <= n / 2) p *= 2;
-    return p;
 }
 
 // A buffer of width x height at 32 bits, else 16; null when neither can be
@@ -185,7 +180,7 @@ void ImageMapLibrary::LoadEntry(ObjList* list, int32_t index, bool image) {
     }
     const bool reduce = image && sizeLimit > 0;
     if (reduce) {
-        const int32_t side = PowerOfTwoBelow(std::min(kMapBufferSide, sizeLimit));
+        const int32_t side = PowerOfTwoAtMost(std::min(kMapBufferSide, sizeLimit));
         OffscreenBuffer* reduced = MakeBuffer(maker, side, side);
         if (!reduced) return fail(buffer);
         ToolboxRect from, to;
@@ -230,7 +225,7 @@ void ImageMapLibrary::LoadActorMaps(Actor* actor) {
     if (!actor || (actor->flags & kActorOff)) return;
     if (!IsKindOf(actor->GetTypeCode(), kPropFamily) && !(actor->flags & kActorCustomMaterial)) return;
     const SceneState& state = GetSceneState();
-    if (!state.options.customRenderedDisplay && actor->GetDisplayMode() != kTextureShadedMode) return;
+    if (!state.options.customRenderedDisplay && actor->GetDisplayMode() != kModeTextureShaded) return;
     LoadImageMaps(actor->materials, state.LoadMapImages, state.LoadMapBumps);
 }
 
@@ -242,12 +237,12 @@ void ImageMapLibrary::LoadFigureMaps(Figure* figure) {
         auto* actor = static_cast<Actor*>(figure->setupParts->GetAt(i));
         if (!actor) continue;
         const int32_t mode = actor->displayMode;
-        actor->displayMode = kTextureShadedMode;
+        actor->displayMode = kModeTextureShaded;
         LoadActorMaps(actor);
         actor->displayMode = mode;
     }
     const SceneState& state = GetSceneState();
-    if (state.options.customRenderedDisplay || figure->DisplayMode() == kTextureShadedMode)
+    if (state.options.customRenderedDisplay || figure->DisplayMode() == kModeTextureShaded)
         LoadImageMaps(figure->materials, state.LoadMapImages, state.LoadMapBumps);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/ImageDescriptor.h"
+#include "engine/scene/DrawMode.h"
 
 class PreviewRenderer;
 
@@ -87,9 +88,7 @@ public:
     PreviewRenderer& operator=(const PreviewRenderer&) = delete;
     virtual ~PreviewRenderer() = default;
 
-    // Display mode 0-13: chooses the pipeline pair of the following
-    // primitives (3 and 9/13 flat, 4 and 6 textured, 7 outlined, 2 toon,
-    // 0 and the rest Gouraud).
+    // A DrawMode: chooses the pipeline pair of the following primitives.
     virtual void SetDisplayMode(int32_t mode) = 0;
     virtual int32_t GetDisplayMode() const = 0;
     // Per-vertex shading: 0 again only when the base colour changed, 1 once

@@ -7,7 +7,7 @@
 #define VORIZ_CPUID 0
 #endif
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/CpuFeaturesTesting.h"
 
 namespace {

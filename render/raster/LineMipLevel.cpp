@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "render/MipChain.h"
+#include "render/image/MipChain.h"
 #include "render/raster/LineRasterizer.h"
 #include "render/raster/SmoothLineRasterizer.h"
 

@@ -4,7 +4,8 @@
 #include <bit>
 #include <cmath>
 
-#include "render/RenderState.h"
+#include "base/PowerOfTwo.h"
+#include "render/context/RenderState.h"
 #include "render/raster/FixedPoint.h"
 #include "render/raster/LineMipLevel.h"
 #include "render/raster/LineSetup.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr int32_t kPointReach = 2;  // the spot's outer pixels lie two steps from its centre
 constexpr uint32_t kPointOuterWeight32 = 64;  // a quarter of 256
 constexpr uint32_t kPointOuterWeight16 = 9;   // 9/32
-
-bool IsPowerOfTwoSide(int32_t v) { return v > 0 && std::has_single_bit(static_cast<uint32_t>(v)); }
 
 // The 3 x 3 block, then the outer pixels above, below, left and right.
 constexpr int32_t kSpot[13][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},  {1, 0}, {-1, 1},
@@ -54,8 +53,8 @@ uint32_t LineRasterizer::SetShadeLevels(uint32_t n) {
 
 void LineRasterizer::SetTexture(const ImageDescriptor* image, int32_t slot) {
     if (slot == kLineTextureSlot) {
-        const bool accepted = image != nullptr && image->firstRow != nullptr && IsPowerOfTwoSide(image->width) &&
-                              IsPowerOfTwoSide(image->height);
+        const bool accepted = image != nullptr && image->firstRow != nullptr && IsPowerOfTwo(image->width) &&
+                              IsPowerOfTwo(image->height);
         texture = savedTexture = accepted ? image : nullptr;
         if (accepted) {
             uMask = savedUMask = static_cast<uint32_t>(image->width - 1);

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/LineRasterizer.h"
 #include "render/raster/SpanContract.h"
 

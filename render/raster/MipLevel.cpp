@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "render/MipChain.h"
+#include "render/image/MipChain.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "render/PixelFormat16.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderState.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "render/raster/SmoothLineRasterizer.h"
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/FixedPoint.h"
 #include "render/raster/LineMipLevel.h"
 #include "render/raster/LineSetup.h"

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/RasterContext.h"
 
 enum class SpanSet : uint8_t { Opaque, Blend, ScreenDoor };

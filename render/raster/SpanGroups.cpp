@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/SpanBodiesTesting.h"
 
 namespace {

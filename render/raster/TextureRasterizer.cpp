@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/CpuFeatures.h"
 #include "render/raster/FlatSpans.h"
 #include "render/raster/SpanSelectors.h"

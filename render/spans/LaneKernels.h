@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

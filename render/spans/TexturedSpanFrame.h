@@ -41,7 +41,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/RasterContext.h"
 #include "render/raster/SpanContract.h"
 #include "render/raster/SpanTable.h"

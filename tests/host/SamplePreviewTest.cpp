@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/channels/Channel.h"
 #include "engine/actors/Actor.h"
+#include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/Light.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/Scene.h"
 #include "host/VorizSceneInterface.h"
-#include "render/ScenePreview.h"
+#include "render/preview/ScenePreview.h"
 #include "tests/host/HostSceneTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 

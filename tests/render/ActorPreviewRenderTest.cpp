@@ -21,7 +21,7 @@
 #include "engine/scene/SceneState.h"
 #include "platform/toolbox/ToolboxRegions.h"
 #include "platform/toolbox/ToolboxScreen.h"
-#include "render/DibImage.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/VertexTestSupport.h"
 

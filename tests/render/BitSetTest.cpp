@@ -1,4 +1,4 @@
-#include "render/BitSet.h"
+#include "render/context/BitSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "render/BlitContext.h"
+#include "render/image/BlitContext.h"
 
 #include <gtest/gtest.h>
 
-#include "render/PixelOperators.h"
+#include "render/image/PixelOperators.h"
 #include "tests/render/ImageTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "render/BlitContext.h"
-#include "render/PixelOperators.h"
+#include "render/image/BlitContext.h"
+#include "render/image/PixelOperators.h"
 #include "tests/render/ImageTestSupport.h"
 
 namespace {

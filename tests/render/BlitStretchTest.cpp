@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render/BlitContext.h"
+#include "render/image/BlitContext.h"
 #include "tests/render/ImageTestSupport.h"
 
 namespace {

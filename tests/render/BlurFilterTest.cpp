@@ -1,11 +1,11 @@
-#include "render/BlurFilter.h"
+#include "render/image/BlurFilter.h"
 
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
-#include "render/BlitContext.h"
+#include "render/image/BlitContext.h"
 #include "tests/render/ImageTestSupport.h"
 
 namespace {

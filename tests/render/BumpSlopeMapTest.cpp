@@ -1,5 +1,5 @@
 // Bump slope maps: slopes from an 8-bit height image, in place.
-#include "render/BumpSlopeMap.h"
+#include "render/image/BumpSlopeMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The colour cache: quantisation, buckets, the ramps, the 16-bit formats,
 // a refused block and the bound on its entries.
-#include "render/ColorCache.h"
+#include "render/context/ColorCache.h"
 
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/RampSpanRasterizer.h"
 #include "tests/render/raster/RasterTestSupport.h"
 

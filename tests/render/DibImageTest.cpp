@@ -1,4 +1,4 @@
-#include "render/DibImage.h"
+#include "render/image/DibImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/Downsample.h"
+#include "render/image/Downsample.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/VertexTestSupport.h"
 
@@ -266,7 +266,7 @@ TEST_F(SceneTest, ADepthBufferMadeAfterTheTargetHidesWhatIsBehind) {
 
 TEST_F(SceneTest, PickingRecordsTheFrontFaceOverOnePixel) {
     Frame(32);
-    SpanRecorder& recorder = context->spanRecorder;
+    SpanRecorder& recorder = context->drawers.spanRecorder;
     recorder.allHits = 1;
     recorder.pickId1 = 7;
     recorder.pickId2 = 9;

@@ -1,14 +1,14 @@
 // The draw pipelines: colour conversion, list decomposition and face bits,
 // culling, and the near-plane clip.
-#include "render/DrawPipeline.h"
+#include "render/pipeline/DrawPipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
+#include "render/image/DibImage.h"
 #include "render/raster/FixedPoint.h"
 #include "tests/render/VertexTestSupport.h"
 
@@ -92,7 +92,7 @@ protected:
         context->SetDefaultVertexColor(kWhite);
     }
     static constexpr float kWhite[3] = {1, 1, 1};
-    ClippingPipeline& Clipping(int32_t pair = 2) { return context->pipelines[pair - 1].clipping; }
+    ClippingPipeline& Clipping(int32_t pair = 2) { return context->drawers.pipelines[pair - 1].clipping; }
 
     DibImage* image = nullptr;
     std::vector<float> positions, normals;
@@ -247,8 +247,8 @@ TEST_F(PipelineTest, PointsAtInFrontOfAndBehindTheNearDistance) {
 
 TEST_F(PipelineTest, ModesFiveAndFourteenUseTheGouraudPair) {
     for (int32_t mode : {0, 5, 14, -3}) {
-        EXPECT_EQ(context->GetDirectPipeline(mode), &context->pipelines[1].direct) << mode;
-        EXPECT_EQ(context->GetClippingPipeline(mode), &context->pipelines[1].clipping) << mode;
+        EXPECT_EQ(context->GetDirectPipeline(mode), &context->drawers.pipelines[1].direct) << mode;
+        EXPECT_EQ(context->GetClippingPipeline(mode), &context->drawers.pipelines[1].clipping) << mode;
     }
 }
 
@@ -263,8 +263,8 @@ TEST_F(PipelineTest, CornerArraysAdvancePerPrimitiveAndComeBack) {
     context->SetFaceNormals(faceNormals);
     const uint32_t indices[6] = {0, 1, 2, 1, 3, 2};
     ASSERT_TRUE(context->DrawTriangleList(indices, 6, nullptr));
-    EXPECT_EQ(context->cornerIndicesB, corners);
-    EXPECT_EQ(context->cornerIndicesA, corners);
+    EXPECT_EQ(context->vertexArrays.cornerIndicesB, corners);
+    EXPECT_EQ(context->vertexArrays.cornerIndicesA, corners);
     EXPECT_EQ(context->GetDirectPipeline(-1)->currentFaceNormal, nullptr);
     context->SetCornerIndicesB(nullptr);
     context->SetCornerIndicesA(nullptr);
@@ -356,7 +356,7 @@ TEST_F(PipelineTest, ShadeTableClipKeepsTheInterpolatedReflectionCoordinatesOfNe
     context->SetNormalSource(exact.data(), 3, 3);
     ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
     ASSERT_TRUE(context->IsNearClipping());
-    context->SetDisplayMode(kShadeTableDisplayMode);
+    context->SetDisplayMode(kDrawShadeTable);
     context->SetFloatOption(kOptionReflectionDepth, 0.5f);
     ASSERT_TRUE(context->ComputeShadeCoords34(Transform34{}));
     context->SetBackfaceCulling(0);
@@ -416,7 +416,7 @@ protected:
         context->SetVertexSource(positions.data(), 3, count);
         context->SetNormalSource(normals.data(), 3, count);
         ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
-        ASSERT_EQ(context->nearClipping, nearVertex ? 1 : 0);
+        ASSERT_EQ(context->transformState.nearClipping, nearVertex ? 1 : 0);
     }
     std::vector<uint8_t> Picture() const {
         return std::vector<uint8_t>(image->descriptor.pixels, image->descriptor.pixels + 64 * 48 * 4);
@@ -446,9 +446,9 @@ TEST_F(PipelineListTest, AListDrawsWhatItsTrianglesDrawOneByOne) {
                 // The three are wound alike: culling keeps them all.
                 context->SetCullOrientation(context->GetDirectPipeline(-1)->FacesViewer(0, 1, 2, 1) ? 1 : 0);
                 ClearImage();
-                const uint32_t callsBefore = context->shadeVertexCalls;
+                const uint32_t callsBefore = context->shading.shadeVertexCalls;
                 ASSERT_TRUE(context->DrawTriangleList(indices, 9, colour));
-                const uint32_t listCalls = context->shadeVertexCalls - callsBefore;
+                const uint32_t listCalls = context->shading.shadeVertexCalls - callsBefore;
                 const std::vector<uint8_t> list = Picture();
                 const bool bad = c.badVertex || c.badPoint;
                 EXPECT_EQ(context->GetFaceCullBits()->Test(1), bad);
@@ -457,13 +457,13 @@ TEST_F(PipelineListTest, AListDrawsWhatItsTrianglesDrawOneByOne) {
 
                 ThreeTriangles(nearVertex);  // the shading marks reset
                 ClearImage();
-                const uint32_t separateBefore = context->shadeVertexCalls;
+                const uint32_t separateBefore = context->shading.shadeVertexCalls;
                 for (int32_t t = 0; t < 3; ++t) {
                     context->SetCornerIndicesB(shading + 3 * t);
                     EXPECT_EQ(context->DrawPolygon(indices + 3 * t, 3, colour), !(bad && t == 1)) << t;
                 }
                 context->SetCornerIndicesB(nullptr);
-                EXPECT_EQ(context->shadeVertexCalls - separateBefore, listCalls);
+                EXPECT_EQ(context->shading.shadeVertexCalls - separateBefore, listCalls);
                 EXPECT_TRUE(list == Picture());
                 EXPECT_NE(Pixel(5, 5), 0u) << "the first triangle is drawn";
                 EXPECT_NE(Pixel(43, 23), 0u) << "the last triangle is drawn";

@@ -1,4 +1,4 @@
-#include "render/LightTableSet.h"
+#include "render/pipeline/LightTableSet.h"
 
 #include <gtest/gtest.h>
 

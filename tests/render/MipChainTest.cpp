@@ -1,4 +1,4 @@
-#include "render/MipChain.h"
+#include "render/image/MipChain.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
-#include "render/DibImage.h"
+#include "render/image/DibImage.h"
 #include "tests/render/ImageTestSupport.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "render/PixelBlend.h"
+#include "render/image/PixelBlend.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "render/PixelOperators.h"
+#include "render/image/PixelOperators.h"
 
 namespace {
 

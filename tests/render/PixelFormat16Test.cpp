@@ -1,9 +1,9 @@
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 
 namespace {
 

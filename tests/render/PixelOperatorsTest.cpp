@@ -1,4 +1,4 @@
-#include "render/PixelOperators.h"
+#include "render/image/PixelOperators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The polygon filler: its edge set-up, Gouraud planes, the two depth modes,
 // the targets it refuses, and polygons larger than its edge tables.
-#include "render/PolygonFiller.h"
+#include "render/raster/PolygonFiller.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 
 namespace {
 

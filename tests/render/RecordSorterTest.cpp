@@ -1,5 +1,5 @@
 // The depth sort of hit records, in place and into an index array.
-#include "render/RecordSorter.h"
+#include "render/context/RecordSorter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderContext.h"
-#include "render/SamplePatterns.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderContext.h"
+#include "render/context/SamplePatterns.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderContextTestSupport.h"
 
 namespace {
 
 class RenderContextAccumTest : public RenderContextFixture {
 protected:
-    const uint16_t* Sums() const { return static_cast<const uint16_t*>(context->accumBuffer.data); }
+    const uint16_t* Sums() const { return static_cast<const uint16_t*>(context->buffers.accumBuffer.data); }
 };
 
 TEST_F(RenderContextAccumTest, TwoHalfWeightsGiveTheFrameBack) {
@@ -25,11 +25,11 @@ TEST_F(RenderContextAccumTest, TwoHalfWeightsGiveTheFrameBack) {
     ASSERT_TRUE(context->ClearAccumBuffer());
     ASSERT_TRUE(context->AccumulateFrame(0.5f));
     ASSERT_TRUE(context->AccumulateFrame(0.5f));
-    EXPECT_EQ(context->accumWeight, 1.0f);
+    EXPECT_EQ(context->buffers.accumWeight, 1.0f);
     std::fill(pixels.begin(), pixels.end(), uint8_t{0});
     ASSERT_TRUE(context->ResolveAccumBuffer(0.0f));
     for (size_t i = 0; i < pixels.size(); ++i) EXPECT_NEAR(pixels[i], original[i], 1) << i;
-    EXPECT_EQ(context->lockCount, 0) << "every lock was given back";
+    EXPECT_EQ(context->present.lockCount, 0) << "every lock was given back";
 }
 
 TEST_F(RenderContextAccumTest, WeightZeroChangesNothing) {
@@ -38,8 +38,8 @@ TEST_F(RenderContextAccumTest, WeightZeroChangesNothing) {
     context->SetColorTarget(&target);
     ASSERT_TRUE(context->ClearAccumBuffer());
     EXPECT_TRUE(context->AccumulateFrame(0.0f));
-    EXPECT_EQ(context->accumWeight, 0.0f);
-    for (uint32_t i = 0; i < context->accumBuffer.count; ++i) EXPECT_EQ(Sums()[i], 0) << i;
+    EXPECT_EQ(context->buffers.accumWeight, 0.0f);
+    for (uint32_t i = 0; i < context->buffers.accumBuffer.count; ++i) EXPECT_EQ(Sums()[i], 0) << i;
     EXPECT_FALSE(context->AccumulateFrame(NAN));
 }
 
@@ -57,10 +57,10 @@ TEST_F(RenderContextAccumTest, ResolveNeedsAWeightAndTheSameFrameSize) {
     context->SetColorTarget(&wider);
     EXPECT_FALSE(context->ResolveAccumBuffer(0.0f)) << "the frame changed size";
     ASSERT_TRUE(context->CreateAccumBuffer());
-    EXPECT_EQ(context->accumBuffer.count, 8u * 4u * 4u);
+    EXPECT_EQ(context->buffers.accumBuffer.count, 8u * 4u * 4u);
     context->FreeAccumBuffer();
-    EXPECT_EQ(context->accumBuffer.count, 0u);
-    EXPECT_EQ(context->accumBuffer.data, nullptr);
+    EXPECT_EQ(context->buffers.accumBuffer.count, 0u);
+    EXPECT_EQ(context->buffers.accumBuffer.data, nullptr);
 }
 
 // What the channels hold for each frame depth.
@@ -131,7 +131,7 @@ TEST_F(RenderContextAccumTest, SixteenBitResolveDithers) {
     ImageDescriptor target = Target(4, 4, 16, kPixelFormat555);
     context->SetColorTarget(&target);
     ASSERT_TRUE(context->ClearAccumBuffer());
-    auto* sums = static_cast<uint16_t*>(context->accumBuffer.data);
+    auto* sums = static_cast<uint16_t*>(context->buffers.accumBuffer.data);
     for (int32_t p = 0; p < 16; ++p) sums[p * 4 + 1] = 100;  // red 100: 3200 / 256 = 12.5
     ASSERT_TRUE(context->ResolveAccumBuffer(1.0f));
     // (100 x 32 + t) >> 8 is 13 for thresholds of 128 and more.
@@ -173,7 +173,7 @@ TEST_F(RenderContextAccumTest, AFrameOfAnotherDepthGoesThroughTheCopyImage) {
     context->SetColorTarget(&eight);
     ASSERT_TRUE(context->ClearAccumBuffer());
     ASSERT_TRUE(context->AccumulateFrame(1.0f));
-    ASSERT_NE(context->accumImage, nullptr);
+    ASSERT_NE(context->buffers.accumImage, nullptr);
     EXPECT_EQ(Sums()[1], 128);
     EXPECT_EQ(Sums()[2], 64);
     // The resolve draws the copy back into the frame's DC.
@@ -186,7 +186,7 @@ TEST_F(RenderContextAccumTest, AFrameOfAnotherDepthGoesThroughTheCopyImage) {
     ASSERT_TRUE(frame->GetPixel(2, 2, out));
     EXPECT_EQ(out[2], 128);
     EXPECT_EQ(out[1], 64);
-    EXPECT_EQ(context->frameDCCount, 0);
+    EXPECT_EQ(context->present.frameDCCount, 0);
 }
 
 TEST_F(RenderContextAccumTest, SampleOffsetsAndWeights) {

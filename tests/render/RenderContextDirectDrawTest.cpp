@@ -7,10 +7,10 @@
 
 #include "platform/win32/Win32Path.h"
 #include "platform/win32/Win32ScreenTesting.h"
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderContext.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderContext.h"
+#include "render/context/RenderState.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderContextTestSupport.h"
 #include "tests/render/ddraw/FakeDirectDraw.h"
 
@@ -50,8 +50,8 @@ TEST_F(RenderContextDirectDrawTest, WithoutALibraryPathTheFrameIsADib) {
     ASSERT_TRUE(context->SetFrameBuffer(16, 8, 32, window, true));
     EXPECT_FALSE(context->IsDirectDraw());
     EXPECT_NE(context->GetFrameImage(), nullptr);
-    EXPECT_EQ(context->directDrawFailed, 1);
-    EXPECT_EQ(context->directDrawModule, nullptr);
+    EXPECT_EQ(context->present.directDrawFailed, 1);
+    EXPECT_EQ(context->present.directDrawModule, nullptr);
     EXPECT_EQ(FakeDirectDraw().creates, 0);
 }
 
@@ -59,7 +59,7 @@ TEST_F(RenderContextDirectDrawTest, ATwentyFourBitScreenGivesGdiOnce) {
     Win32SetScreenBitsPerPixel(24);
     ASSERT_TRUE(context->SetFrameBuffer(640, 480, 24, window, true));
     EXPECT_FALSE(context->IsDirectDraw());
-    EXPECT_EQ(context->directDrawFailed, 1);
+    EXPECT_EQ(context->present.directDrawFailed, 1);
     EXPECT_EQ(context->GetDepth(), 32);
     const DibImage* image = context->GetFrameImage();
     ASSERT_NE(image, nullptr);
@@ -67,14 +67,14 @@ TEST_F(RenderContextDirectDrawTest, ATwentyFourBitScreenGivesGdiOnce) {
     EXPECT_EQ(context->GetFrameImage(), image) << "not tried again";
     EXPECT_EQ(FakeDirectDraw().creates, 0);
     context->ReleaseFrameBuffer();
-    EXPECT_EQ(context->directDrawFailed, 0);
+    EXPECT_EQ(context->present.directDrawFailed, 0);
 }
 
 TEST_F(RenderContextDirectDrawTest, TheBackBufferBecomesTheColourTarget) {
     DirectDrawFrame(32, 0xFF0000, 0xFF00, 0xFF);
     ASSERT_TRUE(context->IsDirectDraw());
     EXPECT_EQ(context->GetFrameImage(), nullptr);
-    EXPECT_EQ(context->directDrawFailed, 0);
+    EXPECT_EQ(context->present.directDrawFailed, 0);
     EXPECT_EQ(FakeDirectDraw().creates, 1);
     EXPECT_EQ(FakeDirectDraw().lockFlags, (std::vector<uint32_t>{DDLOCK_WAIT | DDLOCK_NOSYSLOCK}));
     EXPECT_EQ(FakeDirectDraw().unlocks, 1);
@@ -85,15 +85,15 @@ TEST_F(RenderContextDirectDrawTest, TheBackBufferBecomesTheColourTarget) {
     EXPECT_EQ(target->depth, 32);
     EXPECT_TRUE(target->IsTopDown());
     ASSERT_NE(target->pixels, nullptr);
-    EXPECT_EQ(context->flatRasterizer.clipRect, (PortRect{0, 0, 16, 8}));
-    ASSERT_NE(context->clipper, nullptr);
+    EXPECT_EQ(context->drawers.flatRasterizer.clipRect, (PortRect{0, 0, 16, 8}));
+    ASSERT_NE(context->present.clipper, nullptr);
     HWND bound = nullptr;
-    EXPECT_EQ(context->clipper->GetHWnd(&bound), DD_OK);
+    EXPECT_EQ(context->present.clipper->GetHWnd(&bound), DD_OK);
     EXPECT_EQ(bound, window);
     // The same request keeps the back buffer.
-    IDirectDrawSurface* backBuffer = context->backBuffer;
+    IDirectDrawSurface* backBuffer = context->present.backBuffer;
     ASSERT_TRUE(context->SetFrameBuffer(16, 8, 32, window, true));
-    EXPECT_EQ(context->backBuffer, backBuffer);
+    EXPECT_EQ(context->present.backBuffer, backBuffer);
 
     // A colour fill, then a blit onto the window's part of the primary surface.
     context->SetBackgroundColor(1.0f, 0.0f, 0.0f);
@@ -125,7 +125,7 @@ TEST_F(RenderContextDirectDrawTest, TheBackBufferBecomesTheColourTarget) {
     // Releasing the frame buffer keeps the object and the primary surface.
     context->ReleaseFrameBuffer();
     EXPECT_FALSE(context->IsDirectDraw());
-    EXPECT_NE(context->primarySurface, nullptr);
+    EXPECT_NE(context->present.primarySurface, nullptr);
     EXPECT_EQ(FakeDirectDrawBackBuffers(), 0);
 }
 
@@ -142,7 +142,7 @@ TEST_F(RenderContextDirectDrawTest, NestedLocksLockTheSurfaceOnce) {
     const int32_t locks = FakeDirectDraw().locks, unlocks = FakeDirectDraw().unlocks;
     ASSERT_TRUE(context->LockFrame());
     ASSERT_TRUE(context->LockSurface());
-    EXPECT_EQ(context->lockCount, 2);
+    EXPECT_EQ(context->present.lockCount, 2);
     EXPECT_EQ(FakeDirectDraw().locks, locks + 1);
     EXPECT_TRUE(FakeDirectDrawLocked());
     context->UnlockSurface();
@@ -151,7 +151,7 @@ TEST_F(RenderContextDirectDrawTest, NestedLocksLockTheSurfaceOnce) {
     EXPECT_FALSE(FakeDirectDrawLocked());
     EXPECT_EQ(FakeDirectDraw().unlocks, unlocks + 1);
     context->UnlockSurface();
-    EXPECT_EQ(context->lockCount, 0);
+    EXPECT_EQ(context->present.lockCount, 0);
     EXPECT_EQ(FakeDirectDraw().unlocks, unlocks + 1);
 }
 
@@ -174,7 +174,7 @@ TEST_F(RenderContextDirectDrawTest, BackBufferPixelFormats) {
         context->ReleaseFrameBuffer();
         DirectDrawFrame(c.bits, c.red, c.green, c.blue);
         EXPECT_EQ(context->IsDirectDraw(), c.directDraw);
-        EXPECT_EQ(context->directDrawFailed, c.directDraw ? 0 : 1);
+        EXPECT_EQ(context->present.directDrawFailed, c.directDraw ? 0 : 1);
         EXPECT_EQ(context->GetFrameImage() != nullptr, !c.directDraw) << "given up for a DIB";
         EXPECT_EQ(context->GetWidth(), 16);
         if (!c.directDraw) {
@@ -195,11 +195,11 @@ TEST_F(RenderContextDirectDrawTest, BackBufferPixelFormats) {
 TEST_F(RenderContextDirectDrawTest, AttachClipperWithoutAWindow) {
     EXPECT_FALSE(context->AttachClipper(window)) << "no primary surface";
     DirectDrawFrame(32, 0xFF0000, 0xFF00, 0xFF);
-    ASSERT_NE(context->clipper, nullptr);
+    ASSERT_NE(context->present.clipper, nullptr);
     EXPECT_TRUE(context->AttachClipper(nullptr));
-    EXPECT_EQ(context->clipper, nullptr);
+    EXPECT_EQ(context->present.clipper, nullptr);
     EXPECT_TRUE(context->AttachClipper(window));
-    EXPECT_NE(context->clipper, nullptr);
+    EXPECT_NE(context->present.clipper, nullptr);
 }
 
 TEST_F(RenderContextDirectDrawTest, LostSurfacesAreRestoredBeforeAPresent) {
@@ -266,7 +266,7 @@ TEST_F(RenderContextDirectDrawTest, FailedSetUpStepsFallBackToTheDib) {
         FakeDirectDraw().*c.result = DDERR_GENERIC;
         ASSERT_TRUE(context->SetFrameBuffer(16, 8, 32, window, true));
         EXPECT_FALSE(context->IsDirectDraw());
-        EXPECT_EQ(context->directDrawFailed, 1);
+        EXPECT_EQ(context->present.directDrawFailed, 1);
         EXPECT_NE(context->GetFrameImage(), nullptr);
         EXPECT_EQ(FakeDirectDrawBackBuffers(), 0);
     }

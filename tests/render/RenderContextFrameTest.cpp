@@ -11,10 +11,10 @@
 #include "platform/win32/Win32GdiTesting.h"
 #include "platform/win32/Win32ScreenTesting.h"
 #include "platform/win32/Win32Window.h"
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderContext.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderContext.h"
+#include "render/context/RenderState.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderContextTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -63,7 +63,7 @@ TEST_F(RenderContextFrameTest, ZoomTwoHalvesTheWindowRectangles) {
     context->SetViewportZoom(2.0f);
     EXPECT_EQ(context->GetViewportZoom(), 2.0f);
     context->SetClipRect(0, 0, 100, 100);
-    EXPECT_EQ(context->clipRect, (PortRect{0, 0, 200, 200}));
+    EXPECT_EQ(context->buffers.clipRect, (PortRect{0, 0, 200, 200}));
     PortRect clip;
     context->GetClipRect(&clip);
     EXPECT_EQ(clip, (PortRect{0, 0, 100, 100}));
@@ -86,15 +86,15 @@ TEST_F(RenderContextFrameTest, DepthBaseCyclesAndExactClearsFill) {
     ASSERT_TRUE(context->CreateDepthBuffer());
     ASSERT_NE(context->GetDepthBufferBlock(), nullptr);
     EXPECT_EQ(context->GetDepthTarget()->width, 8);
-    int32_t* depth = context->depthPixels;
+    int32_t* depth = context->buffers.depthPixels;
     ASSERT_EQ(depth, context->GetDepthBufferBlock());
     for (int32_t i = 0; i < 32; ++i) depth[i] = 1000 + i;
     for (int32_t frame = 1; frame <= 8; ++frame) {
         context->ClearDepth(nullptr);
         const int32_t expected = frame == 8 ? 0 : frame << 27;
         EXPECT_EQ(context->GetDepthBase(), expected) << frame;
-        EXPECT_EQ(context->flatRasterizer.depthBias, expected) << frame;
-        EXPECT_EQ(context->lineRasterizer.depthOffset, expected) << frame;
+        EXPECT_EQ(context->drawers.flatRasterizer.depthBias, expected) << frame;
+        EXPECT_EQ(context->drawers.lineRasterizer.depthOffset, expected) << frame;
         EXPECT_EQ(depth[31], frame == 8 ? 0 : 1031) << "only the wrap touches the memory";
     }
 
@@ -185,17 +185,17 @@ TEST_F(RenderContextFrameTest, ClearColorOfOtherDepthsZeroesAndAlwaysCounts) {
     ImageDescriptor target = Target(4, 2, 24);
     std::fill(pixels.begin(), pixels.end(), uint8_t{0x77});
     context->SetColorTarget(&target);
-    const uint32_t before = context->frameCounter;
+    const uint32_t before = context->buffers.frameCounter;
     const PortRect rect{1, 0, 3, 1};
     context->ClearColor(&rect);
-    EXPECT_EQ(context->frameCounter, before + 1);
+    EXPECT_EQ(context->buffers.frameCounter, before + 1);
     EXPECT_EQ(pixels[0], 0x77);
     EXPECT_EQ(pixels[3], 0);
     EXPECT_EQ(pixels[8], 0);
     EXPECT_EQ(pixels[9], 0x77);
     const PortRect outside{10, 10, 20, 20};
     context->ClearColor(&outside);
-    EXPECT_EQ(context->frameCounter, before + 2);
+    EXPECT_EQ(context->buffers.frameCounter, before + 2);
 }
 
 TEST_F(RenderContextFrameTest, IsRectVisibleScansCoarseToFine) {
@@ -204,7 +204,7 @@ TEST_F(RenderContextFrameTest, IsRectVisibleScansCoarseToFine) {
     ASSERT_TRUE(context->SetFrameBuffer(16, 16, 32, nullptr, false));
     EXPECT_EQ(context->IsRectVisible(&rect, 1.0f, 1, 0), 1) << "no depth buffer";
     ASSERT_TRUE(context->CreateDepthBuffer());
-    int32_t* depth = context->depthPixels;
+    int32_t* depth = context->buffers.depthPixels;
     // Everything stored nearer (2.0) than the tested depth (1.0).
     std::fill_n(depth, 256, 2 << 27);
     EXPECT_EQ(context->IsRectVisible(&rect, 1.0f, 1, 0), 0);
@@ -329,17 +329,17 @@ TEST_F(RenderContextFrameTest, TheFrameDCIsCounted) {
     HDC first = context->GetFrameDC();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(context->GetFrameDC(), first);
-    EXPECT_EQ(context->frameDCCount, 2);
+    EXPECT_EQ(context->present.frameDCCount, 2);
     context->ReleaseFrameDC();
     EXPECT_EQ(context->GetFrameImage()->dcLockCount, 1);
     context->ReleaseFrameDC();
-    EXPECT_EQ(context->frameDCCount, 0);
+    EXPECT_EQ(context->present.frameDCCount, 0);
     EXPECT_EQ(context->GetFrameImage()->dcLockCount, 0);
     // A DC still held goes with the frame buffer.
     ASSERT_NE(context->GetFrameDC(), nullptr);
     context->ReleaseFrameBuffer();
-    EXPECT_EQ(context->frameDCCount, 0);
-    EXPECT_EQ(context->frameDC, nullptr);
+    EXPECT_EQ(context->present.frameDCCount, 0);
+    EXPECT_EQ(context->present.frameDC, nullptr);
 }
 
 }  // namespace

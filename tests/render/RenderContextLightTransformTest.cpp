@@ -40,9 +40,9 @@ TEST_F(LightTransformTest, UniformScaleAndTurn) {
         SCOPED_TRACE(form == 0 ? "Matrix4" : "Transform34");
         if (form == 0) context->SetLightTransform(m);
         else context->SetLightTransform34(t);
-        EXPECT_EQ(context->nonUniform, 0);
-        ExpectTriple(context->axisLengths, 2.0f, 2.0f, 2.0f);
-        ExpectTriple(context->axisReciprocals, 0.5f, 0.5f, 0.5f);
+        EXPECT_EQ(context->transformState.nonUniform, 0);
+        ExpectTriple(context->transformState.axisLengths, 2.0f, 2.0f, 2.0f);
+        ExpectTriple(context->transformState.axisReciprocals, 0.5f, 0.5f, 0.5f);
         ExpectTriple(Light(0).objectDirection, 0.0f, 1.0f, 0.0f);
         ExpectTriple(Light(1).objectDirection, 0.0f, 1.0f, 0.0f);
         // (1, 0, 0) turned, plus the translation over the scale.
@@ -61,9 +61,9 @@ TEST_F(LightTransformTest, NonUniformScale) {
         SCOPED_TRACE(form == 0 ? "Matrix4" : "Transform34");
         if (form == 0) context->SetLightTransform(m);
         else context->SetLightTransform34(t);
-        EXPECT_EQ(context->nonUniform, 1);
-        ExpectTriple(context->axisLengths, 1.0f, 2.0f, 4.0f);
-        ExpectTriple(context->axisReciprocals, 1.0f, 0.5f, 0.25f);
+        EXPECT_EQ(context->transformState.nonUniform, 1);
+        ExpectTriple(context->transformState.axisLengths, 1.0f, 2.0f, 4.0f);
+        ExpectTriple(context->transformState.axisReciprocals, 1.0f, 0.5f, 0.25f);
         // The axes are normalised: directions keep their unit length.
         const float third = 0.57735026f;
         ExpectTriple(Light(0).objectDirection, third, third, third);
@@ -72,14 +72,14 @@ TEST_F(LightTransformTest, NonUniformScale) {
     // Axes within 0.001 of each other count as uniform.
     const Matrix4 near{{1, 0, 0, 0, 0, 1.0009f, 0, 0, 0, 0, 0.9991f, 0, 0, 0, 0, 1}};
     context->SetLightTransform(near);
-    EXPECT_EQ(context->nonUniform, 0);
+    EXPECT_EQ(context->transformState.nonUniform, 0);
 }
 
 TEST_F(LightTransformTest, ZeroAxisGivesAZeroReciprocal) {
     const Matrix4 flat{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 1}};
     context->SetLightTransform(flat);
-    EXPECT_EQ(context->axisReciprocals[2], 0.0f);
-    EXPECT_EQ(context->nonUniform, 1);
+    EXPECT_EQ(context->transformState.axisReciprocals[2], 0.0f);
+    EXPECT_EQ(context->transformState.nonUniform, 1);
     ExpectTriple(Light(1).objectPosition, 1.0f, 0.0f, 0.0f);
 }
 

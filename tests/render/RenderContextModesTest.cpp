@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/ShadeImage.h"
+#include "render/pipeline/ShadeImage.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/TextureTestSupport.h"
 
@@ -50,7 +50,7 @@ TEST_F(DisplayModeTest, ValidationLowersTheModeToTheBoundData) {
         context->SetDisplayMode(c.mode);
         EXPECT_TRUE(context->ValidateDisplayMode());
         EXPECT_EQ(context->GetDisplayMode(), c.expected);
-        EXPECT_EQ(context->activeDirect, context->GetDirectPipeline(c.expected));
+        EXPECT_EQ(context->raster.activeDirect, context->GetDirectPipeline(c.expected));
     }
 }
 
@@ -65,14 +65,14 @@ TEST_F(DisplayModeTest, BumpAndSlopeMapsOfDifferentSizesClearTheBumpMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         context->SetTexture(&heights->descriptor, 0, 0, 1);
-        context->bumpSource = heights->descriptor;
-        context->bumpSource.width = c.sourceWidth;
-        context->bumpSource.height = c.sourceHeight;
+        context->textures.bumpSource = heights->descriptor;
+        context->textures.bumpSource.width = c.sourceWidth;
+        context->textures.bumpSource.height = c.sourceHeight;
         chooses().clear();
         context->ValidateDisplayMode();
-        EXPECT_EQ(context->bumpSlopes.valid != 0, c.kept);
-        EXPECT_EQ(context->shadedRasterizer.secondTexture != nullptr, c.kept);
-        EXPECT_EQ(context->shadedRasterizer.secondChain != nullptr, c.kept);
+        EXPECT_EQ(context->textures.bumpSlopes.valid != 0, c.kept);
+        EXPECT_EQ(context->drawers.shadedRasterizer.secondTexture != nullptr, c.kept);
+        EXPECT_EQ(context->drawers.shadedRasterizer.secondChain != nullptr, c.kept);
         EXPECT_EQ(AllChooses(), c.kept ? 0 : oneRound);
     }
 }
@@ -86,10 +86,10 @@ TEST_F(DisplayModeTest, TheShadeTableIsBuiltBoundAndFreed) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 256);
     EXPECT_EQ(image->height, 256);
-    EXPECT_EQ(context->lightTables.sphereDiameter, 258);
-    EXPECT_EQ(context->shadeTable.pixels, image->pixels);
-    EXPECT_EQ(context->smoothLineRasterizer.shadeTexture, &context->shadeTable);
-    EXPECT_EQ(context->shadedRasterizer.shadeTableLog2, 8u);
+    EXPECT_EQ(context->shading.lightTables.sphereDiameter, 258);
+    EXPECT_EQ(context->textures.shadeTable.pixels, image->pixels);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.shadeTexture, &context->textures.shadeTable);
+    EXPECT_EQ(context->drawers.shadedRasterizer.shadeTableLog2, 8u);
     // Built again into the same image: the binding stands.
     chooses().clear();
     ASSERT_TRUE(context->BuildShadeTable());
@@ -99,8 +99,8 @@ TEST_F(DisplayModeTest, TheShadeTableIsBuiltBoundAndFreed) {
     context->FreeShadeTable();
     EXPECT_FALSE(context->HasShadeTable());
     EXPECT_EQ(context->GetShadeTableImage(), nullptr);
-    EXPECT_EQ(context->smoothLineRasterizer.shadeTexture, nullptr);
-    EXPECT_FALSE(context->shadedRasterizer.shadeImage.valid);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.shadeTexture, nullptr);
+    EXPECT_FALSE(context->drawers.shadedRasterizer.shadeImage.valid);
     context->SetDisplayMode(12);
     context->ValidateDisplayMode();
     EXPECT_EQ(context->GetDisplayMode(), 3) << "no table, texture or normals";
@@ -113,9 +113,9 @@ TEST_F(DisplayModeTest, AShadeImageThatCannotBeMadeLeavesTheSlotEmpty) {
     EXPECT_FALSE(context->BuildShadeTable());
     MovingPortBlocks::allowance = -1;
     EXPECT_FALSE(context->HasShadeTable());
-    EXPECT_EQ(context->shadeTableBound, 0);
-    EXPECT_EQ(context->smoothLineRasterizer.shadeTexture, nullptr);
-    EXPECT_FALSE(context->shadedRasterizer.shadeImage.valid);
+    EXPECT_EQ(context->textures.shadeTableBound, 0);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.shadeTexture, nullptr);
+    EXPECT_FALSE(context->drawers.shadedRasterizer.shadeImage.valid);
 }
 
 // Lines through the pipelines: a star of eight spokes from the centre.
@@ -159,7 +159,7 @@ TEST_F(ModeLinesTest, ShadeTableStarsInTheShadeModes) {
     EXPECT_MATCHES_REFERENCE(PictureOfImage(*target), "195-shade-table-lines.txt", 0);
     context->SetTexture(&Texture(16, 16)->descriptor, 0, kTextureCache, 0);
     Star(12, true, true);
-    EXPECT_EQ(context->smoothLineRasterizer.modulateFlag, 1);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.modulateFlag, 1);
     EXPECT_MATCHES_REFERENCE(PictureOfImage(*target), "196-shade-table-tinted-texture-lines.txt", 0);
 }
 

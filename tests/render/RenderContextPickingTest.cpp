@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/RecordSorter.h"
+#include "render/context/RecordSorter.h"
+#include "render/image/DibImage.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {
@@ -19,7 +19,7 @@ class PickingTest : public VertexContextTest {
 protected:
     void AddHits(std::initializer_list<int32_t> depths) {
         uint32_t id = 1;
-        for (int32_t depth : depths) ASSERT_TRUE(context->spanRecorder.AppendHit({id++, 0, depth, 0, 0}));
+        for (int32_t depth : depths) ASSERT_TRUE(context->drawers.spanRecorder.AppendHit({id++, 0, depth, 0, 0}));
     }
     std::vector<int32_t> Depths(const HitRecord* first) const {
         std::vector<int32_t> out;
@@ -77,14 +77,14 @@ TEST_F(PickingTest, SortHitsOrdersFromFarthestToNearest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(context->ClearHits());
-        for (int32_t d : c.in) context->spanRecorder.AppendHit({0, 0, d, 0, 0});
+        for (int32_t d : c.in) context->drawers.spanRecorder.AppendHit({0, 0, d, 0, 0});
         EXPECT_EQ(Depths(context->SortHits(true)), c.out);
     }
     for (int32_t n : {16, 17}) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(context->ClearHits());
         std::vector<int32_t> ascending;
-        for (int32_t k = n; k >= 1; --k) context->spanRecorder.AppendHit({0, 0, k * 10, 0, 0});
+        for (int32_t k = n; k >= 1; --k) context->drawers.spanRecorder.AppendHit({0, 0, k * 10, 0, 0});
         for (int32_t k = 1; k <= n; ++k) ascending.push_back(k * 10);
         EXPECT_EQ(Depths(context->SortHits(true)), ascending);
     }
@@ -95,20 +95,20 @@ TEST_F(PickingTest, SortHitsOrdersFromFarthestToNearest) {
 TEST_F(PickingTest, PickIdsReachTheRecorderAndTheMainLineRasteriserOnly) {
     context->SetPickIds(0x11223344u, 0xAABBCCDDu);
     EXPECT_EQ(context->GetPickIds(), 0xAABBCCDD11223344ull);
-    EXPECT_EQ(context->spanRecorder.pickId1, 0x11223344u);
-    EXPECT_EQ(context->spanRecorder.pickId2, 0xAABBCCDDu);
-    EXPECT_EQ(context->lineRasterizer.pickId[0], 0x11223344u);
-    EXPECT_EQ(context->lineRasterizer.pickId[1], 0xAABBCCDDu);
-    EXPECT_EQ(context->smoothLineRasterizer.pickId[0], 0u);
-    EXPECT_EQ(context->smoothLineRasterizer.pickId[1], 0u);
+    EXPECT_EQ(context->drawers.spanRecorder.pickId1, 0x11223344u);
+    EXPECT_EQ(context->drawers.spanRecorder.pickId2, 0xAABBCCDDu);
+    EXPECT_EQ(context->drawers.lineRasterizer.pickId[0], 0x11223344u);
+    EXPECT_EQ(context->drawers.lineRasterizer.pickId[1], 0xAABBCCDDu);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.pickId[0], 0u);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.pickId[1], 0u);
     context->SetAllHits(1);
-    EXPECT_EQ(context->spanRecorder.allHits, 1);
+    EXPECT_EQ(context->drawers.spanRecorder.allHits, 1);
 }
 
 TEST_F(PickingTest, APickedPointBecomesAHitWithTheDepthInTheThirdWord) {
     Frame();
     context->SetPickIds(7, 9);
-    LineRasterizer& lines = context->lineRasterizer;
+    LineRasterizer& lines = context->drawers.lineRasterizer;
     lines.pickFlag = 1;  // nothing in the system sets it
     const int32_t offset = lines.depthOffset;
     lines.DrawPoint(10.75f, 20.25f, 0.5f);
@@ -132,14 +132,14 @@ TEST_F(PickingTest, TwoLayerDepthBufferIsMadeClearedAndFreed) {
     frame.Init(pixels.data(), 320 * 4, 320, 200, 32, 32, 4, 1, 0);
     ASSERT_TRUE(context->SetColorTarget(&frame));
     ASSERT_TRUE(context->CreateTwoLayerDepth());
-    static_cast<uint32_t*>(context->twoLayerDepth.data)[5] = 77;
+    static_cast<uint32_t*>(context->buffers.twoLayerDepth.data)[5] = 77;
     ASSERT_TRUE(context->ClearTwoLayerDepth());
-    ASSERT_EQ(context->twoLayerDepth.count, 128000u);
-    const auto* words = static_cast<const uint32_t*>(context->twoLayerDepth.data);
+    ASSERT_EQ(context->buffers.twoLayerDepth.count, 128000u);
+    const auto* words = static_cast<const uint32_t*>(context->buffers.twoLayerDepth.data);
     EXPECT_EQ(std::count(words, words + 128000, 0u), 128000);
     const ImageDescriptor* d = context->GetTwoLayerDepth();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(context->spanRecorder.twoLayerDepth, d);
+    EXPECT_EQ(context->drawers.spanRecorder.twoLayerDepth, d);
     EXPECT_EQ(d->depth, 64);
     EXPECT_EQ(d->bytesPerPixel, 8);
     EXPECT_EQ(d->pitch, 320 * 8);
@@ -149,8 +149,8 @@ TEST_F(PickingTest, TwoLayerDepthBufferIsMadeClearedAndFreed) {
     EXPECT_EQ(d->endOfRowSkip, -2 * 320 * 8);
     context->FreeTwoLayerDepth();
     EXPECT_EQ(context->GetTwoLayerDepth(), nullptr);
-    EXPECT_EQ(context->spanRecorder.twoLayerDepth, nullptr);
-    EXPECT_EQ(context->twoLayerDepth.capacity, 0u);
+    EXPECT_EQ(context->drawers.spanRecorder.twoLayerDepth, nullptr);
+    EXPECT_EQ(context->buffers.twoLayerDepth.capacity, 0u);
 
     // Frames whose pairs do not fit 32 bits of elements, or memory.
     for (int32_t side : {70000, 40000}) {
@@ -159,7 +159,7 @@ TEST_F(PickingTest, TwoLayerDepthBufferIsMadeClearedAndFreed) {
         huge.Init(nullptr, side * 4, side, side, 32, 32, 4, 1, 0);
         ASSERT_TRUE(context->SetColorTarget(&huge));
         EXPECT_FALSE(context->ClearTwoLayerDepth());
-        EXPECT_EQ(context->twoLayerDepth.capacity, 0u);
+        EXPECT_EQ(context->buffers.twoLayerDepth.capacity, 0u);
         EXPECT_EQ(context->GetTwoLayerDepth(), nullptr);
     }
     context->SetColorTarget(nullptr);
@@ -171,7 +171,7 @@ TEST_F(PickingTest, TwoLayerDepthBufferIsMadeClearedAndFreed) {
 TEST_F(PickingTest, ModeNinePicksTheNearerOfTwoOverlappingSquares) {
     Frame();
     context->SetDisplayMode(9);
-    const int32_t base = context->GetDepthBase() + context->depthBias;
+    const int32_t base = context->GetDepthBase() + context->raster.depthBias;
     context->SetPickIds(1, 10);
     DrawSquare(40.0f, 4.0f);
     context->SetPickIds(2, 20);
@@ -216,7 +216,7 @@ TEST_F(PickingTest, ModeThirteenKeepsTheTwoNearestDepths) {
     Frame();
     context->SetDisplayMode(13);
     ASSERT_TRUE(context->ClearTwoLayerDepth());
-    const int32_t base = context->GetDepthBase() + context->depthBias;
+    const int32_t base = context->GetDepthBase() + context->raster.depthBias;
     DrawSquare(60.0f, 3.0f);  // 40 pixels wide
     DrawSquare(40.0f, 2.0f);  // 40 pixels wide
     DrawSquare(160.0f, 4.0f);  // 80 pixels wide

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/VertexShading.h"
+#include "render/pipeline/VertexShading.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {
@@ -74,7 +74,7 @@ TEST_F(ShadeCoordsTest, ReflectionDepthPreparesTheStoredTransformOnly) {
     context->SetFloatOption(kOptionReflectionDepth, 0.5f);
     ASSERT_TRUE(context->ComputeShadeCoords34(Transform34{}));
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(Coordinates()[i], 0.25f) << i;
-    const float* t = context->storedTransform;
+    const float* t = context->transformState.storedTransform;
     for (int32_t i = 0; i < 9; ++i) EXPECT_NEAR(t[i], i % 4 == 0 ? 1.0f : 0.0f, 1e-4f) << i;
     // The translation stays.
     EXPECT_EQ(t[9], 1.0f);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "render/ShadingTables.h"
-#include "render/VertexShading.h"
+#include "render/pipeline/ShadingTables.h"
+#include "render/pipeline/VertexShading.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {
@@ -129,12 +129,12 @@ TEST_F(ShadingTest, NonUniformScaleRenormalisesTheNormal) {
     // normalised, and meets the light at 0.5 / sqrt(1.25).
     const Matrix4 stretch{{1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     context->SetLightTransform(stretch);
-    EXPECT_EQ(context->nonUniform, 1);
+    EXPECT_EQ(context->transformState.nonUniform, 1);
     const float normal[3] = {0.0f, 0.5f, 0.5f};
     ExpectGrey(Shade(normal), 0.45f * 0.5f / std::sqrt(1.25f) + 0.1f, kTableTolerance);
     // Flag clear: the normal is used as given.
     context->SetLightTransform(identity);
-    EXPECT_EQ(context->nonUniform, 0);
+    EXPECT_EQ(context->transformState.nonUniform, 0);
     ExpectGrey(Shade(normal), 0.45f * 0.5f + 0.1f);
 }
 
@@ -142,14 +142,14 @@ TEST_F(ShadingTest, LitTextureModeHalvesWithTheKindFlag) {
     AddLight(kUp);  // two lights: diffuse 1.8
     const float white[3] = {1.0f, 1.0f, 1.0f};
     context->SetDisplayMode(6);
-    ASSERT_EQ(context->softwareKind, 1);
+    ASSERT_EQ(context->raster.softwareKind, 1);
     // (min(1.8, 1) + 0.1) x 0.5.
     ExpectGrey(Shade(kUp, white), 0.55f);
     // Without the flag, as in every other mode: 1.9, clamped.
-    context->softwareKind = 0;
+    context->raster.softwareKind = 0;
     ExpectGrey(Shade(kUp, white), kShadeChannelHigh);
     context->SetDisplayMode(0);
-    context->softwareKind = 1;
+    context->raster.softwareKind = 1;
     ExpectGrey(Shade(kUp, white), kShadeChannelHigh);
 }
 
@@ -186,15 +186,15 @@ TEST_F(ShadingTest, DepthCue) {
         SCOPED_TRACE(row.label);
         context->SetFogMode(row.mode);
         context->SetFogDensity(row.density);
-        context->nearClipping = row.nearClipping;
-        context->displayMode = row.displayMode;
-        context->softwareKind = 0;
+        context->transformState.nearClipping = row.nearClipping;
+        context->raster.displayMode = row.displayMode;
+        context->raster.softwareKind = 0;
         ExpectColour(Shade(kUp), row.expected[0], row.expected[1], row.expected[2]);
     }
     // Behind the viewer (z <= 0) there is no depth cue.
     context->SetFogMode(2);
-    context->nearClipping = 0;
-    context->displayMode = 0;
+    context->transformState.nearClipping = 0;
+    context->raster.displayMode = 0;
     Projected()[2] = -0.0625f;
     ExpectGrey(Shade(kUp), 0.55f);
 }
@@ -325,10 +325,10 @@ TEST_F(AttenuationTest, SpotConeSoftEdge) {
 class ShadingModelTest : public ShadingTest {
 protected:
     void Colours(const uint32_t* indices, int32_t n, const float* colour) {
-        context->lighting.colorFunction(context, indices, n, colour);
+        context->shading.lighting.colorFunction(context, indices, n, colour);
     }
     void Intensities(const uint32_t* indices, int32_t n) {
-        context->lighting.intensityFunction(context, indices, n, nullptr);
+        context->shading.lighting.intensityFunction(context, indices, n, nullptr);
     }
     Colour ShadedAt(uint32_t sp) {
         const float* c = ShadedColours() + 3 * sp;
@@ -352,8 +352,8 @@ TEST_F(ShadingModelTest, TableOfModels) {
         SCOPED_TRACE(row.model);
         context->SetShadingModel(row.model);
         EXPECT_EQ(context->GetShadingModel(), row.model);
-        EXPECT_EQ(context->lighting.colorFunction, row.colour);
-        EXPECT_EQ(context->lighting.intensityFunction, row.intensity);
+        EXPECT_EQ(context->shading.lighting.colorFunction, row.colour);
+        EXPECT_EQ(context->shading.lighting.intensityFunction, row.intensity);
     }
 }
 
@@ -361,44 +361,44 @@ TEST_F(ShadingModelTest, ColourKeyLightsASharedPointOncePerTransform) {
     context->SetShadingModel(0);
     const uint32_t shared[3] = {5, 5, 5};
     context->SetCornerIndicesB(shared);
-    const uint32_t before = context->shadeVertexCalls;
+    const uint32_t before = context->shading.shadeVertexCalls;
     Colours(kCorners, 3, kGrey);
-    EXPECT_EQ(context->shadeVertexCalls - before, 1u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 1u);
     ExpectGrey(ShadedAt(5), 0.55f);
     Colours(kCorners, 3, kGrey);
-    EXPECT_EQ(context->shadeVertexCalls - before, 1u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 1u);
     // Another colour is another key.
     const float red[3] = {1.0f, 0.0f, 0.0f};
     Colours(kCorners, 3, red);
-    EXPECT_EQ(context->shadeVertexCalls - before, 2u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 2u);
     ExpectColour(ShadedAt(5), kShadeChannelHigh, 0.1f, 0.1f);
     // The key is the point's float, B x 4096 + G x 64 + R.
     EXPECT_EQ(PointFloats()[5], 1.0f);
     // A new transform lights it again.
     Transform();
     Colours(kCorners, 3, red);
-    EXPECT_EQ(context->shadeVertexCalls - before, 3u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 3u);
 }
 
 TEST_F(ShadingModelTest, ModelOneLightsOnce) {
     context->SetShadingModel(1);
-    const uint32_t before = context->shadeVertexCalls;
+    const uint32_t before = context->shading.shadeVertexCalls;
     Colours(kCorners, 3, kGrey);
     Colours(kCorners, 3, kGrey);
-    EXPECT_EQ(context->shadeVertexCalls - before, 3u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 3u);
     EXPECT_EQ(PointFloats()[0], 0.0f);
     EXPECT_EQ(PointFloats()[3], RenderContext::kUnshadedFloat);
     // Without an index list the corners are 0 to n - 1.
     Colours(nullptr, 4, kGrey);
-    EXPECT_EQ(context->shadeVertexCalls - before, 4u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 4u);
 }
 
 TEST_F(ShadingModelTest, AlwaysLightsAtEveryCall) {
     context->SetShadingModel(3);
-    const uint32_t before = context->shadeVertexCalls;
+    const uint32_t before = context->shading.shadeVertexCalls;
     Colours(kCorners, 3, kGrey);
     Colours(kCorners, 3, kGrey);
-    EXPECT_EQ(context->shadeVertexCalls - before, 6u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 6u);
 }
 
 TEST_F(ShadingModelTest, ModelTwoCopiesColoursAndHalvesIntensities) {
@@ -480,9 +480,9 @@ TEST_F(ShadingModelTest, EachCornersShadingPointHoldsItsColour) {
 TEST_F(ShadingModelTest, CornersPastTheBoundArraysAreSkipped) {
     context->SetShadingModel(3);
     const uint32_t far[3] = {0, 1, 1000000};
-    const uint32_t before = context->shadeVertexCalls;
+    const uint32_t before = context->shading.shadeVertexCalls;
     Colours(far, 3, kGrey);
-    EXPECT_EQ(context->shadeVertexCalls - before, 2u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 2u);
     const uint32_t farPoints[3] = {0, 1000000, 2};
     context->SetCornerIndicesB(farPoints);
     Colours(kCorners, 3, kGrey);
@@ -490,7 +490,7 @@ TEST_F(ShadingModelTest, CornersPastTheBoundArraysAreSkipped) {
     context->SetShadingModel(2);
     Colours(kCorners, 3, kGrey);
     Intensities(kCorners, 3);
-    EXPECT_EQ(context->shadeVertexCalls - before, 4u);
+    EXPECT_EQ(context->shading.shadeVertexCalls - before, 4u);
 }
 
 // One vertex with one normal, its eye-space position written after an

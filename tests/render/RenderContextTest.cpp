@@ -1,7 +1,7 @@
 // The render context: construction defaults, reference counting, display
 // modes and pipelines, raster state and its propagation, targets, lights,
 // the shared texture cache and screen lines.
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
-#include "render/DibImage.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderState.h"
-#include "render/SortedIdTable.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderState.h"
+#include "render/context/SortedIdTable.h"
+#include "render/image/DibImage.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -73,37 +73,37 @@ TEST_F(RenderContextTest, ANewContextHasTheDefaults) {
     EXPECT_EQ(c.GetRasterFlags(), 14u);
     EXPECT_EQ(c.GetOpacity(), 1.0f);
     EXPECT_EQ(c.GetViewportZoom(), 1.0f);
-    EXPECT_EQ(c.depthStep, 1 << 27);
-    EXPECT_EQ(c.depthWrap, 1 << 30);
+    EXPECT_EQ(c.raster.depthStep, 1 << 27);
+    EXPECT_EQ(c.raster.depthWrap, 1 << 30);
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(c.GetBackgroundColor()[i], 0.75f);
     EXPECT_EQ(c.LightCount(), 1u);
     EXPECT_EQ(c.GetKind(), 0x736F6674u);
     EXPECT_TRUE(c.IsValid());
-    EXPECT_EQ(c.stageDepth, -1);  // no span choice with a colour texture yet
+    EXPECT_EQ(c.raster.stageDepth, -1);  // no span choice with a colour texture yet
     EXPECT_EQ(c.GetLineLoopMode(), 1);
     EXPECT_EQ(c.IsDepthBufferEnabled(), 1);
     EXPECT_EQ(c.GetCullOrientation(), 1);
     EXPECT_TRUE(c.IsBackfaceCulling());
-    EXPECT_EQ(c.textureLevel, -2);
+    EXPECT_EQ(c.textures.textureLevel, -2);
     ASSERT_NE(c.GetTextureCache(), nullptr);
     EXPECT_EQ(c.GetTextureCache()->refCount, 1);
-    EXPECT_EQ(c.textureRasterizer.perspective, 1);
-    EXPECT_EQ(c.trueColorRasterizer.perspective, 1);
-    EXPECT_EQ(c.shadedRasterizer.perspective, 1);
-    EXPECT_EQ(c.spanRecorder.mode, SpanRecorder::kModeHits);
+    EXPECT_EQ(c.drawers.textureRasterizer.perspective, 1);
+    EXPECT_EQ(c.drawers.trueColorRasterizer.perspective, 1);
+    EXPECT_EQ(c.drawers.shadedRasterizer.perspective, 1);
+    EXPECT_EQ(c.drawers.spanRecorder.mode, SpanRecorder::kModeHits);
     EXPECT_EQ(c.GetColorTarget()->valid, 0);
     EXPECT_EQ(c.GetDepthTarget(), nullptr);
     EXPECT_EQ(c.GetWidth(), 0);
     EXPECT_EQ(c.GetFrameRect(), (PortRect{0, 0, 0, 0}));
     // The lighting defaults.
     EXPECT_EQ(c.GetShadingModel(), 0);
-    EXPECT_FLOAT_EQ(c.lighting.effectiveAmbient[0], 0.1f);
+    EXPECT_FLOAT_EQ(c.shading.lighting.effectiveAmbient[0], 0.1f);
     EXPECT_EQ(c.GetSpecularColor()[0], 1.8f);
-    EXPECT_FLOAT_EQ(c.lighting.fogRangeReciprocal, 1.0f / 15.75f);
-    EXPECT_EQ(c.lighting.fogMode, 2);
+    EXPECT_FLOAT_EQ(c.shading.lighting.fogRangeReciprocal, 1.0f / 15.75f);
+    EXPECT_EQ(c.shading.lighting.fogMode, 2);
     EXPECT_EQ(c.GetToneTriple()[2], 0.99609375f);
     EXPECT_EQ(c.GetFogDensity(), 2.0f);
-    EXPECT_EQ(c.defaultColor[1], 0.5f);
+    EXPECT_EQ(c.shading.defaultColor[1], 0.5f);
     // The default light.
     const RenderLight* l = c.Light(0);
     ASSERT_NE(l, nullptr);
@@ -117,17 +117,17 @@ TEST_F(RenderContextTest, ANewContextHasTheDefaults) {
     EXPECT_EQ(l->range[4], 1.0f);
     EXPECT_FLOAT_EQ(l->spotCone[2], 1.0f / 0.3f);
     // The pipeline pairs of the modes and their bindings.
-    EXPECT_EQ(c.activeDirect, &c.pipelines[1].direct);
-    EXPECT_EQ(c.pipelines[0].direct.polygonRasterizer, &c.flatRasterizer);
-    EXPECT_EQ(c.pipelines[6].clipping.secondRasterizer, &c.trueColorRasterizer);
-    EXPECT_EQ(c.pipelines[7].direct.lineRasterizer, &c.smoothLineRasterizer);
-    EXPECT_EQ(c.pipelines[4].direct.polygonRasterizer, nullptr);
-    EXPECT_EQ(c.pipelines[9].direct.polygonRasterizer, &c.spanRecorder);
+    EXPECT_EQ(c.raster.activeDirect, &c.drawers.pipelines[1].direct);
+    EXPECT_EQ(c.drawers.pipelines[0].direct.polygonRasterizer, &c.drawers.flatRasterizer);
+    EXPECT_EQ(c.drawers.pipelines[6].clipping.secondRasterizer, &c.drawers.trueColorRasterizer);
+    EXPECT_EQ(c.drawers.pipelines[7].direct.lineRasterizer, &c.drawers.smoothLineRasterizer);
+    EXPECT_EQ(c.drawers.pipelines[4].direct.polygonRasterizer, nullptr);
+    EXPECT_EQ(c.drawers.pipelines[9].direct.polygonRasterizer, &c.drawers.spanRecorder);
     for (int32_t p = 0; p < kPipelinePairCount; ++p) {
-        EXPECT_EQ(c.pipelines[p].direct.recorder, p == 9 ? 1 : 0) << p;
-        EXPECT_EQ(c.pipelines[p].clipping.recorder, p == 9 ? 1 : 0) << p;
-        EXPECT_EQ(c.pipelines[p].direct.context, context) << p;
-        EXPECT_EQ(c.pipelines[p].clipping.cullOrientation, 1) << p;
+        EXPECT_EQ(c.drawers.pipelines[p].direct.recorder, p == 9 ? 1 : 0) << p;
+        EXPECT_EQ(c.drawers.pipelines[p].clipping.recorder, p == 9 ? 1 : 0) << p;
+        EXPECT_EQ(c.drawers.pipelines[p].direct.context, context) << p;
+        EXPECT_EQ(c.drawers.pipelines[p].clipping.cullOrientation, 1) << p;
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(RenderContextTest, PipelinesFollowTheModeAndNearClipping) {
     EXPECT_NE(context->GetClippingPipeline(0), context->GetDirectPipeline(0));
     EXPECT_EQ(context->GetDirectPipeline(5), context->GetDirectPipeline(0));
     EXPECT_EQ(context->GetDirectPipeline(9), context->GetDirectPipeline(13));
-    EXPECT_EQ(context->GetDirectPipeline(9), &context->pipelines[9].direct);
+    EXPECT_EQ(context->GetDirectPipeline(9), &context->drawers.pipelines[9].direct);
     EXPECT_EQ(context->GetDirectPipeline(100), context->GetDirectPipeline(0));
     context->SetDisplayMode(5);
     EXPECT_EQ(context->GetDirectPipeline(-1), context->GetDirectPipeline(0));
@@ -162,11 +162,11 @@ TEST_F(RenderContextTest, AnIndexedDrawLeavesBothCornerArraysNull) {
     context->SetCornerIndicesB(corners);
     const uint32_t indices[3] = {0, 1, 2};
     EXPECT_FALSE(context->DrawPolygonIndexed(indices, corners, corners, 3, nullptr));
-    EXPECT_EQ(context->cornerIndicesA, nullptr);
-    EXPECT_EQ(context->cornerIndicesB, nullptr);
+    EXPECT_EQ(context->vertexArrays.cornerIndicesA, nullptr);
+    EXPECT_EQ(context->vertexArrays.cornerIndicesB, nullptr);
     context->SetCornerIndicesA(corners);
     EXPECT_FALSE(context->DrawLinesIndexed(indices, nullptr, corners, 2, nullptr));
-    EXPECT_EQ(context->cornerIndicesA, nullptr);
+    EXPECT_EQ(context->vertexArrays.cornerIndicesA, nullptr);
 }
 
 TEST_F(RenderContextTest, ATextureCacheSharedByTwoContextsOutlivesOne) {
@@ -211,36 +211,36 @@ TEST_F(RenderContextTest, AFailedLightAllocationLeavesCountZero) {
 TEST_F(RenderContextTest, DisplayModesSetTheModulateFlagsAndTheRecorder) {
     context->SetDisplayMode(3);
     context->SetDisplayMode(12);
-    EXPECT_EQ(context->shadedRasterizer.tintTexels, 1);
-    EXPECT_EQ(context->smoothLineRasterizer.modulateFlag, 1);
+    EXPECT_EQ(context->drawers.shadedRasterizer.tintTexels, 1);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.modulateFlag, 1);
     context->SetDisplayMode(11);
-    EXPECT_EQ(context->shadedRasterizer.tintTexels, 0);
-    EXPECT_EQ(context->smoothLineRasterizer.modulateFlag, 0);
+    EXPECT_EQ(context->drawers.shadedRasterizer.tintTexels, 0);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.modulateFlag, 0);
 
     g_chooses.clear();
     context->SetDisplayMode(9);
     context->SetDisplayMode(13);
-    EXPECT_EQ(context->spanRecorder.mode, SpanRecorder::kModeTwoLayerDepth);
-    EXPECT_EQ(Chooses(context->spanRecorder), 2);
+    EXPECT_EQ(context->drawers.spanRecorder.mode, SpanRecorder::kModeTwoLayerDepth);
+    EXPECT_EQ(Chooses(context->drawers.spanRecorder), 2);
     context->SetDisplayMode(13);
-    EXPECT_EQ(Chooses(context->spanRecorder), 2);
+    EXPECT_EQ(Chooses(context->drawers.spanRecorder), 2);
     context->SetDisplayMode(0);
     g_chooses.clear();
     context->SetDisplayMode(13);
     context->SetDisplayMode(13);
-    EXPECT_EQ(Chooses(context->spanRecorder), 1);
+    EXPECT_EQ(Chooses(context->drawers.spanRecorder), 1);
     EXPECT_EQ(AllChooses(), 1);
 }
 
 TEST_F(RenderContextTest, ModeFiveWithoutATextureClearsTheGouraudTexture) {
     ImageDescriptor image = Target(4, 4);
-    context->gouraudRasterizer.texture = &image;
+    context->drawers.gouraudRasterizer.texture = &image;
     context->SetDisplayMode(5);
-    EXPECT_EQ(context->gouraudRasterizer.texture, nullptr);
+    EXPECT_EQ(context->drawers.gouraudRasterizer.texture, nullptr);
     for (int32_t mode : {14, 100, -3}) {
         context->SetDisplayMode(mode);
-        EXPECT_EQ(context->activeDirect, &context->pipelines[1].direct) << mode;
-        EXPECT_EQ(context->activeClipping, &context->pipelines[1].clipping) << mode;
+        EXPECT_EQ(context->raster.activeDirect, &context->drawers.pipelines[1].direct) << mode;
+        EXPECT_EQ(context->raster.activeClipping, &context->drawers.pipelines[1].clipping) << mode;
     }
 }
 
@@ -254,15 +254,15 @@ TEST_F(RenderContextTest, OpacityLevelsAndReChoices) {
     for (const Case& k : {Case{1.5f, 256}, Case{-1.0f, 0}, Case{0.5f, 128}}) {
         context->SetOpacity(k.value);
         EXPECT_EQ(context->GetOpacity(), k.value);
-        EXPECT_EQ(context->flatRasterizer.opacity, k.level) << k.value;
-        EXPECT_EQ(context->gouraudRasterizer.opacity, k.level) << k.value;
-        EXPECT_EQ(context->shadedRasterizer.opacity, k.level) << k.value;
-        EXPECT_EQ(context->textureRasterizer.opacity, k.level) << k.value;
-        EXPECT_EQ(context->trueColorRasterizer.opacity, k.level) << k.value;
-        EXPECT_EQ(context->rampRasterizer.opacity, kOpacityOpaque) << k.value;
-        EXPECT_EQ(context->spanRecorder.opacity, kOpacityOpaque) << k.value;
-        EXPECT_EQ(context->lineRasterizer.shadeLevelCount, k.level) << k.value;
-        EXPECT_EQ(context->smoothLineRasterizer.shadeLevelCount, k.level) << k.value;
+        EXPECT_EQ(context->drawers.flatRasterizer.opacity, k.level) << k.value;
+        EXPECT_EQ(context->drawers.gouraudRasterizer.opacity, k.level) << k.value;
+        EXPECT_EQ(context->drawers.shadedRasterizer.opacity, k.level) << k.value;
+        EXPECT_EQ(context->drawers.textureRasterizer.opacity, k.level) << k.value;
+        EXPECT_EQ(context->drawers.trueColorRasterizer.opacity, k.level) << k.value;
+        EXPECT_EQ(context->drawers.rampRasterizer.opacity, kOpacityOpaque) << k.value;
+        EXPECT_EQ(context->drawers.spanRecorder.opacity, kOpacityOpaque) << k.value;
+        EXPECT_EQ(context->drawers.lineRasterizer.shadeLevelCount, k.level) << k.value;
+        EXPECT_EQ(context->drawers.smoothLineRasterizer.shadeLevelCount, k.level) << k.value;
     }
     g_chooses.clear();
     context->SetOpacity(0.25f);
@@ -294,8 +294,8 @@ TEST_F(RenderContextTest, RasterFlagsReachEveryRasteriser) {
 
 TEST_F(RenderContextTest, TextureOptionsAndTheirReChoices) {
     context->SetPerspectiveCorrection(0);
-    EXPECT_EQ(context->trueColorRasterizer.perspective, 0);
-    EXPECT_EQ(context->shadedRasterizer.perspective, 0);
+    EXPECT_EQ(context->drawers.trueColorRasterizer.perspective, 0);
+    EXPECT_EQ(context->drawers.shadedRasterizer.perspective, 0);
     EXPECT_EQ(context->GetIntOption(kOptionPerspective), 0);
     context->SetBilinearFiltering(1);
     EXPECT_EQ(AllChooses(), 0);  // no target yet
@@ -309,21 +309,22 @@ TEST_F(RenderContextTest, TextureOptionsAndTheirReChoices) {
     context->SetTextureClamp(1);
     EXPECT_EQ(AllChooses(), 2 * oneRound);
     EXPECT_EQ(context->GetIntOption(kOptionClamp), 1);
-    EXPECT_EQ(context->shadedRasterizer.clamp, 1);
+    EXPECT_EQ(context->drawers.shadedRasterizer.clamp, 1);
 }
 
 TEST_F(RenderContextTest, TextureScaleAndOffsetReachTheTexturedAndLineRasterisers) {
     context->SetTextureOffset(1.0f, 1.0f);
     context->SetTextureScale(2.0f, 4.0f);
-    for (RasterContext* r : {static_cast<RasterContext*>(&context->textureRasterizer),
-                             static_cast<RasterContext*>(&context->trueColorRasterizer),
-                             static_cast<RasterContext*>(&context->shadedRasterizer)}) {
+    for (RasterContext* r : {static_cast<RasterContext*>(&context->drawers.textureRasterizer),
+                             static_cast<RasterContext*>(&context->drawers.trueColorRasterizer),
+                             static_cast<RasterContext*>(&context->drawers.shadedRasterizer)}) {
         EXPECT_EQ(r->uOffset, 0.5f);
         EXPECT_EQ(r->vOffset, 0.25f);
         EXPECT_EQ(r->uScale, 2.0f);
         EXPECT_EQ(r->vScale, 4.0f);
     }
-    for (LineRasterizer* l : {&context->lineRasterizer, static_cast<LineRasterizer*>(&context->smoothLineRasterizer)}) {
+    for (LineRasterizer* l :
+         {&context->drawers.lineRasterizer, static_cast<LineRasterizer*>(&context->drawers.smoothLineRasterizer)}) {
         EXPECT_EQ(l->uOffset, 0.5f);
         EXPECT_EQ(l->vOffset, 0.25f);
         EXPECT_EQ(l->uWorkingScale, 2.0f / 256.0f);
@@ -341,7 +342,7 @@ TEST_F(RenderContextTest, IntAndFloatOptions) {
     context->SetIntOption(kOptionExactDepthClear, 0x101);
     EXPECT_EQ(context->GetIntOption(kOptionExactDepthClear), 1);
     context->SetIntOption(kOptionWholePolygon, 1);
-    EXPECT_EQ(context->textureRasterizer.wholePolygon, 1);
+    EXPECT_EQ(context->drawers.textureRasterizer.wholePolygon, 1);
     context->SetIntOption(kOptionFlatColor, 0x123456);
     EXPECT_EQ(context->GetIntOption(kOptionFlatColor), 0x123456);
     EXPECT_EQ(context->GetIntOption(42), 0);
@@ -350,8 +351,8 @@ TEST_F(RenderContextTest, IntAndFloatOptions) {
     EXPECT_EQ(context->GetFloatOption(kOptionLineScale), 0.0f);
     context->SetFloatOption(kOptionReflectionDepth, 2.0f);
     EXPECT_EQ(context->GetFloatOption(kOptionReflectionDepth), 2.0f);
-    EXPECT_EQ(context->pipelines[3].clipping.reflectionDepth, 2.0f);
-    EXPECT_EQ(context->pipelines[3].clipping.reflection, 1);
+    EXPECT_EQ(context->drawers.pipelines[3].clipping.reflectionDepth, 2.0f);
+    EXPECT_EQ(context->drawers.pipelines[3].clipping.reflection, 1);
     EXPECT_EQ(context->GetFloatOption(99), 0.0f);
 }
 
@@ -369,14 +370,14 @@ TEST_F(RenderContextTest, DitherTableShifts) {
 TEST_F(RenderContextTest, EveryStageHandsItsStateOn) {
     ImageDescriptor target = Target(16, 8);
     EXPECT_TRUE(context->SetColorTarget(&target));
-    EXPECT_EQ(context->stageDepth, -1);  // chosen without a colour texture
+    EXPECT_EQ(context->raster.stageDepth, -1);  // chosen without a colour texture
     for (SpanRasterizer* r : context->PolygonRasterizers()) {
         EXPECT_EQ(r->target.pixels, target.pixels);
         EXPECT_EQ(r->clipRect, (PortRect{0, 0, 16, 8}));
     }
-    EXPECT_EQ(context->lineRasterizer.target, context->GetColorTarget());
-    EXPECT_EQ(context->smoothLineRasterizer.clipRect, (PortRect{0, 0, 16, 8}));
-    EXPECT_EQ(context->textureRasterizer.auxImage.pixels, target.pixels);
+    EXPECT_EQ(context->drawers.lineRasterizer.target, context->GetColorTarget());
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.clipRect, (PortRect{0, 0, 16, 8}));
+    EXPECT_EQ(context->drawers.textureRasterizer.auxImage.pixels, target.pixels);
 
     std::vector<int32_t> depth(16 * 8);
     ImageDescriptor depthImage;
@@ -384,26 +385,26 @@ TEST_F(RenderContextTest, EveryStageHandsItsStateOn) {
     EXPECT_TRUE(context->SetDepthTarget(&depthImage));
     EXPECT_EQ(context->GetDepthTarget()->pitch, 64);
     for (SpanRasterizer* r : context->PolygonRasterizers()) EXPECT_EQ(r->depthBuffer, depth.data());
-    EXPECT_EQ(context->lineRasterizer.depthBuffer, depth.data());
+    EXPECT_EQ(context->drawers.lineRasterizer.depthBuffer, depth.data());
     context->SetDepthBufferEnabled(0);
-    EXPECT_EQ(context->gouraudRasterizer.depthBuffer, nullptr);
-    EXPECT_EQ(context->smoothLineRasterizer.depthBuffer, nullptr);
-    EXPECT_EQ(context->spanRecorder.depthBuffer, depth.data());
+    EXPECT_EQ(context->drawers.gouraudRasterizer.depthBuffer, nullptr);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.depthBuffer, nullptr);
+    EXPECT_EQ(context->drawers.spanRecorder.depthBuffer, depth.data());
     context->SetDepthBufferEnabled(1);
     EXPECT_TRUE(context->SetDepthTargetOrNone(nullptr));
     EXPECT_EQ(context->GetDepthTarget(), nullptr);
-    EXPECT_EQ(context->spanRecorder.depthBuffer, nullptr);
+    EXPECT_EQ(context->drawers.spanRecorder.depthBuffer, nullptr);
 
     context->SetLineLoopMode(0);
-    EXPECT_EQ(context->lineRasterizer.smoothing, 0);
-    EXPECT_EQ(context->smoothLineRasterizer.smoothing, 0);
+    EXPECT_EQ(context->drawers.lineRasterizer.smoothing, 0);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.smoothing, 0);
 
     ImageDescriptor small = Target(4, 4, 16, kPixelFormat565);
     context->SetColorTarget(&small);
     // The spans were chosen without a colour texture.
-    EXPECT_EQ(context->stageDepth, -1);
+    EXPECT_EQ(context->raster.stageDepth, -1);
     context->UpdateStage(7);
-    EXPECT_EQ(context->stageDepth, -1);
+    EXPECT_EQ(context->raster.stageDepth, -1);
 }
 
 TEST_F(RenderContextTest, SixteenBitTargetsSetThePixelFormat) {
@@ -426,19 +427,19 @@ TEST_F(RenderContextTest, SixteenBitTargetsSetThePixelFormat) {
 TEST_F(RenderContextTest, TheClipRectangleIsClampedToTheTarget) {
     ImageDescriptor target = Target(20, 10);
     context->SetColorTarget(&target);
-    EXPECT_EQ(context->depthBlockArea, 200u);
+    EXPECT_EQ(context->buffers.depthBlockArea, 200u);
     context->SetClipRect(-5, -1, 30, 8);
     PortRect clip;
     context->GetClipRect(&clip);
     EXPECT_EQ(clip, (PortRect{0, 0, 20, 8}));
-    EXPECT_EQ(context->flatRasterizer.clipRect, clip);
-    EXPECT_EQ(context->lineRasterizer.clipRect, clip);
+    EXPECT_EQ(context->drawers.flatRasterizer.clipRect, clip);
+    EXPECT_EQ(context->drawers.lineRasterizer.clipRect, clip);
     context->SetClipRectFrom(nullptr);
     context->GetClipRect(&clip);
     EXPECT_EQ(clip, (PortRect{0, 0, 20, 10}));
-    context->viewportZoom = 2.0f;
+    context->transformState.viewportZoom = 2.0f;
     context->SetClipRect(0, 0, 5, 4);
-    EXPECT_EQ(context->clipRect, (PortRect{0, 0, 10, 8}));
+    EXPECT_EQ(context->buffers.clipRect, (PortRect{0, 0, 10, 8}));
     context->GetClipRect(&clip);
     EXPECT_EQ(clip, (PortRect{0, 0, 5, 4}));
 }
@@ -456,19 +457,19 @@ TEST_F(RenderContextTest, SecondaryTargetCheckedAtEveryStageZero) {
     for (const ImageDescriptor* refused : {&smallImage, &shallowImage}) {
         context->SetSecondaryColorTarget(refused);
         context->UpdateStage(0);
-        EXPECT_EQ(context->textureRasterizer.auxImage.pixels, frame.data());
+        EXPECT_EQ(context->drawers.textureRasterizer.auxImage.pixels, frame.data());
     }
     context->SetSecondaryColorTarget(&matchImage);
     context->UpdateStage(0);
-    EXPECT_EQ(context->textureRasterizer.auxImage.pixels, match.data());
+    EXPECT_EQ(context->drawers.textureRasterizer.auxImage.pixels, match.data());
     // The frame grows: the image no longer fits.
     std::vector<uint8_t> larger(32 * 32 * 4);
     ImageDescriptor largerImage;
     largerImage.Init(larger.data(), 128, 32, 32, 32, 32, 4, 1, 0);
     context->SetColorTarget(&largerImage);
-    EXPECT_EQ(context->textureRasterizer.auxImage.pixels, larger.data());
+    EXPECT_EQ(context->drawers.textureRasterizer.auxImage.pixels, larger.data());
     context->SetSecondaryColorTarget(nullptr);
-    EXPECT_EQ(context->secondaryTarget.valid, 0);
+    EXPECT_EQ(context->buffers.secondaryTarget.valid, 0);
 }
 
 TEST_F(RenderContextTest, LightRecords) {
@@ -517,23 +518,23 @@ TEST_F(RenderContextTest, LightingParameters) {
     context->SetAmbientReflectance(reflectance);
     context->SetEmissiveColor(emissive);
     context->SetAmbientLight(ambient);
-    for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(context->lighting.effectiveAmbient[i], 0.2f) << i;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(context->shading.lighting.effectiveAmbient[i], 0.2f) << i;
     const float white[3] = {1, 1, 1};
     context->SetFogColor(white);
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(context->GetFogColor()[i], 0.99609375f);
     context->SetFogRange(1.0f, 3.0f);
-    EXPECT_EQ(context->lighting.fogRangeReciprocal, 0.5f);
+    EXPECT_EQ(context->shading.lighting.fogRangeReciprocal, 0.5f);
     context->SetSpecular(4.0f, 0.5f);
     float exponent = 0, strength = 0;
     context->GetSpecular(&exponent, &strength);
     EXPECT_EQ(exponent, 4.0f);
     EXPECT_EQ(strength, 0.5f);
     context->SetLineDepthBias(0.5f, 4);
-    EXPECT_EQ(context->lineDepthBias, (1 << 23) / 2);
+    EXPECT_EQ(context->raster.lineDepthBias, (1 << 23) / 2);
     EXPECT_EQ(context->GetLineDepthFactor(), 0.5f);
     context->SetBackfaceCulling(0);
     EXPECT_FALSE(context->IsBackfaceCulling());
-    EXPECT_EQ(context->pipelines[2].direct.cullingOff, 1);
+    EXPECT_EQ(context->drawers.pipelines[2].direct.cullingOff, 1);
     context->SetBackgroundColor(1.0f, 0.5f, 2.0f);
     EXPECT_EQ(context->GetBackgroundColor()[0], 0.99609375f);
     EXPECT_EQ(context->GetBackgroundColor()[1], 0.5f);
@@ -546,9 +547,9 @@ TEST_F(RenderContextTest, OperationsStillToComeAnswerWithoutData) {
     EXPECT_EQ(context->PurgeTextures(0), 0);
     const uint32_t indices[3] = {0, 1, 2};
     EXPECT_FALSE(context->DrawTriangleList(indices, 1, nullptr));
-    const uint32_t before = context->frameCounter;
+    const uint32_t before = context->buffers.frameCounter;
     context->ClearColor(nullptr);
-    EXPECT_EQ(context->frameCounter, before + 1);
+    EXPECT_EQ(context->buffers.frameCounter, before + 1);
 }
 
 // Screen lines and points on a 32-bit image against exact pictures.

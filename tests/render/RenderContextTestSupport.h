@@ -14,7 +14,7 @@
 #include "platform/win32/Win32GdiTesting.h"
 #include "platform/win32/Win32ScreenTesting.h"
 #include "platform/win32/Win32Window.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 class RenderContextFixture : public ::testing::Test {
 protected:

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "render/BumpSlopeMap.h"
+#include "render/image/BumpSlopeMap.h"
 #include "tests/render/TextureTestSupport.h"
 
 namespace {
@@ -29,7 +29,7 @@ TEST_F(TextureBindingTest, SlotsOtherThanTheThreeAreRefused) {
     for (int32_t slot : {-1, 3, 100}) {
         EXPECT_FALSE(context->SetTexture(&image->descriptor, 0, kCached, slot)) << slot;
         EXPECT_EQ(context->GetTexture(), nullptr);
-        EXPECT_EQ(context->textureCache->Count(), 0u);
+        EXPECT_EQ(context->textures.textureCache->Count(), 0u);
     }
     for (int32_t slot : {0, 1, 2}) EXPECT_TRUE(context->SetTexture(nullptr, 0, 0, slot)) << slot;
 }
@@ -47,21 +47,21 @@ TEST_F(TextureBindingTest, TheSameColourImageTwiceLeavesTheRasterisersUntouched)
         EXPECT_EQ(context->GetTexture()->pixels, image->descriptor.pixels);
         EXPECT_EQ(context->GetTextureId(), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(image->descriptor.pixels)));
         // Marks in the rasterisers that a second hand-over would overwrite.
-        for (RasterContext* r : {static_cast<RasterContext*>(&context->textureRasterizer),
-                                 static_cast<RasterContext*>(&context->shadedRasterizer),
-                                 static_cast<RasterContext*>(&context->trueColorRasterizer)}) {
+        for (RasterContext* r : {static_cast<RasterContext*>(&context->drawers.textureRasterizer),
+                                 static_cast<RasterContext*>(&context->drawers.shadedRasterizer),
+                                 static_cast<RasterContext*>(&context->drawers.trueColorRasterizer)}) {
             EXPECT_EQ(r->texture, context->GetTexture());
             EXPECT_EQ(r->textureChain, Chain());
             r->uMask = 0xABC;
         }
-        context->smoothLineRasterizer.uMask = 0xABC;
+        context->drawers.smoothLineRasterizer.uMask = 0xABC;
         chooses().clear();
         ASSERT_TRUE(context->SetTexture(&image->descriptor, 0, flags, 0));
         EXPECT_EQ(AllChooses(), 0);
-        EXPECT_EQ(context->textureRasterizer.uMask, 0xABCu);
-        EXPECT_EQ(context->shadedRasterizer.uMask, 0xABCu);
-        EXPECT_EQ(context->trueColorRasterizer.uMask, 0xABCu);
-        EXPECT_EQ(context->smoothLineRasterizer.uMask, 0xABCu);
+        EXPECT_EQ(context->drawers.textureRasterizer.uMask, 0xABCu);
+        EXPECT_EQ(context->drawers.shadedRasterizer.uMask, 0xABCu);
+        EXPECT_EQ(context->drawers.trueColorRasterizer.uMask, 0xABCu);
+        EXPECT_EQ(context->drawers.smoothLineRasterizer.uMask, 0xABCu);
     }
 }
 
@@ -78,7 +78,7 @@ TEST_F(TextureBindingTest, TheCacheFlagMakesAndReusesOneChain) {
     ASSERT_NE(chain, nullptr);
     EXPECT_TRUE(context->IsTextureCached(id));
     EXPECT_EQ(chain->holders, 2) << "the record and the context";
-    EXPECT_EQ(context->textureRasterizer.textureChain, chain);
+    EXPECT_EQ(context->drawers.textureRasterizer.textureChain, chain);
     EXPECT_EQ(chain->topDescriptor.pixels, other->descriptor.pixels);
 
     // Bound again after another image: the cached chain comes back.
@@ -86,7 +86,7 @@ TEST_F(TextureBindingTest, TheCacheFlagMakesAndReusesOneChain) {
     EXPECT_EQ(chain->holders, 1);
     context->SetTexture(&other->descriptor, id, kCached, 0);
     EXPECT_EQ(Chain(), chain);
-    EXPECT_EQ(context->textureCache->Count(), 1u);
+    EXPECT_EQ(context->textures.textureCache->Count(), 1u);
 
     // The refresh flag rebuilds the levels from the changed pixels.
     std::memset(other->descriptor.pixels, 0xFF, size_t(other->descriptor.pitch) * 4);
@@ -100,9 +100,9 @@ TEST_F(TextureBindingTest, TheCacheFlagMakesAndReusesOneChain) {
     context->SetTexture(nullptr, 99, kCached, 0);
     EXPECT_EQ(context->GetTexture(), nullptr);
     EXPECT_EQ(Chain(), nullptr);
-    EXPECT_EQ(context->textureRasterizer.textureChain, nullptr);
-    EXPECT_EQ(context->textureRasterizer.texture, nullptr);
-    EXPECT_EQ(context->textureCache->Count(), 1u);
+    EXPECT_EQ(context->drawers.textureRasterizer.textureChain, nullptr);
+    EXPECT_EQ(context->drawers.textureRasterizer.texture, nullptr);
+    EXPECT_EQ(context->textures.textureCache->Count(), 1u);
     EXPECT_FALSE(context->IsTextureCached(99));
     EXPECT_EQ(chain->holders, 1);
 }
@@ -138,7 +138,7 @@ TEST_F(TextureBindingTest, ANewTextureDepthChoosesTheSpansAgain) {
         chooses().clear();
         context->SetTexture(s.texture, 0, 0, 0);
         EXPECT_EQ(AllChooses(), s.rechosen ? oneRound : 0);
-        EXPECT_EQ(context->stageDepth, s.texture ? s.texture->depth : -1);
+        EXPECT_EQ(context->raster.stageDepth, s.texture ? s.texture->depth : -1);
     }
 }
 
@@ -147,13 +147,13 @@ TEST_F(TextureBindingTest, PurgingReleasesRecordsByAgeFromTheFirstFrameOn) {
     DibImage* b = Texture(8, 8);
     context->SetTexture(&a->descriptor, 10, kCached, 0);
     context->SetTexture(&b->descriptor, 20, kCached, 0);
-    ASSERT_EQ(context->textureCache->Count(), 2u);
+    ASSERT_EQ(context->textures.textureCache->Count(), 2u);
     EXPECT_EQ(context->PurgeTextures(0), 0) << "frame 0: every stamp equals the counter";
     context->ClearColor(nullptr);
     EXPECT_EQ(context->PurgeTextures(1), 0) << "an age at the counter keeps them";
     EXPECT_EQ(context->PurgeTextures(5), 0);
     EXPECT_EQ(context->PurgeTextures(0), 2);
-    EXPECT_EQ(context->textureCache->Count(), 0u);
+    EXPECT_EQ(context->textures.textureCache->Count(), 0u);
     EXPECT_FALSE(context->IsTextureCached(10));
     // The bound texture keeps its chain.
     ASSERT_NE(Chain(), nullptr);
@@ -162,7 +162,7 @@ TEST_F(TextureBindingTest, PurgingReleasesRecordsByAgeFromTheFirstFrameOn) {
 
     context->SetTexture(&a->descriptor, 10, kCached, 0);
     EXPECT_TRUE(context->ReleaseAllCachedTextures());
-    EXPECT_EQ(context->textureCache->Count(), 0u);
+    EXPECT_EQ(context->textures.textureCache->Count(), 0u);
     EXPECT_TRUE(context->ReleaseCachedTexture(12345)) << "an absent id with a cache";
     context->ReleaseTextureCache();
     EXPECT_FALSE(context->ReleaseCachedTexture(10));
@@ -178,7 +178,7 @@ protected:
     void BindAndDraw(RenderContext* c, DibImage* image, uint32_t id) {
         c->SetTexture(&image->descriptor, id, kCached, 0);
         c->SetDisplayMode(4);
-        c->lineRasterizer.mipChain = static_cast<MipChain*>(c->textureEntry);
+        c->drawers.lineRasterizer.mipChain = static_cast<MipChain*>(c->textures.textureEntry);
     }
     void DrawLine() {
         Blank();
@@ -207,11 +207,11 @@ TEST_F(HeldChainTest, ReleasedRecordThenTheSamePixelsHandOnTheNewChain) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(context->IsTextureCached(id));
     EXPECT_EQ(fresh->holders, 2);
-    for (RasterContext* r : {static_cast<RasterContext*>(&context->textureRasterizer),
-                             static_cast<RasterContext*>(&context->shadedRasterizer),
-                             static_cast<RasterContext*>(&context->trueColorRasterizer)})
+    for (RasterContext* r : {static_cast<RasterContext*>(&context->drawers.textureRasterizer),
+                             static_cast<RasterContext*>(&context->drawers.shadedRasterizer),
+                             static_cast<RasterContext*>(&context->drawers.trueColorRasterizer)})
         EXPECT_EQ(r->textureChain, fresh);
-    context->lineRasterizer.mipChain = fresh;
+    context->drawers.lineRasterizer.mipChain = fresh;
     DrawLine();
 }
 
@@ -252,15 +252,15 @@ TEST_F(HeldChainTest, AnImageWhoseSidesAreNotPowersOfTwoIsBoundAsAScaledCopy) {
     MipChain* chain = Chain();
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(chain->ownedImage->descriptor.pixels, bound->pixels);
-    EXPECT_EQ(context->textureRasterizer.uMaskFull, 63u);
-    EXPECT_EQ(context->textureRasterizer.vMaskFull, 31u);
-    EXPECT_EQ(context->lineRasterizer.texture, bound) << "the line rasteriser takes power-of-two sides";
+    EXPECT_EQ(context->drawers.textureRasterizer.uMaskFull, 63u);
+    EXPECT_EQ(context->drawers.textureRasterizer.vMaskFull, 31u);
+    EXPECT_EQ(context->drawers.lineRasterizer.texture, bound) << "the line rasteriser takes power-of-two sides";
     // Every level halves exactly: the spans' masks shifted by the level
     // stay inside it.
     for (uint32_t k = 1; k <= chain->LevelCount(); ++k) {
         const DibImage* level = chain->Level(k);
-        EXPECT_LT(context->textureRasterizer.uMaskFull >> k, static_cast<uint32_t>(level->width)) << k;
-        EXPECT_LT(context->textureRasterizer.vMaskFull >> k, static_cast<uint32_t>(level->height)) << k;
+        EXPECT_LT(context->drawers.textureRasterizer.uMaskFull >> k, static_cast<uint32_t>(level->width)) << k;
+        EXPECT_LT(context->drawers.textureRasterizer.vMaskFull >> k, static_cast<uint32_t>(level->height)) << k;
     }
     // Lines read the top level (no v step) and the smallest (a diagonal).
     std::set<int32_t> levels;
@@ -277,10 +277,10 @@ TEST_F(HeldChainTest, AnImageWhoseSidesAreNotPowersOfTwoIsBoundAsAScaledCopy) {
     EXPECT_EQ(levels, (std::set<int32_t>{0, static_cast<int32_t>(chain->LevelCount())}));
     // The same image again: compared by its copy, nothing is handed on.
     chooses().clear();
-    context->textureRasterizer.uMask = 0xABC;
+    context->drawers.textureRasterizer.uMask = 0xABC;
     context->SetTexture(&image->descriptor, 0, kCached, 0);
     EXPECT_EQ(Chain(), chain);
-    EXPECT_EQ(context->textureRasterizer.uMask, 0xABCu);
+    EXPECT_EQ(context->drawers.textureRasterizer.uMask, 0xABCu);
     // The bound copy handed back (as GetTexture gives it) keeps its chain.
     for (uint32_t flags : {0u, kCached}) {
         const ImageDescriptor copy = *context->GetTexture();
@@ -301,7 +301,7 @@ TEST_F(HeldChainTest, WithoutTheCacheFlagTheScaledCopyIsTheContextsAlone) {
     context->SetTexture(&image->descriptor, 0, 0, 0);
     ASSERT_NE(Chain(), nullptr);
     EXPECT_EQ(Chain()->holders, 1);
-    EXPECT_EQ(context->textureCache->Count(), 0u);
+    EXPECT_EQ(context->textures.textureCache->Count(), 0u);
     EXPECT_EQ(context->GetTexture()->width, 64);
     context->SetTexture(nullptr, 0, 0, 0);
     EXPECT_EQ(Chain(), nullptr);
@@ -350,14 +350,14 @@ TEST_F(BumpMapTest, HeightsBecomeSlopesOnEveryLevelAtHalvedStrengths) {
         StepHeights(heights);
         chooses().clear();
         ASSERT_TRUE(context->SetTexture(&heights->descriptor, 0, 0, 1));
-        EXPECT_EQ(chooses()[&context->shadedRasterizer], 1);
-        MipChain* chain = context->bumpEntry;
+        EXPECT_EQ(chooses()[&context->drawers.shadedRasterizer], 1);
+        MipChain* chain = context->textures.bumpEntry;
         ASSERT_NE(chain, nullptr);
         EXPECT_EQ(chain->LevelCount(), 2u);
         ExpectStepSlopes(*chain);
-        EXPECT_EQ(context->shadedRasterizer.secondChain, chain);
-        EXPECT_EQ(context->shadedRasterizer.secondTexture, chain->currentDescriptor);
-        EXPECT_EQ(context->bumpSlopes.pixels, chain->topDescriptor.pixels);
+        EXPECT_EQ(context->drawers.shadedRasterizer.secondChain, chain);
+        EXPECT_EQ(context->drawers.shadedRasterizer.secondTexture, chain->currentDescriptor);
+        EXPECT_EQ(context->textures.bumpSlopes.pixels, chain->topDescriptor.pixels);
         EXPECT_TRUE(context->IsTextureCached(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(heights->descriptor.pixels))));
     }
 }
@@ -366,8 +366,8 @@ TEST_F(BumpMapTest, AFlatHeightImageGivesFlatSlopes) {
     DibImage* heights = Texture(4, 4, 8);
     std::memset(heights->descriptor.pixels, 60, size_t(heights->descriptor.pitch) * 4);
     context->SetTexture(&heights->descriptor, 0, 0, 1);
-    ASSERT_NE(context->bumpEntry, nullptr);
-    const ImageDescriptor& top = context->bumpEntry->topDescriptor;
+    ASSERT_NE(context->textures.bumpEntry, nullptr);
+    const ImageDescriptor& top = context->textures.bumpEntry->topDescriptor;
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(*top.PixelAddress(x, y), kFlatSlopes);
 }
@@ -376,7 +376,7 @@ TEST_F(BumpMapTest, RefreshingConvertsAnyHeightImageAtLevelZerosSize) {
     DibImage* flat = Texture(8, 8, 8);
     std::memset(flat->descriptor.pixels, 60, size_t(flat->descriptor.pitch) * 8);
     context->SetTexture(&flat->descriptor, 77, kCached, 1);
-    MipChain* chain = context->bumpEntry;
+    MipChain* chain = context->textures.bumpEntry;
     ASSERT_NE(chain, nullptr);
     struct Case {
         const char* label;
@@ -388,7 +388,7 @@ TEST_F(BumpMapTest, RefreshingConvertsAnyHeightImageAtLevelZerosSize) {
         DibImage* heights = Texture(c.w, c.h, c.depth);
         StepHeights(heights);
         context->SetTexture(&heights->descriptor, 77, kRefreshCached, 1);
-        EXPECT_EQ(context->bumpEntry, chain);
+        EXPECT_EQ(context->textures.bumpEntry, chain);
         EXPECT_EQ(chain->topDescriptor.width, 8);
         EXPECT_EQ(chain->topDescriptor.height, 8);
         ExpectStepSlopes(*chain);
@@ -415,16 +415,16 @@ TEST_F(BumpMapTest, AHeightImageThatCannotBeCopiedClearsTheBumpMap) {
         // Not cached, so that the failing binding has to copy.
         context->SetTexture(&good->descriptor, 0, 0, 1);
         context->ReleaseCachedTexture(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(good->descriptor.pixels)));
-        ASSERT_NE(context->bumpEntry, nullptr);
+        ASSERT_NE(context->textures.bumpEntry, nullptr);
         chooses().clear();
         MovingPortBlocks::allowance = c.allowance;
         context->SetTexture(c.image, 0, 0, 1);
         MovingPortBlocks::allowance = -1;
-        EXPECT_EQ(context->bumpEntry, nullptr);
-        EXPECT_EQ(context->shadedRasterizer.secondChain, nullptr);
-        EXPECT_EQ(context->shadedRasterizer.secondTexture, nullptr);
-        EXPECT_FALSE(context->bumpSlopes.valid);
-        EXPECT_EQ(chooses()[&context->shadedRasterizer], 1);
+        EXPECT_EQ(context->textures.bumpEntry, nullptr);
+        EXPECT_EQ(context->drawers.shadedRasterizer.secondChain, nullptr);
+        EXPECT_EQ(context->drawers.shadedRasterizer.secondTexture, nullptr);
+        EXPECT_FALSE(context->textures.bumpSlopes.valid);
+        EXPECT_EQ(chooses()[&context->drawers.shadedRasterizer], 1);
     }
 }
 
@@ -437,10 +437,10 @@ TEST_F(ShadeSlotTest, TheShadeTableGoesToBothShadeRasterisers) {
     chooses().clear();
     context->SetTexture(&table->descriptor, 0, 0, 2);
     EXPECT_EQ(AllChooses(), oneRound);
-    EXPECT_EQ(context->smoothLineRasterizer.shadeTexture, &context->shadeTable);
-    EXPECT_EQ(context->shadedRasterizer.shadeImage.pixels, table->descriptor.pixels);
-    EXPECT_TRUE(context->shadedRasterizer.shadeImage.valid);
-    EXPECT_EQ(context->shadedRasterizer.shadeTableLog2, 8u);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.shadeTexture, &context->textures.shadeTable);
+    EXPECT_EQ(context->drawers.shadedRasterizer.shadeImage.pixels, table->descriptor.pixels);
+    EXPECT_TRUE(context->drawers.shadedRasterizer.shadeImage.valid);
+    EXPECT_EQ(context->drawers.shadedRasterizer.shadeTableLog2, 8u);
 
     chooses().clear();
     ImageDescriptor samePixels = table->descriptor;
@@ -449,13 +449,13 @@ TEST_F(ShadeSlotTest, TheShadeTableGoesToBothShadeRasterisers) {
 
     DibImage* small = Texture(128, 128);
     context->SetTexture(&small->descriptor, 0, 0, 2);
-    EXPECT_EQ(context->shadedRasterizer.shadeTableLog2, 7u);
-    EXPECT_EQ(context->smoothLineRasterizer.shadeTexture, nullptr) << "its walkers read 256 x 256 only";
+    EXPECT_EQ(context->drawers.shadedRasterizer.shadeTableLog2, 7u);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.shadeTexture, nullptr) << "its walkers read 256 x 256 only";
 
     context->SetTexture(nullptr, 0, 0, 2);
-    EXPECT_EQ(context->shadedRasterizer.shadeTableLog2, 0u);
-    EXPECT_FALSE(context->shadedRasterizer.shadeImage.valid);
-    EXPECT_EQ(context->smoothLineRasterizer.shadeTexture, nullptr);
+    EXPECT_EQ(context->drawers.shadedRasterizer.shadeTableLog2, 0u);
+    EXPECT_FALSE(context->drawers.shadedRasterizer.shadeImage.valid);
+    EXPECT_EQ(context->drawers.smoothLineRasterizer.shadeTexture, nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {
@@ -47,8 +47,8 @@ TEST_F(TransformTest, AWColumnOfZerosProjectsInParallel) {
     EXPECT_TRUE(context->IsNearClipping());  // the last depth is 0.5
     // The stored transform is columns 0, 1 and 2.
     const float stored[12] = {2, 0, 0, 0, 3, 0, 0, 0, 1, 1, 2, 5};
-    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->storedTransform[i], stored[i]) << i;
-    EXPECT_EQ(context->softwareKind, 1);
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->transformState.storedTransform[i], stored[i]) << i;
+    EXPECT_EQ(context->raster.softwareKind, 1);
 }
 
 // Perspective (w = z) with everything folded in: scale (4, 4, 1) times the
@@ -61,9 +61,9 @@ TEST_F(TransformTest, PerspectiveFoldsViewportSampleShiftAndZoom) {
     const float viewportOffset[3] = {10, 20, 0};
     context->SetViewportScale(viewportScale);
     context->SetViewportOffset(viewportOffset);
-    context->sampleShift[0] = 0.5f;
-    context->sampleShift[1] = 0.25f;
-    context->viewportZoom = 2.0f;
+    context->buffers.sampleShift[0] = 0.5f;
+    context->buffers.sampleShift[1] = 0.25f;
+    context->transformState.viewportZoom = 2.0f;
     const float points[] = {1, 2, 4, 0, 0, 1, -3, 1, 2};
     context->SetVertexSource(points, 3, 3);
     ASSERT_TRUE(context->SetObjectTransform(perspective, Vec3{4, 4, 1}, Vec3{100, 50, 0}, false));
@@ -81,7 +81,7 @@ TEST_F(TransformTest, PerspectiveFoldsViewportSampleShiftAndZoom) {
     ExpectTriple(projected + 6, 197.0f, 152.5f, 0.0625f, "(-3, 1, 2)");
     // The stored transform is columns 0, 1 and 3.
     const float stored[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->storedTransform[i], stored[i]) << i;
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->transformState.storedTransform[i], stored[i]) << i;
     // The pipelines took the zero vector.
     EXPECT_EQ(Pipeline().offsetVector[0], 0.0f);
 }
@@ -127,8 +127,8 @@ TEST_F(TransformTest, PerVertexFloatsReachTheShadingPointCount) {
     context->SetVertexSource(points, 3, 2);
     context->SetNormalSource(normals, 3, 5);
     ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
-    const float* floats = context->boundFloats;
-    EXPECT_EQ(context->boundFloatCount, 9u);
+    const float* floats = context->vertexArrays.boundFloats;
+    EXPECT_EQ(context->vertexArrays.boundFloatCount, 9u);
     for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(floats[i], i < 5 ? -88.0f : 0.0f) << i;
 }
 
@@ -151,7 +151,7 @@ TEST_F(TransformTest, TwelveFloatTransformsExpandByTheProjectionFlag) {
     ExpectTriple(eye, 10.0f, 11.0f, 40.0f, "parallel, the last point into the first entry");
     EXPECT_EQ(eye[3], 0.0f);
     ExpectTriple(projected, 11.0f, 13.0f, 1.0f / 43.0f, "parallel (1, 0, 0)");
-    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->storedTransform[i], values[i]) << i;
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->transformState.storedTransform[i], values[i]) << i;
 
     context->SetParallelProjection(0);
     ASSERT_TRUE(context->SetObjectTransform34(t, one, zero, true));  // the keep flag is dropped
@@ -162,7 +162,7 @@ TEST_F(TransformTest, TwelveFloatTransformsExpandByTheProjectionFlag) {
     ExpectTriple(eye + 3, 10.0f, 11.0f, 40.0f, "perspective (0, 0, 0) eye");
     const float q = 1.0f / 43.0f;
     ExpectTriple(projected, 11.0f * q, 13.0f * q, q, "perspective (1, 0, 0)");
-    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->storedTransform[i], values[i]) << i;
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(context->transformState.storedTransform[i], values[i]) << i;
 }
 
 TEST_F(TransformTest, SinglePointsInBothProjections) {
@@ -194,9 +194,9 @@ TEST_F(TransformTest, DepthScaleAndItsReciprocal) {
     EXPECT_EQ(context->ReciprocalScaledDepth(0.5f), 0.25f);  // 1 / (0.5 x 8)
     context->SetDepthScale(0.01f);
     EXPECT_EQ(context->GetDepthScale(), 0.03125f);
-    EXPECT_EQ(context->depthScaleInv, 32.0f);
+    EXPECT_EQ(context->transformState.depthScaleInv, 32.0f);
     context->SetDepthScale(0.5f);
-    EXPECT_EQ(context->depthScaleInv, 2.0f);
+    EXPECT_EQ(context->transformState.depthScaleInv, 2.0f);
     context->SetDepthScale(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(context->GetDepthScale(), 0.03125f);
 }
@@ -262,7 +262,7 @@ TEST_F(BoxTest, ABoxStraddlingTheNearDistanceIncludesItsEdgeCrossings) {
         ASSERT_TRUE(context->ProjectBox(*c.m, one, zero, c.a, c.b, &box)) << c.name;
         ExpectBox(box, c.expected, c.name);
         EXPECT_TRUE(context->IsParallelProjection()) << c.name;  // set from the matrix only for the call
-        EXPECT_EQ(context->boxOut2[0][0], c.farCornerX) << c.name;
+        EXPECT_EQ(context->transformState.boxOut2[0][0], c.farCornerX) << c.name;
     }
 }
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/RenderContext.h"
-#include "render/VertexArrayStore.h"
+#include "render/context/RenderContext.h"
+#include "render/pipeline/VertexArrayStore.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {
@@ -37,12 +37,12 @@ TEST_F(VerticesTest, ReserveSizesEveryArrayWithFourSpare) {
     // The bound arrays are the store's, and the pipelines have them.
     EXPECT_EQ(context->GetEyeVertices(), Floats(a.eye));
     EXPECT_EQ(context->GetScreenVertices(), Floats(a.projected));
-    EXPECT_EQ(context->boundFloats, Floats(a.floats));
+    EXPECT_EQ(context->vertexArrays.boundFloats, Floats(a.floats));
     EXPECT_EQ(Pipeline().arrays.eyeVertices, Floats(a.eye));
     EXPECT_EQ(Pipeline().arrays.shadedColors, Floats(a.colors));
     EXPECT_EQ(Pipeline().arrays.texCoords, Floats(a.uv));
     EXPECT_EQ(Pipeline().arrays.shadeCoords, Floats(a.second));
-    EXPECT_EQ(context->pipelines[7].clipping.arrays.projected, Floats(a.projected));
+    EXPECT_EQ(context->drawers.pipelines[7].clipping.arrays.projected, Floats(a.projected));
 }
 
 // The pipelines' culling flag stands in for a sync: only a full copy of
@@ -52,7 +52,7 @@ TEST_F(VerticesTest, OnlyArraysThatMoveAreHandedToThePipelinesAgain) {
     const float* eye = context->GetEyeVertices();
     const float* projected = context->GetScreenVertices();
     const auto markPipelines = [&] {
-        for (auto& pair : context->pipelines) pair.direct.cullingOff = 7;
+        for (auto& pair : context->drawers.pipelines) pair.direct.cullingOff = 7;
     };
     markPipelines();
     ASSERT_TRUE(context->ReserveVertices(2, 1, 1, 1));
@@ -64,7 +64,7 @@ TEST_F(VerticesTest, OnlyArraysThatMoveAreHandedToThePipelinesAgain) {
     ASSERT_TRUE(context->ReserveVertices(1000, 5, 7, 3));  // this allocator moves every resize
     EXPECT_NE(context->GetEyeVertices(), eye);
     EXPECT_NE(context->GetScreenVertices(), projected);
-    for (const auto& pair : context->pipelines) {
+    for (const auto& pair : context->drawers.pipelines) {
         EXPECT_EQ(pair.direct.cullingOff, 0);
         EXPECT_EQ(pair.direct.arrays.eyeVertices, context->GetEyeVertices());
         EXPECT_EQ(pair.clipping.arrays.projected, context->GetScreenVertices());
@@ -80,7 +80,7 @@ TEST_F(VerticesTest, BadAndHostileCountsAreRefused) {
     EXPECT_EQ(Arrays().eye->count, 7u);
     EXPECT_FALSE(context->ReserveVertices(0, INT_MAX - 4, 0, 0));
     EXPECT_EQ(Arrays().second->count, 4u);
-    EXPECT_EQ(context->arraysReady, 0);
+    EXPECT_EQ(context->vertexArrays.arraysReady, 0);
 }
 
 TEST_F(VerticesTest, TexCoordsAreCopiedPairByPairAtTheSourceStride) {
@@ -96,11 +96,11 @@ TEST_F(VerticesTest, TexCoordsAreCopiedPairByPairAtTheSourceStride) {
 
 TEST_F(VerticesTest, TheColourSourceAlwaysHasStrideThree) {
     const float colours[12] = {};
-    for (auto& pair : context->pipelines) pair.direct.cullingOff = 7;
+    for (auto& pair : context->drawers.pipelines) pair.direct.cullingOff = 7;
     context->SetColorSource(colours, 7, 4);
-    EXPECT_EQ(context->colorSource.stride, 3);
-    EXPECT_EQ(context->colorSource.count, 4);
-    EXPECT_EQ(context->colorSource.data, colours);
+    EXPECT_EQ(context->vertexArrays.colorSource.stride, 3);
+    EXPECT_EQ(context->vertexArrays.colorSource.count, 4);
+    EXPECT_EQ(context->vertexArrays.colorSource.data, colours);
     EXPECT_EQ(Pipeline().arrays.clientColors, colours);
     EXPECT_EQ(Pipeline().cullingOff, 0);  // a full copy of the state
 }
@@ -109,7 +109,7 @@ TEST_F(VerticesTest, ResetVertexFloatsStaysInsideTheBoundArray) {
     const float points[9] = {0, 0, 4, 1, 0, 4, 0, 1, 4};
     context->SetVertexSource(points, 3, 3);
     ASSERT_TRUE(context->SetObjectTransform(perspective, one, zero, false));
-    float* floats = context->boundFloats;
+    float* floats = context->vertexArrays.boundFloats;
     for (int32_t i = 0; i < 7; ++i) floats[i] = 1.0f;
 
     context->SetVertexSource(points, 3, 0);
@@ -147,7 +147,7 @@ TEST_F(VerticesTest, SaveAndRestoreMoveTheArraysAndTheVertexState) {
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->arrays.eye->data, eye);
     EXPECT_EQ(Arrays().eye, nullptr);  // the context holds no arrays now
-    EXPECT_EQ(context->embeddedStore.state.counts[0], 0);
+    EXPECT_EQ(context->vertexArrays.embeddedStore.state.counts[0], 0);
 
     // Another mesh in between.
     const float other[6] = {0, 0, 2, 1, 1, 2};
@@ -168,21 +168,21 @@ TEST_F(VerticesTest, SaveAndRestoreMoveTheArraysAndTheVertexState) {
     EXPECT_EQ(context->GetScreenVertices()[3], firstX);
     EXPECT_EQ(context->GetVertexCount(), 4);
     EXPECT_EQ(context->GetVertexSource(), points);
-    EXPECT_EQ(context->normalSource.count, 2);
-    EXPECT_EQ(context->normalSource.data, normals);
-    EXPECT_EQ(context->texCoordSource.count, 4);
-    EXPECT_EQ(context->texCoordSource.stride, 2);
-    EXPECT_EQ(context->vertexSource.stride, 3);
-    EXPECT_EQ(context->texScale[0], 2.0f);
-    EXPECT_EQ(context->texScale[1], 4.0f);
-    EXPECT_EQ(context->texOffset[0], 1.0f);
-    EXPECT_EQ(context->texOffset[1], 0.5f);
+    EXPECT_EQ(context->vertexArrays.normalSource.count, 2);
+    EXPECT_EQ(context->vertexArrays.normalSource.data, normals);
+    EXPECT_EQ(context->vertexArrays.texCoordSource.count, 4);
+    EXPECT_EQ(context->vertexArrays.texCoordSource.stride, 2);
+    EXPECT_EQ(context->vertexArrays.vertexSource.stride, 3);
+    EXPECT_EQ(context->textures.texScale[0], 2.0f);
+    EXPECT_EQ(context->textures.texScale[1], 4.0f);
+    EXPECT_EQ(context->textures.texOffset[0], 1.0f);
+    EXPECT_EQ(context->textures.texOffset[1], 0.5f);
     EXPECT_EQ(context->GetDisplayMode(), 3);
     EXPECT_TRUE(context->IsNearClipping());
     // The snapshot gave its arrays back and the context's store keeps no
     // state; a restored snapshot can be saved into again or freed.
     EXPECT_EQ(slot->arrays.eye, nullptr);
-    EXPECT_EQ(context->embeddedStore.state.counts[0], 0);
+    EXPECT_EQ(context->vertexArrays.embeddedStore.state.counts[0], 0);
     context->FreeState(&slot);
     EXPECT_EQ(slot, nullptr);
 }
@@ -281,7 +281,7 @@ TEST_F(VerticesTest, FreeingTheBoundArraysOfASnapshotUnbindsThem) {
         ASSERT_EQ(Pipeline().arrays.projected, Floats(slot->arrays.projected));  // still handed out
 
         c.release(*context, slot);
-        for (const auto& pair : context->pipelines) {
+        for (const auto& pair : context->drawers.pipelines) {
             EXPECT_EQ(pair.direct.arrays.eyeVertices, nullptr);
             EXPECT_EQ(pair.clipping.arrays.projected, nullptr);
             EXPECT_EQ(pair.direct.arrays.shadedColors, nullptr);
@@ -347,7 +347,7 @@ TEST_F(VerticesTest, AFailedReservationRebindsTheArraysAndStopsDrawing) {
     const float projectedBefore[3] = {context->GetScreenVertices()[0], context->GetScreenVertices()[1],
                                       context->GetScreenVertices()[2]};
     float storedBefore[12];
-    std::memcpy(storedBefore, context->storedTransform, sizeof storedBefore);
+    std::memcpy(storedBefore, context->transformState.storedTransform, sizeof storedBefore);
 
     // The eye array grows (and moves); the projected array's growth is refused.
     context->SetVertexSource(points.data(), 3, 100);
@@ -359,7 +359,7 @@ TEST_F(VerticesTest, AFailedReservationRebindsTheArraysAndStopsDrawing) {
     const VertexArrayStore::Arrays& a = Arrays();
     EXPECT_EQ(a.eye->count, 104u);
     EXPECT_EQ(a.projected->count, 7u);
-    for (const auto& pair : context->pipelines) {
+    for (const auto& pair : context->drawers.pipelines) {
         EXPECT_EQ(pair.direct.arrays.eyeVertices, Floats(a.eye));
         EXPECT_EQ(pair.clipping.arrays.eyeVertices, Floats(a.eye));
         EXPECT_EQ(pair.direct.arrays.projected, Floats(a.projected));
@@ -367,7 +367,7 @@ TEST_F(VerticesTest, AFailedReservationRebindsTheArraysAndStopsDrawing) {
     EXPECT_EQ(context->GetEyeVertices(), Floats(a.eye));
     // The transform itself is as it was.
     EXPECT_FALSE(context->IsParallelProjection());
-    EXPECT_EQ(std::memcmp(storedBefore, context->storedTransform, sizeof storedBefore), 0);
+    EXPECT_EQ(std::memcmp(storedBefore, context->transformState.storedTransform, sizeof storedBefore), 0);
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(context->GetScreenVertices()[i], projectedBefore[i]) << i;
 
     EXPECT_FALSE(context->DrawTriangleList(triangle, 1, nullptr));

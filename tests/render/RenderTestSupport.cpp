@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/win32/Win32GdiTesting.h"
-#include "render/DibImage.h"
+#include "render/image/DibImage.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "render/ShadeImage.h"
+#include "render/pipeline/ShadeImage.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "base/ProcessState.h"
-#include "render/BlitContext.h"
-#include "render/BlurFilter.h"
-#include "render/DibImage.h"
-#include "render/ToneQuantizer.h"
+#include "render/image/BlitContext.h"
+#include "render/image/BlurFilter.h"
+#include "render/image/DibImage.h"
+#include "render/image/ToneQuantizer.h"
 #include "tests/render/ImageTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 

@@ -30,7 +30,7 @@ TEST_F(ShadeTexturedLevelsTest, AHundredBySixtyImageDrawsAtEveryLevelThroughTheF
     const auto levels = static_cast<int32_t>(chain->LevelCount());
     ASSERT_GE(levels, 5);
 
-    ShadedTextureRasterizer& r = context->shadedRasterizer;
+    ShadedTextureRasterizer& r = context->drawers.shadedRasterizer;
     r.rasterFlags = kRasterColorWrite;
     r.opacity = 256;
     // One triangle over the target; its texture coordinates span range in

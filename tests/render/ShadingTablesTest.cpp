@@ -1,11 +1,11 @@
-#include "render/ShadingTables.h"
+#include "render/pipeline/ShadingTables.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "tests/render/VertexTestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The sorted id table: order, duplicates, removal, the last-found index and
 // the shared reference count.
-#include "render/SortedIdTable.h"
+#include "render/context/SortedIdTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Power-of-two texture copies and 8-bit height images.
-#include "render/TextureCopies.h"
+#include "render/image/TextureCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/DibImage.h"
+#include "render/image/DibImage.h"
 
 namespace {
 

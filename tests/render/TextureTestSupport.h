@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "render/DibImage.h"
-#include "render/MipChain.h"
-#include "render/SortedIdTable.h"
+#include "render/context/SortedIdTable.h"
+#include "render/image/DibImage.h"
+#include "render/image/MipChain.h"
 #include "tests/render/VertexTestSupport.h"
 
 class TextureContextTest : public VertexContextTest {
@@ -73,7 +73,7 @@ protected:
             }
         return image;
     }
-    MipChain* Chain() const { return static_cast<MipChain*>(context->textureEntry); }
+    MipChain* Chain() const { return static_cast<MipChain*>(context->textures.textureEntry); }
 
     // Places the vertices (x, y, 0) of [-1, 1] over the target: screen
     // (14 x + 16, -14 y + 16) at eye depth 5.

@@ -1,4 +1,4 @@
-#include "render/ToneQuantizer.h"
+#include "render/image/ToneQuantizer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "base/ProcessState.h"
 #include "engine/port/PortContext.h"
 #include "engine/port/PortMemory.h"
-#include "render/RenderContext.h"
-#include "render/RenderState.h"
+#include "render/context/RenderContext.h"
+#include "render/context/RenderState.h"
 
 // Blocks carry their size in a 16-byte header.
 class MovingPortBlocks {
@@ -108,13 +108,13 @@ protected:
     // Draws reach the counting pipelines from here on (until the display
     // mode is set again).
     void CountDraws() {
-        context->activeDirect = &direct;
-        context->activeClipping = &clipping;
+        context->raster.activeDirect = &direct;
+        context->raster.activeClipping = &clipping;
     }
     // The Gouraud pair's direct pipeline, which mode 0 uses.
-    const DrawPipeline& Pipeline() const { return context->pipelines[1].direct; }
+    const DrawPipeline& Pipeline() const { return context->drawers.pipelines[1].direct; }
     static const float* Floats(const GrowArray* array) { return static_cast<const float*>(array->data); }
-    const VertexArrayStore::Arrays& Arrays() const { return context->currentStore->arrays; }
+    const VertexArrayStore::Arrays& Arrays() const { return context->vertexArrays.currentStore->arrays; }
 
     MovingPortBlocks* blocks = nullptr;
     RenderContext* context = nullptr;

@@ -1,7 +1,7 @@
 // The view line drawer: near-plane clipping of eye-space segments, the
 // plain and decorated styles on every frame depth, and the segments it
 // leaves undrawn.
-#include "render/ViewLineDrawer.h"
+#include "render/pipeline/ViewLineDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "tests/render/RenderContextTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 

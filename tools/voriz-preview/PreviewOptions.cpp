@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "render/ScenePreview.h"
+#include "render/preview/ScenePreview.h"
 
 namespace vorizpreview {
 

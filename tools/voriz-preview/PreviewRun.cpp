@@ -24,7 +24,7 @@
 #include "platform/toolbox/ToolboxStartup.h"
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32Path.h"
-#include "render/ScenePreview.h"
+#include "render/preview/ScenePreview.h"
 #include "tools/voriz-import/ImportExplanations.h"
 #include "tools/voriz-import/MessagePaths.h"
 

@@ -1,6 +1,6 @@
 // One run of voriz-preview: reads the scene as the host does (a universe
 // started on the Voriz folder, the scene loaded through the loaded-scene
-// cache), draws the frame with the preview pass (render/ScenePreview.h) and
+// cache), draws the frame with the preview pass (render/preview/ScenePreview.h) and
 // writes the picture as a PNG.
 //
 // The picture is written beside OUT under a temporary name and renamed into

@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/RasterContext.h"
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanContract.h"

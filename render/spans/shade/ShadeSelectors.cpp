@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/SpanGroups.h"
 #include "render/spans/shade/ShadeSpans.h"
 #include "render/spans/shade/ShadedTextureRasterizer.h"

@@ -1,4 +1,4 @@
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/spans/shade/ShadeSpans.h"
 #include "render/spans/shade/ShadedTextureRasterizer.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/spans/ForEachIndex.h"
 #include "render/spans/TexturedSpanFrame.h"
 #include "render/spans/shade/ShadeFrame.h"

@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/spans/ForEachIndex.h"
 #include "render/spans/LaneKernels.h"
 #include "render/spans/TexturedSpanFrame.h"

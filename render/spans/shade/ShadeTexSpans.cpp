@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/spans/BilinearTexels.h"
 #include "render/spans/ForEachIndex.h"
 #include "render/spans/TexturedSpanFrame.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/RasterContext.h"
 #include "render/raster/SpanTable.h"
 #include "render/spans/PointTexels.h"

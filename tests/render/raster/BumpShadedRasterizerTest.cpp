@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/BumpSlopeMap.h"
+#include "render/image/BumpSlopeMap.h"
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/spans/shade/ShadeSpans.h"

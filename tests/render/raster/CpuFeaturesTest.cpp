@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/CpuFeaturesTesting.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/raster/LineClipper.h"
+#include "render/pipeline/LineClipper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/ProcessState.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/LineRasterizer.h"
 #include "tests/render/raster/LineTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/LineRasterizer.h"
 #include "render/raster/SmoothLineRasterizer.h"
 #include "tests/render/RenderTestSupport.h"

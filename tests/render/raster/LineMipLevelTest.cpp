@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
-#include "render/DibImage.h"
-#include "render/MipChain.h"
+#include "render/image/DibImage.h"
+#include "render/image/MipChain.h"
 #include "render/raster/LineRasterizer.h"
 #include "render/raster/SmoothLineRasterizer.h"
 #include "tests/render/raster/RasterTestSupport.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/ProcessState.h"
-#include "render/PixelFormat16.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderState.h"
 #include "render/raster/SpanContract.h"
 #include "tests/render/raster/LineTestSupport.h"
 

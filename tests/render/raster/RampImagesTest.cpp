@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/ProcessState.h"
-#include "render/ColorCache.h"
-#include "render/PixelFormat16.h"
+#include "render/context/ColorCache.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/ToonSpanRasterizer.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/raster/RasterTestSupport.h"

@@ -2,7 +2,7 @@
 // intensity straight from the planes.
 #include <cstring>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/ToonSpanRasterizer.h"
 #include "tests/render/raster/RasterTestSupport.h"
 

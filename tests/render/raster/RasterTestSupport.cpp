@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 
 namespace {
 

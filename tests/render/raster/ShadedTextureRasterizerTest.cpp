@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanFamilies.h"

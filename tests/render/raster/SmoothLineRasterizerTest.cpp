@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/ProcessState.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "tests/render/raster/LineTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/ProcessState.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/FlatSpans.h"
 #include "render/raster/GouraudSpanRasterizer.h"
 #include "render/raster/GouraudSpans.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/FixedPoint.h"
 #include "render/raster/FlatSpans.h"
 #include "render/raster/GouraudSpanRasterizer.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/MipChain.h"
+#include "render/image/MipChain.h"
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/MipLevel.h"
 #include "render/raster/ShadeModulationTables.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/MipChain.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
+#include "render/image/MipChain.h"
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/ShadeModulationTables.h"
 #include "render/raster/SpanFamilies.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/ProcessState.h"
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/SpanBodiesTesting.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/raster/SpanSelectors.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "render/PixelFormat16.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderState.h"
 #include "tests/render/spans/LitTexReference.h"
 
 namespace {

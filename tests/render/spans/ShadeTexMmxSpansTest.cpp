@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "render/PixelFormat16.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderState.h"
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/SpanBodiesTesting.h"
 #include "render/spans/LaneKernels.h"

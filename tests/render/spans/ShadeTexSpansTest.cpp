@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/RenderState.h"
+#include "render/context/RenderState.h"
 #include "render/raster/ShadeModulationTables.h"
 #include "render/spans/TexelStepping.h"
 #include "render/spans/shade/ShadeSpans.h"

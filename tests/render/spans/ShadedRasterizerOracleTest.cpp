@@ -14,8 +14,8 @@
 
 #include "base/ProcessState.h"
 
-#include "render/PixelFormat16.h"
-#include "render/RenderState.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderState.h"
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/SpanFamilies.h"
 #include "render/spans/shade/ShadeSpans.h"

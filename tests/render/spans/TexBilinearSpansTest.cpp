@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "tests/render/spans/LitTexRig.h"
 #include "tests/render/spans/TexReference.h"
 

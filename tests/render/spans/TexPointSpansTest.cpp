@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "render/raster/CpuFeaturesTesting.h"
 #include "render/raster/TextureRasterizer.h"
 #include "render/spans/TexelStepping.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "tests/render/spans/LitTexReference.h"
 
 uint32_t ReferenceTexelPixel16(uint32_t texel) {

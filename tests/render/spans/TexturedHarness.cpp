@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "render/PixelFormat16.h"
-#include "render/RenderContext.h"
+#include "render/context/PixelFormat16.h"
+#include "render/context/RenderContext.h"
 #include "render/raster/ShadeModulationTables.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "render/PixelFormat16.h"
-#include "tests/render/spans/LitTexReference.h"
-#include "tests/render/spans/TexReference.h"
-#include "tests/render/spans/TexAlphaReference.h"
-#include "tests/render/spans/ShadeReference.h"
+#include "render/context/PixelFormat16.h"
 #include "tests/render/spans/BumpShadeTexReference.h"
+#include "tests/render/spans/LitTexReference.h"
+#include "tests/render/spans/ShadeReference.h"
 #include "tests/render/spans/ShadeTexMmxReference.h"
+#include "tests/render/spans/TexAlphaReference.h"
+#include "tests/render/spans/TexReference.h"
 
 namespace {
 

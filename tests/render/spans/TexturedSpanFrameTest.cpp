@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/ProcessState.h"
-#include "render/PixelFormat16.h"
+#include "render/context/PixelFormat16.h"
 #include "tests/render/spans/TexturedHarness.h"
 
 namespace {
