@@ -11,6 +11,7 @@
 
 #include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorPreview.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/FiguresState.h"
@@ -37,11 +38,6 @@ namespace {
 
 constexpr float kColorScale = 1.0f / 65536.0f;
 constexpr uint32_t kOpaque = 0xFF000000u;
-// What the preview puts in place of a parallel camera's screen-matrix
-// element 14 (ActorPreview.cpp).
-constexpr float kParallelScreenDepth = -10.0f;
-// The display mode of every actor the depth pass draws (FLATSHADED).
-constexpr int32_t kDepthPassMode = 8;
 // Depth only: depth test and write, no colour.
 constexpr uint32_t kDepthOnlyFlags = kRasterDepthTest | kRasterDepthWrite;
 // Meshes turn their outer faces counter-clockwise towards the eye, which is
@@ -80,7 +76,7 @@ void DrawActor(Actor* actor, const Matrix4* view) {
     // The depth map wants surfaces: every actor of the depth pass is drawn
     // filled, whatever its display mode.
     const ScopedRestore<int32_t> mode(actor->displayMode,
-                                      GetFiguresState().inDepthPass ? kDepthPassMode : actor->displayMode);
+                                      GetFiguresState().inDepthPass ? kModeFlatShaded : actor->displayMode);
     if (actor->PrepareDraw(view, false, false, nullptr, nullptr) != 0) return;
     actor->DrawPreview(actor->geometry, actor->meshCopy, 0);
 }
@@ -401,7 +397,7 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
     Matrix4 inverse;
     if (MatInvert(4, screen.m, inverse.m) != kMatInvertDone) return;
     const float focal = scene->currentCamera->focalInches;
-    const float parallelOffset = screen[14] - kParallelScreenDepth;
+    const float parallelOffset = screen[14] - kParallelScreenZ;
     const int32_t width = std::min(picture->width, depth.width);
     const int32_t height = std::min(picture->height, depth.height);
     ShadowJitter jitter(true);
@@ -462,7 +458,7 @@ void FillDepthMap(Scene* scene, Light* light, PreviewBuffers* buffers) {
     const float m14 = light->depthMatrix[14];
     const int64_t count = int64_t{n} * n;
     for (int64_t i = 0; i < count; ++i) {
-        const float squeezed = ProjectedDepthOf(stored[i], base, depthScale, 0.0f, -kParallelScreenDepth);
+        const float squeezed = ProjectedDepthOf(stored[i], base, depthScale, 0.0f, -kParallelScreenZ);
         light->depthMap[i] = stored[i] > base ? m14 + squeezed / kParallelDepthSqueeze : 0.0f;
     }
 }
