@@ -83,8 +83,10 @@ ColorCacheEntry* ColorCache::Lookup(const float colour[3], uint32_t key) {
         found->b = qb;
         BuildColorRamps(found, 0x000000, packed, 0xFFFFFF);
         found->key = packed;
-        if (tail) tail->next = found;
-        else buckets_[bucket] = found;
+        if (tail)
+            tail->next = found;
+        else
+            buckets_[bucket] = found;
         ++entryCount_;
     }
     lastEntry = found;

@@ -29,8 +29,8 @@ inline constexpr int32_t kColorRampHalf = 256;
 inline constexpr int32_t kColorRampSize = 2 * kColorRampHalf;
 
 struct ColorCacheEntry {
-    int32_t r = 0, g = 0, b = 0;  // the quantised colour, 0..255 each
-    uint32_t key = 0;             // r << 16 | g << 8 | b
+    int32_t r = 0, g = 0, b = 0;           // the quantised colour, 0..255 each
+    uint32_t key = 0;                      // r << 16 | g << 8 | b
     uint32_t ramp32[kColorRampSize] = {};  // shade, then highlight
     uint16_t ramp16[kColorRampSize] = {};  // the same in the 16-bit format
     ColorCacheEntry* next = nullptr;       // next entry of the same bucket

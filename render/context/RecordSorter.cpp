@@ -123,8 +123,7 @@ bool SortPrimitivesByDepth(RecordSorter& sorter, GrowArray* source, RecordCompar
         for (uint32_t k = 0; k < n; ++k) indices[k] = k;
         SortRange(indices, n, [&](uint32_t x, uint32_t y) { return compare(&records[x], &records[y], context); });
     } else {
-        SortRange(records, n,
-                  [&](const HitRecord& x, const HitRecord& y) { return compare(&x, &y, context); });
+        SortRange(records, n, [&](const HitRecord& x, const HitRecord& y) { return compare(&x, &y, context); });
     }
     return true;
 }

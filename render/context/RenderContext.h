@@ -91,8 +91,7 @@ void SetDitherTable(int32_t shift);
 // they shade the n corners of the index list (null: corners 0 to n - 1),
 // whose material colour is the client colour of the vertex when client
 // colours are bound, else colour (null: the default vertex colour).
-using VertexColorFunction = void (*)(RenderContext* context, const uint32_t* indices, int32_t n,
-                                     const float* colour);
+using VertexColorFunction = void (*)(RenderContext* context, const uint32_t* indices, int32_t n, const float* colour);
 using VertexIntensityFunction = void (*)(RenderContext* context, const uint32_t* indices, int32_t n,
                                          const float* colour);
 
@@ -382,8 +381,8 @@ public:
     bool DrawTriangleListIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
                                  int32_t count, const float* colour) override;
     bool DrawTriangleList(const uint32_t* indices, int32_t count, const float* colour) override;
-    bool DrawQuadListIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
-                             int32_t count, const float* colour) override;
+    bool DrawQuadListIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t count,
+                             const float* colour) override;
     bool DrawQuadList(const uint32_t* indices, int32_t count, const float* colour) override;
     bool DrawTriangleStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
                                   int32_t count, const float* colour) override;
@@ -397,8 +396,8 @@ public:
     bool DrawPointsIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t n,
                            const float* colour) override;
     bool DrawPoints(const uint32_t* indices, int32_t n, const float* colour) override;
-    bool DrawLineStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
-                              int32_t n, const float* colour) override;
+    bool DrawLineStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t n,
+                              const float* colour) override;
     bool DrawLineStrip(const uint32_t* indices, int32_t n, const float* colour) override;
     bool DrawLinesIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, int32_t n,
                           const float* colour) override;

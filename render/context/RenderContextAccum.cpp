@@ -27,9 +27,7 @@ int64_t FixedFactor(double value) {
 }
 
 // c x factor / 65536, rounded as the buffer's arithmetic does.
-int64_t Weighted(uint32_t c, int64_t factor) {
-    return (int64_t{c} * factor + (c >> 1) + 32768) >> 16;
-}
+int64_t Weighted(uint32_t c, int64_t factor) { return (int64_t{c} * factor + (c >> 1) + 32768) >> 16; }
 
 uint16_t Saturated(int64_t sum) { return static_cast<uint16_t>(std::clamp<int64_t>(sum, 0, 65535)); }
 
@@ -164,9 +162,12 @@ bool RenderContext::AccumulateFrame(float weight) {
         const int64_t k = FixedFactor(static_cast<double>(weight) * 65536.0);
         const PortRect r = Intersection(Intersection(buffers.clipRect, source->GetBounds()), GetFrameRect());
         auto* sums = static_cast<uint16_t*>(buffers.accumBuffer.data);
-        if (source->depth == 32) AddRows<32>(*source, r, k, sums, GetWidth());
-        else if (source->depth == 24) AddRows<24>(*source, r, k, sums, GetWidth());
-        else AddRows<16>(*source, r, k, sums, GetWidth());
+        if (source->depth == 32)
+            AddRows<32>(*source, r, k, sums, GetWidth());
+        else if (source->depth == 24)
+            AddRows<24>(*source, r, k, sums, GetWidth());
+        else
+            AddRows<16>(*source, r, k, sums, GetWidth());
         buffers.accumWeight += weight;
         added = true;
     }

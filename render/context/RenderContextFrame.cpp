@@ -61,7 +61,8 @@ bool RenderContext::SetFrameBuffer(int32_t width, int32_t height, int32_t depth,
         present.directDrawFailed = 1;
     }
     buffers.frameImage = new DibImage;
-    if (!buffers.frameImage || !buffers.frameImage->Create(width, height, depth == 16 ? 0 : 32, 0, 1) || !buffers.frameImage->valid)
+    if (!buffers.frameImage || !buffers.frameImage->Create(width, height, depth == 16 ? 0 : 32, 0, 1) ||
+        !buffers.frameImage->valid)
         return false;
     buffers.frameImage->Describe();
     return SetColorTarget(&buffers.frameImage->descriptor);
@@ -118,7 +119,8 @@ bool RenderContext::GiveUpDirectDraw() {
 // Clears.
 
 uint32_t RenderContext::BackgroundPixel() const {
-    const uint32_t r = Channel8(buffers.background[0]), g = Channel8(buffers.background[1]), b = Channel8(buffers.background[2]);
+    const uint32_t r = Channel8(buffers.background[0]), g = Channel8(buffers.background[1]),
+                   b = Channel8(buffers.background[2]);
     if (buffers.colorTarget.depth == 16) return PackPixel16Full(r, g, b);
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
@@ -163,7 +165,8 @@ void RenderContext::ClearColor(const PortRect* rect) {
 void RenderContext::FillDepth(const PortRect& rect) {
     const PortRect r = Intersection(rect, buffers.depthTarget.GetBounds());
     for (int32_t y = r.top; y < r.bottom; ++y)
-        std::fill_n(buffers.depthPixels + int64_t{y} * buffers.depthTarget.width + r.left, r.right - r.left, raster.depthBase);
+        std::fill_n(buffers.depthPixels + int64_t{y} * buffers.depthTarget.width + r.left, r.right - r.left,
+                    raster.depthBase);
 }
 
 void RenderContext::AdvanceDepthBase() {
@@ -185,8 +188,10 @@ void RenderContext::ClearDepth(const PortRect* rect) {
     } else if (rect) {
         const PortRect r = ZoomedRectInClip(rect);
         if (r.IsEmpty()) return;
-        if (r == GetFrameRect()) AdvanceDepthBase();
-        else FillDepth(r);
+        if (r == GetFrameRect())
+            AdvanceDepthBase();
+        else
+            FillDepth(r);
     } else {
         FillDepth(buffers.clipRect);
     }
@@ -251,12 +256,16 @@ HDC RenderContext::GetFrameDC() {
 void RenderContext::ReleaseFrameDC() {
     if (present.frameDCCount == 0) return;
     if (--present.frameDCCount > 0) return;
-    if (buffers.frameImage) buffers.frameImage->ReleaseDC();
-    else if (present.backBuffer) present.backBuffer->ReleaseDC(present.frameDC);
+    if (buffers.frameImage)
+        buffers.frameImage->ReleaseDC();
+    else if (present.backBuffer)
+        present.backBuffer->ReleaseDC(present.frameDC);
     present.frameDC = nullptr;
 }
 
-bool RenderContext::UsesDrawDib() const { return buffers.frameImage && buffers.frameImage->drawMode == kDibDrawDrawDib; }
+bool RenderContext::UsesDrawDib() const {
+    return buffers.frameImage && buffers.frameImage->drawMode == kDibDrawDrawDib;
+}
 
 bool RenderContext::SetUseDrawDib(bool on) {
     if (!buffers.frameImage) return false;
@@ -283,8 +292,10 @@ bool RenderContext::PresentToWindow(HWND window, bool centre) {
     // placed by its presented size (the frame size over the zoom).
     int32_t left = 0, top = 0;
     if (centre) {
-        left = static_cast<int32_t>(std::trunc(-ScaledCoordinate(GetWidth(), inverse) * 0.5)) + ((w.left + w.right) >> 1);
-        top = static_cast<int32_t>(std::trunc(-ScaledCoordinate(GetHeight(), inverse) * 0.5)) + ((w.top + w.bottom) >> 1);
+        left =
+            static_cast<int32_t>(std::trunc(-ScaledCoordinate(GetWidth(), inverse) * 0.5)) + ((w.left + w.right) >> 1);
+        top =
+            static_cast<int32_t>(std::trunc(-ScaledCoordinate(GetHeight(), inverse) * 0.5)) + ((w.top + w.bottom) >> 1);
     } else {
         left = present.outputOrigin[0];
         top = present.outputOrigin[1];
@@ -300,7 +311,8 @@ bool RenderContext::PresentToWindow(HWND window, bool centre) {
         RECT destination{d.left, d.top, d.right, d.bottom};
         RECT source{c.left, c.top, c.right, c.bottom};
         HidePortCursor();
-        const DDRESULT blitted = present.primarySurface->Blt(&destination, present.backBuffer, &source, DDBLT_WAIT, nullptr);
+        const DDRESULT blitted =
+            present.primarySurface->Blt(&destination, present.backBuffer, &source, DDBLT_WAIT, nullptr);
         ShowPortCursor();
         if (blitted != DD_OK) {
             guard.Release();

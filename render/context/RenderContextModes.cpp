@@ -9,17 +9,24 @@ namespace {
 // after another to the same value.
 int32_t SupportedMode(int32_t m, bool colourTexture, bool shadeTable, bool normals) {
     if (!colourTexture) {
-        if (m == kDrawTexture) m = kDrawFlat;
-        else if (m == kDrawLitTexture) m = kDrawGouraud;
-        else if (m == kDrawShadeTexture || m == kDrawShadeTint) m = kDrawShadeTable;
+        if (m == kDrawTexture)
+            m = kDrawFlat;
+        else if (m == kDrawLitTexture)
+            m = kDrawGouraud;
+        else if (m == kDrawShadeTexture || m == kDrawShadeTint)
+            m = kDrawShadeTable;
     }
     if (!shadeTable) {
-        if (m == kDrawShadeTable) m = kDrawGouraud;
-        else if (m == kDrawShadeTexture || m == kDrawShadeTint) m = kDrawLitTexture;
+        if (m == kDrawShadeTable)
+            m = kDrawGouraud;
+        else if (m == kDrawShadeTexture || m == kDrawShadeTint)
+            m = kDrawLitTexture;
     }
     if (!normals) {
-        if (m == kDrawGouraud) m = kDrawFlat;
-        else if (m == kDrawLitTexture) m = kDrawTexture;
+        if (m == kDrawGouraud)
+            m = kDrawFlat;
+        else if (m == kDrawLitTexture)
+            m = kDrawTexture;
     }
     return m;
 }

@@ -55,7 +55,8 @@ void RenderContext::SetClipRect(int32_t left, int32_t top, int32_t right, int32_
 }
 
 void RenderContext::SetClipRectFrom(const PortRect* rect) {
-    if (rect) SetClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    if (rect)
+        SetClipRect(rect->left, rect->top, rect->right, rect->bottom);
     else
         SetClipRect(0, 0, buffers.colorTarget.width, buffers.colorTarget.height);
 }

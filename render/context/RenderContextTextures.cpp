@@ -32,9 +32,7 @@ bool NeedsScaledCopy(const ImageDescriptor& image) {
     return IsUsable(image) && (image.depth == 8 || image.depth == 32) && !HasPowerOfTwoSides(image);
 }
 
-MipChain* ChainOf(const SortedIdRecord* record) {
-    return record ? static_cast<MipChain*>(record->valueB) : nullptr;
-}
+MipChain* ChainOf(const SortedIdRecord* record) { return record ? static_cast<MipChain*>(record->valueB) : nullptr; }
 
 // Caches a new chain under id: in the record of id when it holds no chain,
 // else as a new record. A record that holds another chain keeps it, and
@@ -68,10 +66,10 @@ bool SameImage(const ImageDescriptor& a, const ImageDescriptor& b) {
 
 bool RenderContext::SetTexture(const ImageDescriptor* image, uint32_t id, uint32_t flags, int32_t slot) {
     switch (slot) {
-    case kColorTextureSlot: BindColorTexture(image, id, flags); return true;
-    case kBumpTextureSlot: BindBumpMap(image, id, flags); return true;
-    case kShadeTableSlot: BindShadeTable(image); return true;
-    default: return false;
+        case kColorTextureSlot: BindColorTexture(image, id, flags); return true;
+        case kBumpTextureSlot: BindBumpMap(image, id, flags); return true;
+        case kShadeTableSlot: BindShadeTable(image); return true;
+        default: return false;
     }
 }
 
@@ -88,10 +86,10 @@ MipChain* RenderContext::ColorChainFor(const ImageDescriptor& image, uint32_t id
         // one made on other pixels only when a refresh can point it at
         // these.
         const ImageDescriptor& top = chain->topDescriptor;
-        const bool fits = top.width == w && top.height == h && top.depth == image.depth &&
-                          (scaled ? chain->ownedImage != nullptr
-                                  : chain->ownedImage == nullptr &&
-                                        (top.pixels == image.pixels || (refresh && chain->valid)));
+        const bool fits =
+            top.width == w && top.height == h && top.depth == image.depth &&
+            (scaled ? chain->ownedImage != nullptr
+                    : chain->ownedImage == nullptr && (top.pixels == image.pixels || (refresh && chain->valid)));
         if (fits) {
             if (refresh && scaled) {
                 ScaleTextureInto(chain->ownedImage->descriptor, image);
@@ -232,8 +230,7 @@ void RenderContext::ApplyModeTextures() {
 }
 
 void RenderContext::DropTextureHolds() {
-    for (RasterContext* r : TexturedRasterizers())
-        r->textureChain = nullptr;
+    for (RasterContext* r : TexturedRasterizers()) r->textureChain = nullptr;
     MipChain::DropHolder(static_cast<MipChain*>(textures.textureEntry));
     textures.textureEntry = nullptr;
     ClearBumpMap();

@@ -316,20 +316,20 @@ public:
     virtual bool DrawPolygonIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
                                     int32_t n, const float* colour) = 0;
     virtual bool DrawPolygon(const uint32_t* indices, int32_t n, const float* colour) = 0;
-    virtual bool DrawTriangleListIndexed(const uint32_t* indices, const uint32_t* cornersB,
-                                         const uint32_t* cornersA, int32_t count, const float* colour) = 0;
+    virtual bool DrawTriangleListIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                                         int32_t count, const float* colour) = 0;
     virtual bool DrawTriangleList(const uint32_t* indices, int32_t count, const float* colour) = 0;
     virtual bool DrawQuadListIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
                                      int32_t count, const float* colour) = 0;
     virtual bool DrawQuadList(const uint32_t* indices, int32_t count, const float* colour) = 0;
-    virtual bool DrawTriangleStripIndexed(const uint32_t* indices, const uint32_t* cornersB,
-                                          const uint32_t* cornersA, int32_t count, const float* colour) = 0;
+    virtual bool DrawTriangleStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                                          int32_t count, const float* colour) = 0;
     virtual bool DrawTriangleStrip(const uint32_t* indices, int32_t count, const float* colour) = 0;
     virtual bool DrawQuadStripIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
                                       int32_t count, const float* colour) = 0;
     virtual bool DrawQuadStrip(const uint32_t* indices, int32_t count, const float* colour) = 0;
-    virtual bool DrawTriangleFanIndexed(const uint32_t* indices, const uint32_t* cornersB,
-                                        const uint32_t* cornersA, int32_t count, const float* colour) = 0;
+    virtual bool DrawTriangleFanIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
+                                        int32_t count, const float* colour) = 0;
     virtual bool DrawTriangleFan(const uint32_t* indices, int32_t count, const float* colour) = 0;
     virtual bool DrawPointsIndexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA,
                                    int32_t n, const float* colour) = 0;

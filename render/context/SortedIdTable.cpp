@@ -87,8 +87,10 @@ int32_t SortedIdTable::Remove(uint32_t id) {
     if (r->references-- != 1) return 0;
     if (!records.RemoveRange(static_cast<uint32_t>(i), 1)) return kStatusRemoveFailed;
     // The remembered index now names the next record, or nothing.
-    if (lastFound == i) lastFound = -1;
-    else if (lastFound > i) --lastFound;
+    if (lastFound == i)
+        lastFound = -1;
+    else if (lastFound > i)
+        --lastFound;
     return 0;
 }
 

@@ -72,50 +72,49 @@ bool BlitContext::StretchBlit(const ImageDescriptor& destination, const PortRect
     }
 
     switch (source.depth) {
-    case 8:
-        if (!Is8(source) || !sameSize) return false;
-        if (Is8(destination)) {
-            ForEachPixelPair(destination, d, source, s, [](uint8_t* out, const uint8_t* in) { *out = *in; });
-            return true;
-        }
-        if (destination.depth != 32 || destination.pixelStep != 32 || destination.bytesPerPixel != 4) return false;
-        // Grey to red, green and blue; the destination's alpha byte stays.
-        ForEachPixelPair(destination, d, source, s, [](uint8_t* out, const uint8_t* in) {
-            const uint32_t g = *in;
-            StorePixel(out, (LoadPixel(out) & 0xFF000000u) | (g << 16) | (g << 8) | g);
-        });
-        return true;
-    case 16:
-        if (destination.depth != 16 || source.bytesPerPixel != 2 || destination.bytesPerPixel != 2) return false;
-        if (sameSize) CopyRows(destination, d, source, s, 2);
-        return true;
-    case 24:
-        if (!sameSize || source.bytesPerPixel != 3 || !Is32(destination)) return false;
-        ForEachPixelPair(destination, d, source, s, [](uint8_t* out, const uint8_t* in) {
-            StorePixel(out, (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2]);
-        });
-        return true;
-    case 32:
-        if (!Is32(source)) return false;
-        if (Is32(destination)) {
-            if (sameSize) return CopyBlend32(destination, d, source, s, sourceAlpha, w, blendFunction);
-            return smooth ? StretchSmooth32(destination, d, source, s, sourceAlpha)
-                          : StretchNearest32(destination, d, source, s, sourceAlpha);
-        }
-        if (destination.depth == 24 && destination.bytesPerPixel == 3 && sameSize) {
+        case 8:
+            if (!Is8(source) || !sameSize) return false;
+            if (Is8(destination)) {
+                ForEachPixelPair(destination, d, source, s, [](uint8_t* out, const uint8_t* in) { *out = *in; });
+                return true;
+            }
+            if (destination.depth != 32 || destination.pixelStep != 32 || destination.bytesPerPixel != 4) return false;
+            // Grey to red, green and blue; the destination's alpha byte stays.
             ForEachPixelPair(destination, d, source, s, [](uint8_t* out, const uint8_t* in) {
-                const uint32_t p = LoadPixel(in);
-                out[0] = static_cast<uint8_t>(p >> 16);
-                out[1] = static_cast<uint8_t>(p >> 8);
-                out[2] = static_cast<uint8_t>(p);
+                const uint32_t g = *in;
+                StorePixel(out, (LoadPixel(out) & 0xFF000000u) | (g << 16) | (g << 8) | g);
             });
             return true;
-        }
-        if (destination.depth == 8 || destination.depth == 24)
-            return ConvertToGrey(SubDescriptor(destination, d), SubDescriptor(source, s));
-        return false;
-    default:
-        return false;
+        case 16:
+            if (destination.depth != 16 || source.bytesPerPixel != 2 || destination.bytesPerPixel != 2) return false;
+            if (sameSize) CopyRows(destination, d, source, s, 2);
+            return true;
+        case 24:
+            if (!sameSize || source.bytesPerPixel != 3 || !Is32(destination)) return false;
+            ForEachPixelPair(destination, d, source, s, [](uint8_t* out, const uint8_t* in) {
+                StorePixel(out, (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2]);
+            });
+            return true;
+        case 32:
+            if (!Is32(source)) return false;
+            if (Is32(destination)) {
+                if (sameSize) return CopyBlend32(destination, d, source, s, sourceAlpha, w, blendFunction);
+                return smooth ? StretchSmooth32(destination, d, source, s, sourceAlpha)
+                              : StretchNearest32(destination, d, source, s, sourceAlpha);
+            }
+            if (destination.depth == 24 && destination.bytesPerPixel == 3 && sameSize) {
+                ForEachPixelPair(destination, d, source, s, [](uint8_t* out, const uint8_t* in) {
+                    const uint32_t p = LoadPixel(in);
+                    out[0] = static_cast<uint8_t>(p >> 16);
+                    out[1] = static_cast<uint8_t>(p >> 8);
+                    out[2] = static_cast<uint8_t>(p);
+                });
+                return true;
+            }
+            if (destination.depth == 8 || destination.depth == 24)
+                return ConvertToGrey(SubDescriptor(destination, d), SubDescriptor(source, s));
+            return false;
+        default: return false;
     }
 }
 
@@ -132,15 +131,15 @@ bool BlitContext::CopyBlend32(const ImageDescriptor& destination, const PortRect
                 std::memmove(out, in, static_cast<size_t>(count) * 4);
                 continue;
             }
-            for (int32_t x = 0; x < count; ++x, out += 4, in += 4) StorePixel(out, combine(LoadPixel(out), LoadPixel(in)));
+            for (int32_t x = 0; x < count; ++x, out += 4, in += 4)
+                StorePixel(out, combine(LoadPixel(out), LoadPixel(in)));
         }
     });
     return true;
 }
 
 bool ConvertToGrey(const ImageDescriptor& destination, const ImageDescriptor& source) {
-    if (!Is8(destination) || !Is32(source) || destination.width != source.width ||
-        destination.height != source.height)
+    if (!Is8(destination) || !Is32(source) || destination.width != source.width || destination.height != source.height)
         return false;
     const PortRect all = source.GetBounds();
     ForEachPixelPair(destination, all, source, all, [](uint8_t* out, const uint8_t* in) {
@@ -158,7 +157,7 @@ ImageDescriptor SubDescriptor(const ImageDescriptor& image, const PortRect& rect
     PortRect memoryRows = rect;
     image.ToMemoryRows(&memoryRows);
     uint8_t* start = image.pixels + int64_t{memoryRows.top} * image.pitch + int64_t{rect.left} * (image.pixelStep / 8);
-    out.Init(start, image.pitch, BlitRectWidth(rect), BlitRectHeight(rect), image.depth, image.pixelStep, image.bytesPerPixel,
-             image.topDown, image.pixelFormat);
+    out.Init(start, image.pitch, BlitRectWidth(rect), BlitRectHeight(rect), image.depth, image.pixelStep,
+             image.bytesPerPixel, image.topDown, image.pixelFormat);
     return out;
 }

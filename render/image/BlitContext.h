@@ -102,9 +102,8 @@ public:
 
 private:
     // The 32-bit paths of StretchBlit, on rectangles already clipped.
-    bool CopyBlend32(const ImageDescriptor& destination, const PortRect& destinationRect,
-                     const ImageDescriptor& source, const PortRect& sourceRect, bool useSourceAlpha, uint32_t w,
-                     BlendFunction blend) const;
+    bool CopyBlend32(const ImageDescriptor& destination, const PortRect& destinationRect, const ImageDescriptor& source,
+                     const PortRect& sourceRect, bool useSourceAlpha, uint32_t w, BlendFunction blend) const;
     bool StretchNearest32(const ImageDescriptor& destination, const PortRect& destinationRect,
                           const ImageDescriptor& source, const PortRect& sourceRect, bool useSourceAlpha) const;
     bool StretchSmooth32(const ImageDescriptor& destination, const PortRect& destinationRect,

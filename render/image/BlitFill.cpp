@@ -83,8 +83,7 @@ bool BlitContext::Fill(const ImageDescriptor& image, const PortRect* rect, uint3
     return true;
 }
 
-bool BlitContext::InvertRect(const ImageDescriptor& image, const PortRect* rect, uint8_t colourBytes,
-                             uint8_t alpha) {
+bool BlitContext::InvertRect(const ImageDescriptor& image, const PortRect* rect, uint8_t colourBytes, uint8_t alpha) {
     if (!colourBytes && !alpha) return false;
     const bool bytes = Is8(image);
     if (!bytes && !Is32(image)) return false;

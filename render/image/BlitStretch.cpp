@@ -18,7 +18,7 @@ uint32_t StretchFraction(int64_t position) { return static_cast<uint32_t>((posit
 
 // Bilinear blend of the pixels at (x0, y0), (x1, y0), (x0, y1), (x1, y1).
 uint32_t BilinearAt(const ImageDescriptor& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t fx,
-                  uint32_t fy) {
+                    uint32_t fy) {
     const uint32_t top = LerpPixel(LoadPixel32(source, x0, y0), LoadPixel32(source, x1, y0), fx);
     const uint32_t bottom = LerpPixel(LoadPixel32(source, x0, y1), LoadPixel32(source, x1, y1), fx);
     return LerpPixel(top, bottom, fy);
@@ -138,7 +138,8 @@ bool BlitContext::StretchBilinear32(const ImageDescriptor& destination, const Po
         int64_t position = (int64_t{writes.left} - d.left) * stepX;
         for (int32_t x = writes.left; x < writes.right; ++x, out += 4, position += stepX) {
             const auto x0 = static_cast<int32_t>(s.left + (position >> 16));
-            StorePixel(out, BilinearAt(source, x0, x0 + 1, y0, y0 + 1, StretchFraction(position), StretchFraction(positionY)));
+            StorePixel(
+                out, BilinearAt(source, x0, x0 + 1, y0, y0 + 1, StretchFraction(position), StretchFraction(positionY)));
         }
     }
     return true;

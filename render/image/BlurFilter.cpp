@@ -62,7 +62,8 @@ struct PixelSamples {
     using Element = PackedSample;
     static Element Load(const uint8_t* p) {
         const uint32_t v = LoadPixel(p);
-        return PackedSample{((v >> 24) << 24) | (((v >> 16) & 0xFF) << 8), (((v >> 8) & 0xFF) << 24) | ((v & 0xFF) << 8)};
+        return PackedSample{((v >> 24) << 24) | (((v >> 16) & 0xFF) << 8),
+                            (((v >> 8) & 0xFF) << 24) | ((v & 0xFF) << 8)};
     }
     static void Store(uint8_t* p, const Element& e) {
         StorePixel(p, ((e.alphaRed >> 24) << 24) | (((e.alphaRed >> 8) & 0xFF) << 16) | ((e.greenBlue >> 24) << 8) |
@@ -77,8 +78,7 @@ struct PixelSamples {
 // apart, through buffer (length + 2r elements). The r elements at each end
 // repeat the end pixels, or with wrap take the pixels of the other end.
 template <typename Samples>
-void BlurRun(uint8_t* first, int64_t step, int32_t length, int32_t r, bool wrap,
-             typename Samples::Element* buffer) {
+void BlurRun(uint8_t* first, int64_t step, int32_t length, int32_t r, bool wrap, typename Samples::Element* buffer) {
     auto pixel = [&](int64_t i) { return first + i * step; };
     for (int32_t i = 0; i < length; ++i) buffer[r + i] = Samples::Load(pixel(i));
     for (int32_t i = 0; i < r; ++i) {

@@ -53,8 +53,7 @@ void FilterRow121(uint16_t* values, int32_t count, int32_t stride, uint16_t befo
 // ((a_hi + 2 b_hi + c_hi) >> 2) << 16 | ((a_lo + 2 b_lo + c_lo) >> 2), the
 // 16-bit halves taken separately.
 uint32_t FilterPacked121(uint32_t a, uint32_t b, uint32_t c);
-void FilterPackedRow121(PackedSample* elements, int32_t count, int32_t stride, PackedSample before,
-                        PackedSample after);
+void FilterPackedRow121(PackedSample* elements, int32_t count, int32_t stride, PackedSample before, PackedSample after);
 // Passes with strides s, (s + 1) >> 1, ... 1 (none for s <= 0). A pass of
 // stride s filters the s interleaved sequences j, j + s, ... each with the
 // run's first and last element, as they stood when the pass began, outside

@@ -74,8 +74,8 @@ DibImage::DibImage(int32_t w, int32_t h, int32_t depth, uint8_t isTopDown, uint8
     InitBlank(w, h, depth, isTopDown, withSection);
 }
 
-DibImage::DibImage(HMODULE module, int32_t id, int32_t depth, int32_t isTopDown, uint8_t withSection,
-                   uint8_t wholeFile, DibLoader loader, DibReleaser releaser) {
+DibImage::DibImage(HMODULE module, int32_t id, int32_t depth, int32_t isTopDown, uint8_t withSection, uint8_t wholeFile,
+                   DibLoader loader, DibReleaser releaser) {
     InitFromResource(module, id, depth, isTopDown, withSection, wholeFile, loader, releaser);
 }
 
@@ -153,8 +153,8 @@ bool DibImage::InitFromResource(HMODULE module, int32_t id, int32_t depth, int32
     return LoadFromResource(module, id, depth, isTopDown, withSection, wholeFile, loader, releaser);
 }
 
-bool DibImage::InitFromWindow(HWND window, const PortRect* rect, int32_t depth, uint8_t isTopDown,
-                              uint8_t withSection, uint8_t useWindowDC) {
+bool DibImage::InitFromWindow(HWND window, const PortRect* rect, int32_t depth, uint8_t isTopDown, uint8_t withSection,
+                              uint8_t useWindowDC) {
     Release();
     if (!rect) return false;
     HDC dc = useWindowDC ? GetWindowDC(window) : GetDC(window);
@@ -290,8 +290,8 @@ bool DibImage::LoadFromResource(HMODULE module, int32_t id, int32_t depth, int32
         releaser(id);
         return ok;
     }
-    HRSRC found = FindResourceA(module, MakeIntResource(static_cast<uint16_t>(id)),
-                                wholeFile ? kWholeFileType : RT_BITMAP);
+    HRSRC found =
+        FindResourceA(module, MakeIntResource(static_cast<uint16_t>(id)), wholeFile ? kWholeFileType : RT_BITMAP);
     if (!found) return false;
     const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
     const uint32_t length = SizeofResource(module, found);
@@ -415,8 +415,7 @@ bool DibImage::CopyFrom(const DibImage* other) {
     if (other == this) return valid != 0;
     Release();
     if (!other || !other->valid) return false;
-    if (!Create(other->width, other->height, other->bitsPerPixel, other->topDown, other->section ? 1 : 0))
-        return false;
+    if (!Create(other->width, other->height, other->bitsPerPixel, other->topDown, other->section ? 1 : 0)) return false;
     Describe();
     HDC dc = AcquireDC();
     if (!dc) {
@@ -486,8 +485,8 @@ bool DibImage::Draw(HDC dc, const PortRect& destination, const PortRect& source)
         // The section is drawn from the image's own DC while one is held (a
         // bitmap lives in one DC at a time), else from a temporary one.
         if (dcLockCount > 0) {
-            drawn = StretchBlt(dc, destination.left, destination.top, dw, dh, memoryDC, source.left, source.top, sw,
-                               sh, SRCCOPY);
+            drawn = StretchBlt(dc, destination.left, destination.top, dw, dh, memoryDC, source.left, source.top, sw, sh,
+                               SRCCOPY);
         } else if (HDC temporary = CreateCompatibleDC(nullptr)) {
             HGDIOBJ previous = SelectObject(temporary, section);
             drawn = previous && StretchBlt(dc, destination.left, destination.top, dw, dh, temporary, source.left,

@@ -13,9 +13,13 @@ constexpr uint32_t kDownsampleLanes = 0x00FF00FFu;
 // Four pixels' channels averaged two at a time: the lanes are 16 bits
 // apart, so a sum of four bytes (at most 1020) never reaches the next lane.
 uint32_t Mean32(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    const uint32_t redBlue = (((a & kDownsampleLanes) + (b & kDownsampleLanes) + (c & kDownsampleLanes) + (d & kDownsampleLanes)) >> 2) & kDownsampleLanes;
-    const uint32_t alphaGreen =
-        ((((a >> 8) & kDownsampleLanes) + ((b >> 8) & kDownsampleLanes) + ((c >> 8) & kDownsampleLanes) + ((d >> 8) & kDownsampleLanes)) >> 2) & kDownsampleLanes;
+    const uint32_t redBlue =
+        (((a & kDownsampleLanes) + (b & kDownsampleLanes) + (c & kDownsampleLanes) + (d & kDownsampleLanes)) >> 2) &
+        kDownsampleLanes;
+    const uint32_t alphaGreen = ((((a >> 8) & kDownsampleLanes) + ((b >> 8) & kDownsampleLanes) +
+                                  ((c >> 8) & kDownsampleLanes) + ((d >> 8) & kDownsampleLanes)) >>
+                                 2) &
+                                kDownsampleLanes;
     return redBlue | (alphaGreen << 8);
 }
 
@@ -53,27 +57,26 @@ bool Downsample2x2(const ImageDescriptor& source, const ImageDescriptor& destina
         }
     };
     switch (source.depth) {
-    case 8:
-        if (!Is8(source)) return false;
-        walk([](uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
-            *out = static_cast<uint8_t>((*a + *b + *c + *d) >> 2);
-        });
-        return true;
-    case 16:
-        if (source.bytesPerPixel != 2 || destination.bytesPerPixel != 2) return false;
-        walk([](uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
-            const uint16_t v = Mean555(Load16(a), Load16(b), Load16(c), Load16(d));
-            std::memcpy(out, &v, sizeof v);
-        });
-        return true;
-    case 32:
-        if (!Is32(source) || !Is32(destination)) return false;
-        walk([](uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
-            StorePixel(out, Mean32(LoadPixel(a), LoadPixel(b), LoadPixel(c), LoadPixel(d)));
-        });
-        return true;
-    default:
-        return false;
+        case 8:
+            if (!Is8(source)) return false;
+            walk([](uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
+                *out = static_cast<uint8_t>((*a + *b + *c + *d) >> 2);
+            });
+            return true;
+        case 16:
+            if (source.bytesPerPixel != 2 || destination.bytesPerPixel != 2) return false;
+            walk([](uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
+                const uint16_t v = Mean555(Load16(a), Load16(b), Load16(c), Load16(d));
+                std::memcpy(out, &v, sizeof v);
+            });
+            return true;
+        case 32:
+            if (!Is32(source) || !Is32(destination)) return false;
+            walk([](uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
+                StorePixel(out, Mean32(LoadPixel(a), LoadPixel(b), LoadPixel(c), LoadPixel(d)));
+            });
+            return true;
+        default: return false;
     }
 }
 

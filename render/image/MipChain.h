@@ -62,10 +62,10 @@ public:
     float width = 0.0f;
     float height = 0.0f;
     ImageDescriptor topDescriptor;
-    GrowArray levels;  // DibImage pointers, zero-filled
-    float uScale = 0.0f;      // width x 3/1024
-    float vScale = 0.0f;      // height x 3/1024
-    float lineScale = 0.0f;   // 0.25 x max(1, 2048 / sqrt(width^2 + height^2))
+    GrowArray levels;            // DibImage pointers, zero-filled
+    float uScale = 0.0f;         // width x 3/1024
+    float vScale = 0.0f;         // height x 3/1024
+    float lineScale = 0.0f;      // 0.25 x max(1, 2048 / sqrt(width^2 + height^2))
     float lineScaleCopy = 0.0f;  // the same value; the line selections read this one
     float polygonScale = 1.0f;
     int32_t holders = 0;

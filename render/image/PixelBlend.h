@@ -33,8 +33,7 @@ inline uint32_t LerpLanes(uint32_t u, uint32_t v, uint32_t f) { return (u + (((v
 // Every channel of d moved toward t by k / 256 (k in 0..256), two channels
 // per word: red with blue, then alpha with green shifted down by 8.
 inline uint32_t LerpPixel(uint32_t d, uint32_t t, uint32_t k) {
-    return LerpLanes(d & kLaneMask, t & kLaneMask, k) |
-           (LerpLanes((d >> 8) & kLaneMask, (t >> 8) & kLaneMask, k) << 8);
+    return LerpLanes(d & kLaneMask, t & kLaneMask, k) | (LerpLanes((d >> 8) & kLaneMask, (t >> 8) & kLaneMask, k) << 8);
 }
 
 // The weight of a source pixel t under the rule (see above).
@@ -67,8 +66,10 @@ struct PixelCombiner {
 template <typename Body>
 void WithCombiner(uint32_t w, bool useSourceAlpha, BlendFunction blend, Body&& body) {
     if (blend) {
-        if (useSourceAlpha) body(PixelCombiner<true, true>{w, blend});
-        else body(PixelCombiner<false, true>{w, blend});
+        if (useSourceAlpha)
+            body(PixelCombiner<true, true>{w, blend});
+        else
+            body(PixelCombiner<false, true>{w, blend});
     } else if (useSourceAlpha) {
         body(PixelCombiner<true, false>{w, nullptr});
     } else {

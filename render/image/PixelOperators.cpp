@@ -13,7 +13,8 @@ uint32_t OperatorChannel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
 template <typename Op>
 uint32_t PerColourByte(uint32_t a, uint32_t b, Op op) {
     uint32_t out = a & kOperatorAlpha;
-    for (int shift = 0; shift < 24; shift += 8) out |= op(OperatorChannel(a, shift), OperatorChannel(b, shift)) << shift;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= op(OperatorChannel(a, shift), OperatorChannel(b, shift)) << shift;
     return out;
 }
 
@@ -46,6 +47,7 @@ uint32_t PixelTakeColour(uint32_t a, uint32_t b) { return (a & kOperatorAlpha) |
 uint32_t PixelTakeAlpha(uint32_t a, uint32_t b) { return (b & kOperatorAlpha) | (a & kOperatorColour); }
 
 uint32_t PixelGrey(uint32_t a, uint32_t) {
-    const uint32_t grey = ((OperatorChannel(a, 8) * 153) >> 8) + ((OperatorChannel(a, 16) * 78) >> 8) + ((OperatorChannel(a, 0) * 25) >> 8);
+    const uint32_t grey = ((OperatorChannel(a, 8) * 153) >> 8) + ((OperatorChannel(a, 16) * 78) >> 8) +
+                          ((OperatorChannel(a, 0) * 25) >> 8);
     return (a & kOperatorAlpha) | (grey << 16) | (grey << 8) | grey;
 }

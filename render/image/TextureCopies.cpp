@@ -56,8 +56,8 @@ bool ScaleTextureInto(const ImageDescriptor& destination, const ImageDescriptor&
 
 DibImage* MakePowerOfTwoCopy(const ImageDescriptor& image) {
     if (!IsUsable(image) || (image.depth != 8 && image.depth != 32)) return nullptr;
-    DibHolder copy = NewImage(PowerOfTwoAtMost(image.width), PowerOfTwoAtMost(image.height), image.depth,
-                              image.IsTopDown() ? 1 : 0);
+    DibHolder copy =
+        NewImage(PowerOfTwoAtMost(image.width), PowerOfTwoAtMost(image.height), image.depth, image.IsTopDown() ? 1 : 0);
     if (!copy || !ScaleTextureInto(copy->descriptor, image)) return nullptr;
     return copy.release();
 }

@@ -230,9 +230,9 @@ void QuantizeTones(QuantizerWork& work, const ImageDescriptor& image, int32_t co
         uint8_t* p = RowAddress(image, y);
         for (int32_t x = 0; x < image.width; ++x, p += 4) {
             const uint32_t v = LoadPixel(p);
-            const int32_t cell = QuantizerCellIndex(static_cast<int32_t>((v >> 16) & 0xFF),
-                                                    static_cast<int32_t>((v >> 8) & 0xFF),
-                                                    static_cast<int32_t>(v & 0xFF), half);
+            const int32_t cell =
+                QuantizerCellIndex(static_cast<int32_t>((v >> 16) & 0xFF), static_cast<int32_t>((v >> 8) & 0xFF),
+                                   static_cast<int32_t>(v & 0xFF), half);
             if (cell >= 0) StorePixel(p, colourOf[labels[cell]]);
         }
     }

@@ -32,14 +32,10 @@ uint32_t PackFlatColor(const float* colour, int32_t bitsPerPixel) {
     const uint32_t g = ChannelByte(colour[1]);
     const uint32_t b = ChannelByte(colour[2]);
     switch (bitsPerPixel) {
-    case 8:
-        return r;
-    case 16:
-        return PackPixel16(r >> 3, g >> 3, b >> 3);
-    case 32:
-        return r << 16 | g << 8 | b;
-    default:
-        return 0;
+        case 8: return r;
+        case 16: return PackPixel16(r >> 3, g >> 3, b >> 3);
+        case 32: return r << 16 | g << 8 | b;
+        default: return 0;
     }
 }
 
@@ -79,26 +75,25 @@ void DrawPipeline::CopyRenderState(RenderContext* renderContext, int32_t mode) {
         reflection = reflectionDepth != 0.0f ? 1 : 0;
     };
     switch (mode) {
-    case kCopyAll:
-        arrays = c.vertexArrays.boundArrays;
-        copyVector();
-        cullingOff = c.raster.cullingOff;
-        cullOrientation = c.raster.cullOrientation;
-        copyReflection();
-        currentFaceNormal = nullptr;
-        break;
-    case kCopyCulling:
-        cullingOff = c.raster.cullingOff;
-        cullOrientation = c.raster.cullOrientation;
-        break;
-    case kCopyVector:
-        currentFaceNormal = nullptr;
-        copyVector();
-        arrays.texCoords = c.vertexArrays.boundArrays.texCoords;
-        copyReflection();
-        break;
-    default:
-        break;
+        case kCopyAll:
+            arrays = c.vertexArrays.boundArrays;
+            copyVector();
+            cullingOff = c.raster.cullingOff;
+            cullOrientation = c.raster.cullOrientation;
+            copyReflection();
+            currentFaceNormal = nullptr;
+            break;
+        case kCopyCulling:
+            cullingOff = c.raster.cullingOff;
+            cullOrientation = c.raster.cullOrientation;
+            break;
+        case kCopyVector:
+            currentFaceNormal = nullptr;
+            copyVector();
+            arrays.texCoords = c.vertexArrays.boundArrays.texCoords;
+            copyReflection();
+            break;
+        default: break;
     }
 }
 
@@ -108,7 +103,9 @@ void DrawPipeline::SetColor(const float* colour) {
     static_cast<ShadedTextureRasterizer*>(polygonRasterizer)->SetColor(Colours(colour));
 }
 
-const float* DrawPipeline::ColourOr(const float* colour) const { return colour ? colour : context->shading.defaultColor; }
+const float* DrawPipeline::ColourOr(const float* colour) const {
+    return colour ? colour : context->shading.defaultColor;
+}
 
 float DrawPipeline::NearDistance() const { return context->GetDepthUnit(); }
 
@@ -118,7 +115,8 @@ void DrawPipeline::TakeLimits(CornerLimits& out) const {
     const RenderContext& rc = *context;
     const VertexArrayStore::Arrays& a = rc.vertexArrays.currentStore->arrays;
     const auto countOf = [](const GrowArray* array) { return array ? array->count : 0u; };
-    const uint32_t vertexCount = static_cast<uint32_t>(rc.vertexArrays.vertexSource.count > 0 ? rc.vertexArrays.vertexSource.count : 0);
+    const uint32_t vertexCount =
+        static_cast<uint32_t>(rc.vertexArrays.vertexSource.count > 0 ? rc.vertexArrays.vertexSource.count : 0);
     out.vertices = std::min({vertexCount, countOf(a.eye), countOf(a.projected)});
     out.points = std::min(countOf(a.colors), countOf(a.floats));
     if (kind == PipelineKind::ShadeTable || kind == PipelineKind::TexturedShadeTable)
@@ -198,9 +196,9 @@ uint32_t DrawPipeline::PackedFlatColor(const float* colour, int32_t bitsPerPixel
     // compared bit for bit. A 16-bit pixel follows the current layout,
     // which may change between polygons: packed each time.
     if (bitsPerPixel == 16) return PackFlatColor(colour, bitsPerPixel);
-    FlatColourKey key{{std::bit_cast<uint32_t>(colour[0]), std::bit_cast<uint32_t>(colour[1]),
-                       std::bit_cast<uint32_t>(colour[2])},
-                      bitsPerPixel};
+    FlatColourKey key{
+        {std::bit_cast<uint32_t>(colour[0]), std::bit_cast<uint32_t>(colour[1]), std::bit_cast<uint32_t>(colour[2])},
+        bitsPerPixel};
     if (!lastFlat_.valid || !(lastFlat_.key == key)) {
         lastFlat_.key = key;
         lastFlat_.packed = PackFlatColor(colour, bitsPerPixel);
@@ -222,26 +220,27 @@ void DrawPipeline::ShadeCorners(const uint32_t* indices, int32_t n, const float*
     const LightingParameters& lp = context->shading.lighting;
     const auto colours = [&] {
         if (!lp.colorFunction) return;
-        if (drawShading_) drawShading_->Colours(indices, n, colour);
-        else lp.colorFunction(context, indices, n, colour);
+        if (drawShading_)
+            drawShading_->Colours(indices, n, colour);
+        else
+            lp.colorFunction(context, indices, n, colour);
     };
     switch (kind) {
-    case PipelineKind::Gouraud:
-    case PipelineKind::Outline:
-    case PipelineKind::VertexPoints:
-        colours();
-        break;
-    case PipelineKind::Textured:
-        if (context->raster.displayMode == kDrawLitTexture) colours();
-        break;
-    case PipelineKind::Ramp:
-    case PipelineKind::Toon:
-        if (!lp.intensityFunction) break;
-        if (drawShading_) drawShading_->Intensities(indices, n, colour);
-        else lp.intensityFunction(context, indices, n, colour);
-        break;
-    default:
-        break;
+        case PipelineKind::Gouraud:
+        case PipelineKind::Outline:
+        case PipelineKind::VertexPoints: colours(); break;
+        case PipelineKind::Textured:
+            if (context->raster.displayMode == kDrawLitTexture) colours();
+            break;
+        case PipelineKind::Ramp:
+        case PipelineKind::Toon:
+            if (!lp.intensityFunction) break;
+            if (drawShading_)
+                drawShading_->Intensities(indices, n, colour);
+            else
+                lp.intensityFunction(context, indices, n, colour);
+            break;
+        default: break;
     }
 }
 
@@ -252,106 +251,118 @@ bool DrawPipeline::Rasterize(const uint32_t* vertices, const uint32_t* shadePoin
     const bool triangle = n == 3;
     const auto shadePoint = [&](int32_t k) { return shadePoints ? shadePoints[k] : vertices[k]; };
     switch (kind) {
-    case PipelineKind::Flat:
-    case PipelineKind::Recording: {
-        uint32_t packed = 0;
-        if (!recorder) {
-            const float* c = ColourOr(colour);
-            float lit[3];
-            if (const float* normal = FaceNormal()) {
-                lit[0] = c[0], lit[1] = c[1], lit[2] = c[2];
-                rc.ShadeVertex(lit, static_cast<int32_t>(flatVertex), normal, c);
-                c = lit;
+        case PipelineKind::Flat:
+        case PipelineKind::Recording: {
+            uint32_t packed = 0;
+            if (!recorder) {
+                const float* c = ColourOr(colour);
+                float lit[3];
+                if (const float* normal = FaceNormal()) {
+                    lit[0] = c[0], lit[1] = c[1], lit[2] = c[2];
+                    rc.ShadeVertex(lit, static_cast<int32_t>(flatVertex), normal, c);
+                    c = lit;
+                }
+                packed = PackedFlatColor(c, rc.buffers.colorTarget.depth);
             }
-            packed = PackedFlatColor(c, rc.buffers.colorTarget.depth);
+            polygonRasterizer->DrawPolygon(points, vertices, n, packed);
+            return true;
         }
-        polygonRasterizer->DrawPolygon(points, vertices, n, packed);
-        return true;
-    }
-    case PipelineKind::Gouraud: {
-        auto* r = static_cast<GouraudSpanRasterizer*>(polygonRasterizer);
-        const RasterColor* colours = Colours(arrays.shadedColors);
-        if (triangle) r->DrawPolygon(points, colours, vertices, shadePoints, n);
-        else r->DrawPolygonFan(points, colours, vertices, shadePoints, n);
-        return true;
-    }
-    case PipelineKind::Ramp:
-    case PipelineKind::Toon: {
-        auto* r = static_cast<RampSpanRasterizer*>(polygonRasterizer);
-        const float* c = ColourOr(colour);
-        if (kind == PipelineKind::Ramp) {
-            const float key = c[0] * 4096.0f + c[1] * 64.0f + c[2];
-            // The key's bits: two colours whose keys differ in a fraction
-            // never share an entry.
-            const auto askKey = std::bit_cast<uint32_t>(key);
-            ColorCacheEntry* entry = rc.shading.colorCache.lastEntry;
-            if (!entry || rc.shading.colorCache.lastKey != askKey) entry = rc.LookupColorCache(c, askKey);
-            if (!entry) return false;
-            r->ramp32 = entry->shade();
-            r->ramp16 = entry->shade16();
-        } else {
-            const ToonTones tones = MakeToonTones(c, rc.buffers.colorTarget.depth);
-            auto* toon = static_cast<ToonSpanRasterizer*>(r);
-            toon->toneA = tones.dark;
-            toon->toneB = tones.middle;
-            toon->toneC = tones.light;
-        }
-        if (triangle) r->DrawPolygon(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
-        else r->DrawPolygonFan(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
-        return true;
-    }
-    case PipelineKind::Textured:
-        if (rc.raster.displayMode == kDrawLitTexture) {
-            auto* r = static_cast<TrueColorTextureRasterizer*>(secondRasterizer);
+        case PipelineKind::Gouraud: {
+            auto* r = static_cast<GouraudSpanRasterizer*>(polygonRasterizer);
             const RasterColor* colours = Colours(arrays.shadedColors);
-            const RasterTexCoord* uv = TexCoords(arrays.texCoords);
-            if (triangle) r->DrawPolygon(points, colours, uv, vertices, shadePoints, texVertices, n);
-            else r->DrawPolygonFan(points, colours, uv, vertices, shadePoints, texVertices, n);
-        } else {
-            auto* r = static_cast<TextureRasterizer*>(polygonRasterizer);
-            const RasterTexCoord* uv = TexCoords(arrays.texCoords);
-            if (triangle) r->DrawPolygonTextured(points, uv, vertices, texVertices, n);
-            else r->DrawPolygonTexturedFan(points, uv, vertices, texVertices, n);
+            if (triangle)
+                r->DrawPolygon(points, colours, vertices, shadePoints, n);
+            else
+                r->DrawPolygonFan(points, colours, vertices, shadePoints, n);
+            return true;
         }
-        return true;
-    case PipelineKind::Outline: {
-        LineRasterizer& line = *lineRasterizer;
-        const float* colours = arrays.shadedColors;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t next = k + 1 == n ? 0 : k + 1;
-            if (smoothEdges) {
-                const uint32_t pointPair[2] = {vertices[k], vertices[next]};
-                const uint32_t colourPair[2] = {shadePoint(k), shadePoint(next)};
-                line.DrawLineColorByIndexPairs(arrays.projected, colours, pointPair, colourPair);
+        case PipelineKind::Ramp:
+        case PipelineKind::Toon: {
+            auto* r = static_cast<RampSpanRasterizer*>(polygonRasterizer);
+            const float* c = ColourOr(colour);
+            if (kind == PipelineKind::Ramp) {
+                const float key = c[0] * 4096.0f + c[1] * 64.0f + c[2];
+                // The key's bits: two colours whose keys differ in a fraction
+                // never share an entry.
+                const auto askKey = std::bit_cast<uint32_t>(key);
+                ColorCacheEntry* entry = rc.shading.colorCache.lastEntry;
+                if (!entry || rc.shading.colorCache.lastKey != askKey) entry = rc.LookupColorCache(c, askKey);
+                if (!entry) return false;
+                r->ramp32 = entry->shade();
+                r->ramp16 = entry->shade16();
             } else {
-                line.SetColor(colours + 3 * static_cast<size_t>(shadePoint(k)));
-                line.DrawLineByIndex(arrays.projected, vertices[k], vertices[next]);
+                const ToonTones tones = MakeToonTones(c, rc.buffers.colorTarget.depth);
+                auto* toon = static_cast<ToonSpanRasterizer*>(r);
+                toon->toneA = tones.dark;
+                toon->toneB = tones.middle;
+                toon->toneC = tones.light;
             }
+            if (triangle)
+                r->DrawPolygon(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
+            else
+                r->DrawPolygonFan(points, rc.vertexArrays.boundFloats, vertices, shadePoints, n);
+            return true;
         }
-        return true;
-    }
-    case PipelineKind::VertexPoints:
-        for (int32_t k = 0; k < n; ++k) {
-            lineRasterizer->SetColor(arrays.shadedColors + 3 * static_cast<size_t>(shadePoint(k)));
-            lineRasterizer->DrawPointByIndex(arrays.projected, vertices[k]);
+        case PipelineKind::Textured:
+            if (rc.raster.displayMode == kDrawLitTexture) {
+                auto* r = static_cast<TrueColorTextureRasterizer*>(secondRasterizer);
+                const RasterColor* colours = Colours(arrays.shadedColors);
+                const RasterTexCoord* uv = TexCoords(arrays.texCoords);
+                if (triangle)
+                    r->DrawPolygon(points, colours, uv, vertices, shadePoints, texVertices, n);
+                else
+                    r->DrawPolygonFan(points, colours, uv, vertices, shadePoints, texVertices, n);
+            } else {
+                auto* r = static_cast<TextureRasterizer*>(polygonRasterizer);
+                const RasterTexCoord* uv = TexCoords(arrays.texCoords);
+                if (triangle)
+                    r->DrawPolygonTextured(points, uv, vertices, texVertices, n);
+                else
+                    r->DrawPolygonTexturedFan(points, uv, vertices, texVertices, n);
+            }
+            return true;
+        case PipelineKind::Outline: {
+            LineRasterizer& line = *lineRasterizer;
+            const float* colours = arrays.shadedColors;
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t next = k + 1 == n ? 0 : k + 1;
+                if (smoothEdges) {
+                    const uint32_t pointPair[2] = {vertices[k], vertices[next]};
+                    const uint32_t colourPair[2] = {shadePoint(k), shadePoint(next)};
+                    line.DrawLineColorByIndexPairs(arrays.projected, colours, pointPair, colourPair);
+                } else {
+                    line.SetColor(colours + 3 * static_cast<size_t>(shadePoint(k)));
+                    line.DrawLineByIndex(arrays.projected, vertices[k], vertices[next]);
+                }
+            }
+            return true;
         }
-        return true;
-    case PipelineKind::ShadeTable:
-    case PipelineKind::TexturedShadeTable: {
-        auto* r = static_cast<ShadedTextureRasterizer*>(polygonRasterizer);
-        if (perPrimitiveColor) r->SetColor(Colours(ColourOr(colour)));
-        if (reflection) ComputeReflectionCoordinates(context, vertices, shadePoints, n, reflectionDepth);
-        const RasterShadeCoord* shade = ShadeCoords(arrays.shadeCoords);
-        if (kind == PipelineKind::ShadeTable) {
-            if (triangle) r->DrawShadedPolygon(points, shade, vertices, shadePoints, n);
-            else r->DrawShadedFan(points, shade, vertices, shadePoints, n);
-        } else {
-            const RasterTexCoord* uv = TexCoords(arrays.texCoords);
-            if (triangle) r->DrawShadedTexturedPolygon(points, shade, uv, vertices, shadePoints, texVertices, n);
-            else r->DrawShadedTexturedFan(points, shade, uv, vertices, shadePoints, texVertices, n);
+        case PipelineKind::VertexPoints:
+            for (int32_t k = 0; k < n; ++k) {
+                lineRasterizer->SetColor(arrays.shadedColors + 3 * static_cast<size_t>(shadePoint(k)));
+                lineRasterizer->DrawPointByIndex(arrays.projected, vertices[k]);
+            }
+            return true;
+        case PipelineKind::ShadeTable:
+        case PipelineKind::TexturedShadeTable: {
+            auto* r = static_cast<ShadedTextureRasterizer*>(polygonRasterizer);
+            if (perPrimitiveColor) r->SetColor(Colours(ColourOr(colour)));
+            if (reflection) ComputeReflectionCoordinates(context, vertices, shadePoints, n, reflectionDepth);
+            const RasterShadeCoord* shade = ShadeCoords(arrays.shadeCoords);
+            if (kind == PipelineKind::ShadeTable) {
+                if (triangle)
+                    r->DrawShadedPolygon(points, shade, vertices, shadePoints, n);
+                else
+                    r->DrawShadedFan(points, shade, vertices, shadePoints, n);
+            } else {
+                const RasterTexCoord* uv = TexCoords(arrays.texCoords);
+                if (triangle)
+                    r->DrawShadedTexturedPolygon(points, shade, uv, vertices, shadePoints, texVertices, n);
+                else
+                    r->DrawShadedTexturedFan(points, shade, uv, vertices, shadePoints, texVertices, n);
+            }
+            return true;
         }
-        return true;
-    }
     }
     return false;
 }
@@ -369,7 +380,8 @@ bool DirectPipeline::RasterizePolygon(const uint32_t* indices, int32_t n, const 
 
 bool DirectPipeline::RasterizeChecked(const uint32_t* indices, int32_t n, const float* colour) {
     ShadeCorners(indices, n, colour);
-    return Rasterize(indices, context->vertexArrays.cornerIndicesB, context->vertexArrays.cornerIndicesA, n, colour, indices[0], false);
+    return Rasterize(indices, context->vertexArrays.cornerIndicesB, context->vertexArrays.cornerIndicesA, n, colour,
+                     indices[0], false);
 }
 
 void DrawPipeline::Bind(PipelineKind pipelineKind, LineRasterizer* line, SpanRasterizer* polygon,
@@ -380,4 +392,3 @@ void DrawPipeline::Bind(PipelineKind pipelineKind, LineRasterizer* line, SpanRas
     secondRasterizer = second;
     recorder = pipelineKind == PipelineKind::Recording ? 1 : 0;
 }
-

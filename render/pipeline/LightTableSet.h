@@ -55,13 +55,13 @@ public:
     // Frees the light array; the set has no lights after.
     void FreeLights();
 
-    GrowArray lights;             // LightRecord elements
-    int32_t sphereDiameter = 0;   // pixels
-    float blurAmount = 0.0f;      // blur radius / 16; 0 or less: none
+    GrowArray lights;            // LightRecord elements
+    int32_t sphereDiameter = 0;  // pixels
+    float blurAmount = 0.0f;     // blur radius / 16; 0 or less: none
     const ImageDescriptor* reflectionPicture = nullptr;
-    float warpFactor = 0.0f;      // bulge strength of the picture; 0 or less: none
-    int32_t colourLimit = 127;    // cap of each diffuse channel sum
-    int32_t darkTones = 128;      // colours of the dark half; 128 or more: not quantised
-    int32_t lightTones = 128;     // colours of the light half; likewise
+    float warpFactor = 0.0f;    // bulge strength of the picture; 0 or less: none
+    int32_t colourLimit = 127;  // cap of each diffuse channel sum
+    int32_t darkTones = 128;    // colours of the dark half; 128 or more: not quantised
+    int32_t lightTones = 128;   // colours of the light half; likewise
     uint8_t trimToCircle = 0;
 };

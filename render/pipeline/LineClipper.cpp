@@ -47,10 +47,14 @@ ClipResult ClipSegment(const ClipWindow& w, ClipVertex& p, ClipVertex& q, int32_
             std::swap(p, q);
             std::swap(cp, cq);
         }
-        if (cp & kOutLeft) MoveOntoEdge(p, q, 0, w.left, count);
-        else if (cp & kOutRight) MoveOntoEdge(p, q, 0, w.right, count);
-        else if (cp & kOutBottom) MoveOntoEdge(p, q, 1, w.bottom, count);
-        else MoveOntoEdge(p, q, 1, w.top, count);
+        if (cp & kOutLeft)
+            MoveOntoEdge(p, q, 0, w.left, count);
+        else if (cp & kOutRight)
+            MoveOntoEdge(p, q, 0, w.right, count);
+        else if (cp & kOutBottom)
+            MoveOntoEdge(p, q, 1, w.bottom, count);
+        else
+            MoveOntoEdge(p, q, 1, w.top, count);
         cp = Outcode(w, p.v[0], p.v[1]);
         ++result.passes;
     }
@@ -69,13 +73,14 @@ ClipWindow InsetWindow(const LineRasterizer& r) {
     const PortRect d = r.DrawableRect();
     const int32_t width = r.target ? r.target->width : 0, height = r.target ? r.target->height : 0;
     return LineWindowOf(static_cast<float>(std::max(d.left, 1)), static_cast<float>(std::max(d.top, 1)),
-                    static_cast<float>(std::min(d.right, width - 2)), static_cast<float>(std::min(d.bottom, height - 2)));
+                        static_cast<float>(std::min(d.right, width - 2)),
+                        static_cast<float>(std::min(d.bottom, height - 2)));
 }
 
 ClipWindow ExactWindow(const LineRasterizer& r) {
     const PortRect d = r.DrawableRect();
     return LineWindowOf(static_cast<float>(d.left), static_cast<float>(d.top), static_cast<float>(d.right),
-                    static_cast<float>(d.bottom));
+                        static_cast<float>(d.bottom));
 }
 
 uint8_t TakeExactClipFlag() {
@@ -90,7 +95,7 @@ uint8_t TakeExactClipFlag() {
 void LineRasterizer::PickLine(float x1, float y1, float z1, float x2, float y2, float z2) {
     ClipVertex p{{x1, y1, z1}}, q{{x2, y2, z2}};
     const ClipWindow w = LineWindowOf(static_cast<float>(clipRect.left), static_cast<float>(clipRect.top),
-                                  static_cast<float>(clipRect.right), static_cast<float>(clipRect.bottom));
+                                      static_cast<float>(clipRect.right), static_cast<float>(clipRect.bottom));
     if (!ClipSegment(w, p, q, 3).accepted) return;
     DrawPointPick(p.v[0], p.v[1], p.v[2]);
 }
@@ -102,7 +107,7 @@ bool LineRasterizer::ClipLine2D(float* x1, float* y1, float* x2, float* y2) {
     }
     const PortRect d = DrawableRect();
     const ClipWindow w = LineWindowOf(static_cast<float>(d.left) - 1.0f, static_cast<float>(d.top) - 1.0f,
-                                  static_cast<float>(d.right) + 1.0f, static_cast<float>(d.bottom) + 1.0f);
+                                      static_cast<float>(d.right) + 1.0f, static_cast<float>(d.bottom) + 1.0f);
     ClipVertex p{{*x1, *y1}}, q{{*x2, *y2}};
     if (!ClipSegment(w, p, q, 2).accepted) return false;
     *x1 = p.v[0];

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 bool IsShadeTable(PipelineKind kind) {
     return kind == PipelineKind::ShadeTable || kind == PipelineKind::TexturedShadeTable;
 }
@@ -30,20 +29,17 @@ ClippingPipeline::ClippingPipeline() {
 
 uint32_t ClippingPipeline::ClipMask() const {
     switch (kind) {
-    case PipelineKind::Gouraud:
-    case PipelineKind::Outline:
-        return kClipPosition | kClipColour;
-    case PipelineKind::Ramp:
-    case PipelineKind::Toon:
-    case PipelineKind::ShadeTable:
-        return kClipPosition | kClipIntensity;
-    case PipelineKind::TexturedShadeTable:
-        return kClipPosition | kClipIntensity | kClipTexture;
-    case PipelineKind::Textured:
-        return context && context->raster.displayMode == kDrawLitTexture ? kClipPosition | kClipColour | kClipTexture
-                                                                         : kClipPosition | kClipTexture;
-    default:
-        return kClipPosition;
+        case PipelineKind::Gouraud:
+        case PipelineKind::Outline: return kClipPosition | kClipColour;
+        case PipelineKind::Ramp:
+        case PipelineKind::Toon:
+        case PipelineKind::ShadeTable: return kClipPosition | kClipIntensity;
+        case PipelineKind::TexturedShadeTable: return kClipPosition | kClipIntensity | kClipTexture;
+        case PipelineKind::Textured:
+            return context && context->raster.displayMode == kDrawLitTexture
+                       ? kClipPosition | kClipColour | kClipTexture
+                       : kClipPosition | kClipTexture;
+        default: return kClipPosition;
     }
 }
 

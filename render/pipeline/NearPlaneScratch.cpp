@@ -66,8 +66,10 @@ void NearPlaneScratch::Write(const CornerIndices& a, const CornerIndices& b, flo
         lerp(colours_ + 3 * static_cast<size_t>(slot.shadePoint), colours_, a.shadePoint, b.shadePoint, 3);
     if ((mask_ & kIntensity) && within(slot.shadePoint, pointBase_, intensityRoom_)) {
         float* f = floats_ + slot.shadePoint;
-        if (zeroFloats_) *f = 0.0f;
-        else lerp(f, floats_, a.shadePoint, b.shadePoint, 1);
+        if (zeroFloats_)
+            *f = 0.0f;
+        else
+            lerp(f, floats_, a.shadePoint, b.shadePoint, 1);
         lerp(shade_ + 2 * static_cast<size_t>(slot.shadePoint), shade_, a.shadePoint, b.shadePoint, 2);
     }
     if ((mask_ & kTexture) && within(slot.texVertex, texBase_, texRoom_))

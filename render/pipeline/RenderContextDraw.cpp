@@ -17,9 +17,9 @@ DrawPipeline* RenderContext::DrawingPipeline() {
     return transformState.nearClipping ? raster.activeClipping : raster.activeDirect;
 }
 
-#define VORIZ_INDEXED_DRAW(Indexed, Plain)                                                                  \
+#define VORIZ_INDEXED_DRAW(Indexed, Plain)                                                                   \
     bool RenderContext::Indexed(const uint32_t* indices, const uint32_t* cornersB, const uint32_t* cornersA, \
-                                int32_t n, const float* colour) {                                           \
+                                int32_t n, const float* colour) {                                            \
         SetCornerIndicesB(cornersB);                                                                         \
         SetCornerIndicesA(cornersA);                                                                         \
         const bool drawn = Plain(indices, n, colour);                                                        \

@@ -260,21 +260,16 @@ float RenderLight::LightAttenuation(float* L, float& falloff, const float* p, co
     const float r = d > 0.0f ? TableInvSqrt(d, mantissas) : 0.0f;
     falloff = 1.0f;
     switch (attenuation) {
-    case kAttenuationInverseSquare:
-        falloff = r * r;
-        break;
-    case kAttenuationNone:
-        break;
-    case kAttenuationLinearRange:
-        if (r <= range[1]) {  // at or past the end
-            falloff = 0.0f;
-            return 0.0f;
-        }
-        if (r < range[0]) falloff = (range[3] - (r == 0.0f ? 0.0f : 1.0f / r)) * range[4];
-        break;
-    default:
-        falloff = r;
-        break;
+        case kAttenuationInverseSquare: falloff = r * r; break;
+        case kAttenuationNone: break;
+        case kAttenuationLinearRange:
+            if (r <= range[1]) {  // at or past the end
+                falloff = 0.0f;
+                return 0.0f;
+            }
+            if (r < range[0]) falloff = (range[3] - (r == 0.0f ? 0.0f : 1.0f / r)) * range[4];
+            break;
+        default: falloff = r; break;
     }
     if (type != kLightSpot) return r;
     const float c = Dot3(objectDirection, L) * r;
@@ -337,19 +332,28 @@ void SetHalfIntensities(RenderContext* context, const uint32_t* indices, int32_t
 
 void DrawShading::Colours(const uint32_t* indices, int32_t n, const float* colour) const {
     const auto f = pass_.context.shading.lighting.colorFunction;
-    if (f == ShadeVerticesByColorKey) LightCornersWith(pass_, indices, n, colour, NeedsLightByKey);
-    else if (f == ShadeVerticesOnce) LightCornersWith(pass_, indices, n, colour, NeedsLightOnce);
-    else if (f == ShadeVerticesAlways) LightCornersWith(pass_, indices, n, colour, NeedsLightAlways);
-    else if (f == CopyVertexColors) CopyColoursWith(pass_, indices, n, colour);
-    else if (f) f(&pass_.context, indices, n, colour);
+    if (f == ShadeVerticesByColorKey)
+        LightCornersWith(pass_, indices, n, colour, NeedsLightByKey);
+    else if (f == ShadeVerticesOnce)
+        LightCornersWith(pass_, indices, n, colour, NeedsLightOnce);
+    else if (f == ShadeVerticesAlways)
+        LightCornersWith(pass_, indices, n, colour, NeedsLightAlways);
+    else if (f == CopyVertexColors)
+        CopyColoursWith(pass_, indices, n, colour);
+    else if (f)
+        f(&pass_.context, indices, n, colour);
 }
 
 void DrawShading::Intensities(const uint32_t* indices, int32_t n, const float* colour) const {
     const auto f = pass_.context.shading.lighting.intensityFunction;
-    if (f == ShadeIntensitiesOnce) LightIntensitiesWith(pass_, indices, n, NeedsIntensityOnce);
-    else if (f == ShadeIntensitiesAlways) LightIntensitiesWith(pass_, indices, n, NeedsIntensityAlways);
-    else if (f == SetHalfIntensities) HalfIntensitiesWith(pass_, indices, n);
-    else if (f) f(&pass_.context, indices, n, colour);
+    if (f == ShadeIntensitiesOnce)
+        LightIntensitiesWith(pass_, indices, n, NeedsIntensityOnce);
+    else if (f == ShadeIntensitiesAlways)
+        LightIntensitiesWith(pass_, indices, n, NeedsIntensityAlways);
+    else if (f == SetHalfIntensities)
+        HalfIntensitiesWith(pass_, indices, n);
+    else if (f)
+        f(&pass_.context, indices, n, colour);
 }
 
 void ShadeNothing(RenderContext*, const uint32_t*, int32_t, const float*) {}
@@ -380,15 +384,16 @@ float SphereMapScale(float z, const float* scales, bool* centre) {
 
 }  // namespace
 
-void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertexIndices,
-                                  const uint32_t* shadingIndices, int32_t n, float depthFactor) {
+void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertexIndices, const uint32_t* shadingIndices,
+                                  int32_t n, float depthFactor) {
     const float* scales = HalfVectorScales();
     if (!context || !scales) return;
     RenderContext& rc = *context;
     const VertexArrayStore::Arrays& a = rc.vertexArrays.currentStore->arrays;
     if (!a.eye || !a.floats || !a.second) return;
     const uint32_t vertexLimit = Smaller(SourceCount(rc.vertexArrays.vertexSource), a.eye->count);
-    const uint32_t pointLimit = Smaller(Smaller(a.floats->count, a.second->count), SourceCount(rc.vertexArrays.normalSource));
+    const uint32_t pointLimit =
+        Smaller(Smaller(a.floats->count, a.second->count), SourceCount(rc.vertexArrays.normalSource));
     const auto* eye = static_cast<const float*>(a.eye->data);
     auto* floats = static_cast<float*>(a.floats->data);
     auto* coordinates = static_cast<float*>(a.second->data);
@@ -402,8 +407,7 @@ void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertex
         float nn[3];
         for (int32_t k = 0; k < 3; ++k) nn[k] = normal[0] * t[k] + normal[1] * t[3 + k] + normal[2] * t[6 + k];
         const float* p = eye + 3 * static_cast<size_t>(v);
-        const float view[3] = {(p[0] - kEyeOffsetX) * kEyeScale, (p[1] - kEyeOffsetY) * -kEyeScale,
-                               p[2] * depthFactor};
+        const float view[3] = {(p[0] - kEyeOffsetX) * kEyeScale, (p[1] - kEyeOffsetY) * -kEyeScale, p[2] * depthFactor};
         const float twice = 2.0f * Dot3(view, nn);
         const float r[3] = {view[0] - twice * nn[0], view[1] - twice * nn[1], view[2] - twice * nn[2]};
         const float g = FastInvSqrt(Dot3(view, view));

@@ -24,7 +24,8 @@ bool IsParallelMatrix(const Matrix4& m) { return m[3] == 0.0f && m[7] == 0.0f &&
 // becomes the w column and the depth column is the constant 1.
 Matrix4 ExpandTransform34(const Transform34& transform, bool parallel) {
     const float* t = transform.m;
-    if (parallel) return Matrix4{{t[0], t[1], t[2], 0, t[3], t[4], t[5], 0, t[6], t[7], t[8], 0, t[9], t[10], t[11], 1}};
+    if (parallel)
+        return Matrix4{{t[0], t[1], t[2], 0, t[3], t[4], t[5], 0, t[6], t[7], t[8], 0, t[9], t[10], t[11], 1}};
     return Matrix4{{t[0], t[1], 0, t[2], t[3], t[4], 0, t[5], t[6], t[7], 0, t[8], t[9], t[10], 1, t[11]}};
 }
 
@@ -115,8 +116,8 @@ bool RenderContext::TransformVertices(const Matrix4& m, const Vec3& scale, const
                                 kUnshadedFloat);
 }
 
-bool RenderContext::ViewportCoefficients(const Matrix4& m, const Vec3& scale, const Vec3& offset, float zoom,
-                                         Vec3& v, Vec3& w) const {
+bool RenderContext::ViewportCoefficients(const Matrix4& m, const Vec3& scale, const Vec3& offset, float zoom, Vec3& v,
+                                         Vec3& w) const {
     v = Vec3{scale.x * transformState.viewportScale[0], scale.y * transformState.viewportScale[1],
              scale.z * transformState.viewportScale[2]};
     w = Vec3{offset.x + transformState.viewportOffset[0] + buffers.sampleShift[0],
@@ -137,8 +138,7 @@ bool RenderContext::ViewportCoefficients(const Matrix4& m, const Vec3& scale, co
     return parallel;
 }
 
-bool RenderContext::SetObjectTransform(const Matrix4& m, const Vec3& scale, const Vec3& offset,
-                                       bool keepLastEyeOnly) {
+bool RenderContext::SetObjectTransform(const Matrix4& m, const Vec3& scale, const Vec3& offset, bool keepLastEyeOnly) {
     raster.softwareKind = GetKind() == kSoftwareRendererKind ? 1 : 0;
     if (vertexArrays.vertexSource.count > 0 && !vertexArrays.vertexSource.data) {
         vertexArrays.arraysReady = 0;  // nothing to transform the bound count from
@@ -242,8 +242,10 @@ bool RenderContext::ProjectBox(const Matrix4& m, const Vec3& scale, const Vec3& 
     const float farthest = 1.0f / nearDistance;
     const bool visible = !(high[2] <= 0.0f || low[2] > farthest || (low[2] <= 0.0f && high[2] > farthest));
     if (out) {
-        if (visible) out->Set(low[0], low[1], MinFloat(low[2], farthest), high[0], high[1], MinFloat(high[2], farthest));
-        else out->SetPoint(0.0f, 0.0f, 0.0f);
+        if (visible)
+            out->Set(low[0], low[1], MinFloat(low[2], farthest), high[0], high[1], MinFloat(high[2], farthest));
+        else
+            out->SetPoint(0.0f, 0.0f, 0.0f);
     }
     return visible;
 }

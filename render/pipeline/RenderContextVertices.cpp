@@ -43,8 +43,10 @@ void RenderContext::BindStoreArrays() {
     const BoundArrays bound = ArraysToBind(a, vertexArrays.boundArrays);
     float* floats = FloatsOf(a.floats);
     vertexArrays.boundFloatCount = a.floats ? a.floats->count : 0;
-    if (bound.eyeVertices == vertexArrays.boundArrays.eyeVertices && bound.projected == vertexArrays.boundArrays.projected &&
-        bound.shadedColors == vertexArrays.boundArrays.shadedColors && bound.texCoords == vertexArrays.boundArrays.texCoords &&
+    if (bound.eyeVertices == vertexArrays.boundArrays.eyeVertices &&
+        bound.projected == vertexArrays.boundArrays.projected &&
+        bound.shadedColors == vertexArrays.boundArrays.shadedColors &&
+        bound.texCoords == vertexArrays.boundArrays.texCoords &&
         bound.shadeCoords == vertexArrays.boundArrays.shadeCoords && floats == vertexArrays.boundFloats)
         return;
     vertexArrays.boundArrays = bound;
@@ -56,9 +58,12 @@ void RenderContext::FreeSnapshotArrays(VertexArrayStore& snapshot) {
     const BoundArrays held = ArraysToBind(snapshot.arrays, vertexArrays.boundArrays);
     float* heldFloats = FloatsOf(snapshot.arrays.floats);
     const auto stillBound = [](const void* array, const void* bound) { return array && array == bound; };
-    if (stillBound(held.eyeVertices, vertexArrays.boundArrays.eyeVertices) || stillBound(held.projected, vertexArrays.boundArrays.projected) ||
-        stillBound(held.shadedColors, vertexArrays.boundArrays.shadedColors) || stillBound(held.texCoords, vertexArrays.boundArrays.texCoords) ||
-        stillBound(held.shadeCoords, vertexArrays.boundArrays.shadeCoords) || stillBound(heldFloats, vertexArrays.boundFloats)) {
+    if (stillBound(held.eyeVertices, vertexArrays.boundArrays.eyeVertices) ||
+        stillBound(held.projected, vertexArrays.boundArrays.projected) ||
+        stillBound(held.shadedColors, vertexArrays.boundArrays.shadedColors) ||
+        stillBound(held.texCoords, vertexArrays.boundArrays.texCoords) ||
+        stillBound(held.shadeCoords, vertexArrays.boundArrays.shadeCoords) ||
+        stillBound(heldFloats, vertexArrays.boundFloats)) {
         BindStoreArrays();
         vertexArrays.arraysReady = 0;
     }
@@ -68,9 +73,10 @@ void RenderContext::FreeSnapshotArrays(VertexArrayStore& snapshot) {
 bool RenderContext::ReserveVertices(int32_t vertices, int32_t normals, int32_t, int32_t texCoords) {
     // Four spare entries past each count, as the pipelines expect; the
     // colour count plays no part.
-    const bool reserved = vertices >= 0 && normals >= 0 && texCoords >= 0 &&
-                          vertexArrays.currentStore->Reserve(static_cast<uint32_t>(vertices) + 4, static_cast<uint32_t>(normals) + 4,
-                                                static_cast<uint32_t>(texCoords) + 4);
+    const bool reserved =
+        vertices >= 0 && normals >= 0 && texCoords >= 0 &&
+        vertexArrays.currentStore->Reserve(static_cast<uint32_t>(vertices) + 4, static_cast<uint32_t>(normals) + 4,
+                                           static_cast<uint32_t>(texCoords) + 4);
     // A failed reservation may have moved the arrays before the one that
     // failed and freed their old storage: the pipelines take the arrays as
     // they now stand, and nothing is drawn until a transform succeeds.
@@ -80,7 +86,8 @@ bool RenderContext::ReserveVertices(int32_t vertices, int32_t normals, int32_t, 
 }
 
 bool RenderContext::LoadTexCoords() {
-    if (!ReserveVertices(vertexArrays.vertexSource.count, vertexArrays.normalSource.count, vertexArrays.colorSource.count, vertexArrays.texCoordSource.count))
+    if (!ReserveVertices(vertexArrays.vertexSource.count, vertexArrays.normalSource.count,
+                         vertexArrays.colorSource.count, vertexArrays.texCoordSource.count))
         return false;
     auto* uv = static_cast<float*>(vertexArrays.currentStore->arrays.uv->data);
     if (const float* source = vertexArrays.texCoordSource.data) {
@@ -98,8 +105,9 @@ int32_t RenderContext::ResetVertexFloats() {
     // Held to the bound array, which a source set after the last
     // reservation may outnumber.
     const int32_t count = vertexArrays.vertexSource.count;
-    const uint32_t n = count <= 0 ? 0 : static_cast<uint32_t>(count) < vertexArrays.boundFloatCount ? static_cast<uint32_t>(count)
-                                                                                       : vertexArrays.boundFloatCount;
+    const uint32_t n = count <= 0                                                    ? 0
+                       : static_cast<uint32_t>(count) < vertexArrays.boundFloatCount ? static_cast<uint32_t>(count)
+                                                                                     : vertexArrays.boundFloatCount;
     for (uint32_t i = 0; i < n; ++i) vertexArrays.boundFloats[i] = kUnshadedFloat;
     return count;
 }
@@ -116,7 +124,8 @@ void RenderContext::SaveState(VertexArrayStore** slot) {
     }
     snapshot->CopyFrom(*vertexArrays.currentStore);
     VertexArrayStore::State& s = snapshot->state;
-    const VertexSource* sources[4] = {&vertexArrays.vertexSource, &vertexArrays.normalSource, &vertexArrays.colorSource, &vertexArrays.texCoordSource};
+    const VertexSource* sources[4] = {&vertexArrays.vertexSource, &vertexArrays.normalSource, &vertexArrays.colorSource,
+                                      &vertexArrays.texCoordSource};
     for (int32_t i = 0; i < 4; ++i) {
         s.counts[i] = sources[i]->count;
         s.sources[i] = sources[i]->data;

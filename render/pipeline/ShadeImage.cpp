@@ -73,7 +73,9 @@ WarpTap WarpAxis(int32_t position, int64_t t) {
     const int32_t direction = offset < 0 ? -1 : 1;
     const int64_t scaled = int64_t{offset < 0 ? -offset : offset} * t;
     const int64_t whole = scaled >> kWarpShift;
-    const auto clampSide = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kShadeImageSide - 1)); };
+    const auto clampSide = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kShadeImageSide - 1));
+    };
     const int32_t at = clampSide(kWarpCentre + direction * whole);
     return WarpTap{at, clampSide(int64_t{at} + direction), static_cast<uint32_t>((scaled >> 11) & 255)};
 }
@@ -226,8 +228,8 @@ bool BuildShadeImage(const LightTableSet& settings, const ImageDescriptor& image
     DrawLitSphere(settings, image, centreX, centreY);
     if (settings.reflectionPicture) {
         DibImage* work = new DibImage(kShadeImageSide, kShadeImageSide, 32, 1, 0);
-        if (work && work->valid && WarpPictureOntoSphere(work->descriptor, *settings.reflectionPicture,
-                                                         settings.warpFactor))
+        if (work && work->valid &&
+            WarpPictureOntoSphere(work->descriptor, *settings.reflectionPicture, settings.warpFactor))
             ScreenBlitImage(image, work->descriptor);
         delete work;
     }

@@ -103,8 +103,8 @@ private:
 // depthFactor), and its reflection about the normal is mapped through the
 // sphere-map scale table into the second coordinate array. Nothing is
 // done without that table.
-void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertexIndices,
-                                  const uint32_t* shadingIndices, int32_t n, float depthFactor);
+void ComputeReflectionCoordinates(RenderContext* context, const uint32_t* vertexIndices, const uint32_t* shadingIndices,
+                                  int32_t n, float depthFactor);
 
 // Writes each column of the source's 3x3 part (elements (0, 3, 6), (1, 4,
 // 7), (2, 5, 8)), divided by its length, into the destination; the

@@ -9,8 +9,8 @@
 namespace {
 
 // Shape size factors of the decorated styles.
-constexpr float kBandSize = 0.85f;    // styles 1 and 3
-constexpr float kArrowSize = 1.0f;    // style 2
+constexpr float kBandSize = 0.85f;     // styles 1 and 3
+constexpr float kArrowSize = 1.0f;     // style 2
 constexpr float kHexagonSize = 0.45f;  // every other style
 
 RasterPoint ShiftedPoint(const float* p, float dx, float dy) { return {p[0] + dx, p[1] + dy, p[2]}; }
@@ -51,8 +51,10 @@ void ViewLineDrawer::DrawClippedSegment(const float* a, const float* b, bool cli
         rc->ProjectPointOffset(ea, offset[0], offset[1], pa);
         rc->ProjectPointOffset(eb, offset[0], offset[1], pb);
     }
-    if (style == 0) lines->DrawLine(pa, pb);
-    else DrawStyledSegment(pa, pb, colour, style);
+    if (style == 0)
+        lines->DrawLine(pa, pb);
+    else
+        DrawStyledSegment(pa, pb, colour, style);
 }
 
 void ViewLineDrawer::DrawStyledSegment(const float* a, const float* b, const float* rgb, int32_t decoration) {

@@ -39,8 +39,9 @@ void MarkDirect32(ToolboxPixelMap* map) {
 ImageDescriptor DescribePixelMap(const ToolboxPixelMap& map, uint8_t topDown) {
     ImageDescriptor d;
     const int32_t rows = map.bounds.bottom - map.bounds.top;
-    d.Init(static_cast<uint8_t*>(map.baseAddress), map.rowBytes & kToolboxRowBytesMask, map.bounds.right - map.bounds.left,
-           rows < 0 ? -rows : rows, map.pixelSize, map.pixelSize, map.pixelSize / 8, topDown, 0);
+    d.Init(static_cast<uint8_t*>(map.baseAddress), map.rowBytes & kToolboxRowBytesMask,
+           map.bounds.right - map.bounds.left, rows < 0 ? -rows : rows, map.pixelSize, map.pixelSize, map.pixelSize / 8,
+           topDown, 0);
     return d;
 }
 
@@ -298,7 +299,8 @@ void OffscreenWorld::CopyToPort(const ToolboxRect* source, const ToolboxRect* de
 bool OffscreenWorld::MemoryAllows(int32_t newWidth, int32_t newDepth, int32_t newHeight) const {
     const int64_t needed = ((int64_t{newWidth} * newDepth + 15) / 16 + 2) * newHeight * 2;
     const ToolboxPixelMap* map = ToolboxWorldPixelMap(world);
-    const int64_t held = map ? int64_t{map->rowBytes & kToolboxRowBytesMask} * (map->bounds.bottom - map->bounds.top) : 0;
+    const int64_t held =
+        map ? int64_t{map->rowBytes & kToolboxRowBytesMask} * (map->bounds.bottom - map->bounds.top) : 0;
     return needed <= held + ToolboxFreeMemory();
 }
 
@@ -308,8 +310,10 @@ int32_t OffscreenWorld::Recreate() {
     mainDevice = ToolboxMainDevice();
     const int16_t newDepth = DepthFor(requestedDepth);
     if (temporaryPixMap) {
-        if (newDepth != 32) RestorePort();
-        else depth = 32;  // the temporary pixel map serves
+        if (newDepth != 32)
+            RestorePort();
+        else
+            depth = 32;  // the temporary pixel map serves
     }
     if (newDepth == depth) return 0;
     // A refusal leaves depth, width and height those of the world.

@@ -173,7 +173,8 @@ bool ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* 
     picture->pixels.resize(w * static_cast<size_t>(height));
     uint32_t* out = picture->pixels.data();
     for (int32_t y = 0; y < height; ++y, out += w) {
-        const auto* row = reinterpret_cast<const uint32_t*>(pixels->firstRow + static_cast<ptrdiff_t>(y) * pixels->rowStep);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(pixels->firstRow + static_cast<ptrdiff_t>(y) * pixels->rowStep);
         OrRow32(row, w, kOpaque, out);
     }
     world.UnlockPixels();
@@ -464,7 +465,8 @@ void FillDepthMap(Scene* scene, Light* light, PreviewBuffers* buffers) {
 }
 
 int32_t PreviewOwner::SceneNotify(Scene* scene, int32_t message) {
-    if (message != kFrameMessage || !GetFiguresState().inDepthPass || !scene) return OwnerRelay::SceneNotify(scene, message);
+    if (message != kFrameMessage || !GetFiguresState().inDepthPass || !scene)
+        return OwnerRelay::SceneNotify(scene, message);
     Camera* camera = scene->currentCamera;
     if (camera && camera->IsDepthModel() && camera->parent && camera->parent->typeCode == kLightCode)
         FillDepthMap(scene, static_cast<Light*>(camera->parent), buffers_);
@@ -500,7 +502,8 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
     const FixedRandomTable fixedTable;
     PreviewOwner relay(scene->owner, &kept);
     const ScopedRestore<EngineOwner*> owner(scene->owner, &relay);
-    const ScopedRestore<int32_t> mode(scene->displayMode, settings.displayMode ? settings.displayMode : scene->displayMode);
+    const ScopedRestore<int32_t> mode(scene->displayMode,
+                                      settings.displayMode ? settings.displayMode : scene->displayMode);
     scene->SetViewRect(0, 0, settings.height, settings.width);
     scene->movieInfo->SetCurrentFrame(settings.frame, 0, false);
     scene->UpdateAll();

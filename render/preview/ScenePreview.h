@@ -59,10 +59,10 @@ struct PreviewSettings {
 
 enum class PreviewStatus : int32_t {
     Ok = 0,
-    BadSize = -1,      // width or height outside 1 .. kPreviewMaxSide
-    NoCamera = -2,     // the scene has no current camera
-    NoBuffer = -3,     // the offscreen buffer or its renderer could not be made
-    FrameOutside = -4, // the frame is not one of the scene's
+    BadSize = -1,       // width or height outside 1 .. kPreviewMaxSide
+    NoCamera = -2,      // the scene has no current camera
+    NoBuffer = -3,      // the offscreen buffer or its renderer could not be made
+    FrameOutside = -4,  // the frame is not one of the scene's
 };
 
 // What a caller that draws several frames keeps between them: the offscreen

@@ -53,8 +53,8 @@ uint32_t LineRasterizer::SetShadeLevels(uint32_t n) {
 
 void LineRasterizer::SetTexture(const ImageDescriptor* image, int32_t slot) {
     if (slot == kLineTextureSlot) {
-        const bool accepted = image != nullptr && image->firstRow != nullptr && IsPowerOfTwo(image->width) &&
-                              IsPowerOfTwo(image->height);
+        const bool accepted =
+            image != nullptr && image->firstRow != nullptr && IsPowerOfTwo(image->width) && IsPowerOfTwo(image->height);
         texture = savedTexture = accepted ? image : nullptr;
         if (accepted) {
             uMask = savedUMask = static_cast<uint32_t>(image->width - 1);

@@ -422,7 +422,8 @@ TEST_F(OffscreenWorldTest, DisposeFromEveryState) {
         {"drawing", [](OffscreenWorld& b) { b.Create(4, 4, 1, -1), b.BeginDrawing(); }},
         {"locked", [](OffscreenWorld& b) { b.Create(4, 4, 1, 32), b.LockPixels(); }},
         {"temporary pixel map", [](OffscreenWorld& b) { b.Create(4, 4, 1, 16), b.InstallTemporaryPixMap(); }},
-        {"copy pixel map", [](OffscreenWorld& b) { b.Create(4, 4, 1, 16), b.MakeCopyPixMap(nullptr, nullptr, nullptr); }},
+        {"copy pixel map",
+         [](OffscreenWorld& b) { b.Create(4, 4, 1, 16), b.MakeCopyPixMap(nullptr, nullptr, nullptr); }},
         {"failed create", [](OffscreenWorld& b) { b.Create(0, 4, 1, 32); }},
     };
     for (const Case& c : cases) {
@@ -458,7 +459,8 @@ TEST_F(OffscreenWorldTest, MaskPlaneLines) {
     struct Point {
         int32_t x, y;
     };
-    for (const Point p : {Point{0, 0}, Point{1, 1}, Point{2, 1}, Point{3, 2}, Point{4, 2}}) EXPECT_EQ(m.At(p.x, p.y), 255) << p.x << "," << p.y;
+    for (const Point p : {Point{0, 0}, Point{1, 1}, Point{2, 1}, Point{3, 2}, Point{4, 2}})
+        EXPECT_EQ(m.At(p.x, p.y), 255) << p.x << "," << p.y;
     set = 0;
     for (int32_t i = 0; i < 32; ++i) set += m.bytes[i] != 0;
     EXPECT_EQ(set, 5);

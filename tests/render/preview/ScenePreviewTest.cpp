@@ -276,7 +276,8 @@ TEST_F(SceneDepthPassTest, ThePreviewDrawsTheBoxsShadowOnTheGround) {
     const uint32_t before = PixelAt(lit, Vec3{0.0f, 0.0f, 0.7f});
     const uint32_t after = PixelAt(shadowed, Vec3{0.0f, 0.0f, 0.7f});
     EXPECT_NE(before, 0u);
-    for (int32_t shift : {16, 8, 0}) EXPECT_LE(Channel8(after, shift), Channel8(before, shift) / 4) << std::hex << after;
+    for (int32_t shift : {16, 8, 0})
+        EXPECT_LE(Channel8(after, shift), Channel8(before, shift) / 4) << std::hex << after;
     for (const Vec3& outside : {Vec3{0.0f, 0.0f, 1.6f}, Vec3{1.6f, 0.0f, 0.5f}, Vec3{-1.6f, 0.0f, 1.0f}})
         EXPECT_EQ(PixelAt(shadowed, outside), PixelAt(lit, outside)) << outside.x << " " << outside.z;
     int32_t brighter = 0;
@@ -303,11 +304,11 @@ TEST_F(SceneDepthPassTest, FramesDrawnWithKeptBuffersAreTheFreshPictures) {
         bool lightOn;
     };
     const Step steps[] = {
-        {"first", 160, 120, true, 256, true},      {"again", 160, 120, true, 256, true},
-        {"wider", 200, 120, true, 256, true},      {"back", 160, 120, true, 256, true},
+        {"first", 160, 120, true, 256, true},       {"again", 160, 120, true, 256, true},
+        {"wider", 200, 120, true, 256, true},       {"back", 160, 120, true, 256, true},
         {"no shadows", 160, 120, false, 256, true}, {"shadows again", 160, 120, true, 256, true},
-        {"smaller map", 160, 120, true, 64, true}, {"odd map", 120, 90, true, 33, true},
-        {"light off", 120, 90, true, 33, false},   {"light on", 120, 90, true, 33, true},
+        {"smaller map", 160, 120, true, 64, true},  {"odd map", 120, 90, true, 33, true},
+        {"light off", 120, 90, true, 33, false},    {"light on", 120, 90, true, 33, true},
     };
     PreviewBuffers buffers;
     Picture kept;
@@ -435,8 +436,10 @@ TEST_F(SceneDepthPassTest, ThePreviewIsLitByTheScenesLights) {
 TEST_F(SceneDepthPassTest, WorldPointAtPixelUndoesTheScreenMatrix) {
     LookAtTheBox();
     for (const float focal : {0.0f, 1.0f}) {
-        if (focal == 0.0f) Set(view_, "focal", 0.0f);
-        else Set(view_, "focal", 50.0f);
+        if (focal == 0.0f)
+            Set(view_, "focal", 0.0f);
+        else
+            Set(view_, "focal", 50.0f);
         scene_->UpdateAll();
         view_->UpdateView();
         const Matrix4 screen = scene_->matrices[1];
@@ -565,7 +568,8 @@ TEST_F(SceneDepthPassTest, ALitSurfaceIsNotInItsOwnShadow) {
     for (const Vec3& under : {Vec3{0.3f, 0.0f, 0.3f}, Vec3{-0.3f, 0.0f, 0.4f}}) {
         const uint32_t before = PixelAt(lit, under), after = PixelAt(shadowed, under);
         EXPECT_NE(before, 0u);
-        for (int32_t shift : {16, 8, 0}) EXPECT_LE(Channel8(after, shift), Channel8(before, shift) / 4) << std::hex << after;
+        for (int32_t shift : {16, 8, 0})
+            EXPECT_LE(Channel8(after, shift), Channel8(before, shift) / 4) << std::hex << after;
     }
     EXPECT_EQ(PixelAt(shadowed, Vec3{1.2f, 0.0f, 0.6f}), PixelAt(lit, Vec3{1.2f, 0.0f, 0.6f}));
 }
