@@ -122,4 +122,5 @@ bool ConvertToGrey(const ImageDescriptor& destination, const ImageDescriptor& so
 // when rect does not lie inside the image.
 ImageDescriptor SubDescriptor(const ImageDescriptor& image, const PortRect& rect);
 
+// The plain paths leave no processor state behind: nothing to end.
 inline void EndMmxState() {}

@@ -77,6 +77,7 @@ public:
     void Refresh() { Describe(); }
     // Releases a held DC, the section and the header block; invalid after.
     void Release();
+    // Forgets the pixels without freeing them (the caller took them over).
     int32_t Detach();
     bool Reset();
 
