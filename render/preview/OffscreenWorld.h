@@ -67,7 +67,6 @@ public:
     void InstallTemporaryPixMap();
     void MakeCopyPixMap(const ToolboxRect* source, const ToolboxRect* destination, ToolboxPixelMap* from);
     void DisposeCopyPixMap();
-    // Takes one argument, changes nothing and answers false.
     bool Unused(int32_t) const { return false; }
 
     int16_t requestedDepth = 0;
