@@ -126,12 +126,11 @@ public:
     static void* operator new(size_t bytes) noexcept;
     static void operator delete(void* block) noexcept;
 
-    // The construction steps in order; when the first light cannot be had
-    // it stops there with reference count 0 (unusable).
+    // When the first light cannot be had the context stays unusable
+    // (reference count 0).
     RenderContext();
     ~RenderContext() override;
 
-    // Reference count.
     int32_t AddRef() override;
     int32_t Release() override;
     int32_t Dispose() override { return Release(); }
@@ -446,7 +445,6 @@ public:
     void SyncCulling() { SyncPipelines(PipelineVector(), kCopyCulling); }
     void SyncPipelineVector(std::array<float, 3> vector) { SyncPipelines(vector, kCopyVector); }
 
-    // The reference count (AddRef, Release).
     int32_t refCount = 0;
 
     // The context's state, a record per concern. The names inside the

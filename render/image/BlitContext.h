@@ -110,7 +110,6 @@ private:
                           const ImageDescriptor& source, const PortRect& sourceRect, bool useSourceAlpha) const;
     bool StretchSmooth32(const ImageDescriptor& destination, const PortRect& destinationRect,
                          const ImageDescriptor& source, const PortRect& sourceRect, bool useSourceAlpha) const;
-    // The clip rectangle cut to the image.
     PortRect EffectiveClip(const ImageDescriptor& image) const;
 };
 
