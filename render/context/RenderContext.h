@@ -638,8 +638,8 @@ public:
     // RenderContextTransform.cpp).
     // Transforms points through the coefficients of matrix, scale and
     // offset: eye-space positions ((X, Y, W) in perspective, (X, Y, Z) in
-    // parallel projection), projected positions (x, y, 1/depth) and the
-    // float -88.0 for each of the n points; the source advances by stride
+    // parallel projection), projected positions (x, y, 1/depth) and
+    // kUnshadedFloat for each of the n points; the source advances by stride
     // floats, the eye output by one entry, or not at all with
     // keepLastEyeOnly. True when every depth is at or beyond the near
     // distance.
