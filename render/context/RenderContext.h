@@ -533,8 +533,7 @@ public:
     };
 
     // Presentation: the frame's device context and lock, and DirectDraw
-    // (RenderContextDirectDraw.cpp; the library is the one RenderState
-    // names, and every failure falls back to the DIB).
+    // (RenderContextDirectDraw.cpp).
     struct Presentation {
         int32_t outputOrigin[2] = {};
         int32_t lockCount = 0;
