@@ -85,7 +85,6 @@ RenderContext::~RenderContext() {
     shading.colorCache.Clear();
     if (shading.lights.flags != 0) shading.lights.Free();
     faces.faceCullBits.Free();
-    // The members go in the reverse order of their construction.
 }
 
 int32_t RenderContext::AddRef() { return ++refCount; }

@@ -1,20 +1,16 @@
-// RenderContext: the software renderer, the one implementation of
-// RenderDevice. One reference-counted object holds everything a frame
-// needs, in a record per concern: the transform, the lights and material
-// (shading), the raster state with the display mode, the buffers (targets,
-// clip rectangle, depth, accumulation), presentation, textures and the
-// texture cache it shares with other contexts, the vertex arrays, the
-// faces, and the rasterisers and pipelines (drawers). Named operations
-// (UpdateTargets, ChooseSpans, SyncPipelineState, ...) hand the raster
-// state on to the rasterisers and pipelines.
+// The render context: the state a frame is drawn with. Draw calls come in
+// through RenderDevice; the context hands its state on to the pipelines
+// and rasterisers and owns the frame, depth and accumulation buffers.
 //
-// Every rasteriser and pipeline is a value member, built in declaration
-// order and destroyed in the reverse order. Its storage and the texture
-// cache are port pointer blocks (a refused block leaves Create null).
+// State lives in a record per concern (transform, shading, raster state,
+// buffers, presentation, textures, vertex arrays, faces, drawers). Named
+// operations (UpdateTargets, ChooseSpans, SyncPipelineState, ...) hand the
+// raster state on. Rasterisers and pipelines are value members, built in
+// declaration order and destroyed in reverse.
 //
-// Raster state: every setter that can alter a span choice re-chooses the
-// eight polygon rasterisers (ChooseSpans), but only once a colour target is
-// valid; before that the setters only store.
+// Every setter that can alter a span choice re-chooses the eight polygon
+// rasterisers (ChooseSpans), but only once a colour target is valid; before
+// that the setters only store.
 #pragma once
 
 #include <array>
@@ -130,12 +126,11 @@ public:
     static void* operator new(size_t bytes) noexcept;
     static void operator delete(void* block) noexcept;
 
-    // The construction steps in order; when the first light cannot be had
-    // it stops there with reference count 0 (unusable).
+    // When the first light cannot be had the context stays unusable
+    // (reference count 0).
     RenderContext();
     ~RenderContext() override;
 
-    // Reference count.
     int32_t AddRef() override;
     int32_t Release() override;
     int32_t Dispose() override { return Release(); }
@@ -440,7 +435,7 @@ public:
     // rasterisers' state up to date from the context.
     void UpdateTargets();      // 0: the colour target, and the texture rasteriser's second one
     void UpdateDepthBuffer();  // 1: the depth buffer (spans chosen again when it came or went)
-    void UpdateClipRect();     // 2
+    void UpdateClipRect();     // 2: the clip rectangle
     void ChooseSpans();        // 3: RechooseAll once a colour target is valid
     void UpdateLineMode();     // 4: the line loop mode
     void UpdateRasterisers();  // 0 to 3
@@ -450,7 +445,6 @@ public:
     void SyncCulling() { SyncPipelines(PipelineVector(), kCopyCulling); }
     void SyncPipelineVector(std::array<float, 3> vector) { SyncPipelines(vector, kCopyVector); }
 
-    // The reference count (AddRef, Release).
     int32_t refCount = 0;
 
     // The context's state, a record per concern. The names inside the
@@ -539,8 +533,7 @@ public:
     };
 
     // Presentation: the frame's device context and lock, and DirectDraw
-    // (RenderContextDirectDraw.cpp; the library is the one RenderState
-    // names, and every failure falls back to the DIB).
+    // (RenderContextDirectDraw.cpp).
     struct Presentation {
         int32_t outputOrigin[2] = {};
         int32_t lockCount = 0;
@@ -642,11 +635,10 @@ public:
 
     // Vertex arrays and the vertex transform (RenderContextVertices.cpp,
     // RenderContextTransform.cpp).
-    //
     // Transforms points through the coefficients of matrix, scale and
     // offset: eye-space positions ((X, Y, W) in perspective, (X, Y, Z) in
-    // parallel projection), projected positions (x, y, 1/depth) and the
-    // float -88.0 for each of the n points; the source advances by stride
+    // parallel projection), projected positions (x, y, 1/depth) and
+    // kUnshadedFloat for each of the n points; the source advances by stride
     // floats, the eye output by one entry, or not at all with
     // keepLastEyeOnly. True when every depth is at or beyond the near
     // distance.
@@ -669,7 +661,6 @@ public:
 
     // Vertex shading and shade coordinates (RenderContextShading.cpp,
     // RenderContextLightTransform.cpp, RenderContextShadeCoords.cpp).
-    //
     // Axis lengths of matrix's columns 0 to 2 (rows 0 to 2) into
     // axisLengths, their reciprocals and the non-uniform flag; out is the
     // matrix with those columns and translation elements 12, 13, 14 divided
@@ -690,12 +681,12 @@ private:
     // scale folded in. True when m projects without perspective.
     bool ViewportCoefficients(const Matrix4& m, const Vec3& scale, const Vec3& offset, float zoom, Vec3& v,
                               Vec3& w) const;
-    // Binds the current store's arrays, and hands them to every pipeline
     // Frees the arrays a snapshot holds. When they are still the bound ones
     // (no reservation since the SaveState that moved them out), the
     // pipelines first take the current store's arrays, and nothing is drawn
     // until a transform succeeds.
     void FreeSnapshotArrays(VertexArrayStore& snapshot);
+    // Binds the current store's arrays, and hands them to every pipeline
     // when one of them moved.
     void BindStoreArrays();
     // The pipeline of the current mode that a draw operation uses (the
@@ -713,7 +704,7 @@ private:
     void BindPipelines();
     // The depth offsets into every rasteriser.
     void HandOnDepthOffsets();
-    // Constructor steps 11 to 18.
+    // The construction once the first light is had.
     void FinishConstruction();
     // Effective ambient from its three parts.
     void UpdateEffectiveAmbient();

@@ -17,7 +17,6 @@ struct ScreenBox {
         max[1] = maxY;
         max[2] = maxZ;
     }
-    // Minimum and maximum both the point.
     void SetPoint(float x, float y, float z) { Set(x, y, z, x, y, z); }
 };
 

@@ -59,7 +59,6 @@ public:
     uint32_t Count() const { return records.count; }
     SortedIdRecord* At(uint32_t index) const;
 
-    // One more holder.
     void AddReference() { ++refCount; }
     // One holder fewer; deletes the table at 0. Answers the new count.
     int32_t DropReference();

@@ -1,8 +1,11 @@
-// BlitContext: the image library's operations on ImageDescriptor records:
-// copies, depth conversions, stretches and blends of rectangles, fills,
-// fills through 8-bit coverage masks, alpha and grey extraction, inversion
-// and the 32-bit blur. Nothing here allocates an image; each operation works
-// on the memory its descriptors address and reports no message.
+// The image library: the pictures a pixel is written into or read from
+// (frame buffers, textures, mip chains, the shade image) and the
+// operations on them.
+//
+// BlitContext holds the operations on ImageDescriptor records: copies,
+// depth conversions, stretches and blends of rectangles, fills, fills
+// through 8-bit coverage masks, alpha and grey extraction, inversion and
+// the 32-bit blur. Nothing here allocates an image or reports a message.
 //
 // Pixels: 32-bit 0xAARRGGBB words; 24-bit three bytes red, green, blue in
 // memory order; 8-bit one grey or coverage byte; 16-bit copied as they
@@ -10,8 +13,8 @@
 // exclusive; a null rectangle is the whole image.
 //
 // Every 32-bit write that blends follows the combination rule of
-// render/image/PixelBlend.h with the context's weight (from its transparency) and
-// blend function. Destination pixels outside the clip rectangle are never
+// PixelBlend.h with the context's weight (from its transparency) and blend
+// function. Destination pixels outside the clip rectangle are never
 // written. Unsupported depth pairs, empty rectangles after mapping and full
 // transparency answer false without writing; a clip that misses the
 // destination answers true without writing.
@@ -90,7 +93,6 @@ public:
     // run's ends when wrapEdges is set.
     bool Blur32(const ImageDescriptor& image, const PortRect* rect, float radius, BlurWork* work);
 
-    // 256 - trunc(transparency x 256).
     uint32_t Weight() const { return WeightOfTransparency(transparency); }
 
     PortRect lastSource = kOpenRect;
@@ -108,7 +110,6 @@ private:
                           const ImageDescriptor& source, const PortRect& sourceRect, bool useSourceAlpha) const;
     bool StretchSmooth32(const ImageDescriptor& destination, const PortRect& destinationRect,
                          const ImageDescriptor& source, const PortRect& sourceRect, bool useSourceAlpha) const;
-    // The clip rectangle cut to the image.
     PortRect EffectiveClip(const ImageDescriptor& image) const;
 };
 
@@ -120,6 +121,5 @@ bool ConvertToGrey(const ImageDescriptor& destination, const ImageDescriptor& so
 // when rect does not lie inside the image.
 ImageDescriptor SubDescriptor(const ImageDescriptor& image, const PortRect& rect);
 
-// Kept for callers of the SIMD paths' protocol; the plain paths leave no
-// processor state behind, so it does nothing.
+// The plain paths leave no processor state behind: nothing to end.
 inline void EndMmxState() {}

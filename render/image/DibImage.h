@@ -77,7 +77,7 @@ public:
     void Refresh() { Describe(); }
     // Releases a held DC, the section and the header block; invalid after.
     void Release();
-    // Forget without freeing (the caller took the memory over).
+    // Forgets the pixels without freeing them (the caller took them over).
     int32_t Detach();
     bool Reset();
 

@@ -12,7 +12,6 @@
 
 class DibImage;
 
-// Both sides are powers of two.
 bool HasPowerOfTwoSides(const ImageDescriptor& image);
 
 // Scales source over the whole of destination, both of one depth: 32-bit

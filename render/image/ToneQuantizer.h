@@ -17,8 +17,8 @@ inline constexpr int32_t kQuantizerMaximumColours = 128;
 // Channel sums are kept in 32 bits: larger images are left as they are.
 inline constexpr int64_t kQuantizerMaximumPixels = 16843009;  // 2^32 / 255
 
-// The work area, 718,740 bytes. After the cuts the start of the sum of
-// squares is reused for one box label byte per cell.
+// The work area. After the cuts the start of the sum of squares is reused
+// for one box label byte per cell.
 struct QuantizerWork {
     float squares[kQuantizerCells];  // r^2 + g^2 + b^2
     uint32_t count[kQuantizerCells];

@@ -48,7 +48,6 @@ ToonTones MakeToonTones(const float* colour, int32_t bitsPerPixel) {
         if (sixteen) {
             dark[i] = c16 >> 12;
             middle[i] = std::min(c16 >> 11, kToonMiddle16);
-            // 31 + floor((m x 17 - 527) / 32): 14 for m = 0, 27 for m = 24.
             const int32_t m = static_cast<int32_t>(middle[i]);
             light[i] = static_cast<uint32_t>(31 + ((m * 17 - 527) >> 5));
         } else {

@@ -1,15 +1,12 @@
-// DrawPipeline: the stage between the render context's draw operations and
-// the rasterisers. The render context owns twenty of them in ten pairs, a
-// DirectPipeline (every vertex at or beyond the near distance) and a
-// ClippingPipeline (some vertex nearer) per pair, and binds each to the
-// rasterisers of its kind.
+// The pipeline stage: transformed primitives are culled, lit, clipped at the
+// near plane and handed to the rasterisers.
 //
-// A pipeline takes indexed primitives over the render context's transformed
-// vertex arrays, breaks lists into polygons (DrawPipelineLists.cpp), culls
-// back faces, has the corners lit, clips at the near plane in the clipping
-// family (NearPlaneClip.cpp), converts the colour for the rasteriser of its
-// kind and calls it (DrawPipeline.cpp). The kind changes only the polygon
-// operation and a few steps; lists, points and lines are shared.
+// The render context owns ten pairs of pipelines, a DirectPipeline (every
+// vertex at or beyond the near distance) and a ClippingPipeline (some vertex
+// nearer), each bound to the rasterisers of its kind. Lists are broken into
+// polygons in DrawPipelineLists.cpp, the near clip is NearPlaneClip.cpp.
+// The kind changes only the polygon operation and a few steps; lists,
+// points and lines are shared.
 //
 // Corners: a corner is an entry of an index list. Its shading point (where
 // shaded colours, intensities and shade coordinates live) is its entry in
@@ -156,8 +153,7 @@ protected:
         uint32_t points = 0;
         uint32_t texVertices = 0;
     };
-    // Written into out (a returned record of three words went through
-    // the stack, a stall per polygon).
+    // Into out: a returned record stalled once a polygon.
     void TakeLimits(CornerLimits& out) const;
     // One resolved corner within limits (the texture vertex is checked when
     // textured is set).
@@ -193,7 +189,7 @@ protected:
     };
     // A colour argument resolved (null: the default vertex colour).
     const float* ColourOr(const float* colour) const;
-    // The eye depth of vertex v and the near distance.
+    // The eye depth of vertex v; the near distance.
     float EyeDepth(uint32_t v) const { return arrays.eyeVertices[3 * static_cast<size_t>(v) + 2]; }
     float NearDistance() const;
     // PackFlatColor of the flat kind, the last answer kept (not for 16-bit

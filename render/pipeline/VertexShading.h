@@ -10,16 +10,14 @@
 //   4                ShadeNothing               ShadeNothing
 //   3, every other   ShadeVerticesAlways        ShadeIntensitiesAlways
 //
-// A corner is an entry of the index list (null: the corner number is the
-// vertex index); its shading point is its entry in the corner
-// shading-index array (RenderContext::cornerIndicesB) when one is set,
-// else its vertex index. Normals, shaded colours, shade coordinates and
-// the per-shading-point floats are all read and written at the shading
-// point, where the rasterisers read them, so every corner's shading point
-// holds its own lit colour or intensity. The per-shading-point float says
-// whether a point is lit: every object transform resets it to -88.0; the
-// colour-key model keeps the key of the colour it lit with there, the
-// intensity models the intensity itself.
+// Corners and shading points are those of DrawPipeline.h (a null index
+// list: the corner number is the vertex index). Normals, shaded colours,
+// shade coordinates and the per-shading-point floats are all read and
+// written at the shading point, where the rasterisers read them, so every
+// corner's shading point holds its own lit colour or intensity. The
+// per-shading-point float says whether a point is lit: every object
+// transform resets it to kUnshadedFloat; the colour-key model keeps the key
+// of the colour it lit with there, the intensity models the intensity.
 //
 // Corners whose vertex or shading point lies past the bound arrays (or
 // the bound normals, for the functions that light) are skipped.

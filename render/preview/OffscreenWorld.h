@@ -1,12 +1,8 @@
-// OffscreenWorld: the renderer's OffscreenBuffer, one graphics world of the
-// toolbox library (platform/toolbox/ToolboxGraphics.h) with what the engine
-// needs around it: making the world the current port for drawing and
-// putting the previous port back, locking its pixels and describing them as
-// an ImageDescriptor, copies between the world and the current port,
-// changing its depth or size, a temporary 32-bit pixel map in place of the
-// world's own, single pixel reads and, for a buffer asked for with depth
-// -1, a RenderContext of its own that renders straight into the world's
-// DIB section.
+// OffscreenWorld: the renderer's OffscreenBuffer, a toolbox graphics world
+// (platform/toolbox/ToolboxGraphics.h) made the current port for drawing,
+// its pixels locked and described as an ImageDescriptor, copied to and from
+// the current port, resized or redepthed, and, for depth -1, drawn into
+// straight by a RenderContext of its own through the world's DIB section.
 //
 // Requested depths: 0 the main screen's, -1 32 bits with a renderer, 72
 // 8-bit grey (the library's table 40), any other value that many bits.
@@ -67,7 +63,6 @@ public:
     void InstallTemporaryPixMap();
     void MakeCopyPixMap(const ToolboxRect* source, const ToolboxRect* destination, ToolboxPixelMap* from);
     void DisposeCopyPixMap();
-    // Takes one argument, changes nothing and answers false.
     bool Unused(int32_t) const { return false; }
 
     int16_t requestedDepth = 0;

@@ -1,5 +1,5 @@
-// The preview pass: what the host's preview window does with a scene, for
-// tests, the benchmark and voriz-preview.
+// The preview stage: a scene's frame posed, lit, drawn through the renderer
+// and handed back as a picture, as the host's preview window shows it.
 //
 // RenderScenePreview poses the frame as the host does (the movie's current
 // frame, then Scene::UpdateAll), runs the depth pass of every light that
@@ -162,12 +162,10 @@ void ApplySceneShadows(Scene* scene, const ImageDescriptor& depth, int32_t base,
 // into a render context of the map's side (depthMapSide), then the light's
 // map filled from its depth buffer. Nothing without a map, nor when
 // depthMapSize is no longer the map's side (the camera maps the picture to
-// depthMapSize; the depth pass then refuses the map). The renderer
-// interpolates the reciprocal of the depth, exact through a perspective
-// camera only; through a parallel one the depths are drawn squeezed
-// towards the preview's fixed depth, which keeps the error far below the
-// lookup's tolerance, and stretched back when stored. buffers (may be null:
-// a renderer made for this pass) give the renderer of the map's side.
+// depthMapSize; the depth pass then refuses the map). Through a parallel
+// camera the depths are drawn squeezed and stretched back when stored
+// (kParallelDepthSqueeze). buffers (may be null: a renderer made for this
+// pass) give the renderer of the map's side.
 void FillDepthMap(Scene* scene, Light* light, PreviewBuffers* buffers = nullptr);
 
 // The conversion of one stored depth into the shadow camera's projected

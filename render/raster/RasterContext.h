@@ -65,13 +65,13 @@ inline constexpr double kChannelOne = 33554432.0;      // 2^25
 inline constexpr double kDepthOne = 134217728.0;       // 2^27
 
 // Ordered 4 x 4 thresholds of the screen door, stored << 12 and indexed by
-// (y & 3) x 4 + (x & 3). The same entries are the ordered-dither offsets of
-// the 16-bit spans that build pixels from channels. Entry 7 is 82, not 72.
+// (y & 3) x 4 + (x & 3); also the ordered-dither offsets of the 16-bit
+// spans that build pixels from channels.
 inline constexpr uint32_t kScreenDoorThresholds[16] = {
     8u << 12,   184u << 12, 104u << 12, 216u << 12, 152u << 12, 40u << 12,  248u << 12, 82u << 12,
     200u << 12, 120u << 12, 168u << 12, 24u << 12,  88u << 12,  232u << 12, 56u << 12,  136u << 12};
 // Weights that dither the blend of the 16-bit spans blending interpolated
-// colours (only value >> 5 is used). Entry 6 is 240, not 248.
+// colours (only value >> 5 is used).
 inline constexpr uint32_t kBlendWeightTable[16] = {8,   184, 104, 216, 152, 40, 240, 82,
                                                    200, 120, 168, 24,  88,  232, 56, 136};
 

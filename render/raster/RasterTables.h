@@ -1,6 +1,4 @@
-// The rasterisers' constant tables, each built once on first use (the
-// renderer runs on one thread; the function-local statics are also safe on
-// several).
+// The rasterisers' constant tables, each built once on first use.
 //
 // - Reciprocals: 32 / i for i = -1024 to 1023 as floats, entry 0 holding 0,
 //   addressed through ReciprocalOf32 (an edge's 1/32-row height d gives the

@@ -205,7 +205,6 @@ static_assert(EveryGroupHasItsPair(), "every group finds the perspective group w
 // The rows of all groups, then EmptySpanTextured and EmptySpanBadTexture.
 inline constexpr int32_t kGroupSpanRows = span_group_detail::kLayout.first[kSpanGroupCount];
 inline constexpr int32_t kTexturedSpanRows = kGroupSpanRows + 2;
-// The first row of a group.
 constexpr int32_t SpanGroupFirstRow(SpanGroup group) {
     return span_group_detail::kLayout.first[static_cast<int32_t>(group)];
 }

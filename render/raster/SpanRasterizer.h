@@ -1,9 +1,10 @@
-// SpanRasterizer: the base of every polygon rasteriser and the flat-shaded
-// rasteriser itself (one packed colour, depth over the plane of the first
-// three vertices). Its object is the RasterContext.
+// The raster stage: a projected polygon becomes edge tables and attribute
+// planes, then trapezoids of rows that a span function fills.
 //
-// A polygon is drawn in three stages: the chooser (ChooseSpans, run once
-// per state change, never per polygon) stores the span function in
+// SpanRasterizer is the base of every polygon rasteriser and the flat one
+// itself (one packed colour, depth over the plane of the first three
+// vertices); its object is the RasterContext. The chooser (ChooseSpans,
+// once per state change, never per polygon) stores the span function in
 // currentSpan; the set-up fills the edge tables (20.12 edges, rows clipped
 // to the clip rectangle) and the planes; the walk cuts the polygon into
 // trapezoids and calls the span once for each.

@@ -13,9 +13,9 @@
 // perspective byte set the planes hold (u + uOffset) x z and (v + vOffset)
 // x z, z the vertex depth value, which the perspective spans divide back.
 //
-// The set-up rounds to single precision where the original's x87 code
-// stored floats: the edge differences except dxB, the plane factors a, b,
-// c, the differences of depth, colour and v (not u), and the float planes.
+// For bit-exact planes the set-up rounds to single precision at fixed
+// points: the edge differences except dxB, the plane factors a, b, c, the
+// differences of depth, colour and v (not u), and the float planes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The span stage: the inner loops that write the pixels of a trapezoid,
+// row by row, for every textured span family.
+//
 // The frame of every textured span: one template over the span's axes
 // (SpanAxes: target, path, stepping, filter, addressing, texel alpha, set,
 // depth case) and a family's pixel policy, which finds the source colour.
@@ -32,9 +35,9 @@
 //   void Mix(int32_t x, int32_t y, Pixel* p, uint32_t opacity);
 // which writes (or leaves) the pixel at p; the frame calls it for every
 // pixel that passes the tests, in the Blend and ScreenDoor sets alike and
-// at any opacity. A family adds a policy per group (its
-// axes are the template argument of the policy too) and registers the
-// instantiations through TexturedRegistration.h.
+// at any opacity. A family adds a policy per group (its axes are the
+// template argument of the policy too) and registers the instantiations
+// through TexturedRegistration.h.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,7 @@
 // The lit-texture span family: the spans of TrueColorTextureRasterizer,
-// which modulate a 32-bit texture by interpolated colour. Its 22 groups
-// are the LitTex lines of the group list (SpanGroups.h): 264 colour
-// members and 11 depth-only pairs, each perspective group owning a pair
-// that its affine partner hands out too.
+// which modulate a 32-bit texture by interpolated colour. Its groups are
+// the LitTex lines of the group list (SpanGroups.h); each perspective group
+// owns a depth-only pair that its affine partner hands out too.
 //
 // The members are made in three instantiation units: LitTexSpansPlain.cpp
 // (the groups without the Mmx token, among them the 16-bit bilinear clamp

@@ -36,19 +36,17 @@
 // Rows: the groups in list order, each with its colour rows in the order
 // of SpanTable.h (set Opaque, Blend, ScreenDoor; case NoDepth, ZTest,
 // ZWrite, ZTestWrite); then the shade-textured groups likewise; then the
-// MMX path's shade-textured groups likewise; then the
-// four depth-only rows (32-bit write, test-and-write, 16-bit write,
-// test-and-write); then EmptySpanShaded. Every row is EmptySpanShaded until
+// MMX path's shade-textured groups likewise; then the four depth-only rows
+// (32-bit write, test-and-write, 16-bit write, test-and-write); then
+// EmptySpanShaded. Every row is EmptySpanShaded until
 // RegisterShadeSpans (and, for the shade-textured rows, RegisterShadeTexSpans)
-// fills it (the render context makes the calls through RegisterSpanFamilies);
-// a row's one body is its portable body.
+// fills it (the render context makes the calls through RegisterSpanFamilies).
 //
 // The bump-mapped shade-textured groups (VORIZ_BUMP_SHADE_TEX_SPAN_GROUPS:
 // BumpShadeTexSpanTo32MmxPerspBilinear and the rest, each with the twelve
 // sets and cases) stand after the shade-textured groups, their rows in the
 // same order; RegisterBumpShadeTexSpans fills them (BumpShadeTexPixels.h),
 // the MMX path's 32-bit members with an SSE2 body beside the portable one.
-// The MMX path's 32-bit shade-textured rows have an SSE2 body besides.
 #pragma once
 
 #include <cstddef>

@@ -1,17 +1,14 @@
 // The texture span family: the spans of TextureRasterizer, which draw a
 // 32-bit texture's colour (or, for an 8-bit texture, its transparency over
-// the flat colour) with no colour interpolation. Its 30 groups are the
-// Tex32 and Tex8 lines of the group list (SpanGroups.h), 13 of them owning
-// a depth-only pair that their partners hand out too.
+// the flat colour) with no colour interpolation. Its groups are the Tex32
+// and Tex8 lines of the group list (SpanGroups.h).
 //
 // The members are made in instantiation units, one per kind of kernel:
-// TexSpansDepthOnly.cpp (the 13 depth-only pairs, which read no texture)
-// and TexSpansPoint.cpp (the point-sampled groups without texel alpha,
-// affine and perspective, 48 colour members), TexSpansBilinear.cpp (the
-// plain path's bilinear groups without texel alpha, clamped and wrapped,
-// 72 colour members) and TexSpansBilinearMmx.cpp (the MMX path's, 96
-// colour members with a portable and an SSE2 body each). The other
-// groups' colour members stay EmptySpanTextured until their kernels join.
+// TexSpansDepthOnly.cpp (the depth-only pairs, which read no texture),
+// TexSpansPoint.cpp (the point-sampled groups without texel alpha),
+// TexSpansBilinear.cpp (the plain path's bilinear groups without texel
+// alpha) and TexSpansBilinearMmx.cpp (the MMX path's, with a portable and
+// an SSE2 body each); the TexAlpha and mask groups are in TexAlphaSpans.h.
 #pragma once
 
 #include "render/raster/SpanGroups.h"
