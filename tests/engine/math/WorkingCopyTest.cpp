@@ -513,8 +513,8 @@ TEST_F(WorkingCopyTest, DegenerateMeshesOfManySharedEdges) {
         AddVertices(g.get(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         const int32_t n = static_cast<int32_t>(c.corners.size());
         for (int32_t k = 0; k < c.copies; ++k)
-            ASSERT_EQ(
-                AddGeometryPolygon(g.get(), c.corners.data(), n, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0), 1);
+            ASSERT_EQ(AddGeometryPolygon(g.get(), c.corners.data(), n, nullptr, 0, kPolygonFace, nullptr, 0, nullptr, 0),
+                      1);
         CopyHolder w(BuildGeometryWorkingCopy(g.get()));
         ASSERT_NE(w.get(), nullptr);
         EXPECT_EQ(w->halfEdgeCount, n * c.copies);

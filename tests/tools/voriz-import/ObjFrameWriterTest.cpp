@@ -211,8 +211,9 @@ TEST_F(ObjFrameWriterTest, MaterialAndSmoothingLinesWhereTheyChange) {
     // 2 and 6 share their lowest bit: one group, one line.
     t.SetMasks({0, 2, 6, 1, 0x80000000ul, 0});
     const std::vector<std::string> expected = {
-        "usemtl Skin", "s off",       "f 1 2 3", "s 1",     "f 1 2 3",     "usemtl Eyes", "f 1 2 3", "s 32",
-        "f 1 2 3",     "usemtl Skin", "s 31",    "f 1 2 3", "usemtl Hair", "s off",       "f 1 2 3",
+        "usemtl Skin", "s off",       "f 1 2 3", "s 1",           "f 1 2 3", "usemtl Eyes", "f 1 2 3",
+        "s 32",        "f 1 2 3",     "usemtl Skin", "s 31",      "f 1 2 3", "usemtl Hair", "s off",
+        "f 1 2 3",
     };
     EXPECT_EQ(FaceSection(t.Obj(folder->root())), expected);
 }
@@ -301,11 +302,7 @@ TEST_F(ObjFrameWriterTest, IndexOutsideTheFileIsAnErrorAndNothingIsWritten) {
     };
     const long u = kUnsetIndex;
     const Case cases[] = {
-        {"vertex past the key",
-         {{0, 1, 4}},
-         {{u, u, u}},
-         {{u, u, u}},
-         0,
+        {"vertex past the key", {{0, 1, 4}}, {{u, u, u}}, {{u, u, u}}, 0,
          "face 2 corner 3: vertex index 4 outside the 4 vertices"},
         {"vertex unset", {{0, u, 2}}, {{u, u, u}}, {{u, u, u}}, 0, "vertex index -1"},
         {"negative texture vertex", {{0, 1, 2}}, {{-2, u, u}}, {{u, u, u}}, 0, "texture vertex index -2"},
@@ -359,8 +356,9 @@ TEST_F(ObjFrameWriterTest, MtlHoldsOneMaterialPerEntryWithLabelInComment) {
     TestMesh t({"Figure 1 / Skin", "Figure 1 / Skin", "Line\nbreak \\"});
     t.material->add_material(new Shader(Shader::MaterialShader, "plain shader"));
     const std::string mtl = t.Mtl(folder->root());
-    EXPECT_EQ(LinesOf(mtl, "newmtl"), (std::vector<std::string>{"newmtl Figure_1___Skin", "newmtl Figure_1___Skin_2",
-                                                                "newmtl Line_break__", "newmtl plain_shader"}));
+    EXPECT_EQ(LinesOf(mtl, "newmtl"),
+              (std::vector<std::string>{"newmtl Figure_1___Skin", "newmtl Figure_1___Skin_2", "newmtl Line_break__",
+                                        "newmtl plain_shader"}));
     const std::vector<std::string> lines = Lines(mtl);
     for (const char* comment : {"# Figure 1 / Skin", "# Line break \\ ", "# plain shader"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), comment), lines.end()) << comment;
@@ -717,7 +715,7 @@ TEST_F(ObjFrameWriterTest, AssimpReadsOurFacesMaterialsAndMaps) {
     const std::vector<std::string> materialsRead = ReportQuoted(report, "Named Materials:");
     for (const char* name : {"Ball___Skin", "Ball___Skin_2", "Ground__1"})
         EXPECT_NE(std::find(materialsRead.begin(), materialsRead.end(), name), materialsRead.end()) << name << "\n"
-                                                                                                    << report;
+                                                                                                   << report;
     const std::string root = folder->root().string();
     std::vector<std::string> textures = ReportQuoted(report, "Texture Refs:");
     std::sort(textures.begin(), textures.end());
