@@ -10,6 +10,8 @@
 OutlineEdgeList OutlineEdgesOf(GeometryWorkingCopy* copy) {
     OutlineEdgeList list;
     if (!copy || !copy->halfEdges || copy->halfEdgeCount <= 0) return list;
+    // The edges get their marks written: they must be the copy's own.
+    if (!MakeHalfEdgesPrivate(copy)) return list;
     list.firstEdge = copy->halfEdges;
     list.edgeCount = copy->halfEdgeCount;
     list.polygonMarks = copy->polygonFacing;

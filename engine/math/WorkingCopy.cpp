@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryNormals.h"
@@ -78,10 +80,144 @@ void SetTwins(GeometryWorkingCopy* w, int32_t polygons) {
     }
 }
 
-}  // namespace
+// The place of pointer p in the half-edges from base (count of them), or
+// -1 for null; a pointer elsewhere is its own value offset by count + 1,
+// so that it never equals a place.
+int64_t PlaceOf(const HalfEdge* p, const HalfEdge* base, int32_t count) {
+    if (!p) return -1;
+    if (p >= base && p < base + count) return p - base;
+    return int64_t{count} + 1 + static_cast<int64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
-bool AddHalfEdge(GeometryWorkingCopy* copy, int32_t from, int32_t to, int32_t polygon) {
-    if (!copy) return false;
+bool SameHalfEdges(const HalfEdge* a, const HalfEdge* b, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const HalfEdge &x = a[i], &y = b[i];
+        if (x.from != y.from || x.to != y.to || x.polygon != y.polygon || x.twin != y.twin || x.flags != y.flags ||
+            PlaceOf(x.next, a, count) != PlaceOf(y.next, b, count) ||
+            PlaceOf(x.previous, a, count) != PlaceOf(y.previous, b, count) ||
+            PlaceOf(x.twinPointer, a, count) != PlaceOf(y.twinPointer, b, count))
+            return false;
+    }
+    return true;
+}
+
+uint64_t HashHalfEdges(const HalfEdge* h, int32_t count) {
+    uint64_t hash = 0x9e3779b97f4a7c15ull ^ static_cast<uint32_t>(count);
+    auto mix = [&hash](uint64_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    for (int32_t i = 0; i < count; ++i) {
+        mix((uint64_t{static_cast<uint32_t>(h[i].from)} << 32) | static_cast<uint32_t>(h[i].to));
+        mix((uint64_t{static_cast<uint32_t>(h[i].polygon)} << 32) | static_cast<uint32_t>(h[i].twin));
+        mix(static_cast<uint64_t>(PlaceOf(h[i].twinPointer, h, count)));
+    }
+    return hash;
+}
+
+// Half-edge arrays that working copies share: the copies of one mesh shape
+// (the same polygons over the same corners) take one array, counted by
+// its holders. A shared array is read-only: MakeHalfEdgesPrivate gives a
+// copy that is about to change an array of its own first. An array that a
+// copy holds alone stays here until it changes or is freed, so that the
+// next copy of its shape can take it.
+class SharedHalfEdges {
+public:
+    // The array of the same shape as built (a working copy's fresh array,
+    // count half-edges), now held once more, after which built is freed;
+    // else built, now listed as shareable.
+    HalfEdge* Share(HalfEdge* built, int32_t count) {
+        const uint64_t hash = HashHalfEdges(built, count);
+        const std::lock_guard lock(mutex_);
+        const auto [first, last] = byHash_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            Holders& holders = byArray_.at(it->second);
+            if (holders.count == count && SameHalfEdges(it->second, built, count)) {
+                ++holders.holders;
+                DynArray::Free(built);
+                return it->second;
+            }
+        }
+        byHash_.emplace(hash, built);
+        byArray_.emplace(built, Holders{count, hash, 1});
+        return built;
+    }
+
+    // Gives up one hold on h; frees it with the last, and frees an array
+    // not listed here.
+    void Release(HalfEdge* h) {
+        if (!h) return;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto it = byArray_.find(h);
+            if (it != byArray_.end()) {
+                if (--it->second.holders > 0) return;
+                Unlist(it);
+            }
+        }
+        DynArray::Free(h);
+    }
+
+    // h, or when other copies hold it too, a copy of it of copy's own
+    // (pointers moved to the copy); h itself leaves the list of shareable
+    // arrays when copy held it alone. Null when the copy cannot be made.
+    HalfEdge* Private(HalfEdge* h) {
+        if (!h) return h;
+        const std::lock_guard lock(mutex_);
+        const auto it = byArray_.find(h);
+        if (it == byArray_.end()) return h;
+        if (it->second.holders == 1) {
+            Unlist(it);
+            return h;
+        }
+        const int32_t count = DynArray::Count(h);
+        auto* own = ga::Copy(h, count);
+        if (!own) return nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            own[i].next = Moved(h[i].next, h, own, count);
+            own[i].previous = Moved(h[i].previous, h, own, count);
+            own[i].twinPointer = Moved(h[i].twinPointer, h, own, count);
+        }
+        --it->second.holders;
+        return own;
+    }
+
+    int32_t HoldersOf(const HalfEdge* h) {
+        const std::lock_guard lock(mutex_);
+        const auto it = byArray_.find(h);
+        return it == byArray_.end() ? (h ? 1 : 0) : it->second.holders;
+    }
+
+private:
+    struct Holders {
+        int32_t count;
+        uint64_t hash;
+        int32_t holders;
+    };
+
+    static HalfEdge* Moved(HalfEdge* p, const HalfEdge* from, HalfEdge* to, int32_t count) {
+        return p && p >= from && p < from + count ? to + (p - from) : p;
+    }
+
+    void Unlist(std::unordered_map<const HalfEdge*, Holders>::iterator it) {
+        const auto [first, last] = byHash_.equal_range(it->second.hash);
+        for (auto at = first; at != last; ++at)
+            if (at->second == it->first) {
+                byHash_.erase(at);
+                break;
+            }
+        byArray_.erase(it);
+    }
+
+    std::mutex mutex_;
+    std::unordered_multimap<uint64_t, HalfEdge*> byHash_;
+    std::unordered_map<const HalfEdge*, Holders> byArray_;
+};
+
+SharedHalfEdges& Shared() {
+    static SharedHalfEdges* shared = new SharedHalfEdges;  // never destroyed: copies may outlive statics
+    return *shared;
+}
+
+// Appends to a working copy's own half-edges.
+bool AppendHalfEdge(GeometryWorkingCopy* copy, int32_t from, int32_t to, int32_t polygon) {
     if (!copy->halfEdges) {
         copy->halfEdges = static_cast<HalfEdge*>(ga::NewEmpty(sizeof(HalfEdge)));
         if (!copy->halfEdges) return false;
@@ -101,6 +237,25 @@ bool AddHalfEdge(GeometryWorkingCopy* copy, int32_t from, int32_t to, int32_t po
     }
     copy->halfEdgeCount = count;
     return true;
+}
+
+}  // namespace
+
+bool MakeHalfEdgesPrivate(GeometryWorkingCopy* copy) {
+    if (!copy || !copy->halfEdges) return true;
+    HalfEdge* own = Shared().Private(copy->halfEdges);
+    if (!own) {
+        OutOfMemoryFlag() = 1;
+        return false;
+    }
+    copy->halfEdges = own;
+    return true;
+}
+
+int32_t HalfEdgeHolders(const GeometryWorkingCopy* copy) { return copy ? Shared().HoldersOf(copy->halfEdges) : 0; }
+
+bool AddHalfEdge(GeometryWorkingCopy* copy, int32_t from, int32_t to, int32_t polygon) {
+    return copy && MakeHalfEdgesPrivate(copy) && AppendHalfEdge(copy, from, to, polygon);
 }
 
 GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
@@ -166,7 +321,7 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
         const int32_t* c = g->cornerVertexIndices + p->firstCorner;
         const int32_t count = p->cornerCount;
         auto addEdge = [&](int32_t from, int32_t to) {
-            return AddHalfEdge(w, from, to, i) && table.AddFaceEdge(from, to, i, w->halfEdgeCount - 1);
+            return AppendHalfEdge(w, from, to, i) && table.AddFaceEdge(from, to, i, w->halfEdgeCount - 1);
         };
         for (int32_t k = 0; k + 1 < count; ++k)
             if (!addEdge(c[k], c[k + 1])) return fail();
@@ -182,12 +337,13 @@ GeometryWorkingCopy* BuildGeometryWorkingCopy(Geometry* geometry) {
     else
         w->vertexNormals = ga::Copy(g->vertexNormals, normals);
     if (!w->vertexNormals) return fail();
+    w->halfEdges = Shared().Share(w->halfEdges, w->halfEdgeCount);
     return w;
 }
 
 void FreeGeometryWorkingCopy(GeometryWorkingCopy* copy) {
     if (!copy) return;
-    FreeArray(copy->halfEdges);
+    Shared().Release(copy->halfEdges);
     FreeArray(copy->positions);
     FreeArray(copy->secondPositions);
     FreeArray(copy->vertexWords);

@@ -5,6 +5,10 @@
 //
 // The connectivity is built once and never changes; positions, normals and
 // flags are rewritten by the actor code. Every array is a DynArray.
+//
+// Working copies of one mesh shape (the same polygons over the same
+// corners) share one half-edge array, read-only and counted by its holders;
+// code that changes a copy's half-edges calls MakeHalfEdgesPrivate first.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +68,14 @@ void GetWorkingCopyZRange(const GeometryWorkingCopy* copy, float* minZ, float* m
 // Hook the actor code calls before it first flags a mesh's normals out of
 // date; does nothing.
 void OnGeometryNormalsDirty();
+// Gives the copy half-edges of its own when it shares them, before they
+// change (next, previous and twin pointers then name its own array). False
+// (OutOfMemoryFlag set, the copy as it was) when they cannot be copied.
+bool MakeHalfEdgesPrivate(GeometryWorkingCopy* copy);
+// How many working copies hold the copy's half-edges (1: its own; 0: none).
+int32_t HalfEdgeHolders(const GeometryWorkingCopy* copy);
 // Appends the half-edge {from, to, polygon} (no twin, flags 0) and chains it
 // after the last one. When the array has to move, every next, previous and
-// twin pointer is rebuilt from the indices. False (nothing counted) when the
-// append fails.
+// twin pointer is rebuilt from the indices. Shared half-edges are made the
+// copy's own first. False (nothing counted) when the append fails.
 bool AddHalfEdge(GeometryWorkingCopy* copy, int32_t from, int32_t to, int32_t polygon);

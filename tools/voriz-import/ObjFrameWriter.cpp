@@ -35,27 +35,101 @@ std::string SafeName(const char* label) {
 }
 
 // The text of one file, built in place in storage that may be kept from
-// one file to the next: Room(n) makes room for n more characters and gives
-// where they go, Advance(end) keeps what was written up to end. The storage
+// one file to the next and written to the file in blocks: Room(n) makes
+// room for n more characters and gives where they go, Advance(end) keeps
+// what was written up to end. Once a block's worth is held, the next Room
+// writes it out and starts the storage over; the file is created at the
+// first such write, so a text given up before then creates nothing.
+// Finish writes the rest; a file given up after its first block, or one
+// that fails, is removed (never anything but a regular file). The storage
 // is never cleared beforehand, and no number makes a string of its own.
-class TextBuffer {
+class TextFile {
 public:
-    TextBuffer(std::unique_ptr<char[]>& storage, size_t& capacity, size_t expected)
-        : storage_(storage), capacity_(capacity) {
-        if (capacity_ < expected) Grow(expected);
+    TextFile(const std::filesystem::path& file, std::unique_ptr<char[]>& storage, size_t& capacity, size_t blockSize,
+             size_t expected)
+        : file_(file), storage_(storage), capacity_(capacity), blockSize_(std::max<size_t>(blockSize, 1)) {
+        // A block and room for the longest line past it, or less for a
+        // shorter text; the storage grows only for a longer single piece.
+        const size_t wanted = std::min(expected, blockSize_ > SIZE_MAX - kLineRoom ? SIZE_MAX : blockSize_ + kLineRoom);
+        if (capacity_ < wanted) Grow(wanted);
     }
+    ~TextFile() { GiveUp(); }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
 
     char* Room(size_t n) {
-        if (capacity_ - used_ < n) Grow(std::max(2 * capacity_, used_ + n));
+        if (capacity_ - used_ < n) MakeRoom(n);
         return storage_.get() + used_;
     }
     void Advance(const char* end) { used_ = static_cast<size_t>(end - storage_.get()); }
     void Append(const char* text, size_t n) { Advance(std::copy_n(text, n, Room(n))); }
     void Append(const std::string& text) { Append(text.data(), text.size()); }
     void Append(char c) { Advance(std::copy_n(&c, 1, Room(1))); }
-    std::string_view View() const { return {storage_.get(), used_}; }
+
+    // Writes what is held and closes the file; false with error set when
+    // the file cannot be created or written (the file is then removed).
+    bool Finish(std::string& error) {
+        WriteHeld();
+        if (stream_) {
+            if (std::fflush(stream_) != 0 && failure_ == 0) failure_ = errno != 0 ? errno : EIO;
+            if (std::fclose(stream_) != 0 && failure_ == 0) failure_ = errno != 0 ? errno : EIO;
+            stream_ = nullptr;
+        }
+        if (failure_ == 0) {
+            created_ = false;  // kept
+            return true;
+        }
+        error = (created_ ? "cannot write " : "cannot create ") + file_.string() + ": " + std::strerror(failure_);
+        Remove();
+        return false;
+    }
+
+    // Leaves the file as though nothing had been written to it.
+    void GiveUp() {
+        if (stream_) {
+            std::fclose(stream_);
+            stream_ = nullptr;
+        }
+        Remove();
+    }
 
 private:
+    // Room past a block for the longest line the writers put in one piece.
+    static constexpr size_t kLineRoom = 4096;
+
+    void MakeRoom(size_t n) {
+        if (used_ >= blockSize_) WriteHeld();
+        if (capacity_ - used_ < n) Grow(std::max(2 * capacity_, used_ + n));
+    }
+
+    // Writes what is held (dropping it after a failure) and starts over.
+    void WriteHeld() {
+        if (failure_ == 0 && !stream_ && !created_) Create();
+        errno = 0;
+        if (failure_ == 0 && used_ > 0 && std::fwrite(storage_.get(), 1, used_, stream_) != used_)
+            failure_ = errno != 0 ? errno : EIO;
+        used_ = 0;
+    }
+
+    void Create() {
+        errno = 0;
+        stream_ = std::fopen(file_.c_str(), "wb");
+        if (!stream_) {
+            failure_ = errno != 0 ? errno : EIO;
+            return;
+        }
+        created_ = true;
+        // The blocks are large: stdio's own buffer would only copy them.
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
+    }
+
+    void Remove() {
+        if (!created_) return;
+        created_ = false;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(file_, ignored)) std::filesystem::remove(file_, ignored);
+    }
+
     void Grow(size_t capacity) {
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
         if (used_ > 0) std::copy_n(storage_.get(), used_, grown.get());
@@ -63,9 +137,14 @@ private:
         capacity_ = capacity;
     }
 
+    const std::filesystem::path& file_;
     std::unique_ptr<char[]>& storage_;
     size_t& capacity_;
+    const size_t blockSize_;
     size_t used_ = 0;
+    std::FILE* stream_ = nullptr;
+    bool created_ = false;
+    int failure_ = 0;
 };
 
 // The longest shortest form of a double ("-2.2250738585072014e-308") and of
@@ -82,16 +161,16 @@ char* PutNumber(char* at, long value) { return std::to_chars(at, at + kLongChars
 
 // A single-precision value as the shortest text that reads back to the same
 // float; zero of either sign as "0".
-void AppendFloat(TextBuffer& out, float value) {
+void AppendFloat(TextFile& out, float value) {
     if (value == 0.0f) value = 0.0f;
     char* at = out.Room(kDoubleChars);
     out.Advance(std::to_chars(at, at + kDoubleChars, value).ptr);
 }
 
-void AppendNumber(TextBuffer& out, long value) { out.Advance(PutNumber(out.Room(kLongChars), value)); }
+void AppendNumber(TextFile& out, long value) { out.Advance(PutNumber(out.Room(kLongChars), value)); }
 
 // "keyword x y z" (components of them) and a line break.
-void AppendLine(TextBuffer& out, const char* keyword, size_t keywordChars, const Vector3D& v, int components) {
+void AppendLine(TextFile& out, const char* keyword, size_t keywordChars, const Vector3D& v, int components) {
     char* at = std::copy_n(keyword, keywordChars, out.Room(keywordChars + 3 * (kDoubleChars + 1) + 1));
     const double values[3] = {v.x, v.y, v.z};
     for (int i = 0; i < components; ++i) {
@@ -102,7 +181,7 @@ void AppendLine(TextBuffer& out, const char* keyword, size_t keywordChars, const
     out.Advance(at);
 }
 
-void AppendColour(TextBuffer& out, const char* keyword, const float (&colour)[3]) {
+void AppendColour(TextFile& out, const char* keyword, const float (&colour)[3]) {
     out.Append(keyword, std::strlen(keyword));
     for (float c : colour) {
         out.Append(' ');
@@ -113,7 +192,7 @@ void AppendColour(TextBuffer& out, const char* keyword, const float (&colour)[3]
 
 // A comment line holding text; control characters become blanks, and a
 // trailing backslash (a line continuation for some readers) gets a blank.
-void AppendComment(TextBuffer& out, const char* text) {
+void AppendComment(TextFile& out, const char* text) {
     std::string line = "# ";
     line += text ? text : "";
     for (char& c : line)
@@ -134,7 +213,7 @@ std::string MapPath(AbstractMap& map) {
     return host;
 }
 
-void AppendMaterial(TextBuffer& out, Shader* shader, const std::string& name) {
+void AppendMaterial(TextFile& out, Shader* shader, const std::string& name) {
     out.Append('\n');
     AppendComment(out, shader ? shader->label : "");
     out.Append("newmtl " + name + "\n");
@@ -178,25 +257,6 @@ bool CheckIndex(long index, size_t first, size_t end, bool unsetAllowed, const c
     return false;
 }
 
-// Writes text as the whole file. On failure, error says why and a file
-// this call left behind is removed (never anything but a regular file).
-bool WriteWholeFile(const std::filesystem::path& file, std::string_view text, std::string& error) {
-    std::FILE* stream = std::fopen(file.c_str(), "wb");
-    if (!stream) {
-        error = "cannot create " + file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const size_t written = std::fwrite(text.data(), 1, text.size(), stream);
-    int failure = written == text.size() ? 0 : (errno != 0 ? errno : EIO);
-    if (std::fflush(stream) != 0 && failure == 0) failure = errno;
-    if (std::fclose(stream) != 0 && failure == 0) failure = errno;
-    if (failure == 0) return true;
-    error = "cannot write " + file.string() + ": " + std::strerror(failure);
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(file, ignored)) std::filesystem::remove(file, ignored);
-    return false;
-}
-
 }  // namespace
 
 std::vector<std::string> MaterialNames(Emulated3DSMesh& mesh) {
@@ -237,10 +297,10 @@ bool WriteMtl(const std::filesystem::path& file, Emulated3DSMesh& mesh, const st
     }
     std::unique_ptr<char[]> storage;
     size_t capacity = 0;
-    TextBuffer text(storage, capacity, 512 * static_cast<size_t>(count) + 32);
+    TextFile text(file, storage, capacity, ObjFileWriter::kBlockSize, 512 * static_cast<size_t>(count) + 32);
     text.Append("# materials: " + std::to_string(count) + "\n");
     for (long i = 0; i < count; ++i) AppendMaterial(text, native->get_entry(i), names[static_cast<size_t>(i)]);
-    return WriteWholeFile(file, text.View(), error);
+    return text.Finish(error);
 }
 
 bool ObjFileWriter::Write(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
@@ -250,12 +310,12 @@ bool ObjFileWriter::Write(const std::filesystem::path& file, const std::string& 
     const long texverts = mesh.texverts ? mesh.texvertCount : 0;
     const long faces = mesh.faces ? mesh.faceCount : 0;
     const size_t texvertLimit = static_cast<size_t>(std::max(texverts, 0L));
-    // Room for the whole text up front: a line of numbers takes at most 80
-    // characters, a face line rarely more than 64 (the buffer grows when
-    // needed). Room not written is never touched.
-    TextBuffer text(buffer_, capacity_,
-                    80 * (vertices + normals + texvertLimit) +
-                        64 * static_cast<size_t>(std::max(faces, 0L)) + mtlName.size() + 16);
+    // Room for a block, or for the whole text when shorter: a line of
+    // numbers takes at most 80 characters, a face line rarely more than 64.
+    // Room not written is never touched.
+    TextFile text(
+        file, buffer_, capacity_, blockSize_,
+        80 * (vertices + normals + texvertLimit) + 64 * static_cast<size_t>(std::max(faces, 0L)) + mtlName.size() + 16);
     if (!mtlName.empty()) text.Append("mtllib " + mtlName + "\n");
     for (size_t i = 0; i < vertices; ++i) AppendLine(text, "v", 1, key.vertices[i], 3);
     for (long i = 0; i < texverts; ++i) AppendLine(text, "vt", 2, mesh.texverts[i], 2);
@@ -316,7 +376,7 @@ bool ObjFileWriter::Write(const std::filesystem::path& file, const std::string& 
         *at++ = '\n';
         text.Advance(at);
     }
-    return WriteWholeFile(file, text.View(), error);
+    return text.Finish(error);
 }
 
 bool WriteObj(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,

@@ -9,7 +9,7 @@
 // changes and "s" lines from the smoothing masks. Numbers are the shortest
 // text that reads back to the same value: vertex coordinates as doubles,
 // material values as the single-precision values they are (never "-0").
-// Each file is built in one buffer and written with one call.
+// The text of a file is built in one buffer and written in large blocks.
 //
 // A material entry gives "Ka" (its self-illumination colour), "Kd", "Ks",
 // "Ns" (shininess), "d" (1 - transparency / 100), and "map_Kd", "map_d" and
@@ -21,7 +21,9 @@
 // (not kUnsetIndex). A face whose vertex, texture, normal or material index
 // lies outside what the file holds is an error, and nothing is written.
 // A file that cannot be created or written is an error; a file left
-// half-written is removed.
+// half-written is removed. A file is created only when its first block is
+// written: an error found before then leaves no file, and a file given up
+// after it is removed.
 #pragma once
 
 #include <cstddef>
@@ -59,13 +61,20 @@ Voriz::VertexKeyView KeyView(const Voriz::VertexKeyTrack::Key& key);
 
 // Writes OBJ files one after another as WriteObj does, keeping the text
 // buffer of one file for the next (the text of a frame then costs no
-// allocation and no page of fresh memory).
+// allocation and no page of fresh memory). The buffer holds about one
+// block, whatever the size of the file.
 class ObjFileWriter {
 public:
+    // Text is written out in blocks of about this many bytes.
+    static constexpr size_t kBlockSize = size_t{1} << 20;
+
+    explicit ObjFileWriter(size_t blockSize = kBlockSize) : blockSize_(blockSize) {}
+
     bool Write(const std::filesystem::path& file, const std::string& mtlName, const Emulated3DSMesh& mesh,
                const Voriz::VertexKeyView& key, const std::vector<std::string>& names, std::string& error);
 
 private:
+    size_t blockSize_;
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0;
 };

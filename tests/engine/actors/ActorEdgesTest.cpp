@@ -121,4 +121,32 @@ TEST_F(ActorEdgesTest, EmptyListsAndMissingPartsChangeNothing) {
     EXPECT_EQ(OutlineEdgesOf(&empty).firstEdge, nullptr);
 }
 
+// Two props of one mesh shape share their half-edges; marking the outline
+// of one gives it half-edges of its own and leaves the other's unmarked.
+TEST_F(ActorEdgesTest, PropsOfOneShapeShareHalfEdgesUntilOneIsMarked) {
+    Actor* a = NewActor("a", kPropCode);
+    Actor* b = NewActor("b", kPropCode);
+    ASSERT_EQ(a->SetGeometry(MakeSquare(0, 0), nullptr, false), 0);
+    ASSERT_EQ(b->SetGeometry(MakeSquare(3, 1), nullptr, false), 0);
+    ASSERT_EQ(a->MakeWorkingCopies(), 1);
+    ASSERT_EQ(b->MakeWorkingCopies(), 1);
+    ASSERT_TRUE(a->meshCopy && b->meshCopy);
+    const HalfEdge* shared = b->meshCopy->halfEdges;
+    EXPECT_EQ(a->meshCopy->halfEdges, shared);
+    // The props' tracking boxes may be of the same shape and hold it too.
+    const int32_t holders = HalfEdgeHolders(b->meshCopy);
+    EXPECT_GE(holders, 2);
+
+    a->FlagEdgesByFacing(a->geometry, a->meshCopy);
+    EXPECT_NE(a->meshCopy->halfEdges, shared);
+    EXPECT_EQ(b->meshCopy->halfEdges, shared);
+    EXPECT_EQ(HalfEdgeHolders(b->meshCopy), holders - 1);
+    ASSERT_EQ(a->meshCopy->halfEdgeCount, 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(a->meshCopy->halfEdges[i].flags, kHalfEdgeOutline);  // a lone front face: all border
+        EXPECT_EQ(b->meshCopy->halfEdges[i].flags, 0u);
+        EXPECT_EQ(a->meshCopy->halfEdges[i].next, i < 3 ? &a->meshCopy->halfEdges[i + 1] : nullptr);
+    }
+}
+
 }  // namespace

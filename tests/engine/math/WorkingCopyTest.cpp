@@ -289,6 +289,83 @@ TEST_F(WorkingCopyTest, AddHalfEdgeRelinksWhenTheArrayMoves) {
     OnGeometryNormalsDirty();
 }
 
+// Copies of one shape share one half-edge array whatever their positions;
+// a copy about to change its half-edges gets its own, equal to the shared
+// one until it changes, and the others keep theirs as they were.
+TEST_F(WorkingCopyTest, CopiesOfOneShapeShareTheirHalfEdges) {
+    auto strip = [](float lift, std::vector<std::vector<int32_t>> polygons) {
+        Geometry* g = NewDefaultGeometry();
+        AddVertices(g, {{0, 0, lift}, {1, 0, 0}, {0, 1, 0}, {1, 1, lift}, {2, 1, 0}});
+        for (const std::vector<int32_t>& p : polygons)
+            AddGeometryPolygon(g, p.data(), static_cast<int32_t>(p.size()), nullptr, 0, kPolygonFace, nullptr, 0,
+                               nullptr, 0);
+        return g;
+    };
+    MeshHolder g1(strip(0.0f, {{0, 1, 2}, {2, 1, 3}, {3, 1, 4}}));
+    MeshHolder g2(strip(0.5f, {{0, 1, 2}, {2, 1, 3}, {3, 1, 4}}));
+    MeshHolder other(strip(0.0f, {{0, 1, 2}, {2, 1, 3}, {3, 4, 1}}));
+    CopyHolder a(BuildGeometryWorkingCopy(g1.get()));
+    CopyHolder b(BuildGeometryWorkingCopy(g2.get()));
+    CopyHolder c(BuildGeometryWorkingCopy(other.get()));
+    ASSERT_TRUE(a.get() && b.get() && c.get());
+    EXPECT_EQ(a->halfEdges, b->halfEdges);
+    EXPECT_EQ(HalfEdgeHolders(a.get()), 2);
+    EXPECT_NE(c->halfEdges, a->halfEdges);  // one corner order differs
+    EXPECT_EQ(HalfEdgeHolders(c.get()), 1);
+    // The positions stay each copy's own.
+    EXPECT_EQ(a->positions[0].z, 0.0f);
+    EXPECT_EQ(b->positions[0].z, 0.5f);
+
+    const std::vector<HalfEdge> before(a->halfEdges, a->halfEdges + a->halfEdgeCount);
+    auto same = [](const HalfEdge& x, const HalfEdge& y) {
+        return x.from == y.from && x.to == y.to && x.polygon == y.polygon && x.twin == y.twin && x.flags == y.flags;
+    };
+    ASSERT_TRUE(MakeHalfEdgesPrivate(b.get()));
+    ASSERT_NE(b->halfEdges, a->halfEdges);
+    EXPECT_EQ(HalfEdgeHolders(a.get()), 1);
+    EXPECT_EQ(HalfEdgeHolders(b.get()), 1);
+    ExpectConsistent(b.get());  // pointers name b's own array
+    for (int32_t i = 0; i < b->halfEdgeCount; ++i) EXPECT_TRUE(same(b->halfEdges[i], before[static_cast<size_t>(i)]));
+    b->halfEdges[2].flags = kHalfEdgeOutline;
+    ASSERT_TRUE(AddHalfEdge(b.get(), 4, 0, 2));
+    EXPECT_EQ(a->halfEdgeCount, static_cast<int32_t>(before.size()));
+    for (int32_t i = 0; i < a->halfEdgeCount; ++i) EXPECT_TRUE(same(a->halfEdges[i], before[static_cast<size_t>(i)]));
+    ExpectConsistent(a.get());
+
+    // A new copy takes a's array, never b's changed one; b, now alone,
+    // keeps its array when made private again.
+    CopyHolder d(BuildGeometryWorkingCopy(g2.get()));
+    ASSERT_NE(d.get(), nullptr);
+    EXPECT_EQ(d->halfEdges, a->halfEdges);
+    EXPECT_EQ(HalfEdgeHolders(a.get()), 2);
+    HalfEdge* const own = b->halfEdges;
+    ASSERT_TRUE(MakeHalfEdgesPrivate(b.get()));
+    EXPECT_EQ(b->halfEdges, own);
+}
+
+// Freeing copies in any order leaves the others whole, and a copy changed
+// while it held its array alone is never given to a later copy.
+TEST_F(WorkingCopyTest, SharedHalfEdgesOutliveTheirFirstHolder) {
+    MeshHolder cube(NewCube());
+    GeometryWorkingCopy* first = BuildGeometryWorkingCopy(cube.get());
+    CopyHolder second(BuildGeometryWorkingCopy(cube.get()));
+    ASSERT_TRUE(first && second.get());
+    ASSERT_EQ(first->halfEdges, second->halfEdges);
+    FreeGeometryWorkingCopy(first);
+    EXPECT_EQ(HalfEdgeHolders(second.get()), 1);
+    ExpectConsistent(second.get());
+
+    ASSERT_TRUE(MakeHalfEdgesPrivate(second.get()));
+    for (int32_t i = 0; i < second->halfEdgeCount; ++i) second->halfEdges[i].flags = kHalfEdgeOutline;
+    CopyHolder third(BuildGeometryWorkingCopy(cube.get()));
+    ASSERT_NE(third.get(), nullptr);
+    EXPECT_NE(third->halfEdges, second->halfEdges);
+    for (int32_t i = 0; i < third->halfEdgeCount; ++i) EXPECT_EQ(third->halfEdges[i].flags, 0u);
+    ExpectConsistent(third.get());
+    EXPECT_TRUE(MakeHalfEdgesPrivate(nullptr));
+    EXPECT_EQ(HalfEdgeHolders(nullptr), 0);
+}
+
 TEST_F(EdgeTableTest, InitAddFindAndCompact) {
     EdgeTable table;
     ASSERT_TRUE(table.Init(4));

@@ -540,6 +540,85 @@ TEST_F(ObjFrameWriterTest, HalfWrittenFileIsRemoved) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// --- Files larger than a block ----------------------------------------------------
+
+// A mesh whose OBJ text runs to several megabytes: varied vertices and
+// normals (long number text) and many faces with material changes.
+struct LargeMesh : TestMesh {
+    static constexpr long kFaces = 60000;
+    LargeMesh() : TestMesh({"Skin", "Hair"}, kFaces) { Fill(*this); }
+    static void Fill(TestMesh& t) {
+        const long faces = kFaces;
+        t.key.vertices.clear();
+        t.key.normals.clear();
+        for (int i = 0; i < 30000; ++i) {
+            t.key.vertices.emplace_back(i / 7.0, -i / 3.0, 1.0 / (i + 1));
+            t.key.normals.emplace_back(std::sin(i), std::cos(i), 0.5);
+        }
+        for (long f = 0; f < faces; ++f) {
+            t.mesh.faces[f] = {{f % 30000, (f * 7 + 1) % 30000, (f * 13 + 2) % 30000}};
+            t.mesh.normalFaces[f] = {{1 + f % 29999, 1 + (f + 1) % 29999, 1 + (f + 2) % 29999}};
+            t.mesh.set_material_index(f, (f / 1000) % 2);
+        }
+    }
+};
+
+TEST_F(ObjFrameWriterTest, FileLargerThanABlockIsTheWholeBufferText) {
+    LargeMesh t;
+    const std::vector<std::string> names = MaterialNames(t.mesh);
+    const Voriz::VertexKeyView key = KeyView(t.key);
+    std::string error;
+    // One block the size of everything: the text held whole, written once.
+    ObjFileWriter whole(std::numeric_limits<size_t>::max());
+    ASSERT_TRUE(whole.Write(folder->root() / "whole.obj", "Scene.mtl", t.mesh, key, names, error)) << error;
+    const std::string expected = ReadFile(folder->root() / "whole.obj");
+    ASSERT_GT(expected.size(), 3 * ObjFileWriter::kBlockSize);
+    const size_t blocks[] = {ObjFileWriter::kBlockSize, 4096, 1};
+    for (const size_t block : blocks) {
+        SCOPED_TRACE("block of " + std::to_string(block) + " bytes");
+        // The same writer twice: its kept buffer starts the second file clean.
+        ObjFileWriter writer(block);
+        for (const char* name : {"a.obj", "b.obj"}) {
+            ASSERT_TRUE(writer.Write(folder->root() / name, "Scene.mtl", t.mesh, key, names, error)) << error;
+            EXPECT_TRUE(ReadFile(folder->root() / name) == expected) << name;
+        }
+    }
+}
+
+TEST_F(ObjFrameWriterTest, FailureAfterTheFirstBlockLeavesNoFile) {
+    LargeMesh t;
+    const std::vector<std::string> names = MaterialNames(t.mesh);
+    const fs::path file = folder->root() / "big.obj";
+    {
+        SCOPED_TRACE("file size limit past the first block");
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 3 * ObjFileWriter::kBlockSize / 2;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string error;
+        ObjFileWriter writer;
+        const bool written = writer.Write(file, "Scene.mtl", t.mesh, KeyView(t.key), names, error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error.rfind("cannot write " + file.string() + ": ", 0), 0u) << error;
+        EXPECT_FALSE(fs::exists(file));
+    }
+    {
+        SCOPED_TRACE("bad index in the last face");
+        const long last = t.mesh.faceCount - 1;
+        t.mesh.faces[last] = {{0, 1, 30000}};
+        std::string error;
+        ObjFileWriter writer;
+        EXPECT_FALSE(writer.Write(file, "Scene.mtl", t.mesh, KeyView(t.key), names, error));
+        EXPECT_NE(error.find("face " + std::to_string(last + 1) + " corner 3: vertex index 30000"), std::string::npos)
+            << error;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
 // --- A real OBJ reader ---------------------------------------------------------------
 
 // The assimp program on PATH, or "" when there is none.
