@@ -1,4 +1,4 @@
-# Sources kept out of the unity batches, for two reasons.
+# Sources kept out of the unity batches, for three reasons.
 #
 # The span families' instantiation units: each makes hundreds of span
 # functions from one frame template and is already as large a unit as a
@@ -26,12 +26,22 @@ set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/shade/ShadeTexSpansMmxPersp.cpp
 )
 #
+# The flat, Gouraud and ramp span units: compiled on their own with their
+# functions aligned to 64 bytes (render/CMakeLists.txt), so the loops' code
+# layout does not change with a batch's other sources.
+set(VORIZ_SPAN_LOOP_UNITS
+    render/raster/FlatSpans.cpp
+    render/raster/GouraudSpans.cpp
+    render/raster/RampSpans.cpp
+)
+#
 # Sources where a name at file scope (in an anonymous namespace, or static)
 # clashes with one of another source of the same target. A clash is a
 # compile error in the unity build; the remedy is to rename (or share) the
 # name and drop the entry here.
 set(VORIZ_UNITY_EXCLUDED
     ${VORIZ_SPAN_INSTANTIATION_UNITS}
+    ${VORIZ_SPAN_LOOP_UNITS}
     engine/actors/ActorRecipes.cpp     # kScaleMinimum, kChannelNameList (also ActorChannels.cpp)
     engine/fileio/ObjReader.cpp        # kPathBytes
     engine/math/GeometryMerge.cpp      # kDefaultNormal, Usable, RangeInside
