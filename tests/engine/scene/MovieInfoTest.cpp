@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <zlib.h>
+#include <unistd.h>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
@@ -301,7 +302,8 @@ protected:
     void SetUp() override {
         MovieInfoTest::SetUp();
         dir_ = std::filesystem::temp_directory_path() /
-               ("voriz-movie-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("voriz-movie-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/AnimSet.h"
@@ -264,7 +265,7 @@ TEST_F(SceneTest, AnimationSetsStayWhenTheArrayCannotGrow) {
 }
 
 TEST_F(SceneTest, WriteAnimSets) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "voriz-scene-animsets";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("voriz-scene-animsets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "sets.txt").string();
     Scene scene(nullptr, nullptr);
