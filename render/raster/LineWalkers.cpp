@@ -84,10 +84,12 @@ void WalkScreen(LineRasterizer& r, const LineInputs& in, const PortRect& clip) {
 }
 
 // Lines with depth in one colour. The depth buffer is attached and the
-// inset clip window keeps both pixels of the smooth form inside it, so no
-// column test is made. d is the line depth plus the depth offset (and the
-// bias on 32-bit targets); a pixel passes where the stored depth is at
-// most d and stores d when the depth-write flag is set.
+// ends lie in the inset clip window, so no clip test is made; but the walk
+// steps whole rows from the start and its slope may come from the quick
+// reciprocal, so the last rows can reach a column (row) past the target,
+// and only those pixels are dropped. d is the line depth plus the depth
+// offset (and the bias on 32-bit targets); a pixel passes where the stored
+// depth is at most d and stores d when the depth-write flag is set.
 template <LineAxis Axis, int32_t Bits>
 struct DepthPixels {
     const LineRasterizer& r;
@@ -95,6 +97,7 @@ struct DepthPixels {
     uint32_t colour;
 
     void Put(int32_t minor, int32_t major, int32_t d) const {
+        if (!f.MinorInTarget(minor)) return;
         int32_t* z = f.DepthAt(minor, major);
         if (!(*z <= d)) return;
         *f.ColourAt(minor, major) = static_cast<PixelOf<Bits>>(colour);
@@ -102,6 +105,7 @@ struct DepthPixels {
     }
     // weight: a blend weight of 256 (32-bit) or 32 (16-bit) steps.
     void Blend(int32_t minor, int32_t major, int32_t d, uint32_t weight) const {
+        if (!f.MinorInTarget(minor)) return;
         int32_t* z = f.DepthAt(minor, major);
         if (!(*z <= d)) return;
         PixelOf<Bits>* p = f.ColourAt(minor, major);

@@ -104,6 +104,11 @@ struct Surface {
     static int32_t X(int32_t minor, int32_t major) { return Axis == LineAxis::YMajor ? minor : major; }
     static int32_t Y(int32_t minor, int32_t major) { return Axis == LineAxis::YMajor ? major : minor; }
     bool MinorInside(int32_t minor) const { return minor >= minorLo && minor < minorHi; }
+    // Within the target's columns (y-major) or rows (x-major).
+    bool MinorInTarget(int32_t minor) const {
+        return static_cast<uint32_t>(minor) <
+               static_cast<uint32_t>(Axis == LineAxis::YMajor ? target.width : target.height);
+    }
     PixelOf<Bits>* ColourAt(int32_t minor, int32_t major) const {
         return TargetRow<PixelOf<Bits>>(target, Y(minor, major)) + X(minor, major);
     }

@@ -391,6 +391,60 @@ TEST_F(LineRasterizerTest, PlainXMajorDepthLineTestsEachPixel) {
     EXPECT_EQ(k.Depth(4, 5), 0);
 }
 
+// A smooth depth line walks whole rows from its start, so its last pair can
+// lie a row past its end (a start late in its row, an end rounded up into
+// the next), and a slope from the quick reciprocal can be a little steeper
+// than the line: a line ending on the inset window's edge can reach a row
+// or column outside the target. Those pixels are dropped. Each target is
+// drawn into a buffer one guard row taller above and below, and neither
+// guard row is touched (the lines run 21 pixels each way; the table makes
+// their slope 1.0015).
+TEST_F(LineRasterizerTest, SmoothDepthLinesStayInsideTheTarget) {
+    struct Case {
+        bool xMajor;
+        float a[2], b[2];
+    };
+    const Case cases[] = {
+        {true, {5.99998665f, 22.0f}, {26.9999943f, 1.0f}},   // past the top
+        {true, {5.99998665f, 1.0f}, {26.9999943f, 22.0f}},   // past the bottom
+        {false, {22.0f, 5.99998665f}, {1.0f, 26.9999943f}},  // past the left
+        {false, {1.0f, 5.99998665f}, {22.0f, 26.9999943f}},  // past the right
+    };
+    for (const Case& c : cases) {
+        const int32_t width = c.xMajor ? 32 : 24, height = c.xMajor ? 24 : 32;
+        LineCanvas<> k(width, height + 2, 32, true);
+        k.target.FillDepth(INT32_MIN);
+        k.target.descriptor.firstRow += k.target.descriptor.rowStep;
+        k.target.descriptor.height = height;
+        k.r.depthBuffer = k.target.depth.data() + width;
+        k.r.clipRect = {0, 0, width, height};
+        k.r.depthWrite = 1;
+        const float a[3] = {c.a[0], c.a[1], 0.5f}, b[3] = {c.b[0], c.b[1], 0.5f};
+        k.r.DrawLine(a, b);
+        int32_t drawn = 0;
+        for (int32_t row = 0; row < height + 2; ++row)
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, &k.target.colour[static_cast<size_t>(row * k.target.descriptor.pitch + 4 * x)],
+                            sizeof pixel);
+                const bool touched = k.target.depth[static_cast<size_t>(row * width + x)] != INT32_MIN || pixel != 0;
+                if (row == 0 || row == height + 1) {
+                    EXPECT_FALSE(touched) << c.a[0] << "," << c.a[1] << " guard row " << row << " x " << x;
+                } else if (touched) {
+                    ++drawn;
+                }
+            }
+        EXPECT_GT(drawn, 21) << c.a[0] << "," << c.a[1];
+        // Within the target nothing wraps: on the y-major lines a column
+        // past the edge would land at the other end of a row in the lower
+        // half, which the line never comes near.
+        if (!c.xMajor) {
+            const int32_t farColumn = c.b[0] < 2.0f ? width - 1 : 0;
+            for (int32_t y = height / 2; y < height; ++y) EXPECT_EQ(k.Depth(farColumn, y + 1), INT32_MIN) << y;
+        }
+    }
+}
+
 // Attribute lines.
 
 // Colour mode: start values are clamped to [0, 2^25 - 1].
