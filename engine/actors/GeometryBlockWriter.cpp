@@ -51,12 +51,14 @@ int32_t WriteGeometryBlock(FileStream* stream, const Geometry* g, const Vec3* ve
     uint32_t smoothing = 0;
     for (int32_t p = 0; g->polygons && p < g->polygonCount; ++p) {
         const GeometryPolygon* polygon = GeometryPolygonAt(g, p);
+        // A hidden polygon writes nothing, not even its material, which
+        // would read back as a material no polygon uses.
+        if (polygon->flags & kPolygonHidden) continue;
         if (polygon->material != material) {
             material = polygon->material;
             const char* name = g->materials && material < g->materialCount ? g->materials[material].name : "";
             stream->Printf("\t\tusemtl %.*s\n", static_cast<int>(kMaterialNameBytes), name);
         }
-        if (polygon->flags & kPolygonHidden) continue;
         if (polygon->groupSet != groupSet) {
             groupSet = polygon->groupSet;
             WriteGroupLine(stream, g, groupSet);

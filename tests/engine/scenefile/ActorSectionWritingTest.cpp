@@ -438,6 +438,27 @@ TEST_F(ActorWritingTest, InlineMeshRoundTrip) {
     texture->textureVertexCount = count;
 }
 
+// "f 1 2 9" names a vertex the mesh lacks, so the polygon is hidden, and
+// nothing of it is written, not its material either: a read of the written
+// block would otherwise make "gone" one of the mesh's materials again, which
+// no polygon uses, and the next write would leave it out.
+TEST_F(ActorWritingTest, AHiddenPolygonWritesNoLine) {
+    ASSERT_EQ(Read("actor a\n{\ngeomCustom\n{\nnumbVerts 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                   "usemtl gone\ns 2\ng arm\nf 1 2 9\nusemtl skin\nf 1 2 3\n}\n}\n" +
+                   DocBlock({"a"})),
+              0);
+    Actor* a = FindActor("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->geometry->polygonCount, 2);
+    GetFileIoState().SceneFileOptions = 0;
+    TextCaptureStream out;
+    ASSERT_EQ(a->WriteGeometry(&out), 0);
+    EXPECT_EQ(out.text.find("gone"), std::string::npos) << out.text;
+    const std::string polygons = "\t\tusemtl skin\n\t\tg\t\tarm\n\t\ts 2\n\t\tf 1 2 3\n\t\t} \n";
+    ASSERT_GE(out.text.size(), polygons.size());
+    EXPECT_EQ(out.text.substr(out.text.size() - polygons.size()), polygons) << out.text;
+}
+
 // A welded custom part writes its welded vertices at the partner's current
 // positions from a copy: its own mesh stays as it was, and a map entry
 // beyond the partner's mesh is passed over.
