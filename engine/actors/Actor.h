@@ -649,6 +649,9 @@ public:
     // Points every material entry of the mesh, box and indicator at the
     // actor's own record of that name, made when missing.
     void BindOwnMaterials();
+    // Points every material entry of g at the figure's record of that name,
+    // where the figure has one.
+    void BindFigureMaterials(Geometry* g);
     // Finds or adds the mesh material entry and binds it; its index, -1 on
     // failure.
     int32_t AddMaterialByName(const char* name);

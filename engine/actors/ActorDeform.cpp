@@ -222,11 +222,8 @@ int32_t Actor::PrepareDraw(const Matrix4* view, bool depthOnly, bool emit, float
         if (g && g->materialCount == 0) AddPreviewMaterial(g);
     if (!figure || (flags & kActorCustomMaterial)) {
         BindOwnMaterials();
-    } else if (Geometry* drawn = UseBoxGeometry() ? trackingBox : geometry) {
-        for (int32_t i = 0; i < drawn->materialCount; ++i) {
-            MaterialRecord* record = nullptr;
-            if (figure->FindMaterial(drawn->materials[i].name, &record)) drawn->materials[i].record = record;
-        }
+    } else {
+        BindFigureMaterials(UseBoxGeometry() ? trackingBox : geometry);
     }
     // The collector's failure is the pass's failure.
     if (emit) return EmitPosedMesh();

@@ -137,6 +137,13 @@ bool Actor::OwnGeometry() {
     Geometry* own = CopyGeometry(geometry, kCopyGeometryFlags | kCopyGeometryRecords);
     if (!own) return false;
     geometry = own;
+    // The shared entries point at the records of the actor that bound them
+    // last; the copy's point at this actor's.
+    if (!figure || (flags & kActorCustomMaterial)) {
+        BindOwnMaterials();
+    } else {
+        BindFigureMaterials(own);
+    }
     return true;
 }
 
@@ -416,6 +423,13 @@ void Actor::BindOwnMaterials() {
     for (Geometry* g : {geometry, trackingBox, originIndicator}) {
         if (!g) continue;
         for (int32_t i = 0; i < g->materialCount; ++i) BindToRecord(*this, g->materials[i], &Actor::AddMaterial);
+    }
+}
+
+void Actor::BindFigureMaterials(Geometry* g) {
+    for (int32_t i = 0; figure && g && i < g->materialCount; ++i) {
+        MaterialRecord* record = nullptr;
+        if (figure->FindMaterial(g->materials[i].name, &record)) g->materials[i].record = record;
     }
 }
 

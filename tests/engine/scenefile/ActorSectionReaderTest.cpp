@@ -451,11 +451,17 @@ TEST_F(ActorGeometryLineTest, PropsNamingOneFileShareItsMesh) {
     EXPECT_NE(b->geometry->vertices[1].x, 2.0f);  // b's own copy was scaled
     EXPECT_EQ(shared->vertices[1].x, 2.0f);
     EXPECT_EQ(shared->vertices[2].y, 4.0f);
+    // The shared entries were last bound to a's records (as a draw of a
+    // leaves them); c's copy is bound to c's own.
+    a->BindOwnMaterials();
     EXPECT_EQ(c->AddMaterialByName("paint"), 1);
     ASSERT_NE(c->geometry, shared);
     EXPECT_EQ(c->geometry->materialCount, 2);
     EXPECT_EQ(shared->materialCount, 1);
     EXPECT_EQ(a->geometry, shared);
+    MaterialRecord* skinOfC = nullptr;
+    ASSERT_TRUE(c->FindMaterial("skin", &skinOfC));
+    EXPECT_EQ(c->geometry->materials[0].record, skinOfC);
 
     // Each prop's materials stay its own: the shared entries are bound to the
     // prop that uses them.
