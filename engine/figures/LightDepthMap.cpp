@@ -115,13 +115,18 @@ public:
     ~DepthPassScope() {
         if (current_) current_->SetOn(true);
         shadowCamera_->SetOn(false);
-        if (shadowCameraCurrent_) scene_->SetCurrentCamera(regionCamera_, true);
-        scene_->PopViewRegions();
-        scene_->SetCurrentViewRegion(region_);
-        scene_->SetCurrentCamera(current_, true);
-        if (Camera* again = scene_->currentCamera) {
-            again->SetUpdatePending(1);
-            again->UpdateHierarchy();
+        // This may run while an exception that ended the pass unwinds: a
+        // second one from bringing the cameras back would end the process.
+        try {
+            if (shadowCameraCurrent_) scene_->SetCurrentCamera(regionCamera_, true);
+            scene_->PopViewRegions();
+            scene_->SetCurrentViewRegion(region_);
+            scene_->SetCurrentCamera(current_, true);
+            if (Camera* again = scene_->currentCamera) {
+                again->SetUpdatePending(1);
+                again->UpdateHierarchy();
+            }
+        } catch (...) {
         }
         ToolboxSetWorld(port_, device_);
         GetFiguresState().inDepthPass = 0;

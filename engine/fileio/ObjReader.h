@@ -74,8 +74,6 @@ inline constexpr int32_t kObjReadTooManyMaterials = -3;  // more than 65,536 mat
 inline constexpr int32_t kObjReadNotFound = -43;         // neither the file nor its twin opens
 inline constexpr int32_t kObjReadNoMemory = -108;        // an allocation failed or the budget is spent
 
-// Buffer of one line; longer lines are read in further pieces.
-inline constexpr int32_t kObjLineBytes = 2048;
 // The most groups a mesh read from a file gets.
 inline constexpr int32_t kObjMaxGroups = 4096;
 

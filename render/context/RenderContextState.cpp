@@ -115,22 +115,16 @@ void RenderContext::SetOpacity(float value) {
 }
 
 void RenderContext::SetPerspectiveCorrection(uint8_t on) {
-    drawers.textureRasterizer.perspective = on;
-    drawers.trueColorRasterizer.perspective = on;
-    drawers.shadedRasterizer.perspective = on;
+    for (RasterContext* r : TexturedRasterizers()) r->perspective = on;
 }
 
 void RenderContext::SetBilinearFiltering(uint8_t on) {
-    drawers.textureRasterizer.bilinear = on;
-    drawers.trueColorRasterizer.bilinear = on;
-    drawers.shadedRasterizer.bilinear = on;
+    for (RasterContext* r : TexturedRasterizers()) r->bilinear = on;
     ChooseSpans();
 }
 
 void RenderContext::SetTextureClamp(uint8_t on) {
-    drawers.textureRasterizer.clamp = on;
-    drawers.trueColorRasterizer.clamp = on;
-    drawers.shadedRasterizer.clamp = on;
+    for (RasterContext* r : TexturedRasterizers()) r->clamp = on;
     ChooseSpans();
 }
 

@@ -191,11 +191,15 @@ public:
         sigaction(SIGTERM, &action, &previousTerm_);
         installed_ = true;
     }
-    ~InterruptRemovesPartFile() {
+    ~InterruptRemovesPartFile() { Release(); }
+    // Puts the earlier handlers back: once the picture has its name, an
+    // interrupt no longer says that nothing was written.
+    void Release() {
         if (!installed_) return;
         sigaction(SIGINT, &previousInt_, nullptr);
         sigaction(SIGTERM, &previousTerm_, nullptr);
         gPartFile[0] = '\0';
+        installed_ = false;
     }
     InterruptRemovesPartFile(const InterruptRemovesPartFile&) = delete;
     InterruptRemovesPartFile& operator=(const InterruptRemovesPartFile&) = delete;
@@ -270,7 +274,7 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     if (fs::exists(out, ec) && fs::equivalent(scene, out, ec))
         return fail("'" + options.out + "' is the scene itself: name another file for the picture", kExitUsage);
     StagedFile staged(out);
-    const InterruptRemovesPartFile interrupts(staged.Path());
+    InterruptRemovesPartFile interrupts(staged.Path());
     std::string problem;
     if (!staged.Open(&problem)) return fail(problem, kExitFailed);
 
@@ -345,6 +349,7 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     if (const PictureResult written = WritePng(picture, &png); !written.Ok())
         return fail("cannot encode the picture: " + written.message, kExitFailed);
     if (!staged.Commit(png, &problem)) return fail(problem, kExitFailed);
+    interrupts.Release();
     if (!options.quiet)
         err << kProgramName << ": wrote " << out.string() << " (" << options.width << 'x' << options.height
             << ", frame " << options.frame << ")\n";
