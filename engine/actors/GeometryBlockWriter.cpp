@@ -1,5 +1,7 @@
 #include "engine/actors/GeometryBlockWriter.h"
 
+#include <vector>
+
 #include "engine/fileio/FileStream.h"
 #include "engine/math/Geometry.h"
 
@@ -30,14 +32,48 @@ const char* PolygonKeyword(uint8_t kind) {
 
 int32_t WriteGeometryBlock(FileStream* stream, const Geometry* g, const Vec3* vertices) {
     if (!stream || !g) return -1;
-    stream->Printf("\t\tnumbVerts    %ld\n", static_cast<long>(g->vertexCount));
     // Texture data without texture vertices reads back as none.
     const GeometryTextureData* texture =
         g->textureData && g->textureData->textureVertexCount > 0 ? g->textureData : nullptr;
+    // The polygon's texture corners, when it has one for each corner.
+    auto texturePolygon = [g, texture](int32_t p) -> const TexturePolygon* {
+        const TexturePolygon* tp =
+            texture && p < texture->texturePolygonCount ? &texture->texturePolygons[p] : nullptr;
+        return tp && tp->cornerCount > 0 && tp->cornerCount == GeometryPolygonAt(g, p)->cornerCount ? tp : nullptr;
+    };
+
+    // A hidden polygon is not written (its vertices may not exist), so the
+    // counts are those of the written polygons. A read numbers the materials
+    // in the order their "usemtl" lines come: a material that no written
+    // polygon uses (one of hidden polygons only, or of none) is written as a
+    // line of its own where its place falls, so that the list, order and
+    // unused entries, reads back as it is.
+    const int32_t materialCount = g->materials ? g->materialCount : 0;
+    std::vector<bool> used(static_cast<size_t>(materialCount), false);
+    long polygons = 0;
+    long corners = 0;
+    long textureCorners = 0;
+    for (int32_t p = 0; g->polygons && p < g->polygonCount; ++p) {
+        const GeometryPolygon* polygon = GeometryPolygonAt(g, p);
+        if (polygon->flags & kPolygonHidden) continue;
+        if (polygon->material < materialCount) used[polygon->material] = true;
+        ++polygons;
+        corners += polygon->cornerCount;
+        if (texturePolygon(p)) textureCorners += polygon->cornerCount;
+    }
+    int32_t unusedBefore = 0;  // the unused materials below this index are written
+    auto writeUnusedBefore = [&](int32_t end) {
+        for (; unusedBefore < end; ++unusedBefore)
+            if (!used[static_cast<size_t>(unusedBefore)])
+                stream->Printf("\t\tusemtl %.*s\n", static_cast<int>(kMaterialNameBytes),
+                               g->materials[unusedBefore].name);
+    };
+
+    stream->Printf("\t\tnumbVerts    %ld\n", static_cast<long>(g->vertexCount));
     stream->Printf("\t\tnumbTVerts    %ld\n", static_cast<long>(texture ? texture->textureVertexCount : 0));
-    stream->Printf("\t\tnumbTSets     %ld\n", static_cast<long>(texture ? texture->textureCornerCount : 0));
-    stream->Printf("\t\tnumbElems   %ld\n", static_cast<long>(g->polygonCount));
-    stream->Printf("\t\tnumbSets    %ld\n", static_cast<long>(g->cornerCount));
+    stream->Printf("\t\tnumbTSets     %ld\n", textureCorners);
+    stream->Printf("\t\tnumbElems   %ld\n", polygons);
+    stream->Printf("\t\tnumbSets    %ld\n", corners);
     const Vec3* points = vertices ? vertices : g->vertices;
     for (int32_t i = 0; points && i < g->vertexCount; ++i)
         stream->Printf("\t\tv %f %f %f\n", static_cast<double>(points[i].x), static_cast<double>(points[i].y),
@@ -51,12 +87,13 @@ int32_t WriteGeometryBlock(FileStream* stream, const Geometry* g, const Vec3* ve
     uint32_t smoothing = 0;
     for (int32_t p = 0; g->polygons && p < g->polygonCount; ++p) {
         const GeometryPolygon* polygon = GeometryPolygonAt(g, p);
-        // A hidden polygon writes nothing, not even its material, which
-        // would read back as a material no polygon uses.
+        // A hidden polygon writes nothing: its vertices may not exist.
         if (polygon->flags & kPolygonHidden) continue;
         if (polygon->material != material) {
             material = polygon->material;
-            const char* name = g->materials && material < g->materialCount ? g->materials[material].name : "";
+            const bool listed = material < materialCount;
+            if (listed) writeUnusedBefore(material);
+            const char* name = listed ? g->materials[material].name : "";
             stream->Printf("\t\tusemtl %.*s\n", static_cast<int>(kMaterialNameBytes), name);
         }
         if (polygon->groupSet != groupSet) {
@@ -70,15 +107,14 @@ int32_t WriteGeometryBlock(FileStream* stream, const Geometry* g, const Vec3* ve
             stream->Printf("\t\ts %ld\n", static_cast<long>(smoothing));
         }
         stream->Printf("%s", PolygonKeyword(polygon->kind));
-        const TexturePolygon* tp =
-            texture && p < texture->texturePolygonCount ? &texture->texturePolygons[p] : nullptr;
-        const bool textured = tp && tp->cornerCount > 0 && tp->cornerCount == polygon->cornerCount;
+        const TexturePolygon* tp = texturePolygon(p);
         for (int32_t c = 0; c < polygon->cornerCount; ++c) {
             const int32_t corner = polygon->firstCorner + c;
             stream->Printf(" %d", g->cornerVertexIndices[corner] + 1);
-            if (textured) stream->Printf("/%d", texture->textureCornerIndices[tp->firstCorner + c] + 1);
+            if (tp) stream->Printf("/%d", texture->textureCornerIndices[tp->firstCorner + c] + 1);
         }
         stream->Printf("\n");
     }
+    writeUnusedBefore(materialCount);
     return stream->HasWriteError() ? -1 : 0;
 }

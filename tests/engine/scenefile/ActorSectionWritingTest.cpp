@@ -438,13 +438,13 @@ TEST_F(ActorWritingTest, InlineMeshRoundTrip) {
     texture->textureVertexCount = count;
 }
 
-// "f 1 2 9" names a vertex the mesh lacks, so the polygon is hidden, and
-// nothing of it is written, not its material either: a read of the written
-// block would otherwise make "gone" one of the mesh's materials again, which
-// no polygon uses, and the next write would leave it out.
-TEST_F(ActorWritingTest, AHiddenPolygonWritesNoLine) {
+// "f 1 2 9" names a vertex the mesh lacks, so the polygon is hidden and not
+// written; its material, which no written polygon uses, keeps its place in
+// the list as a line of its own, as does a material no polygon uses at the
+// end of the list.
+TEST_F(ActorWritingTest, AHiddenPolygonIsNotWrittenButEveryMaterialIs) {
     ASSERT_EQ(Read("actor a\n{\ngeomCustom\n{\nnumbVerts 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
-                   "usemtl gone\ns 2\ng arm\nf 1 2 9\nusemtl skin\nf 1 2 3\n}\n}\n" +
+                   "usemtl gone\ns 2\ng arm\nf 1 2 9\nusemtl skin\nf 1 2 3\nusemtl last\n}\n}\n" +
                    DocBlock({"a"})),
               0);
     Actor* a = FindActor("a");
@@ -453,8 +453,8 @@ TEST_F(ActorWritingTest, AHiddenPolygonWritesNoLine) {
     GetFileIoState().SceneFileOptions = 0;
     TextCaptureStream out;
     ASSERT_EQ(a->WriteGeometry(&out), 0);
-    EXPECT_EQ(out.text.find("gone"), std::string::npos) << out.text;
-    const std::string polygons = "\t\tusemtl skin\n\t\tg\t\tarm\n\t\ts 2\n\t\tf 1 2 3\n\t\t} \n";
+    const std::string polygons =
+        "\t\tusemtl gone\n\t\tusemtl skin\n\t\tg\t\tarm\n\t\ts 2\n\t\tf 1 2 3\n\t\tusemtl last\n\t\t} \n";
     ASSERT_GE(out.text.size(), polygons.size());
     EXPECT_EQ(out.text.substr(out.text.size() - polygons.size()), polygons) << out.text;
 }

@@ -551,6 +551,52 @@ TEST_F(SceneRoundTripTest, AMaterialWithAnEmptyNameKeepsItsColours) {
     }
 }
 
+// A prop whose inline geometry puts a polygon naming a vertex the mesh
+// lacks ("f 1 2 9", hidden) in material "a" and the next in "b", with a
+// block for each. The first write leaves the hidden polygon out but keeps
+// "a" in its place: every read gives the prop "Preview", "a", "b" with the
+// colours of their blocks, the mesh the same list with its last polygon in
+// "b", and every write the same bytes.
+constexpr char kHiddenPolygonMaterialScene[] =
+    "{\nversion\n\t{\n\tnumber 4.2\n\t}\n"
+    "actor UNIVERSE\n\t{\n\ton\n\t}\n"
+    "prop quad_1\n\t{\n\tgeomCustom\n\t\t{\n\t\tnumbVerts 4\n"
+    "\t\tv 0 0 0\n\t\tv 1 0 0\n\t\tv 1 1 0\n\t\tv 0 1 0\n"
+    "\t\tusemtl a\n\t\tf 1 2 9\n\t\tusemtl b\n\t\tf 1 2 3\n\t\t}\n\t}\n"
+    "prop quad_1\n\t{\n\tname quad_1\n\ton\n\tparent UNIVERSE\n"
+    "\tmaterial a\n\t\t{\n\t\tKdColor 1 0 0 1\n\t\t}\n"
+    "\tmaterial b\n\t\t{\n\t\tKdColor 0 1 0 1\n\t\t}\n\t}\n"
+    "doc\n\t{\n\taddActor UNIVERSE\n\taddActor quad_1\n\trootActor UNIVERSE\n\t}\n}\n";
+
+TEST_F(SceneRoundTripTest, AMaterialOfAHiddenPolygonKeepsItsPlace) {
+    Put("hidden.pz3", kHiddenPolygonMaterialScene);
+    std::string from = "hidden.pz3";
+    std::string previous;
+    for (const char* name : {"w1.pz3", "w2.pz3", "w3.pz3"}) {
+        SCOPED_TRACE(name);
+        NewScene();
+        ASSERT_EQ(ReadAsHost(from), 0);
+        const Actor* quad = scene_->FindActorByName("quad_1");
+        ASSERT_NE(quad, nullptr);
+        std::vector<std::pair<std::string, float>> materials;  // name, red
+        for (const MaterialRecord* m = quad->materials; m; m = m->next) materials.emplace_back(m->name, m->KdColor[0]);
+        ASSERT_EQ(materials.size(), 3u);
+        EXPECT_EQ(materials[0].first, "Preview");
+        EXPECT_EQ(materials[1], std::make_pair(std::string("a"), 1.0f));
+        EXPECT_EQ(materials[2], std::make_pair(std::string("b"), 0.0f));
+        const Geometry* g = quad->geometry;
+        ASSERT_TRUE(g && g->materials && g->materialCount == 3 && g->polygonCount >= 1);
+        for (int32_t m = 0; m < 3; ++m) EXPECT_EQ(g->materials[m].name, materials[static_cast<size_t>(m)].first);
+        EXPECT_EQ(GeometryPolygonAt(g, g->polygonCount - 1)->material, 2);
+        const std::string written = Write(name);
+        if (!previous.empty()) {
+            EXPECT_TRUE(SameText(previous, written));
+        }
+        previous = written;
+        from = std::string("Voriz\\") + name;
+    }
+}
+
 // A prop whose OBJ file is missing while the scene is read (a drive
 // unplugged) has no mesh but keeps its reference: the written scene names
 // the file as the read one did, and once the file is back a read of the
