@@ -1,6 +1,12 @@
 #include "engine/scene/PosedMeshCollector.h"
 
 #include <cstring>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTreeWalk.h"
@@ -48,23 +54,57 @@ struct PartCopy {
     void Free() { FreePart(mesh, positions, normals); }
 };
 
-// Adds the descendants of actor whose own mesh is the source of a stored
-// slot, depth first in child order. Actors may share one mesh (props naming
-// one OBJ file), so a slot is an actor's when its name is the actor's too.
-void AddDescendants(const Actor* actor, const Geometry* const* sources, const char* names, int32_t count,
-                    int32_t* group, int32_t* groupSize, bool* taken) {
+// The stored slots by source mesh and name. Actors may share one mesh (props
+// naming one OBJ file), so a slot is an actor's when its name is the actor's
+// too. Each list rises, with a cursor past the slots already taken.
+class SlotIndex {
+public:
+    SlotIndex(const Geometry* const* sources, const char* names, int32_t count) {
+        slots_.reserve(static_cast<size_t>(count));
+        for (int32_t s = 0; s < count; ++s) {
+            const std::string_view name(names + static_cast<size_t>(s) * kObjectNameBytes);
+            slots_[Key{sources[s], name}].list.push_back(s);
+        }
+    }
+    // The first slot not taken of the mesh and name, now taken; or -1.
+    int32_t Take(const Geometry* mesh, const char* name, bool* taken) {
+        const auto it = slots_.find(Key{mesh, name});
+        if (it == slots_.end()) return -1;
+        Slots& slots = it->second;
+        while (slots.next < slots.list.size() && taken[slots.list[slots.next]]) ++slots.next;
+        if (slots.next == slots.list.size()) return -1;
+        const int32_t s = slots.list[slots.next++];
+        taken[s] = true;
+        return s;
+    }
+
+private:
+    struct Key {
+        const Geometry* mesh;
+        std::string_view name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<const Geometry*>()(k.mesh) * 31u ^ std::hash<std::string_view>()(k.name);
+        }
+    };
+    struct Slots {
+        std::vector<int32_t> list;
+        size_t next = 0;
+    };
+    std::unordered_map<Key, Slots, KeyHash> slots_;
+};
+
+// Adds the descendants of actor that have a stored slot of their own mesh,
+// depth first in child order.
+void AddDescendants(const Actor* actor, SlotIndex& index, int32_t* group, int32_t* groupSize, bool* taken) {
     WalkActorTree(const_cast<Actor*>(actor), AnyActor, [&](const Actor* a) {
-        if (a == actor) return true;
+        if (a == actor || !a->geometry) return true;
         char name[kObjectNameBytes];
         CopyFixedText(name, sizeof name, a->internalName);
-        for (int32_t s = 0; s < count; ++s) {
-            if (!taken[s] && a->geometry && sources[s] == a->geometry &&
-                std::strcmp(names + static_cast<size_t>(s) * kObjectNameBytes, name) == 0) {
-                taken[s] = true;
-                group[(*groupSize)++] = s;
-                break;
-            }
-        }
+        const int32_t s = index.Take(a->geometry, name, taken);
+        if (s >= 0) group[(*groupSize)++] = s;
         return true;
     });
 }
@@ -217,6 +257,12 @@ int32_t PosedMeshCollector::FinishUniverseGroup() {
     auto* taken = NewArray<bool>(count, static_cast<int32_t>(sizeof(bool)));
     int32_t status = 0;
     if (!slots || !taken) status = -2;
+    std::optional<SlotIndex> index;
+    try {
+        if (status == 0) index.emplace(objectSources_, objectNames_, count);
+    } catch (const std::bad_alloc&) {
+        status = -2;
+    }
 
     for (int32_t s = 0; status == 0 && s < count; ++s) {
         if (taken[s]) continue;
@@ -226,7 +272,7 @@ int32_t PosedMeshCollector::FinishUniverseGroup() {
         int32_t groupSize = 0;
         taken[s] = true;
         slots[groupSize++] = s;
-        AddDescendants(actor, objectSources_, objectNames_, count, slots, &groupSize, taken);
+        AddDescendants(actor, *index, slots, &groupSize, taken);
         for (int32_t g = 0; g < groupSize; ++g) {
             groupMeshes[g] = objectMeshes_[slots[g]];
             groupPositions[g] = objectPositions_[slots[g]];

@@ -209,6 +209,44 @@ TEST_F(PosedMeshCollectorTest, PropsSharingAMeshEachKeepTheirSlot) {
     hat->geometry = nullptr;
 }
 
+// A chain of props thousands deep under one universe prop, all sharing its
+// mesh and handed over deepest first, beside another universe prop of that
+// mesh: the chain joins the top one's group, the other keeps its own.
+TEST_F(PosedMeshCollectorTest, ADeepChainOfPropsSharingAMeshJoinsItsTop) {
+    constexpr int32_t kDepth = 3000;
+    TwoFigures s;
+    Quad shared(0);
+    Prop* top = AddUniverseActor(s.scene, "top", "Top");
+    Prop* box = AddUniverseActor(s.scene, "box", "Box");
+    shared.GiveTo(top);
+    box->geometry = shared.mesh;
+    std::vector<Prop*> chain;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < kDepth; ++i) {
+        names.push_back("link" + std::to_string(i));
+        Prop* link = AddUniverseActor(s.scene, names.back().c_str());
+        link->geometry = shared.mesh;
+        link->SetParent(i == 0 ? top : chain.back(), 0, 0, 0, nullptr, 0, 0);
+        chain.push_back(link);
+    }
+    HostMeshCounts counts{0, kDepth + 2};
+    PosedMeshCollector collector(&counts, &s.scene, &callback_, kCollectGroup, 3);
+    EXPECT_EQ(Add(collector, "box", "UNIVERSE", nullptr, shared.mesh), 0);
+    for (int32_t i = kDepth - 1; i >= 0; --i)
+        EXPECT_EQ(Add(collector, names[static_cast<size_t>(i)].c_str(),
+                      i == 0 ? "top" : names[static_cast<size_t>(i - 1)].c_str(), nullptr, shared.mesh),
+                  0);
+    EXPECT_EQ(Add(collector, "top", "UNIVERSE", nullptr, shared.mesh), 0);
+    EXPECT_EQ(collector.Finish(), 0);
+    ASSERT_EQ(callback_.calls.size(), 2u);
+    EXPECT_EQ(callback_.calls[0].internal, "box");
+    EXPECT_EQ(callback_.calls[0].vertices, 4);
+    EXPECT_EQ(callback_.calls[1].internal, "top");
+    EXPECT_EQ(callback_.calls[1].vertices, 4 * (kDepth + 1));
+    box->geometry = nullptr;  // the top's
+    for (Prop* link : chain) link->geometry = nullptr;
+}
+
 TEST_F(PosedMeshCollectorTest, ConformedFigureParentNames) {
     TwoFigures s;
     Actor* hip2 = static_cast<Actor*>(s.f2->actors->GetAt(1));
