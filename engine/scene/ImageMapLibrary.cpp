@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 #include "engine/port/PortMemory.h"
@@ -12,8 +13,8 @@ static_assert(std::is_trivially_destructible_v<MapEntry>);
 ImageMapLibrary::ImageMapLibrary(Scene* ownerScene) : owner(ownerScene) {
     images_ = new (std::nothrow) ObjList();
     bumps_ = new (std::nothrow) ObjList();
-    Add(images_, "", nullptr);
-    Add(bumps_, "", nullptr);
+    Add(images_, imageNames_, "", nullptr);
+    Add(bumps_, bumpNames_, "", nullptr);
     lastImageIndex = 0;
     lastBumpIndex = 0;
     sizeLimit = 0;
@@ -36,24 +37,19 @@ void ImageMapLibrary::FreeEntries(ObjList* list) {
     }
 }
 
-int32_t ImageMapLibrary::IndexOfName(const ObjList* list, const char* name) {
-    if (list == nullptr || name == nullptr) {
+int32_t ImageMapLibrary::IndexOfName(const NameIndex& names, const char* name) {
+    if (name == nullptr) {
         return 0;
     }
-    for (int32_t i = 1; i <= list->Count(); ++i) {
-        const auto* entry = static_cast<const MapEntry*>(list->GetAt(i));
-        if (entry != nullptr && std::strcmp(entry->name, name) == 0) {
-            return i;
-        }
-    }
-    return 0;
+    const auto found = names.find(std::string_view(name));
+    return found != names.end() ? found->second : 0;
 }
 
-int32_t ImageMapLibrary::Add(ObjList* list, const char* name, const DualPathSpec* fileData) {
+int32_t ImageMapLibrary::Add(ObjList* list, NameIndex& names, const char* name, const DualPathSpec* fileData) {
     if (list == nullptr || name == nullptr) {
         return 0;
     }
-    if (const int32_t found = IndexOfName(list, name); found != 0) {
+    if (const int32_t found = IndexOfName(names, name); found != 0) {
         return found;
     }
     // A longer name would be cut, and two cut names could share one entry.
@@ -72,7 +68,15 @@ int32_t ImageMapLibrary::Add(ObjList* list, const char* name, const DualPathSpec
     }
     std::memcpy(entry->name, name, length + 1);
     const int32_t before = list->Count();
+    const std::string_view key(entry->name, length);
+    try {
+        names.emplace(key, before + 1);
+    } catch (const std::bad_alloc&) {
+        PortDisposeBlock(entry);
+        return 0;
+    }
     if (list->Append(entry) == before) {
+        names.erase(key);
         PortDisposeBlock(entry);
         return 0;
     }
@@ -96,20 +100,20 @@ MapEntry* ImageMapLibrary::SetSize(ObjList* list, int32_t index, int32_t width, 
 }
 
 int32_t ImageMapLibrary::AddImage(const char* name, const DualPathSpec* fileData) {
-    lastImageIndex = Add(images_, name, fileData);
+    lastImageIndex = Add(images_, imageNames_, name, fileData);
     return lastImageIndex;
 }
 
 int32_t ImageMapLibrary::AddBump(const char* name, const DualPathSpec* fileData) {
-    lastBumpIndex = Add(bumps_, name, fileData);
+    lastBumpIndex = Add(bumps_, bumpNames_, name, fileData);
     return lastBumpIndex;
 }
 
 MapEntry* ImageMapLibrary::GetImage(int32_t index) const { return At(images_, index); }
 MapEntry* ImageMapLibrary::GetBump(int32_t index) const { return At(bumps_, index); }
 
-MapEntry* ImageMapLibrary::FindImage(const char* name) const { return At(images_, IndexOfName(images_, name)); }
-MapEntry* ImageMapLibrary::FindBump(const char* name) const { return At(bumps_, IndexOfName(bumps_, name)); }
+MapEntry* ImageMapLibrary::FindImage(const char* name) const { return At(images_, IndexOfName(imageNames_, name)); }
+MapEntry* ImageMapLibrary::FindBump(const char* name) const { return At(bumps_, IndexOfName(bumpNames_, name)); }
 
 MapEntry* ImageMapLibrary::SetImageSize(int32_t index, int32_t width, int32_t height) {
     return SetSize(images_, index, width, height);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/ObjList.h"
@@ -103,9 +105,12 @@ public:
     Scene* owner = nullptr;
 
 private:
-    static int32_t Add(ObjList* list, const char* name, const DualPathSpec* fileData);
+    // A list's indices by entry name (views of the entries' own names).
+    using NameIndex = std::unordered_map<std::string_view, int32_t>;
+
+    static int32_t Add(ObjList* list, NameIndex& names, const char* name, const DualPathSpec* fileData);
     static MapEntry* At(const ObjList* list, int32_t index);
-    static int32_t IndexOfName(const ObjList* list, const char* name);
+    static int32_t IndexOfName(const NameIndex& names, const char* name);
     static MapEntry* SetSize(ObjList* list, int32_t index, int32_t width, int32_t height);
     static void FreeEntries(ObjList* list);
     // Gives the entry at index of list a loaded buffer (LoadImageMaps).
@@ -113,6 +118,8 @@ private:
 
     ObjList* images_ = nullptr;
     ObjList* bumps_ = nullptr;
+    NameIndex imageNames_;
+    NameIndex bumpNames_;
 };
 
 // Turns a height map into slopes in place: each pixel but those of the last

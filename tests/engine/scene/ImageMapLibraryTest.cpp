@@ -67,6 +67,22 @@ TEST_F(ImageMapLibraryTest, AddingANameTwiceKeepsTheFirstEntry) {
     EXPECT_EQ(library.AddImage("", nullptr), 1);
 }
 
+// A scene naming tens of thousands of maps: each name keeps its index, is
+// found again, and a name added again makes no new entry.
+TEST_F(ImageMapLibraryTest, ManyNamesEachKeepTheirIndex) {
+    constexpr int32_t kNames = 30000;
+    ImageMapLibrary library(nullptr);
+    auto name = [](int32_t i) { return "map" + std::to_string(i) + ".tif"; };
+    for (int32_t i = 0; i < kNames; ++i) ASSERT_EQ(library.AddImage(name(i).c_str(), nullptr), i + 2);
+    for (int32_t i = kNames - 1; i >= 0; i -= 7) {
+        EXPECT_EQ(library.FindImage(name(i).c_str()), library.GetImage(i + 2));
+        EXPECT_EQ(library.AddImage(name(i).c_str(), nullptr), i + 2);
+    }
+    EXPECT_EQ(library.ImageCount(), kNames + 1);
+    EXPECT_EQ(library.FindImage("map.tif"), nullptr);
+    EXPECT_EQ(library.FindBump(name(0).c_str()), nullptr);
+}
+
 TEST_F(ImageMapLibraryTest, ImageAndBumpListsAreSeparate) {
     ImageMapLibrary library(nullptr);
     EXPECT_EQ(library.AddBump("bumps.bum", nullptr), 2);
