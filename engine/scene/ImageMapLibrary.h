@@ -83,6 +83,8 @@ public:
     virtual void LoadSceneMaps(uint8_t images, uint8_t bumps);
     // Unlocks, disposes of and deletes every loaded buffer.
     virtual void ReleaseLoadedImages();
+    // The same for the image map at index, when it has a buffer.
+    void ReleaseImage(int32_t index);
     // Loads the maps of a material chain: texture, reflection and
     // transparency maps when images is set (reduced to the size limit and
     // left locked), the bump map when bumps is set. Answers the engine's

@@ -257,14 +257,16 @@ void ImageMapLibrary::LoadSceneMaps(uint8_t images, uint8_t bumps) {
         LoadFigureMaps(static_cast<Figure*>(owner->figures->GetAt(i)));
 }
 
+void ImageMapLibrary::ReleaseImage(int32_t index) {
+    MapEntry* entry = GetImage(index);
+    if (!entry || !entry->buffer) return;
+    entry->buffer->UnlockPixels();
+    Discard(entry->buffer);
+    entry->buffer = nullptr;
+}
+
 void ImageMapLibrary::ReleaseLoadedImages() {
-    for (int32_t i = 1; i <= ImageCount(); ++i) {
-        MapEntry* entry = GetImage(i);
-        if (!entry || !entry->buffer) continue;
-        entry->buffer->UnlockPixels();
-        Discard(entry->buffer);
-        entry->buffer = nullptr;
-    }
+    for (int32_t i = 1; i <= ImageCount(); ++i) ReleaseImage(i);
     for (int32_t i = 1; i <= BumpCount(); ++i) {
         MapEntry* entry = GetBump(i);
         if (!entry || !entry->buffer) continue;

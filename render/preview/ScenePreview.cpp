@@ -201,13 +201,16 @@ private:
 };
 
 // The image maps of the scene (its library's owner) loaded for as long as the
-// guard lives; every loaded map is released with it.
+// guard lives; the maps it loaded are released with it, those the host had
+// loaded before stay.
 class SceneMapsLoaded {
 public:
     SceneMapsLoaded(Scene* scene, std::vector<std::string>* unread) {
         SceneState& state = GetSceneState();
         if (!state.ImageMaps || state.ImageMaps->owner != scene || !state.MapBufferMaker) return;
         maps_ = state.ImageMaps;
+        held_.assign(static_cast<size_t>(maps_->ImageCount()) + 1, false);
+        for (int32_t i = 1; i <= maps_->ImageCount(); ++i) held_[static_cast<size_t>(i)] = HasBuffer(i);
         UnreadMapNoter noter(state.MapBufferMaker);
         try {
             {
@@ -218,18 +221,27 @@ public:
             if (unread) unread->insert(unread->end(), noter.unread.begin(), noter.unread.end());
         } catch (...) {
             // No destructor runs for a guard whose constructor throws.
-            maps_->ReleaseLoadedImages();
+            ReleaseLoaded();
             throw;
         }
     }
-    ~SceneMapsLoaded() {
-        if (maps_) maps_->ReleaseLoadedImages();
-    }
+    ~SceneMapsLoaded() { ReleaseLoaded(); }
     SceneMapsLoaded(const SceneMapsLoaded&) = delete;
     SceneMapsLoaded& operator=(const SceneMapsLoaded&) = delete;
 
 private:
+    bool HasBuffer(int32_t index) const {
+        const MapEntry* entry = maps_->GetImage(index);
+        return entry && entry->buffer;
+    }
+    // Releases the image maps loaded since the guard began.
+    void ReleaseLoaded() {
+        for (int32_t i = 1; maps_ && i <= maps_->ImageCount(); ++i)
+            if (static_cast<size_t>(i) >= held_.size() || !held_[static_cast<size_t>(i)]) maps_->ReleaseImage(i);
+    }
+
     ImageMapLibrary* maps_ = nullptr;
+    std::vector<bool> held_;  // by image index: loaded before the guard
 };
 
 }  // namespace

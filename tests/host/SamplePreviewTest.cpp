@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/Channel.h"
@@ -12,7 +13,9 @@
 #include "engine/figures/Light.h"
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
+#include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneState.h"
 #include "host/VorizSceneInterface.h"
 #include "render/preview/ScenePreview.h"
 #include "tests/host/HostSceneTestSupport.h"
@@ -218,6 +221,7 @@ TEST_F(SamplePreviewTest, TexturedFramesDrawnWithKeptBuffersAreTheFreshPictures)
     ASSERT_NE(scene->figures, nullptr);
     for (int32_t i = 1; i <= scene->figures->Count(); ++i) {
         auto* figure = static_cast<Figure*>(scene->figures->GetAt(i));
+        figure->displayMode = kTextureShaded;  // its materials' maps are loaded
         for (int32_t j = 1; figure->actors && j <= figure->actors->Count(); ++j)
             static_cast<Actor*>(figure->actors->GetAt(j))->displayMode = kTextureShaded;
     }
@@ -236,6 +240,30 @@ TEST_F(SamplePreviewTest, TexturedFramesDrawnWithKeptBuffersAreTheFreshPictures)
     }
     // The map was drawn.
     EXPECT_FALSE(kept.pixels == shaded.pixels);
+
+    // The preview released the maps it loaded; maps the host loaded before
+    // it are drawn as they are and stay loaded.
+    ImageMapLibrary* maps = GetSceneState().ImageMaps;
+    ASSERT_NE(maps, nullptr);
+    auto mapBuffers = [maps] {
+        std::vector<const OffscreenBuffer*> held;
+        for (int32_t i = 1; i <= maps->ImageCount(); ++i) held.push_back(maps->GetImage(i)->buffer);
+        return held;
+    };
+    const std::vector<const OffscreenBuffer*> none(static_cast<size_t>(maps->ImageCount()), nullptr);
+    EXPECT_EQ(mapBuffers(), none);
+    maps->LoadSceneMaps(1, 0);
+    const std::vector<const OffscreenBuffer*> host = mapBuffers();
+    EXPECT_NE(host, none);
+    PreviewSettings settings;
+    settings.frame = 14.0f;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    Picture overHost;
+    ASSERT_EQ(RenderScenePreview(scene, settings, &overHost), PreviewStatus::Ok);
+    EXPECT_EQ(mapBuffers(), host);
+    EXPECT_TRUE(overHost.pixels == kept.pixels);
+    maps->ReleaseLoadedImages();
 }
 
 }  // namespace
