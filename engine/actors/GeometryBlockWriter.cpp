@@ -1,9 +1,11 @@
 #include "engine/actors/GeometryBlockWriter.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/fileio/FileStream.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/GeometryMaterials.h"
 
 namespace {
 
@@ -61,7 +63,10 @@ int32_t WriteGeometryBlock(FileStream* stream, const Geometry* g, const Vec3* ve
         corners += polygon->cornerCount;
         if (texturePolygon(p)) textureCorners += polygon->cornerCount;
     }
-    int32_t unusedBefore = 0;  // the unused materials below this index are written
+    // The unused materials below this index are written. A read makes the
+    // default material first, whatever the block holds.
+    int32_t unusedBefore =
+        materialCount > 0 && std::strncmp(g->materials[0].name, kPreviewMaterialName, kMaterialNameBytes) == 0 ? 1 : 0;
     auto writeUnusedBefore = [&](int32_t end) {
         for (; unusedBefore < end; ++unusedBefore)
             if (!used[static_cast<size_t>(unusedBefore)])

@@ -32,7 +32,6 @@ constexpr size_t kExtensionBytes = 256;
 constexpr int32_t kSmoothingBits = 31;  // group number n sets bit n mod 32
 // A polygon's material field is 16 bits wide: entries 0 to 65,535.
 constexpr int32_t kMaxMaterials = 65536;
-constexpr const char* kPreviewMaterial = "Preview";
 constexpr int32_t kTableGrowStep = 64;
 constexpr int32_t kNoMaterial = -1;
 // What one more group set costs beside its slots: its entry and two index
@@ -884,7 +883,7 @@ private:
         if (corners == 0) return true;
         // Polygons before the first "usemtl" line take the "Preview" entry.
         if (material_ == kNoMaterial) {
-            material_ = MaterialIndex(kPreviewMaterial);
+            material_ = MaterialIndex(kPreviewMaterialName);
             if (material_ == kNoMaterial) return false;
         }
         if (!AddGeometryPolygon(g, vertexIndices_.data(), corners, textureIndices_.data(), textures, kind, nullptr,

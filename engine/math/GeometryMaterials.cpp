@@ -11,8 +11,6 @@ namespace ga = geometry_arrays;
 
 namespace {
 
-constexpr const char* kPreviewMaterialName = "Preview";
-
 void FreeBufferTexts(MaterialRecord* record) {
     for (MaterialBuffer& buffer : record->buffers) {
         FreeMaterialText(buffer.text);

@@ -10,6 +10,9 @@
 
 // No material entry.
 inline constexpr int32_t kNoGeometryMaterial = -1;
+// The default material: the entry of polygons that name none, which a new
+// scene mesh holds first.
+inline constexpr char kPreviewMaterialName[] = "Preview";
 
 // Index of the first entry whose name equals name cut to 31 characters (what
 // an entry stores, so a longer name finds the entry it made); otherwise a new

@@ -33,7 +33,6 @@ inline constexpr int16_t kChannelWarningAlert = 169;
 inline constexpr int32_t kSceneReadMessage = 1038;
 inline constexpr float kNewestSceneVersion = 4.2f;
 inline constexpr float kResourcePathVersion = 3.0f;  // older files name resource files by old paths
-inline constexpr char kPreviewMaterialName[] = "Preview";
 
 // Reads path (an engine path) or, when given, nativePath (a Windows path)
 // into scene. 0 on success; kSceneReadFailed when the file cannot be opened,

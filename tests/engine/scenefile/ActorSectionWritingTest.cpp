@@ -441,7 +441,7 @@ TEST_F(ActorWritingTest, InlineMeshRoundTrip) {
 // "f 1 2 9" names a vertex the mesh lacks, so the polygon is hidden and not
 // written; its material, which no written polygon uses, keeps its place in
 // the list as a line of its own, as does a material no polygon uses at the
-// end of the list.
+// end of the list. "Preview", first in every read mesh, needs no line.
 TEST_F(ActorWritingTest, AHiddenPolygonIsNotWrittenButEveryMaterialIs) {
     ASSERT_EQ(Read("actor a\n{\ngeomCustom\n{\nnumbVerts 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
                    "usemtl gone\ns 2\ng arm\nf 1 2 9\nusemtl skin\nf 1 2 3\nusemtl last\n}\n}\n" +
@@ -457,6 +457,8 @@ TEST_F(ActorWritingTest, AHiddenPolygonIsNotWrittenButEveryMaterialIs) {
         "\t\tusemtl gone\n\t\tusemtl skin\n\t\tg\t\tarm\n\t\ts 2\n\t\tf 1 2 3\n\t\tusemtl last\n\t\t} \n";
     ASSERT_GE(out.text.size(), polygons.size());
     EXPECT_EQ(out.text.substr(out.text.size() - polygons.size()), polygons) << out.text;
+    EXPECT_EQ(out.text.find("Preview"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("\t\tnumbElems   1\n\t\tnumbSets    3\n"), std::string::npos) << out.text;
 }
 
 // A welded custom part writes its welded vertices at the partner's current

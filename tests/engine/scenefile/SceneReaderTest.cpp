@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/ResourceFork.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/OpenSceneStream.h"
+#include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/scene/MovieInfo.h"
-#include "base/ResourceFork.h"
 #include "platform/toolbox/ToolboxScreenTesting.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
