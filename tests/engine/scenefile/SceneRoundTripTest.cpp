@@ -587,7 +587,8 @@ TEST_F(SceneRoundTripTest, AMaterialOfAHiddenPolygonKeepsItsPlace) {
         const Geometry* g = quad->geometry;
         ASSERT_TRUE(g && g->materials && g->materialCount == 3 && g->polygonCount >= 1);
         for (int32_t m = 0; m < 3; ++m) EXPECT_EQ(g->materials[m].name, materials[static_cast<size_t>(m)].first);
-        EXPECT_EQ(GeometryPolygonAt(g, g->polygonCount - 1)->material, 2);
+        const int32_t lastMaterial = GeometryPolygonAt(g, g->polygonCount - 1)->material;  // a packed field
+        EXPECT_EQ(lastMaterial, 2);
         const std::string written = Write(name);
         if (!previous.empty()) {
             EXPECT_TRUE(SameText(previous, written));
