@@ -1,6 +1,5 @@
 // The figure's inverse-kinematics chains: the chain array, actors joining
 // and leaving chains as links or goal, and the parenting of goals.
-#include <cstring>
 #include <new>
 
 #include "engine/actors/Actor.h"
@@ -76,14 +75,7 @@ void Figure::SetInkyChainGoal(int32_t index, Actor* actor) {
     if (InkyChain* chain = GetInkyChain(index)) chain->SetGoal(actor);
 }
 
-InkyChain* Figure::FindInkyChain(const char* name) const {
-    if (!name) return nullptr;
-    for (int32_t i = 0; i < InkyChainCount(); ++i) {
-        InkyChain* chain = GetInkyChain(i);
-        if (chain && std::strcmp(chain->internalName, name) == 0) return chain;
-    }
-    return nullptr;
-}
+InkyChain* Figure::FindInkyChain(const char* name) const { return inkyChains.Find(name); }
 
 void Figure::AddActorToInkyChain(InkyChain* chain, Actor* actor, bool asGoal) {
     if (!chain || !actor) return;

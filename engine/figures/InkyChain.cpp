@@ -1,5 +1,8 @@
 #include "engine/figures/InkyChain.h"
 
+#include <cstring>
+#include <new>
+
 #include "base/FixedField.h"
 #include "engine/actors/Actor.h"
 #include "engine/port/DynArray.h"
@@ -211,7 +214,10 @@ void InkyChain::SetLinkActor(int32_t i, Actor* actor) {
 
 void InkyChain::SetName(const char* text) { CopyToField(name, text); }
 
-void InkyChain::SetInternalName(const char* text) { CopyToField(internalName, text); }
+void InkyChain::SetInternalName(const char* text) {
+    CopyToField(internalName, text);
+    if (nameIndexHolder) nameIndexHolder->NoteRenamed();
+}
 
 void InkyChain::SetOn(uint8_t on) {
     if (on)
@@ -248,4 +254,25 @@ void InkyChain::EvaluateFrames(int32_t firstFrame, int32_t lastFrame) {
         if (goal) goal->NotifyMovieInfo();
     }
     scene.SceneUpdateHold = keptHold;
+}
+
+InkyChain* InkyChainList::Find(const char* name) const {
+    if (!name) return nullptr;
+    if (indexed_ == 0) byName_.clear();
+    try {
+        for (; indexed_ < chains_.Count(); ++indexed_) {
+            InkyChain* chain = At(indexed_);
+            if (!chain) continue;
+            chain->nameIndexHolder = this;
+            byName_.try_emplace(chain->internalName, indexed_);
+        }
+    } catch (const std::bad_alloc&) {
+        // Without the index the chains are walked in order.
+        indexed_ = 0;
+        for (int32_t i = 0; i < chains_.Count(); ++i)
+            if (InkyChain* chain = At(i); chain && std::strcmp(chain->internalName, name) == 0) return chain;
+        return nullptr;
+    }
+    const auto found = byName_.find(name);
+    return found != byName_.end() ? At(found->second) : nullptr;
 }

@@ -15,6 +15,8 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "engine/math/Matrix4.h"
 #include "engine/math/Vec3.h"
@@ -22,6 +24,7 @@
 
 class Actor;
 class FileStream;
+class InkyChainList;
 
 // Chain flag bits.
 inline constexpr uint32_t kInkyOutOfReach = 0x2;  // the last solve could not reach the goal
@@ -158,7 +161,9 @@ public:
     virtual void SetLinkActor(int32_t i, Actor* actor);
     virtual Actor* Goal() const { return goal; }
     virtual void SetGoal(Actor* actor) { goal = actor; }
-    // At most 31 characters each.
+    // At most 31 characters each. The internal name changes through
+    // SetInternalName only: it tells the list whose name index holds the
+    // chain.
     virtual void SetName(const char* text);
     virtual void SetInternalName(const char* text);
     // Sets or clears kInkyOn; the other flags stay.
@@ -203,6 +208,8 @@ public:
     uint8_t weightsFromRemainder = 0;
     int32_t maxIterations = kInkyDefaultMaxIterations;
     Actor* goal = nullptr;  // not owned
+    // The list whose name index holds the chain, or none (InkyChainList::Find).
+    const InkyChainList* nameIndexHolder = nullptr;
 
 private:
     // Makes the array hold at least count records; false when it cannot.
@@ -242,7 +249,17 @@ public:
         const int32_t before = chains_.Count();
         return chain && chains_.Append(chain) > before;
     }
+    // The first chain whose internal name is name, or none. Found through an
+    // index by name that takes in the chains added since the last call; a
+    // chain it holds that is renamed has it built again on the next call.
+    InkyChain* Find(const char* name) const;
+    // An indexed chain's internal name changed (InkyChain::SetInternalName).
+    void NoteRenamed() const { indexed_ = 0; }
 
 private:
     ObjList chains_;
+    // The first chain (index from 0) of each internal name among the first
+    // indexed_ chains.
+    mutable std::unordered_map<std::string, int32_t> byName_;
+    mutable int32_t indexed_ = 0;
 };

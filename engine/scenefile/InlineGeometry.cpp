@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
 
+#include "base/FixedField.h"
 #include "base/LocaleFreeNumbers.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorGeometrySource.h"
@@ -43,6 +47,42 @@ public:
     uint32_t groupSet[kGroupSetWords] = {};
     int32_t groupsNamed = 0;
     bool badTextureIndex = false;
+    // The mesh's material entries by name as stored (cut to the entry's
+    // field), the first entry of a name in table order: a "usemtl" line finds
+    // its entry without a walk of the table.
+    std::unordered_map<std::string, int32_t> materialEntries;
+
+    // Indexes the entries the mesh holds already.
+    bool IndexMaterials() {
+        try {
+            for (int32_t i = 0; i < geometry->materialCount; ++i)
+                materialEntries.try_emplace(geometry->materials[i].name, i);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The entry of a material name, appended when the mesh has none of that
+    // name (as FindOrAddGeometryMaterial does); kNoGeometryMaterial when it
+    // cannot be added.
+    int32_t MaterialEntry(const char* materialName) {
+        GeometryMaterialEntry entry;
+        CopyToField(entry.name, materialName);
+        if (const auto found = materialEntries.find(entry.name); found != materialEntries.end()) return found->second;
+        const int32_t index = ga::CountOf(geometry->materials);
+        try {
+            materialEntries.emplace(entry.name, index);
+        } catch (const std::bad_alloc&) {
+            return kNoGeometryMaterial;
+        }
+        if (!ga::Append(geometry->materials, &entry, 1)) {
+            materialEntries.erase(entry.name);
+            return kNoGeometryMaterial;
+        }
+        geometry->materialCount = DynArray::Count(geometry->materials);
+        return index;
+    }
 };
 
 GeometryBlockReader* BlockOf(KeywordReader* reader) { return static_cast<GeometryBlockReader*>(reader); }
@@ -233,7 +273,7 @@ void* MaterialLine(FileStream* stream, KeywordReader* reader, const char*, const
     char line[kInlineGeometryLineBytes];
     ReadLine(stream, line);
     GeometryBlockReader* block = BlockOf(reader);
-    const int32_t index = FindOrAddGeometryMaterial(block->geometry, line);
+    const int32_t index = block->MaterialEntry(line);
     if (index >= 0 && index <= kMaxMaterialIndex) block->material = index;
     return nullptr;
 }
@@ -346,6 +386,7 @@ Geometry* ReadGeometryBlock(FileStream* stream, Scene* scene) {
     if (!g) return nullptr;
     AddPreviewMaterial(g.get());
     reader->geometry = g.get();
+    if (!reader->IndexMaterials()) return nullptr;
     reader->scene = scene;
     reader->SetCurrentObject(g.get());
     for (const BlockKeyword& k : kBlockKeywords) reader->AddKeyword(k.keyword, k.handler, 0);

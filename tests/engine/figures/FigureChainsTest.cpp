@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "tests/engine/figures/FigureTestSupport.h"
@@ -40,6 +42,35 @@ TEST_F(FigureChainsTest, ChainsAreMadeAndFoundByInternalName) {
     figure_->SetInkyChainGoal(second, foot_);
     EXPECT_EQ(figure_->GetInkyChain(second)->Goal(), foot_);
     EXPECT_EQ(foot_->ikChain2, nullptr);  // the actor's own fields are not touched
+}
+
+TEST_F(FigureChainsTest, ManyChainsAreFoundByTheFirstHolderOfTheirName) {
+    // As a figure block reads its chains: each name looked up, then a chain
+    // made and named.
+    constexpr int32_t kChains = 30000;
+    auto name = [](int32_t i) { return "c" + std::to_string(i); };
+    chain_->SetInternalName(name(0).c_str());
+    for (int32_t i = 1; i < kChains; ++i) {
+        ASSERT_EQ(figure_->FindInkyChain(name(i).c_str()), nullptr);
+        ASSERT_EQ(figure_->FindInkyChain(name(i - 1).c_str()), figure_->GetInkyChain(i - 1));
+        figure_->GetInkyChain(figure_->AddInkyChain())->SetInternalName(name(i).c_str());
+    }
+    for (int32_t i = 0; i < kChains; ++i) ASSERT_EQ(figure_->FindInkyChain(name(i).c_str()), figure_->GetInkyChain(i));
+
+    // A second holder of a name is found once the first gives the name up;
+    // an earlier chain taking a later one's name is found before it.
+    const int32_t twin = figure_->AddInkyChain();
+    figure_->GetInkyChain(twin)->SetInternalName("c7");
+    EXPECT_EQ(figure_->FindInkyChain("c7"), figure_->GetInkyChain(7));
+    figure_->GetInkyChain(7)->SetInternalName("moved");
+    EXPECT_EQ(figure_->FindInkyChain("c7"), figure_->GetInkyChain(twin));
+    EXPECT_EQ(figure_->FindInkyChain("moved"), figure_->GetInkyChain(7));
+    figure_->GetInkyChain(kChains - 1)->SetInternalName("c3");
+    figure_->GetInkyChain(5)->SetInternalName(name(kChains - 2).c_str());
+    EXPECT_EQ(figure_->FindInkyChain("c3"), figure_->GetInkyChain(3));
+    EXPECT_EQ(figure_->FindInkyChain(name(kChains - 2).c_str()), figure_->GetInkyChain(5));
+    EXPECT_EQ(figure_->FindInkyChain("c5"), nullptr);
+    EXPECT_EQ(figure_->FindInkyChain(name(kChains - 1).c_str()), nullptr);
 }
 
 TEST_F(FigureChainsTest, ThreeLinksCarryFallingRawWeights) {

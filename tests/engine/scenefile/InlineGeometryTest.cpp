@@ -247,6 +247,31 @@ TEST_F(InlineGeometryTest, TwoBlocksInARowCarryNothingOver) {
     EXPECT_EQ(GetPolygonGroupWord(second.get(), p, 0), 0u);
 }
 
+TEST_F(InlineGeometryTest, ManyMaterialNamesEachKeepTheirFirstEntry) {
+    // Every name once in order, then each again from the last back; a name
+    // cut to the entry's field is the entry of its cut form.
+    constexpr int32_t kNames = 50000;
+    const std::string longName(kMaterialNameBytes + 8, 'x');
+    std::string body = kTriangle;
+    for (int32_t i = 0; i < kNames; ++i) body += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    for (int32_t i = kNames - 1; i >= 0; --i) body += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    body += "usemtl " + longName + "\nf 1 2 3\nusemtl " + longName + "y\nf 1 2 3\nusemtl Preview\nf 1 2 3\n";
+    GeometryPtr g = Block(body);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->materialCount, kNames + 2);
+    ASSERT_EQ(g->polygonCount, 2 * kNames + 3);
+    EXPECT_STREQ(g->materials[0].name, "Preview");
+    for (int32_t i = 0; i < kNames; ++i) {
+        ASSERT_EQ(std::string(g->materials[i + 1].name), "m" + std::to_string(i));
+        ASSERT_EQ(int32_t{GeometryPolygonAt(g.get(), i)->material}, i + 1);
+        ASSERT_EQ(int32_t{GeometryPolygonAt(g.get(), 2 * kNames - 1 - i)->material}, i + 1);
+    }
+    EXPECT_EQ(std::string(g->materials[kNames + 1].name), longName.substr(0, kMaterialNameBytes - 1));
+    EXPECT_EQ(int32_t{GeometryPolygonAt(g.get(), 2 * kNames)->material}, kNames + 1);
+    EXPECT_EQ(int32_t{GeometryPolygonAt(g.get(), 2 * kNames + 1)->material}, kNames + 1);
+    EXPECT_EQ(int32_t{GeometryPolygonAt(g.get(), 2 * kNames + 2)->material}, 0);
+}
+
 TEST_F(InlineGeometryTest, UnknownLinesAndCommentsAreSkipped) {
     GeometryPtr g = Block(std::string(kTriangle) +
                           "vn 0 0 1\no thing\nmtllib a.mtl\nusemap x\nc_interp 1\n# f 9 9 9\nbevel 1\nf 1 2 3\n");
