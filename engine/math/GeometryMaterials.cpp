@@ -27,9 +27,16 @@ int32_t FindOrAddGeometryMaterial(Geometry* geometry, const char* name) {
     CopyToField(entry.name, name);
     for (int32_t i = 0; i < g->materialCount; ++i)
         if (std::strcmp(g->materials[i].name, entry.name) == 0) return i;
-    if (!ga::Append(g->materials, &entry, 1)) return kNoGeometryMaterial;
-    g->materialCount = DynArray::Count(g->materials);
-    return g->materialCount - 1;
+    return AppendGeometryMaterial(g, entry.name);
+}
+
+int32_t AppendGeometryMaterial(Geometry* geometry, const char* name) {
+    if (!geometry || !name) return kNoGeometryMaterial;
+    GeometryMaterialEntry entry;
+    CopyToField(entry.name, name);
+    if (!ga::Append(geometry->materials, &entry, 1)) return kNoGeometryMaterial;
+    geometry->materialCount = DynArray::Count(geometry->materials);
+    return geometry->materialCount - 1;
 }
 
 int32_t AddPreviewMaterial(Geometry* geometry) { return FindOrAddGeometryMaterial(geometry, kPreviewMaterialName); }

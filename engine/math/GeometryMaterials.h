@@ -20,6 +20,9 @@ inline constexpr char kPreviewMaterialName[] = "Preview";
 // first use) and its index returned. kNoGeometryMaterial when an allocation
 // fails or name is null.
 int32_t FindOrAddGeometryMaterial(Geometry* geometry, const char* name);
+// Appends an entry of name, cut as above, whether or not the table has one:
+// its index, or kNoGeometryMaterial (for a caller that keeps its own index).
+int32_t AppendGeometryMaterial(Geometry* geometry, const char* name);
 // FindOrAddGeometryMaterial(geometry, "Preview").
 int32_t AddPreviewMaterial(Geometry* geometry);
 // Drops the entries that no polygon uses, keeping the order of the others,

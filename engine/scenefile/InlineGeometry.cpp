@@ -70,17 +70,16 @@ public:
         GeometryMaterialEntry entry;
         CopyToField(entry.name, materialName);
         if (const auto found = materialEntries.find(entry.name); found != materialEntries.end()) return found->second;
-        const int32_t index = ga::CountOf(geometry->materials);
+        const int32_t index = geometry->materialCount;
         try {
             materialEntries.emplace(entry.name, index);
         } catch (const std::bad_alloc&) {
             return kNoGeometryMaterial;
         }
-        if (!ga::Append(geometry->materials, &entry, 1)) {
+        if (AppendGeometryMaterial(geometry, entry.name) != index) {
             materialEntries.erase(entry.name);
             return kNoGeometryMaterial;
         }
-        geometry->materialCount = DynArray::Count(geometry->materials);
         return index;
     }
 };
