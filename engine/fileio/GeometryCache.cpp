@@ -1,7 +1,12 @@
 #include "engine/fileio/GeometryCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/FixedField.h"
@@ -9,6 +14,7 @@
 #include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/math/GeometryExtract.h"
+#include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/FileSpec.h"
@@ -105,6 +111,42 @@ GeometryCacheEntry* NewEntry(Geometry* geometry, const char* name) {
     return e;
 }
 
+// The polygons of each named group of a mesh, in polygon order, from one
+// pass over the polygons. A name held by several slots is the group of its
+// first slot (as FindGeometryGroup finds it), whatever slot names it.
+class GroupMembers {
+public:
+    explicit GroupMembers(const Geometry* g) : firstSlot_(static_cast<size_t>(std::max(g->groupCapacity, 0)), -1) {
+        std::unordered_map<std::string_view, int32_t> slotOfName;
+        for (int32_t slot = 0; slot < g->groupCapacity; ++slot) {
+            const char* name = g->groupNames[slot].name;
+            const size_t length = strnlen(name, kGroupNameBytes);
+            if (length == 0 || length == kGroupNameBytes) continue;
+            firstSlot_[static_cast<size_t>(slot)] =
+                slotOfName.emplace(std::string_view(name, length), slot).first->second;
+        }
+        polygons_.resize(firstSlot_.size());
+        for (int32_t i = 0; i < g->polygonCount; ++i) {
+            const GroupSetSlots set = GetGeometryGroupSet(g, GeometryPolygonAt(g, i)->groupSet);
+            for (int32_t k = 0; k < set.count; ++k) {
+                const int32_t slot = set.slots[k];
+                if (slot < 0 || slot >= g->groupCapacity || (k > 0 && slot == set.slots[k - 1])) continue;
+                if (firstSlot_[static_cast<size_t>(slot)] == slot) polygons_[static_cast<size_t>(slot)].push_back(i);
+            }
+        }
+    }
+    // The polygons of the group named at slot.
+    const std::vector<int32_t>& OfSlot(int32_t slot) const {
+        const int32_t first = firstSlot_[static_cast<size_t>(slot)];
+        return first < 0 ? none_ : polygons_[static_cast<size_t>(first)];
+    }
+
+private:
+    std::vector<int32_t> firstSlot_;  // per slot: the first slot of its name, or -1
+    std::vector<std::vector<int32_t>> polygons_;
+    std::vector<int32_t> none_;
+};
+
 }  // namespace
 
 GeometryCache::GeometryCache() {
@@ -198,6 +240,11 @@ int16_t GeometryCache::AddFileEntry(Geometry* geometry, const char* name, uint32
         ++e->referenceCount;
         return 1;
     }
+    return AppendFileEntry(geometry, name, volume, folder, path);
+}
+
+int16_t GeometryCache::AppendFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder,
+                                       const char* path) {
     GeometryCacheEntry* e = NewEntry(geometry, name);
     if (!e) return 0;
     e->volume = volume;
@@ -279,20 +326,34 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     spec.SetFolderFromPath(nullptr);
     Geometry* g = LoadObjGeometry(path);
     if (!g) return false;
+    const GroupMembers members(g);
+    // The names cached under this file's key, found once rather than once
+    // per group (FindByFileKey).
+    std::unordered_set<std::string> cached;
+    for (int32_t i = 1; i <= entries_.Count(); ++i)
+        if (const GeometryCacheEntry* e = EntryAt(i); FileOnlyMatches(e, volume, folder, path)) cached.emplace(e->name);
     bool ok = true;
     bool named = false;
     for (int32_t slot = 0; ok && slot < g->groupCapacity; ++slot) {
         const char* group = g->groupNames[slot].name;
         if (!group[0]) continue;
         named = true;
-        if (FindByFileKey(group, path, volume, folder)) continue;
-        Geometry* part = ExtractGeometryGroup(g, group, false);
-        if (!part || !AddFileEntry(part, group, volume, folder, path)) {
+        // A name without its terminator names no group.
+        if (strnlen(group, kGroupNameBytes) == kGroupNameBytes) {
+            ok = false;
+            break;
+        }
+        if (cached.contains(group)) continue;
+        const std::vector<int32_t>& polygons = members.OfSlot(slot);
+        Geometry* part = ExtractGeometryPolygons(g, polygons.data(), static_cast<int32_t>(polygons.size()), false);
+        if (!part || !AppendFileEntry(part, group, volume, folder, path)) {
             FreeGeometry(part);
             ok = false;
             break;
         }
-        if (!keepReferences) --FindByGeometry(part)->referenceCount;
+        cached.emplace(group);
+        // The entry just appended is the last one.
+        if (!keepReferences) --EntryAt(entries_.Count())->referenceCount;
     }
     const bool hadSlots = g->groupCapacity > 0;
     FreeGeometry(g);

@@ -110,6 +110,9 @@ private:
     GeometryCacheEntry* FindByResourceKey(const char* name, int32_t resourceId, int16_t resourceFile) const;
     GeometryCacheEntry* FindByGeometry(const Geometry* geometry) const;
     int16_t Append(GeometryCacheEntry* entry);
+    // AddFileEntry for a key known not to be cached: the new entry is the
+    // last one.
+    int16_t AppendFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder, const char* path);
     void Remove(GeometryCacheEntry* entry);
 
     int32_t count_ = 0;

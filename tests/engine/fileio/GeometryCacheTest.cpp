@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,54 @@ TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
     const std::string plain = Obj("Voriz", "Plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     EXPECT_FALSE(cache.LoadObjGroups(plain.c_str(), true));  // group slots, none named
     EXPECT_EQ(cache.Count(), 2);
+}
+
+// Thousands of groups, each polygon in three of them: every group's entry
+// holds exactly the polygons of its group, in file order. Polygon k is a
+// triangle of its own three vertices at x = k, so a part's polygons name
+// their source.
+TEST_F(GeometryCacheTest, EveryGroupOfAManyGroupFileHoldsExactlyItsPolygons) {
+    constexpr int32_t kGroups = 4096, kPolygons = 24576;
+    auto groupsOf = [](int32_t k) {
+        return std::array<int32_t, 3>{k % kGroups, (k / 6) % kGroups, (k * 7 + 3) % kGroups};
+    };
+    std::string text;
+    for (int32_t k = 0; k < kPolygons; ++k) {
+        const std::string x = std::to_string(k);
+        text += "v " + x + " 0 0\nv " + x + " 1 0\nv " + x + " 0 1\n";
+    }
+    std::vector<std::vector<int32_t>> expected(kGroups);
+    for (int32_t k = 0; k < kPolygons; ++k) {
+        text += "g";
+        for (int32_t group : groupsOf(k)) {
+            text += " g" + std::to_string(group);
+            std::vector<int32_t>& members = expected[static_cast<size_t>(group)];
+            if (members.empty() || members.back() != k) members.push_back(k);
+        }
+        const std::string first = std::to_string(3 * k + 1);
+        text += "\nf " + first + " " + std::to_string(3 * k + 2) + " " + std::to_string(3 * k + 3) + "\n";
+    }
+    const std::string path = Obj("Voriz", "Many.obj", text);
+
+    GeometryCache cache;
+    ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), true));
+    ASSERT_EQ(cache.Count(), kGroups);
+    uint32_t v = 0, f = 0;
+    Current(&v, &f);
+    for (int32_t group = 0; group < kGroups; ++group) {
+        const std::string name = "g" + std::to_string(group);
+        const Geometry* part = cache.FindOrLoad(name.c_str(), 0, 0, false, false, path.c_str(), v, f);
+        ASSERT_NE(part, nullptr) << name;
+        const std::vector<int32_t>& members = expected[static_cast<size_t>(group)];
+        ASSERT_EQ(part->polygonCount, static_cast<int32_t>(members.size())) << name;
+        ASSERT_EQ(part->vertexCount, 3 * part->polygonCount) << name;
+        for (int32_t i = 0; i < part->polygonCount; ++i) {
+            const GeometryPolygon* p = GeometryPolygonAt(part, i);
+            ASSERT_EQ(p->cornerCount, 3);
+            const Vec3& corner = part->vertices[part->cornerVertexIndices[p->firstCorner]];
+            ASSERT_EQ(corner.x, static_cast<float>(members[static_cast<size_t>(i)])) << name << " polygon " << i;
+        }
+    }
 }
 
 TEST_F(GeometryCacheTest, TheCompanionIsWrittenOnceThenDecodedInsteadOfTheObjFile) {
