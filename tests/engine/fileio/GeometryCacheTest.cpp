@@ -7,13 +7,17 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryResourceFile.h"
+#include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ResourceGeometry.h"
+#include "engine/math/GeometryArrays.h"
+#include "engine/math/GeometryExtract.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/ResourceByteOrder.h"
 #include "engine/port/WritableRoots.h"
@@ -213,6 +217,93 @@ TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
     const std::string plain = Obj("Voriz", "Plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     EXPECT_FALSE(cache.LoadObjGroups(plain.c_str(), true));  // group slots, none named
     EXPECT_EQ(cache.Count(), 2);
+}
+
+// Array a of count elements equals array b element for element, byte for
+// byte.
+template <typename T>
+void ExpectSameElements(const T* a, const T* b, int32_t count, const char* what) {
+    ASSERT_EQ(a == nullptr, b == nullptr) << what;
+    if (a && count > 0) {
+        EXPECT_EQ(std::memcmp(a, b, sizeof(T) * static_cast<size_t>(count)), 0) << what;
+    }
+}
+
+// part is the mesh that extracting the group by name makes of the file's
+// whole mesh: the same arrays, polygons and material table.
+void ExpectSameMesh(const Geometry* part, const Geometry* extracted) {
+    ASSERT_EQ(part->vertexCount, extracted->vertexCount);
+    ASSERT_EQ(part->cornerCount, extracted->cornerCount);
+    ASSERT_EQ(part->polygonCount, extracted->polygonCount);
+    ASSERT_EQ(part->materialCount, extracted->materialCount);
+    ASSERT_EQ(part->vertexNormalCount, extracted->vertexNormalCount);
+    EXPECT_EQ(part->groupCapacity, extracted->groupCapacity);
+    EXPECT_EQ(part->flags, extracted->flags);
+    ExpectSameElements(part->vertices, extracted->vertices, part->vertexCount, "vertices");
+    ExpectSameElements(part->cornerVertexIndices, extracted->cornerVertexIndices, part->cornerCount, "corners");
+    ExpectSameElements(part->polygons, extracted->polygons, part->polygonCount * kGeometryPolygonBytes, "polygons");
+    ExpectSameElements(part->cornerNormalIndices, extracted->cornerNormalIndices,
+                       geometry_arrays::CountOf(part->cornerNormalIndices), "corner normals");
+    EXPECT_EQ(geometry_arrays::CountOf(part->cornerNormalIndices),
+              geometry_arrays::CountOf(extracted->cornerNormalIndices));
+    ExpectSameElements(part->vertexNormals, extracted->vertexNormals, part->vertexNormalCount, "vertex normals");
+    ExpectSameElements(part->polygonNormals, extracted->polygonNormals, part->polygonCount, "polygon normals");
+    for (int32_t m = 0; m < part->materialCount; ++m) {
+        EXPECT_STREQ(part->materials[m].name, extracted->materials[m].name);
+        EXPECT_EQ(part->materials[m].record, extracted->materials[m].record);
+    }
+    const GeometryTextureData* t = part->textureData;
+    const GeometryTextureData* u = extracted->textureData;
+    ASSERT_EQ(t == nullptr, u == nullptr);
+    if (!t) return;
+    ASSERT_EQ(t->textureVertexCount, u->textureVertexCount);
+    ASSERT_EQ(t->textureCornerCount, u->textureCornerCount);
+    ASSERT_EQ(t->texturePolygonCount, u->texturePolygonCount);
+    ExpectSameElements(t->textureVertices, u->textureVertices, t->textureVertexCount, "texture vertices");
+    ExpectSameElements(t->textureCornerIndices, u->textureCornerIndices, t->textureCornerCount, "texture corners");
+    ExpectSameElements(t->texturePolygons, u->texturePolygons, t->texturePolygonCount, "texture polygons");
+}
+
+// Each group's entry is the mesh ExtractGeometryGroup makes of the whole
+// file: polygons in several groups, in none, textured or not, with normals,
+// smoothing and several materials. Every part keeps the file's whole
+// material table with the file's indices: a scene export numbers all the
+// polygons of a figure against the table of its first mesh.
+TEST_F(GeometryCacheTest, EachGroupIsTheMeshItsGroupExtractsWithTheFilesMaterialTable) {
+    const std::string path = Obj("Voriz", "Parts.obj",
+                                 "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                                 "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nvn 0 1 0\n"
+                                 "usemtl skin\nf 1/1/1 2/2/1 3/3/1\n"
+                                 "g arm leg\nusemtl cloth\ns 2\nf 1/1/2 2/2/2 3/3/2 4/4/2\n"
+                                 "g leg\nusemtl hair\nf 5 6 7\n"
+                                 "g arm\nusemtl skin\ns 0\nf 6/2 7/3 8/4\n"
+                                 "g head\nusemtl eyes\nl 5 8\n"
+                                 "g leg arm\nusemtl cloth\nf 2 3 4\n");
+    Geometry* whole = LoadObjGeometry(path.c_str());
+    ASSERT_NE(whole, nullptr);
+    GeometryCache cache;
+    ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), true));
+    EXPECT_EQ(cache.Count(), 3);
+    uint32_t v = 0, f = 0;
+    Current(&v, &f);
+    for (const char* group : {"arm", "leg", "head"}) {
+        SCOPED_TRACE(group);
+        const Geometry* part = cache.FindOrLoad(group, 0, 0, false, false, path.c_str(), v, f);
+        ASSERT_NE(part, nullptr);
+        Geometry* extracted = ExtractGeometryGroup(whole, group, false);
+        ASSERT_NE(extracted, nullptr);
+        ExpectSameMesh(part, extracted);
+        FreeGeometry(extracted);
+        ASSERT_EQ(part->materialCount, whole->materialCount);
+        for (int32_t m = 0; m < whole->materialCount; ++m)
+            EXPECT_STREQ(part->materials[m].name, whole->materials[m].name);
+    }
+    const Geometry* arm = cache.FindOrLoad("arm", 0, 0, false, false, path.c_str(), v, f);
+    ASSERT_EQ(arm->polygonCount, 3);
+    EXPECT_EQ(MaterialNameOf(arm, 0), "cloth");
+    EXPECT_EQ(MaterialNameOf(arm, 1), "skin");
+    EXPECT_EQ(GeometryPolygonAt(arm, 1)->material, GeometryPolygonAt(whole, 3)->material);
+    FreeGeometry(whole);
 }
 
 // Thousands of groups, each polygon in three of them: every group's entry
