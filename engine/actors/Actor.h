@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/actors/ChannelKindIndex.h"
 #include "engine/actors/ChannelNameIndex.h"
 #include "engine/actors/MaterialIndex.h"
 #include "engine/math/Matrix4.h"
@@ -992,6 +993,8 @@ protected:
     mutable MaterialIndex materialIndex_;
     // Index of the channel list by internal name.
     mutable ChannelNameIndex channelNames_;
+    // The first channel of each kind asked for.
+    mutable ChannelKindIndex channelKinds_;
 
 private:
     bool EnsureList(ObjList*& list);

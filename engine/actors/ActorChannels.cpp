@@ -80,6 +80,7 @@ bool Actor::AddChannel(Channel* channel, int32_t plain) {
             const int32_t at = channels->IndexOf(ChannelInList(channels, anchor)) + 1;
             if (!channels->InsertAt(channel, at)) return false;
             channelNames_.NoteInserted(channels, at);
+            channelKinds_.NoteInserted(channels, at);
             return true;
         }
         if (IsExactType(channel, kDeformerPropChannelCode)) return AddChannelFirst(channel);
@@ -87,6 +88,7 @@ bool Actor::AddChannel(Channel* channel, int32_t plain) {
     const int32_t before = channels->Count();
     if (channels->Append(channel) == before) return false;
     channelNames_.NoteInserted(channels, before + 1);
+    channelKinds_.NoteInserted(channels, before + 1);
     if (scene) scene->flags |= kSceneChannelAddedBit;
     return true;
 }
@@ -96,6 +98,7 @@ bool Actor::AddChannelFirst(Channel* channel) {
     NoteSmoothScale(channel);
     if (!channels->InsertAt(channel, 1)) return false;
     channelNames_.NoteInserted(channels, 1);
+    channelKinds_.NoteInserted(channels, 1);
     if (scene) scene->flags |= kSceneChannelAddedBit;
     return true;
 }
@@ -113,6 +116,7 @@ void Actor::RemoveChannel(Channel* channel) {
     if (const int32_t at = channels->IndexOf(channel)) {
         channels->RemoveAt(at);
         channelNames_.NoteRemoved(channels, channel);
+        channelKinds_.NoteRemoved(channels, channel);
     }
     if (scene) scene->flags |= kSceneDirtyBit8 | kSceneChannelRemovedBit;
     delete channel;
@@ -146,14 +150,7 @@ Channel* Actor::FindChannelByDisplayName(const char* name) const {
     return nullptr;
 }
 
-Channel* Actor::FindChannelByKind(int32_t kindNumber) const {
-    if (!channels) return nullptr;
-    for (int32_t i = 1; i <= channels->Count(); ++i) {
-        Channel* c = ChannelInList(channels, i);
-        if (c && c->kind == kindNumber) return c;
-    }
-    return nullptr;
-}
+Channel* Actor::FindChannelByKind(int32_t kindNumber) const { return channelKinds_.Find(channels, kindNumber); }
 
 void Actor::SetChannelValueByName(const char* name, float v) {
     if (Channel* c = FindChannelByName(name)) c->SetValue(v);

@@ -29,6 +29,10 @@ struct ActorState {
     // actor's holds it: every channel name index built before is then out
     // of step (ChannelNameIndex.h).
     uint64_t ChannelRenameCount = 0;
+    // Raised when a channel that sits in a list a channel kind index follows
+    // changes kind: every such index is then out of step
+    // (ChannelKindIndex.h).
+    uint64_t ChannelKindChangeCount = 0;
 
     // The scratch vertex array the deformation passes of every actor share
     // (a DynArray sized to the mesh at hand); it goes with the record.

@@ -85,7 +85,7 @@ bool Channel::Init(const char* name, int32_t tagValue, int32_t kindNumber, Actor
     CopyFixedText(internalName, name);
     NoteInternalNameChanged();
     CopyFixedText(displayName, name);
-    kind = kindNumber;
+    SetKind(kindNumber);
     tag = tagValue;
     resampleFirst = -1;
     resampleLast = -1;
@@ -468,6 +468,11 @@ bool Channel::UsesActor(const Actor*) const { return false; }
 
 float Channel::StepSize() const { return classInfo ? classInfo->stepSize : kChannelDefaultStep; }
 
+void Channel::SetKind(int32_t kindNumber) {
+    if (kindNumber != kind && kindWatched) ++GetActorState().ChannelKindChangeCount;
+    kind = kindNumber;
+}
+
 float Channel::DisplayScale() const { return classInfo ? classInfo->displayScale : 1.0f; }
 
 void Channel::KeyCurrentFrame() {
@@ -501,7 +506,7 @@ void Channel::CopyFrom(const Channel& other) {
     savedValue = other.savedValue;
     resetValue = other.resetValue;
     tag = other.tag;
-    kind = other.kind;
+    SetKind(other.kind);
     clampMin = other.clampMin;
     clampMax = other.clampMax;
 }

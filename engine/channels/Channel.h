@@ -252,6 +252,9 @@ public:
     // (ChannelNameIndex.h); the address is only compared.
     const void* nameIndexHolder = nullptr;
     int32_t nameIndexSlot = -1;
+    // Set once the channel is in a list a kind index follows
+    // (ChannelKindIndex.h): a change of kind is then reported.
+    uint8_t kindWatched = 0;
 
 protected:
     // The value from the track at the current frame (before operations and
@@ -267,6 +270,8 @@ protected:
 private:
     // Tells the name index that holds the channel of a new internal name.
     void NoteInternalNameChanged();
+    // Sets the kind; the kind indexes that may hold the channel learn of it.
+    void SetKind(int32_t kindNumber);
 };
 
 // Current frame of the current movie settings (0 without).

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/ActorGeometrySource.h"
 #include "engine/channels/ChannelClasses.h"
 #include "engine/channels/KeyTrack.h"
-#include "engine/math/Geometry.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/channels/ZoneChannel.h"
+#include "engine/math/Geometry.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/names/LocalizedNamesTesting.h"
 #include "engine/names/NamesState.h"
@@ -247,6 +249,154 @@ TEST_F(ActorChannelsTest, TheFirstSmoothScaleChannelIsPrimary) {
     EXPECT_EQ(actor_->hasSmoothScale, 1);
     EXPECT_EQ(first->isPrimary, 1);
     EXPECT_EQ(second->isPrimary, 0);
+}
+
+// The first channel of the kind found by walking the list in order.
+Channel* WalkForKind(const Actor* actor, int32_t kind) {
+    for (int32_t i = 1; i <= actor->channels->Count(); ++i) {
+        auto* c = static_cast<Channel*>(actor->channels->GetAt(i));
+        if (c && c->kind == kind) return c;
+    }
+    return nullptr;
+}
+
+// Many smooth-scale channels after many others: each finds the primary one
+// already there, and only the first is primary.
+TEST_F(ActorChannelsTest, ManySmoothScaleChannelsAfterManyOthers) {
+    constexpr int32_t kEach = 40000;
+    for (int32_t i = 0; i < kEach; ++i) ASSERT_TRUE(actor_->AddChannel(Make(kRotateXChannelCode, "r", 1), 1));
+    std::vector<SmoothScaleChannel*> smooth;
+    for (int32_t i = 0; i < kEach; ++i) {
+        smooth.push_back(static_cast<SmoothScaleChannel*>(Make(kSmoothScaleChannelCode, "s", 36)));
+        ASSERT_TRUE(actor_->AddChannel(smooth.back(), 1));
+    }
+    EXPECT_EQ(smooth.front()->isPrimary, 1);
+    int32_t primaries = 0;
+    for (const SmoothScaleChannel* c : smooth) primaries += c->isPrimary;
+    EXPECT_EQ(primaries, 1);
+    EXPECT_EQ(actor_->FindChannelByKind(36), smooth.front());
+}
+
+// Many alternate geometries of an actor whose geometry switch comes after
+// many channels: each sets the switch's maximum to the count so far.
+TEST_F(ActorChannelsTest, ManyAlternateGeometriesSetTheSwitchMaximum) {
+    constexpr int32_t kEach = 40000;
+    for (int32_t i = 0; i < kEach; ++i) ASSERT_TRUE(actor_->AddChannel(Make(kRotateXChannelCode, "r", 1), 1));
+    Channel* geom = Make(kValueParmChannelCode, "geomChan", Actor::kGeomSwitchKind);
+    ASSERT_TRUE(actor_->AddChannel(geom, 1));
+    actor_->AddAlternateGeom(new AlternateGeom);
+    EXPECT_EQ(geom->maxValue, 1.0f);
+    for (int32_t i = 1; i < kEach; ++i) actor_->AddAlternateGeom(new AlternateGeom);
+    EXPECT_EQ(actor_->AlternateGeomCount(), kEach);
+    EXPECT_EQ(geom->maxValue, static_cast<float>(kEach));
+}
+
+// The first channel of a kind follows channels added ahead of it, its own
+// removal and changes of kind.
+TEST_F(ActorChannelsTest, FirstOfAKindFollowsTheList) {
+    for (int32_t i = 0; i < 50; ++i) actor_->AddChannel(Make(kRotateXChannelCode, "pad", 1), 1);
+    Channel* a = Make(kRotateYChannelCode, "a", 7);
+    actor_->AddChannel(a, 1);
+    EXPECT_EQ(actor_->FindChannelByKind(7), a);
+    EXPECT_EQ(actor_->FindChannelByKind(8), nullptr);
+
+    // Added after: the answer stays; added ahead: the new one.
+    Channel* later = Make(kRotateYChannelCode, "later", 7);
+    actor_->AddChannel(later, 1);
+    EXPECT_EQ(actor_->FindChannelByKind(7), a);
+    Channel* front = Make(kRotateYChannelCode, "front", 7);
+    actor_->AddChannelFirst(front);
+    EXPECT_EQ(actor_->FindChannelByKind(7), front);
+    // A morph goes after the deformer-prop channel, ahead of a.
+    actor_->AddChannelFirst(Make(kDeformerPropChannelCode, "deformer", 0));
+    Channel* morph = Make(kTargetGeomChannelCode, "morph", 42);
+    actor_->AddChannel(morph, 1);
+    EXPECT_EQ(actor_->FindChannelByKind(42), morph);
+    Channel* ahead = Make(kTargetGeomChannelCode, "ahead", 42);
+    actor_->AddChannel(ahead, 0);
+    EXPECT_EQ(actor_->channels->GetAt(2), ahead);
+    EXPECT_EQ(actor_->FindChannelByKind(42), ahead);
+
+    // Removal hands the kind on to the next in list order.
+    actor_->RemoveChannel(front);
+    EXPECT_EQ(actor_->FindChannelByKind(7), a);
+    actor_->RemoveChannel(ahead);
+    EXPECT_EQ(actor_->FindChannelByKind(42), morph);
+
+    // Changes of kind, through Init and through a copy.
+    Channel* pad = static_cast<Channel*>(actor_->channels->GetAt(10));
+    pad->Init("pad", 1, 7, actor_, 0);
+    EXPECT_EQ(actor_->FindChannelByKind(7), pad);
+    EXPECT_EQ(actor_->FindChannelByKind(8), nullptr);
+    pad->Init("pad", 1, 8, actor_, 0);
+    EXPECT_EQ(actor_->FindChannelByKind(7), a);
+    EXPECT_EQ(actor_->FindChannelByKind(8), pad);
+    a->CopyFrom(*morph);  // a, ahead of the appended morph, takes its kind
+    EXPECT_EQ(actor_->FindChannelByKind(7), later);
+    EXPECT_EQ(actor_->FindChannelByKind(42), a);
+    // The list changed behind the actor's back.
+    actor_->channels->MoveTo(pad, actor_->channels->Count());
+    actor_->channels->MoveTo(actor_->FindChannelByKind(7), 1);
+    EXPECT_EQ(actor_->FindChannelByKind(8), pad);
+    EXPECT_EQ(actor_->FindChannelByKind(7), actor_->channels->GetAt(1));
+}
+
+// One script of changes, on a short list (walked) and a long one; after each
+// step every kind gives what the walk gives.
+TEST_F(ActorChannelsTest, FirstOfAKindAgreesWithTheWalk) {
+    for (int32_t padding : {0, 60}) {
+        Actor* actor = NewActor(padding ? "long" : "short");
+        auto make = [&](TypeCode code, int32_t kind) {
+            auto* c = static_cast<Channel*>(CreateObjectByType(code, scene_.get(), nullptr));
+            c->Init("c", 1, kind, actor, 0);
+            return c;
+        };
+        for (int32_t i = 0; i < padding; ++i) actor->AddChannel(make(kRotateXChannelCode, 1), 1);
+        std::mt19937 random(36);
+        auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+        auto any = [&]() { return static_cast<Channel*>(actor->channels->GetAt(1 + pick(actor->channels->Count()))); };
+        const TypeCode codes[] = {kRotateXChannelCode, kTargetGeomChannelCode, kDeformerPropChannelCode};
+        std::vector<Channel*> outside;  // taken out by the list itself, still alive
+        for (int32_t step = 0; step < 3000; ++step) {
+            const int32_t kind = 2 + pick(5);
+            const int32_t count = actor->channels->Count();
+            switch (pick(8)) {
+                case 0: actor->AddChannel(make(codes[pick(3)], kind), pick(2)); break;
+                case 1: actor->AddChannelFirst(make(kRotateYChannelCode, kind)); break;
+                case 2:
+                    if (count > padding + 5) actor->RemoveChannel(any());
+                    break;
+                case 3: any()->Init("c", 1, kind, actor, 0); break;
+                case 4:
+                    if (count > 0) any()->CopyFrom(*any());
+                    break;
+                case 5:
+                    if (count > 0) actor->channels->MoveTo(any(), 1 + pick(count));
+                    break;
+                case 6:
+                    if (count > padding + 5) {
+                        Channel* c = any();
+                        actor->channels->Remove(c);
+                        outside.push_back(c);
+                    } else if (!outside.empty()) {
+                        actor->AddChannel(outside.back(), 1);
+                        outside.pop_back();
+                    }
+                    break;
+                default:
+                    if (!outside.empty()) {
+                        outside.back()->Init("c", 1, kind, actor, 0);
+                        actor->AddChannel(outside.back(), pick(2));
+                        outside.pop_back();
+                    }
+            }
+            for (int32_t asked = 1; asked <= 7; ++asked) {
+                ASSERT_EQ(actor->FindChannelByKind(asked), WalkForKind(actor, asked))
+                    << "padding " << padding << ", step " << step << ", kind " << asked;
+            }
+        }
+        for (Channel* c : outside) delete c;
+    }
 }
 
 TEST_F(ActorChannelsTest, MorphFromGeometry) {
