@@ -276,7 +276,7 @@ TEST_F(ActorRibTest, TriangleCountsFollowTheCornerCounts) {
     // emptied before any pass reads through it.
     g->cornerVertexIndices[2] = 99;
     EXPECT_EQ(Polygons(Rib(a)).size(), 0u);
-    EXPECT_EQ(GeometryPolygonAt(g, 0)->cornerCount, 0);
+    EXPECT_EQ(+GeometryPolygonAt(g, 0)->cornerCount, 0);
 
     // A polygon of 20,000 corners on a circle: 19,998 triangles, each one
     // line of positions, normals and the line end.

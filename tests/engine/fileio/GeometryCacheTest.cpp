@@ -302,7 +302,7 @@ TEST_F(GeometryCacheTest, EachGroupIsTheMeshItsGroupExtractsWithTheFilesMaterial
     ASSERT_EQ(arm->polygonCount, 3);
     EXPECT_EQ(MaterialNameOf(arm, 0), "cloth");
     EXPECT_EQ(MaterialNameOf(arm, 1), "skin");
-    EXPECT_EQ(GeometryPolygonAt(arm, 1)->material, GeometryPolygonAt(whole, 3)->material);
+    EXPECT_EQ(+GeometryPolygonAt(arm, 1)->material, +GeometryPolygonAt(whole, 3)->material);
     FreeGeometry(whole);
 }
 
@@ -347,7 +347,7 @@ TEST_F(GeometryCacheTest, EveryGroupOfAManyGroupFileHoldsExactlyItsPolygons) {
         ASSERT_EQ(part->vertexCount, 3 * part->polygonCount) << name;
         for (int32_t i = 0; i < part->polygonCount; ++i) {
             const GeometryPolygon* p = GeometryPolygonAt(part, i);
-            ASSERT_EQ(p->cornerCount, 3);
+            ASSERT_EQ(+p->cornerCount, 3);
             const Vec3& corner = part->vertices[part->cornerVertexIndices[p->firstCorner]];
             ASSERT_EQ(corner.x, static_cast<float>(members[static_cast<size_t>(i)])) << name << " polygon " << i;
         }

@@ -163,7 +163,7 @@ TEST_F(InlineGeometryTest, CornerNumbersReadWhole) {
         const GeometryPolygon* p = GeometryPolygonAt(g.get(), 0);
         EXPECT_EQ((p->flags & kPolygonHidden) != 0, c.hidden) << c.label;
         if (c.hidden) continue;
-        ASSERT_EQ(p->cornerCount, 3) << c.label;
+        ASSERT_EQ(+p->cornerCount, 3) << c.label;
         for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(g->cornerVertexIndices[p->firstCorner + k], k) << c.label;
     }
 }
