@@ -18,22 +18,14 @@ Channel* WalkForKind(const ObjList* list, int32_t kind) {
 }  // namespace
 
 bool ChannelKindIndex::InStep(const ObjList* list) const {
-    return built_ && list == list_ && list->version == version_ && list->Count() == count_ &&
-           kindChanges_ == GetActorState().ChannelKindChangeCount;
-}
-
-void ChannelKindIndex::Adopt(const ObjList* list) {
-    list_ = list;
-    version_ = list->version;
-    count_ = list->Count();
+    return built_ && mark_.Shows(list, GetActorState().ChannelKindChangeCount);
 }
 
 void ChannelKindIndex::TakeOn(const ObjList* list) {
     first_.clear();
     for (int32_t i = 1; i <= list->Count(); ++i)
         if (Channel* c = ChannelInList(list, i)) c->kindWatched = 1;
-    Adopt(list);
-    kindChanges_ = GetActorState().ChannelKindChangeCount;
+    mark_.Note(list, GetActorState().ChannelKindChangeCount);
     built_ = true;
 }
 
@@ -48,12 +40,11 @@ Channel* ChannelKindIndex::Find(const ObjList* list, int32_t kind) {
 
 void ChannelKindIndex::NoteInserted(const ObjList* list, int32_t position) {
     if (!built_) return;
-    if (list != list_ || list->version != version_ + 1 || list->Count() != count_ + 1 ||
-        kindChanges_ != GetActorState().ChannelKindChangeCount) {
+    if (!mark_.ShowsOneChange(list, 1, GetActorState().ChannelKindChangeCount)) {
         built_ = false;
         return;
     }
-    Adopt(list);
+    mark_.Note(list);
     Channel* channel = ChannelInList(list, position);
     if (!channel) return;
     channel->kindWatched = 1;
@@ -67,12 +58,11 @@ void ChannelKindIndex::NoteInserted(const ObjList* list, int32_t position) {
 
 void ChannelKindIndex::NoteRemoved(const ObjList* list, const Channel* channel) {
     if (!built_) return;
-    if (!channel || list != list_ || list->version != version_ + 1 || list->Count() != count_ - 1 ||
-        kindChanges_ != GetActorState().ChannelKindChangeCount) {
+    if (!channel || !mark_.ShowsOneChange(list, -1, GetActorState().ChannelKindChangeCount)) {
         built_ = false;
         return;
     }
-    Adopt(list);
+    mark_.Note(list);
     // Only the answer itself changes: another channel of its kind comes later.
     const auto at = first_.find(channel->kind);
     if (at != first_.end() && at->second == channel) first_.erase(at);

@@ -26,8 +26,9 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "engine/actors/ChannelListMark.h"
+
 class Channel;
-class ObjList;
 
 inline constexpr int32_t kChannelKindIndexFrom = 32;
 
@@ -52,12 +53,8 @@ private:
     bool InStep(const ObjList* list) const;
     // Forgets every answer, marks the channels of list and notes its state.
     void TakeOn(const ObjList* list);
-    void Adopt(const ObjList* list);
 
-    const ObjList* list_ = nullptr;
-    uint32_t version_ = 0;
-    int32_t count_ = 0;
-    uint64_t kindChanges_ = 0;
+    ChannelListMark mark_;
     bool built_ = false;
     // Kind -> its first channel; null: no channel of the kind.
     std::unordered_map<int32_t, Channel*> first_;

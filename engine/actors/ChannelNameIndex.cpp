@@ -43,7 +43,7 @@ uint32_t FoldedHash(const char* folded, int32_t length) { return NameHash(folded
 }  // namespace
 
 void ChannelNameIndex::Reset() {
-    list_ = nullptr;
+    mark_ = {};
     built_ = false;
     duplicates_ = false;
     entries_.clear();
@@ -55,14 +55,7 @@ void ChannelNameIndex::Reset() {
 }
 
 bool ChannelNameIndex::InStep(const ObjList* list) const {
-    return built_ && list == list_ && list->version == version_ && list->Count() == count_ &&
-           renameCount_ == GetActorState().ChannelRenameCount;
-}
-
-void ChannelNameIndex::Adopt(const ObjList* list) {
-    list_ = list;
-    version_ = list->version;
-    count_ = list->Count();
+    return built_ && mark_.Shows(list, GetActorState().ChannelRenameCount);
 }
 
 int32_t ChannelNameIndex::EntryOf(const Channel* channel) const {
@@ -201,8 +194,7 @@ void ChannelNameIndex::Rebuild(const ObjList* list) {
         }
         Place(NewEntry(channel, i * kChannelOrderGap));
     }
-    Adopt(list);
-    renameCount_ = GetActorState().ChannelRenameCount;
+    mark_.Note(list, GetActorState().ChannelRenameCount);
     built_ = true;
 }
 
@@ -231,9 +223,9 @@ Channel* ChannelNameIndex::Find(const ObjList* list, const char* name) {
 }
 
 bool ChannelNameIndex::Order(int32_t position, int64_t* order) {
-    const int32_t count = list_->Count();
+    const int32_t count = mark_.list->Count();
     auto orderAt = [this](int32_t at) -> Entry* {
-        const int32_t entry = EntryOf(ChannelInList(list_, at));
+        const int32_t entry = EntryOf(ChannelInList(mark_.list, at));
         return entry == kNone ? nullptr : &entries_[static_cast<size_t>(entry)];
     };
     const bool hasBefore = position > 1, hasAfter = position < count;
@@ -275,8 +267,7 @@ bool ChannelNameIndex::Order(int32_t position, int64_t* order) {
 
 void ChannelNameIndex::NoteInserted(const ObjList* list, int32_t position) {
     if (!built_) return;
-    if (duplicates_ || list != list_ || list->version != version_ + 1 || list->Count() != count_ + 1 ||
-        renameCount_ != GetActorState().ChannelRenameCount) {
+    if (duplicates_ || !mark_.ShowsOneChange(list, 1, GetActorState().ChannelRenameCount)) {
         built_ = false;
         return;
     }
@@ -289,14 +280,13 @@ void ChannelNameIndex::NoteInserted(const ObjList* list, int32_t position) {
         return;
     }
     Place(NewEntry(channel, order));
-    Adopt(list);
+    mark_.Note(list);
 }
 
 void ChannelNameIndex::NoteRemoved(const ObjList* list, Channel* channel) {
     if (!built_) return;
     const int32_t entry = EntryOf(channel);
-    if (duplicates_ || entry == kNone || list != list_ || list->version != version_ + 1 ||
-        list->Count() != count_ - 1 || renameCount_ != GetActorState().ChannelRenameCount) {
+    if (duplicates_ || entry == kNone || !mark_.ShowsOneChange(list, -1, GetActorState().ChannelRenameCount)) {
         built_ = false;
         return;
     }
@@ -305,14 +295,14 @@ void ChannelNameIndex::NoteRemoved(const ObjList* list, Channel* channel) {
     freeEntries_.push_back(entry);
     channel->nameIndexHolder = nullptr;
     channel->nameIndexSlot = kNone;
-    Adopt(list);
+    mark_.Note(list);
 }
 
 void ChannelNameIndex::NoteRenamed(Channel* channel) {
     if (!built_) return;
     const int32_t entry = EntryOf(channel);
     if (entry == kNone) return;
-    if (!InStep(list_)) {
+    if (!InStep(mark_.list)) {
         built_ = false;
         return;
     }

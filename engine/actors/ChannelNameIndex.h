@@ -34,8 +34,9 @@
 #include <set>
 #include <vector>
 
+#include "engine/actors/ChannelListMark.h"
+
 class Channel;
-class ObjList;
 
 inline constexpr int32_t kChannelNameIndexFrom = 32;
 
@@ -82,7 +83,6 @@ private:
 
     bool InStep(const ObjList* list) const;
     void Rebuild(const ObjList* list);
-    void Adopt(const ObjList* list);
     // The entry of channel in this index, or kNone.
     int32_t EntryOf(const Channel* channel) const;
     int32_t NewEntry(Channel* channel, int64_t order);
@@ -98,10 +98,7 @@ private:
     // false when a neighbour is not indexed.
     bool Order(int32_t position, int64_t* order);
 
-    const ObjList* list_ = nullptr;
-    uint32_t version_ = 0;
-    int32_t count_ = 0;
-    uint64_t renameCount_ = 0;
+    ChannelListMark mark_;
     bool built_ = false;
     bool duplicates_ = false;  // a channel held twice: changes rebuild
     std::vector<Entry> entries_;
