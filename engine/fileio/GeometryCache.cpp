@@ -113,7 +113,8 @@ GeometryCacheEntry* NewEntry(Geometry* geometry, const char* name) {
 
 // The polygons of each named group of a mesh, in polygon order, from one
 // pass over the polygons. A name held by several slots is the group of its
-// first slot (as FindGeometryGroup finds it), whatever slot names it.
+// first slot, as FindGeometryGroup finds it: the polygons of its later slots
+// are not in it.
 class GroupMembers {
 public:
     explicit GroupMembers(const Geometry* g) : firstSlot_(static_cast<size_t>(std::max(g->groupCapacity, 0)), -1) {
