@@ -132,7 +132,7 @@ struct ActorDescriptor : VorizObjectDescriptor {
     const void* LinkedValue(int32_t index) const;
 
     int32_t childCount = 0;
-    Geometry* mesh = nullptr;
+    const Geometry* mesh = nullptr;  // the actor's, maybe shared: read only
     // The actor's flag word, display mode and integer setting.
     uint32_t values[3] = {};
     // Local, geometry, world, vertex-world and inverse vertex-world matrices.

@@ -13,7 +13,7 @@
 #include "engine/channels/KeyTrack.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
-#include "engine/fileio/GeometryCache.h"
+#include "engine/actors/ActorMeshSupport.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
@@ -103,11 +103,10 @@ Actor::~Actor() {
         FreeDynArray(weldMaps[i]);
         weldMaps[i] = nullptr;
     }
-    // A mesh the current geometry cache holds belongs to the cache.
-    GeometryCache* cache = CurrentGeometryCache();
-    if (geometry && !(cache && cache->HoldsGeometry(geometry))) FreeGeometry(geometry);
+    // A mesh the current geometry cache holds gets its reference back.
+    ReleaseActorMesh(geometry);
     geometry = nullptr;
-    if (savedMesh && !(cache && cache->HoldsGeometry(savedMesh))) FreeGeometry(savedMesh);
+    ReleaseActorMesh(savedMesh);
     savedMesh = nullptr;
     FreeGeometry(trackingBox);
     trackingBox = nullptr;

@@ -547,6 +547,9 @@ public:
     Channel* CreateMorphFromGeometry(Geometry* target, const char* name);
     void CreateMorphFromDeformers(const char* name);
     Channel* LoadMorphTarget(const char* path, const char* name, int16_t volume, int32_t directory);
+    // Applies the morph targets whose keys all hold one value other than 0
+    // to the mesh's vertices, in place (true when one applied): the caller
+    // makes the mesh its own first (OwnGeometry).
     bool BakeConstantMorphs();
 
     // --- Weld maps (WeldMaps.cpp) ----------------------------------------
@@ -606,8 +609,10 @@ public:
     virtual int32_t SetGeometry(Geometry* mesh, const Vec3* offset, bool makeBox);
     // Makes the mesh the actor's own before it is changed in place: a mesh
     // the geometry cache holds is shared with its other users, so the actor
-    // takes a copy (records included); the cache's mesh stays as it is, for
-    // them. False, the mesh unchanged, when the copy cannot be made.
+    // trades its reference for a mesh of its own (GeometryCache::MakeOwn: a
+    // copy, records included, or the cache's mesh itself when no other user
+    // holds it); the cache's mesh stays as it is, for them. False, the mesh
+    // unchanged, when the copy cannot be made.
     bool OwnGeometry();
     // A new tracking box of the unit cube's faces ("GROUND": the two faces
     // (2, 6, 7, 3) and (4, 5, 1, 0)) scaled by the sizes (0.75 of them for
@@ -653,6 +658,14 @@ public:
     // Points every material entry of g at the figure's record of that name,
     // where the figure has one.
     void BindFigureMaterials(Geometry* g);
+    // The record entry (of the actor's mesh) stands for: the entry's own
+    // record, except on a mesh the geometry cache shares, whose entries
+    // point at the records of whichever user bound them last: there the
+    // record the draw would bind (the figure's record of the name for a
+    // figure's part without materials of its own, else the actor's own),
+    // the entry's when there is none of that name. Readers ask this rather
+    // than the entry.
+    MaterialRecord* BoundRecord(const GeometryMaterialEntry& entry) const;
     // Finds or adds the mesh material entry and binds it; its index, -1 on
     // failure.
     int32_t AddMaterialByName(const char* name);

@@ -134,11 +134,11 @@ int32_t Actor::SetGeometry(Geometry* mesh, const Vec3* offset, bool makeBox) {
 bool Actor::OwnGeometry() {
     GeometryCache* cache = CurrentGeometryCache();
     if (!geometry || !cache || !cache->HoldsGeometry(geometry)) return true;
-    Geometry* own = CopyGeometry(geometry, kCopyGeometryFlags | kCopyGeometryRecords);
+    Geometry* own = cache->MakeOwn(geometry);
     if (!own) return false;
     geometry = own;
     // The shared entries point at the records of the actor that bound them
-    // last; the copy's point at this actor's.
+    // last; the own mesh's point at this actor's.
     if (!figure || (flags & kActorCustomMaterial)) {
         BindOwnMaterials();
     } else {
@@ -431,6 +431,16 @@ void Actor::BindFigureMaterials(Geometry* g) {
         MaterialRecord* record = nullptr;
         if (figure->FindMaterial(g->materials[i].name, &record)) g->materials[i].record = record;
     }
+}
+
+MaterialRecord* Actor::BoundRecord(const GeometryMaterialEntry& entry) const {
+    // Only the entries of a shared mesh may point at another user's records.
+    const GeometryCache* cache = CurrentGeometryCache();
+    if (!cache || !cache->HoldsGeometry(geometry)) return entry.record;
+    MaterialRecord* record = nullptr;
+    const bool figures = figure && !(flags & kActorCustomMaterial);
+    if (figures ? figure->FindMaterial(entry.name, &record) : FindMaterial(entry.name, &record)) return record;
+    return entry.record;
 }
 
 int32_t Actor::AddMaterialByName(const char* name) {

@@ -7,7 +7,7 @@
 #include "engine/figures/CurvePropGeometry.h"
 #include "engine/figures/Prop.h"
 #include "engine/fileio/FileIoState.h"
-#include "engine/fileio/GeometryCache.h"
+#include "engine/actors/ActorMeshSupport.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/names/LocalizedNames.h"
@@ -95,8 +95,7 @@ void CurveProp::Refine() {
 }
 
 void CurveProp::FreeMesh() {
-    GeometryCache* cache = CurrentGeometryCache();
-    if (geometry && !(cache && cache->HoldsGeometry(geometry))) FreeGeometry(geometry);
+    ReleaseActorMesh(geometry);
     geometry = nullptr;
 }
 

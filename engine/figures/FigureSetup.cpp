@@ -209,6 +209,7 @@ void RestoreBakedVertices(std::vector<BakedVertices>& baked) {
 
 // Moves the vertices of a part's mesh onto the welded partner vertices.
 void CloseSetupSeams(Actor* part) {
+    if (!part->OwnGeometry()) return;
     Geometry* mine = part->geometry;
     for (int32_t k = 0; k < std::min(part->weldCount, kMaxWelds); ++k) {
         const Actor* partner = part->weldPartners[k];
@@ -386,6 +387,10 @@ Geometry* Figure::BuildSetupMesh(bool clearGroups, bool keepFullNames, bool skip
     int32_t vertexBase = 0;
     ForEachFigureActor(*this, [&](Actor* a) {
         if (!IsBodyPart(a) || skipped(a) || !HasPolygons(a)) return;
+        // Baking lends the mesh other vertices for the merge, and closing
+        // the seams moves them for good: the part's own mesh, not one it
+        // shares.
+        if (bakeMorphs || a->weldCount > 0) a->OwnGeometry();
         Geometry* g = a->geometry;
         EnsureGeometryNormalArrays(g);
         meshes.push_back(g);
@@ -498,6 +503,9 @@ bool Figure::BuildSetupActor() {
 
 int32_t Figure::FinishSetupActor(bool quiet) {
     Actor* prop = scene ? scene->setupActor : nullptr;
+    // The merged mesh is regrouped and moved into the world below: the
+    // set-up prop's own (a plain prop may share its file's).
+    if (prop && !prop->OwnGeometry()) return -1;
     Geometry* merged = prop ? prop->geometry : nullptr;
     Geometry* leftover = nullptr;
     // The merged mesh's groups by name, looked up once a part.
@@ -636,14 +644,23 @@ void Figure::FreeSetupParts() {
 
 int32_t Figure::BuildBendableProp() {
     if ((setupParts && setupParts->Count() > 0) || !scene) return 0;
+    // The cached full-body mesh is shared: the prop cleans a copy of its own.
     Geometry* mesh = LoadFullBodyGeometry(*this);
+    if (GeometryCache* cache = CurrentGeometryCache(); mesh && cache) {
+        Geometry* own = cache->MakeOwn(mesh);
+        if (!own) cache->Release(mesh);
+        mesh = own;
+    }
     if (mesh) {
         EnsureGeometryNormalArrays(mesh);
         RemoveGroupsWithoutSource(mesh, this);
         MergeCoincidentVerticesAll(mesh, nullptr, nullptr);
     }
     Prop* prop = NewSceneProp(scene);
-    if (!prop) return 0;
+    if (!prop) {
+        FreeGeometry(mesh);
+        return 0;
+    }
     char name[kObjectNameBytes];
     FigureSuffixName(internalName, kBendableSuffix, name);
     prop->SetDisplayName(name, 0);
@@ -657,7 +674,7 @@ int32_t Figure::BuildBendableProp() {
 // --- Nearest-bone grouping ------------------------------------------------------------
 
 int32_t Figure::AssignPolygonsToNearestBones(Actor* actor) {
-    if (!actor || !actor->geometry) return -1;
+    if (!actor || !actor->geometry || !actor->OwnGeometry()) return -1;
     Geometry* g = actor->geometry;
     std::vector<BoneRecord> bones;
     std::vector<uint32_t> boneMask;

@@ -2,9 +2,9 @@
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorGeometrySource.h"
+#include "engine/actors/ActorMeshSupport.h"
 #include "engine/actors/ActorState.h"
 #include "engine/fileio/FileIoState.h"
-#include "engine/fileio/GeometryCache.h"
 #include "engine/math/Geometry.h"
 #include "engine/port/FileSpec.h"
 #include "engine/scene/Scene.h"
@@ -12,8 +12,7 @@
 
 void FreePropMesh(Actor* prop) {
     if (!prop || !prop->geometry) return;
-    GeometryCache* cache = CurrentGeometryCache();
-    if (!(cache && cache->HoldsGeometry(prop->geometry))) FreeGeometry(prop->geometry);
+    ReleaseActorMesh(prop->geometry);
     prop->geometry = nullptr;
 }
 

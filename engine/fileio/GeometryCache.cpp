@@ -13,12 +13,14 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ResourceGeometry.h"
+#include "engine/math/GeometryChecksum.h"
 #include "engine/math/GeometryExtract.h"
 #include "engine/math/GeometryGroups.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/MacPath.h"
+#include "platform/crt/CrtConsole.h"
 #include "platform/toolbox/ToolboxResources.h"
 
 namespace {
@@ -155,7 +157,11 @@ GeometryCache::GeometryCache() {
 }
 
 GeometryCache::~GeometryCache() {
-    for (int32_t i = entries_.Count(); i >= 1; --i) FreeEntry(static_cast<GeometryCacheEntry*>(entries_.GetAt(i)));
+    for (int32_t i = entries_.Count(); i >= 1; --i) {
+        auto* e = static_cast<GeometryCacheEntry*>(entries_.GetAt(i));
+        CheckIntact(e);
+        FreeEntry(e);
+    }
 }
 
 GeometryCacheEntry* GeometryCache::EntryAt(int32_t position) const {
@@ -182,11 +188,8 @@ GeometryCacheEntry* GeometryCache::FindByResourceKey(const char* name, int32_t r
 }
 
 GeometryCacheEntry* GeometryCache::FindByGeometry(const Geometry* geometry) const {
-    for (int32_t i = 1; i <= entries_.Count(); ++i) {
-        GeometryCacheEntry* e = EntryAt(i);
-        if (e->geometry == geometry) return e;
-    }
-    return nullptr;
+    const auto it = byGeometry_.find(geometry);
+    return it == byGeometry_.end() ? nullptr : it->second;
 }
 
 int16_t GeometryCache::Append(GeometryCacheEntry* entry) {
@@ -195,14 +198,55 @@ int16_t GeometryCache::Append(GeometryCacheEntry* entry) {
         delete entry;
         return 0;
     }
+    try {
+        byGeometry_.emplace(entry->geometry, entry);
+    } catch (const std::bad_alloc&) {
+        entries_.RemoveAt(entries_.Count());
+        delete entry;
+        OutOfMemoryFlag() = 1;
+        return 0;
+    }
     count_ = entries_.Count();
     return 1;
 }
 
-void GeometryCache::Remove(GeometryCacheEntry* entry) {
+void GeometryCache::Remove(GeometryCacheEntry* entry, bool freeMesh) {
+    CheckIntact(entry);
     entries_.RemoveAt(entries_.IndexOf(entry));
     count_ = entries_.Count();
+    byGeometry_.erase(entry->geometry);
+    if (!freeMesh) entry->geometry = nullptr;
     FreeEntry(entry);
+}
+
+Geometry* GeometryCache::HandOut(GeometryCacheEntry* entry) {
+    if (!entry->sealed) {
+        // What every user's first use would write, written once here.
+        if (entry->geometry->materialCount == 0) AddPreviewMaterial(entry->geometry);
+        EnsureGeometryNormalArrays(entry->geometry);
+        ValidateGeometry(entry->geometry);
+        entry->checksum = GeometryContentChecksum(entry->geometry);
+        entry->sealed = true;
+    } else {
+        CheckIntact(entry);
+    }
+    ++entry->referenceCount;
+    return entry->geometry;
+}
+
+bool GeometryCache::IsIntact(const Geometry* geometry) const {
+    const GeometryCacheEntry* e = geometry ? FindByGeometry(geometry) : nullptr;
+    return !e || !e->sealed || GeometryContentChecksum(e->geometry) == e->checksum;
+}
+
+void GeometryCache::CheckIntact([[maybe_unused]] const GeometryCacheEntry* entry) const {
+#ifdef VORIZ_CHECK_SHARED_MESHES
+    if (entry->sealed && GeometryContentChecksum(entry->geometry) != entry->checksum) {
+        const std::string message = std::string("shared mesh written in place: '") + entry->name + "' (" +
+                                    entry->path + ")";
+        CrtFailFast(message.c_str());
+    }
+#endif
 }
 
 Geometry* GeometryCache::FindOrLoad(const char* name, int32_t resourceId, int16_t resourceFile, bool loadIfMissing,
@@ -216,8 +260,7 @@ Geometry* GeometryCache::FindOrLoad(const char* name, int32_t resourceId, int16_
         if (!e) return nullptr;
         --e->referenceCount;
     }
-    if (addReference) ++e->referenceCount;
-    return e->geometry;
+    return addReference ? HandOut(e) : e->geometry;
 }
 
 int16_t GeometryCache::AddResourceEntry(Geometry* geometry, const char* name, int32_t resourceId,
@@ -273,8 +316,23 @@ bool GeometryCache::HasFile(uint32_t volume, uint32_t folder, const char* path) 
 bool GeometryCache::Release(const Geometry* geometry) {
     GeometryCacheEntry* e = geometry ? FindByGeometry(geometry) : nullptr;
     if (!e) return false;
+    CheckIntact(e);
     if (--e->referenceCount <= 0) Remove(e);
     return true;
+}
+
+Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
+    GeometryCacheEntry* e = geometry ? FindByGeometry(geometry) : nullptr;
+    if (!e) return geometry;
+    CheckIntact(e);
+    if (e->referenceCount <= 1) {
+        Remove(e, false);
+        return geometry;
+    }
+    Geometry* own = CopyGeometry(geometry, kCopyGeometryFlags | kCopyGeometryRecords);
+    if (!own) return nullptr;
+    --e->referenceCount;
+    return own;
 }
 
 void GeometryCache::Purge() {

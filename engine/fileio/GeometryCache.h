@@ -13,11 +13,21 @@
 // cache owns its meshes and frees every entry it still holds when it is
 // destroyed.
 //
+// A mesh handed out with a reference is shared: no user writes into it. A
+// user that is about to change its mesh trades its reference for a mesh of
+// its own (MakeOwn). The first hand-out brings the mesh into the state every
+// user would bring it into (validated, normal arrays sized), so that using
+// it writes nothing, and records its content checksum (GeometryChecksum.h).
+// Builds with VORIZ_CHECK_SHARED_MESHES compare the checksum at every
+// hand-out, give-back and removal and stop the process at once on a
+// difference: a write in place into a shared mesh.
+//
 // One cache exists per engine universe; the caller makes and destroys it.
 // Making one sets the decoder's vertex offset (FileIoState.h).
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/math/Geometry.h"
 #include "engine/port/ObjList.h"
@@ -36,6 +46,8 @@ struct GeometryCacheEntry {
     uint32_t volume = 0;          // file key
     uint32_t folder = 0;          // file key
     char path[kGeometryCachePathBytes] = {};  // file key; empty for resource entries
+    bool sealed = false;    // handed out with a reference at least once
+    uint64_t checksum = 0;  // of the mesh's content when it was sealed
 };
 
 class GeometryCache {
@@ -63,10 +75,23 @@ public:
     bool HasFile(uint32_t volume, uint32_t folder, const char* path) const;
     // Some entry owns exactly this mesh.
     bool HoldsGeometry(const Geometry* geometry) const { return geometry && FindByGeometry(geometry); }
+    // False when a mesh handed out with a reference no longer has the
+    // content it had then (a user wrote into it); true otherwise, and for a
+    // mesh the cache does not hold.
+    bool IsIntact(const Geometry* geometry) const;
 
     // False when no entry holds the mesh; else one reference less, and at 0
     // or below the entry and its mesh are freed.
     bool Release(const Geometry* geometry);
+    // For a holder of one reference to geometry that is about to change it:
+    // a mesh of the holder's own in place of the reference. When that
+    // reference is the entry's last, the entry lets go of its mesh, which is
+    // returned as it is (the holder now owns it; nothing is copied, so a
+    // pointer to it stays valid); otherwise a deep copy (flags and material
+    // records kept) and the reference is given back. geometry itself when
+    // no entry holds it. Null, the reference kept, when the copy cannot be
+    // made.
+    Geometry* MakeOwn(Geometry* geometry);
     // Frees every entry whose count is below 1.
     void Purge();
 
@@ -110,13 +135,21 @@ private:
     GeometryCacheEntry* FindByResourceKey(const char* name, int32_t resourceId, int16_t resourceFile) const;
     GeometryCacheEntry* FindByGeometry(const Geometry* geometry) const;
     int16_t Append(GeometryCacheEntry* entry);
+    // The entry's mesh handed out with one more reference: sealed at the
+    // first hand-out, checked at every later one.
+    Geometry* HandOut(GeometryCacheEntry* entry);
+    // Stops the process when the entry's mesh was written into (check
+    // builds only).
+    void CheckIntact(const GeometryCacheEntry* entry) const;
     // AddFileEntry for a key known not to be cached: the new entry is the
     // last one.
     int16_t AppendFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder, const char* path);
-    void Remove(GeometryCacheEntry* entry);
+    // Takes the entry out of the list; freeMesh: its mesh is freed too.
+    void Remove(GeometryCacheEntry* entry, bool freeMesh = true);
 
     int32_t count_ = 0;
     ObjList entries_;
+    std::unordered_map<const Geometry*, GeometryCacheEntry*> byGeometry_;
 };
 
 // Called before a geometry file is loaded by path; checks nothing and

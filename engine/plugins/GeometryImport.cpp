@@ -7,6 +7,8 @@
 #include "base/LocaleFreeNumbers.h"
 #include "engine/actors/Actor.h"
 #include "engine/figures/Prop.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/GeometryNormals.h"
 #include "engine/math/GeometryTransform.h"
@@ -683,6 +685,16 @@ int32_t AddImportedGeometry(GeometrySink*, const char* name, int32_t, int32_t, i
         auto* g = static_cast<Geometry*>(geometry);
         Scene* scene = CurrentScene();
         if (!g || !scene || g->polygonCount <= 0 || g->vertexCount <= 0 || g->cornerCount <= 0) return 0;
+        // A mesh the geometry cache shares (handed back from the scene) is
+        // prepared as a copy; the plug-in's own mesh in place.
+        GeometryCache* cache = CurrentGeometryCache();
+        if (cache && cache->HoldsGeometry(g)) {
+            Geometry* copy = CopyGeometryWithMaterials(g);
+            if (!copy) return kPlugInOutOfMemory;
+            if (PrepareImportedGeometry(copy) == 0) scene->CreatePropFromGeometry(copy, name);
+            FreeGeometryWithMaterials(copy);
+            return 0;
+        }
         if (PrepareImportedGeometry(g) == 0) scene->CreatePropFromGeometry(g, name);
         return 0;
     });

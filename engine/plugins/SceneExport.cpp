@@ -81,7 +81,7 @@ struct FigureRow {
     Figure* figure = nullptr;
     int16_t number = 0;
     std::vector<Actor*> meshes;
-    const Geometry* materialSource = nullptr;  // its first mesh with materials
+    const Actor* materialSource = nullptr;  // its first part whose mesh has materials
     int32_t materialBase = 0;
 };
 
@@ -118,7 +118,7 @@ Gathered Gather(Scene& scene, SceneExportState& x) {
                 Actor* a = ListActor(figure->actors, j);
                 if (!Visible(a) || !Exports(a)) continue;
                 row.meshes.push_back(WithMaterial(a));
-                if (!row.materialSource && MaterialCount(a->geometry) > 0) row.materialSource = a->geometry;
+                if (!row.materialSource && MaterialCount(a->geometry) > 0) row.materialSource = a;
             }
             x.meshes += static_cast<int32_t>(row.meshes.size());
             g.figures.push_back(std::move(row));
@@ -166,7 +166,7 @@ void MakeObjects(SceneExportState& x, Gathered& g) {
             Actor* first = row.meshes.empty() ? row.figure->rootActor : row.meshes.front();
             AddObject(x, row.figure, row.meshes, row.number, row.figure->internalName, base, first);
         }
-        base += MaterialCount(row.materialSource);
+        base += MaterialCount(row.materialSource ? row.materialSource->geometry : nullptr);
     }
 }
 
@@ -209,9 +209,9 @@ ExportMaterial DefaultMaterial() {
 
 uint32_t Channel255(float c) { return static_cast<uint32_t>(static_cast<int32_t>(c * 255.0f)) & 0xFF; }
 
-ExportMaterial MaterialOf(const GeometryMaterialEntry& entry) {
+ExportMaterial MaterialOf(const MaterialRecord* r) {
     ExportMaterial m = DefaultMaterial();
-    if (const MaterialRecord* r = entry.record) {
+    if (r) {
         m.diffuse = r->KdColor[3];
         m.specular = r->KsColor[3];
         m.colour = Channel255(r->KdColor[0]) << 16 | Channel255(r->KdColor[1]) << 8 | Channel255(r->KdColor[2]);
@@ -228,12 +228,13 @@ void NameEntry(ExportMaterial& m, const char* name, int16_t number, bool withNum
 
 // One range of count entries: the mesh's own materials (flag on), or the
 // object's default entry named after it (flag off).
-void FillRange(SceneExportState& x, const Geometry* g, int32_t count, const char* objectName, int16_t number,
-               bool withNumber) {
+void FillRange(SceneExportState& x, const Actor* actor, const char* objectName, int16_t number, bool withNumber) {
+    const Geometry* g = actor ? actor->geometry : nullptr;
+    const int32_t count = MaterialCount(g);
     for (int32_t i = 0; i < count; ++i) {
         ExportMaterial m = DefaultMaterial();
         if (x.ownMaterials) {
-            m = MaterialOf(g->materials[i]);
+            m = MaterialOf(actor->BoundRecord(g->materials[i]));
             NameEntry(m, g->materials[i].name, number, withNumber);
         } else {
             NameEntry(m, objectName, number, withNumber);
@@ -243,17 +244,16 @@ void FillRange(SceneExportState& x, const Geometry* g, int32_t count, const char
 }
 
 // The table holds exactly the numbers the triangles carry: each object's
-// range is filled from its own geometry.
+// range is filled from its own geometry, with the records its actor binds
+// (a shared mesh's entries point at those of whichever user bound last).
 void MakeMaterials(SceneExportState& x, const Gathered& g) {
     const bool withNumber = x.props + x.figures > 1;
     for (size_t i = 0; i < g.props.size(); ++i) {
         const Actor* prop = g.props[i];
-        FillRange(x, prop->geometry, MaterialCount(prop->geometry), prop->internalName, static_cast<int16_t>(i + 1),
-                  withNumber);
+        FillRange(x, prop, prop->internalName, static_cast<int16_t>(i + 1), withNumber);
     }
     for (const FigureRow& row : g.figures)
-        FillRange(x, row.materialSource, MaterialCount(row.materialSource), row.figure->internalName, row.number,
-                  withNumber);
+        FillRange(x, row.materialSource, row.figure->internalName, row.number, withNumber);
 }
 
 // ---- progress --------------------------------------------------------

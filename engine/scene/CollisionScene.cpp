@@ -8,6 +8,8 @@
 #include "engine/actors/Actor.h"
 #include "engine/figures/Figure.h"
 #include "engine/figures/Light.h"
+#include "engine/math/CollisionTriangleBuilder.h"
+#include "engine/math/GeometryGroups.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
@@ -81,6 +83,11 @@ bool CollisionScene::TakeSlot(int32_t& slot) {
 int32_t CollisionScene::AddActor(Actor* actor) {
     if (!actor) return kCollisionNotRegistered;
     if (FindActor(actor) >= 0) return kCollisionDone;
+    // Building the triangles hides the mesh's "backface" polygons: the
+    // actor's own mesh, not one it shares.
+    if (!useTrackingBoxes && actor->geometry &&
+        FindGeometryGroupIndex(actor->geometry, kBackfaceGroup) != kNoGeometryGroup && !actor->OwnGeometry())
+        return kCollisionNoMemory;
     int32_t slot = -1;
     if (!TakeSlot(slot)) return kCollisionNoMemory;
     try {

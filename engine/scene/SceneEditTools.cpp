@@ -53,7 +53,7 @@ MaterialRecord* GroundMaterial(const Scene& scene) {
     const Actor* ground = scene.FindActorByName(kGroundName);
     const Geometry* mesh = ground ? ground->geometry : nullptr;
     if (!mesh || mesh->materialCount < 1 || !mesh->materials) return nullptr;
-    return mesh->materials[0].record;
+    return ground->BoundRecord(mesh->materials[0]);
 }
 
 uint16_t ColourComponent(float fourth, float component) {

@@ -530,7 +530,9 @@ void FlattenToGround(Geometry* mesh) {
 
 // "GROUND" stays at height 0: its mesh flat, its translateY last and pinned.
 void PinGround(Actor* ground) {
-    FlattenToGround(ground->geometry);
+    // Other props may share the mesh of the ground's file: it flattens a
+    // mesh of its own.
+    if (ground->OwnGeometry()) FlattenToGround(ground->geometry);
     FlattenToGround(ground->trackingBox);
     Channel* ty = ground->FindChannelByKind(kTranslateYKind);
     if (!ty || !ground->channels) return;

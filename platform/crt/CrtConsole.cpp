@@ -1,6 +1,7 @@
 #include "platform/crt/CrtConsole.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 void CrtWriteStandardOutput(const char* text, size_t length) {
     if (!text) return;
@@ -13,3 +14,9 @@ void CrtWriteStandardOutput(const char* text, size_t length) {
 }
 
 void CrtWriteStandardOutput(const std::string& text) { CrtWriteStandardOutput(text.data(), text.size()); }
+
+void CrtFailFast(const char* message) {
+    std::fprintf(stderr, "%s\n", message ? message : "");
+    std::fflush(stderr);
+    std::abort();
+}

@@ -17,3 +17,8 @@ inline CrtConsoleState& GetCrtConsoleState() { return ProcessState<CrtConsoleSta
 // Writes length bytes of text to standard output and flushes it.
 void CrtWriteStandardOutput(const char* text, size_t length);
 void CrtWriteStandardOutput(const std::string& text);
+
+// Writes the message and a line end to standard error and ends the process
+// at once (abort): for checks of the test builds that find the engine's own
+// state broken, where going on would hide the fault.
+[[noreturn]] void CrtFailFast(const char* message);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/math/MathStateTesting.h"
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
@@ -250,6 +252,55 @@ TEST_F(SceneReaderTest, ReopenReadsTheFileAnewWhileAnotherReaderKeepsItsScene) {
         EXPECT_EQ(cache.count, 1);
         (c.reopenedClosesFirst ? other : reloading).Close();
         EXPECT_EQ(cache.count, 0) << "both entries freed";
+    }
+}
+
+// A scene whose ball and GROUND props name one OBJ file (T:\Voriz\Ball.obj).
+std::string SharedObjScene() {
+    const auto prop = [](const std::string& name) {
+        return "prop " + name + "\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :Ball.obj\n\t}\n" + "prop " + name +
+               "\n\t{\n\tname " + name + "\n\ton\n\tparent UNIVERSE\n\t}\n";
+    };
+    return "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n" + prop("ball") + prop("GROUND") +
+           "doc\n\t{\n\taddActor UNIVERSE\n\taddActor ball\n\taddActor GROUND\n\trootActor UNIVERSE\n\t}\n}\n";
+}
+
+std::string TriangleObj(int height) {
+    const std::string h = std::to_string(height);
+    return "v 0 " + h + " 0\nv 1 " + h + " 0\nv 0 " + h + " 1\nf 1 2 3\n";
+}
+
+// The props of a scene share their file's mesh through the geometry cache,
+// and closing the scene gives it back: the cache is empty again, so the
+// file changed on disk is read anew (not the old points, nor the ground's
+// flattened ones), and opening and closing many scenes leaves it empty.
+// Expected by hand: the ball keeps the file's height, the ground is at 0.
+TEST_F(SceneReaderTest, ClosingASceneGivesItsSharedMeshesBack) {
+    MathStateScope math;
+    ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    const GeometryCache* meshes = GetFileIoState().geometryCache;
+    ASSERT_NE(meshes, nullptr);
+    for (int height : {2, 5}) {
+        SCOPED_TRACE(height);
+        folder_->MakeFile("Voriz/Ball.obj", TriangleObj(height));
+        folder_->MakeFile("Shared.pz3", SharedObjScene());
+        VorizSceneReader reader;
+        ASSERT_TRUE(reader.Open(GFile("T:\\Shared.pz3"))) << reader.errorText.str;
+        const double h = height;
+        const std::vector<std::vector<double>> expected = {{0, h, 0}, {1, h, 0}, {0, h, 1},
+                                                           {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+        EXPECT_EQ(BuiltPoints(reader), expected);
+        EXPECT_EQ(meshes->Count(), 1) << "the ball's reference";
+        reader.Close();
+        EXPECT_EQ(meshes->Count(), 0) << "nothing held after the close";
+    }
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Scene" + std::to_string(i) + ".pz3";
+        folder_->MakeFile(name, SharedObjScene());
+        VorizSceneReader reader;
+        ASSERT_TRUE(reader.Open(GFile(("T:\\" + name).c_str()))) << reader.errorText.str;
+        reader.Close();
+        ASSERT_EQ(meshes->Count(), 0) << name;
     }
 }
 

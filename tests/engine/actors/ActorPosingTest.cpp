@@ -285,16 +285,18 @@ TEST_F(PosingTest, BakeIntoParentRefusals) {
 TEST_F(PosingTest, BakeIntoParentLeavesTheCachedMeshAlone) {
     GeometryCache cache;
     Geometry* shared = NewCube();
-    ASSERT_TRUE(cache.AddFileEntry(shared, "cube", 0, 0, "C:\\cube.obj"));
+    ASSERT_TRUE(cache.AddFileEntry(shared, "cube", 0, 0, "C:\\cube.obj"));  // another user's reference
     GetFileIoState().geometryCache = &cache;
     Actor* parent = Posable("chest");
     Actor* prop = Posable("box", kPropCode);
-    prop->geometry = shared;
+    prop->geometry = cache.FindOrLoad("cube", 0, 0, false, true, "C:\\cube.obj", 0, 0);
+    ASSERT_EQ(prop->geometry, shared);
     prop->vertexWorldMatrix = Translation(0, 3, 0);
     ASSERT_EQ(prop->BakeIntoParent(parent), 0);
     EXPECT_NE(prop->geometry, shared);
     EXPECT_EQ(shared->vertices[6].y, 1.0f);
     EXPECT_EQ(prop->geometry->vertices[6].y, 4.0f);
+    EXPECT_EQ(cache.EntryAt(1)->referenceCount, 1) << "the prop's reference traded for its copy";
     scene_->actors->Remove(prop);
     delete prop;  // frees its own copy, leaves the cache's
     GetFileIoState().geometryCache = nullptr;

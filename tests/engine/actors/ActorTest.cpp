@@ -324,10 +324,12 @@ Geometry* Triangle() {
     return g;
 }
 
-TEST_F(ActorTest, DestroyingLeavesTheCachesMeshAndFreesItsOwn) {
+// An actor gives its reference to a cached mesh back and frees a mesh of
+// its own; the cache frees a mesh when its last reference comes back.
+TEST_F(ActorTest, DestroyingGivesTheCachesMeshBackAndFreesItsOwn) {
     GeometryCache cache;
     Geometry* shared = Triangle();
-    ASSERT_TRUE(cache.AddFileEntry(shared, "tri", 0, 0, "C:\\tri.obj"));
+    ASSERT_TRUE(cache.AddFileEntry(shared, "tri", 0, 0, "C:\\tri.obj"));  // the test's reference
     // Without a current cache the actor frees its mesh (the sanitizer pass
     // sees a leak otherwise).
     Actor* own = NewActor("own", kPropCode);
@@ -337,15 +339,20 @@ TEST_F(ActorTest, DestroyingLeavesTheCachesMeshAndFreesItsOwn) {
 
     GetFileIoState().geometryCache = &cache;
     Actor* user = NewActor("user", kPropCode);
-    user->geometry = shared;
+    user->geometry = cache.FindOrLoad("tri", 0, 0, false, true, "C:\\tri.obj", 0, 0);
+    ASSERT_EQ(user->geometry, shared);
     Actor* other = NewActor("other", kPropCode);
     other->geometry = Triangle();  // not the cache's: freed
     scene_->actors->Remove(user);
     delete user;
     scene_->actors->Remove(other);
     delete other;
+    ASSERT_EQ(cache.Count(), 1);
     EXPECT_EQ(cache.EntryAt(1)->geometry, shared);
+    EXPECT_EQ(cache.EntryAt(1)->referenceCount, 1) << "the user's reference given back";
     EXPECT_EQ(shared->vertexCount, 3);
+    EXPECT_TRUE(cache.Release(shared));
+    EXPECT_EQ(cache.Count(), 0) << "the last reference frees the entry";
     GetFileIoState().geometryCache = nullptr;
 }
 

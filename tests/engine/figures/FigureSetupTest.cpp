@@ -636,7 +636,9 @@ TEST_F(BendablePropTest, TheFullBodyGroupOfTheFigureFile) {
     auto* prop = static_cast<Actor*>(figure->setupParts->GetAt(1));
     EXPECT_STREQ(prop->displayName, "Figure 1_BENDABLE");
     ASSERT_NE(prop->geometry, nullptr);
-    EXPECT_TRUE(cache.HoldsGeometry(prop->geometry));
+    // The prop cleans a mesh of its own (the cache's, which no one else
+    // held, handed over), never the one the cache shares.
+    EXPECT_FALSE(cache.HoldsGeometry(prop->geometry));
     EXPECT_EQ(prop->geometry->polygonCount, 2);
     // The upper square's lower corners now name the lower square's upper
     // vertices (the array keeps its length): 6 distinct corners.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/actors/BodyPartActor.h"
 #include "engine/channels/Channel.h"
@@ -12,6 +14,7 @@
 #include "engine/actors/ActorKinds.h"
 #include "engine/figures/Camera.h"
 #include "engine/figures/DeformerProps.h"
+#include "engine/figures/Figure.h"
 #include "engine/figures/Light.h"
 #include "engine/figures/ZoneProps.h"
 #include "engine/actors/ActorGeometrySource.h"
@@ -19,6 +22,9 @@
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/GeometryChecksum.h"
+#include "engine/math/Matrix4.h"
+#include "engine/scene/CollisionScene.h"
 #include "engine/port/FileSpec.h"
 #include "platform/toolbox/ToolboxResources.h"
 #include "base/FixedField.h"
@@ -470,6 +476,67 @@ TEST_F(ActorGeometryLineTest, PropsNamingOneFileShareItsMesh) {
     ASSERT_TRUE(a->FindMaterial("skin", &skinOfA));
     ASSERT_TRUE(b->FindMaterial("skin", &skinOfB));
     EXPECT_NE(skinOfA, skinOfB);
+}
+
+// Every operation that changes a prop's mesh makes it the prop's own first:
+// a prop sharing the file's mesh keeps it as it was read, and the cache's
+// seal on it holds (the check builds would stop the suite otherwise).
+TEST_F(ActorGeometryLineTest, EditingOnePropLeavesTheSharedMeshAsRead) {
+    PutVoriz("shared.obj",
+             "v 0 0 0\nv 2 0 0\nv 0 4 1\nv 2 4 1\nusemtl skin\n"
+             "g backface\nf 1 2 3\ng body\nf 2 4 3\n");
+    Figure figure(scene_.get(), nullptr);
+    struct Edit {
+        const char* label;
+        const char* name;  // of the prop that edits
+        std::function<void(Actor*)> apply;
+    };
+    const Edit edits[] = {
+        {"normalized size", "b1", [](Actor* b) { b->NormalizeMeshSize(); }},
+        {"material added", "b2", [](Actor* b) { EXPECT_EQ(b->AddMaterialByName("paint"), 1); }},
+        {"baked into its parent", "b3",
+         [&](Actor* b) {
+             MatTranslate(0, 3, 0, b->vertexWorldMatrix);
+             EXPECT_EQ(b->BakeIntoParent(universe_), 0);
+         }},
+        {"collision hides backfaces", "b4",
+         [](Actor* b) {
+             CollisionScene collisions;
+             EXPECT_EQ(collisions.AddActor(b), kCollisionDone);
+             collisions.RemoveActor(b);
+         }},
+        {"grouped by nearest bone", "b5",
+         [&](Actor* b) { EXPECT_EQ(figure.AssignPolygonsToNearestBones(b), 0); }},
+        {"ground flattened", "GROUND", [](Actor*) {}},  // the read pins it
+    };
+    int32_t n = 0;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.label);
+        const std::string a = "a" + std::to_string(++n);
+        ASSERT_EQ(Read("prop " + a + "\n{\nobjFileGeom 0 0 :shared.obj\n}\nprop " + edit.name +
+                       "\n{\nobjFileGeom 0 0 :shared.obj\n}\nprop " + edit.name + "\n{\nhidden 0\n}"),
+                  0);
+        Actor* first = Find(a.c_str());
+        Actor* editor = Find(edit.name);
+        ASSERT_TRUE(first && editor && first->geometry);
+        const Geometry* shared = first->geometry;
+        const auto coordinates = [](const Geometry* g) {
+            std::vector<float> out;
+            for (int32_t v = 0; v < g->vertexCount; ++v)
+                out.insert(out.end(), {g->vertices[v].x, g->vertices[v].y, g->vertices[v].z});
+            return out;
+        };
+        const std::vector<float> read = coordinates(shared);
+        const uint64_t sum = GeometryContentChecksum(shared);
+        edit.apply(editor);
+        ASSERT_EQ(first->geometry, shared);
+        EXPECT_NE(editor->geometry, shared);
+        EXPECT_TRUE(cache_.IsIntact(shared));
+        EXPECT_EQ(GeometryContentChecksum(shared), sum);
+        EXPECT_EQ(coordinates(shared), read);
+        EXPECT_EQ(shared->polygonCount, 2);
+        EXPECT_EQ(GeometryPolygonAt(shared, 0)->flags & kPolygonHidden, 0u);
+    }
 }
 
 // A file that cannot be read leaves the actor without a mesh (the one it

@@ -532,6 +532,36 @@ TEST_F(ImportRunTest, TwoPropsOfOneObjFileKeepTheirOwnMaterials) {
     EXPECT_EQ(faces["Ball2___ballRed"], kBallTriangles);
 }
 
+// A prop named GROUND is flattened onto the ground; a prop sharing its OBJ
+// file keeps its shape: the ball's six vertices as the file gives them, the
+// ground's all at height 0.
+TEST_F(ImportRunTest, AGroundOfTheSameObjFileLeavesTheOtherPropsShape) {
+    const char* prop = "prop %s\n{\nstorageOffset 0 0 0\nobjFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj\n}\n";
+    const auto block = [&](const char* name) {
+        std::string text(prop);
+        text.replace(text.find("%s"), 2, name);
+        return text + "prop " + name + "\n{\nname " + name + "\non\nbend 1\nhidden 0\nparent UNIVERSE\n}\n";
+    };
+    std::ofstream(sample_ / "Ground.pz3", std::ios::binary)
+        << "{\nversion\n{\nnumber 4.2\n}\nmovieInfo\n{\nnumFrames 1\ncurrentFrame 0\nframesPerSec 30\n}\n"
+           "actor UNIVERSE\n{\non\n}\n"
+        << block("ball") << block("GROUND")
+        << "doc\n{\naddActor UNIVERSE\naddActor ball\naddActor GROUND\nrootActor UNIVERSE\n}\n}\n";
+    const ProgramRun run = RunProgram(
+        VORIZ_IMPORT_PROGRAM,
+        {"-q", "--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), (sample_ / "Ground.pz3").string()},
+        folder_.path());
+    ASSERT_EQ(run.status, kExitWritten) << run.err;
+    const std::vector<ObjPoint> vertices = ReadObj(out_ / "Ground_0001.obj").vertices;
+    ASSERT_EQ(vertices.size(), 2 * kBallVertices);
+    const ObjPoint ball[] = {{0.0625, 0.0625, 0.5}, {-0.0625, 0.0625, 0.5}, {0, 0.125, 0.5},
+                             {0, 0, 0.5},           {0, 0.0625, 0.5625},    {0, 0.0625, 0.4375}};
+    for (size_t i = 0; i < kBallVertices; ++i) {
+        EXPECT_TRUE(Near(vertices[i], ball[i])) << "ball vertex " << i << " y " << vertices[i].y;
+        EXPECT_EQ(vertices[kBallVertices + i].y, 0.0) << "ground vertex " << i;
+    }
+}
+
 // Nothing ticked: the mesh has no faces, so there is nothing to write.
 TEST_F(ImportRunTest, AnImportWithoutFacesWritesNothing) {
     for (const std::vector<std::string>& options :
