@@ -7,23 +7,33 @@
 // culling, depth test and the fill, polygon by polygon as the preview hands
 // them over (the figure's ground shadow included: 268 triangles). The
 // same meshes are also cut into k x k triangles per triangle (k = 19: about
-// 100,000 triangles; k = 61: about 1,000,000), at 640 x 480 and 1920 x
-// 1080. Lines (the figure's guides) are left out on both sides.
+// 100,000 triangles; k = 61: about 1,000,000). Lines (the figure's guides)
+// are left out on both sides.
+//
+// Sizes: 640 x 480 and 1920 x 1440 show the same view at 9 times the
+// pixels, and so do 640 x 360 and 1920 x 1080. The camera keeps its
+// horizontal field, so the wide pictures show less of the scene: under
+// half of the triangles are in view there, against 95 % at 4 : 3 (the
+// counter "in view %"). Compare times across sizes of one shape only.
 //
 // The references, when Mesa's off-screen library is found (libosmesa6-dev,
 // pkg-config osmesa): the same triangles, projection (one matrix per
 // transform the preview set, mapping onto the same pixels), light and
 // material colours through OSMesa, one draw per mesh and colour, with
-// GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 and with softpipe, glFinish per
-// frame. Llvmpipe and Softpipe hand over every corner on its own (as the
-// preview hands over polygons: glDrawArrays), the Indexed ones the meshes'
-// shared vertices (glDrawElements). Mesa picks its driver once a process: each reference runs in a
-// child process (one warm-up frame, then the timed one). Times are process
-// CPU time per frame on both sides.
+// GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 (one thread, as this renderer)
+// and with softpipe, glFinish per frame. The meshes are in static buffer
+// objects, uploaded once: Llvmpipe and Softpipe hand over every corner on
+// its own (as the preview hands over polygons: glDrawArrays), the Indexed
+// ones the meshes' shared vertices (glDrawRangeElements from an element
+// buffer). Mesa picks its driver once a process: each reference runs in a
+// child process with one context, which draws the warm-up frames (the
+// first one compiles Mesa's shaders) and then every timed frame. Both sides
+// draw the same warm-up frames first; times are process CPU time per frame.
 //
-// Counters: "triangles"; on the references "x this" (this renderer's frame
-// over the reference's, in the same run) and "coverage %" (the pixels drawn
-// by one side only, in percent of the frame; above 0.01 % is an error).
+// Counters: "triangles"; "median ms" (the median frame; the time column is
+// the mean); on the references "x this" (this renderer's median frame over
+// the reference's, in the same run) and "coverage %" (the pixels drawn by
+// one side only, in percent of the frame; above 0.01 % is an error).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -436,6 +446,40 @@ int64_t TriangleCount(const Recording& recording) {
     return n;
 }
 
+// The share of the triangles, in percent, that are not wholly beyond one
+// side of the view's frustum (the rest is dropped before any fill, on
+// both sides). A wider picture of the same height shows less of the
+// scene: the camera keeps its horizontal field.
+double InViewPercent(const Recording& recording) {
+    const Source* vertices = nullptr;
+    const Transform* transform = nullptr;
+    int64_t all = 0, inView = 0;
+    const auto outside = [&](uint32_t v) {
+        if (v >= static_cast<uint32_t>(vertices->count)) return 0x3f;
+        const float* p = &vertices->floats[v * static_cast<size_t>(vertices->stride)];
+        const std::array<float, 16>& m = transform->glMatrix;
+        float clip[4];
+        for (size_t k = 0; k < 4; ++k) clip[k] = m[k] * p[0] + m[4 + k] * p[1] + m[8 + k] * p[2] + m[12 + k];
+        int sides = 0;
+        for (size_t k = 0; k < 3; ++k)
+            sides |= (clip[k] < -clip[3] ? 1 : 0) << (2 * k) | (clip[k] > clip[3] ? 1 : 0) << (2 * k + 1);
+        return sides;
+    };
+    for (const Step& step : recording.steps) {
+        if (step.kind == StepKind::Source && recording.sources[step.item].vertices) {
+            vertices = &recording.sources[step.item];
+        } else if (step.kind == StepKind::Transform) {
+            transform = &recording.transforms[step.item];
+        } else if (step.kind == StepKind::Polygon && vertices && transform && transform->perspective) {
+            const Polygon& p = recording.polygons[step.item];
+            const uint32_t* c = &recording.pool[p.first];
+            for (int32_t t = 2; t < p.count; ++t, ++all)
+                inView += (outside(c[0]) & outside(c[t - 1]) & outside(c[t])) == 0 ? 1 : 0;
+        }
+    }
+    return all ? 100.0 * static_cast<double>(inView) / static_cast<double>(all) : 0.0;
+}
+
 struct GlLight {
     std::array<float, 4> direction{};  // towards the light, w = 0
     std::array<float, 4> colour{};
@@ -537,10 +581,11 @@ std::unique_ptr<Frame> MakeFrame(int32_t width, int32_t height) {
     return frame;
 }
 
-Frame* FrameOf(int32_t width, int32_t) {
-    static std::unique_ptr<Frame> small = MakeFrame(640, 480);
-    static std::unique_ptr<Frame> large = MakeFrame(1920, 1080);
-    return width == 640 ? small.get() : large.get();
+Frame* FrameOf(int32_t width, int32_t height) {
+    static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<Frame>> frames;
+    auto& frame = frames[{width, height}];
+    if (!frame) frame = MakeFrame(width, height);
+    return frame.get();
 }
 
 // The frames' times (seconds) and their median.
@@ -578,6 +623,7 @@ void ThisRenderer(benchmark::State& state) {
     frame->coverage[mesh] = frame->Coverage();
     state.counters["triangles"] = static_cast<double>(TriangleCount(frame->meshes[mesh]));
     state.counters["median ms"] = 1e3 * frame->seconds[mesh];
+    state.counters["in view %"] = InViewPercent(frame->meshes[mesh]);
 }
 
 }  // namespace
@@ -887,7 +933,7 @@ void SoftpipeIndexed(benchmark::State& state) { MesaFrame(state, "softpipe", tru
 // This renderer first at each size and mesh, then the references, which
 // compare against its time and coverage.
 const bool kRegistered = [] {
-    const int32_t sizes[2][2] = {{640, 480}, {1920, 1080}};
+    const int32_t sizes[4][2] = {{640, 480}, {1920, 1440}, {640, 360}, {1920, 1080}};
     for (int32_t mesh = 0; mesh < 3; ++mesh)
         for (const auto& size : sizes) {
             const int64_t frames = mesh == 0 ? 200 : mesh == 1 ? 60 : 25;
