@@ -7,23 +7,33 @@
 // culling, depth test and the fill, polygon by polygon as the preview hands
 // them over (the figure's ground shadow included: 268 triangles). The
 // same meshes are also cut into k x k triangles per triangle (k = 19: about
-// 100,000 triangles; k = 61: about 1,000,000), at 640 x 480 and 1920 x
-// 1080. Lines (the figure's guides) are left out on both sides.
+// 100,000 triangles; k = 61: about 1,000,000). Lines (the figure's guides)
+// are left out on both sides.
+//
+// Sizes: 640 x 480 and 1920 x 1440 show the same view at 9 times the
+// pixels, and so do 640 x 360 and 1920 x 1080. The camera keeps its
+// horizontal field, so the wide pictures show less of the scene: under
+// half of the triangles are in view there, against 95 % at 4 : 3 (the
+// counter "in view %"). Compare times across sizes of one shape only.
 //
 // The references, when Mesa's off-screen library is found (libosmesa6-dev,
 // pkg-config osmesa): the same triangles, projection (one matrix per
 // transform the preview set, mapping onto the same pixels), light and
 // material colours through OSMesa, one draw per mesh and colour, with
-// GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 and with softpipe, glFinish per
-// frame. Llvmpipe and Softpipe hand over every corner on its own (as the
-// preview hands over polygons: glDrawArrays), the Indexed ones the meshes'
-// shared vertices (glDrawElements). Mesa picks its driver once a process: each reference runs in a
-// child process (one warm-up frame, then the timed one). Times are process
-// CPU time per frame on both sides.
+// GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 (one thread, as this renderer)
+// and with softpipe, glFinish per frame. The meshes are in static buffer
+// objects, uploaded once: Llvmpipe and Softpipe hand over every corner on
+// its own (as the preview hands over polygons: glDrawArrays), the Indexed
+// ones the meshes' shared vertices (glDrawRangeElements from an element
+// buffer). Mesa picks its driver once a process: each reference runs in a
+// child process with one context, which draws the warm-up frames (the
+// first one compiles Mesa's shaders) and then every timed frame. Both sides
+// draw the same warm-up frames first; times are process CPU time per frame.
 //
-// Counters: "triangles"; on the references "x this" (this renderer's frame
-// over the reference's, in the same run) and "coverage %" (the pixels drawn
-// by one side only, in percent of the frame; above 0.01 % is an error).
+// Counters: "triangles"; "median ms" (the median frame; the time column is
+// the mean); on the references "x this" (this renderer's median frame over
+// the reference's, in the same run) and "coverage %" (the pixels drawn by
+// one side only, in percent of the frame; above 0.01 % is an error).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -65,6 +75,8 @@ constexpr float kColorScale = 1.0f / 65536.0f;
 // The triangle counts the cut frames come near.
 constexpr double kHundredThousand = 1e5;
 constexpr double kMillion = 1e6;
+// Frames drawn before the clock starts, on both sides.
+constexpr int32_t kWarmUpFrames = 3;
 
 double ProcessSeconds() {
     timespec t{};
@@ -434,6 +446,40 @@ int64_t TriangleCount(const Recording& recording) {
     return n;
 }
 
+// The share of the triangles, in percent, that are not wholly beyond one
+// side of the view's frustum (the rest is dropped before any fill, on
+// both sides). A wider picture of the same height shows less of the
+// scene: the camera keeps its horizontal field.
+double InViewPercent(const Recording& recording) {
+    const Source* vertices = nullptr;
+    const Transform* transform = nullptr;
+    int64_t all = 0, inView = 0;
+    const auto outside = [&](uint32_t v) {
+        if (v >= static_cast<uint32_t>(vertices->count)) return 0x3f;
+        const float* p = &vertices->floats[v * static_cast<size_t>(vertices->stride)];
+        const std::array<float, 16>& m = transform->glMatrix;
+        float clip[4];
+        for (size_t k = 0; k < 4; ++k) clip[k] = m[k] * p[0] + m[4 + k] * p[1] + m[8 + k] * p[2] + m[12 + k];
+        int sides = 0;
+        for (size_t k = 0; k < 3; ++k)
+            sides |= (clip[k] < -clip[3] ? 1 : 0) << (2 * k) | (clip[k] > clip[3] ? 1 : 0) << (2 * k + 1);
+        return sides;
+    };
+    for (const Step& step : recording.steps) {
+        if (step.kind == StepKind::Source && recording.sources[step.item].vertices) {
+            vertices = &recording.sources[step.item];
+        } else if (step.kind == StepKind::Transform) {
+            transform = &recording.transforms[step.item];
+        } else if (step.kind == StepKind::Polygon && vertices && transform && transform->perspective) {
+            const Polygon& p = recording.polygons[step.item];
+            const uint32_t* c = &recording.pool[p.first];
+            for (int32_t t = 2; t < p.count; ++t, ++all)
+                inView += (outside(c[0]) & outside(c[t - 1]) & outside(c[t])) == 0 ? 1 : 0;
+        }
+    }
+    return all ? 100.0 * static_cast<double>(inView) / static_cast<double>(all) : 0.0;
+}
+
 struct GlLight {
     std::array<float, 4> direction{};  // towards the light, w = 0
     std::array<float, 4> colour{};
@@ -535,11 +581,29 @@ std::unique_ptr<Frame> MakeFrame(int32_t width, int32_t height) {
     return frame;
 }
 
-Frame* FrameOf(int32_t width, int32_t) {
-    static std::unique_ptr<Frame> small = MakeFrame(640, 480);
-    static std::unique_ptr<Frame> large = MakeFrame(1920, 1080);
-    return width == 640 ? small.get() : large.get();
+Frame* FrameOf(int32_t width, int32_t height) {
+    static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<Frame>> frames;
+    auto& frame = frames[{width, height}];
+    if (!frame) frame = MakeFrame(width, height);
+    return frame.get();
 }
+
+// The frames' times (seconds) and their median.
+struct FrameTimes {
+    std::vector<double> seconds;
+
+    void Add(benchmark::State& state, double s) {
+        state.SetIterationTime(s);
+        seconds.push_back(s);
+    }
+    double Median() {
+        if (seconds.empty()) return 0.0;
+        const auto middle = seconds.begin() + static_cast<ptrdiff_t>(seconds.size() / 2);
+        std::nth_element(seconds.begin(), middle, seconds.end());
+        if (seconds.size() % 2 != 0) return *middle;
+        return 0.5 * (*middle + *std::max_element(seconds.begin(), middle));
+    }
+};
 
 void ThisRenderer(benchmark::State& state) {
     Frame* frame = FrameOf(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
@@ -548,20 +612,18 @@ void ThisRenderer(benchmark::State& state) {
         state.SkipWithError("no sample");
         return;
     }
-    frame->Draw(mesh);  // warm-up
-    int64_t frames = 0;
-    double total = 0.0;
+    for (int32_t i = 0; i < kWarmUpFrames; ++i) frame->Draw(mesh);
+    FrameTimes times;
     for (auto _ : state) {
         const double start = ProcessSeconds();
         frame->Draw(mesh);
-        const double seconds = ProcessSeconds() - start;
-        state.SetIterationTime(seconds);
-        total += seconds;
-        ++frames;
+        times.Add(state, ProcessSeconds() - start);
     }
-    frame->seconds[mesh] = frames ? total / static_cast<double>(frames) : 0.0;
+    frame->seconds[mesh] = times.Median();
     frame->coverage[mesh] = frame->Coverage();
     state.counters["triangles"] = static_cast<double>(TriangleCount(frame->meshes[mesh]));
+    state.counters["median ms"] = 1e3 * frame->seconds[mesh];
+    state.counters["in view %"] = InViewPercent(frame->meshes[mesh]);
 }
 
 }  // namespace
@@ -575,8 +637,7 @@ void Register(const char* name, void (*fn)(benchmark::State&), int32_t mesh, int
          "x" + std::to_string(height))
             .c_str(),
         fn);
-    b->Args({mesh, width, height})->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (iterations > 0) b->Iterations(iterations);
+    b->Args({mesh, width, height})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
 }
 
 #if defined(VORIZ_HAVE_OSMESA)
@@ -584,24 +645,13 @@ void Register(const char* name, void (*fn)(benchmark::State&), int32_t mesh, int
 // Coverage may differ on this share of the pixels.
 constexpr double kCoverageTolerance = 0.0001;
 
-// The reference's draw calls: per transform and mesh, the triangles of
-// each colour as one index list.
+// The triangles of one transform, mesh and colour, as one draw call.
 struct GlBatch {
     const Source* vertices = nullptr;
     const Source* normals = nullptr;
     const Transform* transform = nullptr;
     std::array<float, 3> colour{};
     std::vector<uint32_t> indices;
-    // Not indexed: every corner its own position and normal.
-    std::vector<float> cornerPositions, cornerNormals;
-
-    void MakeCorners() {
-        for (uint32_t v : indices)
-            for (size_t a = 0; a < 3; ++a) {
-                cornerPositions.push_back(vertices->floats[v * static_cast<size_t>(vertices->stride) + a]);
-                cornerNormals.push_back(normals->floats[v * static_cast<size_t>(normals->stride) + a]);
-            }
-    }
 };
 
 std::vector<GlBatch> GlBatches(const Recording& recording) {
@@ -621,7 +671,7 @@ std::vector<GlBatch> GlBatches(const Recording& recording) {
             if (p.colour >= 0) std::copy_n(&recording.colours[static_cast<size_t>(p.colour)], 3, colour.begin());
             if (batches.empty() || batches.back().vertices != vertices || batches.back().normals != normals ||
                 batches.back().transform != transform || batches.back().colour != colour)
-                batches.push_back({vertices, normals, transform, colour, {}, {}, {}});
+                batches.push_back({vertices, normals, transform, colour, {}});
             const uint32_t* c = &recording.pool[p.first];
             for (int32_t t = 2; t < p.count; ++t) batches.back().indices.insert(batches.back().indices.end(), {c[0], c[t - 1], c[t]});
         }
@@ -629,41 +679,136 @@ std::vector<GlBatch> GlBatches(const Recording& recording) {
     return batches;
 }
 
-void DrawGlFrame(const std::vector<GlBatch>& batches, bool indexed) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    for (const GlBatch& b : batches) {
-        glLoadMatrixf(b.transform->glMatrix.data());
-        glColor3fv(b.colour.data());
-        if (indexed) {
-            glVertexPointer(3, GL_FLOAT, b.vertices->stride * 4, b.vertices->floats.data());
-            glNormalPointer(GL_FLOAT, b.normals->stride * 4, b.normals->floats.data());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
-        } else {
-            glVertexPointer(3, GL_FLOAT, 0, b.cornerPositions.data());
-            glNormalPointer(GL_FLOAT, 0, b.cornerNormals.data());
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(b.indices.size()));
-        }
-    }
-    glFinish();
-}
+// The buffer-object entry points (GL 1.5), asked of the library.
+struct GlBuffers {
+    PFNGLGENBUFFERSPROC gen = nullptr;
+    PFNGLBINDBUFFERPROC bind = nullptr;
+    PFNGLBUFFERDATAPROC data = nullptr;
+    PFNGLDRAWRANGEELEMENTSPROC drawRange = nullptr;
 
-struct GlResult {
-    double seconds = -1.0;  // negative: failed
+    bool Load() {
+        gen = reinterpret_cast<PFNGLGENBUFFERSPROC>(OSMesaGetProcAddress("glGenBuffers"));
+        bind = reinterpret_cast<PFNGLBINDBUFFERPROC>(OSMesaGetProcAddress("glBindBuffer"));
+        data = reinterpret_cast<PFNGLBUFFERDATAPROC>(OSMesaGetProcAddress("glBufferData"));
+        drawRange = reinterpret_cast<PFNGLDRAWRANGEELEMENTSPROC>(OSMesaGetProcAddress("glDrawRangeElements"));
+        return gen && bind && data && drawRange;
+    }
+    GLuint Upload(GLenum target, const void* bytes, size_t size) const {
+        GLuint name = 0;
+        gen(1, &name);
+        bind(target, name);
+        data(target, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
+        return name;
+    }
+};
+
+// The recorded meshes in static buffer objects, made once: positions and
+// normals interleaved. Indexed, one vertex buffer per mesh (vertex and
+// normal source) and all index lists in one element buffer; not indexed,
+// every corner its own position and normal, all batches in one buffer.
+struct GlScene {
+    struct Draw {
+        const Transform* transform = nullptr;
+        std::array<float, 3> colour{};
+        GLuint vertexBuffer = 0;
+        GLint first = 0;        // the first corner, or index, of the draw
+        GLsizei count = 0;
+        GLuint lowest = 0, highest = 0;  // the vertices the indices name
+    };
+    std::vector<Draw> draws;
+    bool indexed = false;
+
+    void Make(const GlBuffers& gl, const Recording& recording, bool withIndices) {
+        indexed = withIndices;
+        std::vector<float> interleaved;
+        const auto put = [&](const GlBatch& b, uint32_t v) {
+            const size_t at = v * static_cast<size_t>(b.vertices->stride), atNormal = v * static_cast<size_t>(b.normals->stride);
+            interleaved.insert(interleaved.end(), &b.vertices->floats[at], &b.vertices->floats[at] + 3);
+            interleaved.insert(interleaved.end(), &b.normals->floats[atNormal], &b.normals->floats[atNormal] + 3);
+        };
+        const std::vector<GlBatch> batches = GlBatches(recording);
+        if (!indexed) {
+            for (const GlBatch& b : batches) {
+                Draw d{b.transform, b.colour, 0, static_cast<GLint>(interleaved.size() / 6),
+                       static_cast<GLsizei>(b.indices.size()), 0, 0};
+                for (uint32_t v : b.indices) put(b, v);
+                draws.push_back(d);
+            }
+            const GLuint buffer = gl.Upload(GL_ARRAY_BUFFER, interleaved.data(), interleaved.size() * sizeof(float));
+            for (Draw& d : draws) d.vertexBuffer = buffer;
+            return;
+        }
+        std::map<std::pair<const Source*, const Source*>, GLuint> buffers;
+        std::vector<uint32_t> indices;
+        for (const GlBatch& b : batches) {
+            GLuint& buffer = buffers[{b.vertices, b.normals}];
+            if (buffer == 0) {
+                interleaved.clear();
+                const auto count = static_cast<uint32_t>(std::min(b.vertices->count, b.normals->count));
+                for (uint32_t v = 0; v < count; ++v) put(b, v);
+                buffer = gl.Upload(GL_ARRAY_BUFFER, interleaved.data(), interleaved.size() * sizeof(float));
+            }
+            const auto [lowest, highest] = std::minmax_element(b.indices.begin(), b.indices.end());
+            draws.push_back({b.transform, b.colour, buffer, static_cast<GLint>(indices.size()),
+                             static_cast<GLsizei>(b.indices.size()), *lowest, *highest});
+            indices.insert(indices.end(), b.indices.begin(), b.indices.end());
+        }
+        gl.Upload(GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size() * sizeof(uint32_t));  // stays bound
+    }
+
+    // One frame, finished.
+    void DrawFrame(const GlBuffers& gl) const {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        GLuint bound = 0;
+        for (const Draw& d : draws) {
+            glLoadMatrixf(d.transform->glMatrix.data());
+            glColor3fv(d.colour.data());
+            if (d.vertexBuffer != bound) {
+                bound = d.vertexBuffer;
+                gl.bind(GL_ARRAY_BUFFER, bound);
+                glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+                glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+            }
+            if (indexed)
+                gl.drawRange(GL_TRIANGLES, d.lowest, d.highest, d.count, GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(static_cast<size_t>(d.first) * sizeof(uint32_t)));
+            else
+                glDrawArrays(GL_TRIANGLES, d.first, d.count);
+        }
+        glFinish();
+    }
+};
+
+// Mesa picks its driver once a process, so each reference runs in a child
+// of its own: it makes its context and buffers, draws the warm-up frames,
+// reports whether it is ready and the coverage of its last frame, and then
+// draws one timed frame for every byte the parent sends, answering with the
+// frame's time, until the parent closes its end.
+struct GlReady {
+    int32_t ok = 0;
     int64_t differing = 0;  // pixels covered by one side only
 };
 
-[[noreturn]] void GlChild(int fd, const char* driver, bool indexed, const Frame& frame, int32_t mesh) {
+template <class T>
+bool WriteAll(int fd, const T& value) {
+    return write(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+}
+template <class T>
+bool ReadAll(int fd, T& value) {
+    return read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+}
+
+[[noreturn]] void GlChild(int commands, int answers, const char* driver, bool indexed, const Frame& frame,
+                          int32_t mesh) {
     setenv("GALLIUM_DRIVER", driver, 1);
-    setenv("LP_NUM_THREADS", "0", 1);
-    GlResult result;
-    std::vector<GlBatch> batches = GlBatches(frame.meshes[mesh]);
-    if (!indexed)
-        for (GlBatch& b : batches) b.MakeCorners();
+    setenv("LP_NUM_THREADS", "0", 1);  // llvmpipe draws on the calling thread
+    GlReady ready;
     const int32_t width = frame.width, height = frame.height;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    OSMesaContext gl = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (gl && OSMesaMakeCurrent(gl, pixels.data(), GL_UNSIGNED_BYTE, width, height)) {
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    GlBuffers gl;
+    GlScene scene;
+    if (context && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, width, height) && gl.Load()) {
         OSMesaPixelStore(OSMESA_Y_UP, 0);
         glViewport(0, 0, width, height);
         glMatrixMode(GL_MODELVIEW);
@@ -685,35 +830,68 @@ struct GlResult {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        DrawGlFrame(batches, indexed);
-        const double start = ProcessSeconds();
-        DrawGlFrame(batches, indexed);
-        result.seconds = ProcessSeconds() - start;
+        glMatrixMode(GL_PROJECTION);
+        scene.Make(gl, frame.meshes[mesh], indexed);
+        for (int32_t i = 0; i < kWarmUpFrames; ++i) scene.DrawFrame(gl);
+        ready.ok = glGetError() == GL_NO_ERROR ? 1 : 0;
         const std::vector<uint8_t>& ours = frame.coverage[mesh];
-        for (size_t i = 0; i < ours.size(); ++i) result.differing += (pixels[4 * i + 3] != 0) != (ours[i] != 0) ? 1 : 0;
+        for (size_t i = 0; i < ours.size(); ++i) ready.differing += (pixels[4 * i + 3] != 0) != (ours[i] != 0) ? 1 : 0;
     }
-    if (gl) OSMesaDestroyContext(gl);
-    const ssize_t written = write(fd, &result, sizeof result);
-    _exit(written == sizeof result ? 0 : 1);
+    bool running = WriteAll(answers, ready) && ready.ok;
+    for (char go = 0; running && ReadAll(commands, go);) {
+        const double start = ProcessSeconds();
+        scene.DrawFrame(gl);
+        running = WriteAll(answers, ProcessSeconds() - start);
+    }
+    if (context) OSMesaDestroyContext(context);
+    _exit(0);
 }
 
-GlResult RunGlChild(const char* driver, bool indexed, const Frame& frame, int32_t mesh) {
-    GlResult result;
-    int fds[2];
-    if (pipe(fds) != 0) return result;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        GlChild(fds[1], driver, indexed, frame, mesh);
+// The parent's end of a child.
+class GlRun {
+public:
+    GlRun(const char* driver, bool indexed, const Frame& frame, int32_t mesh) {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0) return;
+        if (pipe(fromChild) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            GlChild(toChild[0], fromChild[1], driver, indexed, frame, mesh);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        commands_ = toChild[1];
+        answers_ = fromChild[0];
+        if (child_ < 0 || !ReadAll(answers_, ready_)) ready_ = GlReady{};
     }
-    close(fds[1]);
-    if (child > 0) {
-        if (read(fds[0], &result, sizeof result) != sizeof result) result = GlResult{};
-        waitpid(child, nullptr, 0);
+    ~GlRun() {
+        if (commands_ >= 0) close(commands_);
+        if (answers_ >= 0) close(answers_);
+        if (child_ > 0) waitpid(child_, nullptr, 0);
     }
-    close(fds[0]);
-    return result;
-}
+    GlRun(const GlRun&) = delete;
+    GlRun& operator=(const GlRun&) = delete;
+
+    const GlReady& Ready() const { return ready_; }
+    // One timed frame's seconds; negative when the child failed.
+    double TimedFrame() {
+        double seconds = -1.0;
+        const char go = 1;
+        if (!WriteAll(commands_, go) || !ReadAll(answers_, seconds)) return -1.0;
+        return seconds;
+    }
+
+private:
+    pid_t child_ = -1;
+    int commands_ = -1, answers_ = -1;
+    GlReady ready_;
+};
 
 void MesaFrame(benchmark::State& state, const char* driver, bool indexed) {
     Frame* frame = FrameOf(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
@@ -722,24 +900,27 @@ void MesaFrame(benchmark::State& state, const char* driver, bool indexed) {
         state.SkipWithError("this renderer's frame did not run first");
         return;
     }
-    double total = 0.0;
-    int64_t frames = 0, differing = 0;
+    GlRun run(driver, indexed, *frame, mesh);
+    if (!run.Ready().ok) {
+        state.SkipWithError("Mesa's off-screen context failed");
+        return;
+    }
+    FrameTimes times;
     for (auto _ : state) {
-        const GlResult r = RunGlChild(driver, indexed, *frame, mesh);
-        if (r.seconds < 0.0) {
+        const double seconds = run.TimedFrame();
+        if (seconds < 0.0) {
             state.SkipWithError("Mesa's off-screen context failed");
-            return;
+            break;
         }
-        state.SetIterationTime(r.seconds);
-        total += r.seconds;
-        differing = r.differing;
-        ++frames;
+        times.Add(state, seconds);
     }
     const double pixels = static_cast<double>(frame->width) * frame->height;
+    const double median = times.Median();
     state.counters["triangles"] = static_cast<double>(TriangleCount(frame->meshes[mesh]));
-    state.counters["coverage %"] = 100.0 * static_cast<double>(differing) / pixels;
-    if (frames > 0 && total > 0.0) state.counters["x this"] = frame->seconds[mesh] / (total / static_cast<double>(frames));
-    if (static_cast<double>(differing) > kCoverageTolerance * pixels) state.SkipWithError("the coverage differs");
+    state.counters["median ms"] = 1e3 * median;
+    state.counters["coverage %"] = 100.0 * static_cast<double>(run.Ready().differing) / pixels;
+    if (median > 0.0) state.counters["x this"] = frame->seconds[mesh] / median;
+    if (static_cast<double>(run.Ready().differing) > kCoverageTolerance * pixels) state.SkipWithError("the coverage differs");
 }
 
 void Llvmpipe(benchmark::State& state) { MesaFrame(state, "llvmpipe", false); }
@@ -752,15 +933,17 @@ void SoftpipeIndexed(benchmark::State& state) { MesaFrame(state, "softpipe", tru
 // This renderer first at each size and mesh, then the references, which
 // compare against its time and coverage.
 const bool kRegistered = [] {
-    const int32_t sizes[2][2] = {{640, 480}, {1920, 1080}};
+    const int32_t sizes[4][2] = {{640, 480}, {1920, 1440}, {640, 360}, {1920, 1080}};
     for (int32_t mesh = 0; mesh < 3; ++mesh)
         for (const auto& size : sizes) {
-            Register("ThisRenderer", ThisRenderer, mesh, size[0], size[1], 0);
+            const int64_t frames = mesh == 0 ? 200 : mesh == 1 ? 60 : 25;
+            Register("ThisRenderer", ThisRenderer, mesh, size[0], size[1], frames);
 #if defined(VORIZ_HAVE_OSMESA)
-            Register("Llvmpipe", Llvmpipe, mesh, size[0], size[1], mesh == 2 ? 3 : 5);
-            Register("LlvmpipeIndexed", LlvmpipeIndexed, mesh, size[0], size[1], mesh == 2 ? 3 : 5);
-            Register("Softpipe", Softpipe, mesh, size[0], size[1], mesh == 2 ? 1 : 2);
-            Register("SoftpipeIndexed", SoftpipeIndexed, mesh, size[0], size[1], mesh == 2 ? 1 : 2);
+            const int64_t softpipeFrames = mesh == 0 ? 30 : mesh == 1 ? 7 : 3;
+            Register("Llvmpipe", Llvmpipe, mesh, size[0], size[1], frames);
+            Register("LlvmpipeIndexed", LlvmpipeIndexed, mesh, size[0], size[1], frames);
+            Register("Softpipe", Softpipe, mesh, size[0], size[1], softpipeFrames);
+            Register("SoftpipeIndexed", SoftpipeIndexed, mesh, size[0], size[1], softpipeFrames);
 #endif
         }
     return true;
