@@ -239,6 +239,14 @@ bool GeometryCache::IsIntact(const Geometry* geometry) const {
     return !e || !e->sealed || GeometryContentChecksum(e->geometry) == e->checksum;
 }
 
+bool GeometryCache::ChecksSharedMeshes() {
+#ifdef VORIZ_CHECK_SHARED_MESHES
+    return true;
+#else
+    return false;
+#endif
+}
+
 void GeometryCache::CheckIntact([[maybe_unused]] const GeometryCacheEntry* entry) const {
 #ifdef VORIZ_CHECK_SHARED_MESHES
     if (entry->sealed && GeometryContentChecksum(entry->geometry) != entry->checksum) {

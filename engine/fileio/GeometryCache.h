@@ -79,6 +79,8 @@ public:
     // content it had then (a user wrote into it); true otherwise, and for a
     // mesh the cache does not hold.
     bool IsIntact(const Geometry* geometry) const;
+    // This build stops on a write in place (VORIZ_CHECK_SHARED_MESHES).
+    static bool ChecksSharedMeshes();
 
     // False when no entry holds the mesh; else one reference less, and at 0
     // or below the entry and its mesh are freed.

@@ -149,6 +149,56 @@ TEST_F(GeometryCacheTest, KeysCountsReleaseAndPurge) {
     EXPECT_EQ(cache.Count(), 0);
 }
 
+// A holder about to change its mesh trades its reference for a mesh of its
+// own: a copy while others hold the mesh, the mesh itself (the entry gone)
+// from the last holder. A mesh handed out is sealed: what each user sets
+// for itself (normals out of date, facing) leaves it intact, a write into
+// its content does not, and the check builds stop at the next give-back.
+TEST_F(GeometryCacheTest, SharedMeshesAreSealedAndMadeOwnBeforeAChange) {
+    GeometryCache cache;
+    Geometry* mesh = MakeSampleMesh(8, 2);
+    ASSERT_EQ(cache.AddFileEntry(mesh, "m", 0, 0, "m.obj"), 1);  // the first holder's reference
+    Geometry* shared = cache.FindOrLoad("m", 0, 0, false, true, "m.obj", 0, 0);
+    ASSERT_EQ(shared, mesh);
+    EXPECT_EQ(cache.EntryAt(1)->referenceCount, 2);
+    EXPECT_TRUE(cache.IsIntact(shared));
+    shared->flags |= kGeometryNormalsDirty | kGeometryIncluded;
+    GeometryPolygonAt(shared, 0)->flags ^= kPolygonFacesAway;
+    EXPECT_TRUE(cache.IsIntact(shared)) << "what each user sets for itself";
+
+    const Vec3 first = shared->vertices[0];
+    shared->vertices[0].x += 1.0f;
+    EXPECT_FALSE(cache.IsIntact(shared));
+    if (GeometryCache::ChecksSharedMeshes()) {
+        EXPECT_DEATH(cache.Release(shared), "shared mesh written in place: 'm' \\(m.obj\\)");
+    }
+    shared->vertices[0] = first;
+    EXPECT_TRUE(cache.IsIntact(shared));
+
+    // Two holders: the copy is the changer's, the mesh stays for the other.
+    Geometry* own = cache.MakeOwn(shared);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, shared);
+    EXPECT_FALSE(cache.HoldsGeometry(own));
+    EXPECT_EQ(cache.EntryAt(1)->referenceCount, 1);
+    EXPECT_EQ(own->vertexCount, shared->vertexCount);
+    EXPECT_EQ(own->polygonCount, shared->polygonCount);
+    own->vertices[0].x += 1.0f;
+    EXPECT_TRUE(cache.IsIntact(shared));
+    FreeGeometry(own);
+
+    // The last holder: no copy, the entry lets go of its mesh.
+    EXPECT_EQ(cache.MakeOwn(shared), shared);
+    EXPECT_EQ(cache.Count(), 0);
+    EXPECT_FALSE(cache.Release(shared));
+    FreeGeometry(shared);
+
+    Geometry* loose = NewDefaultGeometry();
+    EXPECT_EQ(cache.MakeOwn(loose), loose) << "a mesh the cache does not hold is the holder's";
+    EXPECT_TRUE(cache.IsIntact(loose));
+    FreeGeometry(loose);
+}
+
 TEST_F(GeometryCacheTest, DestroyingTheCacheFreesWhatItStillHolds) {
     const ArrayAllocator counting = CountingAllocator::Table();
     ArrayAllocator previous;
