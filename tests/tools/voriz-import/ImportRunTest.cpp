@@ -4,6 +4,7 @@
 #include "tools/voriz-import/ImportRun.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,70 @@ TEST_F(ImportRunTest, WhatTheSceneRefusesIsAUsageError) {
             EXPECT_FALSE(fs::exists(out_)) << "nothing written";
         }
     }
+}
+
+// A scene that is not a regular file, or whose path the engine cannot name
+// (its Windows paths take '\' for a separator), is refused before the module
+// is loaded, saying what it is: status 1, no output folder. Nobody writes to
+// the FIFO: a run that opened it would wait for ever. A link in a plain
+// folder to the scene in the '\' folder is read as the scene.
+TEST_F(ImportRunTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
+    fs::create_directory(sample_ / "Folder.pz3");
+    ASSERT_EQ(mkfifo((sample_ / "Fifo.pz3").c_str(), 0600), 0);
+    const fs::path slashed = sample_ / "a\\b";
+    fs::create_directory(slashed);
+    fs::copy_file(sample_ / "Wave.pz3", slashed / "Wave.pz3");
+    fs::copy(sample_ / "Voriz", slashed / "Voriz", fs::copy_options::recursive);
+    const std::string voriz = (sample_ / "Voriz").string();
+    const std::string separator = " holds a '\\', which the engine's Windows paths take for a folder separator: "
+                                  "rename or move it\n";
+    struct Case {
+        const char* label;
+        std::string scene, vorizDir;  // as given in the sample's folder
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a directory", "Folder.pz3", voriz, "cannot read the scene 'Folder.pz3': it is a directory\n"},
+        {"a FIFO", "Fifo.pz3", voriz, "cannot read the scene 'Fifo.pz3': it is not a regular file (a FIFO)\n"},
+        {"a device", "/dev/null", voriz,
+         "cannot read the scene '/dev/null': it is not a regular file (a character device)\n"},
+        {"a '\\' folder, relative", "a\\b/Wave.pz3", voriz,
+         "cannot read the scene 'a\\b/Wave.pz3': its path " + (slashed / "Wave.pz3").string() + separator},
+        {"a '\\' folder, absolute", (slashed / "Wave.pz3").string(), voriz,
+         "cannot read the scene '" + (slashed / "Wave.pz3").string() + "': its path" + separator},
+        {"a Voriz folder in a '\\' folder", "Wave.pz3", "a\\b/Voriz",
+         "cannot use the Voriz folder '" + (slashed / "Voriz").string() + "': its path" + separator},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = RunProgram(
+            VORIZ_IMPORT_PROGRAM, {"-q", "--voriz-dir", c.vorizDir, "-o", out_.string(), c.scene}, folder_.path(), sample_);
+        EXPECT_EQ(run.status, kExitFailed);
+        EXPECT_EQ(run.err, "voriz-import: " + c.message);
+        EXPECT_FALSE(fs::exists(out_));
+    }
+    fs::create_symlink(slashed / "Wave.pz3", sample_ / "Link.pz3");
+    const ProgramRun run = RunProgram(
+        VORIZ_IMPORT_PROGRAM, {"-q", "--voriz-dir", voriz, "-o", out_.string(), "--end", "1", "Link.pz3"}, folder_.path(),
+        sample_);
+    EXPECT_EQ(run.status, kExitWritten) << run.err;
+    EXPECT_EQ(Written(), (std::vector<std::string>{"Link.mtl", "Link_0001.obj"}));
+}
+
+// A frame past the end of a scene that names a missing file: the warning of
+// the reading first, then the frames' error; status 2 and nothing written.
+TEST_F(ImportRunTest, AFramePastTheEndIsSaidAfterTheReadingsWarnings) {
+    const fs::path ball = sample_ / "Voriz/Runtime/Geometries/Sample/Ball.obj";
+    ASSERT_TRUE(fs::remove(ball));
+    const ProgramRun run = Run({"-q", "--start", "31"});
+    EXPECT_EQ(run.status, kExitUsage);
+    const std::string warning = "voriz-import: warning: The resource file " + ball.string() + " could not be opened.\n";
+    ASSERT_GT(run.err.size(), warning.size());
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning);
+    const std::string lastLine = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(lastLine.rfind("voriz-import: frames 31 to 30: ", 0), 0u) << run.err;
+    EXPECT_NE(lastLine.find("(the scene's frames are 1 to 30)"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out_));
 }
 
 TEST_F(ImportRunTest, FailuresOfTheImportOrTheOutputAreStatusOne) {

@@ -1,4 +1,6 @@
 // The program as a user runs it, on a copy of the sample.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -148,6 +150,64 @@ TEST_F(PreviewProgramTest, AFailedRunKeepsAnEarlierPicture) {
     EXPECT_EQ(Run({"--frame", "40", Scene(), Out()}).status, 2);
     EXPECT_EQ(ReadWholeFile(Out()), before);
     EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
+}
+
+// A scene that is not a regular file, or whose path the engine cannot name
+// (its Windows paths take '\' for a separator), is refused before the engine
+// starts, saying what it is: status 1, no file. Nobody writes to the FIFO:
+// a run that opened it would wait for ever. A link in a plain folder to the
+// scene in the '\' folder is read as the scene.
+TEST_F(PreviewProgramTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
+    fs::create_directory(folder_ / "Folder.pz3");
+    ASSERT_EQ(mkfifo((folder_ / "Fifo.pz3").c_str(), 0600), 0);
+    const fs::path slashed = folder_ / "a\\b";
+    fs::create_directory(slashed);
+    fs::copy_file(Scene(), slashed / "Wave.pz3");
+    fs::copy(folder_ / "Voriz", slashed / "Voriz", fs::copy_options::recursive);
+    const std::string voriz = (folder_ / "Voriz").string();
+    const std::string separator = " holds a '\\', which the engine's Windows paths take for a folder separator: "
+                                  "rename or move it\n";
+    struct Case {
+        const char* label;
+        std::string scene, vorizDir;  // as given in the test's folder
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a directory", "Folder.pz3", voriz, "cannot read the scene 'Folder.pz3': it is a directory\n"},
+        {"a FIFO", "Fifo.pz3", voriz, "cannot read the scene 'Fifo.pz3': it is not a regular file (a FIFO)\n"},
+        {"a device", "/dev/null", voriz,
+         "cannot read the scene '/dev/null': it is not a regular file (a character device)\n"},
+        {"a '\\' folder, relative", "a\\b/Wave.pz3", voriz,
+         "cannot read the scene 'a\\b/Wave.pz3': its path " + (slashed / "Wave.pz3").string() + separator},
+        {"a '\\' folder, absolute", (slashed / "Wave.pz3").string(), voriz,
+         "cannot read the scene '" + (slashed / "Wave.pz3").string() + "': its path" + separator},
+        {"a Voriz folder in a '\\' folder", "Wave.pz3", "a\\b/Voriz",
+         "cannot use the Voriz folder '" + (slashed / "Voriz").string() + "': its path" + separator},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = RunProgram(VORIZ_PREVIEW_PROGRAM, {"-q", "--voriz-dir", c.vorizDir, c.scene, Out()},
+                                          folder_.path(), folder_.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "voriz-preview: " + c.message);
+        EXPECT_EQ(Written(), std::vector<std::string>{"a\\b"});
+    }
+    fs::create_symlink(slashed / "Wave.pz3", folder_ / "Link.pz3");
+    const ProgramRun run = Run({"-q", "--size", "16x12", "--voriz-dir", voriz, (folder_ / "Link.pz3").string(), Out()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(Out()));
+}
+
+// --frame past the end of a scene that names a missing file: the warning of
+// the reading first, then the frame's error; status 2 and no file.
+TEST_F(PreviewProgramTest, AFramePastTheEndIsSaidAfterTheReadingsWarnings) {
+    ASSERT_TRUE(Replace(Scene(), "Ball.obj", "NoBall.obj"));
+    const ProgramRun run = Run({"-q", "--frame", "31", Scene(), Out()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "voriz-preview: warning: The resource file " + (folder_ / "Voriz").string() +
+                           "/Runtime/Geometries/Sample/NoBall.obj could not be opened.\n"
+                           "voriz-preview: --frame 31: the scene has 30 frames\n");
+    EXPECT_TRUE(Written().empty());
 }
 
 // The pixels of the chest (the front of the figure's shirt at frame 15,
