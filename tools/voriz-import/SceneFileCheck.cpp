@@ -38,7 +38,7 @@ SceneFileCheck CheckSceneFile(const std::string& path) {
     struct stat status = {};
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
-        const bool missing = error == ENOENT || error == ENOTDIR || path.empty();
+        const bool missing = error == ENOENT || error == ENOTDIR;
         check.fault = missing ? SceneFileCheck::Fault::Missing : SceneFileCheck::Fault::Unreachable;
         check.reason = missing ? "no such file" : std::error_code(error, std::generic_category()).message();
         return check;

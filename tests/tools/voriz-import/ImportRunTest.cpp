@@ -4,7 +4,6 @@
 #include "tools/voriz-import/ImportRun.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,33 +235,8 @@ TEST_F(ImportRunTest, WhatTheSceneRefusesIsAUsageError) {
 // the FIFO: a run that opened it would wait for ever. A link in a plain
 // folder to the scene in the '\' folder is read as the scene.
 TEST_F(ImportRunTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
-    fs::create_directory(sample_ / "Folder.pz3");
-    ASSERT_EQ(mkfifo((sample_ / "Fifo.pz3").c_str(), 0600), 0);
-    const fs::path slashed = sample_ / "a\\b";
-    fs::create_directory(slashed);
-    fs::copy_file(sample_ / "Wave.pz3", slashed / "Wave.pz3");
-    fs::copy(sample_ / "Voriz", slashed / "Voriz", fs::copy_options::recursive);
-    const std::string voriz = (sample_ / "Voriz").string();
-    const std::string separator = " holds a '\\', which the engine's Windows paths take for a folder separator: "
-                                  "rename or move it\n";
-    struct Case {
-        const char* label;
-        std::string scene, vorizDir;  // as given in the sample's folder
-        std::string message;
-    };
-    const Case cases[] = {
-        {"a directory", "Folder.pz3", voriz, "cannot read the scene 'Folder.pz3': it is a directory\n"},
-        {"a FIFO", "Fifo.pz3", voriz, "cannot read the scene 'Fifo.pz3': it is not a regular file (a FIFO)\n"},
-        {"a device", "/dev/null", voriz,
-         "cannot read the scene '/dev/null': it is not a regular file (a character device)\n"},
-        {"a '\\' folder, relative", "a\\b/Wave.pz3", voriz,
-         "cannot read the scene 'a\\b/Wave.pz3': its path " + (slashed / "Wave.pz3").string() + separator},
-        {"a '\\' folder, absolute", (slashed / "Wave.pz3").string(), voriz,
-         "cannot read the scene '" + (slashed / "Wave.pz3").string() + "': its path" + separator},
-        {"a Voriz folder in a '\\' folder", "Wave.pz3", "a\\b/Voriz",
-         "cannot use the Voriz folder '" + (slashed / "Voriz").string() + "': its path" + separator},
-    };
-    for (const Case& c : cases) {
+    const std::vector<testing::RefusedScene> cases = testing::MakeRefusedScenes(sample_);
+    for (const testing::RefusedScene& c : cases) {
         SCOPED_TRACE(c.label);
         const ProgramRun run = RunProgram(
             VORIZ_IMPORT_PROGRAM, {"-q", "--voriz-dir", c.vorizDir, "-o", out_.string(), c.scene}, folder_.path(), sample_);
@@ -270,10 +244,11 @@ TEST_F(ImportRunTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
         EXPECT_EQ(run.err, "voriz-import: " + c.message);
         EXPECT_FALSE(fs::exists(out_));
     }
-    fs::create_symlink(slashed / "Wave.pz3", sample_ / "Link.pz3");
-    const ProgramRun run = RunProgram(
-        VORIZ_IMPORT_PROGRAM, {"-q", "--voriz-dir", voriz, "-o", out_.string(), "--end", "1", "Link.pz3"}, folder_.path(),
-        sample_);
+    fs::create_symlink(sample_ / "a\\b/Wave.pz3", sample_ / "Link.pz3");
+    const ProgramRun run =
+        RunProgram(VORIZ_IMPORT_PROGRAM,
+                   {"-q", "--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), "--end", "1", "Link.pz3"},
+                   folder_.path(), sample_);
     EXPECT_EQ(run.status, kExitWritten) << run.err;
     EXPECT_EQ(Written(), (std::vector<std::string>{"Link.mtl", "Link_0001.obj"}));
 }

@@ -1,6 +1,4 @@
 // The program as a user runs it, on a copy of the sample.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -158,33 +156,8 @@ TEST_F(PreviewProgramTest, AFailedRunKeepsAnEarlierPicture) {
 // a run that opened it would wait for ever. A link in a plain folder to the
 // scene in the '\' folder is read as the scene.
 TEST_F(PreviewProgramTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
-    fs::create_directory(folder_ / "Folder.pz3");
-    ASSERT_EQ(mkfifo((folder_ / "Fifo.pz3").c_str(), 0600), 0);
-    const fs::path slashed = folder_ / "a\\b";
-    fs::create_directory(slashed);
-    fs::copy_file(Scene(), slashed / "Wave.pz3");
-    fs::copy(folder_ / "Voriz", slashed / "Voriz", fs::copy_options::recursive);
-    const std::string voriz = (folder_ / "Voriz").string();
-    const std::string separator = " holds a '\\', which the engine's Windows paths take for a folder separator: "
-                                  "rename or move it\n";
-    struct Case {
-        const char* label;
-        std::string scene, vorizDir;  // as given in the test's folder
-        std::string message;
-    };
-    const Case cases[] = {
-        {"a directory", "Folder.pz3", voriz, "cannot read the scene 'Folder.pz3': it is a directory\n"},
-        {"a FIFO", "Fifo.pz3", voriz, "cannot read the scene 'Fifo.pz3': it is not a regular file (a FIFO)\n"},
-        {"a device", "/dev/null", voriz,
-         "cannot read the scene '/dev/null': it is not a regular file (a character device)\n"},
-        {"a '\\' folder, relative", "a\\b/Wave.pz3", voriz,
-         "cannot read the scene 'a\\b/Wave.pz3': its path " + (slashed / "Wave.pz3").string() + separator},
-        {"a '\\' folder, absolute", (slashed / "Wave.pz3").string(), voriz,
-         "cannot read the scene '" + (slashed / "Wave.pz3").string() + "': its path" + separator},
-        {"a Voriz folder in a '\\' folder", "Wave.pz3", "a\\b/Voriz",
-         "cannot use the Voriz folder '" + (slashed / "Voriz").string() + "': its path" + separator},
-    };
-    for (const Case& c : cases) {
+    const std::vector<vorizimport::testing::RefusedScene> cases = vorizimport::testing::MakeRefusedScenes(folder_.path());
+    for (const vorizimport::testing::RefusedScene& c : cases) {
         SCOPED_TRACE(c.label);
         const ProgramRun run = RunProgram(VORIZ_PREVIEW_PROGRAM, {"-q", "--voriz-dir", c.vorizDir, c.scene, Out()},
                                           folder_.path(), folder_.path());
@@ -192,8 +165,8 @@ TEST_F(PreviewProgramTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
         EXPECT_EQ(run.err, "voriz-preview: " + c.message);
         EXPECT_EQ(Written(), std::vector<std::string>{"a\\b"});
     }
-    fs::create_symlink(slashed / "Wave.pz3", folder_ / "Link.pz3");
-    const ProgramRun run = Run({"-q", "--size", "16x12", "--voriz-dir", voriz, (folder_ / "Link.pz3").string(), Out()});
+    fs::create_symlink(folder_ / "a\\b/Wave.pz3", folder_ / "Link.pz3");
+    const ProgramRun run = Run({"-q", "--size", "16x12", (folder_ / "Link.pz3").string(), Out()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(Out()));
 }
