@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "tools/voriz-import/SceneFileCheck.h"
+
 namespace vorizimport {
 
 namespace {
@@ -186,7 +188,10 @@ ParsedCommandLine ParseImportOptions(const std::vector<std::string>& args) {
     if (scenes.size() > 1) return Usage("one scene file only, not '" + scenes[0] + "' and '" + scenes[1] + "'");
     options.scene = scenes[0];
     std::error_code error;
-    if (!fs::is_regular_file(options.scene, error)) return Usage("no scene file '" + options.scene + "'");
+    // A scene that is there but cannot be read is the run's failure, not a
+    // usage error.
+    if (CheckSceneFile(options.scene).fault == SceneFileCheck::Fault::Missing)
+        return Usage("no scene file '" + options.scene + "'");
     if (options.startFrame && options.endFrame && *options.endFrame < *options.startFrame)
         return Usage("--end " + std::to_string(*options.endFrame) + " lies before --start " +
                      std::to_string(*options.startFrame));

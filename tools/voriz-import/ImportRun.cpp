@@ -19,6 +19,7 @@
 #include "tools/voriz-import/ImportAnswers.h"
 #include "tools/voriz-import/ImportRunTesting.h"
 #include "tools/voriz-import/ObjFrameWriter.h"
+#include "tools/voriz-import/SceneFileCheck.h"
 
 namespace vorizimport {
 
@@ -344,6 +345,14 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     if (modulePath.empty()) return fail("cannot find the module; pass --module PATH", kExitFailed);
     const std::string scene = ImportedScenePath(options.scene);
     if (scene.empty()) return fail("cannot find '" + options.scene + "'", kExitUsage);
+    // Looked at before the module is loaded, never opened: a FIFO cannot
+    // hold the run up.
+    if (const SceneFileCheck check = CheckSceneFile(options.scene); !check.Ok())
+        return fail("cannot read the scene '" + options.scene + "': " + check.reason, kExitFailed);
+    if (const std::string voriz = VorizFolderPath(options); !voriz.empty()) {
+        if (const std::string reason = EngineCannotNameReason(voriz); !reason.empty())
+            return fail("cannot use the Voriz folder '" + voriz + "': " + reason, kExitFailed);
+    }
     std::error_code error;
     if (!options.vorizProgram.empty()) {
         const std::string program = fs::absolute(options.vorizProgram, error).lexically_normal().string();

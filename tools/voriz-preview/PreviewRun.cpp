@@ -27,6 +27,7 @@
 #include "render/preview/ScenePreview.h"
 #include "tools/voriz-import/ImportExplanations.h"
 #include "tools/voriz-import/MessagePaths.h"
+#include "tools/voriz-import/SceneFileCheck.h"
 
 namespace vorizpreview {
 
@@ -260,12 +261,18 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
         err << kProgramName << ": " << message << '\n';
         return status;
     };
+    // Looked at before the engine starts, never opened: a FIFO cannot hold
+    // the run up.
+    if (const vorizimport::SceneFileCheck check = vorizimport::CheckSceneFile(options.scene); !check.Ok())
+        return fail("cannot read the scene '" + options.scene + "': " + check.reason, kExitFailed);
     std::error_code ec;
     const fs::path scene = fs::absolute(options.scene, ec);
-    if (ec || !fs::is_regular_file(scene, ec)) return fail("cannot read the scene '" + options.scene + "': no such file", kExitFailed);
+    if (ec) return fail("cannot read the scene '" + options.scene + "': " + ec.message(), kExitFailed);
     const fs::path voriz = options.vorizDir.empty() ? scene.parent_path() / "Voriz" : fs::absolute(options.vorizDir, ec);
     if (ec || !fs::is_directory(voriz, ec))
         return fail("no Voriz folder '" + voriz.string() + "' (name one with --voriz-dir)", kExitFailed);
+    if (const std::string reason = vorizimport::EngineCannotNameReason(voriz.string()); !reason.empty())
+        return fail("cannot use the Voriz folder '" + voriz.string() + "': " + reason, kExitFailed);
     const fs::path out = fs::absolute(options.out, ec);
     if (ec || out.filename().empty() || fs::is_directory(out, ec))
         return fail("cannot write '" + options.out + "': not a file name", kExitFailed);
@@ -309,6 +316,8 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     const long frames = s->movieInfo->GetFrameCount();
     if (options.frame > frames) {
         cache.Release(loaded);
+        // What the reading could not find stays in sight.
+        warnings(readMessages, "warning: ");
         return fail("--frame " + std::to_string(options.frame) + ": the scene has " + std::to_string(frames) +
                         " frame" + (frames == 1 ? "" : "s"),
                     kExitUsage);

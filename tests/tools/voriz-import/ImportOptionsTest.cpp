@@ -43,7 +43,6 @@ TEST_F(ImportOptionsTest, UsageErrorsNameTheFault) {
         {"no scene", {"--z-up"}, "no scene file given"},
         {"two scenes", {scene, scene}, "one scene file only"},
         {"missing scene", {Path("Missing.pz3")}, "no scene file '"},
-        {"scene is a folder", {Path("Empty")}, "no scene file '"},
         {"unknown long option", {"--frobnicate", scene}, "unknown option '--frobnicate'"},
         {"unknown short option", {"-x", scene}, "unknown option '-x'"},
         {"short options are not bundled", {"-lq", scene}, "unknown option '-lq'"},

@@ -229,6 +229,46 @@ TEST_F(ImportRunTest, WhatTheSceneRefusesIsAUsageError) {
     }
 }
 
+// A scene that is not a regular file, or whose path the engine cannot name
+// (its Windows paths take '\' for a separator), is refused before the module
+// is loaded, saying what it is: status 1, no output folder. Nobody writes to
+// the FIFO: a run that opened it would wait for ever. A link in a plain
+// folder to the scene in the '\' folder is read as the scene.
+TEST_F(ImportRunTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
+    const std::vector<testing::RefusedScene> cases = testing::MakeRefusedScenes(sample_);
+    for (const testing::RefusedScene& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = RunProgram(
+            VORIZ_IMPORT_PROGRAM, {"-q", "--voriz-dir", c.vorizDir, "-o", out_.string(), c.scene}, folder_.path(), sample_);
+        EXPECT_EQ(run.status, kExitFailed);
+        EXPECT_EQ(run.err, "voriz-import: " + c.message);
+        EXPECT_FALSE(fs::exists(out_));
+    }
+    fs::create_symlink(sample_ / "a\\b/Wave.pz3", sample_ / "Link.pz3");
+    const ProgramRun run =
+        RunProgram(VORIZ_IMPORT_PROGRAM,
+                   {"-q", "--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), "--end", "1", "Link.pz3"},
+                   folder_.path(), sample_);
+    EXPECT_EQ(run.status, kExitWritten) << run.err;
+    EXPECT_EQ(Written(), (std::vector<std::string>{"Link.mtl", "Link_0001.obj"}));
+}
+
+// A frame past the end of a scene that names a missing file: the warning of
+// the reading first, then the frames' error; status 2 and nothing written.
+TEST_F(ImportRunTest, AFramePastTheEndIsSaidAfterTheReadingsWarnings) {
+    const fs::path ball = sample_ / "Voriz/Runtime/Geometries/Sample/Ball.obj";
+    ASSERT_TRUE(fs::remove(ball));
+    const ProgramRun run = Run({"-q", "--start", "31"});
+    EXPECT_EQ(run.status, kExitUsage);
+    const std::string warning = "voriz-import: warning: The resource file " + ball.string() + " could not be opened.\n";
+    ASSERT_GT(run.err.size(), warning.size());
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning);
+    const std::string lastLine = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(lastLine.rfind("voriz-import: frames 31 to 30: ", 0), 0u) << run.err;
+    EXPECT_NE(lastLine.find("(the scene's frames are 1 to 30)"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out_));
+}
+
 TEST_F(ImportRunTest, FailuresOfTheImportOrTheOutputAreStatusOne) {
     // Without a Voriz folder the module asks for one: cancelled, with a hint.
     ProgramRun run = RunProgram(VORIZ_IMPORT_PROGRAM, {"-o", out_.string(), (sample_ / "Wave.pz3").string()},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,43 @@ inline pid_t StartProgram(const std::string& program, const std::vector<std::str
 inline void CopySample(const std::filesystem::path& sample, const std::filesystem::path& folder) {
     std::filesystem::copy(sample / "Voriz", folder / "Voriz", std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(sample / "Wave.pz3", folder / "Wave.pz3");
+}
+
+// A scene that both programs refuse before the engine is asked, as given
+// in the folder they run in, and the refusal's line after the program's
+// name.
+struct RefusedScene {
+    const char* label;
+    std::string scene, vorizDir;
+    std::string message;
+};
+
+// Makes in folder (which holds the sample) a folder and a FIFO named like
+// scenes (nobody writes to the FIFO: a run that opened it would wait for
+// ever) and a folder "a\b" with a copy of the sample; the scenes the
+// programs refuse, with the sample's Voriz folder unless the case names
+// another: these, /dev/null and the scene and Voriz folder in "a\b".
+inline std::vector<RefusedScene> MakeRefusedScenes(const std::filesystem::path& folder) {
+    std::filesystem::create_directory(folder / "Folder.pz3");
+    EXPECT_EQ(mkfifo((folder / "Fifo.pz3").c_str(), 0600), 0);
+    const std::filesystem::path slashed = folder / "a\\b";
+    std::filesystem::create_directory(slashed);
+    CopySample(folder, slashed);
+    const std::string voriz = (folder / "Voriz").string();
+    const std::string separator = " holds a '\\', which the engine's Windows paths take for a folder separator: "
+                                  "rename or move it\n";
+    return {
+        {"a directory", "Folder.pz3", voriz, "cannot read the scene 'Folder.pz3': it is a directory\n"},
+        {"a FIFO", "Fifo.pz3", voriz, "cannot read the scene 'Fifo.pz3': it is not a regular file (a FIFO)\n"},
+        {"a device", "/dev/null", voriz,
+         "cannot read the scene '/dev/null': it is not a regular file (a character device)\n"},
+        {"a '\\' folder, relative", "a\\b/Wave.pz3", voriz,
+         "cannot read the scene 'a\\b/Wave.pz3': its path " + (slashed / "Wave.pz3").string() + separator},
+        {"a '\\' folder, absolute", (slashed / "Wave.pz3").string(), voriz,
+         "cannot read the scene '" + (slashed / "Wave.pz3").string() + "': its path" + separator},
+        {"a Voriz folder in a '\\' folder", "Wave.pz3", "a\\b/Voriz",
+         "cannot use the Voriz folder '" + (slashed / "Voriz").string() + "': its path" + separator},
+    };
 }
 
 struct ObjPoint {

@@ -150,6 +150,39 @@ TEST_F(PreviewProgramTest, AFailedRunKeepsAnEarlierPicture) {
     EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
 }
 
+// A scene that is not a regular file, or whose path the engine cannot name
+// (its Windows paths take '\' for a separator), is refused before the engine
+// starts, saying what it is: status 1, no file. Nobody writes to the FIFO:
+// a run that opened it would wait for ever. A link in a plain folder to the
+// scene in the '\' folder is read as the scene.
+TEST_F(PreviewProgramTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
+    const std::vector<vorizimport::testing::RefusedScene> cases = vorizimport::testing::MakeRefusedScenes(folder_.path());
+    for (const vorizimport::testing::RefusedScene& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = RunProgram(VORIZ_PREVIEW_PROGRAM, {"-q", "--voriz-dir", c.vorizDir, c.scene, Out()},
+                                          folder_.path(), folder_.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "voriz-preview: " + c.message);
+        EXPECT_EQ(Written(), std::vector<std::string>{"a\\b"});
+    }
+    fs::create_symlink(folder_ / "a\\b/Wave.pz3", folder_ / "Link.pz3");
+    const ProgramRun run = Run({"-q", "--size", "16x12", (folder_ / "Link.pz3").string(), Out()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(Out()));
+}
+
+// --frame past the end of a scene that names a missing file: the warning of
+// the reading first, then the frame's error; status 2 and no file.
+TEST_F(PreviewProgramTest, AFramePastTheEndIsSaidAfterTheReadingsWarnings) {
+    ASSERT_TRUE(Replace(Scene(), "Ball.obj", "NoBall.obj"));
+    const ProgramRun run = Run({"-q", "--frame", "31", Scene(), Out()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "voriz-preview: warning: The resource file " + (folder_ / "Voriz").string() +
+                           "/Runtime/Geometries/Sample/NoBall.obj could not be opened.\n"
+                           "voriz-preview: --frame 31: the scene has 30 frames\n");
+    EXPECT_TRUE(Written().empty());
+}
+
 // The pixels of the chest (the front of the figure's shirt at frame 15,
 // columns 70 to 89 and rows 54 to 69 of 160 x 120) whose blue is well above
 // their red: the shirt's texture is a checker of blue (40, 60, 200) and
