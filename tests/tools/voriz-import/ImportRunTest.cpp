@@ -672,11 +672,12 @@ TEST_F(ImportRunTest, FramesAreWrittenAsTheyAreMadeAndEverySignalLeavesNothing) 
         fs::remove(errFile);
         ASSERT_TRUE(written) << err;
         EXPECT_TRUE(wentOn) << err;
-        ASSERT_TRUE(WIFEXITED(status)) << err;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        EXPECT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + c.signal);
         EXPECT_NE(err.find("writing frame 1 of 2000000000"), std::string::npos) << err;
         EXPECT_NE(err.find("voriz-import: interrupted: nothing written"), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(out_)) << "the folder the run made is gone with its staging folder";
+        fs::remove_all(out_);  // no fault carries over
     }
 }
 

@@ -86,15 +86,15 @@ protected:
     }
     std::string Scene() const { return (folder_ / "Wave.pz3").string(); }
     std::string Out() const { return (folder_ / "out.png").string(); }
-    // A large picture's run, started with start, once its part file (a
-    // hidden file) is there; the child's process id, or -1.
+    // A large picture's run, started with start, once its part file (a file
+    // besides errFile) is there; the child's process id, or -1.
     pid_t StartLargePicture(const fs::path& errFile, const vorizimport::testing::ChildStart& start = {}) const {
         const pid_t child = vorizimport::testing::StartProgram(
             VORIZ_PREVIEW_PROGRAM, {"--size", "8191x8191", "-q", Scene(), Out()}, errFile, start);
         if (child <= 0) return -1;
         for (int wait = 0; wait < 2000; ++wait) {
-            for (const fs::directory_entry& e : fs::directory_iterator(folder_.path()))
-                if (e.path().filename().string().front() == '.') return child;
+            for (const std::string& name : Written())
+                if (name != errFile.filename()) return child;
             usleep(5000);
         }
         kill(child, SIGKILL);
@@ -357,6 +357,7 @@ TEST_F(PreviewProgramTest, EverySignalThatEndsTheRunLeavesNoPartFile) {
         EXPECT_EQ(end.status, 128 + signal) << end.err;
         EXPECT_EQ(end.err, "voriz-preview: interrupted: nothing written\n");
         EXPECT_TRUE(Written().empty());
+        for (const std::string& name : Written()) fs::remove(folder_ / name);  // no fault carries over
     }
 }
 
