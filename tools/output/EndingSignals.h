@@ -21,7 +21,7 @@
 // signals through to the run's handlers (the rename failed).
 //
 // One EndingSignals at a time: the handlers keep their state in the
-// process.
+// process. Signals are held in the calling thread; the tools run in one.
 #pragma once
 
 #include <signal.h>

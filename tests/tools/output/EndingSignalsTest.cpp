@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/tools/output/TestFolder.h"
 #include "tools/output/OutputFile.h"
 
 namespace vorizoutput {
@@ -33,7 +33,7 @@ struct ChildEnd {
 // Runs body in a child process (stderr into a file) and says how it ended;
 // the child exits with body's result.
 ChildEnd RunInChild(const fs::path& folder, const std::function<int()>& body) {
-    const fs::path errFile = folder / ".." / (folder.filename().string() + ".err");
+    const fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
@@ -46,39 +46,20 @@ ChildEnd RunInChild(const fs::path& folder, const std::function<int()>& body) {
     if (child < 0 || waitpid(child, &status, 0) != child) return end;
     if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
-    std::ifstream in(errFile, std::ios::binary);
-    end.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    in.close();
+    end.err = testing::ReadWhole(errFile);
     fs::remove(errFile);
     return end;
 }
 
 class EndingSignalsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "endingsignals_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        Write("earlier");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    void SetUp() override { testing::WriteWhole(Target(), "earlier"); }
     fs::path Target() const { return folder_ / "out.png"; }
-    void Write(const std::string& text) const { std::ofstream(Target(), std::ios::binary | std::ios::trunc) << text; }
-    std::string Read() const {
-        std::ifstream in(Target(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Read() const { return testing::ReadWhole(Target()); }
     // The folder holds the target alone (no temporary file).
-    bool TargetAlone() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
-        return names == std::vector<std::string>{"out.png"};
-    }
+    bool TargetAlone() const { return folder_.Names() == std::vector<std::string>{"out.png"}; }
 
-    fs::path folder_;
+    testing::TestFolder folder_;
 };
 
 const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2};
@@ -89,7 +70,7 @@ const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2
 TEST_F(EndingSignalsTest, EachSignalRemovesThePartFileAndExitsWithItsStatus) {
     for (const int signal : kEndingSignals) {
         SCOPED_TRACE(signal);
-        const ChildEnd end = RunInChild(folder_, [&] {
+        const ChildEnd end = RunInChild(folder_.path(), [&] {
             EndingSignals signals(EndingSignals::Mode::Exit, kMessage);
             OutputFile file(Target());
             if (!file.Create(true) || !file.Write("later", 5)) return 1;
@@ -108,7 +89,7 @@ TEST_F(EndingSignalsTest, EachSignalRemovesThePartFileAndExitsWithItsStatus) {
 TEST_F(EndingSignalsTest, NoteModeNotesTheSignalAndGivesTheHandlersBack) {
     for (const int signal : kEndingSignals) {
         SCOPED_TRACE(signal);
-        const ChildEnd end = RunInChild(folder_, [&] {
+        const ChildEnd end = RunInChild(folder_.path(), [&] {
             {
                 EndingSignals signals(EndingSignals::Mode::Note);
                 struct sigaction fileSize = {};
@@ -133,7 +114,7 @@ TEST_F(EndingSignalsTest, NoteModeNotesTheSignalAndGivesTheHandlersBack) {
 TEST_F(EndingSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
     for (const EndingSignals::Mode mode : {EndingSignals::Mode::Exit, EndingSignals::Mode::Note}) {
         SCOPED_TRACE(mode == EndingSignals::Mode::Exit ? "exit" : "note");
-        const ChildEnd end = RunInChild(folder_, [&] {
+        const ChildEnd end = RunInChild(folder_.path(), [&] {
             std::signal(SIGINT, SIG_IGN);
             EndingSignals signals(mode, kMessage);
             OutputFile file(Target());
@@ -153,7 +134,7 @@ TEST_F(EndingSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
 // file is in place and the earlier handlers are back, as it would without
 // the run's; it never says that nothing was written.
 TEST_F(EndingSignalsTest, ASignalAfterTheRenameActsAsWithoutTheHandlers) {
-    const ChildEnd end = RunInChild(folder_, [&] {
+    const ChildEnd end = RunInChild(folder_.path(), [&] {
         EndingSignals signals(EndingSignals::Mode::Exit, kMessage);
         OutputFile file(Target());
         if (!file.Create(true) || !file.Write("later", 5)) return 1;
@@ -172,7 +153,7 @@ TEST_F(EndingSignalsTest, ASignalAfterTheRenameActsAsWithoutTheHandlers) {
 // A rename that fails lets the held signal through to the run's handler,
 // which removes the part file: nothing was written.
 TEST_F(EndingSignalsTest, ASignalHeldOverAFailedRenameRemovesThePartFile) {
-    const ChildEnd end = RunInChild(folder_, [&] {
+    const ChildEnd end = RunInChild(folder_.path(), [&] {
         EndingSignals signals(EndingSignals::Mode::Exit, kMessage);
         OutputFile file(Target());
         if (!file.Create(true)) return 1;
