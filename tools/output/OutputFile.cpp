@@ -44,9 +44,9 @@ bool OutputFile::Create(bool removedOnSignal) {
     folder_ = open(Folder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0) return Fail(errno);
     struct stat there = {};
-    if (fstatat(folder_, targetName_.c_str(), &there, 0) == 0) {
-        if (S_ISDIR(there.st_mode)) return Fail(EISDIR);
-        if (!S_ISREG(there.st_mode)) return Fail("not a regular file");
+    if (fstatat(folder_, targetName_.c_str(), &there, 0) == 0 && !S_ISREG(there.st_mode)) {
+        targetRefused_ = true;
+        return S_ISDIR(there.st_mode) ? Fail(EISDIR) : Fail("not a regular file");
     }
     // Held while the file is made and named to the handlers: a signal then
     // finds it named or not yet made.

@@ -39,6 +39,9 @@ public:
     void Discard();
 
     bool Created() const { return folder_ >= 0 && name_[0] != '\0'; }
+    // Create failed on what is there under the target's name (a folder, a
+    // device, a FIFO), not on the folder.
+    bool TargetRefused() const { return targetRefused_; }
     bool Committed() const { return committed_; }
     const std::string& Reason() const { return reason_; }
     const std::filesystem::path& Target() const { return target_; }
@@ -57,6 +60,7 @@ private:
     char name_[64] = {};
     bool registered_ = false;
     bool committed_ = false;
+    bool targetRefused_ = false;
     std::string reason_;
 };
 

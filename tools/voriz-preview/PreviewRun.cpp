@@ -174,7 +174,10 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     vorizoutput::EndingSignals signals(vorizoutput::EndingSignals::Mode::Exit, kInterruptedText);
     vorizoutput::OutputFile outFile(out);
     if (!outFile.Create(true))
-        return fail("cannot write in '" + outFile.Folder().string() + "': " + outFile.Reason(), kExitFailed);
+        return fail((outFile.TargetRefused() ? "cannot write '" + out.string() : "cannot write in '" +
+                                                                                   outFile.Folder().string()) +
+                        "': " + outFile.Reason(),
+                    kExitFailed);
 
     FindPortResources();
     LoadedSceneCache cache;

@@ -83,19 +83,21 @@ TEST(OutputFileTest, ATargetThatCannotBeWrittenSaysWhy) {
         const char* label;
         fs::path target;
         const char* reason;
+        bool targetRefused;  // else the folder
     };
     const Case cases[] = {
-        {"a folder", folder / "folder.png", "Is a directory"},
-        {"a FIFO", folder / "fifo.png", "not a regular file"},
-        {"a device", "/dev/null", "not a regular file"},
-        {"a missing folder", folder / "missing" / "out.png", "No such file or directory"},
-        {"below a file", folder / "plain" / "out.png", "Not a directory"},
+        {"a folder", folder / "folder.png", "Is a directory", true},
+        {"a FIFO", folder / "fifo.png", "not a regular file", true},
+        {"a device", "/dev/null", "not a regular file", true},
+        {"a missing folder", folder / "missing" / "out.png", "No such file or directory", false},
+        {"below a file", folder / "plain" / "out.png", "Not a directory", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         OutputFile file(c.target);
         EXPECT_FALSE(file.Create());
         EXPECT_EQ(file.Reason(), c.reason);
+        EXPECT_EQ(file.TargetRefused(), c.targetRefused);
         EXPECT_FALSE(file.Created());
     }
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"fifo.png", "folder.png", "plain"}));

@@ -1,6 +1,7 @@
 // The program as a user runs it, on a copy of the sample.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -389,6 +390,17 @@ TEST_F(PreviewProgramTest, AFileSizeLimitIsAWriteErrorThatSaysWhy) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "voriz-preview: cannot write '" + Out() + "': File too large\n");
     EXPECT_EQ(ReadWholeFile(Out()), earlier);
+    EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
+}
+
+// An OUT that is there and is no regular file is refused without being
+// opened (a FIFO would block the run) and stays as it was.
+TEST_F(PreviewProgramTest, AnOutputThatIsNoRegularFileIsRefused) {
+    ASSERT_EQ(mkfifo(Out().c_str(), 0644), 0);
+    const ProgramRun run = Run({"--size", "16x12", "-q", Scene(), Out()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "voriz-preview: cannot write '" + Out() + "': not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(Out()));
     EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
 }
 
