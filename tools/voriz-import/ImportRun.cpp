@@ -1,6 +1,5 @@
 #include "tools/voriz-import/ImportRun.h"
 
-#include <bit>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "platform/host/HostModule.h"
 #include "platform/host/HostUi.h"
 #include "platform/quillon/VorizMesh.h"
+#include "tools/output/EndingSignals.h"
 #include "tools/voriz-import/ImportAnswers.h"
 #include "tools/voriz-import/ImportRunTesting.h"
 #include "tools/voriz-import/ObjFrameWriter.h"
@@ -34,8 +34,6 @@ constexpr char kProfileSection[] = "Advanced";
 constexpr char kProfileVorizPath[] = "VorizPath";
 // The staging folder's name inside the output folder, made unique by mkdtemp.
 constexpr char kStagingPattern[] = ".voriz-import-XXXXXX";
-// The exit status of a run stopped by SIGINT or SIGTERM (128 + SIGINT).
-constexpr int kExitInterrupted = 130;
 
 struct ImportRunTestState {
     long failWritingFrame = 0;
@@ -43,40 +41,6 @@ struct ImportRunTestState {
 };
 
 ImportRunTestState& TheTestState() { return ProcessState<ImportRunTestState>::Current(); }
-
-// Set by the signal handler; a signal handler can reach nothing else.
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
-
-// SIGINT and SIGTERM end the run at the next frame (its staging folder
-// removed) while it lives; a second SIGINT ends the process at once.
-class InterruptWatch {
-public:
-    InterruptWatch() {
-        gInterrupted = 0;
-        struct sigaction action = {};
-        action.sa_handler = NoteInterrupt;
-        sigemptyset(&action.sa_mask);
-        // SIGTERM may come twice (to the process and to its group); a
-        // second Ctrl-C ends the process at once.
-        sigaction(SIGTERM, &action, &previousTerm_);
-        action.sa_flags = std::bit_cast<int>(static_cast<unsigned>(SA_RESETHAND));  // an unsigned bit
-        sigaction(SIGINT, &action, &previousInt_);
-    }
-    ~InterruptWatch() {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-    }
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-    static bool Interrupted() { return gInterrupted != 0; }
-
-private:
-    struct sigaction previousInt_ = {};
-    struct sigaction previousTerm_ = {};
-};
 
 // Installs a user interface for one run and puts the previous one back.
 class InstalledUi {
@@ -214,7 +178,7 @@ public:
         if (mesh_ && &mesh != mesh_) return Answer::Keep;
         mesh_ = &mesh;
         const long frame = key.frame + 1;
-        if (InterruptWatch::Interrupted() || TestInterrupt(frame)) return Stop("");
+        if (vorizoutput::EndingSignals::Caught() != 0 || TestInterrupt(frame)) return Stop("");
         if (key.first) {
             written_.clear();
             frames_.clear();
@@ -261,7 +225,7 @@ private:
     static bool TestInterrupt(long frame) {
         if (frame != TheTestState().interruptAtFrame) return false;
         std::raise(SIGINT);
-        return InterruptWatch::Interrupted();
+        return vorizoutput::EndingSignals::Caught() != 0;
     }
 
     fs::path staging_;
@@ -359,6 +323,9 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
         AfxGetApp()->WriteProfileString(kProfileSection, kProfileVorizPath, program.c_str());
     }
 
+    // A signal that ends the run stops it at the next frame; the staging
+    // folder (made below, removed before the handlers go) is then removed.
+    vorizoutput::EndingSignals signals(vorizoutput::EndingSignals::Mode::Note);
     // The output folder is made and checked before anything is imported.
     const fs::path folder = options.outDir.empty() ? fs::path(".") : fs::path(options.outDir);
     StagedOutput output(folder);
@@ -375,14 +342,14 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
 
     GCollection objects(1, 1, 1);  // owns what the importer puts in
     {
-        const InterruptWatch interrupts;
         const InstalledReceiver receiving(options.list ? nullptr : &stream);
         importer->import_file(scene.c_str(), objects);
     }
     answers.Finish();
+    if (const int caught = vorizoutput::EndingSignals::Caught(); caught != 0)
+        return fail("interrupted: nothing written", vorizoutput::ExitStatusOfSignal(caught));
     if (!answers.UsageError().empty()) return fail(answers.UsageError(), kExitUsage);
     if (options.list) return answers.Listed() ? kExitWritten : fail("nothing to list", kExitFailed);
-    if (InterruptWatch::Interrupted()) return fail("interrupted: nothing written", kExitInterrupted);
     if (!stream.Error().empty()) return fail(stream.Error() + "; nothing written", kExitFailed);
     if (stream.NoFaces())
         return fail("nothing to import: the chosen objects have no faces (are any ticked?); nothing written",
@@ -390,7 +357,14 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     const Voriz::VorizMesh* mesh = ImportedMesh(objects);
     if (!mesh || mesh != stream.Mesh() || stream.Frames().empty())
         return fail("nothing imported from '" + options.scene + "'", kExitFailed);
-    if (!output.Commit(stream.Written(), problem)) return fail(problem, kExitFailed);
+    // A signal from here on acts once the files are in place, as it would
+    // without the run's handlers.
+    signals.HoldUntilRelease();
+    if (!output.Commit(stream.Written(), problem)) {
+        signals.LetThrough();
+        return fail(problem, kExitFailed);
+    }
+    signals.Release();
 
     const long written = static_cast<long>(stream.Frames().size());
     if (!options.quiet)

@@ -10,7 +10,10 @@
 // (made and checked before the import starts) and are renamed into place
 // one by one only when the import has succeeded; a failed, stopped or
 // interrupted run removes its staging folder and leaves the output folder as
-// it was (a folder the run made is removed again when it stays empty).
+// it was (a folder the run made is removed again when it stays empty). A
+// signal that ends a run (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2;
+// tools/output/EndingSignals.h) stops it at the next frame with 128 + the
+// signal; a file size limit is a write error like a full disc.
 // Files of an earlier run that this run did not write are kept and named
 // in one warning line.
 #pragma once

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string_view>
-#include <system_error>
 
 #include "platform/host/HostProgram.h"
+#include "tools/output/OutputFile.h"
 
 namespace vorizimport {
 namespace {
@@ -38,11 +36,13 @@ std::string SafeName(const char* label) {
 // one file to the next and written to the file in blocks: Room(n) makes
 // room for n more characters and gives where they go, Advance(end) keeps
 // what was written up to end. Once a block's worth is held, the next Room
-// writes it out and starts the storage over; the file is created at the
-// first such write, so a text given up before then creates nothing.
-// Finish writes the rest; a file given up after its first block, or one
-// that fails, is removed (never anything but a regular file). The storage
-// is never cleared beforehand, and no number makes a string of its own.
+// writes it out and starts the storage over. The blocks go into a file of
+// its own beside the target (OutputFile.h), made at the first such write,
+// so a text given up before then makes nothing; Finish writes the rest and
+// renames it onto the target. A text given up after its first block, or
+// one that fails, removes that file: a file that was there stays as it
+// was. The storage is never cleared beforehand, and no number makes a
+// string of its own.
 class TextFile {
 public:
     TextFile(const std::filesystem::path& file, std::unique_ptr<char[]>& storage, size_t& capacity, size_t blockSize,
@@ -53,7 +53,6 @@ public:
         const size_t wanted = std::min(expected, blockSize_ > SIZE_MAX - kLineRoom ? SIZE_MAX : blockSize_ + kLineRoom);
         if (capacity_ < wanted) Grow(wanted);
     }
-    ~TextFile() { GiveUp(); }
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
@@ -66,31 +65,14 @@ public:
     void Append(const std::string& text) { Append(text.data(), text.size()); }
     void Append(char c) { Advance(std::copy_n(&c, 1, Room(1))); }
 
-    // Writes what is held and closes the file; false with error set when
-    // the file cannot be created or written (the file is then removed).
+    // Writes what is held and puts the file in place; false with error set
+    // when it cannot be made or written (nothing is then left of it).
     bool Finish(std::string& error) {
         WriteHeld();
-        if (stream_) {
-            if (std::fflush(stream_) != 0 && failure_ == 0) failure_ = errno != 0 ? errno : EIO;
-            if (std::fclose(stream_) != 0 && failure_ == 0) failure_ = errno != 0 ? errno : EIO;
-            stream_ = nullptr;
-        }
-        if (failure_ == 0) {
-            created_ = false;  // kept
-            return true;
-        }
-        error = (created_ ? "cannot write " : "cannot create ") + file_.string() + ": " + std::strerror(failure_);
-        Remove();
+        if (!failed_ && out_.Commit()) return true;
+        error = (out_.Created() ? "cannot write " : "cannot create ") + file_.string() + ": " + out_.Reason();
+        out_.Discard();
         return false;
-    }
-
-    // Leaves the file as though nothing had been written to it.
-    void GiveUp() {
-        if (stream_) {
-            std::fclose(stream_);
-            stream_ = nullptr;
-        }
-        Remove();
     }
 
 private:
@@ -104,30 +86,9 @@ private:
 
     // Writes what is held (dropping it after a failure) and starts over.
     void WriteHeld() {
-        if (failure_ == 0 && !stream_ && !created_) Create();
-        errno = 0;
-        if (failure_ == 0 && used_ > 0 && std::fwrite(storage_.get(), 1, used_, stream_) != used_)
-            failure_ = errno != 0 ? errno : EIO;
+        if (!failed_ && !out_.Created()) failed_ = !out_.Create();
+        if (!failed_ && used_ > 0) failed_ = !out_.Write(storage_.get(), used_);
         used_ = 0;
-    }
-
-    void Create() {
-        errno = 0;
-        stream_ = std::fopen(file_.c_str(), "wb");
-        if (!stream_) {
-            failure_ = errno != 0 ? errno : EIO;
-            return;
-        }
-        created_ = true;
-        // The blocks are large: stdio's own buffer would only copy them.
-        std::setvbuf(stream_, nullptr, _IONBF, 0);
-    }
-
-    void Remove() {
-        if (!created_) return;
-        created_ = false;
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(file_, ignored)) std::filesystem::remove(file_, ignored);
     }
 
     void Grow(size_t capacity) {
@@ -142,9 +103,8 @@ private:
     size_t& capacity_;
     const size_t blockSize_;
     size_t used_ = 0;
-    std::FILE* stream_ = nullptr;
-    bool created_ = false;
-    int failure_ = 0;
+    vorizoutput::OutputFile out_{file_};
+    bool failed_ = false;
 };
 
 // The longest shortest form of a double ("-2.2250738585072014e-308") and of

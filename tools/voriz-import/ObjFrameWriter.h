@@ -20,10 +20,12 @@
 // Face corners carry texture and normal indices only where they are set
 // (not kUnsetIndex). A face whose vertex, texture, normal or material index
 // lies outside what the file holds is an error, and nothing is written.
-// A file that cannot be created or written is an error; a file left
-// half-written is removed. A file is created only when its first block is
-// written: an error found before then leaves no file, and a file given up
-// after it is removed.
+// A file that cannot be created or written is an error, its message naming
+// the reason. The blocks go into a temporary file beside the target
+// (tools/output/OutputFile.h), made when the first block is written and
+// renamed onto the target once the whole text is written: an error at any
+// point leaves no new file, and a file that had the target's name stays as
+// it was. A target that is a folder, a device or a FIFO is refused.
 #pragma once
 
 #include <cstddef>

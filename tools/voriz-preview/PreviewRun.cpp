@@ -1,13 +1,6 @@
 #include "tools/voriz-preview/PreviewRun.h"
 
-#include <limits.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/figures/Light.h"
@@ -25,6 +18,8 @@
 #include "platform/toolbox/ToolboxStringList.h"
 #include "platform/win32/Win32Path.h"
 #include "render/preview/ScenePreview.h"
+#include "tools/output/EndingSignals.h"
+#include "tools/output/OutputFile.h"
 #include "tools/voriz-import/ImportExplanations.h"
 #include "tools/voriz-import/MessagePaths.h"
 #include "tools/voriz-import/SceneFileCheck.h"
@@ -109,107 +104,7 @@ std::string WinPath(const fs::path& host) {
     return Win32HostToWinPath(host.string(), &win) ? win : std::string();
 }
 
-// The picture's file, written under a temporary name beside the target.
-class StagedFile {
-public:
-    explicit StagedFile(fs::path target) : target_(std::move(target)) {
-        staged_ = target_;
-        staged_ += ".part-" + std::to_string(getpid());
-    }
-    ~StagedFile() {
-        std::error_code ec;
-        if (!committed_) fs::remove(staged_, ec);
-    }
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    // Creates the staged file empty; false with the reason.
-    bool Open(std::string* problem) {
-        std::ofstream file(staged_, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            *problem = "cannot write in '" + target_.parent_path().string() + "'";
-            return false;
-        }
-        return true;
-    }
-    const fs::path& Path() const { return staged_; }
-    bool Commit(const std::vector<uint8_t>& bytes, std::string* problem) {
-        {
-            std::ofstream file(staged_, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            file.close();
-            if (!file) {
-                *problem = "cannot write '" + target_.string() + "'";
-                return false;
-            }
-        }
-        std::error_code ec;
-        fs::rename(staged_, target_, ec);
-        if (ec) {
-            *problem = "cannot write '" + target_.string() + "': " + ec.message();
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-private:
-    fs::path target_;
-    fs::path staged_;
-    bool committed_ = false;
-};
-
-// The exit status of a run ended by a signal: 128 + its number, as a shell
-// reports it (130 for SIGINT, 143 for SIGTERM).
-constexpr int kExitSignalBase = 128;
 constexpr char kInterruptedText[] = "voriz-preview: interrupted: nothing written\n";
-
-// The part file of the run, for the signal handler, which can reach nothing
-// else; empty when none is being written.
-char gPartFile[PATH_MAX + 1] = {};
-
-extern "C" void RemovePartFileAndExit(int signal) {
-    if (gPartFile[0]) unlink(gPartFile);
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kInterruptedText, sizeof kInterruptedText - 1);
-    _exit(kExitSignalBase + signal);
-}
-
-// While it lives, SIGINT and SIGTERM end the process at once with 128 + the
-// signal, removing the part file: drawing cannot stop half way, and a
-// picture of 8191 x 8191 takes a while.
-class InterruptRemovesPartFile {
-public:
-    explicit InterruptRemovesPartFile(const fs::path& part) {
-        const std::string name = part.string();
-        if (name.size() >= sizeof gPartFile) return;  // no such file can be made
-        std::memcpy(gPartFile, name.c_str(), name.size() + 1);
-        struct sigaction action = {};
-        action.sa_handler = RemovePartFileAndExit;
-        sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
-        installed_ = true;
-    }
-    ~InterruptRemovesPartFile() { Release(); }
-    // Puts the earlier handlers back: once the picture has its name, an
-    // interrupt no longer says that nothing was written.
-    void Release() {
-        if (!installed_) return;
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-        gPartFile[0] = '\0';
-        installed_ = false;
-    }
-    InterruptRemovesPartFile(const InterruptRemovesPartFile&) = delete;
-    InterruptRemovesPartFile& operator=(const InterruptRemovesPartFile&) = delete;
-
-private:
-    struct sigaction previousInt_ = {};
-    struct sigaction previousTerm_ = {};
-    bool installed_ = false;
-};
 
 // The host path of a map file as the engine names it: a Windows path, a
 // resource path, or a path relative to the Voriz folder.
@@ -280,10 +175,16 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     // inode.
     if (fs::exists(out, ec) && fs::equivalent(scene, out, ec))
         return fail("'" + options.out + "' is the scene itself: name another file for the picture", kExitUsage);
-    StagedFile staged(out);
-    InterruptRemovesPartFile interrupts(staged.Path());
-    std::string problem;
-    if (!staged.Open(&problem)) return fail(problem, kExitFailed);
+    // A signal that ends the run ends it at once, the part file removed
+    // (drawing cannot stop half way, and a picture of 8191 x 8191 takes a
+    // while).
+    vorizoutput::EndingSignals signals(vorizoutput::EndingSignals::Mode::Exit, kInterruptedText);
+    vorizoutput::OutputFile outFile(out);
+    if (!outFile.Create(true))
+        return fail((outFile.TargetRefused() ? "cannot write '" + out.string() : "cannot write in '" +
+                                                                                   outFile.Folder().string()) +
+                        "': " + outFile.Reason(),
+                    kExitFailed);
 
     FindPortResources();
     LoadedSceneCache cache;
@@ -357,8 +258,16 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     std::vector<uint8_t> png;
     if (const PictureResult written = WritePng(picture, &png); !written.Ok())
         return fail("cannot encode the picture: " + written.message, kExitFailed);
-    if (!staged.Commit(png, &problem)) return fail(problem, kExitFailed);
-    interrupts.Release();
+    if (!outFile.Write(png.data(), png.size()))
+        return fail("cannot write '" + out.string() + "': " + outFile.Reason(), kExitFailed);
+    // Held from just before the rename: a signal after it never says that
+    // nothing was written.
+    signals.HoldUntilRelease();
+    if (!outFile.Commit()) {
+        signals.LetThrough();
+        return fail("cannot write '" + out.string() + "': " + outFile.Reason(), kExitFailed);
+    }
+    signals.Release();
     if (!options.quiet)
         err << kProgramName << ": wrote " << out.string() << " (" << options.width << 'x' << options.height
             << ", frame " << options.frame << ")\n";

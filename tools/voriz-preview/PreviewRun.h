@@ -4,9 +4,12 @@
 // writes the picture as a PNG.
 //
 // The picture is written beside OUT under a temporary name and renamed into
-// place once whole, so a failed run leaves no file (and an earlier OUT
-// stays as it was); SIGINT or SIGTERM ends the run at once, the part file
-// removed, with 128 + the signal. An OUT that is the scene file itself
+// place once whole (tools/output/OutputFile.h), so a failed run leaves no
+// file (and an earlier OUT stays as it was); a signal that ends the run
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2; one the process was
+// started with ignored stays ignored) ends it at once, the part file
+// removed, with 128 + the signal, and a file size limit is a write error
+// like any other. Every write error names its reason. An OUT that is the scene file itself
 // (however named) is refused. Messages the engine shows while the scene is
 // read, and image maps whose files cannot be read, are warnings (paths as
 // the user would type them): the picture is written and the status is

@@ -58,11 +58,12 @@ protected:
 
     // The program on the sample with the Voriz folder given; extra options
     // first.
-    ProgramRun Run(const std::vector<std::string>& options, const std::string& program = VORIZ_IMPORT_PROGRAM) {
+    ProgramRun Run(const std::vector<std::string>& options, const std::string& program = VORIZ_IMPORT_PROGRAM,
+                   const testing::ChildStart& start = {}) {
         std::vector<std::string> args{"--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string()};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back((sample_ / "Wave.pz3").string());
-        return RunProgram(program, args, folder_.path());
+        return RunProgram(program, args, folder_.path(), {}, start);
     }
 
     // The names of the files in the output folder, sorted.
@@ -681,40 +682,106 @@ TEST_F(ImportRunTest, AFailedOrInterruptedReImportLeavesTheEarlierFilesIntact) {
     EXPECT_NE(ReadWholeFile(out_ / "Wave_0015.obj"), earlier["Wave_0015.obj"]);
 }
 
+// Whether a file of that name is in the staging folder, waiting up to 30
+// seconds for it.
+bool StagedSoon(const fs::path& out, const std::string& name) {
+    for (int wait = 0; wait < 600; ++wait) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out, error))
+            if (fs::exists(entry.path() / name)) return true;
+        usleep(50000);
+    }
+    return false;
+}
+
 // A scene whose frame count is far beyond what memory could hold keyed:
 // frames are written as they are made, so the first ones are on disk (in the
-// staging folder) while the import goes on. Ctrl-C then ends the run: its
-// staging folder and the output folder it made are removed.
-TEST_F(ImportRunTest, FramesAreWrittenAsTheyAreMadeAndCtrlCLeavesNothing) {
+// staging folder) while the import goes on. Every signal that ends the
+// process (a closed terminal, Ctrl-C, Ctrl-\\, kill, the user signals) then
+// ends the run with 128 + the signal: its staging folder and the output
+// folder it made are removed. A run started with SIGINT ignored (a
+// background job of a script) goes on past it.
+TEST_F(ImportRunTest, FramesAreWrittenAsTheyAreMadeAndEverySignalLeavesNothing) {
     std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
     const size_t at = scene.find("numFrames 30");
     ASSERT_NE(at, std::string::npos);
     scene.replace(at, 12, "numFrames 2000000000");
     std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
 
-    const fs::path errFile = folder_ / "interrupted.err";
-    const pid_t child = vorizimport::testing::StartProgram(
-        VORIZ_IMPORT_PROGRAM,
-        {"--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), (sample_ / "Wave.pz3").string()}, errFile);
-    ASSERT_GT(child, 0);
-    // Frame 4 on disk while the run goes on.
-    bool written = false;
-    for (int wait = 0; wait < 600 && !written; ++wait) {
-        std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(out_, error))
-            written = written || fs::exists(entry.path() / "Wave_0004.obj");
-        if (!written) usleep(50000);
+    struct Case {
+        const char* label;
+        int signal;
+        int ignoredAtStart;  // sent first, and the run goes on (0: none)
+    };
+    const Case cases[] = {
+        {"SIGHUP", SIGHUP, 0},   {"Ctrl-C", SIGINT, 0},   {"SIGQUIT", SIGQUIT, 0},
+        {"SIGTERM", SIGTERM, 0}, {"SIGUSR1", SIGUSR1, 0}, {"SIGUSR2", SIGUSR2, 0},
+        {"SIGINT ignored at the start", SIGTERM, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path errFile = folder_ / "interrupted.err";
+        testing::ChildStart start;
+        if (c.ignoredAtStart != 0) start.ignoredSignals.push_back(c.ignoredAtStart);
+        const pid_t child = vorizimport::testing::StartProgram(
+            VORIZ_IMPORT_PROGRAM,
+            {"--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(), (sample_ / "Wave.pz3").string()},
+            errFile, start);
+        ASSERT_GT(child, 0);
+        // Frame 4 on disk while the run goes on.
+        const bool written = StagedSoon(out_, "Wave_0004.obj");
+        bool wentOn = true;
+        if (written && c.ignoredAtStart != 0) {
+            kill(child, c.ignoredAtStart);
+            wentOn = StagedSoon(out_, "Wave_0012.obj");
+        }
+        kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string err = ReadWholeFile(errFile);
+        fs::remove(errFile);
+        ASSERT_TRUE(written) << err;
+        EXPECT_TRUE(wentOn) << err;
+        EXPECT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + c.signal);
+        EXPECT_NE(err.find("writing frame 1 of 2000000000"), std::string::npos) << err;
+        EXPECT_NE(err.find("voriz-import: interrupted: nothing written"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(out_)) << "the folder the run made is gone with its staging folder";
+        fs::remove_all(out_);  // no fault carries over
     }
-    kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(written) << ReadWholeFile(errFile);
-    ASSERT_TRUE(WIFEXITED(status)) << ReadWholeFile(errFile);
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    const std::string err = ReadWholeFile(errFile);
-    EXPECT_NE(err.find("writing frame 1 of 2000000000"), std::string::npos) << err;
-    EXPECT_NE(err.find("voriz-import: interrupted: nothing written"), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(out_)) << "the folder the run made is gone with its staging folder";
+}
+
+// A file size limit (`ulimit -f`) is a write error that names its reason:
+// status 1, the earlier files as they were, no staging folder.
+TEST_F(ImportRunTest, AFileSizeLimitIsAWriteErrorThatSaysWhy) {
+    constexpr rlim_t kLimit = 2048;
+    ASSERT_EQ(Run({"-q"}).status, 0);
+    ASSERT_GT(fs::file_size(out_ / "Wave_0001.obj"), kLimit);
+    std::map<std::string, std::string> earlier;
+    for (const std::string& name : Written()) earlier[name] = ReadWholeFile(out_ / name);
+    // Every frame's file would differ.
+    const ProgramRun run =
+        Run({"-q", "--scale", "2"}, VORIZ_IMPORT_PROGRAM, {.ignoredSignals = {}, .fileSizeLimit = kLimit});
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_NE(run.err.find(": File too large; nothing written\n"), std::string::npos) << run.err;
+    std::map<std::string, std::string> now;
+    for (const std::string& name : Written()) now[name] = ReadWholeFile(out_ / name);
+    EXPECT_TRUE(now == earlier) << "every earlier file as it was, and nothing else (no staging folder)";
+}
+
+// A scene whose name makes the output's names 250 bytes long (the
+// file system's limit is 255): the temporary names are short whatever
+// these are.
+TEST_F(ImportRunTest, OutputNamesOf250BytesAreWritten) {
+    const std::string stem(241, 'W');
+    fs::rename(sample_ / "Wave.pz3", sample_ / (stem + ".pz3"));
+    const ProgramRun run = RunProgram(VORIZ_IMPORT_PROGRAM,
+                                      {"-q", "--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(),
+                                       "--end", "2", (sample_ / (stem + ".pz3")).string()},
+                                      folder_.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ((stem + "_0001.obj").size(), 250u);
+    EXPECT_EQ(Written(), (std::vector<std::string>{stem + ".mtl", stem + "_0001.obj", stem + "_0002.obj"}));
 }
 
 // A real client reads what we wrote: assimp's raw import (corners not

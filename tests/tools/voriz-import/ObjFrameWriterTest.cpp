@@ -509,14 +509,14 @@ TEST_F(ObjFrameWriterTest, FileThatCannotBeCreatedIsAnError) {
     EXPECT_TRUE(fs::is_directory(folder->root() / "folder.obj"));
 }
 
-TEST_F(ObjFrameWriterTest, WriteErrorAtCloseIsReported) {
-    // Writes to /dev/full succeed until the data is flushed.
+// A device of the target's name is neither written into nor replaced.
+TEST_F(ObjFrameWriterTest, ADeviceIsRefusedAndKept) {
     const fs::path full = "/dev/full";
     if (!fs::exists(full)) GTEST_SKIP() << "no /dev/full here";
     TestMesh t({"Skin"});
     std::string error;
     EXPECT_FALSE(WriteObj(full, "Scene.mtl", t.mesh, t.key, MaterialNames(t.mesh), error));
-    EXPECT_EQ(error.rfind("cannot write /dev/full: ", 0), 0u) << error;
+    EXPECT_EQ(error, "cannot create /dev/full: not a regular file");
     EXPECT_TRUE(fs::is_character_file(full));  // never removed
 }
 
@@ -585,37 +585,62 @@ TEST_F(ObjFrameWriterTest, FileLargerThanABlockIsTheWholeBufferText) {
     }
 }
 
-TEST_F(ObjFrameWriterTest, FailureAfterTheFirstBlockLeavesNoFile) {
-    LargeMesh t;
-    const std::vector<std::string> names = MaterialNames(t.mesh);
+// A failure after the first block (a file size limit, a bad index in the
+// last face) leaves no new file, and a file that had the name stays as it
+// was, bytes and all: nothing but the writer's own temporary file is ever
+// removed.
+TEST_F(ObjFrameWriterTest, FailureAfterTheFirstBlockLeavesAnEarlierFileAsItWas) {
     const fs::path file = folder->root() / "big.obj";
-    {
-        SCOPED_TRACE("file size limit past the first block");
+    struct Case {
+        const char* label;
+        bool sizeLimit;  // else a bad index in the last face
+        const char* earlier;  // the file there before (null: none)
+    };
+    const Case cases[] = {
+        {"file size limit past the first block, no file before", true, nullptr},
+        {"file size limit past the first block, a file before", true, "an earlier frame\n"},
+        {"bad index in the last face, no file before", false, nullptr},
+        {"bad index in the last face, a file before", false, "an earlier frame\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LargeMesh t;
+        const std::vector<std::string> names = MaterialNames(t.mesh);
+        const long last = t.mesh.faceCount - 1;
+        if (!c.sizeLimit) t.mesh.faces[last] = {{0, 1, 30000}};
+        if (c.earlier) std::ofstream(file, std::ios::binary) << c.earlier;
         rlimit saved{};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved;
         small.rlim_cur = 3 * ObjFileWriter::kBlockSize / 2;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        if (c.sizeLimit) {
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
         std::string error;
         ObjFileWriter writer;
         const bool written = writer.Write(file, "Scene.mtl", t.mesh, KeyView(t.key), names, error);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         EXPECT_FALSE(written);
-        EXPECT_EQ(error.rfind("cannot write " + file.string() + ": ", 0), 0u) << error;
-        EXPECT_FALSE(fs::exists(file));
-    }
-    {
-        SCOPED_TRACE("bad index in the last face");
-        const long last = t.mesh.faceCount - 1;
-        t.mesh.faces[last] = {{0, 1, 30000}};
-        std::string error;
-        ObjFileWriter writer;
-        EXPECT_FALSE(writer.Write(file, "Scene.mtl", t.mesh, KeyView(t.key), names, error));
-        EXPECT_NE(error.find("face " + std::to_string(last + 1) + " corner 3: vertex index 30000"), std::string::npos)
-            << error;
-        EXPECT_FALSE(fs::exists(file));
+        if (c.sizeLimit) {
+            EXPECT_EQ(error, "cannot write " + file.string() + ": File too large");
+        } else {
+            EXPECT_NE(error.find("face " + std::to_string(last + 1) + " corner 3: vertex index 30000"),
+                      std::string::npos)
+                << error;
+        }
+        if (c.earlier) {
+            EXPECT_EQ(ReadFile(file), c.earlier);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+        std::vector<std::string> left;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder->root()))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, c.earlier ? std::vector<std::string>{"big.obj"} : std::vector<std::string>{})
+            << "no temporary file left";
+        fs::remove(file);
     }
 }
 

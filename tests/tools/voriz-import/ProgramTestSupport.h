@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,12 +60,20 @@ private:
     std::filesystem::path path_;
 };
 
+// What a program is started with besides its arguments, as a shell may
+// start it: signals ignored (`trap '' INT`, a background job) and a file
+// size limit (`ulimit -f`).
+struct ChildStart {
+    std::vector<int> ignoredSignals;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
 // Starts program with args, stdin from /dev/null, stdout into outFile and
 // stderr into errFile, in folder (empty: the current one), and returns at
 // once: the child's process id (-1 when it could not be made).
 inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& outFile, const std::filesystem::path& errFile,
-                          const std::filesystem::path& folder = {}) {
+                          const std::filesystem::path& folder = {}, const ChildStart& start = {}) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -76,6 +86,13 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        for (const int signal : start.ignoredSignals) std::signal(signal, SIG_IGN);
+        if (start.fileSizeLimit != RLIM_INFINITY) {
+            rlimit limit{};
+            if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            limit.rlim_cur = start.fileSizeLimit;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -85,11 +102,12 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
 // Runs program with args (stdin empty, stdout and stderr captured) in
 // folder (empty: the current one).
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& captureFolder, const std::filesystem::path& folder = {}) {
+                             const std::filesystem::path& captureFolder, const std::filesystem::path& folder = {},
+                             const ChildStart& start = {}) {
     ProgramRun run;
     const std::filesystem::path outFile = captureFolder / "captured.out";
     const std::filesystem::path errFile = captureFolder / "captured.err";
-    const pid_t child = SpawnProgram(program, args, outFile, errFile, folder);
+    const pid_t child = SpawnProgram(program, args, outFile, errFile, folder, start);
     if (child < 0) return run;
     int status = 0;
     if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
@@ -103,8 +121,8 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
 // Starts program with args, its output dropped and stderr into errFile, for
 // the caller to signal and wait for (SpawnProgram).
 inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
-                          const std::filesystem::path& errFile) {
-    return SpawnProgram(program, args, "/dev/null", errFile);
+                          const std::filesystem::path& errFile, const ChildStart& start = {}) {
+    return SpawnProgram(program, args, "/dev/null", errFile, {}, start);
 }
 
 // The sample (its Voriz folder and Wave.pz3) copied into folder.

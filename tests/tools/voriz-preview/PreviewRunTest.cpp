@@ -1,6 +1,10 @@
 // The program as a user runs it, on a copy of the sample.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include <algorithm>
@@ -83,6 +87,21 @@ protected:
     }
     std::string Scene() const { return (folder_ / "Wave.pz3").string(); }
     std::string Out() const { return (folder_ / "out.png").string(); }
+    // A large picture's run, started with start, once its part file (a file
+    // besides errFile) is there; the child's process id, or -1.
+    pid_t StartLargePicture(const fs::path& errFile, const vorizimport::testing::ChildStart& start = {}) const {
+        const pid_t child = vorizimport::testing::StartProgram(
+            VORIZ_PREVIEW_PROGRAM, {"--size", "8191x8191", "-q", Scene(), Out()}, errFile, start);
+        if (child <= 0) return -1;
+        for (int wait = 0; wait < 2000; ++wait) {
+            for (const std::string& name : Written())
+                if (name != errFile.filename()) return child;
+            usleep(5000);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
 
     ScratchFolder folder_;
 };
@@ -124,7 +143,7 @@ TEST_F(PreviewProgramTest, FailuresLeaveNoFile) {
         {"missing scene", {(folder_ / "Nothing.pz3").string(), Out()}, 1,
          "voriz-preview: cannot read the scene '" + (folder_ / "Nothing.pz3").string() + "': no such file\n"},
         {"unwritable output", {Scene(), missingFolder}, 1,
-         "voriz-preview: cannot write in '" + (folder_ / "missing").string() + "'\n"},
+         "voriz-preview: cannot write in '" + (folder_ / "missing").string() + "': No such file or directory\n"},
         {"output is a folder", {Scene(), folder_.path().string()}, 1,
          "voriz-preview: cannot write '" + folder_.path().string() + "': not a file name\n"},
         {"frame 0", {"--frame", "0", Scene(), Out()}, 2, "voriz-preview: --frame 0: frames count from 1\n"},
@@ -344,31 +363,90 @@ TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatus
     }
 }
 
-// Ctrl-C or SIGTERM while the picture is drawn: the part file goes, and
-// the status is 128 + the signal.
-TEST_F(PreviewProgramTest, AnInterruptLeavesNoPartFile) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+struct ChildEnd {
+    int status = -1;  // exit status; -1 when ended by a signal
+    std::string err;
+};
+
+ChildEnd WaitFor(pid_t child, const fs::path& errFile) {
+    ChildEnd end;
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) end.status = WEXITSTATUS(status);
+    end.err = ReadWholeFile(errFile);
+    fs::remove(errFile);
+    return end;
+}
+
+// Every signal that ends the process while the picture is drawn (a closed
+// terminal, Ctrl-C, Ctrl-\\, kill and the user signals): the part file
+// goes, and the status is 128 + the signal.
+TEST_F(PreviewProgramTest, EverySignalThatEndsTheRunLeavesNoPartFile) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2}) {
         SCOPED_TRACE(signal);
         const fs::path errFile = folder_ / "interrupted.err";
-        const pid_t child =
-            vorizimport::testing::StartProgram(VORIZ_PREVIEW_PROGRAM, {"--size", "8191x8191", "-q", Scene(), Out()}, errFile);
-        ASSERT_GT(child, 0);
-        const fs::path part = Out() + ".part-" + std::to_string(child);
-        bool started = false;
-        for (int wait = 0; wait < 2000 && !started; ++wait) {
-            started = fs::exists(part);
-            if (!started) usleep(5000);
-        }
+        const pid_t child = StartLargePicture(errFile);
+        ASSERT_GT(child, 0) << "no part file was made";
         kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        const std::string err = ReadWholeFile(errFile);
-        fs::remove(errFile);
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(WIFEXITED(status)) << err;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-        EXPECT_EQ(err, "voriz-preview: interrupted: nothing written\n");
+        const ChildEnd end = WaitFor(child, errFile);
+        EXPECT_EQ(end.status, 128 + signal) << end.err;
+        EXPECT_EQ(end.err, "voriz-preview: interrupted: nothing written\n");
         EXPECT_TRUE(Written().empty());
+        for (const std::string& name : Written()) fs::remove(folder_ / name);  // no fault carries over
+    }
+}
+
+// A run started with SIGINT ignored (a background job of a script) keeps
+// ignoring it: SIGTERM, sent after it, is what ends the run.
+TEST_F(PreviewProgramTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    const fs::path errFile = folder_ / "interrupted.err";
+    const pid_t child = StartLargePicture(errFile, {.ignoredSignals = {SIGINT}, .fileSizeLimit = RLIM_INFINITY});
+    ASSERT_GT(child, 0) << "no part file was made";
+    kill(child, SIGINT);
+    kill(child, SIGTERM);
+    const ChildEnd end = WaitFor(child, errFile);
+    EXPECT_EQ(end.status, 128 + SIGTERM) << end.err;
+    EXPECT_EQ(end.err, "voriz-preview: interrupted: nothing written\n");
+    EXPECT_TRUE(Written().empty());
+}
+
+// A file size limit (`ulimit -f`) is a write error that names its reason:
+// status 1, no part file, the earlier picture as it was.
+TEST_F(PreviewProgramTest, AFileSizeLimitIsAWriteErrorThatSaysWhy) {
+    constexpr rlim_t kLimit = 1024;
+    ASSERT_EQ(Run({"--size", "160x120", "-q", Scene(), Out()}).status, 0);
+    ASSERT_GT(fs::file_size(Out()), kLimit) << "a picture past the limit";
+    ASSERT_EQ(Run({"--size", "16x12", "-q", Scene(), Out()}).status, 0);
+    const std::string earlier = ReadWholeFile(Out());
+    ASSERT_LT(earlier.size(), kLimit);
+    const ProgramRun run = RunProgram(VORIZ_PREVIEW_PROGRAM, {"--size", "160x120", "-q", Scene(), Out()},
+                                      folder_.path(), {}, {.ignoredSignals = {}, .fileSizeLimit = kLimit});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "voriz-preview: cannot write '" + Out() + "': File too large\n");
+    EXPECT_EQ(ReadWholeFile(Out()), earlier);
+    EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
+}
+
+// An OUT that is there and is no regular file is refused without being
+// opened (a FIFO would block the run) and stays as it was.
+TEST_F(PreviewProgramTest, AnOutputThatIsNoRegularFileIsRefused) {
+    ASSERT_EQ(mkfifo(Out().c_str(), 0644), 0);
+    const ProgramRun run = Run({"--size", "16x12", "-q", Scene(), Out()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "voriz-preview: cannot write '" + Out() + "': not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(Out()));
+    EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
+}
+
+// An OUT whose name takes up to the file system's 255 bytes is written:
+// the temporary name beside it is short whatever OUT's is.
+TEST_F(PreviewProgramTest, AnOutputNameOfUpTo255BytesIsWritten) {
+    for (const size_t length : {size_t{245}, size_t{250}, size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'p') + ".png";
+        const ProgramRun run = Run({"--size", "16x12", "-q", Scene(), (folder_ / name).string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Written(), std::vector<std::string>{name});
+        fs::remove(folder_ / name);
     }
 }
 
