@@ -673,7 +673,8 @@ public:
     virtual MaterialRecord* GetMaterialList() const;
     virtual bool UsesTextures() const;
     // Bones mode with a bone mesh: 1; the own mode unless USEPARENT; then
-    // the document's (1 without a scene).
+    // the figure's (which may be the document's); without a figure the
+    // document's, 1 without a scene.
     virtual int32_t GetDisplayMode(int32_t ignorePicking = 0) const;
     virtual void NormalizeMeshSize();
 

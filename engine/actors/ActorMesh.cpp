@@ -474,6 +474,7 @@ bool Actor::UsesTextures() const {
 int32_t Actor::GetDisplayMode(int32_t) const {
     if (InBonesMode(this) && (flags & kActorBoneMesh)) return 1;
     if (displayMode != kDisplayModeUseParent) return displayMode;
+    if (figure) return figure->DisplayMode();
     return scene ? scene->displayMode : 1;
 }
 

@@ -90,8 +90,10 @@ protected:
         *column = -1;
     }
     // A spot light casting shadows, above and in front of the figure,
-    // aimed at it.
+    // aimed at it; the spot alone casts (the sample's light no longer).
     Light* AddShadowSpot() {
+        for (int32_t i = 1; scene->lights && i <= scene->lights->Count(); ++i)
+            static_cast<Light*>(scene->lights->GetAt(i))->SetShadowsOn(0);
         SeedRandom(5);
         scene->CreateSpotLight();
         Light* light = LastLight(scene);
@@ -152,6 +154,41 @@ TEST_F(SamplePreviewTest, FrameFifteen) {
     EXPECT_GE(row, 0);
     EXPECT_GT(column, kWidth / 2.0);
     ExpectBallRed(picture, Vec3{0.0f, 0.3125f, 0.5f});
+}
+
+// The sample's light casts shadows through its 1024 map: at frame fifteen
+// the ball's lower left faces lie in the ball's own shadow; nothing is
+// brighter, and the figure's lit faces keep their light (no cell of the
+// map speckles them): outside the ball only faces turned away from the
+// light, black but for a level, change.
+TEST_F(SamplePreviewTest, FrameFifteenWithTheSamplesOwnShadows) {
+    const Picture lit = Draw(14.0f);
+    const Picture shadowed = Draw(14.0f, true);
+    ASSERT_NE(scene->lights, nullptr);
+    ASSERT_EQ(scene->lights->Count(), 1);
+    const auto* light = static_cast<const Light*>(scene->lights->GetAt(1));
+    ASSERT_NE(light->depthMap, nullptr);
+    EXPECT_EQ(light->depthMapSize, 1024);
+    ASSERT_EQ(lit.pixels.size(), shadowed.pixels.size());
+    // The ball's box on the picture (centre 0 0.3125 0.5, radius 0.0625).
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    PixelOf(Vec3{-0.0625f, 0.375f, 0.5f}, &left, &top);
+    PixelOf(Vec3{0.0625f, 0.25f, 0.5f}, &right, &bottom);
+    int32_t darker = 0, brighter = 0, outside = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t a = lit.At(x, y), b = shadowed.At(x, y);
+            for (int32_t shift : {16, 8, 0})
+                if (Channel8(b, shift) > Channel8(a, shift)) ++brighter;
+            if ((a & 0xFFFFFFu) == (b & 0xFFFFFFu)) continue;
+            ++darker;
+            const bool inBall = x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1;
+            if (!inBall && (Channel8(a, 16) > 1 || Channel8(a, 8) > 1 || Channel8(a, 0) > 1)) ++outside;
+        }
+    EXPECT_EQ(brighter, 0);
+    EXPECT_GT(darker, 0);
+    EXPECT_EQ(outside, 0);
+    EXPECT_MATCHES_REFERENCE(shadowed, "334-sample-frame15-shadows.png", kTolerance);
 }
 
 // The spot's depth pass draws the figure into its map; the picture with
@@ -259,6 +296,7 @@ TEST_F(SamplePreviewTest, TexturedFramesDrawnWithKeptBuffersAreTheFreshPictures)
     settings.frame = 14.0f;
     settings.width = kWidth;
     settings.height = kHeight;
+    settings.shadows = false;  // as the frames above
     Picture overHost;
     ASSERT_EQ(RenderScenePreview(scene, settings, &overHost), PreviewStatus::Ok);
     EXPECT_EQ(mapBuffers(), host);

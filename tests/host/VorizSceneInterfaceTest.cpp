@@ -869,7 +869,7 @@ TEST_F(SampleSceneTest, FramesOfTheSample) {
     EXPECT_EQ(scene_->figures, 1);
     EXPECT_EQ(scene_->bodyParts, 10);
     EXPECT_EQ(scene_->props, 2);
-    EXPECT_EQ(scene_->cameras, 1);
+    EXPECT_EQ(scene_->cameras, 2);  // the main camera and the light's shadow camera
     EXPECT_EQ(scene_->lights, 1);
 }
 

@@ -455,7 +455,7 @@ TEST_F(SampleReaderTest, OpenShareCloseAndDescribe) {
 
     const std::string load = std::to_string(first->loadTime);
     EXPECT_EQ(std::string(first->SceneStatisticsText(" | ").str),
-              load + " ms. | FPS: 30 | Frames: 30 | Props: 2 | Figures: 1 | Body Parts: 10 | Cameras: 1 | Lights: 1"
+              load + " ms. | FPS: 30 | Frames: 30 | Props: 2 | Figures: 1 | Body Parts: 10 | Cameras: 2 | Lights: 1"
                      " | Geoms: 12 | Images: 2 | Bumps: 1");
 
     ObjectTreeItemList items;

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ScopedRestore.h"
 #include "engine/actors/ActorGeometrySource.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/figures/Props.h"
@@ -228,9 +229,60 @@ TEST_F(ActorMeshTest, BoneMeshesInBonesMode) {
     EXPECT_EQ(hip->geometry->vertexCount, 10);
     EXPECT_EQ(hip->geometry->polygonCount, 8);
     scene_->flags &= ~kSceneBonesMode;
-    EXPECT_EQ(hip->GetDisplayMode(0), 1);  // the scene's mode through USEPARENT
+    EXPECT_EQ(hip->GetDisplayMode(0), 1);  // the scene's mode through two USEPARENTs
     hip->displayMode = 5;
     EXPECT_EQ(hip->GetDisplayMode(0), 5);
+}
+
+// USEPARENT climbs one step at a time: a body part to its figure, a figure
+// (or an actor without one) to the document. A bone mesh in bones mode is
+// wireframe whatever the modes.
+TEST_F(ActorMeshTest, DisplayModeTakesTheFiguresThenTheDocuments) {
+    constexpr int32_t kUseParent = kDisplayModeUseParent;
+    Figure* figure = AddFigure(*scene_, "Figure 1");
+    Actor* part = AddPart(figure, "hip");
+    part->SetFigure(figure);
+    Actor* prop = NewActor("ball", kPropCode);
+    ASSERT_EQ(prop->figure, nullptr);
+    const struct {
+        const char* label;
+        Actor* actor;
+        int32_t figureMode, ownMode, documentMode;
+        bool bones;
+        int32_t expected;
+    } cases[] = {
+        {"part on USEPARENT: its figure's", part, 5, kUseParent, 10, false, 5},
+        {"part on USEPARENT: a textured figure in a shaded document", part, 10, kUseParent, 5, false, 10},
+        {"part and figure on USEPARENT: the document's", part, kUseParent, kUseParent, 10, false, 10},
+        {"part with a mode of its own", part, 5, 15, 10, false, 15},
+        {"prop without a figure on USEPARENT: the document's", prop, 5, kUseParent, 4, false, 4},
+        {"prop with a mode of its own", prop, 5, 2, 4, false, 2},
+        {"bone mesh in bones mode", part, 5, 10, 10, true, 1},
+        {"bone mesh, bones mode off", part, 5, kUseParent, 10, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        figure->displayMode = c.figureMode;
+        c.actor->displayMode = c.ownMode;
+        scene_->displayMode = c.documentMode;
+        part->flags |= kActorBoneMesh;
+        if (c.bones)
+            scene_->flags |= kSceneBonesMode;
+        else
+            scene_->flags &= ~kSceneBonesMode;
+        EXPECT_EQ(c.actor->GetDisplayMode(0), c.expected);
+        EXPECT_EQ(c.actor->GetDisplayMode(1), c.expected);  // the picking flag changes nothing
+    }
+    scene_->flags &= ~kSceneBonesMode;
+    part->flags &= ~kActorBoneMesh;
+
+    // Without a scene: 1, through the figure or without one.
+    part->displayMode = prop->displayMode = kUseParent;
+    figure->displayMode = kUseParent;
+    const ScopedRestore<Scene*> figureLoose(figure->scene, nullptr);
+    EXPECT_EQ(part->GetDisplayMode(0), 1);
+    const ScopedRestore<Scene*> propLoose(prop->scene, nullptr);
+    EXPECT_EQ(prop->GetDisplayMode(0), 1);
 }
 
 TEST_F(ActorMeshTest, AlternateRecordsAndSwitchingWithoutACache) {

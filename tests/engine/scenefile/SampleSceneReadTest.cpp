@@ -131,10 +131,10 @@ protected:
 
 // The sample's README: one figure of 11 actors (BODY without mesh and ten
 // boxes of 8 vertices and 6 quads), ball (6 vertices, 8 triangles) and hat
-// (5 vertices, 5 polygons); UNIVERSE, ball, hat, camera and light at
-// universe level; two image maps (Shirt, HatTrans) and one bump map, each
+// (5 vertices, 5 polygons); UNIVERSE, ball, hat, the main camera, the
+// light's shadow camera and the light at universe level; two image maps (Shirt, HatTrans) and one bump map, each
 // list after its built-in no-map entry.
-constexpr SampleCounts kSampleCounts{30, 1, 11, 5, 1, 1 + 2, 1 + 1, 80 + 6 + 5, 60 + 8 + 5};
+constexpr SampleCounts kSampleCounts{30, 1, 11, 6, 1, 1 + 2, 1 + 1, 80 + 6 + 5, 60 + 8 + 5};
 
 TEST_F(SampleSceneReadTest, ReadsAsTheHostReadsIt) {
     ASSERT_EQ(ReadAsHost("Wave.pz3"), 0);

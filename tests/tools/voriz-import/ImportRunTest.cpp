@@ -130,7 +130,7 @@ TEST_F(ImportRunTest, ListPrintsTheStatisticsAndTheNumberedTreeAndWritesNothing)
     EXPECT_NE(run.out.find("Statistics:\n  Load time: "), std::string::npos) << "the first line says what it is\n"
                                                                              << run.out;
     for (const char* statistic : {"  FPS: 30\n", "  Frames: 30\n", "  Props: 2\n", "  Figures: 1\n",
-                                  "  Body Parts: 10\n", "  Cameras: 1\n", "  Lights: 1\n"})
+                                  "  Body Parts: 10\n", "  Cameras: 2\n", "  Lights: 1\n"})
         EXPECT_NE(run.out.find(statistic), std::string::npos) << statistic << run.out;
     EXPECT_NE(run.out.find("  #1 [x] UNIVERSE\n"), std::string::npos) << run.out;
     const std::map<std::string, Listed> objects = ParseList(run.out);

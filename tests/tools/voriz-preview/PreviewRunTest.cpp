@@ -67,9 +67,14 @@ protected:
     fs::path Figure() const { return folder_ / "Voriz/Runtime/Libraries/Character/Sample/Boxer.cr2"; }
     fs::path Geometry() const { return folder_ / "Voriz/Runtime/Geometries/Sample/Boxer.obj"; }
     fs::path Map(const char* name) const { return folder_ / "Voriz/Runtime/textures/Sample" / name; }
-    // The figure shown TEXTURESHADED (the sample's is SHADED).
-    void TextureTheFigure() const {
-        ASSERT_TRUE(Replace(Figure(), "\tdisplayMode SHADED\n\tmaterial skin", "\tdisplayMode TEXTURESHADED\n\tmaterial skin"));
+    // The figure's own display mode in place of the sample's USEPARENT.
+    void SetFigureMode(const char* mode) const {
+        ASSERT_TRUE(Replace(Figure(), "\tdisplayMode USEPARENT\n\tmaterial skin",
+                            std::string("\tdisplayMode ") + mode + "\n\tmaterial skin"));
+    }
+    // The document's display mode, written in the scene's doc block.
+    void SetDocumentMode(const char* mode) const {
+        ASSERT_TRUE(Replace(Scene(), "doc\n\t{\n", std::string("doc\n\t{\n\tdisplayMode ") + mode + "\n"));
     }
     // Frame 15 at 160 x 120 in mode into name; the run.
     ProgramRun Draw(const std::string& name, const char* mode) {
@@ -217,10 +222,9 @@ long BlueChestPixels(const Picture& picture) {
     return blue;
 }
 
-// With the figure TEXTURESHADED its shirt shows its texture map; SHADED
-// draws the plain colour, as before.
+// The sample's figure follows the document's mode: --mode TEXTURESHADED
+// shows the shirt's texture map, SHADED the plain colour.
 TEST_F(PreviewProgramTest, TextureShadedShowsTheShirtsTexture) {
-    TextureTheFigure();
     const ProgramRun textured = Draw("textured.png", "TEXTURESHADED");
     ASSERT_EQ(textured.status, 0) << textured.err;
     EXPECT_EQ(textured.err, "");
@@ -242,11 +246,57 @@ TEST_F(PreviewProgramTest, TextureShadedShowsTheShirtsTexture) {
               0);
 }
 
+// The chest's pixels, as BlueChestPixels reads them.
+Picture ChestOf(const Picture& picture) {
+    Picture chest;
+    chest.width = 20;
+    chest.height = 16;
+    for (int32_t y = 54; y < 70; ++y)
+        for (int32_t x = 70; x < 90; ++x) chest.pixels.push_back(picture.At(x, y));
+    return chest;
+}
+
+// A figure's own mode governs its body parts, whatever the document's (both
+// read from the scene files, no --mode): TEXTURESHADED in a SHADED document
+// draws the shirt as the textured sample does; SHADED in a TEXTURESHADED
+// document draws the plain shirt and loads none of the figure's maps (the
+// shirt's map is gone, and nothing says so).
+TEST_F(PreviewProgramTest, AFiguresOwnModeGovernsItsBodyParts) {
+    const std::string render = std::string(VORIZ_TEST_DATA) + "/render/";
+    const Picture textured = ChestOf(PictureIn(render + "333-sample-frame15-textureshaded.png"));
+    const Picture plain = ChestOf(PictureIn(render + "331-sample-frame15-shaded.png"));
+    const struct {
+        const char* figure;
+        const char* document;
+        bool textured;
+    } cases[] = {{"TEXTURESHADED", "SHADED", true}, {"SHADED", "TEXTURESHADED", false}};
+    const std::string figure = ReadWholeFile(Figure());
+    const std::string scene = ReadWholeFile(Scene());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("figure ") + c.figure + ", document " + c.document);
+        WriteFile(Figure(), figure);
+        WriteFile(Scene(), scene);
+        SetFigureMode(c.figure);
+        SetDocumentMode(c.document);
+        if (!c.textured) fs::remove(Map("Shirt.bmp"));
+        const ProgramRun run = Run({"--size", "160x120", "--frame", "15", "-q", Scene(), Out()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const Picture chest = ChestOf(PictureIn(Out()));
+        if (c.textured) {
+            EXPECT_GT(BlueChestPixels(PictureIn(Out())), 100);
+            EXPECT_LE(WorstDifference(chest, textured), 1);
+        } else {
+            EXPECT_EQ(BlueChestPixels(PictureIn(Out())), 0);
+            EXPECT_EQ(WorstDifference(chest, plain), 0);
+        }
+    }
+}
+
 // A map file that is missing or not a picture is named once (as the user
 // would type it) and its material drawn in its own colour, as SHADED draws
 // it; the picture is written and the status is 3.
 TEST_F(PreviewProgramTest, AnUnreadableMapIsNamedOnceAndDrawnInItsMaterialsColour) {
-    TextureTheFigure();
     ASSERT_EQ(Draw("shaded.png", "SHADED").status, 0);
     const Picture shaded = PictureIn(folder_ / "shaded.png");
     const std::string shirt = Map("Shirt.bmp").string();
@@ -273,7 +323,6 @@ TEST_F(PreviewProgramTest, AnUnreadableMapIsNamedOnceAndDrawnInItsMaterialsColou
 // chest's faces: the chest keeps its texture, and the picture is the one
 // without the face.
 TEST_F(PreviewProgramTest, AReflectionMappedFaceBehindTheChestLeavesTheChestAsWithout) {
-    TextureTheFigure();
     ASSERT_EQ(Draw("without.png", "TEXTURESHADED").status, 0);
     // A material "chrome" that maps the shirt's picture as reflection.
     std::string figure = ReadWholeFile(Figure());
@@ -509,20 +558,22 @@ TEST_F(PreviewProgramTest, ShadowsWithoutALightThatCastsOneSaySo) {
     const std::string line = "voriz-preview: --shadows: no light casts a shadow (none has a shadow camera with shadows "
                              "on); drawn without shadows\n";
     const std::string scene = ReadWholeFile(Scene());
+    // The sample's light: a shadow camera, shadows on.
+    const std::string sample = "\tdoShadow 1\n\tdepthMapSize 1024\n\tdepthCamera SHADOW_CAM\n";
     struct Case {
         const char* label;
-        const char* doShadow;  // what takes the place of "doShadow 0"
+        const char* light;  // what takes the place of the sample's lines
         bool said;
     };
     const Case cases[] = {
-        {"shadows off", "doShadow 0", true},
-        {"no shadow camera", "doShadow 1", true},
-        {"a shadow camera, shadows on", "doShadow 1\n\tdepthCamera MAIN_CAMERA", false},
+        {"shadows off", "\tdoShadow 0\n\tdepthMapSize 1024\n\tdepthCamera SHADOW_CAM\n", true},
+        {"no shadow camera", "\tdoShadow 1\n\tdepthMapSize 1024\n", true},
+        {"the sample's: a shadow camera, shadows on", sample.c_str(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile(Scene(), scene);
-        ASSERT_TRUE(Replace(Scene(), "doShadow 0", c.doShadow));
+        ASSERT_TRUE(Replace(Scene(), sample, c.light));
         const ProgramRun run = Run({"--shadows", "--size", "16x12", "-q", Scene(), Out()});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, c.said ? line : "");
