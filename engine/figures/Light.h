@@ -23,6 +23,9 @@ inline constexpr int32_t kMinDepthMapSize = 2;
 inline constexpr int32_t kMaxDepthMapSize = 4096;
 // Entry of the engine message list shown when a light gets no depth map.
 inline constexpr int16_t kDepthMapFailedMessage = 32;
+// Entry shown when a depth pass is refused because the map's size changed
+// while the map was drawn ("%s": the size before and after).
+inline constexpr int16_t kDepthMapSizeChangedMessage = 33;
 // Stored depths that mean nothing was seen there (besides 0).
 inline constexpr float kDepthMapNothing = -10000.0f;
 // Grey of the preview indicator of a black light.
@@ -148,7 +151,8 @@ public:
     // back however the pass ends; a pass that throws leaves no map. A pass
     // during which depthMapSize moved away from the map's side (a channel
     // reading the shadow camera's channels the pass sets) is refused: no
-    // map, message kDepthMapFailedMessage.
+    // map, message kDepthMapSizeChangedMessage with both sizes. A map the
+    // redraw freed shows kDepthMapFailedMessage.
     void RenderDepthMap();
     void SetLightOn(uint8_t on) { lightOn = on; }
     bool IsLightOn() const { return lightOn != 0; }

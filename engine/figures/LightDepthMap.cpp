@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "engine/channels/Channel.h"
@@ -366,6 +367,7 @@ void Light::RenderDepthMap() {
     if (GetFiguresState().inDepthPass) return;  // a pass inside a pass is not supported
     AllocDepthMap();
     if (!depthMap) return;
+    const int32_t madeFor = depthMapSide;
     {
         // Frees the map unless the pass completes: a map half filled
         // shadows nothing it should.
@@ -393,7 +395,12 @@ void Light::RenderDepthMap() {
         map.done = depthMapSize == depthMapSide;
     }
     if (!depthMap) {
-        ShowListMessage(kReaderMessageList, kDepthMapFailedMessage, nullptr);
+        if (depthMapSize != madeFor) {
+            const std::string sizes = std::to_string(madeFor) + " to " + std::to_string(depthMapSize);
+            ShowListMessage(kReaderMessageList, kDepthMapSizeChangedMessage, sizes.c_str());
+        } else {
+            ShowListMessage(kReaderMessageList, kDepthMapFailedMessage, nullptr);
+        }
         return;
     }
     BuildDepthLevels();

@@ -81,6 +81,15 @@ void DrawActor(Actor* actor, const Matrix4* view) {
     actor->DrawPreview(actor->geometry, actor->meshCopy, 0);
 }
 
+// Clears the renderer's buffers for a new frame, as a fresh renderer starts
+// it: the line depth bias that a frame sets reaches the line rasterisers only
+// at the next clear, so a kept renderer would draw its lines with the bias of
+// the frame before, where a fresh one draws them with none.
+void ClearForFrame(RenderDevice* renderer) {
+    renderer->SetLineDepthBias(0.0f, 0);
+    renderer->Clear(nullptr);
+}
+
 // The renderer in use is this one until the scope ends.
 class RendererInUse {
 public:
@@ -450,7 +459,7 @@ void FillDepthMap(Scene* scene, Light* light, PreviewBuffers* buffers) {
     if (!context) return;
     context->SetRasterFlags(kDepthOnlyFlags);
     context->SetCullOrientation(kFrontFacesOrientation);
-    context->Clear(nullptr);
+    ClearForFrame(context);
     {
         RendererInUse inUse(context);
         DrawSceneActors(scene);
@@ -548,7 +557,7 @@ PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, 
     RenderDevice* renderer = RendererOf(*world);
     const uint16_t* bg = GetSceneState().options.bgColor;
     renderer->SetBackgroundColor(bg[0] * kColorScale, bg[1] * kColorScale, bg[2] * kColorScale);
-    renderer->Clear(nullptr);
+    ClearForFrame(renderer);
     renderer->SetCullOrientation(kFrontFacesOrientation);
     // A kept renderer starts from the lights a fresh one has (a scene
     // without a light that is on keeps them).

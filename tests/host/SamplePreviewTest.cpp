@@ -304,5 +304,46 @@ TEST_F(SamplePreviewTest, TexturedFramesDrawnWithKeptBuffersAreTheFreshPictures)
     maps->ReleaseLoadedImages();
 }
 
+// In every display mode, with and without a spot's shadows, frame fifteen
+// drawn with buffers that drew the first frame before is the picture a
+// fresh draw gives, byte for byte: the lined and outlined modes draw their
+// lines at the depth a fresh renderer gives them. The figure follows the
+// document's mode, as the sample's ball does (9 is the code its body parts
+// name).
+TEST_F(SamplePreviewTest, EveryDisplayModeDrawsTheFreshPictureWithKeptBuffers) {
+    constexpr int32_t kUseParent = 9;
+    ASSERT_NE(scene->figures, nullptr);
+    for (int32_t i = 1; i <= scene->figures->Count(); ++i)
+        static_cast<Figure*>(scene->figures->GetAt(i))->displayMode = kUseParent;
+    Light* spot = AddShadowSpot();
+    ASSERT_NE(spot, nullptr);
+    const Picture shaded = Draw(14.0f);
+    for (const bool shadows : {false, true}) {
+        for (const int32_t mode : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16}) {
+            PreviewSettings settings;
+            settings.width = kWidth;
+            settings.height = kHeight;
+            settings.shadows = shadows;
+            settings.displayMode = mode;
+            PreviewBuffers buffers;
+            Picture kept;
+            ASSERT_EQ(RenderScenePreview(scene, settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
+            settings.frame = 14.0f;
+            ASSERT_EQ(RenderScenePreview(scene, settings, &kept, nullptr, &buffers), PreviewStatus::Ok);
+            Picture fresh;
+            ASSERT_EQ(RenderScenePreview(scene, settings, &fresh), PreviewStatus::Ok);
+            int32_t differ = 0;
+            for (size_t p = 0; p < fresh.pixels.size() && p < kept.pixels.size(); ++p)
+                if (kept.pixels[p] != fresh.pixels[p]) ++differ;
+            EXPECT_EQ(kept.pixels.size(), fresh.pixels.size()) << "mode " << mode << " shadows " << shadows;
+            EXPECT_EQ(differ, 0) << "mode " << mode << " shadows " << shadows;
+            // The mode governs the picture: only SHADED draws what SHADED does.
+            if (!shadows) {
+                EXPECT_EQ(fresh.pixels == shaded.pixels, mode == kShaded) << "mode " << mode;
+            }
+        }
+    }
+}
+
 }  // namespace
 #endif

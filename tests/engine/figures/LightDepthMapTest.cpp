@@ -29,6 +29,7 @@ protected:
         CameraLightTest::SetUp();
         std::vector<std::string> messages(40);
         messages[kDepthMapFailedMessage - 1] = "no depth map";
+        messages[kDepthMapSizeChangedMessage - 1] = "size changed: %s";
         UsePortLists({{1031, messages}}, folder_.Host("lists.rsr"));
         SetMessageSink(&sink_);
         SeedRandom(7);
@@ -433,21 +434,30 @@ TEST_F(DepthPassTest, NoMapNoPass) {
 
 // A size that moves during the pass (a size channel reading the shadow
 // camera's channels, which the pass sets) would have the map filled,
-// reduced and read at a side it was not made for: the pass is refused, and
-// the next pass, made at the new size, is kept.
+// reduced and read at a side it was not made for: the pass is refused with
+// the message that says so and names both sizes (in range or not), and the
+// next pass, made at the new size, is kept.
 TEST_F(DepthPassTest, APassWhoseSizeMovedIsRefused) {
     light_->SetShadowCamera(shadow_);
-    owner_.sizeDuring = 40;
-    light_->RenderDepthMap();
-    EXPECT_EQ(owner_.messages, std::vector<int32_t>{1072});
-    EXPECT_EQ(light_->depthMap, nullptr);
-    EXPECT_EQ(light_->depthMapSide, 0);
-    EXPECT_EQ(light_->depthLevels, nullptr);
-    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"no depth map"}));
-    EXPECT_EQ(light_->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 1.0f);
-    ExpectAsBeforeThePass();
+    for (const int32_t moved : {5000, 1, 40}) {
+        SCOPED_TRACE(moved);
+        light_->SetDepthMapSize(16);
+        sink_.texts.clear();
+        owner_.messages.clear();
+        owner_.sizeDuring = moved;
+        light_->RenderDepthMap();
+        EXPECT_EQ(owner_.messages, std::vector<int32_t>{1072});
+        EXPECT_EQ(light_->depthMap, nullptr);
+        EXPECT_EQ(light_->depthMapSide, 0);
+        EXPECT_EQ(light_->depthLevels, nullptr);
+        EXPECT_EQ(sink_.texts, (std::vector<std::string>{"size changed: 16 to " + std::to_string(moved)}));
+        EXPECT_EQ(light_->ShadowLookup(Vec3{8.0f, 8.0f, 1.0f}), 1.0f);
+        ExpectAsBeforeThePass();
+    }
 
+    sink_.texts.clear();
     light_->RenderDepthMap();  // made at 40, drawn at 40
+    EXPECT_TRUE(sink_.texts.empty());
     ASSERT_NE(light_->depthMap, nullptr);
     EXPECT_EQ(light_->depthMapSide, 40);
     EXPECT_EQ(DynArray::Count(light_->depthMap), 41 * 41);
