@@ -4,8 +4,6 @@
 # functions from one frame template and is already as large a unit as a
 # core should compile at once; in a batch it would hold up the batch's
 # other sources and the batch would be rebuilt whenever a kernel changes.
-# They are listed once here (the fuzz build also leaves them out,
-# render/CMakeLists.txt).
 set(VORIZ_SPAN_INSTANTIATION_UNITS
     render/spans/lit/LitTexSpansPlain.cpp
     render/spans/lit/LitTexSpansMmx.cpp

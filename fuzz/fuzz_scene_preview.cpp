@@ -3,7 +3,9 @@
 // copy of the sample's Voriz folder, made once), loaded into the cache's
 // universe (started once, as in the program) and drawn at frame 1 in a small
 // picture with the depth passes of every light that casts shadows. The seeds
-// are small scenes with such a light (tests/data/shadows). Every drive
+// are small scenes with such a light (tests/data/shadows), and one scene in
+// each display mode, with a figure and a prop of modes of their own, whose
+// materials name the sample's maps (make-seeds.py beside them). Every drive
 // letter maps into the scratch folder of this process.
 //
 // Invariants: an engine exception or a failed draw leaves no picture and a

@@ -5,10 +5,7 @@
 #include "render/spans/tex/TexAlphaSpans.h"
 #include "render/spans/shade/ShadeSpans.h"
 
-// The fuzz build draws nothing and leaves the families' instantiation
-// units out (render/CMakeLists.txt): every group stays EmptySpanTextured.
 void RegisterSpanFamilies() {
-#ifndef VORIZ_NO_SPAN_FAMILIES
     RegisterLitTexSpansPlain();
     RegisterLitTexSpansMmx();
     RegisterLitTexSpansMmxPersp();
@@ -23,5 +20,4 @@ void RegisterSpanFamilies() {
     RegisterShadeTexSpans();
     RegisterBumpShadeTexSpans();
     RegisterShadeTexMmxSpans();
-#endif
 }
