@@ -1,8 +1,11 @@
-// A fresh folder of its own for a test, removed with the object, and whole
-// files read and written.
+// A fresh folder of its own for a test, removed with the object, whole
+// files read and written, and a file size limit for a while.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -49,5 +52,36 @@ inline std::string ReadWhole(const std::filesystem::path& file) {
 inline void WriteWhole(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
+
+// A file size limit of bytes (SIGXFSZ ignored, as the tools ignore it, so
+// that a write past it fails with EFBIG) until Lift or the end of the
+// object.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        set_ = getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        set_ = set_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~ScopedFileSizeLimit() { Lift(); }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+    bool set() const { return set_; }
+    void Lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        if (set_) setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+    bool set_ = false;
+    bool lifted_ = false;
+};
 
 }  // namespace vorizoutput::testing

@@ -21,6 +21,7 @@
 
 #include "platform/host/HostProgram.h"
 #include "platform/host/HostTesting.h"
+#include "tests/tools/output/TestFolder.h"
 
 namespace vorizimport {
 namespace {
@@ -525,16 +526,11 @@ TEST_F(ObjFrameWriterTest, HalfWrittenFileIsRemoved) {
     TestMesh t({"Skin"});
     t.key.vertices.assign(1000, Vector3D(1.0 / 3.0, 2.0 / 3.0, 0.1));
     const fs::path file = folder->root() / "big.obj";
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    vorizoutput::testing::ScopedFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.set());
     std::string error;
     const bool written = WriteObj(file, "Scene.mtl", t.mesh, t.key, MaterialNames(t.mesh), error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     EXPECT_FALSE(written);
     EXPECT_EQ(error.rfind("cannot write " + file.string() + ": ", 0), 0u) << error;
     EXPECT_FALSE(fs::exists(file));
@@ -609,19 +605,15 @@ TEST_F(ObjFrameWriterTest, FailureAfterTheFirstBlockLeavesAnEarlierFileAsItWas) 
         const long last = t.mesh.faceCount - 1;
         if (!c.sizeLimit) t.mesh.faces[last] = {{0, 1, 30000}};
         if (c.earlier) std::ofstream(file, std::ios::binary) << c.earlier;
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 3 * ObjFileWriter::kBlockSize / 2;
+        std::optional<vorizoutput::testing::ScopedFileSizeLimit> limit;
         if (c.sizeLimit) {
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            limit.emplace(3 * ObjFileWriter::kBlockSize / 2);
+            ASSERT_TRUE(limit->set());
         }
         std::string error;
         ObjFileWriter writer;
         const bool written = writer.Write(file, "Scene.mtl", t.mesh, KeyView(t.key), names, error);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        limit.reset();
         EXPECT_FALSE(written);
         if (c.sizeLimit) {
             EXPECT_EQ(error, "cannot write " + file.string() + ": File too large");
