@@ -360,6 +360,10 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     // A signal from here on acts once the files are in place, as it would
     // without the run's handlers.
     signals.HoldUntilRelease();
+    // One that came after the frames were made and before the hold still
+    // stops the run: nothing is put in place.
+    if (const int caught = vorizoutput::EndingSignals::Caught(); caught != 0)
+        return fail("interrupted: nothing written", vorizoutput::ExitStatusOfSignal(caught));
     if (!output.Commit(stream.Written(), problem)) {
         signals.LetThrough();
         return fail(problem, kExitFailed);
