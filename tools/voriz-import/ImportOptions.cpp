@@ -226,7 +226,9 @@ std::string UsageText() {
            "Exit status: 0 written, 1 nothing imported or not written (the output\n"
            "folder is left as it was), 2 usage error, 3 written but incomplete: some\n"
            "frames have no key, or the module could not read a file the scene names\n"
-           "(see the warnings), 130 interrupted (nothing written).\n";
+           "or find a group it names in a file (see the warnings), 128 + the signal\n"
+           "when a signal ended the run\n"
+           "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP), nothing written.\n";
 }
 
 std::string ImportedScenePath(const std::string& scene) {

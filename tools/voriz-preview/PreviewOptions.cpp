@@ -68,8 +68,9 @@ std::string PreviewUsageText() {
            "  -h, --help       this text\n"
            "Exit status: 0 written; 1 nothing could be read or written; 2 usage (also a frame the\n"
            "scene does not have, or OUT.png the scene itself); 3 written, but a file the scene names\n"
-           "(an image map among them) could not be read; 130 (143 for SIGTERM) interrupted,\n"
-           "nothing written.\n";
+           "(an image map among them) could not be read, or a group it names is not in its file;\n"
+           "128 + the signal when a signal ended\n"
+           "the run (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP), nothing written.\n";
 }
 
 ParsedPreviewCommandLine ParsePreviewOptions(const std::vector<std::string>& args) {

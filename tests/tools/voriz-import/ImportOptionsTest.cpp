@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/output/HelpTextTestSupport.h"
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
+#include "tools/output/EndingSignals.h"
 #include "tools/voriz-import/ImportRun.h"
 
 namespace vorizimport {
@@ -100,6 +102,11 @@ TEST_F(ImportOptionsTest, HelpPrintsTheUsageAndWins) {
                                "--deselect", "--none", "--invert", "--list", "--module", "--quiet", "--help"}) {
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
     }
+}
+
+// A signal ends the run with 128 + its number, and the help says so.
+TEST_F(ImportOptionsTest, HelpGivesTheExitStatusOfASignal) {
+    vorizoutput::testing::ExpectHelpGivesTheStatusOfASignal(UsageText(), "130 interrupted");
 }
 
 TEST_F(ImportOptionsTest, AcceptedOptionsAndTheirForms) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/output/HelpTextTestSupport.h"
+
 namespace vorizpreview {
 namespace {
 
@@ -62,6 +64,11 @@ TEST(PreviewOptionsTest, UsageErrors) {
         EXPECT_EQ(p.outcome, Outcome::UsageError) << c.error;
         EXPECT_EQ(p.error, c.error);
     }
+}
+
+// A signal ends the run with 128 + its number, and the help says so.
+TEST(PreviewOptionsTest, HelpGivesTheExitStatusOfASignal) {
+    vorizoutput::testing::ExpectHelpGivesTheStatusOfASignal(PreviewUsageText(), "130 (143 for SIGTERM)");
 }
 
 TEST(PreviewOptionsTest, DisplayModesByName) {
