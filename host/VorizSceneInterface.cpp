@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/MeshHolders.h"
+#include "engine/fileio/FileIoState.h"
+#include "engine/fileio/GeometryCache.h"
 #include "engine/figures/Figure.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Matrix4.h"
@@ -130,6 +133,12 @@ void VorizSceneInterface::DropScene() {
         ImageMapLibrary* maps = GetSceneState().ImageMaps;
         if (maps && maps->owner == scene) maps->owner = nullptr;
         delete scene;
+        // What only the scene held goes with it (groups of a file wait for
+        // a purge); every reference left has a holder.
+        if (GeometryCache* cache = GetFileIoState().geometryCache) {
+            cache->Purge();
+            CheckGeometryCacheReferences("after a scene was closed");
+        }
     }
     scene = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/actors/ActorState.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/RenderSettings.h"
@@ -176,6 +177,7 @@ VorizUniverse::~VorizUniverse() {
     delete scene.ImageMaps;
     scene.ImageMaps = nullptr;
     FileIoState& fileIo = state->FileIo();
+    if (fileIo.geometryCache) fileIo.geometryCache->CheckReferences(CountMeshHolders(), "when the engine ended");
     delete fileIo.geometryCache;
     fileIo.geometryCache = nullptr;
     delete parameters;

@@ -14,6 +14,7 @@
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/actors/ActorMeshSupport.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryTransform.h"
 #include "engine/math/MaterialRecord.h"
@@ -83,9 +84,11 @@ Actor::Actor(TypeCode code, Scene* owningScene, EngineOwner* engineOwner) : Scen
         if (universe && universe != this) SetParent(universe, 0, 0, 0, nullptr, 0, 0);
     }
     flags |= kActorCastsShadow;
+    AddLiveActor(this);
 }
 
 Actor::~Actor() {
+    RemoveLiveActor(this);
     EndWorldVertices();
     if (conformTarget) SetConformingTarget(nullptr, false);
     if (scene) scene->MarkStructureChanged();

@@ -600,8 +600,11 @@ public:
 
     // --- Mesh, tracking box and alternate geometry (ActorMesh.cpp) ---------
 
-    // Installs mesh (the old one is freed unless the geometry cache holds
-    // it): normal arrays, centre, the tracking box (a box around the mesh
+    // Installs mesh, taking over the reference (or, for a mesh the geometry
+    // cache does not hold, the ownership) the caller got with it; the old
+    // mesh is given back (freed unless the cache holds it). A mesh the actor
+    // holds already keeps one reference: the new one is given back. Then:
+    // normal arrays, centre, the tracking box (a box around the mesh
     // with makeBox, else a full copy), bounds, the channels told of a
     // replaced mesh, the storage offset (the given one, else the current
     // one), materials and working copies. 0; 1 for a null mesh (after the

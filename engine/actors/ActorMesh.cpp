@@ -96,7 +96,12 @@ int32_t Actor::SetGeometry(Geometry* mesh, const Vec3* offset, bool makeBox) {
     weldNormalsDone = 0;
     copyNormalsCurrent = 0;
     Geometry* old = geometry;
-    if (old && old != mesh) ReleaseActorMesh(old);
+    if (old && old != mesh) {
+        ReleaseActorMesh(old);
+    } else if (old && old == mesh) {
+        // Handed out again: one reference held is enough.
+        if (GeometryCache* cache = CurrentGeometryCache(); cache && cache->HoldsGeometry(mesh)) cache->Release(mesh);
+    }
     geometry = mesh;
     if (!mesh) return 1;
 

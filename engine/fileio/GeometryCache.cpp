@@ -27,16 +27,24 @@ namespace {
 
 constexpr size_t kPathWorkBytes = 512;
 
-// The entry's path equals path itself or path's Windows form.
-bool PathMatches(const GeometryCacheEntry* e, const char* path) {
-    if (!e->path[0]) return false;
-    if (std::strcmp(e->path, path) == 0) return true;
-    char windows[kPathWorkBytes];
-    return MacPathToWinPath(path, windows, sizeof windows) == 0 && std::strcmp(e->path, windows) == 0;
+// The key of a file: its folder and its path as stored.
+std::string FileKey(uint32_t volume, uint32_t folder, std::string_view path) {
+    std::string key(sizeof volume + sizeof folder, '\0');
+    std::memcpy(key.data(), &volume, sizeof volume);
+    std::memcpy(key.data() + sizeof volume, &folder, sizeof folder);
+    key.append(path);
+    return key;
 }
 
-bool FileOnlyMatches(const GeometryCacheEntry* e, uint32_t volume, uint32_t folder, const char* path) {
-    return PathMatches(e, path) && e->volume == volume && e->folder == folder;
+std::string FileKey(const GeometryCacheEntry* e) { return FileKey(e->volume, e->folder, e->path); }
+
+// The key of a file entry: its file's key and its name (a path holds no
+// NUL, so the two cannot run into each other).
+std::string FileEntryKey(uint32_t volume, uint32_t folder, std::string_view path, std::string_view name) {
+    std::string key = FileKey(volume, folder, path);
+    key.push_back('\0');
+    key.append(name);
+    return key;
 }
 
 bool NameMatches(const GeometryCacheEntry* e, const char* name) {
@@ -171,11 +179,28 @@ GeometryCacheEntry* GeometryCache::EntryAt(int32_t position) const {
 
 GeometryCacheEntry* GeometryCache::FindByFileKey(const char* name, const char* path, uint32_t volume,
                                                  uint32_t folder) const {
-    for (int32_t i = 1; i <= entries_.Count(); ++i) {
-        GeometryCacheEntry* e = EntryAt(i);
-        if (path && NameMatches(e, name) && FileOnlyMatches(e, volume, folder, path)) return e;
-    }
-    return nullptr;
+    if (!path) return nullptr;
+    const std::string_view group = name ? name : "";
+    const auto find = [&](std::string_view form) -> GeometryCacheEntry* {
+        if (form.empty()) return nullptr;
+        const auto it = byFileKey_.find(FileEntryKey(volume, folder, form, group));
+        return it == byFileKey_.end() ? nullptr : it->second;
+    };
+    if (GeometryCacheEntry* e = find(path)) return e;
+    char windows[kPathWorkBytes];
+    return MacPathToWinPath(path, windows, sizeof windows) == 0 ? find(windows) : nullptr;
+}
+
+const GeometryCache::FileEntries* GeometryCache::FindFile(uint32_t volume, uint32_t folder, const char* path) const {
+    if (!path) return nullptr;
+    const auto find = [&](std::string_view form) -> const FileEntries* {
+        if (form.empty()) return nullptr;
+        const auto it = files_.find(FileKey(volume, folder, form));
+        return it == files_.end() ? nullptr : &it->second;
+    };
+    if (const FileEntries* file = find(path)) return file;
+    char windows[kPathWorkBytes];
+    return MacPathToWinPath(path, windows, sizeof windows) == 0 ? find(windows) : nullptr;
 }
 
 GeometryCacheEntry* GeometryCache::FindByResourceKey(const char* name, int32_t resourceId,
@@ -198,9 +223,27 @@ int16_t GeometryCache::Append(GeometryCacheEntry* entry) {
         delete entry;
         return 0;
     }
+    const bool fileEntry = entry->path[0] != '\0';
+    bool indexed = false;
     try {
         byGeometry_.emplace(entry->geometry, entry);
+        indexed = true;
+        if (fileEntry) {
+            byFileKey_.emplace(FileEntryKey(entry->volume, entry->folder, entry->path, entry->name), entry);
+            FileEntries& file = files_[FileKey(entry)];
+            ++file.entries;
+            if (entry->fileGroup) ++file.groups;
+        }
     } catch (const std::bad_alloc&) {
+        if (indexed) {
+            byGeometry_.erase(entry->geometry);
+            if (fileEntry) {
+                if (const auto it = byFileKey_.find(FileEntryKey(entry->volume, entry->folder, entry->path,
+                                                                 entry->name));
+                    it != byFileKey_.end() && it->second == entry)
+                    byFileKey_.erase(it);
+            }
+        }
         entries_.RemoveAt(entries_.Count());
         delete entry;
         OutOfMemoryFlag() = 1;
@@ -210,11 +253,20 @@ int16_t GeometryCache::Append(GeometryCacheEntry* entry) {
     return 1;
 }
 
-void GeometryCache::Remove(GeometryCacheEntry* entry, bool freeMesh) {
+void GeometryCache::Remove(GeometryCacheEntry* entry, bool freeMesh, int32_t position) {
     CheckIntact(entry);
-    entries_.RemoveAt(entries_.IndexOf(entry));
+    entries_.RemoveAt(position > 0 ? position : entries_.IndexOf(entry));
     count_ = entries_.Count();
     byGeometry_.erase(entry->geometry);
+    if (entry->path[0] != '\0') {
+        if (const auto it = byFileKey_.find(FileEntryKey(entry->volume, entry->folder, entry->path, entry->name));
+            it != byFileKey_.end() && it->second == entry)
+            byFileKey_.erase(it);
+        if (const auto it = files_.find(FileKey(entry)); it != files_.end()) {
+            if (entry->fileGroup) --it->second.groups;
+            if (--it->second.entries <= 0) files_.erase(it);
+        }
+    }
     if (!freeMesh) entry->geometry = nullptr;
     FreeEntry(entry);
 }
@@ -257,6 +309,16 @@ void GeometryCache::CheckIntact([[maybe_unused]] const GeometryCacheEntry* entry
 #endif
 }
 
+void GeometryCache::CheckGiveBack([[maybe_unused]] const GeometryCacheEntry* entry) const {
+#ifdef VORIZ_CHECK_SHARED_MESHES
+    if (entry->referenceCount < 1) {
+        const std::string message = std::string("shared mesh given back more often than handed out: '") +
+                                    entry->name + "' (" + entry->path + ")";
+        CrtFailFast(message.c_str());
+    }
+#endif
+}
+
 Geometry* GeometryCache::FindOrLoad(const char* name, int32_t resourceId, int16_t resourceFile, bool loadIfMissing,
                                     bool addReference, const char* path, uint32_t volume, uint32_t folder) {
     GeometryCacheEntry* e =
@@ -292,16 +354,17 @@ int16_t GeometryCache::AddFileEntry(Geometry* geometry, const char* name, uint32
         ++e->referenceCount;
         return 1;
     }
-    return AppendFileEntry(geometry, name, volume, folder, path);
+    return AppendFileEntry(geometry, name, volume, folder, path, false);
 }
 
 int16_t GeometryCache::AppendFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder,
-                                       const char* path) {
+                                       const char* path, bool fileGroup) {
     GeometryCacheEntry* e = NewEntry(geometry, name);
     if (!e) return 0;
     e->volume = volume;
     e->folder = folder;
     CopyToField(e->path, path);
+    e->fileGroup = fileGroup;
     return Append(e);
 }
 
@@ -314,18 +377,22 @@ bool GeometryCache::HasResource(int32_t resourceId, int16_t resourceFile) const 
 }
 
 bool GeometryCache::HasFile(uint32_t volume, uint32_t folder, const char* path) const {
-    if (!path) return false;
-    for (int32_t i = 1; i <= entries_.Count(); ++i) {
-        if (FileOnlyMatches(EntryAt(i), volume, folder, path)) return true;
-    }
-    return false;
+    const FileEntries* file = FindFile(volume, folder, path);
+    return file && file->entries > 0;
+}
+
+bool GeometryCache::HasFileGroups(uint32_t volume, uint32_t folder, const char* path) const {
+    const FileEntries* file = FindFile(volume, folder, path);
+    return file && file->groups > 0;
 }
 
 bool GeometryCache::Release(const Geometry* geometry) {
     GeometryCacheEntry* e = geometry ? FindByGeometry(geometry) : nullptr;
     if (!e) return false;
     CheckIntact(e);
-    if (--e->referenceCount <= 0) Remove(e);
+    CheckGiveBack(e);
+    // A group goes with its file's other groups (Purge).
+    if (--e->referenceCount <= 0 && !e->fileGroup) Remove(e);
     return true;
 }
 
@@ -333,7 +400,10 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
     GeometryCacheEntry* e = geometry ? FindByGeometry(geometry) : nullptr;
     if (!e) return geometry;
     CheckIntact(e);
-    if (e->referenceCount <= 1) {
+    CheckGiveBack(e);
+    // A whole file or resource record that goes can be read again by its
+    // key; a group cannot without its file's other groups, so it stays.
+    if (e->referenceCount <= 1 && !e->fileGroup) {
         Remove(e, false);
         return geometry;
     }
@@ -344,10 +414,44 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
 }
 
 void GeometryCache::Purge() {
+    // The files one of whose groups is held keep all of them.
+    std::unordered_set<std::string> heldFiles;
+    for (int32_t i = 1; i <= entries_.Count(); ++i) {
+        const GeometryCacheEntry* e = EntryAt(i);
+        if (e->fileGroup && e->referenceCount >= 1) heldFiles.insert(FileKey(e));
+    }
     for (int32_t i = entries_.Count(); i >= 1; --i) {
         GeometryCacheEntry* e = EntryAt(i);
-        if (e->referenceCount < 1) Remove(e);
+        if (e->referenceCount >= 1 || (e->fileGroup && heldFiles.contains(FileKey(e)))) continue;
+        Remove(e, true, i);
     }
+}
+
+std::vector<UnheldReference> GeometryCache::UnheldReferences(
+    const std::unordered_map<const Geometry*, int32_t>& held) const {
+    std::vector<UnheldReference> found;
+    for (int32_t i = 1; i <= entries_.Count(); ++i) {
+        const GeometryCacheEntry* e = EntryAt(i);
+        const auto it = held.find(e->geometry);
+        const int32_t holders = it == held.end() ? 0 : it->second;
+        if (e->referenceCount != holders) found.push_back({e, holders});
+    }
+    return found;
+}
+
+bool GeometryCache::CheckReferences(const std::unordered_map<const Geometry*, int32_t>& held,
+                                    [[maybe_unused]] const char* when) const {
+    const std::vector<UnheldReference> found = UnheldReferences(held);
+#ifdef VORIZ_CHECK_SHARED_MESHES
+    if (!found.empty()) {
+        std::string message = std::string("geometry cache references not held ") + (when ? when : "") + ":";
+        for (const UnheldReference& r : found)
+            message += std::string(" '") + r.entry->name + "' (" + r.entry->path + ") counts " +
+                       std::to_string(r.entry->referenceCount) + ", held by " + std::to_string(r.held) + ";";
+        CrtFailFast(message.c_str());
+    }
+#endif
+    return found.empty();
 }
 
 bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
@@ -356,7 +460,7 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
     FileSpec spec;
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
-    if (HasFile(volume, folder, path)) return true;
+    if (FindByFileKey(path, path, volume, folder)) return true;
     spec.SetFolderFromPath(nullptr);
     Geometry* g = LoadObjGeometry(path);
     if (!g) return false;
@@ -379,8 +483,7 @@ Geometry* GeometryCache::ShareObjFile(const char* path) {
     if (!LoadObjFile(path, false)) return nullptr;
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
-    if (Geometry* shared = FindOrLoad(path, 0, 0, false, true, path, volume, folder)) return shared;
-    return LoadObjGeometry(path);
+    return FindOrLoad(path, 0, 0, false, true, path, volume, folder);
 }
 
 bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
@@ -389,16 +492,20 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     FileSpec spec;
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
-    if (HasFile(volume, folder, path)) return true;
+    if (HasFileGroups(volume, folder, path)) return true;
     spec.SetFolderFromPath(nullptr);
     Geometry* g = LoadObjGeometry(path);
     if (!g) return false;
     const GroupMembers members(g);
-    // The names cached under this file's key, found once rather than once
-    // per group (FindByFileKey).
+    // Other entries under this file's key (the whole file read by
+    // LoadObjFile is named by its path), found once rather than once per
+    // group.
     std::unordered_set<std::string> cached;
     for (int32_t i = 1; i <= entries_.Count(); ++i)
-        if (const GeometryCacheEntry* e = EntryAt(i); FileOnlyMatches(e, volume, folder, path)) cached.emplace(e->name);
+        if (const GeometryCacheEntry* e = EntryAt(i); e->volume == volume && e->folder == folder &&
+                                                      FindByFileKey(e->name, path, volume, folder) == e)
+            cached.emplace(e->name);
+    std::vector<GeometryCacheEntry*> added;
     bool ok = true;
     bool named = false;
     for (int32_t slot = 0; ok && slot < g->groupCapacity; ++slot) {
@@ -413,18 +520,24 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
         if (cached.contains(group)) continue;
         const std::vector<int32_t>& polygons = members.OfSlot(slot);
         Geometry* part = ExtractGeometryPolygons(g, polygons.data(), static_cast<int32_t>(polygons.size()), false);
-        if (!part || !AppendFileEntry(part, group, volume, folder, path)) {
+        if (!part || !AppendFileEntry(part, group, volume, folder, path, true)) {
             FreeGeometry(part);
             ok = false;
             break;
         }
         cached.emplace(group);
         // The entry just appended is the last one.
-        if (!keepReferences) --EntryAt(entries_.Count())->referenceCount;
+        added.push_back(EntryAt(entries_.Count()));
+        if (!keepReferences) --added.back()->referenceCount;
     }
     const bool hadSlots = g->groupCapacity > 0;
     FreeGeometry(g);
-    return ok && (named || !hadSlots);
+    if (!ok) {
+        // A file's groups are cached whole or not at all.
+        for (auto it = added.rbegin(); it != added.rend(); ++it) Remove(*it);
+        return false;
+    }
+    return named || !hadSlots;
 }
 
 bool GeometryCache::LoadResourceGeometries(int32_t resourceId, int16_t resourceFile, bool keepReferences,

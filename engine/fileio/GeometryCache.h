@@ -13,6 +13,12 @@
 // cache owns its meshes and frees every entry it still holds when it is
 // destroyed.
 //
+// The groups of a file (LoadObjGroups) stay or go together: a group entry
+// at 0 is kept while another group of its file is held, and goes with them
+// at a Purge once none is. So a file whose groups are cached has all of
+// them, and asking for one of its groups never depends on which of them
+// were given back meanwhile.
+//
 // A mesh handed out with a reference is shared: no user writes into it. A
 // user that is about to change its mesh trades its reference for a mesh of
 // its own (MakeOwn). The first hand-out brings the mesh into the state every
@@ -27,7 +33,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/math/Geometry.h"
 #include "engine/port/ObjList.h"
@@ -48,6 +56,14 @@ struct GeometryCacheEntry {
     char path[kGeometryCachePathBytes] = {};  // file key; empty for resource entries
     bool sealed = false;    // handed out with a reference at least once
     uint64_t checksum = 0;  // of the mesh's content when it was sealed
+    bool fileGroup = false; // one group of a file read by LoadObjGroups
+};
+
+// An entry whose count is not matched by the holders found (see
+// GeometryCache::UnheldReferences).
+struct UnheldReference {
+    const GeometryCacheEntry* entry = nullptr;
+    int32_t held = 0;  // holders found; entry->referenceCount is the count
 };
 
 class GeometryCache {
@@ -72,7 +88,10 @@ public:
     int16_t AddFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder, const char* path);
 
     bool HasResource(int32_t resourceId, int16_t resourceFile) const;
+    // Some entry is keyed by the file (a whole file or one of its groups).
     bool HasFile(uint32_t volume, uint32_t folder, const char* path) const;
+    // The file's groups are cached (LoadObjGroups).
+    bool HasFileGroups(uint32_t volume, uint32_t folder, const char* path) const;
     // Some entry owns exactly this mesh.
     bool HoldsGeometry(const Geometry* geometry) const { return geometry && FindByGeometry(geometry); }
     // False when a mesh handed out with a reference no longer has the
@@ -83,36 +102,48 @@ public:
     static bool ChecksSharedMeshes();
 
     // False when no entry holds the mesh; else one reference less, and at 0
-    // or below the entry and its mesh are freed.
+    // or below the entry and its mesh are freed (a group entry waits for the
+    // next Purge).
     bool Release(const Geometry* geometry);
     // For a holder of one reference to geometry that is about to change it:
     // a mesh of the holder's own in place of the reference. When that
-    // reference is the entry's last, the entry lets go of its mesh, which is
-    // returned as it is (the holder now owns it; nothing is copied, so a
-    // pointer to it stays valid); otherwise a deep copy (flags and material
-    // records kept) and the reference is given back. geometry itself when
-    // no entry holds it. Null, the reference kept, when the copy cannot be
-    // made.
+    // reference is the last of an entry that can be read again on its own
+    // (a whole file, a resource record), the entry lets go of its mesh,
+    // which is returned as it is (the holder now owns it; nothing is
+    // copied, so a pointer to it stays valid); otherwise (others hold it, or
+    // it is one group of a file) a deep copy (flags and material records
+    // kept) and the reference is given back. geometry itself when no entry
+    // holds it. Null, the reference kept, when the copy cannot be made.
     Geometry* MakeOwn(Geometry* geometry);
-    // Frees every entry whose count is below 1.
+    // Frees every entry whose count is below 1; the groups of a file only
+    // when none of them is held.
     void Purge();
+    // The entries whose count differs from held(mesh), the number of
+    // references its users are known to hold, in entry order. An entry that
+    // counts more holds references nobody will give back; one that counts
+    // fewer will be freed under a user.
+    std::vector<UnheldReference> UnheldReferences(const std::unordered_map<const Geometry*, int32_t>& held) const;
+    // Stops the process (check builds; VORIZ_CHECK_SHARED_MESHES) when
+    // UnheldReferences finds an entry, naming it, its count and the
+    // holders; when says where the check ran. True when none is found.
+    bool CheckReferences(const std::unordered_map<const Geometry*, int32_t>& held, const char* when) const;
 
     // Reads an OBJ file (Windows path) into a file entry named by the path,
-    // in the engine current folder; true at once when it is cached. Without
+    // in the engine current folder; true at once when that entry is cached
+    // (groups of the file cached by LoadObjGroups are other entries). Without
     // keepReferences the new entry's count is 0. False when the file cannot
     // be read or the entry cannot be made.
     bool LoadObjFile(const char* path, bool keepReferences);
     // The mesh of an OBJ file (Windows path) shared by every user that names
     // it: read once into a file entry named by the path (as LoadObjFile) and
-    // handed out with one reference more each time. When the path is cached
-    // only as groups (LoadObjGroups) the file is read into a mesh of the
-    // caller's own. Null when the file cannot be read. Users release it
-    // (Release) and take a copy of their own before they change it.
+    // handed out with one reference more each time. Null when the file
+    // cannot be read. Users release it (Release) and take a copy of their
+    // own before they change it.
     Geometry* ShareObjFile(const char* path);
     // As LoadObjFile, but each named group becomes an entry of its own
-    // (named by the group, keyed by the path) unless that key is cached; the
-    // full mesh is freed. False when an entry cannot be made, and when the
-    // mesh has group slots but none is named.
+    // (named by the group, keyed by the path); the full mesh is freed. True
+    // at once when the file's groups are cached. False when an entry cannot
+    // be made, and when the mesh has group slots but none is named.
     bool LoadObjGroups(const char* path, bool keepReferences);
 
     // Load from the 'ACTR' resource resourceId of resourceFile
@@ -133,9 +164,12 @@ public:
     GeometryCacheEntry* EntryAt(int32_t position) const;
 
 private:
+    struct FileEntries;
     GeometryCacheEntry* FindByFileKey(const char* name, const char* path, uint32_t volume, uint32_t folder) const;
     GeometryCacheEntry* FindByResourceKey(const char* name, int32_t resourceId, int16_t resourceFile) const;
     GeometryCacheEntry* FindByGeometry(const Geometry* geometry) const;
+    // The entries kept under a file's key (path itself or its Windows form).
+    const FileEntries* FindFile(uint32_t volume, uint32_t folder, const char* path) const;
     int16_t Append(GeometryCacheEntry* entry);
     // The entry's mesh handed out with one more reference: sealed at the
     // first hand-out, checked at every later one.
@@ -143,15 +177,28 @@ private:
     // Stops the process when the entry's mesh was written into (check
     // builds only).
     void CheckIntact(const GeometryCacheEntry* entry) const;
+    // Stops the process when a reference is given back that the entry does
+    // not count (check builds only).
+    void CheckGiveBack(const GeometryCacheEntry* entry) const;
     // AddFileEntry for a key known not to be cached: the new entry is the
     // last one.
-    int16_t AppendFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder, const char* path);
-    // Takes the entry out of the list; freeMesh: its mesh is freed too.
-    void Remove(GeometryCacheEntry* entry, bool freeMesh = true);
+    int16_t AppendFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder, const char* path,
+                            bool fileGroup);
+    // Takes the entry out of the list (at position when known, else found);
+    // freeMesh: its mesh is freed too.
+    void Remove(GeometryCacheEntry* entry, bool freeMesh = true, int32_t position = 0);
 
     int32_t count_ = 0;
     ObjList entries_;
     std::unordered_map<const Geometry*, GeometryCacheEntry*> byGeometry_;
+    // File entries by file key and name (FileEntryKey).
+    std::unordered_map<std::string, GeometryCacheEntry*> byFileKey_;
+    // Per file key (FileKey): its entries, and of them its group entries.
+    struct FileEntries {
+        int32_t entries = 0;
+        int32_t groups = 0;
+    };
+    std::unordered_map<std::string, FileEntries> files_;
 };
 
 // Called before a geometry file is loaded by path; checks nothing and

@@ -9,6 +9,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorKinds.h"
 #include "engine/actors/ActorState.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/channels/Channel.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
@@ -375,7 +376,10 @@ void Scene::DeleteCurrentFigure() {
         if (picked) MarkDirtyBit8(0, 0);
         if (!currentFigure) AfterEditHook();
     }
-    if (GeometryCache* cache = CurrentGeometryCache()) cache->Purge();
+    if (GeometryCache* cache = CurrentGeometryCache()) {
+        cache->Purge();
+        CheckGeometryCacheReferences("after a figure was removed");
+    }
 }
 
 void StripNumericSuffix(char* name) {

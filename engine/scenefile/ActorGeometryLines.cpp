@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/FixedField.h"
 
@@ -52,16 +53,42 @@ bool WindowsPathIn(const char* path, int16_t volume, int32_t folder, char* out, 
     return false;
 }
 
-// The cached group of a file named in ':' form, or by the Windows path
-// taken in (volume, folder) that "geomHandlerGeom" caches figure files
-// under; with a reference added.
-Geometry* FindCachedGroup(GeometryCache* cache, const char* group, const char* path, int32_t volume, int32_t folder) {
+// How a lookup of a file's group ended.
+enum class GroupLookup { Found, FileUnread, NoSuchGroup };
+
+// The group of a file named in ':' form, or by the Windows path taken in
+// (volume, folder) that "geomHandlerGeom" caches figure files under; with a
+// reference added. A file whose groups are not cached is read first, so the
+// answer does not depend on what the cache holds.
+Geometry* FindFileGroup(GeometryCache* cache, const char* group, const char* path, int32_t volume, int32_t folder,
+                        GroupLookup* result) {
     const auto v = static_cast<uint32_t>(volume);
     const auto f = static_cast<uint32_t>(folder);
+    *result = GroupLookup::Found;
     if (Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, path, v, f)) return mesh;
     char full[kGeometryPathBytes];
-    if (!JoinWindowsPath(path, static_cast<int16_t>(volume), folder, full, sizeof full)) return nullptr;
-    return cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f);
+    if (!JoinWindowsPath(path, static_cast<int16_t>(volume), folder, full, sizeof full)) {
+        *result = GroupLookup::FileUnread;
+        return nullptr;
+    }
+    if (Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f)) return mesh;
+    if (!cache->LoadObjGroups(full, false)) {
+        *result = GroupLookup::FileUnread;
+        return nullptr;
+    }
+    Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f);
+    if (!mesh) *result = GroupLookup::NoSuchGroup;
+    return mesh;
+}
+
+// Says that the actor is left without geometry: its file could not be read
+// or holds no such group.
+void ReportMissingGroup(const Actor& actor, const char* group, const char* path, GroupLookup result) {
+    const std::string argument =
+        std::string("\"") + actor.internalName + "\", group \"" + group + "\", file " + path;
+    ShowListMessage(kReaderMessageList,
+                    result == GroupLookup::FileUnread ? kGroupFileUnreadMessage : kNoSuchGroupMessage,
+                    argument.c_str());
 }
 
 // A path that the actor's source field cannot hold is refused, so the
@@ -145,7 +172,10 @@ void* ReadGeomHandlerGeomLine(FileStream* stream, KeywordReader* reader, const c
     GetEngineCurrentFolder(&volume, &folder);
     Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, windows,
                                        static_cast<uint32_t>(volume), static_cast<uint32_t>(folder));
-    if (!mesh) return nullptr;
+    if (!mesh) {
+        ReportMissingGroup(*actor, group, figurePath, GroupLookup::NoSuchGroup);
+        return nullptr;
+    }
     actor->SetGeometry(mesh, &actor->storageOffset, true);
     actor->SetGeometrySource(kGeometrySourceFigureFile, id, group, volume, folder, figurePath);
     return nullptr;
@@ -169,7 +199,9 @@ void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const
     }
     if (!FitsSourcePath(path)) return nullptr;
     CheckGeometryFile(static_cast<uint32_t>(volume), static_cast<uint32_t>(folder), path, 0);
-    Geometry* mesh = FindCachedGroup(cache, group, path, volume, folder);
+    GroupLookup found = GroupLookup::Found;
+    Geometry* mesh = FindFileGroup(cache, group, path, volume, folder, &found);
+    if (!mesh) ReportMissingGroup(*actor, group, path, found);
     if (!mesh || actor->SetGeometry(mesh, nullptr, true) != 0) return nullptr;
     actor->SetGeometrySource(kGeometrySourceFileGroup, 0, group, volume, folder, path);
     return nullptr;

@@ -8,6 +8,7 @@
 #include "base/FixedField.h"
 #include "base/ScopedRestore.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
@@ -229,7 +230,10 @@ public:
         }
         scene_->keyClearFirst = 0;
         scene_->keyClearLast = 0;
-        if (GeometryCache* cache = GetFileIoState().geometryCache) cache->Purge();
+        if (GeometryCache* cache = GetFileIoState().geometryCache) {
+            cache->Purge();
+            CheckGeometryCacheReferences("at the end of a read");
+        }
     }
     ParseScope(const ParseScope&) = delete;
     ParseScope& operator=(const ParseScope&) = delete;

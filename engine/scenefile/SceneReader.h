@@ -25,6 +25,9 @@ inline constexpr int32_t kSceneReadNoReader = -2;    // the top-level reader cou
 
 // Messages and alerts of list 1031.
 inline constexpr int16_t kResourceFileNotOpenedMessage = 37;  // "%s": the Windows path
+// An actor left without geometry ("%s": the actor, the group and the file).
+inline constexpr int16_t kGroupFileUnreadMessage = 70;  // the file could not be read
+inline constexpr int16_t kNoSuchGroupMessage = 71;      // the file holds no such group
 inline constexpr int16_t kNewerVersionMessage = 41;
 inline constexpr int16_t kExtendFramesMessage = 64;
 inline constexpr int16_t kExtendFramesAlert = 138;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,6 +302,63 @@ TEST_F(SceneReaderTest, ClosingASceneGivesItsSharedMeshesBack) {
         ASSERT_TRUE(reader.Open(GFile(("T:\\" + name).c_str()))) << reader.errorText.str;
         reader.Close();
         ASSERT_EQ(meshes->Count(), 0) << name;
+    }
+}
+
+// A prop that names one group of the sample figure's OBJ file (a floor
+// appended to Boxer.obj), while the sample scene keeps the file's other
+// groups cached: closed and opened again, the scene builds the same points,
+// the floor's four as the file gives them.
+TEST_F(SceneReaderTest, AReopenedSceneFindsTheGroupAnotherSceneKeepsCached) {
+    MathStateScope math;
+    CopySample(*folder_);
+    std::ofstream(folder_->Host("Voriz/Runtime/Geometries/Sample/Boxer.obj"), std::ios::app)
+        << "g floor\nusemtl skin\nv -1 0.5 -1\nv 1 0.5 -1\nv 1 0.5 1\nv -1 0.5 1\nf -4 -3 -2 -1\n";
+    folder_->MakeFile("Mat.pz3",
+                      "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n"
+                      "prop mat\n\t{\n\tstorageOffset 0 0 0\n"
+                      "\tgeomGroupFromFile 0 0 :Runtime:Geometries:Sample:Boxer.obj\n\tfloor\n\t}\n"
+                      "prop mat\n\t{\n\tname mat\n\ton\n\tparent UNIVERSE\n\t}\n"
+                      "doc\n\t{\n\taddActor UNIVERSE\n\taddActor mat\n\trootActor UNIVERSE\n\t}\n}\n");
+    ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    VorizSceneReader sample;
+    ASSERT_TRUE(sample.Open(GFile("T:\\Wave.pz3"))) << sample.errorText.str;
+    const std::vector<std::vector<double>> floor = {{-1, 0.5, -1}, {1, 0.5, -1}, {1, 0.5, 1}, {-1, 0.5, 1}};
+    for (const char* pass : {"first open", "opened again"}) {
+        SCOPED_TRACE(pass);
+        VorizSceneReader reader;
+        ASSERT_TRUE(reader.Open(GFile("T:\\Mat.pz3"))) << reader.errorText.str;
+        EXPECT_EQ(BuiltPoints(reader), floor);
+        reader.Close();
+    }
+    sample.Close();
+    EXPECT_EQ(GetFileIoState().geometryCache->Count(), 0) << "nothing held, nothing kept";
+}
+
+// A prop whose section names its OBJ file twice holds the file's mesh once:
+// after the close nothing is cached, so the file changed on disk is read
+// anew.
+TEST_F(SceneReaderTest, AFileNamedTwiceIsGivenBackAtTheClose) {
+    MathStateScope math;
+    ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    const GeometryCache* meshes = GetFileIoState().geometryCache;
+    folder_->MakeFile("Twice.pz3",
+                      "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n"
+                      "prop ball\n\t{\n\tstorageOffset 0 0 0\n\tobjFileGeom 0 0 :Ball.obj\n"
+                      "\tobjFileGeom 0 0 :Ball.obj\n\t}\n"
+                      "prop ball\n\t{\n\tname ball\n\ton\n\tparent UNIVERSE\n\t}\n"
+                      "doc\n\t{\n\taddActor UNIVERSE\n\taddActor ball\n\trootActor UNIVERSE\n\t}\n}\n");
+    for (int height : {2, 5}) {
+        SCOPED_TRACE(height);
+        folder_->MakeFile("Voriz/Ball.obj", TriangleObj(height));
+        VorizSceneReader reader;
+        ASSERT_TRUE(reader.Open(GFile("T:\\Twice.pz3"))) << reader.errorText.str;
+        const double h = height;
+        EXPECT_EQ(BuiltPoints(reader), (std::vector<std::vector<double>>{{0, h, 0}, {1, h, 0}, {0, h, 1}}));
+        ASSERT_EQ(meshes->Count(), 1);
+        EXPECT_EQ(meshes->EntryAt(1)->referenceCount, 1);
+        reader.Close();
+        EXPECT_EQ(meshes->Count(), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/ScopedRestore.h"
 #include "engine/actors/ActorGeometrySource.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/figures/Props.h"
 #include "engine/fileio/FileIoState.h"
@@ -401,6 +402,39 @@ TEST_F(ActorMeshFilesTest, AlternatesSwitchThroughTheCacheAndBack) {
     EXPECT_EQ(a->trackingBox->vertexCount, 8);
 
     scene_.reset();  // the actor goes before the cache
+    GetFileIoState().geometryCache = nullptr;
+}
+
+// Two alternates of one file: switching from one to the other hands the
+// actor the mesh it holds, and it keeps one reference; back to the first
+// mesh, the file's mesh is given back and goes.
+TEST_F(ActorMeshFilesTest, AlternatesOfOneFileHoldOneReference) {
+    GeometryCache cache;
+    GetFileIoState().geometryCache = &cache;
+    const std::string tri = VorizFile("tri.obj", kTriangleObj);
+    Actor* a = NewProp("hat");
+    ASSERT_EQ(a->SetGeometry(MakeSquare(), nullptr, true), 0);
+    for (const char* name : {"first", "second"}) {
+        auto* record = new AlternateGeom;
+        std::strcpy(record->blockName, name);
+        std::strcpy(record->path, tri.c_str());
+        a->AddAlternateGeom(record);
+    }
+    const auto counted = [&] { return cache.Count() == 0 ? 0 : cache.EntryAt(1)->referenceCount; };
+    for (const int32_t index : {1, 2, 1}) {
+        SCOPED_TRACE(index);
+        a->SwitchGeometry(index);
+        ASSERT_EQ(a->currentAlternate, index);
+        ASSERT_EQ(cache.Count(), 1);
+        EXPECT_EQ(counted(), 1);
+        EXPECT_TRUE(CheckGeometryCacheReferences("after a switch"));
+    }
+    a->SwitchGeometry(0);
+    EXPECT_EQ(a->geometry->vertexCount, 4);
+    EXPECT_EQ(cache.Count(), 0) << "nobody holds the file's mesh";
+    a->SwitchGeometry(2);
+    scene_.reset();
+    EXPECT_EQ(cache.Count(), 0);
     GetFileIoState().geometryCache = nullptr;
 }
 

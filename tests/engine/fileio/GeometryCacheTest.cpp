@@ -269,6 +269,130 @@ TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
     EXPECT_EQ(cache.Count(), 2);
 }
 
+// However a group's entry leaves (made own by its last holder, given back
+// by it, purged with the rest of its file), asking for the group again
+// gives it: a file's groups are cached whole or not at all.
+TEST_F(GeometryCacheTest, AGroupThatLeftIsFoundAgain) {
+    const std::string path = Obj("Voriz", "Cube.obj");
+    uint32_t v = 0, f = 0;
+    {
+        GeometryCache first;  // a read settles the folder entries are kept under
+        ASSERT_TRUE(first.LoadObjGroups(path.c_str(), false));
+        Current(&v, &f);
+    }
+    enum class Way { MadeOwn, GivenBack, Purged };
+    const struct {
+        const char* label;
+        Way way;
+    } cases[] = {{"made own by its last holder", Way::MadeOwn},
+                 {"given back by its last holder", Way::GivenBack},
+                 {"purged after every group was given back", Way::Purged}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        GeometryCache cache;
+        ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), false));
+        Geometry* body = cache.FindOrLoad("body", 0, 0, false, true, path.c_str(), v, f);
+        Geometry* head = cache.FindOrLoad("head", 0, 0, false, true, path.c_str(), v, f);
+        ASSERT_TRUE(body && head);
+        switch (c.way) {
+            case Way::MadeOwn: {
+                Geometry* own = cache.MakeOwn(body);
+                ASSERT_NE(own, nullptr);
+                EXPECT_NE(own, body) << "a group is copied, never handed over";
+                FreeGeometry(own);
+                break;
+            }
+            case Way::GivenBack:
+                EXPECT_TRUE(cache.Release(body));
+                break;
+            case Way::Purged:
+                EXPECT_TRUE(cache.Release(body));
+                EXPECT_TRUE(cache.Release(head));
+                head = nullptr;
+                break;
+        }
+        cache.Purge();
+        EXPECT_EQ(cache.Count(), c.way == Way::Purged ? 0 : 2);
+        EXPECT_EQ(cache.UnheldReferences({{head, head ? 1 : 0}}).size(), 0u);
+
+        ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), false));
+        Geometry* again = cache.FindOrLoad("body", 0, 0, false, true, path.c_str(), v, f);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->vertexCount, 4);
+        EXPECT_EQ(again->polygonCount, 2);
+        EXPECT_EQ(cache.Count(), 2);
+        EXPECT_TRUE(cache.Release(again));
+        if (head) {
+            EXPECT_TRUE(cache.Release(head));
+        }
+        cache.Purge();
+        EXPECT_EQ(cache.Count(), 0) << "the file's groups go together once none is held";
+    }
+}
+
+// The whole file and its groups are kept apart: reading one leaves the
+// other to be read, whichever comes first.
+TEST_F(GeometryCacheTest, AFileCachedWholeAndAsGroups) {
+    const std::string path = Obj("Voriz", "Cube.obj");
+    uint32_t v = 0, f = 0;
+    {
+        GeometryCache first;  // a read settles the folder entries are kept under
+        ASSERT_TRUE(first.LoadObjGroups(path.c_str(), false));
+        Current(&v, &f);
+    }
+    for (const bool wholeFirst : {true, false}) {
+        SCOPED_TRACE(wholeFirst ? "whole first" : "groups first");
+        GeometryCache cache;
+        Geometry* whole = nullptr;
+        if (wholeFirst) whole = cache.ShareObjFile(path.c_str());
+        ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), false));
+        if (!wholeFirst) whole = cache.ShareObjFile(path.c_str());
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->polygonCount, 3);
+        EXPECT_TRUE(cache.HoldsGeometry(whole)) << "the whole file is shared too";
+        EXPECT_TRUE(cache.HasFileGroups(v, f, path.c_str()));
+        Geometry* head = cache.FindOrLoad("head", 0, 0, false, true, path.c_str(), v, f);
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->polygonCount, 1);
+        EXPECT_EQ(cache.Count(), 3);
+        EXPECT_TRUE(cache.Release(whole));
+        EXPECT_TRUE(cache.Release(head));
+        cache.Purge();
+        EXPECT_EQ(cache.Count(), 0);
+    }
+}
+
+// The counts are matched against the holders the caller knows of: an entry
+// that counts a reference nobody holds, or fewer than are held, is named;
+// the check builds stop on it.
+TEST_F(GeometryCacheTest, ReferencesNobodyHoldsAreFound) {
+    GeometryCache cache;
+    Geometry* mesh = MakeSampleMesh(8, 2);
+    ASSERT_EQ(cache.AddFileEntry(mesh, "m", 0, 0, "m.obj"), 1);
+    EXPECT_TRUE(cache.CheckReferences({{mesh, 1}}, "now"));
+    ASSERT_EQ(cache.FindOrLoad("m", 0, 0, false, true, "m.obj", 0, 0), mesh);  // a hand-out never given back
+    const std::vector<UnheldReference> found = cache.UnheldReferences({{mesh, 1}});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].entry->geometry, mesh);
+    EXPECT_EQ(found[0].entry->referenceCount, 2);
+    EXPECT_EQ(found[0].held, 1);
+    EXPECT_EQ(cache.UnheldReferences({{mesh, 3}}).size(), 1u) << "a holder the cache does not count";
+    EXPECT_TRUE(cache.UnheldReferences({{mesh, 2}}).empty());
+    if (GeometryCache::ChecksSharedMeshes()) {
+        EXPECT_DEATH(cache.CheckReferences({{mesh, 1}}, "at the end"),
+                     "geometry cache references not held at the end: 'm' \\(m.obj\\) counts 2, held by 1");
+        EXPECT_TRUE(cache.Release(mesh));
+        EXPECT_TRUE(cache.Release(mesh));
+        EXPECT_EQ(cache.Count(), 0);
+        Geometry* group = MakeSampleMesh(8, 2);
+        ASSERT_EQ(cache.AddFileEntry(group, "g", 0, 0, "g.obj"), 1);
+        cache.EntryAt(1)->referenceCount = 0;
+        EXPECT_DEATH(cache.Release(group), "given back more often than handed out: 'g' \\(g.obj\\)");
+    } else {
+        EXPECT_FALSE(cache.CheckReferences({{mesh, 1}}, "at the end"));
+    }
+}
+
 // Array a of count elements equals array b element for element, byte for
 // byte.
 template <typename T>

@@ -41,14 +41,17 @@ public:
 
 // The message texts of list 1031 the readers use: "m" and the index, with
 // the path patterns of 37, 38 and 67 (which hold a '%' sequence no printf
-// format may see) and the refused figure line of 58.
+// format may see), the refused figure line of 58 and the actors left without
+// geometry of 70 and 71.
 inline std::vector<std::string> ReaderMessages() {
-    std::vector<std::string> texts(67);
+    std::vector<std::string> texts(71);
     for (int index : {26, 39, 41, 42, 64}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index);
     texts[36] = "m37 %s %d";
     texts[37] = "m38 %s %d";
     texts[57] = "m58 %s";
     texts[66] = "m67 %s %d";
+    texts[69] = "m70 %s";
+    texts[70] = "m71 %s";
     return texts;
 }
 

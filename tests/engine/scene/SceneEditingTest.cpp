@@ -341,12 +341,16 @@ TEST_F(SceneEditingTest, DeletingAFigureFreesWhatHangsOnIt) {
     GeometryCache cache;
     GetFileIoState().geometryCache = &cache;
     cache.AddFileEntry(NewDefaultGeometry(), "unused", 0, 0, "unused.obj");
-    cache.AddFileEntry(NewDefaultGeometry(), "used", 0, 0, "used.obj");
+    Geometry* used = NewDefaultGeometry();
+    cache.AddFileEntry(used, "used", 0, 0, "used.obj");
     cache.EntryAt(1)->referenceCount = 0;
+    ball->SetGeometry(used, nullptr, true);  // the ball holds the entry's reference
 
     scene.DeleteCurrentFigure();
     EXPECT_EQ(cache.Count(), 1);
     EXPECT_TRUE(cache.HasFile(0, 0, "used.obj"));
+    ball->SetGeometry(nullptr, nullptr, true);  // given back: nothing is held
+    EXPECT_EQ(cache.Count(), 0);
     GetFileIoState().geometryCache = nullptr;
     EXPECT_EQ(scene.figures->Count(), 1);
     EXPECT_EQ(scene.currentFigure, kept);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/actors/BodyPartActor.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/channels/Channel.h"
 #include "engine/channels/DeformerPropChannels.h"
 #include "engine/channels/SplineCurve.h"
@@ -415,6 +416,8 @@ protected:
     }
     void TearDown() override {
         scene_.reset();  // its actors give their cache meshes back to the cache
+        // Every hand-out was given back.
+        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end"));
         GetFileIoState().geometryCache = nullptr;
         ActorSectionTest::TearDown();
     }
@@ -509,6 +512,18 @@ TEST_F(ActorGeometryLineTest, EditingOnePropLeavesTheSharedMeshAsRead) {
          [&](Actor* b) { EXPECT_EQ(figure.AssignPolygonsToNearestBones(b), 0); }},
         {"ground flattened", "GROUND", [](Actor*) {}},  // the read pins it
     };
+    const auto coordinates = [](const Geometry* g) {
+        std::vector<float> out;
+        for (int32_t v = 0; v < g->vertexCount; ++v)
+            out.insert(out.end(), {g->vertices[v].x, g->vertices[v].y, g->vertices[v].z});
+        return out;
+    };
+    // The mesh as read, by a prop that edits nothing: the file's points.
+    ASSERT_EQ(Read("prop plain\n{\nobjFileGeom 0 0 :shared.obj\n}"), 0);
+    ASSERT_TRUE(Find("plain") && Find("plain")->geometry);
+    const std::vector<float> read = coordinates(Find("plain")->geometry);
+    EXPECT_EQ(read, (std::vector<float>{0, 0, 0, 2, 0, 0, 0, 4, 1, 2, 4, 1}));
+    const uint64_t sum = GeometryContentChecksum(Find("plain")->geometry);
     int32_t n = 0;
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.label);
@@ -520,14 +535,7 @@ TEST_F(ActorGeometryLineTest, EditingOnePropLeavesTheSharedMeshAsRead) {
         Actor* editor = Find(edit.name);
         ASSERT_TRUE(first && editor && first->geometry);
         const Geometry* shared = first->geometry;
-        const auto coordinates = [](const Geometry* g) {
-            std::vector<float> out;
-            for (int32_t v = 0; v < g->vertexCount; ++v)
-                out.insert(out.end(), {g->vertices[v].x, g->vertices[v].y, g->vertices[v].z});
-            return out;
-        };
-        const std::vector<float> read = coordinates(shared);
-        const uint64_t sum = GeometryContentChecksum(shared);
+        EXPECT_EQ(shared, Find("plain")->geometry);
         edit.apply(editor);
         ASSERT_EQ(first->geometry, shared);
         EXPECT_NE(editor->geometry, shared);
@@ -537,6 +545,87 @@ TEST_F(ActorGeometryLineTest, EditingOnePropLeavesTheSharedMeshAsRead) {
         EXPECT_EQ(shared->polygonCount, 2);
         EXPECT_EQ(GeometryPolygonAt(shared, 0)->flags & kPolygonHidden, 0u);
     }
+}
+
+// A prop names a group of an OBJ file: the file's groups are read when they
+// are not cached, and a group another prop took and changed (GROUND is
+// flattened onto the ground) is still there for the next prop, in either
+// order. The props' points are the file's; GROUND's lie at height 0.
+TEST_F(ActorGeometryLineTest, EveryPropNamingAGroupGetsIt) {
+    PutVoriz("two.obj",
+             "v 0 1 0\nv 1 1 0\nv 0 2 0\nv 0 0.5 5\nv 1 0.5 5\nv 1 0.5 6\n"
+             "g body\nf 1 2 3\ng floor\nf 4 5 6\n");
+    const auto section = [](const char* name) {
+        return std::string("prop ") + name + "\n{\ngeomGroupFromFile 0 0 :two.obj\nfloor\n}\n";
+    };
+    for (const bool groundFirst : {true, false}) {
+        SCOPED_TRACE(groundFirst ? "GROUND first" : "mat first");
+        scene_.reset();  // its actors give their meshes back
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        cache_.Purge();
+        ASSERT_EQ(cache_.Count(), 0);
+        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+        scene_->rootActor = universe_;
+        ASSERT_EQ(Read(groundFirst ? section("GROUND") + section("mat") + "prop GROUND\n{\nhidden 0\n}"
+                                   : section("mat") + section("GROUND") + "prop GROUND\n{\nhidden 0\n}"),
+                  0);
+        Actor* ground = Find("GROUND");
+        Actor* mat = Find("mat");
+        ASSERT_TRUE(ground && mat);
+        ASSERT_NE(ground->geometry, nullptr);
+        ASSERT_NE(mat->geometry, nullptr) << "the group is found whatever the cache held";
+        ASSERT_EQ(mat->geometry->vertexCount, 3);
+        const Vec3 file[] = {{0, 0.5f, 5}, {1, 0.5f, 5}, {1, 0.5f, 6}};
+        for (int32_t v = 0; v < 3; ++v) {
+            EXPECT_EQ(mat->geometry->vertices[v].x, file[v].x) << v;
+            EXPECT_EQ(mat->geometry->vertices[v].y, file[v].y) << v;
+            EXPECT_EQ(mat->geometry->vertices[v].z, file[v].z) << v;
+            EXPECT_EQ(ground->geometry->vertices[v].y, 0.0f) << v;
+        }
+        EXPECT_NE(ground->geometry, mat->geometry);
+        EXPECT_STREQ(mat->geometrySourceName, "floor");
+        EXPECT_TRUE(sink_.texts.empty()) << sink_.texts.front();
+    }
+}
+
+// A prop left without geometry says so, naming itself, the group and the
+// file: whether the file cannot be read or holds no such group.
+TEST_F(ActorGeometryLineTest, APropWithoutItsGroupIsReported) {
+    PutVoriz("two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n");
+    const struct {
+        const char* label;
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"no such group", "geomGroupFromFile 0 0 :two.obj\nfloor",
+         "m71 \"mat\", group \"floor\", file :two.obj"},
+        {"the file cannot be read", "geomGroupFromFile 0 0 :gone.obj\nbody",
+         "m70 \"mat\", group \"body\", file :gone.obj"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        sink_.texts.clear();
+        ASSERT_EQ(Read(std::string("prop mat\n{\n") + c.line + "\n}"), 0);
+        ASSERT_NE(Find("mat"), nullptr);
+        EXPECT_EQ(Find("mat")->geometry, nullptr);
+        ASSERT_EQ(sink_.texts.size(), 1u);
+        EXPECT_EQ(sink_.texts[0], c.message);
+    }
+}
+
+// A mesh handed out again to the actor that holds it is held once: the
+// second hand-out is given back, and nothing stays cached once the scene
+// is gone.
+TEST_F(ActorGeometryLineTest, AFileNamedTwiceIsHeldOnce) {
+    PutVoriz("tri.obj", kTriangleObj);
+    ASSERT_EQ(Read("prop ball\n{\nobjFileGeom 0 0 :tri.obj\nobjFileGeom 0 0 :tri.obj\n}"), 0);
+    ASSERT_NE(Find("ball")->geometry, nullptr);
+    ASSERT_EQ(cache_.Count(), 1);
+    EXPECT_EQ(cache_.EntryAt(1)->referenceCount, 1);
+    EXPECT_TRUE(CheckGeometryCacheReferences("after the read"));
+    scene_.reset();
+    EXPECT_EQ(cache_.Count(), 0);
 }
 
 // A file that cannot be read leaves the actor without a mesh (the one it

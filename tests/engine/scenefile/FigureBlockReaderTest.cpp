@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/actors/BodyPartActor.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
@@ -421,6 +422,7 @@ protected:
     void TearDown() override {
         scene_->meshSink = nullptr;
         scene_.reset();
+        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end")) << "every hand-out was given back";
         GetFileIoState().geometryCache = nullptr;
         FigureBlockTest::TearDown();
     }

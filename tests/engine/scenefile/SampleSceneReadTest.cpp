@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
@@ -73,6 +74,7 @@ protected:
         state.CurrentScene = nullptr;
         state.CurrentMovieInfo = nullptr;
         scene_.reset();  // while the cache is installed: meshes it holds are its own
+        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end")) << "every hand-out was given back";
         state.ImageMaps = nullptr;
         maps_.reset();
         GetFileIoState().geometryCache = nullptr;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/actors/MeshHolders.h"
 #include "engine/fileio/GeometryCache.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
 
@@ -34,6 +35,7 @@ protected:
     }
     void TearDown() override {
         scene_.reset();  // while the cache is installed: meshes it holds are its own
+        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end")) << "every hand-out was given back";
         GetFileIoState().geometryCache = nullptr;
         SceneFileTest::TearDown();
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/actors/Actor.h"
+#include "engine/actors/MeshHolders.h"
 #include "engine/channels/Channel.h"
 #include "engine/figures/DeformerProps.h"
 #include "engine/figures/Figure.h"
@@ -146,6 +147,7 @@ protected:
     void TearDown() override {
         Forget();
         scene_.reset();  // while the cache is installed: meshes it holds are its own
+        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end")) << "every hand-out was given back";
         maps_.reset();
         GetFileIoState().geometryCache = nullptr;
         resources_.reset();

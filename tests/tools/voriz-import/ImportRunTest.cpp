@@ -603,6 +603,96 @@ TEST_F(ImportRunTest, AGroundOfTheSameObjFileLeavesTheOtherPropsShape) {
     }
 }
 
+// A floor group appended to the sample figure's OBJ file, and a scene that
+// reads the figure and names that group for two props, GROUND and mat, in
+// either order. Worked out from the file: the floor's quad is two triangles
+// per prop; mat's points are the file's (y 0.5), GROUND's are flattened to
+// y 0.
+class FloorGroupTest : public ImportRunTest {
+protected:
+    void SetUp() override {
+        ImportRunTest::SetUp();
+        std::ofstream(sample_ / "Voriz/Runtime/Geometries/Sample/Boxer.obj", std::ios::app)
+            << "g floor\nusemtl skin\nv -1 0.5 -1\nv 1 0.5 -1\nv 1 0.5 1\nv -1 0.5 1\nf -4 -3 -2 -1\n";
+    }
+    // The scene with the props in order, each naming group of path.
+    void WriteScene(const std::vector<std::pair<std::string, std::string>>& props,
+                    const std::string& path = ":Runtime:Geometries:Sample:Boxer.obj") const {
+        std::ofstream scene(sample_ / "Floor.pz3", std::ios::binary);
+        scene << "{\nversion\n{\nnumber 4.2\n}\nmovieInfo\n{\nnumFrames 1\ncurrentFrame 0\nframesPerSec 30\n}\n"
+                 "readScript \":Runtime:Libraries:Character:Sample:Boxer.cr2\"\nactor UNIVERSE\n{\non\n}\n";
+        for (const auto& [name, group] : props)
+            scene << "prop " << name << "\n{\nstorageOffset 0 0 0\ngeomGroupFromFile 0 0 " << path << "\n"
+                  << group << "\n}\n";
+        for (const auto& [name, group] : props)
+            scene << "prop " << name << "\n{\nname " << name << "\non\nhidden 0\nparent UNIVERSE\n}\n";
+        scene << "doc\n{\naddActor UNIVERSE\n";
+        for (const auto& [name, group] : props) scene << "addActor " << name << "\n";
+        scene << "rootActor UNIVERSE\n}\n}\n";
+    }
+    ProgramRun Import() {
+        return RunProgram(VORIZ_IMPORT_PROGRAM,
+                          {"-q", "--voriz-dir", (sample_ / "Voriz").string(), "-o", out_.string(),
+                           (sample_ / "Floor.pz3").string()},
+                          folder_.path());
+    }
+};
+
+TEST_F(FloorGroupTest, EveryPropNamingTheGroupIsWritten) {
+    const std::vector<ObjPoint> file = {{-1, 0.5, -1}, {1, 0.5, -1}, {1, 0.5, 1}, {-1, 0.5, 1}};
+    for (const bool groundFirst : {true, false}) {
+        SCOPED_TRACE(groundFirst ? "GROUND first" : "mat first");
+        fs::remove_all(out_);
+        WriteScene(groundFirst ? std::vector<std::pair<std::string, std::string>>{{"GROUND", "floor"}, {"mat", "floor"}}
+                               : std::vector<std::pair<std::string, std::string>>{{"mat", "floor"}, {"GROUND", "floor"}});
+        const ProgramRun run = Import();
+        ASSERT_EQ(run.status, kExitWritten) << run.err;
+        EXPECT_EQ(run.err, "");
+        const ObjContents obj = ReadObj(out_ / "Floor_0001.obj");
+        ASSERT_EQ(obj.vertices.size(), 8u);
+        EXPECT_EQ(obj.faces, 4);
+        const size_t ground = groundFirst ? 0 : 4;
+        const size_t mat = groundFirst ? 4 : 0;
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_TRUE(Near(obj.vertices[mat + i], file[i])) << "mat vertex " << i;
+            EXPECT_TRUE(Near(obj.vertices[ground + i], {file[i].x, 0, file[i].z})) << "GROUND vertex " << i;
+        }
+    }
+}
+
+// A prop left without geometry is named with its group and file, and the
+// run says it is incomplete; the other prop is written.
+TEST_F(FloorGroupTest, APropWithoutItsGroupIsAWarning) {
+    const std::string geometries = (sample_ / "Voriz/Runtime/Geometries/Sample").string();
+    const struct {
+        const char* label;
+        const char* group;
+        const char* path;
+        std::string warning;
+    } cases[] = {
+        {"no such group", "nothere", ":Runtime:Geometries:Sample:Boxer.obj",
+         "voriz-import: warning: An actor was left without geometry: its file holds no such group (\"mat\", group "
+         "\"nothere\", file " + geometries + "/Boxer.obj).\n"},
+        {"the file is missing", "floor", ":Runtime:Geometries:Sample:Gone.obj",
+         "voriz-import: warning: An actor was left without geometry: its file could not be read (\"mat\", group "
+         "\"floor\", file " + geometries + "/Gone.obj).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out_);
+        WriteScene({{"GROUND", "floor"}});
+        std::string scene = ReadWholeFile(sample_ / "Floor.pz3");
+        const std::string mat = std::string("prop mat\n{\ngeomGroupFromFile 0 0 ") + c.path + "\n" + c.group +
+                                "\n}\nprop mat\n{\nname mat\non\nparent UNIVERSE\n}\ndoc\n{\naddActor mat\n";
+        scene.replace(scene.find("doc\n{\n"), 6, mat);
+        std::ofstream(sample_ / "Floor.pz3", std::ios::binary) << scene;
+        const ProgramRun run = Import();
+        EXPECT_EQ(run.status, kExitIncomplete) << run.err;
+        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        EXPECT_EQ(ReadObj(out_ / "Floor_0001.obj").vertices.size(), 4u) << "GROUND is written";
+    }
+}
+
 // Nothing ticked: the mesh has no faces, so there is nothing to write.
 TEST_F(ImportRunTest, AnImportWithoutFacesWritesNothing) {
     for (const std::vector<std::string>& options :

@@ -395,6 +395,10 @@ TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatus
                                "was skipped."},
         {"over-long name", "Ball.obj", longName + ".obj",
          "The resource file " + voriz + "/Runtime/Geometries/Sample/AAAAAAAAAA"},
+        {"a group the file does not hold", "objFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj",
+         "geomGroupFromFile 0 0 :Runtime:Geometries:Sample:Boxer.obj\n\tnothere",
+         "An actor was left without geometry: its file holds no such group (\"ball\", group \"nothere\", file " +
+             voriz + "/Runtime/Geometries/Sample/Boxer.obj)."},
     };
     const std::string scene = ReadWholeFile(Scene());
     for (const Case& c : cases) {
