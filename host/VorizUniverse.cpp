@@ -177,7 +177,8 @@ VorizUniverse::~VorizUniverse() {
     delete scene.ImageMaps;
     scene.ImageMaps = nullptr;
     FileIoState& fileIo = state->FileIo();
-    if (fileIo.geometryCache) fileIo.geometryCache->CheckReferences(CountMeshHolders(), "when the engine ended");
+    if (fileIo.geometryCache && GeometryCache::ChecksSharedMeshes())
+        fileIo.geometryCache->CheckReferences(CountMeshHolders(), "when the engine ended");
     delete fileIo.geometryCache;
     fileIo.geometryCache = nullptr;
     delete parameters;

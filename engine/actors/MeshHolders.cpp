@@ -27,7 +27,11 @@ std::unordered_map<const Geometry*, int32_t> CountMeshHolders() {
     return held;
 }
 
-bool CheckGeometryCacheReferences(const char* when) {
+bool GeometryCacheReferencesMatch(const char* when) {
     const GeometryCache* cache = GetFileIoState().geometryCache;
     return !cache || cache->CheckReferences(CountMeshHolders(), when);
+}
+
+void CheckGeometryCacheReferences(const char* when) {
+    if (GeometryCache::ChecksSharedMeshes()) GeometryCacheReferencesMatch(when);
 }

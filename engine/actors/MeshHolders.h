@@ -34,4 +34,8 @@ std::unordered_map<const Geometry*, int32_t> CountMeshHolders();
 // The current geometry cache's counts match the live actors' holds (true
 // without a cache). Check builds stop the process on a mismatch, naming the
 // entry, its count and when (where the check ran).
-bool CheckGeometryCacheReferences(const char* when);
+bool GeometryCacheReferencesMatch(const char* when);
+// GeometryCacheReferencesMatch in the check builds only
+// (GeometryCache::ChecksSharedMeshes): the engine's own checkpoints, which
+// other builds pass over at no cost.
+void CheckGeometryCacheReferences(const char* when);

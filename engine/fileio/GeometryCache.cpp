@@ -414,6 +414,7 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
 }
 
 void GeometryCache::Purge() {
+    readWithoutGroups_.clear();
     // The files one of whose groups is held keep all of them.
     std::unordered_set<std::string> heldFiles;
     for (int32_t i = 1; i <= entries_.Count(); ++i) {
@@ -493,6 +494,9 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
     if (HasFileGroups(volume, folder, path)) return true;
+    // A file without groups answers as it did when it was read.
+    std::string key = FileKey(volume, folder, path);
+    if (const auto it = readWithoutGroups_.find(key); it != readWithoutGroups_.end()) return it->second;
     spec.SetFolderFromPath(nullptr);
     Geometry* g = LoadObjGeometry(path);
     if (!g) return false;
@@ -537,7 +541,22 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
         for (auto it = added.rbegin(); it != added.rend(); ++it) Remove(*it);
         return false;
     }
-    return named || !hadSlots;
+    const bool answer = named || !hadSlots;
+    if (added.empty()) {
+        try {
+            readWithoutGroups_.emplace(std::move(key), answer);
+        } catch (const std::bad_alloc&) {
+            // Not remembered: the next request reads the file again.
+        }
+    }
+    return answer;
+}
+
+bool GeometryCache::ReadWithoutGroups(const char* path) const {
+    if (!path) return false;
+    uint32_t volume = 0, folder = 0;
+    CurrentFolder(&volume, &folder);
+    return readWithoutGroups_.contains(FileKey(volume, folder, path));
 }
 
 bool GeometryCache::LoadResourceGeometries(int32_t resourceId, int16_t resourceFile, bool keepReferences,

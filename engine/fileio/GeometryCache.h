@@ -143,8 +143,12 @@ public:
     // As LoadObjFile, but each named group becomes an entry of its own
     // (named by the group, keyed by the path); the full mesh is freed. True
     // at once when the file's groups are cached. False when an entry cannot
-    // be made, and when the mesh has group slots but none is named.
+    // be made, and when the mesh has group slots but none is named. A file
+    // read without any group is not read again until the next Purge.
     bool LoadObjGroups(const char* path, bool keepReferences);
+    // LoadObjGroups read path (in the engine current folder) since the last
+    // Purge and found no group in it.
+    bool ReadWithoutGroups(const char* path) const;
 
     // Load from the 'ACTR' resource resourceId of resourceFile
     // (kCurrentResourceFile: the current one); the current resource file is
@@ -199,6 +203,9 @@ private:
         int32_t groups = 0;
     };
     std::unordered_map<std::string, FileEntries> files_;
+    // The files (FileKey) LoadObjGroups read that hold no group, with its
+    // answer: not read again until the next Purge.
+    std::unordered_map<std::string, bool> readWithoutGroups_;
 };
 
 // Called before a geometry file is loaded by path; checks nothing and

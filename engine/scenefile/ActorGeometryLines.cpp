@@ -73,7 +73,7 @@ Geometry* FindFileGroup(GeometryCache* cache, const char* group, const char* pat
     }
     if (Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f)) return mesh;
     if (!cache->LoadObjGroups(full, false)) {
-        *result = GroupLookup::FileUnread;
+        *result = cache->ReadWithoutGroups(full) ? GroupLookup::NoSuchGroup : GroupLookup::FileUnread;
         return nullptr;
     }
     Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f);

@@ -427,7 +427,7 @@ TEST_F(ActorMeshFilesTest, AlternatesOfOneFileHoldOneReference) {
         ASSERT_EQ(a->currentAlternate, index);
         ASSERT_EQ(cache.Count(), 1);
         EXPECT_EQ(counted(), 1);
-        EXPECT_TRUE(CheckGeometryCacheReferences("after a switch"));
+        EXPECT_TRUE(GeometryCacheReferencesMatch("after a switch"));
     }
     a->SwitchGeometry(0);
     EXPECT_EQ(a->geometry->vertexCount, 4);

@@ -78,6 +78,12 @@ protected:
         return mapped;
     }
     // The engine current folder that file entries are keyed by.
+    // The folder the groups of path are cached under (a read settles it).
+    static void FolderOfGroups(const std::string& path, uint32_t* volume, uint32_t* folder) {
+        GeometryCache first;
+        ASSERT_TRUE(first.LoadObjGroups(path.c_str(), false));
+        Current(volume, folder);
+    }
     static void Current(uint32_t* volume, uint32_t* folder) {
         int16_t v = 0;
         int32_t f = 0;
@@ -275,11 +281,7 @@ TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
 TEST_F(GeometryCacheTest, AGroupThatLeftIsFoundAgain) {
     const std::string path = Obj("Voriz", "Cube.obj");
     uint32_t v = 0, f = 0;
-    {
-        GeometryCache first;  // a read settles the folder entries are kept under
-        ASSERT_TRUE(first.LoadObjGroups(path.c_str(), false));
-        Current(&v, &f);
-    }
+    FolderOfGroups(path, &v, &f);
     enum class Way { MadeOwn, GivenBack, Purged };
     const struct {
         const char* label;
@@ -335,11 +337,7 @@ TEST_F(GeometryCacheTest, AGroupThatLeftIsFoundAgain) {
 TEST_F(GeometryCacheTest, AFileCachedWholeAndAsGroups) {
     const std::string path = Obj("Voriz", "Cube.obj");
     uint32_t v = 0, f = 0;
-    {
-        GeometryCache first;  // a read settles the folder entries are kept under
-        ASSERT_TRUE(first.LoadObjGroups(path.c_str(), false));
-        Current(&v, &f);
-    }
+    FolderOfGroups(path, &v, &f);
     for (const bool wholeFirst : {true, false}) {
         SCOPED_TRACE(wholeFirst ? "whole first" : "groups first");
         GeometryCache cache;
@@ -360,6 +358,21 @@ TEST_F(GeometryCacheTest, AFileCachedWholeAndAsGroups) {
         cache.Purge();
         EXPECT_EQ(cache.Count(), 0);
     }
+}
+
+// A file without groups is read once per read, however many props ask it
+// for one: until the next purge it answers as it did, even when it has
+// changed since; then it is read again.
+TEST_F(GeometryCacheTest, AFileWithoutGroupsIsReadOncePerRead) {
+    GeometryCache cache;
+    const std::string none = Obj("Voriz", "None.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    for (int request = 0; request < 1000; ++request) ASSERT_FALSE(cache.LoadObjGroups(none.c_str(), false));
+    folder_.MakeFile("Voriz/None.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng floor\nf 1 2 3\n");
+    EXPECT_FALSE(cache.LoadObjGroups(none.c_str(), false)) << "not read again";
+    EXPECT_EQ(cache.Count(), 0);
+    cache.Purge();
+    EXPECT_TRUE(cache.LoadObjGroups(none.c_str(), false));
+    EXPECT_EQ(cache.Count(), 1);
 }
 
 // The counts are matched against the holders the caller knows of: an entry

@@ -417,7 +417,7 @@ protected:
     void TearDown() override {
         scene_.reset();  // its actors give their cache meshes back to the cache
         // Every hand-out was given back.
-        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end"));
+        EXPECT_TRUE(GeometryCacheReferencesMatch("at the test's end"));
         GetFileIoState().geometryCache = nullptr;
         ActorSectionTest::TearDown();
     }
@@ -593,6 +593,7 @@ TEST_F(ActorGeometryLineTest, EveryPropNamingAGroupGetsIt) {
 // file: whether the file cannot be read or holds no such group.
 TEST_F(ActorGeometryLineTest, APropWithoutItsGroupIsReported) {
     PutVoriz("two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n");
+    PutVoriz("tri.obj", kTriangleObj);
     const struct {
         const char* label;
         const char* line;
@@ -602,6 +603,8 @@ TEST_F(ActorGeometryLineTest, APropWithoutItsGroupIsReported) {
          "m71 \"mat\", group \"floor\", file :two.obj"},
         {"the file cannot be read", "geomGroupFromFile 0 0 :gone.obj\nbody",
          "m70 \"mat\", group \"body\", file :gone.obj"},
+        {"the file holds no group", "geomGroupFromFile 0 0 :tri.obj\nbody",
+         "m71 \"mat\", group \"body\", file :tri.obj"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -623,7 +626,7 @@ TEST_F(ActorGeometryLineTest, AFileNamedTwiceIsHeldOnce) {
     ASSERT_NE(Find("ball")->geometry, nullptr);
     ASSERT_EQ(cache_.Count(), 1);
     EXPECT_EQ(cache_.EntryAt(1)->referenceCount, 1);
-    EXPECT_TRUE(CheckGeometryCacheReferences("after the read"));
+    EXPECT_TRUE(GeometryCacheReferencesMatch("after the read"));
     scene_.reset();
     EXPECT_EQ(cache_.Count(), 0);
 }

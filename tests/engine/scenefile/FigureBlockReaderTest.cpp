@@ -422,7 +422,7 @@ protected:
     void TearDown() override {
         scene_->meshSink = nullptr;
         scene_.reset();
-        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end")) << "every hand-out was given back";
+        EXPECT_TRUE(GeometryCacheReferencesMatch("at the test's end")) << "every hand-out was given back";
         GetFileIoState().geometryCache = nullptr;
         FigureBlockTest::TearDown();
     }

@@ -74,7 +74,7 @@ protected:
         state.CurrentScene = nullptr;
         state.CurrentMovieInfo = nullptr;
         scene_.reset();  // while the cache is installed: meshes it holds are its own
-        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end")) << "every hand-out was given back";
+        EXPECT_TRUE(GeometryCacheReferencesMatch("at the test's end")) << "every hand-out was given back";
         state.ImageMaps = nullptr;
         maps_.reset();
         GetFileIoState().geometryCache = nullptr;

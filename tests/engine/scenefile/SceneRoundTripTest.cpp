@@ -147,7 +147,7 @@ protected:
     void TearDown() override {
         Forget();
         scene_.reset();  // while the cache is installed: meshes it holds are its own
-        EXPECT_TRUE(CheckGeometryCacheReferences("at the test's end")) << "every hand-out was given back";
+        EXPECT_TRUE(GeometryCacheReferencesMatch("at the test's end")) << "every hand-out was given back";
         maps_.reset();
         GetFileIoState().geometryCache = nullptr;
         resources_.reset();
