@@ -254,14 +254,7 @@ Geometry* LoadFullBodyGeometry(const Figure& figure) {
     if (MacPathToWinPath(figure.figureResFile, windows, sizeof windows) != 0 ||
         !FolderRelativeWinPath(0, 0, windows, full, sizeof full))
         return nullptr;
-    // Reading the file (nothing when it is cached) settles the folder its
-    // groups are cached under.
-    if (!cache->LoadObjGroups(full, false)) return nullptr;
-    int16_t volume = 0;
-    int32_t folder = 0;
-    GetEngineCurrentFolder(&volume, &folder);
-    return cache->FindOrLoad(kFullBodyGroup, 0, figure.figureResId, true, true, full, static_cast<uint32_t>(volume),
-                             static_cast<uint32_t>(folder));
+    return cache->ShareObjGroup(kFullBodyGroup, full);
 }
 
 // The slot of each named group of a mesh, looked up by name at a constant

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/FixedField.h"
@@ -27,7 +26,7 @@ namespace {
 
 constexpr size_t kPathWorkBytes = 512;
 
-// The key of a file: its folder and its path as stored.
+// The key of a file: its folder and its whole path.
 std::string FileKey(uint32_t volume, uint32_t folder, std::string_view path) {
     std::string key(sizeof volume + sizeof folder, '\0');
     std::memcpy(key.data(), &volume, sizeof volume);
@@ -36,10 +35,11 @@ std::string FileKey(uint32_t volume, uint32_t folder, std::string_view path) {
     return key;
 }
 
-std::string FileKey(const GeometryCacheEntry* e) { return FileKey(e->volume, e->folder, e->path); }
+std::string FileKey(const GeometryCacheEntry* e) { return FileKey(e->volume, e->folder, e->keyPath); }
 
-// The key of a file entry: its file's key and its name (a path holds no
-// NUL, so the two cannot run into each other).
+// The key of a file entry: its file's key and its whole name (a path holds
+// no NUL, so the two cannot run into each other). Entries are stored and
+// asked for under this key only.
 std::string FileEntryKey(uint32_t volume, uint32_t folder, std::string_view path, std::string_view name) {
     std::string key = FileKey(volume, folder, path);
     key.push_back('\0');
@@ -47,8 +47,18 @@ std::string FileEntryKey(uint32_t volume, uint32_t folder, std::string_view path
     return key;
 }
 
+std::string FileEntryKey(const GeometryCacheEntry* e) {
+    return FileEntryKey(e->volume, e->folder, e->keyPath, e->keyName);
+}
+
+// A file entry's path and name as a scene gives them: the whole text (a
+// message or a key never shows a cut one).
+[[maybe_unused]] std::string Described(const GeometryCacheEntry* e) {
+    return "'" + e->keyName + "' (" + e->keyPath + ")";
+}
+
 bool NameMatches(const GeometryCacheEntry* e, const char* name) {
-    return std::strcmp(e->name, name ? name : "") == 0;
+    return e->keyName == (name ? name : "");
 }
 
 void FreeEntry(GeometryCacheEntry* e) {
@@ -113,6 +123,13 @@ private:
 GeometryCacheEntry* NewEntry(Geometry* geometry, const char* name) {
     auto* e = new (std::nothrow) GeometryCacheEntry;
     if (!e) {
+        OutOfMemoryFlag() = 1;
+        return nullptr;
+    }
+    try {
+        e->keyName = name ? name : "";
+    } catch (const std::bad_alloc&) {
+        delete e;
         OutOfMemoryFlag() = 1;
         return nullptr;
     }
@@ -191,16 +208,16 @@ GeometryCacheEntry* GeometryCache::FindByFileKey(const char* name, const char* p
     return MacPathToWinPath(path, windows, sizeof windows) == 0 ? find(windows) : nullptr;
 }
 
-const GeometryCache::FileEntries* GeometryCache::FindFile(uint32_t volume, uint32_t folder, const char* path) const {
-    if (!path) return nullptr;
-    const auto find = [&](std::string_view form) -> const FileEntries* {
-        if (form.empty()) return nullptr;
+int32_t GeometryCache::FileEntryCount(uint32_t volume, uint32_t folder, const char* path) const {
+    if (!path) return 0;
+    const auto count = [&](std::string_view form) -> int32_t {
+        if (form.empty()) return 0;
         const auto it = files_.find(FileKey(volume, folder, form));
-        return it == files_.end() ? nullptr : &it->second;
+        return it == files_.end() ? 0 : it->second;
     };
-    if (const FileEntries* file = find(path)) return file;
+    if (const int32_t n = count(path)) return n;
     char windows[kPathWorkBytes];
-    return MacPathToWinPath(path, windows, sizeof windows) == 0 ? find(windows) : nullptr;
+    return MacPathToWinPath(path, windows, sizeof windows) == 0 ? count(windows) : 0;
 }
 
 GeometryCacheEntry* GeometryCache::FindByResourceKey(const char* name, int32_t resourceId,
@@ -218,32 +235,25 @@ GeometryCacheEntry* GeometryCache::FindByGeometry(const Geometry* geometry) cons
 }
 
 int16_t GeometryCache::Append(GeometryCacheEntry* entry) {
+    entry->generation = generation_;
     const int32_t before = entries_.Count();
     if (entries_.Append(entry) != before + 1) {
         delete entry;
         return 0;
     }
-    const bool fileEntry = entry->path[0] != '\0';
+    const bool fileEntry = !entry->keyPath.empty();
     bool indexed = false;
+    bool keyed = false;
     try {
         byGeometry_.emplace(entry->geometry, entry);
         indexed = true;
         if (fileEntry) {
-            byFileKey_.emplace(FileEntryKey(entry->volume, entry->folder, entry->path, entry->name), entry);
-            FileEntries& file = files_[FileKey(entry)];
-            ++file.entries;
-            if (entry->fileGroup) ++file.groups;
+            keyed = byFileKey_.emplace(FileEntryKey(entry), entry).second;
+            ++files_[FileKey(entry)];
         }
     } catch (const std::bad_alloc&) {
-        if (indexed) {
-            byGeometry_.erase(entry->geometry);
-            if (fileEntry) {
-                if (const auto it = byFileKey_.find(FileEntryKey(entry->volume, entry->folder, entry->path,
-                                                                 entry->name));
-                    it != byFileKey_.end() && it->second == entry)
-                    byFileKey_.erase(it);
-            }
-        }
+        if (indexed) byGeometry_.erase(entry->geometry);
+        if (keyed) byFileKey_.erase(FileEntryKey(entry));
         entries_.RemoveAt(entries_.Count());
         delete entry;
         OutOfMemoryFlag() = 1;
@@ -258,14 +268,14 @@ void GeometryCache::Remove(GeometryCacheEntry* entry, bool freeMesh, int32_t pos
     entries_.RemoveAt(position > 0 ? position : entries_.IndexOf(entry));
     count_ = entries_.Count();
     byGeometry_.erase(entry->geometry);
-    if (entry->path[0] != '\0') {
-        if (const auto it = byFileKey_.find(FileEntryKey(entry->volume, entry->folder, entry->path, entry->name));
-            it != byFileKey_.end() && it->second == entry)
+    if (!entry->keyPath.empty()) {
+        if (const auto it = byFileKey_.find(FileEntryKey(entry)); it != byFileKey_.end() && it->second == entry)
             byFileKey_.erase(it);
-        if (const auto it = files_.find(FileKey(entry)); it != files_.end()) {
-            if (entry->fileGroup) --it->second.groups;
-            if (--it->second.entries <= 0) files_.erase(it);
-        }
+        const std::string file = FileKey(entry);
+        if (const auto it = files_.find(file); it != files_.end() && --it->second <= 0) files_.erase(it);
+        // A group read before the last Purge that goes leaves its file to be
+        // read again by the next request of it.
+        if (entry->fileGroup && entry->generation != generation_) groupsRead_.erase(file);
     }
     if (!freeMesh) entry->geometry = nullptr;
     FreeEntry(entry);
@@ -302,8 +312,7 @@ bool GeometryCache::ChecksSharedMeshes() {
 void GeometryCache::CheckIntact([[maybe_unused]] const GeometryCacheEntry* entry) const {
 #ifdef VORIZ_CHECK_SHARED_MESHES
     if (entry->sealed && GeometryContentChecksum(entry->geometry) != entry->checksum) {
-        const std::string message = std::string("shared mesh written in place: '") + entry->name + "' (" +
-                                    entry->path + ")";
+        const std::string message = "shared mesh written in place: " + Described(entry);
         CrtFailFast(message.c_str());
     }
 #endif
@@ -312,8 +321,7 @@ void GeometryCache::CheckIntact([[maybe_unused]] const GeometryCacheEntry* entry
 void GeometryCache::CheckGiveBack([[maybe_unused]] const GeometryCacheEntry* entry) const {
 #ifdef VORIZ_CHECK_SHARED_MESHES
     if (entry->referenceCount < 1) {
-        const std::string message = std::string("shared mesh given back more often than handed out: '") +
-                                    entry->name + "' (" + entry->path + ")";
+        const std::string message = "shared mesh given back more often than handed out: " + Described(entry);
         CrtFailFast(message.c_str());
     }
 #endif
@@ -364,6 +372,13 @@ int16_t GeometryCache::AppendFileEntry(Geometry* geometry, const char* name, uin
     e->volume = volume;
     e->folder = folder;
     CopyToField(e->path, path);
+    try {
+        e->keyPath = path ? path : "";
+    } catch (const std::bad_alloc&) {
+        delete e;
+        OutOfMemoryFlag() = 1;
+        return 0;
+    }
     e->fileGroup = fileGroup;
     return Append(e);
 }
@@ -377,13 +392,7 @@ bool GeometryCache::HasResource(int32_t resourceId, int16_t resourceFile) const 
 }
 
 bool GeometryCache::HasFile(uint32_t volume, uint32_t folder, const char* path) const {
-    const FileEntries* file = FindFile(volume, folder, path);
-    return file && file->entries > 0;
-}
-
-bool GeometryCache::HasFileGroups(uint32_t volume, uint32_t folder, const char* path) const {
-    const FileEntries* file = FindFile(volume, folder, path);
-    return file && file->groups > 0;
+    return FileEntryCount(volume, folder, path) > 0;
 }
 
 bool GeometryCache::Release(const Geometry* geometry) {
@@ -391,8 +400,7 @@ bool GeometryCache::Release(const Geometry* geometry) {
     if (!e) return false;
     CheckIntact(e);
     CheckGiveBack(e);
-    // A group goes with its file's other groups (Purge).
-    if (--e->referenceCount <= 0 && !e->fileGroup) Remove(e);
+    if (--e->referenceCount <= 0 && GoesAtLastGiveBack(e)) Remove(e);
     return true;
 }
 
@@ -401,9 +409,9 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
     if (!e) return geometry;
     CheckIntact(e);
     CheckGiveBack(e);
-    // A whole file or resource record that goes can be read again by its
-    // key; a group cannot without its file's other groups, so it stays.
-    if (e->referenceCount <= 1 && !e->fileGroup) {
+    // An entry that would go at this give-back lets go of its mesh; a group
+    // read since the last Purge stays for the other requests of this read.
+    if (e->referenceCount <= 1 && GoesAtLastGiveBack(e)) {
         Remove(e, false);
         return geometry;
     }
@@ -414,18 +422,14 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
 }
 
 void GeometryCache::Purge() {
-    readWithoutGroups_.clear();
-    // The files one of whose groups is held keep all of them.
-    std::unordered_set<std::string> heldFiles;
-    for (int32_t i = 1; i <= entries_.Count(); ++i) {
-        const GeometryCacheEntry* e = EntryAt(i);
-        if (e->fileGroup && e->referenceCount >= 1) heldFiles.insert(FileKey(e));
-    }
+    groupsRead_.clear();
     for (int32_t i = entries_.Count(); i >= 1; --i) {
         GeometryCacheEntry* e = EntryAt(i);
-        if (e->referenceCount >= 1 || (e->fileGroup && heldFiles.contains(FileKey(e)))) continue;
-        Remove(e, true, i);
+        if (e->referenceCount < 1) Remove(e, true, i);
     }
+    // What stays is held: it is shared as it was read, and goes at its last
+    // give-back.
+    ++generation_;
 }
 
 std::vector<UnheldReference> GeometryCache::UnheldReferences(
@@ -447,8 +451,8 @@ bool GeometryCache::CheckReferences(const std::unordered_map<const Geometry*, in
     if (!found.empty()) {
         std::string message = std::string("geometry cache references not held ") + (when ? when : "") + ":";
         for (const UnheldReference& r : found)
-            message += std::string(" '") + r.entry->name + "' (" + r.entry->path + ") counts " +
-                       std::to_string(r.entry->referenceCount) + ", held by " + std::to_string(r.held) + ";";
+            message += " " + Described(r.entry) + " counts " + std::to_string(r.entry->referenceCount) +
+                       ", held by " + std::to_string(r.held) + ";";
         CrtFailFast(message.c_str());
     }
 #endif
@@ -493,22 +497,13 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     FileSpec spec;
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
-    if (HasFileGroups(volume, folder, path)) return true;
-    // A file without groups answers as it did when it was read.
+    // A file read since the last purge answers as it did then.
     std::string key = FileKey(volume, folder, path);
-    if (const auto it = readWithoutGroups_.find(key); it != readWithoutGroups_.end()) return it->second;
+    if (const auto it = groupsRead_.find(key); it != groupsRead_.end()) return it->second;
     spec.SetFolderFromPath(nullptr);
     Geometry* g = LoadObjGeometry(path);
     if (!g) return false;
     const GroupMembers members(g);
-    // Other entries under this file's key (the whole file read by
-    // LoadObjFile is named by its path), found once rather than once per
-    // group.
-    std::unordered_set<std::string> cached;
-    for (int32_t i = 1; i <= entries_.Count(); ++i)
-        if (const GeometryCacheEntry* e = EntryAt(i); e->volume == volume && e->folder == folder &&
-                                                      FindByFileKey(e->name, path, volume, folder) == e)
-            cached.emplace(e->name);
     std::vector<GeometryCacheEntry*> added;
     bool ok = true;
     bool named = false;
@@ -521,15 +516,18 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
             ok = false;
             break;
         }
-        if (cached.contains(group)) continue;
+        char name[kGroupNameBytes];
+        GroupEntryName(group, name);
+        // A group somebody holds stays as it was read (and a name that
+        // stands in two slots is its first slot's group).
+        if (byFileKey_.contains(FileEntryKey(volume, folder, path, name))) continue;
         const std::vector<int32_t>& polygons = members.OfSlot(slot);
         Geometry* part = ExtractGeometryPolygons(g, polygons.data(), static_cast<int32_t>(polygons.size()), false);
-        if (!part || !AppendFileEntry(part, group, volume, folder, path, true)) {
+        if (!part || !AppendFileEntry(part, name, volume, folder, path, true)) {
             FreeGeometry(part);
             ok = false;
             break;
         }
-        cached.emplace(group);
         // The entry just appended is the last one.
         added.push_back(EntryAt(entries_.Count()));
         if (!keepReferences) --added.back()->referenceCount;
@@ -537,27 +535,49 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     const bool hadSlots = g->groupCapacity > 0;
     FreeGeometry(g);
     if (!ok) {
-        // A file's groups are cached whole or not at all.
+        // What one read adds is added whole or not at all.
         for (auto it = added.rbegin(); it != added.rend(); ++it) Remove(*it);
         return false;
     }
     const bool answer = named || !hadSlots;
-    if (added.empty()) {
-        try {
-            readWithoutGroups_.emplace(std::move(key), answer);
-        } catch (const std::bad_alloc&) {
-            // Not remembered: the next request reads the file again.
-        }
+    try {
+        groupsRead_.emplace(std::move(key), answer);
+    } catch (const std::bad_alloc&) {
+        // Not remembered: the next request reads the file again.
     }
     return answer;
 }
 
-bool GeometryCache::ReadWithoutGroups(const char* path) const {
-    if (!path) return false;
-    uint32_t volume = 0, folder = 0;
-    CurrentFolder(&volume, &folder);
-    return readWithoutGroups_.contains(FileKey(volume, folder, path));
+Geometry* GeometryCache::ShareObjGroup(const char* group, const char* path, GroupRequest* result) {
+    GroupRequest ended = GroupRequest::Found;
+    Geometry* mesh = nullptr;
+    if (path) {
+        // The FileSpec settles the engine current folder the groups are
+        // cached under.
+        FileSpec spec;
+        uint32_t volume = 0, folder = 0;
+        CurrentFolder(&volume, &folder);
+        char name[kGroupNameBytes];
+        GroupEntryName(group, name);
+        GeometryCacheEntry* e = FindByFileKey(name, path, volume, folder);
+        if (!e) {
+            if (LoadObjGroups(path, false)) {
+                e = FindByFileKey(name, path, volume, folder);
+                if (!e) ended = GroupRequest::NoSuchGroup;
+            } else {
+                ended = groupsRead_.contains(FileKey(volume, folder, path)) ? GroupRequest::NoSuchGroup
+                                                                             : GroupRequest::FileUnread;
+            }
+        }
+        if (e) mesh = HandOut(e);
+    } else {
+        ended = GroupRequest::FileUnread;
+    }
+    if (result) *result = ended;
+    return mesh;
 }
+
+void GeometryCache::GroupEntryName(const char* group, char* out) { NormalizeGroupName(group, out); }
 
 bool GeometryCache::LoadResourceGeometries(int32_t resourceId, int16_t resourceFile, bool keepReferences,
                                            int32_t* status) {

@@ -3,8 +3,11 @@
 //
 // Entries are keyed either by file (name, path, volume and folder) or by
 // resource (name, resource id and resource file). Names and paths are
-// compared exactly; a path given in engine ':' form also matches an entry
-// stored under its Windows form.
+// compared exactly and whole (the entry's fixed fields hold them cut, for
+// display only); a path given in engine ':' form also matches an entry
+// stored under its Windows form. One function makes a file entry's key, for
+// storing and for asking alike; a group of an OBJ file is named as the OBJ
+// reader keeps group names (GroupEntryName), whatever name a request gives.
 //
 // Reference counts: an entry starts at 1. Loads without keep references set
 // it back to 0, so the mesh serves the load that caused it and is freed by
@@ -13,11 +16,14 @@
 // cache owns its meshes and frees every entry it still holds when it is
 // destroyed.
 //
-// The groups of a file (LoadObjGroups) stay or go together: a group entry
-// at 0 is kept while another group of its file is held, and goes with them
-// at a Purge once none is. So a file whose groups are cached has all of
-// them, and asking for one of its groups never depends on which of them
-// were given back meanwhile.
+// A mesh somebody holds is shared as it was read; a mesh nobody holds was
+// read since the last Purge, so it is what its file holds now. The groups of
+// an OBJ file (LoadObjGroups) keep that rule this way: a group read since
+// the last Purge stays at 0 until the Purge (a later request of the same
+// read finds it without reading the file again); one read before goes at
+// its last give-back; a request for a group the cache lacks reads the file
+// once per Purge and adds the groups nobody holds, leaving held ones as
+// they are.
 //
 // A mesh handed out with a reference is shared: no user writes into it. A
 // user that is about to change its mesh trades its reference for a mesh of
@@ -57,7 +63,15 @@ struct GeometryCacheEntry {
     bool sealed = false;    // handed out with a reference at least once
     uint64_t checksum = 0;  // of the mesh's content when it was sealed
     bool fileGroup = false; // one group of a file read by LoadObjGroups
+    uint32_t generation = 0;  // the cache's purge count when it was made
+    // The name and path the entry is keyed by, whole (name and path above
+    // hold them cut to their fields).
+    std::string keyName;
+    std::string keyPath;
 };
+
+// How a request for one group of an OBJ file ended (ShareObjGroup).
+enum class GroupRequest { Found, FileUnread, NoSuchGroup };
 
 // An entry whose count is not matched by the holders found (see
 // GeometryCache::UnheldReferences).
@@ -90,8 +104,6 @@ public:
     bool HasResource(int32_t resourceId, int16_t resourceFile) const;
     // Some entry is keyed by the file (a whole file or one of its groups).
     bool HasFile(uint32_t volume, uint32_t folder, const char* path) const;
-    // The file's groups are cached (LoadObjGroups).
-    bool HasFileGroups(uint32_t volume, uint32_t folder, const char* path) const;
     // Some entry owns exactly this mesh.
     bool HoldsGeometry(const Geometry* geometry) const { return geometry && FindByGeometry(geometry); }
     // False when a mesh handed out with a reference no longer has the
@@ -102,21 +114,21 @@ public:
     static bool ChecksSharedMeshes();
 
     // False when no entry holds the mesh; else one reference less, and at 0
-    // or below the entry and its mesh are freed (a group entry waits for the
-    // next Purge).
+    // or below the entry and its mesh are freed (a group read since the
+    // last Purge waits for the Purge).
     bool Release(const Geometry* geometry);
     // For a holder of one reference to geometry that is about to change it:
     // a mesh of the holder's own in place of the reference. When that
-    // reference is the last of an entry that can be read again on its own
-    // (a whole file, a resource record), the entry lets go of its mesh,
-    // which is returned as it is (the holder now owns it; nothing is
-    // copied, so a pointer to it stays valid); otherwise (others hold it, or
-    // it is one group of a file) a deep copy (flags and material records
-    // kept) and the reference is given back. geometry itself when no entry
-    // holds it. Null, the reference kept, when the copy cannot be made.
+    // reference is the last of an entry that would go at its give-back (see
+    // Release), the entry lets go of its mesh, which is returned as it is
+    // (the holder now owns it; nothing is copied, so a pointer to it stays
+    // valid); otherwise (others hold it, or it is a group read since the
+    // last Purge) a deep copy (flags and material records kept) and the
+    // reference is given back. geometry itself when no entry holds it. Null,
+    // the reference kept, when the copy cannot be made.
     Geometry* MakeOwn(Geometry* geometry);
-    // Frees every entry whose count is below 1; the groups of a file only
-    // when none of them is held.
+    // Frees every entry whose count is below 1, and forgets which files
+    // LoadObjGroups read.
     void Purge();
     // The entries whose count differs from held(mesh), the number of
     // references its users are known to hold, in entry order. An entry that
@@ -141,14 +153,21 @@ public:
     // own before they change it.
     Geometry* ShareObjFile(const char* path);
     // As LoadObjFile, but each named group becomes an entry of its own
-    // (named by the group, keyed by the path); the full mesh is freed. True
-    // at once when the file's groups are cached. False when an entry cannot
-    // be made, and when the mesh has group slots but none is named. A file
-    // read without any group is not read again until the next Purge.
+    // (named by GroupEntryName, keyed by the path); the full mesh is freed.
+    // A group somebody holds keeps its entry, as it was read. A file read
+    // since the last Purge is not read again: the answer is the one it gave
+    // then. False when the file cannot be read, when an entry cannot be
+    // made, and when the mesh has group slots but none is named.
     bool LoadObjGroups(const char* path, bool keepReferences);
-    // LoadObjGroups read path (in the engine current folder) since the last
-    // Purge and found no group in it.
-    bool ReadWithoutGroups(const char* path) const;
+    // One group of an OBJ file (Windows path, in the engine current folder),
+    // named as a scene gives it, with one reference added: the cached entry,
+    // else the file's groups read (LoadObjGroups) and the group found among
+    // them. Null when the file cannot be read or holds no such group;
+    // result (may be null) says which.
+    Geometry* ShareObjGroup(const char* group, const char* path, GroupRequest* result = nullptr);
+    // The name a group is cached under: the name as the OBJ reader keeps it
+    // (blanks dropped, 15 characters kept). out holds kGroupNameBytes.
+    static void GroupEntryName(const char* group, char* out);
 
     // Load from the 'ACTR' resource resourceId of resourceFile
     // (kCurrentResourceFile: the current one); the current resource file is
@@ -168,12 +187,12 @@ public:
     GeometryCacheEntry* EntryAt(int32_t position) const;
 
 private:
-    struct FileEntries;
     GeometryCacheEntry* FindByFileKey(const char* name, const char* path, uint32_t volume, uint32_t folder) const;
     GeometryCacheEntry* FindByResourceKey(const char* name, int32_t resourceId, int16_t resourceFile) const;
     GeometryCacheEntry* FindByGeometry(const Geometry* geometry) const;
-    // The entries kept under a file's key (path itself or its Windows form).
-    const FileEntries* FindFile(uint32_t volume, uint32_t folder, const char* path) const;
+    // The number of entries kept under a file's key (path itself or its
+    // Windows form).
+    int32_t FileEntryCount(uint32_t volume, uint32_t folder, const char* path) const;
     int16_t Append(GeometryCacheEntry* entry);
     // The entry's mesh handed out with one more reference: sealed at the
     // first hand-out, checked at every later one.
@@ -191,21 +210,23 @@ private:
     // Takes the entry out of the list (at position when known, else found);
     // freeMesh: its mesh is freed too.
     void Remove(GeometryCacheEntry* entry, bool freeMesh = true, int32_t position = 0);
+    // The entry goes when its last reference is given back: all but a group
+    // read since the last Purge.
+    bool GoesAtLastGiveBack(const GeometryCacheEntry* entry) const {
+        return !entry->fileGroup || entry->generation != generation_;
+    }
 
     int32_t count_ = 0;
     ObjList entries_;
+    uint32_t generation_ = 0;  // Purges so far
     std::unordered_map<const Geometry*, GeometryCacheEntry*> byGeometry_;
     // File entries by file key and name (FileEntryKey).
     std::unordered_map<std::string, GeometryCacheEntry*> byFileKey_;
-    // Per file key (FileKey): its entries, and of them its group entries.
-    struct FileEntries {
-        int32_t entries = 0;
-        int32_t groups = 0;
-    };
-    std::unordered_map<std::string, FileEntries> files_;
-    // The files (FileKey) LoadObjGroups read that hold no group, with its
-    // answer: not read again until the next Purge.
-    std::unordered_map<std::string, bool> readWithoutGroups_;
+    // The number of entries per file key (FileKey).
+    std::unordered_map<std::string, int32_t> files_;
+    // The files (FileKey) LoadObjGroups read since the last Purge, with its
+    // answer.
+    std::unordered_map<std::string, bool> groupsRead_;
 };
 
 // Called before a geometry file is loaded by path; checks nothing and

@@ -39,6 +39,10 @@ bool RecordsOnly() { return (GetFileIoState().SceneFileOptions & kOptionNoResour
 
 void ReportPath(const char* path) { ShowListMessage(kReaderMessageList, kResourceFileNotOpenedMessage, path); }
 
+// Says that a file named by path was not read: its path is longer than the
+// engine carries.
+void ReportLongPath(const char* path) { ShowListMessage(kReaderMessageList, kPathTooLongMessage, path); }
+
 // A ':' path as a Windows path taken in (volume, folder); false when it
 // does not fit (WindowsPathIn reports it).
 bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
@@ -47,43 +51,74 @@ bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out
            FolderRelativeWinPath(volume, folder, windows, out, capacity);
 }
 
+// A ':' path that JoinWindowsPath could not join names a file whose
+// Windows path is longer than the engine carries (rather than a folder
+// that has no path).
+bool JoinedPathTooLong(const char* path, int16_t volume, int32_t folder) {
+    constexpr size_t kAnyHostPath = 32768;
+    char windows[kGeometryPathBytes];
+    if (MacPathToWinPath(path, windows, sizeof windows) != 0) return true;
+    std::string joined(kAnyHostPath, '\0');
+    return FolderRelativeWinPath(volume, folder, windows, joined.data(), joined.size());
+}
+
+void ReportUnjoinedPath(const char* path, int16_t volume, int32_t folder) {
+    if (JoinedPathTooLong(path, volume, folder))
+        ReportLongPath(path);
+    else
+        ReportPath(path);
+}
+
 bool WindowsPathIn(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
     if (JoinWindowsPath(path, volume, folder, out, capacity)) return true;
-    ReportPath(path);
+    ReportUnjoinedPath(path, volume, folder);
     return false;
 }
 
 // How a lookup of a file's group ended.
-enum class GroupLookup { Found, FileUnread, NoSuchGroup };
+enum class GroupLookup { Found, FileUnread, NoSuchGroup, PathTooLong };
+
+GroupLookup LookupOf(GroupRequest request) {
+    switch (request) {
+        case GroupRequest::Found: return GroupLookup::Found;
+        case GroupRequest::NoSuchGroup: return GroupLookup::NoSuchGroup;
+        case GroupRequest::FileUnread: break;
+    }
+    return GroupLookup::FileUnread;
+}
 
 // The group of a file named in ':' form, or by the Windows path taken in
-// (volume, folder) that "geomHandlerGeom" caches figure files under; with a
-// reference added. A file whose groups are not cached is read first, so the
-// answer does not depend on what the cache holds.
+// (volume, folder) that the cache keeps a file's groups under; with a
+// reference added. The group is asked for as the OBJ reader keeps group
+// names. A file whose group is not cached is read first, so the answer does
+// not depend on what the cache holds.
 Geometry* FindFileGroup(GeometryCache* cache, const char* group, const char* path, int32_t volume, int32_t folder,
                         GroupLookup* result) {
-    const auto v = static_cast<uint32_t>(volume);
-    const auto f = static_cast<uint32_t>(folder);
     *result = GroupLookup::Found;
-    if (Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, path, v, f)) return mesh;
+    char name[kGroupNameBytes];
+    GeometryCache::GroupEntryName(group, name);
+    if (Geometry* mesh = cache->FindOrLoad(name, 0, kNoResourceFileRef, true, true, path,
+                                           static_cast<uint32_t>(volume), static_cast<uint32_t>(folder)))
+        return mesh;
     char full[kGeometryPathBytes];
     if (!JoinWindowsPath(path, static_cast<int16_t>(volume), folder, full, sizeof full)) {
-        *result = GroupLookup::FileUnread;
+        *result = JoinedPathTooLong(path, static_cast<int16_t>(volume), folder) ? GroupLookup::PathTooLong
+                                                                                : GroupLookup::FileUnread;
         return nullptr;
     }
-    if (Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f)) return mesh;
-    if (!cache->LoadObjGroups(full, false)) {
-        *result = cache->ReadWithoutGroups(full) ? GroupLookup::NoSuchGroup : GroupLookup::FileUnread;
-        return nullptr;
-    }
-    Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, full, v, f);
-    if (!mesh) *result = GroupLookup::NoSuchGroup;
+    GroupRequest request = GroupRequest::Found;
+    Geometry* mesh = cache->ShareObjGroup(group, full, &request);
+    *result = LookupOf(request);
     return mesh;
 }
 
 // Says that the actor is left without geometry: its file could not be read
-// or holds no such group.
+// or holds no such group (or its path is too long, said of the file).
 void ReportMissingGroup(const Actor& actor, const char* group, const char* path, GroupLookup result) {
+    if (result == GroupLookup::PathTooLong) {
+        ReportLongPath(path);
+        return;
+    }
     const std::string argument =
         std::string("\"") + actor.internalName + "\", group \"" + group + "\", file " + path;
     ShowListMessage(kReaderMessageList,
@@ -95,7 +130,7 @@ void ReportMissingGroup(const Actor& actor, const char* group, const char* path,
 // recorded source never names another file than the one loaded.
 bool FitsSourcePath(const char* path) {
     if (std::strlen(path) < static_cast<size_t>(kGeometrySourcePathBytes)) return true;
-    ReportPath(path);
+    ReportLongPath(path);
     return false;
 }
 
@@ -163,19 +198,19 @@ void* ReadGeomHandlerGeomLine(FileStream* stream, KeywordReader* reader, const c
     std::memcpy(figurePath, io.FigureResourceFile.path, sizeof figurePath);
     char windows[kGeometryPathBytes];
     if (!WindowsPathIn(figurePath, 0, 0, windows, sizeof windows)) return nullptr;
-    if (!cache->LoadObjGroups(windows, false)) {
+    GroupRequest request = GroupRequest::Found;
+    Geometry* mesh = cache->ShareObjGroup(group, windows, &request);
+    if (request == GroupRequest::FileUnread) {
         ReportPath(windows);
+        return nullptr;
+    }
+    if (!mesh) {
+        ReportMissingGroup(*actor, group, figurePath, GroupLookup::NoSuchGroup);
         return nullptr;
     }
     int16_t volume = 0;
     int32_t folder = 0;
     GetEngineCurrentFolder(&volume, &folder);
-    Geometry* mesh = cache->FindOrLoad(group, 0, kNoResourceFileRef, true, true, windows,
-                                       static_cast<uint32_t>(volume), static_cast<uint32_t>(folder));
-    if (!mesh) {
-        ReportMissingGroup(*actor, group, figurePath, GroupLookup::NoSuchGroup);
-        return nullptr;
-    }
     actor->SetGeometry(mesh, &actor->storageOffset, true);
     actor->SetGeometrySource(kGeometrySourceFigureFile, id, group, volume, folder, figurePath);
     return nullptr;

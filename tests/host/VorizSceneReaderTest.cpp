@@ -11,10 +11,12 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/math/MathStateTesting.h"
+#include "host/EngineReports.h"
 #include "host/LoadedSceneCache.h"
 #include "host/VorizSceneInterface.h"
 #include "platform/host/CWinApp.h"
 #include "tests/host/HostSceneTestSupport.h"
+#include "tests/host/ScriptedHostUi.h"
 #include "platform/host/HostProgram.h"
 #include "platform/host/HostTesting.h"
 #include "platform/host/HostUi.h"
@@ -333,6 +335,64 @@ TEST_F(SceneReaderTest, AReopenedSceneFindsTheGroupAnotherSceneKeepsCached) {
     }
     sample.Close();
     EXPECT_EQ(GetFileIoState().geometryCache->Count(), 0) << "nothing held, nothing kept";
+}
+
+// A scene of one prop on group of T:\Voriz\Mesh.obj.
+std::string GroupPropScene(const std::string& group) {
+    return "{\nversion\n\t{\n\tnumber 4.2\n\t}\nactor UNIVERSE\n\t{\n\ton\n\t}\n"
+           "prop p\n\t{\n\tstorageOffset 0 0 0\n\tgeomGroupFromFile 0 0 :Mesh.obj\n\t" +
+           group +
+           "\n\t}\nprop p\n\t{\n\tname p\n\ton\n\tparent UNIVERSE\n\t}\n"
+           "doc\n\t{\n\taddActor UNIVERSE\n\taddActor p\n\trootActor UNIVERSE\n\t}\n}\n";
+}
+
+// Scene A holds group hip of Mesh.obj; the file is then rewritten with a
+// group floor added, or with floor moved, and scene B, on floor, is opened
+// while A is open or after A was closed. B builds the floor the file holds
+// now (its triangle at height 5, by hand), no message is shown, and nothing
+// stays cached once both are closed. A mesh somebody holds is shared as it
+// was read; one nobody holds is read as its file holds it now.
+TEST_F(SceneReaderTest, AGroupNobodyHoldsIsReadAsItsFileHoldsItNow) {
+    MathStateScope math;
+    ASSERT_EQ(TheLoadedSceneCache().StartUniverse(GFile("T:\\Voriz")), 0);
+    const GeometryCache* meshes = GetFileIoState().geometryCache;
+    const auto obj = [](bool floor, int height) {
+        const std::string h = std::to_string(height);
+        return "v 0 0 0\nv 1 0 0\nv 0 1 0\ng hip\nf 1 2 3\n" +
+               (floor ? "v 0 " + h + " 0\nv 1 " + h + " 0\nv 0 " + h + " 1\ng floor\nf 4 5 6\n" : std::string());
+    };
+    folder_->MakeFile("A.pz3", GroupPropScene("hip"));
+    folder_->MakeFile("B.pz3", GroupPropScene("floor"));
+    const std::vector<std::vector<double>> hip = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<std::vector<double>> floorNow = {{0, 5, 0}, {1, 5, 0}, {0, 5, 1}};
+    for (const bool added : {true, false}) {
+        for (const bool aOpen : {true, false}) {
+            SCOPED_TRACE(std::string(added ? "floor added" : "floor moved") +
+                         (aOpen ? ", A open" : ", A closed"));
+            ScriptedHostUi ui;
+            HostInstallUi(&ui);
+            const EngineReportObserver reports;
+            folder_->MakeFile("Voriz/Mesh.obj", obj(!added, 2));
+            VorizSceneReader a;
+            ASSERT_TRUE(a.Open(GFile("T:\\A.pz3"))) << a.errorText.str;
+            EXPECT_EQ(BuiltPoints(a), hip);
+            if (!aOpen) a.Close();
+            folder_->MakeFile("Voriz/Mesh.obj", obj(true, 5));
+            VorizSceneReader b;
+            ASSERT_TRUE(b.Open(GFile("T:\\B.pz3"))) << b.errorText.str;
+            EXPECT_EQ(BuiltPoints(b), floorNow);
+            if (aOpen) {
+                EXPECT_EQ(BuiltPoints(a), hip) << "A keeps the group it holds";
+            }
+            b.Close();
+            a.Close();
+            HostInstallUi(nullptr);
+            std::vector<std::string> infos;
+            for (const UiCall& call : ui.Calls("info")) infos.push_back(call.text);
+            EXPECT_EQ(infos, std::vector<std::string>{});
+            EXPECT_EQ(meshes->Count(), 0) << "nothing held, nothing kept";
+        }
+    }
 }
 
 // A prop whose section names its OBJ file twice holds the file's mesh once:

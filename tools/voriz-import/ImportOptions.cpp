@@ -6,8 +6,6 @@
 #include <limits>
 #include <system_error>
 
-#include "tools/voriz-import/SceneFileCheck.h"
-
 namespace vorizimport {
 
 namespace {
@@ -186,12 +184,10 @@ ParsedCommandLine ParseImportOptions(const std::vector<std::string>& args) {
     }
     if (scenes.empty()) return Usage("no scene file given");
     if (scenes.size() > 1) return Usage("one scene file only, not '" + scenes[0] + "' and '" + scenes[1] + "'");
+    // Whether the scene is there and can be read is the run's to say
+    // (status 1), not a usage error.
     options.scene = scenes[0];
     std::error_code error;
-    // A scene that is there but cannot be read is the run's failure, not a
-    // usage error.
-    if (CheckSceneFile(options.scene).fault == SceneFileCheck::Fault::Missing)
-        return Usage("no scene file '" + options.scene + "'");
     if (options.startFrame && options.endFrame && *options.endFrame < *options.startFrame)
         return Usage("--end " + std::to_string(*options.endFrame) + " lies before --start " +
                      std::to_string(*options.startFrame));
@@ -223,11 +219,11 @@ std::string UsageText() {
            "  -q, --quiet            no progress\n"
            "  -h, --help             this text\n"
            "\n"
-           "Exit status: 0 written, 1 nothing imported or not written (the output\n"
-           "folder is left as it was), 2 usage error, 3 written but incomplete: some\n"
-           "frames have no key, or the module could not read a file the scene names\n"
-           "or find a group it names in a file (see the warnings), 128 + the signal\n"
-           "when a signal ended the run\n"
+           "Exit status: 0 written; 1 nothing read, imported or written (also a scene\n"
+           "that is missing or cannot be read; the output folder is left as it was);\n"
+           "2 usage error; 3 written but incomplete: some frames have no key, or the\n"
+           "module could not read a file the scene names or find a group it names in\n"
+           "a file (see the warnings); 128 + the signal when a signal ended the run\n"
            "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP), nothing written.\n";
 }
 

@@ -2,10 +2,11 @@
 //
 // ParseImportOptions checks everything that can be checked before the
 // module is loaded: every option is known and has a value of the right
-// form, the frame range is not reversed, one scene is named and is a file,
-// a --voriz-dir holds Voriz.exe, and an --out that exists is a folder.
-// What only the scene can answer (frames past its end, selection names and
-// indices) is checked by the dialogs' answers (ImportAnswers.h).
+// form, the frame range is not reversed, one scene is named, a --voriz-dir
+// holds Voriz.exe, and an --out that exists is a folder. Whether the scene
+// can be read is the run's failure, not a usage error (RunImport). What only
+// the scene can answer (frames past its end, selection names and indices) is
+// checked by the dialogs' answers (ImportAnswers.h).
 #pragma once
 
 #include <optional>

@@ -307,12 +307,13 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     };
     const std::string modulePath = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
     if (modulePath.empty()) return fail("cannot find the module; pass --module PATH", kExitFailed);
-    const std::string scene = ImportedScenePath(options.scene);
-    if (scene.empty()) return fail("cannot find '" + options.scene + "'", kExitUsage);
     // Looked at before the module is loaded, never opened: a FIFO cannot
-    // hold the run up.
+    // hold the run up. A missing scene is one that cannot be read.
     if (const SceneFileCheck check = CheckSceneFile(options.scene); !check.Ok())
         return fail("cannot read the scene '" + options.scene + "': " + check.reason, kExitFailed);
+    const std::string scene = ImportedScenePath(options.scene);
+    if (scene.empty())
+        return fail("cannot read the scene '" + options.scene + "': its absolute path cannot be found", kExitFailed);
     if (const std::string voriz = VorizFolderPath(options); !voriz.empty()) {
         if (const std::string reason = EngineCannotNameReason(voriz); !reason.empty())
             return fail("cannot use the Voriz folder '" + voriz + "': " + reason, kExitFailed);

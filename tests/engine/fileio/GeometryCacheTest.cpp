@@ -78,12 +78,6 @@ protected:
         return mapped;
     }
     // The engine current folder that file entries are keyed by.
-    // The folder the groups of path are cached under (a read settles it).
-    static void FolderOfGroups(const std::string& path, uint32_t* volume, uint32_t* folder) {
-        GeometryCache first;
-        ASSERT_TRUE(first.LoadObjGroups(path.c_str(), false));
-        Current(volume, folder);
-    }
     static void Current(uint32_t* volume, uint32_t* folder) {
         int16_t v = 0;
         int32_t f = 0;
@@ -276,12 +270,10 @@ TEST_F(GeometryCacheTest, EachNamedGroupBecomesAnEntry) {
 }
 
 // However a group's entry leaves (made own by its last holder, given back
-// by it, purged with the rest of its file), asking for the group again
-// gives it: a file's groups are cached whole or not at all.
+// by it, purged), asking for the group again gives it: within one read from
+// the entry kept until the purge, after the purge from the file read again.
 TEST_F(GeometryCacheTest, AGroupThatLeftIsFoundAgain) {
     const std::string path = Obj("Voriz", "Cube.obj");
-    uint32_t v = 0, f = 0;
-    FolderOfGroups(path, &v, &f);
     enum class Way { MadeOwn, GivenBack, Purged };
     const struct {
         const char* label;
@@ -292,15 +284,14 @@ TEST_F(GeometryCacheTest, AGroupThatLeftIsFoundAgain) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         GeometryCache cache;
-        ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), false));
-        Geometry* body = cache.FindOrLoad("body", 0, 0, false, true, path.c_str(), v, f);
-        Geometry* head = cache.FindOrLoad("head", 0, 0, false, true, path.c_str(), v, f);
+        Geometry* body = cache.ShareObjGroup("body", path.c_str());
+        Geometry* head = cache.ShareObjGroup("head", path.c_str());
         ASSERT_TRUE(body && head);
         switch (c.way) {
             case Way::MadeOwn: {
                 Geometry* own = cache.MakeOwn(body);
                 ASSERT_NE(own, nullptr);
-                EXPECT_NE(own, body) << "a group is copied, never handed over";
+                EXPECT_NE(own, body) << "a group read in this read is copied, not handed over";
                 FreeGeometry(own);
                 break;
             }
@@ -313,22 +304,36 @@ TEST_F(GeometryCacheTest, AGroupThatLeftIsFoundAgain) {
                 head = nullptr;
                 break;
         }
+        // The rest of the read finds the group without reading the file.
+        folder_.MakeFile("Voriz/Cube.obj", "v 9 9 9\n");
+        if (c.way != Way::Purged) {
+            Geometry* same = cache.ShareObjGroup("body", path.c_str());
+            ASSERT_NE(same, nullptr);
+            EXPECT_EQ(same->polygonCount, 2);
+            EXPECT_TRUE(cache.Release(same));
+        }
+        folder_.MakeFile("Voriz/Cube.obj", kCube);
         cache.Purge();
-        EXPECT_EQ(cache.Count(), c.way == Way::Purged ? 0 : 2);
+        EXPECT_EQ(cache.Count(), head ? 1 : 0) << "only what is held stays";
         EXPECT_EQ(cache.UnheldReferences({{head, head ? 1 : 0}}).size(), 0u);
 
-        ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), false));
-        Geometry* again = cache.FindOrLoad("body", 0, 0, false, true, path.c_str(), v, f);
+        GroupRequest result = GroupRequest::NoSuchGroup;
+        Geometry* again = cache.ShareObjGroup("body", path.c_str(), &result);
         ASSERT_NE(again, nullptr);
+        EXPECT_EQ(result, GroupRequest::Found);
         EXPECT_EQ(again->vertexCount, 4);
         EXPECT_EQ(again->polygonCount, 2);
         EXPECT_EQ(cache.Count(), 2);
+        if (head) {
+            EXPECT_EQ(cache.ShareObjGroup("head", path.c_str()), head) << "a held group is shared as read";
+        }
         EXPECT_TRUE(cache.Release(again));
         if (head) {
             EXPECT_TRUE(cache.Release(head));
+            EXPECT_TRUE(cache.Release(head));
         }
         cache.Purge();
-        EXPECT_EQ(cache.Count(), 0) << "the file's groups go together once none is held";
+        EXPECT_EQ(cache.Count(), 0);
     }
 }
 
@@ -336,20 +341,16 @@ TEST_F(GeometryCacheTest, AGroupThatLeftIsFoundAgain) {
 // other to be read, whichever comes first.
 TEST_F(GeometryCacheTest, AFileCachedWholeAndAsGroups) {
     const std::string path = Obj("Voriz", "Cube.obj");
-    uint32_t v = 0, f = 0;
-    FolderOfGroups(path, &v, &f);
     for (const bool wholeFirst : {true, false}) {
         SCOPED_TRACE(wholeFirst ? "whole first" : "groups first");
         GeometryCache cache;
         Geometry* whole = nullptr;
         if (wholeFirst) whole = cache.ShareObjFile(path.c_str());
-        ASSERT_TRUE(cache.LoadObjGroups(path.c_str(), false));
+        Geometry* head = cache.ShareObjGroup("head", path.c_str());
         if (!wholeFirst) whole = cache.ShareObjFile(path.c_str());
         ASSERT_NE(whole, nullptr);
         EXPECT_EQ(whole->polygonCount, 3);
         EXPECT_TRUE(cache.HoldsGeometry(whole)) << "the whole file is shared too";
-        EXPECT_TRUE(cache.HasFileGroups(v, f, path.c_str()));
-        Geometry* head = cache.FindOrLoad("head", 0, 0, false, true, path.c_str(), v, f);
         ASSERT_NE(head, nullptr);
         EXPECT_EQ(head->polygonCount, 1);
         EXPECT_EQ(cache.Count(), 3);
@@ -360,19 +361,131 @@ TEST_F(GeometryCacheTest, AFileCachedWholeAndAsGroups) {
     }
 }
 
-// A file without groups is read once per read, however many props ask it
-// for one: until the next purge it answers as it did, even when it has
-// changed since; then it is read again.
-TEST_F(GeometryCacheTest, AFileWithoutGroupsIsReadOncePerRead) {
-    GeometryCache cache;
+// A file is read once per read however many props ask it for a group,
+// also one it does not hold (or when it holds none): until the next purge
+// it answers as it did, even when it has changed since; then it is read
+// again.
+TEST_F(GeometryCacheTest, AFileIsReadOncePerReadWhateverItHolds) {
     const std::string none = Obj("Voriz", "None.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    for (int request = 0; request < 1000; ++request) ASSERT_FALSE(cache.LoadObjGroups(none.c_str(), false));
-    folder_.MakeFile("Voriz/None.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng floor\nf 1 2 3\n");
-    EXPECT_FALSE(cache.LoadObjGroups(none.c_str(), false)) << "not read again";
-    EXPECT_EQ(cache.Count(), 0);
-    cache.Purge();
-    EXPECT_TRUE(cache.LoadObjGroups(none.c_str(), false));
-    EXPECT_EQ(cache.Count(), 1);
+    const std::string cube = Obj("Voriz", "Cube.obj");
+    const struct {
+        const char* label;
+        const std::string& path;
+        const char* host;
+    } cases[] = {{"a file without groups", none, "Voriz/None.obj"}, {"a group the file lacks", cube, "Voriz/Cube.obj"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        GeometryCache cache;
+        GroupRequest result = GroupRequest::Found;
+        for (int request = 0; request < 1000; ++request) {
+            ASSERT_EQ(cache.ShareObjGroup("floor", c.path.c_str(), &result), nullptr);
+            ASSERT_EQ(result, GroupRequest::NoSuchGroup);
+        }
+        const int32_t count = cache.Count();
+        folder_.MakeFile(c.host, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng floor\nf 1 2 3\n");
+        EXPECT_EQ(cache.ShareObjGroup("floor", c.path.c_str(), &result), nullptr) << "not read again";
+        EXPECT_EQ(cache.Count(), count);
+        cache.Purge();
+        Geometry* floor = cache.ShareObjGroup("floor", c.path.c_str(), &result);
+        ASSERT_NE(floor, nullptr);
+        EXPECT_EQ(result, GroupRequest::Found);
+        EXPECT_TRUE(cache.Release(floor));
+        cache.Purge();
+        EXPECT_EQ(cache.Count(), 0);
+    }
+    GeometryCache cache;
+    GroupRequest result = GroupRequest::Found;
+    EXPECT_EQ(cache.ShareObjGroup("floor", Win("Voriz", "missing.obj").c_str(), &result), nullptr);
+    EXPECT_EQ(result, GroupRequest::FileUnread);
+}
+
+// A file is keyed by its whole path: one whose Windows path is longer than
+// an entry's path field (255 characters) is found again like any other,
+// whole and by group, and read once per read.
+TEST_F(GeometryCacheTest, AFileIsFoundByItsWholePathWhateverItsLength) {
+    for (const size_t length : {253u, 254u, 255u, 256u, 257u, 258u, 259u, 260u, 500u}) {
+        SCOPED_TRACE(length);
+        // "T:\Voriz\" + folders of 'd' + "\cube.obj", length characters.
+        const std::string head = "Voriz/L" + std::to_string(length);
+        const size_t fixed = folder_.Win(head + "/" + "/cube.obj").size();
+        size_t left = length - fixed;  // the folders' letters and the separators between them
+        std::string folders;
+        while (left > 0) {
+            // Up to 200 letters a folder; a next one needs its separator and a letter.
+            const size_t part = left <= 200 ? left : std::min<size_t>(200, left - 2);
+            folders += std::string(part, 'd');
+            left -= part;
+            if (left > 0) {
+                folders += '/';
+                --left;
+            }
+        }
+        const std::string relative = head + "/" + folders + "/cube.obj";
+        std::string path = folder_.Win(relative);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        ASSERT_EQ(path.size(), length);
+        folder_.MakeFile(relative, kCube);
+
+        GeometryCache cache;
+        Geometry* whole = cache.ShareObjFile(path.c_str());
+        ASSERT_NE(whole, nullptr);
+        GroupRequest result = GroupRequest::NoSuchGroup;
+        Geometry* top = cache.ShareObjGroup("head", path.c_str(), &result);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(result, GroupRequest::Found);
+        EXPECT_EQ(cache.EntryAt(1)->keyPath, path) << "the key is the whole path";
+        EXPECT_EQ(std::strlen(cache.EntryAt(1)->path), std::min<size_t>(length, kGeometryCachePathBytes - 1));
+
+        // Not read again in this read: a changed file still gives what was read.
+        folder_.MakeFile(relative, "v 9 9 9\n");
+        EXPECT_EQ(cache.ShareObjFile(path.c_str()), whole);
+        Geometry* body = cache.ShareObjGroup("body", path.c_str(), &result);
+        ASSERT_NE(body, nullptr) << "found, not 'no such group'";
+        EXPECT_EQ(body->polygonCount, 2);
+        EXPECT_EQ(cache.ShareObjGroup("head", path.c_str()), top);
+        EXPECT_EQ(cache.Count(), 3);
+        uint32_t v = 0, f = 0;
+        Current(&v, &f);
+        EXPECT_TRUE(cache.HasFile(v, f, path.c_str()));
+        for (Geometry* mesh : {whole, whole, top, top, body}) EXPECT_TRUE(cache.Release(mesh));
+        cache.Purge();
+        EXPECT_EQ(cache.Count(), 0);
+    }
+}
+
+// A group is asked for as a scene names it and found as the OBJ reader
+// keeps group names: blanks dropped, 15 characters kept. A vertical tab is
+// a blank the reader drops without ending the name there.
+TEST_F(GeometryCacheTest, AGroupIsFoundByTheNameTheReaderKeeps) {
+    const char* groups[] = {"floor", "my\vfloor", "abcdefghijklmno", "bcdefghijklmnopq", "cdefghijklmnopqrst",
+                            "long\vfloor\vname\vhere"};
+    std::string text;
+    int index = 0;
+    for (const char* group : groups) {
+        const std::string x = std::to_string(index++);
+        text += "v " + x + " 0 0\nv " + x + " 1 0\nv " + x + " 0 1\ng " + group + "\nf -3 -2 -1\n";
+    }
+    const std::string path = Obj("Voriz", "Names.obj", text);
+    const struct {
+        const char* request;
+        float x;  // the group's first point
+    } cases[] = {{"floor", 0},           {"my floor", 1},          {"my\tfloor", 1},          {" my floor ", 1},
+                 {"myfloor", 1},         {"abcdefghijklmno", 2},   {"bcdefghijklmnopq", 3},   {"bcdefghijklmnop", 3},
+                 {"cdefghijklmnopqrst", 4}, {"long floor name here", 5}};
+    GeometryCache cache;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        GroupRequest result = GroupRequest::NoSuchGroup;
+        Geometry* mesh = cache.ShareObjGroup(c.request, path.c_str(), &result);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(result, GroupRequest::Found);
+        ASSERT_EQ(mesh->polygonCount, 1);
+        EXPECT_EQ(mesh->vertices[0].x, c.x);
+        EXPECT_TRUE(cache.Release(mesh));
+    }
+    GroupRequest result = GroupRequest::Found;
+    EXPECT_EQ(cache.ShareObjGroup("my", path.c_str(), &result), nullptr);
+    EXPECT_EQ(result, GroupRequest::NoSuchGroup);
 }
 
 // The counts are matched against the holders the caller knows of: an entry

@@ -42,9 +42,9 @@ public:
 // The message texts of list 1031 the readers use: "m" and the index, with
 // the path patterns of 37, 38 and 67 (which hold a '%' sequence no printf
 // format may see), the refused figure line of 58 and the actors left without
-// geometry of 70 and 71.
+// geometry of 70 and 71 and the path too long of 72.
 inline std::vector<std::string> ReaderMessages() {
-    std::vector<std::string> texts(71);
+    std::vector<std::string> texts(72);
     for (int index : {26, 39, 41, 42, 64}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index);
     texts[36] = "m37 %s %d";
     texts[37] = "m38 %s %d";
@@ -52,6 +52,7 @@ inline std::vector<std::string> ReaderMessages() {
     texts[66] = "m67 %s %d";
     texts[69] = "m70 %s";
     texts[70] = "m71 %s";
+    texts[71] = "m72 %s";
     return texts;
 }
 

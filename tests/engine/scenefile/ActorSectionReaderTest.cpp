@@ -652,7 +652,7 @@ TEST_F(ActorGeometryLineTest, PathLongerThanTheSourceFieldIsRefused) {
     EXPECT_EQ(ball->geometry, nullptr);
     EXPECT_EQ(ball->geometrySourceKind, kGeometrySourceNone);
     ASSERT_FALSE(sink_.texts.empty());
-    EXPECT_EQ(sink_.texts.back().rfind("m37", 0), 0u);
+    EXPECT_EQ(sink_.texts.back(), "m72 :" + name + ".obj") << "not read: its path is too long";
 }
 
 TEST_F(ActorGeometryLineTest, RecordOnlyReadsLoadNothing) {

@@ -44,7 +44,6 @@ TEST_F(ImportOptionsTest, UsageErrorsNameTheFault) {
     const Case cases[] = {
         {"no scene", {"--z-up"}, "no scene file given"},
         {"two scenes", {scene, scene}, "one scene file only"},
-        {"missing scene", {Path("Missing.pz3")}, "no scene file '"},
         {"unknown long option", {"--frobnicate", scene}, "unknown option '--frobnicate'"},
         {"unknown short option", {"-x", scene}, "unknown option '-x'"},
         {"short options are not bundled", {"-lq", scene}, "unknown option '-lq'"},
@@ -79,6 +78,45 @@ TEST_F(ImportOptionsTest, UsageErrorsNameTheFault) {
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         EXPECT_NE(err.str().find("--help"), std::string::npos) << "points at the usage";
         EXPECT_EQ(out.str(), "");
+    }
+}
+
+// A scene that is not there is the run's failure, not a usage error: status
+// 1 and a line naming it, as voriz-preview gives them, also for --list, and
+// no output folder is made. A usage error elsewhere on the command line is
+// still the one reported, and --help still wins.
+TEST_F(ImportOptionsTest, AMissingSceneIsStatusOneNamingIt) {
+    const std::string missing = Path("Missing.pz3");
+    const std::string refusal = "voriz-import: cannot read the scene '" + missing + "': no such file\n";
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        int status;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"alone", {missing}, kExitFailed, refusal},
+        {"listed", {"--list", missing}, kExitFailed, refusal},
+        {"into a new folder", {"-o", Path("New"), missing}, kExitFailed, refusal},
+        {"in a folder that is not there", {Path("Nowhere/Wave.pz3")}, kExitFailed,
+         "voriz-import: cannot read the scene '" + Path("Nowhere/Wave.pz3") + "': no such file\n"},
+        {"a file taken for a folder", {Path("AFile/Wave.pz3")}, kExitFailed,
+         "voriz-import: cannot read the scene '" + Path("AFile/Wave.pz3") + "': no such file\n"},
+        {"with a usage error", {"--start", "0", missing}, kExitUsage,
+         "voriz-import: --start needs a whole frame number from 1 on, not '0'\n"},
+        {"with --help", {missing, "--help"}, kExitWritten, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(VorizImportMain(c.args, out, err, false), c.status);
+        EXPECT_EQ(err.str().substr(0, err.str().find('\n') + 1), c.firstLine) << err.str();
+        if (c.status == kExitFailed) {
+            EXPECT_EQ(err.str(), c.firstLine) << "one line";
+            EXPECT_EQ(out.str(), "");
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "New"));
     }
 }
 

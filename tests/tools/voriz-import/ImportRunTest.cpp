@@ -230,11 +230,11 @@ TEST_F(ImportRunTest, WhatTheSceneRefusesIsAUsageError) {
     }
 }
 
-// A scene that is not a regular file, or whose path the engine cannot name
-// (its Windows paths take '\' for a separator), is refused before the module
-// is loaded, saying what it is: status 1, no output folder. Nobody writes to
-// the FIFO: a run that opened it would wait for ever. A link in a plain
-// folder to the scene in the '\' folder is read as the scene.
+// A scene that is not there or not a regular file, or whose path the engine
+// cannot name (its Windows paths take '\' for a separator), is refused before
+// the module is loaded, saying what it is: status 1, no output folder. Nobody
+// writes to the FIFO: a run that opened it would wait for ever. A link in a
+// plain folder to the scene in the '\' folder is read as the scene.
 TEST_F(ImportRunTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
     const std::vector<testing::RefusedScene> cases = testing::MakeRefusedScenes(sample_);
     for (const testing::RefusedScene& c : cases) {
@@ -488,9 +488,10 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatus
     const Case cases[] = {
         {"a prop's OBJ file", "Runtime/Geometries/Sample/Ball.obj", "", "",
          "The resource file " + ball.string() + " could not be opened.", 85},
+        // A Windows path longer than an actor's source field is not read.
         {"a prop's OBJ file by its Windows path", "Runtime/Geometries/Sample/Ball.obj", ballLine,
          "objFileGeom 0 0 " + EngineWindowsPath(ball),
-         "The resource file " + ball.string() + " could not be opened.", 85},
+         "The path of the file " + ball.string() + " is longer than Voriz can carry; the file was not read.", 85},
         // Folders that exist in another case are named as they are.
         {"a stock geometry", nullptr, ballLine, "objFileGeom 0 0 :runtime:geometries:props:ball.obj",
          "The resource file " + (voriz / "Runtime/Geometries/props/ball.obj").string() + " could not be opened.", 85},

@@ -140,12 +140,14 @@ struct RefusedScene {
     std::string message;
 };
 
-// Makes in folder (which holds the sample) a folder and a FIFO named like
-// scenes (nobody writes to the FIFO: a run that opened it would wait for
-// ever) and a folder "a\b" with a copy of the sample; the scenes the
-// programs refuse, with the sample's Voriz folder unless the case names
-// another: these, /dev/null and the scene and Voriz folder in "a\b".
+// Makes in folder (which holds the sample) a link to nothing, a folder and
+// a FIFO named like scenes (nobody writes to the FIFO: a run that opened it
+// would wait for ever) and a folder "a\b" with a copy of the sample; the
+// scenes the programs refuse, with the sample's Voriz folder unless the case
+// names another: a scene that is not there, these, /dev/null and the scene
+// and Voriz folder in "a\b".
 inline std::vector<RefusedScene> MakeRefusedScenes(const std::filesystem::path& folder) {
+    std::filesystem::create_symlink("Gone.pz3", folder / "Dangling.pz3");
     std::filesystem::create_directory(folder / "Folder.pz3");
     EXPECT_EQ(mkfifo((folder / "Fifo.pz3").c_str(), 0600), 0);
     const std::filesystem::path slashed = folder / "a\\b";
@@ -155,6 +157,8 @@ inline std::vector<RefusedScene> MakeRefusedScenes(const std::filesystem::path& 
     const std::string separator = " holds a '\\', which the engine's Windows paths take for a folder separator: "
                                   "rename or move it\n";
     return {
+        {"not there", "Missing.pz3", voriz, "cannot read the scene 'Missing.pz3': no such file\n"},
+        {"a link to nothing", "Dangling.pz3", voriz, "cannot read the scene 'Dangling.pz3': no such file\n"},
         {"a directory", "Folder.pz3", voriz, "cannot read the scene 'Folder.pz3': it is a directory\n"},
         {"a FIFO", "Fifo.pz3", voriz, "cannot read the scene 'Fifo.pz3': it is not a regular file (a FIFO)\n"},
         {"a device", "/dev/null", voriz,

@@ -174,11 +174,12 @@ TEST_F(PreviewProgramTest, AFailedRunKeepsAnEarlierPicture) {
     EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
 }
 
-// A scene that is not a regular file, or whose path the engine cannot name
-// (its Windows paths take '\' for a separator), is refused before the engine
-// starts, saying what it is: status 1, no file. Nobody writes to the FIFO:
-// a run that opened it would wait for ever. A link in a plain folder to the
-// scene in the '\' folder is read as the scene.
+// A scene that is not there or not a regular file, or whose path the engine
+// cannot name (its Windows paths take '\' for a separator), is refused before
+// the engine starts, saying what it is: status 1 (as voriz-import gives), no
+// file. Nobody writes to the FIFO: a run that opened it would wait for ever.
+// A link in a plain folder to the scene in the '\' folder is read as the
+// scene.
 TEST_F(PreviewProgramTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
     const std::vector<vorizimport::testing::RefusedScene> cases = vorizimport::testing::MakeRefusedScenes(folder_.path());
     for (const vorizimport::testing::RefusedScene& c : cases) {
@@ -394,7 +395,7 @@ TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatus
          "The file " + voriz + "/Self.pz3 includes itself, directly or through the files it includes; that include "
                                "was skipped."},
         {"over-long name", "Ball.obj", longName + ".obj",
-         "The resource file " + voriz + "/Runtime/Geometries/Sample/AAAAAAAAAA"},
+         "The path of the file " + voriz + "/Runtime/Geometries/Sample/AAAAAAAAAA"},
         {"a group the file does not hold", "objFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj",
          "geomGroupFromFile 0 0 :Runtime:Geometries:Sample:Boxer.obj\n\tnothere",
          "An actor was left without geometry: its file holds no such group (\"ball\", group \"nothere\", file " +
