@@ -114,7 +114,7 @@ uint32_t LoadedSceneCache::LoadTime(const VorizSceneInterface* sceneInterface) c
 
 int32_t LoadedSceneCache::StartUniverse(const GFile& folder) {
     DualPathSpec block;
-    if (!MakePathRecord(folder.str, &block)) return kHostRefused;
+    if (std::strlen(folder.str) > kLongestVorizFolderName || !MakePathRecord(folder.str, &block)) return kHostRefused;
     // The cached scenes live in the universe and select it at every call.
     if (universe && count > 0) return kHostRefused;
     delete universe;

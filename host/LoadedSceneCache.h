@@ -9,6 +9,7 @@
 // are two entries. Lookups search from the newest entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/host/GCollection.h"
@@ -17,6 +18,11 @@
 
 class VorizSceneInterface;
 class VorizUniverse;
+
+// The longest Voriz folder name the engine carries: it names its current
+// folder in a catalogue name of at most 255 characters. A longer one is
+// refused, never cut (a cut name would leave the engine in another folder).
+inline constexpr size_t kLongestVorizFolderName = 255;
 
 // One loaded scene.
 struct LoadedSceneEntry {
@@ -49,10 +55,10 @@ public:
     // The load time of the interface's entry; 0 for none.
     uint32_t LoadTime(const VorizSceneInterface* sceneInterface) const;
     // Replaces the universe by a new one started on folder: 0, the start's
-    // status (no universe then), -1 for a folder name longer than a path
-    // record holds or while scenes are cached in the universe (nothing
-    // changed), or kEngineExceptionStatus for an exception (no universe
-    // then).
+    // status (no universe then), -1 for a folder name longer than the
+    // engine carries (kLongestVorizFolderName) or while scenes are cached in
+    // the universe (nothing changed), or kEngineExceptionStatus for an
+    // exception (no universe then).
     int32_t StartUniverse(const GFile& folder);
 
     LoadedSceneEntry* Entry(long index) const { return static_cast<LoadedSceneEntry*>(at(index)); }

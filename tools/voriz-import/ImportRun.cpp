@@ -317,6 +317,9 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     if (const std::string voriz = VorizFolderPath(options); !voriz.empty()) {
         if (const std::string reason = EngineCannotNameReason(voriz); !reason.empty())
             return fail("cannot use the Voriz folder '" + voriz + "': " + reason, kExitFailed);
+        // The module is given the folder as it stands here.
+        if (const std::string reason = VorizFolderTooLongReason(voriz); !reason.empty())
+            return fail("cannot use the Voriz folder '" + voriz + "': " + reason, kExitFailed);
     }
     std::error_code error;
     if (!options.vorizProgram.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace vorizimport {
@@ -31,6 +32,13 @@ std::string EngineCannotNameReason(const std::string& path) {
     if (full.find('\\') == std::string::npos) return {};
     return std::string("its path ") + (full == path ? "" : full + " ") +
            "holds a '\\', which the engine's Windows paths take for a folder separator: rename or move it";
+}
+
+std::string VorizFolderTooLongReason(const std::string& path) {
+    if (path.size() <= kLongestVorizFolderPath) return {};
+    return "the engine would be given a path of " + std::to_string(path.size()) +
+           " characters for it and carries a Voriz folder path of " + std::to_string(kLongestVorizFolderPath) +
+           " at most: move it to a shorter path";
 }
 
 SceneFileCheck CheckSceneFile(const std::string& path) {

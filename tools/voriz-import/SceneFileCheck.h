@@ -10,6 +10,7 @@
 // for it without mistaking some other file for this one).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vorizimport {
@@ -38,5 +39,14 @@ SceneFileCheck CheckSceneFile(const std::string& path);
 // Why the engine cannot name the host path (a file or a folder, as the user
 // gave it): "its path /abs/a\b/Wave.pz3 holds a '\' ..."; empty when it can.
 std::string EngineCannotNameReason(const std::string& path);
+
+// The longest Voriz folder path the engine carries (the module refuses a
+// longer one, as the engine names its current folder in a catalogue name of
+// at most 255 characters).
+inline constexpr size_t kLongestVorizFolderPath = 255;
+// Why the engine cannot take a Voriz folder, its path as the engine is given
+// it: "the engine would be given a path of 300 characters ..."; empty when it
+// can.
+std::string VorizFolderTooLongReason(const std::string& path);
 
 }  // namespace vorizimport

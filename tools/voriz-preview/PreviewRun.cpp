@@ -190,6 +190,8 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     LoadedSceneCache cache;
     const std::string winVoriz = WinPath(voriz);
     const std::string winScene = WinPath(scene);
+    if (const std::string reason = vorizimport::VorizFolderTooLongReason(winVoriz); !reason.empty())
+        return fail("cannot use the Voriz folder '" + voriz.string() + "': " + reason, kExitFailed);
     if (winVoriz.empty() || winScene.empty() || cache.StartUniverse(GFile(winVoriz.c_str())) != 0)
         return fail("cannot start the engine on the Voriz folder '" + voriz.string() + "'", kExitFailed);
     // The sink goes into the engine state of the universe, current once it

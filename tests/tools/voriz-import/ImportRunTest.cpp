@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CopySample;
+using testing::CopyDeepSample;
 using testing::Near;
 using testing::ObjContents;
 using testing::ObjPoint;
@@ -691,6 +692,92 @@ TEST_F(FloorGroupTest, APropWithoutItsGroupIsAWarning) {
         EXPECT_EQ(run.status, kExitIncomplete) << run.err;
         EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
         EXPECT_EQ(ReadObj(out_ / "Floor_0001.obj").vertices.size(), 4u) << "GROUND is written";
+    }
+}
+
+// The sample in a folder so deep that the figure's OBJ path is longer than
+// a cache entry's path field (259 characters; and 290, where the Voriz
+// folder has 254 of the 255 characters the engine carries for it) imports
+// whole: frame 1's 134 triangles, no warning, the OBJ file as from the
+// sample's own folder and the MTL file too but for its maps' paths. A Voriz
+// folder longer than the engine carries is refused, naming it.
+TEST_F(ImportRunTest, ASampleInADeepFolderIsImportedWhole) {
+    const ProgramRun near = Run({"-q", "--start", "1", "--end", "1"});
+    ASSERT_EQ(near.status, kExitWritten) << near.err;
+    const std::string obj = ReadWholeFile(out_ / "Wave_0001.obj");
+    const std::string mtl = ReadWholeFile(out_ / "Wave.mtl");
+    ASSERT_EQ(ReadObj(out_ / "Wave_0001.obj").faces, kSampleTriangles);
+    const auto import = [&](const fs::path& sample) {
+        fs::remove_all(out_);
+        return RunProgram(VORIZ_IMPORT_PROGRAM,
+                          {"-q", "--voriz-dir", (sample / "Voriz").string(), "-o", out_.string(), "--start", "1",
+                           "--end", "1", (sample / "Wave.pz3").string()},
+                          folder_.path());
+    };
+    for (const size_t length : {259u, 290u}) {
+        SCOPED_TRACE(length);
+        const fs::path deep = CopyDeepSample(VORIZ_SAMPLE_DATA, folder_ / std::to_string(length), length);
+        const ProgramRun run = import(deep);
+        EXPECT_EQ(run.status, kExitWritten) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ReadObj(out_ / "Wave_0001.obj").faces, kSampleTriangles);
+        EXPECT_EQ(ReadWholeFile(out_ / "Wave_0001.obj"), obj);
+        std::string maps = ReadWholeFile(out_ / "Wave.mtl");
+        for (size_t at = maps.find(deep.string()); at != std::string::npos; at = maps.find(deep.string(), at))
+            maps.replace(at, deep.string().size(), sample_.string());
+        EXPECT_EQ(maps, mtl);
+    }
+    const fs::path tooDeep = CopyDeepSample(VORIZ_SAMPLE_DATA, folder_ / "292", 292);
+    const ProgramRun refused = import(tooDeep);
+    EXPECT_EQ(refused.status, kExitFailed);
+    EXPECT_EQ(refused.err, "voriz-import: cannot use the Voriz folder '" + (tooDeep / "Voriz").string() +
+                               "': the engine would be given a path of 256 characters for it and carries a Voriz "
+                               "folder path of 255 at most: move it to a shorter path\n");
+    EXPECT_FALSE(fs::exists(out_));
+}
+
+// A prop asks for a group as the scene writes its name and gets the group
+// the OBJ reader keeps under it: blanks dropped (a vertical tab is a blank
+// that does not end the name in the file), 15 characters kept. Groups
+// appended to the figure's file, each a quad at its own height (by hand:
+// each prop's four points at its group's height, two triangles each).
+TEST_F(FloorGroupTest, AGroupIsFoundByTheNameTheReaderKeeps) {
+    const struct {
+        const char* inFile;
+        double height;
+    } groups[] = {{"my\vfloor", 1}, {"abcdefghijklmno", 2}, {"bcdefghijklmnopq", 3}, {"cdefghijklmnopqrst", 4},
+                  {"long\vfloor\vname\vhere", 5}};
+    {
+        std::ofstream obj(sample_ / "Voriz/Runtime/Geometries/Sample/Boxer.obj", std::ios::app);
+        for (const auto& g : groups) {
+            const std::string y = std::to_string(g.height);
+            obj << "g " << g.inFile << "\nv -1 " << y << " -1\nv 1 " << y << " -1\nv 1 " << y << " 1\nv -1 " << y
+                << " 1\nf -4 -3 -2 -1\n";
+        }
+    }
+    const struct {
+        const char* label;
+        const char* group;  // as the scene writes it
+        double height;
+    } props[] = {{"a plain name", "floor", 0.5},
+                 {"a blank", "my floor", 1},
+                 {"a tab", "my\tfloor", 1},
+                 {"15 characters", "abcdefghijklmno", 2},
+                 {"16 characters", "bcdefghijklmnopq", 3},
+                 {"18 characters", "cdefghijklmnopqrst", 4},
+                 {"blanks and more than 15 characters", "long floor name here", 5}};
+    std::vector<std::pair<std::string, std::string>> scene;
+    for (size_t i = 0; i < std::size(props); ++i) scene.emplace_back("p" + std::to_string(i), props[i].group);
+    WriteScene(scene);
+    const ProgramRun run = Import();
+    ASSERT_EQ(run.status, kExitWritten) << run.err;
+    EXPECT_EQ(run.err, "");
+    const ObjContents obj = ReadObj(out_ / "Floor_0001.obj");
+    ASSERT_EQ(obj.vertices.size(), 4 * std::size(props));
+    EXPECT_EQ(obj.faces, static_cast<long>(2 * std::size(props)));
+    for (size_t i = 0; i < std::size(props); ++i) {
+        SCOPED_TRACE(props[i].label);
+        for (size_t v = 0; v < 4; ++v) EXPECT_EQ(obj.vertices[4 * i + v].y, props[i].height) << v;
     }
 }
 

@@ -131,6 +131,25 @@ inline void CopySample(const std::filesystem::path& sample, const std::filesyste
     std::filesystem::copy_file(sample / "Wave.pz3", folder / "Wave.pz3");
 }
 
+// The sample copied into a folder below root (absolute) so deep that the
+// host path of its figure's OBJ file, Voriz/Runtime/Geometries/Sample/
+// Boxer.obj, has length characters; the folder.
+inline std::filesystem::path CopyDeepSample(const std::filesystem::path& sample, const std::filesystem::path& root,
+                                            size_t length) {
+    const std::string tail = "/Voriz/Runtime/Geometries/Sample/Boxer.obj";
+    std::string folder = root.string();
+    // Folders of up to 200 letters; a next one needs its separator and a
+    // letter.
+    while (folder.size() + tail.size() < length) {
+        const size_t left = length - tail.size() - folder.size() - 1;
+        folder += "/" + std::string(left <= 200 ? left : std::min<size_t>(200, left - 2), 'd');
+    }
+    EXPECT_EQ(folder.size() + tail.size(), length);
+    std::filesystem::create_directories(folder);
+    CopySample(sample, folder);
+    return folder;
+}
+
 // A scene that both programs refuse before the engine is asked, as given
 // in the folder they run in, and the refusal's line after the program's
 // name.

@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vorizimport::testing::CopyDeepSample;
 using vorizimport::testing::CopySample;
 using vorizimport::testing::ProgramRun;
 using vorizimport::testing::ReadWholeFile;
@@ -377,6 +378,33 @@ TEST_F(PreviewProgramTest, AReflectionMappedFaceBehindTheChestLeavesTheChestAsWi
 // A file the scene names that the engine cannot read: the picture is
 // written, the engine's message names the file as the user would type it,
 // and the status is 3, as voriz-import's for the same scene.
+// The sample in a folder so deep that the figure's OBJ path is longer than
+// a cache entry's path field (259 characters) draws the picture it draws
+// from its own folder, without a warning. A Voriz folder longer than the
+// engine carries is refused, naming it, and no file is left.
+TEST_F(PreviewProgramTest, ASampleInADeepFolderDrawsAsFromItsOwn) {
+    const ProgramRun near = Run({"--size", "160x120", "--frame", "15", "-q", Scene(), Out()});
+    ASSERT_EQ(near.status, 0) << near.err;
+    const std::string picture = ReadWholeFile(Out());
+    const fs::path deep = CopyDeepSample(VORIZ_SAMPLE_DATA, folder_ / "deep", 259);
+    const std::string out = (folder_ / "deep.png").string();
+    const ProgramRun run = Run({"--size", "160x120", "--frame", "15", "-q", (deep / "Wave.pz3").string(), out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadWholeFile(out) == picture) << "the same picture";
+
+    const fs::path tooDeep = CopyDeepSample(VORIZ_SAMPLE_DATA, folder_ / "tooDeep", 292);
+    const std::string refusedOut = (folder_ / "refused.png").string();
+    const ProgramRun refused = Run({"-q", (tooDeep / "Wave.pz3").string(), refusedOut});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("voriz-preview: cannot use the Voriz folder '" + (tooDeep / "Voriz").string() +
+                                    "': the engine would be given a path of ",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(refusedOut));
+}
+
 TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatusThree) {
     const std::string voriz = (folder_ / "Voriz").string();
     const std::string longName(300, 'A');
