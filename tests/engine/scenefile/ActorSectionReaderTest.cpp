@@ -655,6 +655,43 @@ TEST_F(ActorGeometryLineTest, PathLongerThanTheSourceFieldIsRefused) {
     EXPECT_EQ(sink_.texts.back(), "m72 :" + name + ".obj") << "not read: its path is too long";
 }
 
+// A file whose Windows path, its folder's path and the line's joined, is
+// longer than the engine carries (511 characters) is not read, and the
+// warning says so, naming the file as the line gives it: never that it
+// could not be opened or holds no such group. The folder is one of 450
+// characters, named by its folder id.
+TEST_F(ActorGeometryLineTest, AFileWhosePathIsTooLongIsSaidToBe) {
+    const std::string inner = "Voriz/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+    const std::string name = std::string(100, 'n') + ".obj";
+    folder_.MakeFile(inner + "/" + name, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n");
+    // The two folders below the current one (the Voriz folder) are walked
+    // one at a time, each name shorter than a catalogue name's 255.
+    int16_t currentVolume = 0;
+    int32_t currentFolder = 0;
+    GetEngineCurrentFolder(&currentVolume, &currentFolder);
+    FileSpec spec;
+    std::string first = std::string(200, 'd');
+    ASSERT_EQ(spec.SetFolderFromPath(first.data()), 0);
+    SetEngineCurrentFolder(spec.volume, spec.folderId);
+    std::string second = std::string(200, 'e');
+    ASSERT_EQ(spec.SetFolderFromPath(second.data()), 0);
+    SetEngineCurrentFolder(currentVolume, currentFolder);
+    const std::string folder = std::to_string(spec.folderId);
+    const std::string volume = std::to_string(spec.volume);
+    const struct {
+        const char* label;
+        std::string line;
+    } cases[] = {{"objFileGeom", "objFileGeom " + volume + " " + folder + " :" + name},
+                 {"geomGroupFromFile", "geomGroupFromFile " + volume + " " + folder + " :" + name + "\nbody"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        sink_.texts.clear();
+        ASSERT_EQ(Read("prop mat\n{\n" + c.line + "\n}"), 0);
+        EXPECT_EQ(Find("mat")->geometry, nullptr);
+        EXPECT_EQ(sink_.texts, std::vector<std::string>{"m72 :" + name});
+    }
+}
+
 TEST_F(ActorGeometryLineTest, RecordOnlyReadsLoadNothing) {
     PutVoriz("tri.obj", kTriangleObj);
     GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionNoResourceFiles;
