@@ -17,6 +17,7 @@
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ObjReader.h"
+#include "engine/math/Geometry.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/MacPath.h"

@@ -286,6 +286,14 @@ TEST_F(LoadedSceneCacheTest, StartUniverse) {
     VorizUniverse* started = cache.universe;
     EXPECT_EQ(cache.StartUniverse(GFile(("T:\\" + std::string(600, 'v')).c_str())), -1);
     EXPECT_EQ(cache.universe, started);
+    // Nor is one longer than the engine names its folder by (a cut name
+    // would leave it in another folder); one of that length starts.
+    const std::string longest = "T:\\" + std::string(kLongestVorizFolderName - 3, 'v');
+    EXPECT_EQ(cache.StartUniverse(GFile((longest + "v").c_str())), -1);
+    EXPECT_EQ(cache.universe, started);
+    ASSERT_EQ(cache.StartUniverse(GFile(longest.c_str())), 0);
+    EXPECT_STREQ(cache.universe->parameterBlock.winPath, longest.c_str());
+    started = cache.universe;
 
     {
         LoadedSceneCacheControlsScope controls;
