@@ -230,7 +230,66 @@ int32_t FileStream::ReadLine(char* buffer, int32_t size) {
     return n;
 }
 
-int32_t FileStream::ReadRestOfLine(char* buffer, int32_t size) {
+namespace {
+
+// True when the text ReadLine stored ends its line (LF, zero byte or CR).
+bool EndsLine(const char* text, int32_t n) {
+    return n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\0' || text[n - 1] == '\r');
+}
+
+// The length of a rest-of-line value once trailing tab, LF, CR and space
+// are removed and a leading double quote (with one at the end) is dropped;
+// *first tells where the value starts (1 after a quote).
+size_t TrimmedValue(const char* text, size_t n, size_t* first) {
+    while (n > 0 && (text[n - 1] == '\t' || text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) --n;
+    *first = 0;
+    if (n > 0 && text[0] == '"') {
+        if (n >= 2 && text[n - 1] == '"') --n;
+        *first = 1;
+        --n;
+    }
+    return n;
+}
+
+}  // namespace
+
+int32_t FileStream::ReadWholeLine(char* buffer, int32_t size, std::string* rest) {
+    if (rest) rest->clear();
+    const int32_t n = ReadLine(buffer, size);
+    if (!isOpen || !buffer || size < 2) return n;
+    if (n > 0 && buffer[n - 1] == '\r') {
+        // A CR at the buffer's end: the LF of its pair is still the line's.
+        const int32_t next = Getc();
+        if (next == '\n') {
+            if (rest) rest->push_back('\n');
+        } else {
+            Ungetc(next);
+        }
+        return n;
+    }
+    if (n < size - 1 || EndsLine(buffer, n)) return n;  // the line, or the input, ended in the buffer
+    char chunk[kStreamScratchBytes];
+    for (;;) {
+        const int32_t m = ReadLine(chunk, static_cast<int32_t>(sizeof chunk));
+        if (rest) rest->append(chunk, static_cast<size_t>(m));
+        if (m < static_cast<int32_t>(sizeof chunk) - 1) break;
+        if (chunk[m - 1] == '\r') {
+            const int32_t next = Getc();
+            if (next == '\n') {
+                if (rest) rest->push_back('\n');
+            } else {
+                Ungetc(next);
+            }
+            break;
+        }
+        if (EndsLine(chunk, m)) break;
+    }
+    return n;
+}
+
+int32_t FileStream::ReadRestOfLine(char* buffer, int32_t size, bool* fitted, std::string* whole) {
+    if (fitted) *fitted = true;
+    if (whole) whole->clear();
     if (!isOpen) return 0;
     int32_t c;
     do {
@@ -238,17 +297,30 @@ int32_t FileStream::ReadRestOfLine(char* buffer, int32_t size) {
     } while (IsStreamBlank(c) && c != '\n' && c != '\r');
     Ungetc(c);
 
-    int32_t n = ReadLine(buffer, size);
+    std::string rest;
+    const int32_t n = ReadWholeLine(buffer, size, &rest);
     if (!buffer || size < 1) return 0;
-    while (n > 0 && (buffer[n - 1] == '\t' || buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' '))
-        --n;
-    buffer[n] = '\0';
-    if (n > 0 && buffer[0] == '"') {
-        if (n >= 2 && buffer[n - 1] == '"') buffer[--n] = '\0';
-        std::memmove(buffer, buffer + 1, static_cast<size_t>(n));  // the terminator comes along
-        --n;
+    size_t first = 0;
+    if (rest.empty()) {
+        const size_t length = TrimmedValue(buffer, static_cast<size_t>(n), &first);
+        std::memmove(buffer, buffer + first, length);
+        buffer[length] = '\0';
+    } else {
+        // The line ran past the buffer: the value is taken from the whole
+        // line, and cut to the buffer only when it does not fit there.
+        std::string line(buffer, static_cast<size_t>(n));
+        line += rest;
+        const size_t length = TrimmedValue(line.data(), line.size(), &first);
+        const size_t kept = std::min(length, static_cast<size_t>(size) - 1);
+        std::memcpy(buffer, line.data() + first, kept);
+        buffer[kept] = '\0';
+        if (length > kept) {
+            if (fitted) *fitted = false;
+            if (whole) whole->assign(line, first, length);
+        }
     }
     ExpandStringRes(buffer, static_cast<size_t>(size));
+    if (whole && whole->empty()) whole->assign(buffer);
     return static_cast<int32_t>(std::strlen(buffer));
 }
 

@@ -28,6 +28,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/Win32Stream.h"
 
@@ -111,13 +112,22 @@ public:
     // text for size below 2. On a closed stream the buffer is not touched
     // and the result is 0.
     virtual int32_t ReadLine(char* buffer, int32_t size);
+    // ReadLine that always takes the line to its end: what does not fit the
+    // buffer is dropped (or, with rest given, handed there, line end
+    // included), never read as another line; the LF of a CR LF pair goes with
+    // the line also at the buffer's end. Returns the count stored.
+    int32_t ReadWholeLine(char* buffer, int32_t size, std::string* rest = nullptr);
     // The rest of the current line as one value: leading blanks skipped (an
-    // empty rest gives an empty text and still takes the line end), the line
-    // read with ReadLine, trailing tab, LF, CR and space removed, and when the
-    // text starts with a double quote, that quote and one at the end removed.
-    // The text then goes through ExpandStringRes. Returns its length; 0 on a
-    // closed stream, the buffer not touched.
-    int32_t ReadRestOfLine(char* buffer, int32_t size);
+    // empty rest gives an empty text and still takes the line end), the whole
+    // line taken (ReadWholeLine), trailing tab, LF, CR and space removed, and
+    // when the text starts with a double quote, that quote and one at the end
+    // removed. A value longer than size - 1 characters is cut to the buffer,
+    // and the rest of its line is never read as another line. The text then
+    // goes through ExpandStringRes. Returns its length; 0 on a closed stream,
+    // the buffer not touched. *fitted (when given) tells whether the value
+    // fitted whole; *whole (when given) receives the whole value, also one
+    // that did not fit.
+    int32_t ReadRestOfLine(char* buffer, int32_t size, bool* fitted = nullptr, std::string* whole = nullptr);
     // Reads one logical line for the OBJ reader. CR, LF, CR LF and LF CR
     // each end a line (the line-end memory lives in the stream, so a pair
     // split across two calls counts once); a backslash directly before a

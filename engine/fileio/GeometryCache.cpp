@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ObjReader.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/math/GeometryChecksum.h"
@@ -76,6 +78,16 @@ void CurrentFolder(uint32_t* volume, uint32_t* folder) {
 
 void SetStatus(int32_t* status, int32_t value) {
     if (status) *status = value;
+}
+
+// The message that says why the OBJ reader refused a file. The cache reads
+// without a progress callback, so none of its reads is cancelled.
+int16_t RefusalMessage(int32_t status) {
+    switch (status) {
+        case kObjReadTooManyMaterials: return kObjTooManyMaterialsMessage;
+        case kObjReadNoMemory: return kObjTooLargeMessage;
+        default: return kObjDamagedMessage;  // kObjReadStreamError
+    }
 }
 
 // The 'ACTR' resource of a file, held while a load decodes it; the current
@@ -423,6 +435,7 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
 
 void GeometryCache::Purge() {
     groupsRead_.clear();
+    refused_.clear();
     for (int32_t i = entries_.Count(); i >= 1; --i) {
         GeometryCacheEntry* e = EntryAt(i);
         if (e->referenceCount < 1) Remove(e, true, i);
@@ -467,7 +480,7 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
     CurrentFolder(&volume, &folder);
     if (FindByFileKey(path, path, volume, folder)) return true;
     spec.SetFolderFromPath(nullptr);
-    Geometry* g = LoadObjGeometry(path);
+    Geometry* g = ReadObjFile(path, FileKey(volume, folder, path));
     if (!g) return false;
     if ((g->materialCount == 0 && AddPreviewMaterial(g) < 0)) {
         FreeGeometry(g);
@@ -484,11 +497,20 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
     return true;
 }
 
-Geometry* GeometryCache::ShareObjFile(const char* path) {
-    if (!LoadObjFile(path, false)) return nullptr;
+Geometry* GeometryCache::ShareObjFile(const char* path, GroupRequest* result) {
+    const bool read = LoadObjFile(path, false);
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
-    return FindOrLoad(path, 0, 0, false, true, path, volume, folder);
+    Geometry* mesh = read ? FindOrLoad(path, 0, 0, false, true, path, volume, folder) : nullptr;
+    if (result) {
+        if (mesh)
+            *result = GroupRequest::Found;
+        else if (path && refused_.contains(FileKey(volume, folder, path)))
+            *result = GroupRequest::FileRefused;
+        else
+            *result = GroupRequest::FileUnread;
+    }
+    return mesh;
 }
 
 bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
@@ -501,7 +523,7 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     std::string key = FileKey(volume, folder, path);
     if (const auto it = groupsRead_.find(key); it != groupsRead_.end()) return it->second;
     spec.SetFolderFromPath(nullptr);
-    Geometry* g = LoadObjGeometry(path);
+    Geometry* g = ReadObjFile(path, key);
     if (!g) return false;
     const GroupMembers members(g);
     std::vector<GeometryCacheEntry*> added;
@@ -557,16 +579,16 @@ Geometry* GeometryCache::ShareObjGroup(const char* group, const char* path, Grou
         FileSpec spec;
         uint32_t volume = 0, folder = 0;
         CurrentFolder(&volume, &folder);
-        char name[kGroupNameBytes];
-        GroupEntryName(group, name);
-        GeometryCacheEntry* e = FindByFileKey(name, path, volume, folder);
+        GeometryCacheEntry* e = FindObjGroupEntry(group, path, volume, folder);
         if (!e) {
             if (LoadObjGroups(path, false)) {
-                e = FindByFileKey(name, path, volume, folder);
+                e = FindObjGroupEntry(group, path, volume, folder);
                 if (!e) ended = GroupRequest::NoSuchGroup;
             } else {
-                ended = groupsRead_.contains(FileKey(volume, folder, path)) ? GroupRequest::NoSuchGroup
-                                                                             : GroupRequest::FileUnread;
+                const std::string key = FileKey(volume, folder, path);
+                ended = groupsRead_.contains(key) ? GroupRequest::NoSuchGroup
+                        : refused_.contains(key)  ? GroupRequest::FileRefused
+                                                  : GroupRequest::FileUnread;
             }
         }
         if (e) mesh = HandOut(e);
@@ -575,6 +597,40 @@ Geometry* GeometryCache::ShareObjGroup(const char* group, const char* path, Grou
     }
     if (result) *result = ended;
     return mesh;
+}
+
+Geometry* GeometryCache::FindObjGroup(const char* group, const char* path) {
+    if (!path) return nullptr;
+    // The FileSpec settles the engine current folder the groups are cached
+    // under.
+    FileSpec spec;
+    uint32_t volume = 0, folder = 0;
+    CurrentFolder(&volume, &folder);
+    const GeometryCacheEntry* e = FindObjGroupEntry(group, path, volume, folder);
+    return e ? e->geometry : nullptr;
+}
+
+GeometryCacheEntry* GeometryCache::FindObjGroupEntry(const char* group, const char* path, uint32_t volume,
+                                                     uint32_t folder) const {
+    char name[kGroupNameBytes];
+    GroupEntryName(group, name);
+    return FindByFileKey(name, path, volume, folder);
+}
+
+Geometry* GeometryCache::ReadObjFile(const char* path, const std::string& fileKey) {
+    if (refused_.contains(fileKey)) return nullptr;
+    ++fileReads_;
+    int32_t status = kObjReadOk;
+    Geometry* g = LoadObjGeometry(path, nullptr, &status);
+    // A file that does not open may be there at the next request.
+    if (g || status == kObjReadNotFound) return g;
+    ShowListMessage(kReaderMessageList, RefusalMessage(status), path);
+    try {
+        refused_.insert(fileKey);
+    } catch (const std::bad_alloc&) {
+        // Not remembered: the next request reads the file again.
+    }
+    return nullptr;
 }
 
 void GeometryCache::GroupEntryName(const char* group, char* out) { NormalizeGroupName(group, out); }

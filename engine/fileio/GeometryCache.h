@@ -25,6 +25,13 @@
 // once per Purge and adds the groups nobody holds, leaving held ones as
 // they are.
 //
+// A file the OBJ reader refuses (it names too many materials, its data is
+// damaged, it needs more than a read may take) is said so once, with the
+// reason, when it is read (a message of kReaderMessageList) and remembered
+// until the next Purge: later requests of it, whole or by group, are
+// answered from that memory without reading the file again. A file that
+// does not open is not remembered: the caller says so as it sees fit.
+//
 // A mesh handed out with a reference is shared: no user writes into it. A
 // user that is about to change its mesh trades its reference for a mesh of
 // its own (MakeOwn). The first hand-out brings the mesh into the state every
@@ -41,6 +48,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/math/Geometry.h"
@@ -70,8 +78,16 @@ struct GeometryCacheEntry {
     std::string keyPath;
 };
 
-// How a request for one group of an OBJ file ended (ShareObjGroup).
-enum class GroupRequest { Found, FileUnread, NoSuchGroup };
+// How a request for an OBJ file or one of its groups ended (ShareObjFile,
+// ShareObjGroup). FileUnread: the file did not open; FileRefused: the OBJ
+// reader refused it, which the cache has said.
+enum class GroupRequest { Found, FileUnread, NoSuchGroup, FileRefused };
+
+// Entries of kReaderMessageList that say the OBJ reader refused a file, by
+// its reason ("%s": the file's Windows path).
+inline constexpr int16_t kObjTooManyMaterialsMessage = 73;
+inline constexpr int16_t kObjDamagedMessage = 74;
+inline constexpr int16_t kObjTooLargeMessage = 75;
 
 // An entry whose count is not matched by the holders found (see
 // GeometryCache::UnheldReferences).
@@ -128,7 +144,7 @@ public:
     // the reference kept, when the copy cannot be made.
     Geometry* MakeOwn(Geometry* geometry);
     // Frees every entry whose count is below 1, and forgets which files
-    // LoadObjGroups read.
+    // LoadObjGroups read and which files the reader refused.
     void Purge();
     // The entries whose count differs from held(mesh), the number of
     // references its users are known to hold, in entry order. An entry that
@@ -144,14 +160,16 @@ public:
     // in the engine current folder; true at once when that entry is cached
     // (groups of the file cached by LoadObjGroups are other entries). Without
     // keepReferences the new entry's count is 0. False when the file cannot
-    // be read or the entry cannot be made.
+    // be read (or was refused since the last Purge) or the entry cannot be
+    // made.
     bool LoadObjFile(const char* path, bool keepReferences);
     // The mesh of an OBJ file (Windows path) shared by every user that names
-    // it: read once into a file entry named by the path (as LoadObjFile) and
-    // handed out with one reference more each time. Null when the file
-    // cannot be read. Users release it (Release) and take a copy of their
-    // own before they change it.
-    Geometry* ShareObjFile(const char* path);
+    // it while its entry lasts: read into a file entry named by the path (as
+    // LoadObjFile) and handed out with one reference more each time. Null
+    // when the file cannot be read; result (may be null) says whether it did
+    // not open or was refused. Users release it (Release) and take a copy of
+    // their own before they change it.
+    Geometry* ShareObjFile(const char* path, GroupRequest* result = nullptr);
     // As LoadObjFile, but each named group becomes an entry of its own
     // (named by GroupEntryName, keyed by the path); the full mesh is freed.
     // A group somebody holds keeps its entry, as it was read. A file read
@@ -165,6 +183,10 @@ public:
     // them. Null when the file cannot be read or holds no such group;
     // result (may be null) says which.
     Geometry* ShareObjGroup(const char* group, const char* path, GroupRequest* result = nullptr);
+    // The cached mesh of one group of an OBJ file, asked for as ShareObjGroup
+    // asks for it, without a reference: nothing is read. Null when the cache
+    // does not hold the group.
+    Geometry* FindObjGroup(const char* group, const char* path);
     // The name a group is cached under: the name as the OBJ reader keeps it
     // (blanks dropped, 15 characters kept). out holds kGroupNameBytes.
     static void GroupEntryName(const char* group, char* out);
@@ -183,6 +205,9 @@ public:
                               int32_t* status = nullptr);
 
     int32_t Count() const { return count_; }
+    // The OBJ files read so far (LoadObjFile and LoadObjGroups, each read a
+    // file opened, or tried, and parsed).
+    int32_t FileReads() const { return fileReads_; }
     // Entry at a 1-based position (null outside 1..Count()).
     GeometryCacheEntry* EntryAt(int32_t position) const;
 
@@ -207,6 +232,13 @@ private:
     // last one.
     int16_t AppendFileEntry(Geometry* geometry, const char* name, uint32_t volume, uint32_t folder, const char* path,
                             bool fileGroup);
+    // The entry of a group of an OBJ file (Windows path) in (volume,
+    // folder), the group named as a scene gives it; null when not cached.
+    GeometryCacheEntry* FindObjGroupEntry(const char* group, const char* path, uint32_t volume, uint32_t folder) const;
+    // The OBJ file read for the file key fileKey, or null: not opened, or
+    // refused by the reader (said and remembered; a refused file is not read
+    // again until the next Purge).
+    Geometry* ReadObjFile(const char* path, const std::string& fileKey);
     // Takes the entry out of the list (at position when known, else found);
     // freeMesh: its mesh is freed too.
     void Remove(GeometryCacheEntry* entry, bool freeMesh = true, int32_t position = 0);
@@ -227,6 +259,9 @@ private:
     // The files (FileKey) LoadObjGroups read since the last Purge, with its
     // answer.
     std::unordered_map<std::string, bool> groupsRead_;
+    // The files (FileKey) the OBJ reader refused since the last Purge.
+    std::unordered_set<std::string> refused_;
+    int32_t fileReads_ = 0;
 };
 
 // Called before a geometry file is loaded by path; checks nothing and

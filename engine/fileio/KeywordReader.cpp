@@ -11,6 +11,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/ListMessage.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/fileio/OpenSceneStream.h"
 #include "engine/names/NameTranslation.h"
 #include "engine/port/DynArray.h"
@@ -386,8 +387,10 @@ void KeywordReader::ReadBlock(FileStream* stream) {
             ReadInclude(stream);
             if (outOfMemory) return;
         } else if (IsComment(token)) {
+            // The whole comment goes, however long: its tail is never read
+            // as keywords.
             char line[kRestOfLineBytes];
-            stream->ReadLine(line, sizeof line);
+            stream->ReadWholeLine(line, sizeof line);
         }
         if (!reading) break;
     }
@@ -396,7 +399,7 @@ void KeywordReader::ReadBlock(FileStream* stream) {
 
 void KeywordReader::ReadInclude(FileStream* stream) {
     char path[kRestOfLineBytes];
-    stream->ReadRestOfLine(path, sizeof path);
+    if (!ReadPathLine(stream, path, sizeof path)) return;
     CanonicalToLocalName(path, sizeof path);
 
     // However the read ends (an exception included), the resource file, the

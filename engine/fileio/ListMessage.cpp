@@ -1,32 +1,74 @@
 #include "engine/fileio/ListMessage.h"
 
-#include <cstring>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "engine/port/IndexedString.h"
 #include "engine/port/MessageSink.h"
 #include "platform/toolbox/ToolboxText.h"
 
+namespace {
+
+constexpr char kEllipsis[] = "...";  // ASCII: the text goes out as 8-bit
+constexpr size_t kEllipsisChars = sizeof(kEllipsis) - 1;
+
+constexpr std::string_view kPathSeparators = ":\\/";  // engine, Windows and host forms
+
+// Appends argument shortened to room characters: its head, the ellipsis and
+// its tail. The tail ends a path with the file's name, so it gets two thirds,
+// or the whole name where that is longer and one character of head still
+// fits (a name too long for that keeps the two thirds, so the drive and
+// first folders stay in sight), and it starts at the first separator inside
+// it so no folder name is shown cut.
+void PutShortened(std::string& text, std::string_view argument, size_t room) {
+    const size_t keep = room - kEllipsisChars;
+    size_t tail = keep - std::max<size_t>(keep / 3, 1);
+    const size_t name = argument.find_last_of(kPathSeparators);
+    if (name != std::string_view::npos && argument.size() - name < keep) {
+        tail = std::max(tail, argument.size() - name);
+    }
+    const size_t folder = argument.find_first_of(kPathSeparators, argument.size() - tail);
+    if (folder != std::string_view::npos && folder + 1 < argument.size()) tail = argument.size() - folder;
+    text.append(argument.substr(0, keep - tail));
+    text.append(kEllipsis);
+    text.append(argument.substr(argument.size() - tail));
+}
+
+// The pattern with its first "%s" replaced by argument, in at most
+// kListMessageChars characters (see the header for the rule).
+std::string FillPattern(std::string_view pattern, const char* argument) {
+    const size_t limit = static_cast<size_t>(kListMessageChars);
+    const size_t at = argument ? pattern.find("%s") : std::string_view::npos;
+    if (at == std::string_view::npos) return std::string(pattern.substr(0, limit));
+    const std::string_view head = pattern.substr(0, at);
+    const std::string_view tail = pattern.substr(at + 2);
+    const std::string_view shown = argument;
+    const size_t fixed = head.size() + tail.size();
+    std::string text(head);
+    // An entry holds at most 255 characters with its "%s", so the pattern
+    // alone always fits; the guard keeps the rule if that ever changes.
+    const size_t room = fixed < limit ? limit - fixed : 0;
+    if (shown.size() <= room) {
+        text.append(shown);
+    } else if (room >= kEllipsisChars + 2) {
+        PutShortened(text, shown, room);
+    } else {
+        // No room for a head, the ellipsis and a tail.
+        text.append(shown.substr(0, room));
+    }
+    text.append(tail);
+    text.resize(std::min(text.size(), limit));
+    return text;
+}
+
+}  // namespace
+
 void ShowListMessage(int16_t list, int16_t index, const char* argument) {
     char pattern[kIndexedStringBytes];
     GetIndexedString(pattern, list, index);
-    char text[kListMessageChars + 1];
-    size_t n = 0;
-    auto put = [&](const char* from, size_t count) {
-        const size_t room = kListMessageChars - n;
-        if (count > room) count = room;
-        std::memcpy(text + n, from, count);
-        n += count;
-    };
-    const char* at = argument ? std::strstr(pattern, "%s") : nullptr;
-    if (at) {
-        put(pattern, static_cast<size_t>(at - pattern));
-        put(argument, std::strlen(argument));
-        put(at + 2, std::strlen(at + 2));
-    } else {
-        put(pattern, std::strlen(pattern));
-    }
-    text[n] = '\0';
+    const std::string text = FillPattern(pattern, argument);
     unsigned char message[kListMessageChars + 1];
-    ToolboxCToLengthPrefixed(text, message);
+    ToolboxCToLengthPrefixed(text.c_str(), message);
     ShowPStrMessage(message);
 }

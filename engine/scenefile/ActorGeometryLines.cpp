@@ -17,6 +17,7 @@
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/ListMessage.h"
 #include "engine/fileio/ObjReader.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/math/Geometry.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/DynArray.h"
@@ -25,13 +26,13 @@
 #include "engine/port/ObjList.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ActorSectionReader.h"
+#include "engine/scenefile/FileGroupLookup.h"
 #include "engine/scenefile/NestedReader.h"
 #include "engine/scenefile/SceneReader.h"
 #include "platform/toolbox/ToolboxResources.h"
 
 namespace {
 
-constexpr int32_t kGeometryLineBytes = 1024;  // a path line holds up to 1,023 characters
 constexpr int32_t kGeometryPathBytes = 512;
 constexpr int32_t kLegacyFigureGroupId = 19;
 constexpr int32_t kFigureGroupId = 13;
@@ -40,32 +41,9 @@ bool RecordsOnly() { return (GetFileIoState().SceneFileOptions & kOptionNoResour
 
 void ReportPath(const char* path) { ShowListMessage(kReaderMessageList, kResourceFileNotOpenedMessage, path); }
 
-// Says that a file named by path was not read: its path is longer than the
-// engine carries.
-void ReportLongPath(const char* path) { ShowListMessage(kReaderMessageList, kPathTooLongMessage, path); }
-
-// A ':' path as a Windows path taken in (volume, folder); false when it
-// does not fit (WindowsPathIn reports it).
-bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
-    char windows[kGeometryPathBytes];
-    return MacPathToWinPath(path, windows, sizeof windows) == 0 &&
-           FolderRelativeWinPath(volume, folder, windows, out, capacity);
-}
-
-// A ':' path that JoinWindowsPath could not join names a file whose
-// Windows path is longer than the engine carries (rather than a folder
-// that has no path).
-bool JoinedPathTooLong(const char* path, int16_t volume, int32_t folder) {
-    constexpr size_t kAnyHostPath = 32768;
-    char windows[kGeometryPathBytes];
-    if (MacPathToWinPath(path, windows, sizeof windows) != 0) return true;
-    std::string joined(kAnyHostPath, '\0');
-    return FolderRelativeWinPath(volume, folder, windows, joined.data(), joined.size());
-}
-
 void ReportUnjoinedPath(const char* path, int16_t volume, int32_t folder) {
     if (JoinedPathTooLong(path, volume, folder))
-        ReportLongPath(path);
+        ReportPathTooLong(path);
     else
         ReportPath(path);
 }
@@ -76,48 +54,13 @@ bool WindowsPathIn(const char* path, int16_t volume, int32_t folder, char* out, 
     return false;
 }
 
-// How a lookup of a file's group ended.
-enum class GroupLookup { Found, FileUnread, NoSuchGroup, PathTooLong };
-
-GroupLookup LookupOf(GroupRequest request) {
-    switch (request) {
-        case GroupRequest::Found: return GroupLookup::Found;
-        case GroupRequest::NoSuchGroup: return GroupLookup::NoSuchGroup;
-        case GroupRequest::FileUnread: break;
-    }
-    return GroupLookup::FileUnread;
-}
-
-// The group of a file named in ':' form, or by the Windows path taken in
-// (volume, folder) that the cache keeps a file's groups under; with a
-// reference added. The group is asked for as the OBJ reader keeps group
-// names. A file whose group is not cached is read first, so the answer does
-// not depend on what the cache holds.
-Geometry* FindFileGroup(GeometryCache* cache, const char* group, const char* path, int32_t volume, int32_t folder,
-                        GroupLookup* result) {
-    *result = GroupLookup::Found;
-    char name[kGroupNameBytes];
-    GeometryCache::GroupEntryName(group, name);
-    if (Geometry* mesh = cache->FindOrLoad(name, 0, kNoResourceFileRef, true, true, path,
-                                           static_cast<uint32_t>(volume), static_cast<uint32_t>(folder)))
-        return mesh;
-    char full[kGeometryPathBytes];
-    if (!JoinWindowsPath(path, static_cast<int16_t>(volume), folder, full, sizeof full)) {
-        *result = JoinedPathTooLong(path, static_cast<int16_t>(volume), folder) ? GroupLookup::PathTooLong
-                                                                                : GroupLookup::FileUnread;
-        return nullptr;
-    }
-    GroupRequest request = GroupRequest::Found;
-    Geometry* mesh = cache->ShareObjGroup(group, full, &request);
-    *result = LookupOf(request);
-    return mesh;
-}
-
 // Says that the actor is left without geometry: its file could not be read
-// or holds no such group (or its path is too long, said of the file).
+// or holds no such group (or its path is too long, said of the file). A
+// file the OBJ reader refused was said once, with the reason, by the cache.
 void ReportMissingGroup(const Actor& actor, const char* group, const char* path, GroupLookup result) {
+    if (result == GroupLookup::FileRefused) return;
     if (result == GroupLookup::PathTooLong) {
-        ReportLongPath(path);
+        ReportPathTooLong(path);
         return;
     }
     const std::string argument =
@@ -125,14 +68,6 @@ void ReportMissingGroup(const Actor& actor, const char* group, const char* path,
     ShowListMessage(kReaderMessageList,
                     result == GroupLookup::FileUnread ? kGroupFileUnreadMessage : kNoSuchGroupMessage,
                     argument.c_str());
-}
-
-// A path that the actor's source field cannot hold is refused, so the
-// recorded source never names another file than the one loaded.
-bool FitsSourcePath(const char* path) {
-    if (std::strlen(path) < static_cast<size_t>(kGeometrySourcePathBytes)) return true;
-    ReportLongPath(path);
-    return false;
 }
 
 // Drops the blanks and line end around a whole-line value.
@@ -197,10 +132,12 @@ void* ReadGeomHandlerGeomLine(FileStream* stream, KeywordReader* reader, const c
         id = kFigureGroupId;
     char figurePath[kResourceFilePathBytes];
     std::memcpy(figurePath, io.FigureResourceFile.path, sizeof figurePath);
+    if (figurePath[0] == '\0') return nullptr;  // the figure's file was refused, and said so
     char windows[kGeometryPathBytes];
     if (!WindowsPathIn(figurePath, 0, 0, windows, sizeof windows)) return nullptr;
     GroupRequest request = GroupRequest::Found;
     Geometry* mesh = cache->ShareObjGroup(group, windows, &request);
+    if (request == GroupRequest::FileRefused) return nullptr;  // the cache said why, once
     if (request == GroupRequest::FileUnread) {
         ReportPath(windows);
         return nullptr;
@@ -220,10 +157,13 @@ void* ReadGeomHandlerGeomLine(FileStream* stream, KeywordReader* reader, const c
 void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t volume = 0, folder = 0;
     if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
-    char path[kGeometryLineBytes] = {};
+    // A path that the actor's source field cannot hold is refused, so the
+    // recorded source never names another file than the one loaded.
+    char path[kGeometrySourcePathBytes] = {};
+    std::string tooLong;
+    ReadPathLine(stream, path, sizeof path, &tooLong);
     char group[kRestOfLineBytes] = {};
-    stream->ReadRestOfLine(path, sizeof path);
-    stream->ReadLine(group, sizeof group);
+    stream->ReadWholeLine(group, sizeof group);
     TrimBlanks(group);  // the writer indents the group line
     ResolveFolder(&volume, &folder);
     GeometryCache* cache = GetFileIoState().geometryCache;
@@ -233,10 +173,10 @@ void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const
         actor->SetGeometrySource(kGeometrySourceNone);
         return nullptr;
     }
-    if (!FitsSourcePath(path)) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
     CheckGeometryFile(static_cast<uint32_t>(volume), static_cast<uint32_t>(folder), path, 0);
     GroupLookup found = GroupLookup::Found;
-    Geometry* mesh = FindFileGroup(cache, group, path, volume, folder, &found);
+    Geometry* mesh = FindFileGroup(cache, group, path, volume, folder, GroupUse::Share, &found);
     if (!mesh) ReportMissingGroup(*actor, group, path, found);
     if (!mesh || actor->SetGeometry(mesh, nullptr, true) != 0) return nullptr;
     actor->SetGeometrySource(kGeometrySourceFileGroup, 0, group, volume, folder, path);
@@ -246,8 +186,9 @@ void* ReadGeomGroupFromFileLine(FileStream* stream, KeywordReader* reader, const
 void* ReadObjFileGeomLine(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t volume = 0, folder = 0;
     if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
-    char path[kGeometryLineBytes] = {};
-    stream->ReadRestOfLine(path, sizeof path);
+    char path[kGeometrySourcePathBytes] = {};
+    std::string tooLong;
+    ReadPathLine(stream, path, sizeof path, &tooLong);
     ResolveFolder(&volume, &folder);
     Actor* actor = SectionActor(reader);
     if (!GetFileIoState().geometryCache || !actor) return nullptr;
@@ -255,15 +196,16 @@ void* ReadObjFileGeomLine(FileStream* stream, KeywordReader* reader, const char*
         actor->SetGeometrySource(kGeometrySourceNone);
         return nullptr;
     }
-    if (!FitsSourcePath(path)) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
     char windows[kGeometryPathBytes];
     if (!WindowsPathIn(path, static_cast<int16_t>(volume), folder, windows, sizeof windows)) return nullptr;
     // A file that cannot be read (a drive unplugged) leaves the actor
     // without a mesh, but its source still names the file, so that a scene
     // written meanwhile keeps the reference. Props naming one file share
-    // its mesh.
-    Geometry* mesh = GetFileIoState().geometryCache->ShareObjFile(windows);
-    if (!mesh) ReportPath(path);
+    // its mesh. A file the OBJ reader refused was said once by the cache.
+    GroupRequest request = GroupRequest::Found;
+    Geometry* mesh = GetFileIoState().geometryCache->ShareObjFile(windows, &request);
+    if (!mesh && request != GroupRequest::FileRefused) ReportPath(path);
     actor->SetGeometry(mesh, nullptr, true);
     actor->SetGeometrySource(kGeometrySourceObjFile, 0, nullptr, volume, folder, path);
     return nullptr;
@@ -314,11 +256,14 @@ void* AlternateResIndex(FileStream*, KeywordReader*, const char*, const char*, v
 void* AlternateObjFile(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t number = 0;
     if (!stream->ReadLong(&number)) return nullptr;
-    char line[kGeometryLineBytes];
-    line[0] = '\0';
-    stream->ReadRestOfLine(line, sizeof line);
+    // The record's path is opened when the alternate is shown: one its field
+    // cannot hold is refused rather than kept cut.
+    char line[kAlternateGeomPathChars + 1];
+    std::string tooLong;
+    ReadPathLine(stream, line, sizeof line, &tooLong);
     AlternateGeom* record = CurrentRecord(reader);
     if (!record) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
     record->number = number;
     CopyToField(record->path, static_cast<size_t>(kAlternateGeomPathChars) + 1, line);
     return nullptr;

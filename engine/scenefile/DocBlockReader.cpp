@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scenefile/ActorSectionReader.h"
@@ -425,11 +427,13 @@ void* ReadDocOption(FileStream* stream, KeywordReader* reader, const char* keywo
 }
 
 void* ReadDocBackgroundFile(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
-    char path[kBackgroundFileLineBytes];
-    const int32_t length = stream->ReadRestOfLine(path, sizeof path);
-    Scene* scene = BlockScene(reader);
     // A path cut to the field would name another file: a longer one is refused.
-    if (!scene || length >= kBackgroundFileBytes) return nullptr;
+    char path[kBackgroundFileBytes];
+    std::string tooLong;
+    ReadPathLine(stream, path, sizeof path, &tooLong);
+    Scene* scene = BlockScene(reader);
+    if (!scene) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
     CopyToField(scene->backgroundFile, path);
     return nullptr;
 }

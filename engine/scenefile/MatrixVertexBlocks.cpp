@@ -2,18 +2,20 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Matrix4.h"
 #include "engine/math/MatrixRotation.h"
 #include "engine/math/Vec3.h"
 #include "engine/port/DynArray.h"
-#include "engine/port/FileSpec.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/FileGroupLookup.h"
 #include "engine/scenefile/NestedBlockReader.h"
 #include "platform/toolbox/ToolboxResources.h"
 
@@ -134,24 +136,24 @@ void* VertexFromCachedResource(FileStream* stream, KeywordReader* reader, const 
 }
 
 // "geomVertFromFile" volume folder path, then on the next line corner and
-// geometry name. Only meshes the cache holds under the file are used.
+// the name of a group of the file. Only meshes the cache holds under the
+// file are used.
 void* VertexFromCachedFile(FileStream* stream, KeywordReader* reader, const char*, const char*, void*) {
     int32_t volume = 0, folder = 0, corner = 0;
     if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
     char path[kRestOfLineBytes] = {};
-    stream->ReadRestOfLine(path, sizeof path);
+    std::string tooLong;
+    ReadPathLine(stream, path, sizeof path, &tooLong);
     if (!stream->ReadLong(&corner)) return nullptr;
     char geometryName[kRestOfLineBytes] = {};
     stream->ReadRestOfLine(geometryName, sizeof geometryName);
+    if (ReportPathTooLong(tooLong)) return nullptr;
     GeometryCache* cache = GetFileIoState().geometryCache;
     if (!BlockVertex(reader) || !cache) return nullptr;
-    int16_t defaultVolume = 0;
-    int32_t defaultFolder = 0;
-    GetEngineCurrentFolder(&defaultVolume, &defaultFolder);
-    if (volume == 0) volume = defaultVolume;
-    if (folder == 0) folder = defaultFolder;
-    const Geometry* mesh = cache->FindOrLoad(geometryName, 0, 0, false, false, path, static_cast<uint32_t>(volume),
-                                             static_cast<uint32_t>(folder));
+    // The group as the geometry lines find it, but only when the cache holds
+    // it: a vertex block reads no file.
+    GroupLookup found = GroupLookup::Found;
+    const Geometry* mesh = FindFileGroup(cache, geometryName, path, volume, folder, GroupUse::Peek, &found);
     TakeCornerPoint(reader, mesh, corner);
     return nullptr;
 }

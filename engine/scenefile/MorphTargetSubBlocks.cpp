@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/actors/Actor.h"
 #include "engine/channels/MorphChannel.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/fileio/ReadBudget.h"
 #include "engine/math/Geometry.h"
 #include "engine/port/DynArray.h"
@@ -303,8 +305,11 @@ void* DestGeomBlock(FileStream* stream, KeywordReader* reader, const char*, cons
 // nothing loadable.
 Geometry* LoadLineMesh(FileStream* stream, const TargetGeomChannel* channel) {
     char path[kRestOfLineBytes] = {};
-    stream->ReadRestOfLine(path, sizeof path);
-    if (!channel || path[0] == '\0') return nullptr;
+    std::string tooLong;
+    ReadPathLine(stream, path, sizeof path, &tooLong);
+    if (!channel) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
+    if (path[0] == '\0') return nullptr;
     int16_t volume = 0;
     int32_t folder = 0;
     GetEngineCurrentFolder(&volume, &folder);

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/ListMessage.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/FileSpec.h"
 #include "engine/scene/MovieInfo.h"
@@ -205,11 +207,13 @@ void* ReadMovieName(FileStream* stream, KeywordReader*, const char*, const char*
 
 void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
     char file[kRestOfLineBytes];
-    stream->ReadRestOfLine(file, sizeof file);
+    std::string tooLong;
+    ReadPathLine(stream, file, sizeof file, &tooLong);
     int32_t volume = 0, folder = 0;
     if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
     MovieInfo* movie = SettableMovie();
     if (!movie) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
     DefaultVolumeAndFolder(&volume, &folder);
     if (!FileExists(volume, folder, file)) {
         ShowListMessage(kReaderMessageList, kMovieFileMissingMessage, nullptr);
@@ -234,13 +238,15 @@ void* ReadBgMovieOn(FileStream* stream, KeywordReader*, const char*, const char*
 
 void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*, void*) {
     char text[kSoundFileNameBytes];
-    stream->ReadRestOfLine(text, sizeof text);
+    std::string tooLong;
+    ReadPathLine(stream, text, sizeof text, &tooLong);
     int32_t volume = 0, folder = 0;
     if (!stream->ReadLong(&volume) || !stream->ReadLong(&folder)) return nullptr;
     MovieInfo* movie = SettableMovie();
     if (!movie) return nullptr;
     DefaultVolumeAndFolder(&volume, &folder);
     if (GetFileIoState().SceneFileOptions & kOptionAppend) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
 
     char found[kSoundFileNameBytes];
     if (!FindSoundFile(volume, folder, text, found, sizeof found)) {

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/fileio/FileStream.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/MacPath.h"
 #include "engine/scenefile/NestedReader.h"
@@ -41,11 +43,13 @@ bool ReadStartupScriptLine(FileStream* stream, char (&path)[kStartupScriptLineBy
                            int16_t* volume, int32_t* folder) {
     int32_t volumeRead = 0, folderRead = 0;
     if (!stream->ReadLong(&volumeRead) || !stream->ReadLong(&folderRead)) return false;
-    stream->ReadRestOfLine(path, sizeof path);
+    // A path its field cannot hold, as the line gives it or once in Windows
+    // form, is refused and said to be.
+    if (!ReadPathLine(stream, path, sizeof path)) return false;
     int16_t defaultVolume = 0;
     int32_t defaultFolder = 0;
     GetEngineCurrentFolder(&defaultVolume, &defaultFolder);
     *volume = volumeRead == 0 ? defaultVolume : static_cast<int16_t>(volumeRead);
     *folder = folderRead == 0 ? defaultFolder : folderRead;
-    return MacPathToWinPath(path, path, sizeof path) == 0 && std::strlen(path) < fieldBytes;
+    return MacPathToWinPath(path, path, sizeof path) == 0 && PathFitsField(path, fieldBytes);
 }

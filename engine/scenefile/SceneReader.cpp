@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/FixedField.h"
 #include "base/ScopedRestore.h"
@@ -16,6 +17,7 @@
 #include "engine/fileio/KeywordReader.h"
 #include "engine/fileio/ListMessage.h"
 #include "engine/fileio/OpenSceneStream.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/fileio/StringRes.h"
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
@@ -185,9 +187,20 @@ void UseResourceFileLine(FileStream* stream, bool figureMode) {
     FileIoState& io = GetFileIoState();
     io.ResFileRemapped = 0;
     char path[kResourceFilePathBytes];
-    stream->ReadRestOfLine(path, sizeof path);
-    if (path[0] == '\0' || std::strcmp(path, kCamerasAndLights) == 0 || (io.SceneFileOptions & kOptionNoResourceFiles))
+    std::string tooLong;
+    ReadPathLine(stream, path, sizeof path, &tooLong);
+    if (io.SceneFileOptions & kOptionNoResourceFiles) return;
+    ResourceFileName& current = GetFileIoState().CurrentResourceFile;
+    if (ReportPathTooLong(tooLong)) {
+        // Refused whole: a figure's parts then find no file (an empty path),
+        // never another one.
+        if (figureMode) {
+            current.reference = kNoResourceFileRef;
+            current.path[0] = '\0';
+        }
         return;
+    }
+    if (path[0] == '\0' || std::strcmp(path, kCamerasAndLights) == 0) return;
     char universe[kStringResBytes];
     if (StringResText(kOldPathTable, kUniverseFileEntry, universe) && std::strcmp(path, universe) == 0) return;
     if (io.SceneFileVersion < kResourcePathVersion) RemapOldResourcePath(path, sizeof path);
@@ -202,7 +215,6 @@ void UseResourceFileLine(FileStream* stream, bool figureMode) {
         ToolboxCToLengthPrefixed(windows, text);
         reference = OpenCompanionResourceFile(text);
     }
-    ResourceFileName& current = GetFileIoState().CurrentResourceFile;
     if (figureMode) {
         current.reference = reference;
         CopyToField(current.path, path);
@@ -212,8 +224,10 @@ void UseResourceFileLine(FileStream* stream, bool figureMode) {
         current.reference = reference;
         CopyToField(current.path, path);
         ToolboxUseResourceFile(reference);
+    } else if (converted) {
+        ShowListMessage(kReaderMessageList, kResourceFileNotOpenedMessage, windows);
     } else {
-        ShowListMessage(kReaderMessageList, kResourceFileNotOpenedMessage, converted ? windows : path);
+        ReportPathTooLong(path);  // its Windows form is longer than a file name the engine carries
     }
 }
 

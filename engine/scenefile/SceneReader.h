@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "engine/fileio/PathLine.h"  // kPathTooLongMessage
+
 class FileStream;
 class KeywordReader;
 class Scene;
@@ -28,9 +30,6 @@ inline constexpr int16_t kResourceFileNotOpenedMessage = 37;  // "%s": the Windo
 // An actor left without geometry ("%s": the actor, the group and the file).
 inline constexpr int16_t kGroupFileUnreadMessage = 70;  // the file could not be read
 inline constexpr int16_t kNoSuchGroupMessage = 71;      // the file holds no such group
-// A file not read: its path is longer than the engine carries ("%s": the
-// path as the scene gives it).
-inline constexpr int16_t kPathTooLongMessage = 72;
 inline constexpr int16_t kNewerVersionMessage = 41;
 inline constexpr int16_t kExtendFramesMessage = 64;
 inline constexpr int16_t kExtendFramesAlert = 138;

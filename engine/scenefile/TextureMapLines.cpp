@@ -1,10 +1,12 @@
 #include "engine/scenefile/TextureMapLines.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/FileStream.h"
 #include "engine/fileio/KeywordReader.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/names/NameTranslation.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/DynArray.h"
@@ -59,10 +61,12 @@ void* FindMapFile(FileStream* stream, KeywordReader*, const char* keyword, const
     FileIoState& io = GetFileIoState();
     io.MapFoundFlag = 0;
     char name[kMapNameBytes] = {};
-    stream->ReadRestOfLine(name, sizeof name);
+    std::string tooLong;
+    ReadPathLine(stream, name, sizeof name, &tooLong);
     if (std::strcmp(name, kNoMapName) == 0) return nullptr;
     int32_t unused = 0;
     if (!stream->ReadInt(&unused) || !stream->ReadInt(&unused)) return nullptr;
+    if (ReportPathTooLong(tooLong)) return nullptr;
 
     const MapList list = ListOfKeyword(keyword);
     ImageMapLibrary* library = GetSceneState().ImageMaps;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "tools/voriz-import/SceneFileCheck.h"
+
 namespace vorizimport {
 
 namespace {
@@ -33,20 +35,6 @@ bool ParseScale(const std::string& text, double& scale) {
     if (error != std::errc() || end != last || !std::isfinite(value) || value <= 0) return false;
     scale = value;
     return true;
-}
-
-// Voriz.exe in folder, its name matched without regard to ASCII case as the
-// module matches it; empty when there is none.
-std::string FindVorizProgram(const fs::path& folder) {
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) return {};
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        for (char& c : name)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (name == "voriz.exe" && entry.is_regular_file(error)) return entry.path().string();
-    }
-    return {};
 }
 
 struct OptionSpec {
@@ -85,13 +73,13 @@ bool Apply(const OptionSpec& spec, const std::string& value, ImportOptions& opti
         }
         options.outDir = value;
     } else if (option == "voriz-dir") {
-        const std::string program = value.empty() ? std::string() : FindVorizProgram(value);
-        if (program.empty()) {
-            error = name + " '" + value + "' is not a Voriz folder: it holds no Voriz.exe";
+        // Whether it is a Voriz folder is the run's to say (status 1), as
+        // voriz-preview says it (CheckVorizFolder).
+        if (value.empty()) {
+            error = name + " needs a folder";
             return false;
         }
         options.vorizDir = value;
-        options.vorizProgram = program;
     } else if (option == "start" || option == "end") {
         long frame = 0;
         if (!ParseFrame(value, frame)) {
@@ -220,11 +208,12 @@ std::string UsageText() {
            "  -h, --help             this text\n"
            "\n"
            "Exit status: 0 written; 1 nothing read, imported or written (also a scene\n"
-           "that is missing or cannot be read; the output folder is left as it was);\n"
-           "2 usage error; 3 written but incomplete: some frames have no key, or the\n"
-           "module could not read a file the scene names or find a group it names in\n"
-           "a file (see the warnings); 128 + the signal when a signal ended the run\n"
-           "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP), nothing written.\n";
+           "that is missing or cannot be read, or a Voriz folder that is missing or\n"
+           "holds no Voriz.exe; the output folder is left as it was); 2 usage error;\n"
+           "3 written but incomplete: some frames have no key, or the module could not\n"
+           "read a file the scene names or find a group it names in a file (see the\n"
+           "warnings); 128 + the signal when a signal ended the run (130 Ctrl-C,\n"
+           "143 SIGTERM, 129 SIGHUP), nothing written.\n";
 }
 
 std::string ImportedScenePath(const std::string& scene) {
@@ -233,12 +222,7 @@ std::string ImportedScenePath(const std::string& scene) {
     return error ? std::string() : path.string();
 }
 
-std::string VorizFolderPath(const ImportOptions& options) {
-    if (options.vorizProgram.empty()) return {};
-    std::error_code error;
-    const fs::path program = fs::absolute(options.vorizProgram, error).lexically_normal();
-    return error ? std::string() : program.parent_path().string();
-}
+std::string VorizFolderPath(const ImportOptions& options) { return VorizFolderEnginePath(options.vorizDir); }
 
 std::string DefaultModulePath() {
     std::error_code error;

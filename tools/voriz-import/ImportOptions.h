@@ -2,9 +2,10 @@
 //
 // ParseImportOptions checks everything that can be checked before the
 // module is loaded: every option is known and has a value of the right
-// form, the frame range is not reversed, one scene is named, a --voriz-dir
-// holds Voriz.exe, and an --out that exists is a folder. Whether the scene
-// can be read is the run's failure, not a usage error (RunImport). What only
+// form, the frame range is not reversed, one scene is named, and an --out
+// that exists is a folder. Whether the scene can be read and whether
+// --voriz-dir is a Voriz folder are the run's failures, not usage errors
+// (RunImport), as they are voriz-preview's. What only
 // the scene can answer (frames past its end, selection names and indices) is
 // checked by the dialogs' answers (ImportAnswers.h).
 #pragma once
@@ -35,8 +36,7 @@ struct SelectionStep {
 struct ImportOptions {
     std::string scene;
     std::string outDir;     // empty: the current folder
-    std::string vorizDir;      // empty: as the profile says
-    std::string vorizProgram;  // Voriz.exe found in vorizDir
+    std::string vorizDir;   // as given; empty: as the profile says
     std::string modulePath; // empty: beside the program (DefaultModulePath)
     std::optional<long> startFrame;  // 1-based; absent: 1
     std::optional<long> endFrame;    // 1-based; absent: the frame count
@@ -65,7 +65,7 @@ std::string UsageText();
 std::string ImportedScenePath(const std::string& scene);
 
 // The Voriz folder that --voriz-dir gives the module, absolute and
-// normalised; empty without one.
+// normalised (VorizFolderEnginePath); empty without one.
 std::string VorizFolderPath(const ImportOptions& options);
 
 // The module's default place: ../lib/voriz/libvoriz-module.so from the

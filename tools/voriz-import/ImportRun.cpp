@@ -314,17 +314,12 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     const std::string scene = ImportedScenePath(options.scene);
     if (scene.empty())
         return fail("cannot read the scene '" + options.scene + "': its absolute path cannot be found", kExitFailed);
-    if (const std::string voriz = VorizFolderPath(options); !voriz.empty()) {
-        if (const std::string reason = EngineCannotNameReason(voriz); !reason.empty())
-            return fail("cannot use the Voriz folder '" + voriz + "': " + reason, kExitFailed);
-        // The module is given the folder as it stands here.
-        if (const std::string reason = VorizFolderTooLongReason(voriz); !reason.empty())
-            return fail("cannot use the Voriz folder '" + voriz + "': " + reason, kExitFailed);
-    }
-    std::error_code error;
-    if (!options.vorizProgram.empty()) {
-        const std::string program = fs::absolute(options.vorizProgram, error).lexically_normal().string();
-        AfxGetApp()->WriteProfileString(kProfileSection, kProfileVorizPath, program.c_str());
+    if (!options.vorizDir.empty()) {
+        // The module takes the folder of the program the profile names, the
+        // checked folder's host path as it stands here.
+        const VorizFolderCheck voriz = CheckVorizFolder(options.vorizDir);
+        if (!voriz.Ok()) return fail(voriz.message, kExitFailed);
+        AfxGetApp()->WriteProfileString(kProfileSection, kProfileVorizPath, voriz.program.c_str());
     }
 
     // A signal that ends the run stops it at the next frame; the staging

@@ -34,11 +34,62 @@ std::string EngineCannotNameReason(const std::string& path) {
            "holds a '\\', which the engine's Windows paths take for a folder separator: rename or move it";
 }
 
-std::string VorizFolderTooLongReason(const std::string& path) {
-    if (path.size() <= kLongestVorizFolderPath) return {};
-    return "the engine would be given a path of " + std::to_string(path.size()) +
-           " characters for it and carries a Voriz folder path of " + std::to_string(kLongestVorizFolderPath) +
-           " at most: move it to a shorter path";
+std::string VorizFolderEnginePath(const std::string& path) {
+    if (path.empty()) return {};
+    std::error_code ec;
+    fs::path folder = fs::absolute(path, ec).lexically_normal();
+    if (ec) return {};
+    // "Voriz/" and "Voriz/." end in a separator; the root keeps its own.
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+    return folder.string();
+}
+
+VorizFolderCheck CheckVorizFolder(const std::string& path) {
+    VorizFolderCheck check;
+    check.folder = VorizFolderEnginePath(path);
+    const std::string shown = check.folder.empty() ? path : check.folder;
+    auto refuse = [&](VorizFolderCheck::Fault fault, const std::string& reason) {
+        check.fault = fault;
+        check.message = "cannot use the Voriz folder '" + shown + "': " + reason;
+        return check;
+    };
+    if (check.folder.empty())
+        return refuse(VorizFolderCheck::Fault::Unreachable, "its absolute path cannot be found");
+    struct stat status = {};
+    if (::stat(check.folder.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return refuse(VorizFolderCheck::Fault::Missing, "no such folder");
+        return refuse(VorizFolderCheck::Fault::Unreachable, std::error_code(error, std::generic_category()).message());
+    }
+    if (!S_ISDIR(status.st_mode)) return refuse(VorizFolderCheck::Fault::NotAFolder, "it is not a folder");
+    // The module finds the Voriz folder as the folder of Voriz.exe, so a
+    // folder without it is no Voriz folder to either program.
+    std::error_code ec;
+    for (fs::directory_iterator entry(check.folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        std::string name = entry->path().filename().string();
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        std::error_code kind;
+        if (name == "voriz.exe" && entry->is_regular_file(kind)) {
+            check.program = entry->path().string();
+            break;
+        }
+    }
+    if (ec) return refuse(VorizFolderCheck::Fault::Unreachable, ec.message());
+    if (check.program.empty())
+        return refuse(VorizFolderCheck::Fault::NoProgram, "it holds no Voriz.exe, so it is not a Voriz folder");
+    if (const std::string reason = EngineCannotNameReason(check.folder); !reason.empty()) {
+        check.program.clear();
+        return refuse(VorizFolderCheck::Fault::Unnamable, reason);
+    }
+    if (check.folder.size() > kLongestVorizFolderPath) {
+        check.program.clear();
+        return refuse(VorizFolderCheck::Fault::TooLong,
+                      "its path has " + std::to_string(check.folder.size()) +
+                          " characters, and the engine carries a Voriz folder path of " +
+                          std::to_string(kLongestVorizFolderPath) + " at most: move it to a shorter path");
+    }
+    return check;
 }
 
 SceneFileCheck CheckSceneFile(const std::string& path) {

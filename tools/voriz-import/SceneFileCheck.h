@@ -1,5 +1,6 @@
-// Whether the engine can be asked to read a scene file, checked by the
-// programs before they start the engine, with the reason when not.
+// Whether the engine can be asked to read a scene file, and to start on a
+// Voriz folder, checked by both programs before they start the engine, with
+// the reason when not.
 //
 // The file is looked at with stat only, never opened: a FIFO that nobody
 // writes to cannot hold the program up. It must be a regular file (links
@@ -44,9 +45,43 @@ std::string EngineCannotNameReason(const std::string& path);
 // longer one, as the engine names its current folder in a catalogue name of
 // at most 255 characters).
 inline constexpr size_t kLongestVorizFolderPath = 255;
-// Why the engine cannot take a Voriz folder, its path as the engine is given
-// it: "the engine would be given a path of 300 characters ..."; empty when it
-// can.
-std::string VorizFolderTooLongReason(const std::string& path);
+
+// A Voriz folder as both programs take it: voriz-import from --voriz-dir,
+// voriz-preview from --voriz-dir or its default beside the scene. Both hand
+// the engine the folder's host path, absolute and normalised, so one check
+// of that one form decides for both, and the length a refusal names is the
+// length of the path it quotes, never of a form the user does not see.
+struct VorizFolderCheck {
+    enum class Fault {
+        None,
+        Missing,      // nothing of that name (or a link to nothing)
+        Unreachable,  // stat failed otherwise
+        NotAFolder,   // a file, a FIFO, ...
+        NoProgram,    // a folder without Voriz.exe: not a Voriz folder
+        Unnamable,    // the path holds '\'
+        TooLong,      // longer than kLongestVorizFolderPath
+    };
+    Fault fault = Fault::None;
+    // The absolute, normalised host path (no trailing separator) that the
+    // engine is given; empty only when the working folder cannot be found.
+    std::string folder;
+    // Voriz.exe in it, its name in the case found; set when Ok.
+    std::string program;
+    // "cannot use the Voriz folder '/abs/Voriz': no such folder", to follow
+    // the program's name; empty when Ok.
+    std::string message;
+
+    bool Ok() const { return fault == Fault::None; }
+};
+
+// The check of the Voriz folder at path, as the user gave it (relative to
+// the working folder). The folder is looked at, never changed; Voriz.exe is
+// matched without regard to ASCII case, as the module matches it.
+VorizFolderCheck CheckVorizFolder(const std::string& path);
+
+// The host path the engine is given for the Voriz folder at path (as
+// VorizFolderCheck::folder), without looking at the file system; empty for
+// an empty path.
+std::string VorizFolderEnginePath(const std::string& path);
 
 }  // namespace vorizimport

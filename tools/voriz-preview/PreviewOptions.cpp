@@ -55,8 +55,8 @@ std::string PreviewUsageText() {
     return std::string("usage: ") + kProgramName +
            " [options] SCENE OUT.png\n"
            "Draws one frame of a Voriz scene as the preview window shows it and writes it as a PNG.\n"
-           "  --voriz-dir DIR  the Voriz folder the scene's files are found in\n"
-           "                   (default: the folder Voriz beside the scene)\n"
+           "  --voriz-dir DIR  the Voriz folder (the one holding Voriz.exe) the scene's files are\n"
+           "                   found in (default: the folder Voriz beside the scene)\n"
            "  --frame N        the frame to draw, from 1 (default 1)\n"
            "  --size WxH       the picture's size in pixels (default 640x480, at most 8191 each)\n"
            "  --shadows        draw the shadows of the lights that cast them (their depth maps)\n"
@@ -66,11 +66,12 @@ std::string PreviewUsageText() {
            "                   (default: the scene's own, SHADED when it names none)\n"
            "  -q               no progress line\n"
            "  -h, --help       this text\n"
-           "Exit status: 0 written; 1 nothing could be read or written; 2 usage (also a frame the\n"
-           "scene does not have, or OUT.png the scene itself); 3 written, but a file the scene names\n"
-           "(an image map among them) could not be read, or a group it names is not in its file;\n"
-           "128 + the signal when a signal ended\n"
-           "the run (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP), nothing written.\n";
+           "Exit status: 0 written; 1 nothing could be read or written (also a scene that is\n"
+           "missing or cannot be read, or a Voriz folder that is missing or holds no Voriz.exe);\n"
+           "2 usage (also a frame the scene does not have, or OUT.png the scene itself); 3 written,\n"
+           "but a file the scene names (an image map among them) could not be read, or a group it\n"
+           "names is not in its file; 128 + the signal when a signal ended the run (130 Ctrl-C,\n"
+           "143 SIGTERM, 129 SIGHUP), nothing written.\n";
 }
 
 ParsedPreviewCommandLine ParsePreviewOptions(const std::vector<std::string>& args) {

@@ -28,6 +28,9 @@ namespace vorizpreview {
 
 namespace fs = std::filesystem;
 
+// The programs' check refuses what the engine would refuse.
+static_assert(vorizimport::kLongestVorizFolderPath == kLongestVorizFolderName);
+
 namespace {
 
 constexpr int32_t kShadedMode = 5;
@@ -99,11 +102,6 @@ void FindPortResources() {
     }
 }
 
-std::string WinPath(const fs::path& host) {
-    std::string win;
-    return Win32HostToWinPath(host.string(), &win) ? win : std::string();
-}
-
 constexpr char kInterruptedText[] = "voriz-preview: interrupted: nothing written\n";
 
 // The host path of a map file as the engine names it: a Windows path, a
@@ -163,11 +161,16 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     std::error_code ec;
     const fs::path scene = fs::absolute(options.scene, ec);
     if (ec) return fail("cannot read the scene '" + options.scene + "': " + ec.message(), kExitFailed);
-    const fs::path voriz = options.vorizDir.empty() ? scene.parent_path() / "Voriz" : fs::absolute(options.vorizDir, ec);
-    if (ec || !fs::is_directory(voriz, ec))
-        return fail("no Voriz folder '" + voriz.string() + "' (name one with --voriz-dir)", kExitFailed);
-    if (const std::string reason = vorizimport::EngineCannotNameReason(voriz.string()); !reason.empty())
-        return fail("cannot use the Voriz folder '" + voriz.string() + "': " + reason, kExitFailed);
+    // Checked as voriz-import checks its --voriz-dir, and the engine is
+    // started on the same form of it, so that a folder one program takes the
+    // other takes too.
+    const bool ownFolder = !options.vorizDir.empty();
+    const vorizimport::VorizFolderCheck voriz =
+        vorizimport::CheckVorizFolder(ownFolder ? options.vorizDir : (scene.parent_path() / "Voriz").string());
+    if (!voriz.Ok())
+        return fail(
+            voriz.message + (ownFolder ? "" : " (the default, Voriz beside the scene; name one with --voriz-dir)"),
+            kExitFailed);
     const fs::path out = fs::absolute(options.out, ec);
     if (ec || out.filename().empty() || fs::is_directory(out, ec))
         return fail("cannot write '" + options.out + "': not a file name", kExitFailed);
@@ -188,23 +191,22 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
 
     FindPortResources();
     LoadedSceneCache cache;
-    const std::string winVoriz = WinPath(voriz);
-    const std::string winScene = WinPath(scene);
-    if (const std::string reason = vorizimport::VorizFolderTooLongReason(winVoriz); !reason.empty())
-        return fail("cannot use the Voriz folder '" + voriz.string() + "': " + reason, kExitFailed);
-    if (winVoriz.empty() || winScene.empty() || cache.StartUniverse(GFile(winVoriz.c_str())) != 0)
-        return fail("cannot start the engine on the Voriz folder '" + voriz.string() + "'", kExitFailed);
+    // The scene too goes to the engine as the module is given it by
+    // voriz-import: its host path, absolute and normalised.
+    const std::string engineScene = scene.lexically_normal().string();
+    if (cache.StartUniverse(GFile(voriz.folder.c_str())) != 0)
+        return fail("cannot start the engine on the Voriz folder '" + voriz.folder + "'", kExitFailed);
     // The sink goes into the engine state of the universe, current once it
     // has started.
     CollectingSink sink;
     const SinkInstalled installed(&sink);
-    const std::string vorizFolder = voriz.lexically_normal().string();
+    const std::string& vorizFolder = voriz.folder;
     auto warnings = [&](const std::vector<std::string>& texts, const char* label) {
         for (const std::string& text : texts)
             err << kProgramName << ": " << label << vorizimport::WithHostPaths(text, vorizFolder) << '\n';
     };
     VorizSceneInterface* loaded = nullptr;
-    const int32_t status = cache.Load(GString(winScene.c_str()), &loaded);
+    const int32_t status = cache.Load(GString(engineScene.c_str()), &loaded);
     if (status != 0 || !loaded || !loaded->scene || !loaded->scene->movieInfo) {
         if (loaded) cache.Release(loaded);
         warnings(sink.texts, "");

@@ -382,6 +382,60 @@ TEST_P(StreamReadTest, ReadRestOfLine) {
     }
 }
 
+// A value longer than the buffer is cut there, the rest of its line goes
+// with it (never read as the next line), and the caller learns that it did
+// not fit and what the whole value was. A raw line longer than the buffer
+// whose value fits once its quotes and trailing blanks go fits.
+TEST_P(StreamReadTest, ReadRestOfLineTakesTheWholeLine) {
+    const std::string v20(20, 'v');
+    const std::string far(5000, 'w');
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string value;  // in a buffer of 20 bytes
+        bool fitted;
+        std::string whole;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"19 characters fit", v20.substr(1) + "\nnext", v20.substr(1), true, v20.substr(1), "next"},
+        {"20 characters are cut", v20 + "\nnext", v20.substr(1), false, v20, "next"},
+        {"far longer, across many reads", far + "\r\nnext", far.substr(0, 19), false, far, "next"},
+        {"quoted 19 characters fit", "\"" + v20.substr(1) + "\"\nnext", v20.substr(1), true, v20.substr(1), "next"},
+        {"quoted 20 characters are cut", "\"" + v20 + "\"\nnext", v20.substr(1), false, v20, "next"},
+        {"trailing blanks past the buffer", v20.substr(2) + "          \t\nnext", v20.substr(2), true,
+         v20.substr(2), "next"},
+        {"CR LF at the buffer's end", v20.substr(1) + "\r\nnext", v20.substr(1), true, v20.substr(1), "next"},
+        {"no line end", far, far.substr(0, 19), false, far, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StreamPtr s = Over(c.text);
+        char buffer[20];
+        bool fitted = !c.fitted;
+        std::string whole;
+        EXPECT_EQ(s->ReadRestOfLine(buffer, sizeof buffer, &fitted, &whole), static_cast<int32_t>(c.value.size()));
+        EXPECT_EQ(std::string(buffer), c.value);
+        EXPECT_EQ(fitted, c.fitted);
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(Rest(*s), c.rest);
+    }
+}
+
+TEST_P(StreamReadTest, ReadWholeLineDropsWhatDoesNotFit) {
+    StreamPtr s = Over(std::string(3000, 'a') + "\nb\r\nc");
+    char buffer[8];
+    std::string rest;
+    EXPECT_EQ(s->ReadWholeLine(buffer, sizeof buffer, &rest), 7);
+    EXPECT_EQ(std::string(buffer), std::string(7, 'a'));
+    EXPECT_EQ(rest, std::string(2993, 'a') + "\n");
+    EXPECT_EQ(s->ReadWholeLine(buffer, 3, &rest), 2);
+    EXPECT_EQ(std::string(buffer), "b\r") << "the LF of the pair goes with the line";
+    EXPECT_EQ(rest, "\n");
+    EXPECT_EQ(s->ReadWholeLine(buffer, sizeof buffer), 1);
+    EXPECT_EQ(std::string(buffer), "c");
+}
+
 TEST_P(StreamReadTest, ReadRawLineLineEnds) {
     struct Case {
         const char* label;

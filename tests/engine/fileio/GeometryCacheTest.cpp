@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/ObjReader.h"
+#include "engine/fileio/ReadBudget.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/math/GeometryArrays.h"
 #include "engine/math/GeometryExtract.h"
@@ -24,6 +26,7 @@
 #include "platform/toolbox/ToolboxText.h"
 #include "tests/engine/fileio/FileIoTestSupport.h"
 #include "tests/engine/fileio/GeometrySamples.h"
+#include "tests/engine/fileio/SceneTextTestSupport.h"
 
 namespace {
 
@@ -977,6 +980,74 @@ TEST_F(GeometryCacheTest, ACompanionThatCannotBeHadNeverBlocksTheObjFile) {
         FreeGeometry(fromObj);
     }
     std::filesystem::remove(folder_.Host("Refused"), ec);
+}
+
+// The cache with the reader's messages shown to a recording sink.
+class RefusedObjFileTest : public SceneTextTest {};
+
+// A file the OBJ reader refuses is read once per read however it is asked
+// for (whole or by any group) and said once with its reason; the other
+// requests of the read are answered from that memory. The next read reads
+// it again, and finds it mended.
+TEST_F(RefusedObjFileTest, ARefusedFileIsReadAndSaidOncePerRead) {
+    const std::string good = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n";
+    std::string manyMaterials = good;
+    for (int k = 0; k <= 65536; ++k) manyMaterials += "usemtl m" + std::to_string(k) + "\n";
+    const std::string zipped = Gzip(good);
+    const struct {
+        const char* label;
+        std::string text;
+        int64_t budget;  // 0: the default
+        int16_t message;
+    } cases[] = {
+        {"more materials than a mesh holds", manyMaterials, 0, kObjTooManyMaterialsMessage},
+        {"compressed data cut short", zipped.substr(0, zipped.size() / 2), 0, kObjDamagedMessage},
+        {"more than a read may take", good, 64, kObjTooLargeMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        sink_.texts.clear();
+        const std::string path = PutVoriz("refused.obj", c.text);
+        SetReadBudget(c.budget);
+        GeometryCache cache;
+        const struct {
+            const char* label;
+            std::function<bool(GroupRequest*)> ask;  // true: nothing came
+        } requests[] = {
+            {"a group", [&](GroupRequest* r) { return !cache.ShareObjGroup("body", path.c_str(), r); }},
+            {"another group", [&](GroupRequest* r) { return !cache.ShareObjGroup("head", path.c_str(), r); }},
+            {"the whole file", [&](GroupRequest* r) { return !cache.ShareObjFile(path.c_str(), r); }},
+            {"the group again", [&](GroupRequest* r) { return !cache.ShareObjGroup("body", path.c_str(), r); }},
+        };
+        for (const auto& request : requests) {
+            GroupRequest result = GroupRequest::Found;
+            EXPECT_TRUE(request.ask(&result)) << request.label;
+            EXPECT_EQ(result, GroupRequest::FileRefused) << request.label;
+        }
+        EXPECT_FALSE(cache.LoadObjGroups(path.c_str(), false));
+        EXPECT_FALSE(cache.LoadObjFile(path.c_str(), false));
+        EXPECT_EQ(cache.FileReads(), 1);
+        const std::string said = "m" + std::to_string(c.message) + " " + path;
+        EXPECT_EQ(sink_.texts, std::vector<std::string>{said});
+        EXPECT_EQ(cache.Count(), 0);
+
+        cache.Purge();
+        GroupRequest result = GroupRequest::Found;
+        EXPECT_EQ(cache.ShareObjFile(path.c_str(), &result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileRefused);
+        EXPECT_EQ(cache.FileReads(), 2);
+        EXPECT_EQ(sink_.texts, (std::vector<std::string>{said, said}));
+
+        cache.Purge();
+        SetReadBudget(0);
+        PutVoriz("refused.obj", good);
+        Geometry* body = cache.ShareObjGroup("body", path.c_str(), &result);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(result, GroupRequest::Found);
+        EXPECT_TRUE(cache.Release(body));
+        EXPECT_EQ(sink_.texts.size(), 2u);
+        EXPECT_EQ(OutOfMemoryFlag(), 0);
+    }
 }
 
 }  // namespace

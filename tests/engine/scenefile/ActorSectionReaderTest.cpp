@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -42,6 +43,13 @@ protected:
         scene_->rootActor = universe_;
     }
     int32_t Read(const std::string& body) { return ReadText("{\n" + body + "\n}\n"); }
+    // An empty scene in place of the one read, as SetUp makes it.
+    void FreshScene() {
+        scene_ = std::make_unique<Scene>(nullptr, &owner_);
+        GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead;
+        universe_ = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+        scene_->rootActor = universe_;
+    }
     // Every object the sections made: a section lists its object nowhere,
     // so those no doc line or figure took are the scene's unlisted ones.
     int32_t ActorCount() const { return scene_->actors->Count() + scene_->unlisted.Count(); }
@@ -692,6 +700,98 @@ TEST_F(ActorGeometryLineTest, AFileWhosePathIsTooLongIsSaidToBe) {
     }
 }
 
+// A path is read whole or refused, never cut: each line that names a file,
+// with paths around its field's size, bare and quoted. Every shorter prefix
+// of the path that a cut could leave names a decoy file beside it (the
+// named file a triangle with prop "named", each decoy a quad with prop
+// "decoy"). A path that fits reads the named file; a longer one is said to
+// be too long, once, naming its file, and nothing is read. The line after
+// it is read as the next line (its tail is never taken for keywords).
+TEST_F(ActorGeometryLineTest, APathIsReadWholeOrRefusedNeverCut) {
+    constexpr char kNamedObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng hip\nf 1 2 3\n";
+    constexpr char kDecoyObj[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng hip\nf 1 2 3 4\n";
+    struct Kind {
+        const char* label;
+        size_t field;  // the longest path the line keeps
+        bool include;  // the file is an included scene, not an OBJ file
+        std::string (*line)(const std::string& path);
+    };
+    const Kind kinds[] = {
+        {"objFileGeom", kGeometrySourcePathBytes - 1, false,
+         [](const std::string& path) { return "prop named\n{\nobjFileGeom 0 0 " + path + "\n}"; }},
+        {"geomGroupFromFile", kGeometrySourcePathBytes - 1, false,
+         [](const std::string& path) { return "prop named\n{\ngeomGroupFromFile 0 0 " + path + "\nhip\n}"; }},
+        {"figureResFile", kResourceFilePathBytes - 1, false,
+         [](const std::string& path) {
+             return "figureResFile " + path + "\nactor named\n{\ngeomHandlerGeom 13 hip\n}";
+         }},
+        {"readScript", kRestOfLineBytes - 1, true, [](const std::string& path) { return "readScript " + path; }},
+    };
+    int serial = 0;
+    for (const Kind& kind : kinds) {
+        for (const size_t length : {kind.field - 1, kind.field, kind.field + 1, kind.field + 2}) {
+            for (const bool quoted : {false, true}) {
+                SCOPED_TRACE(std::string(kind.label) + " " + std::to_string(length) + (quoted ? " quoted" : " bare"));
+                // ":dNN:" then a file name that fills the path to length.
+                const std::string folder = "d" + std::to_string(serial++);
+                const std::string path = ":" + folder + ":" + std::string(length - folder.size() - 2, 'f');
+                const auto host = [&](const std::string& value) { return folder + "/" + value.substr(folder.size() + 2); };
+                PutVoriz(host(path), kind.include ? "{\nprop named\n{\n}\n}\n" : kNamedObj);
+                for (size_t cut = kind.field - 2; cut < length; ++cut)
+                    PutVoriz(host(path.substr(0, cut)), kind.include ? "{\nprop decoy\n{\n}\n}\n" : kDecoyObj);
+                sink_.texts.clear();
+                const std::string value = quoted ? "\"" + path + "\"" : path;
+                ASSERT_EQ(Read(kind.line(value) + "\nprop after\n{\n}"), 0);
+                EXPECT_EQ(Find("decoy"), nullptr);
+                EXPECT_NE(Find("after"), nullptr) << "the next line is read as it is";
+                Actor* named = Find("named");
+                if (length <= kind.field) {
+                    EXPECT_TRUE(sink_.texts.empty()) << sink_.texts.front();
+                    ASSERT_NE(named, nullptr);
+                    if (!kind.include) {
+                        ASSERT_NE(named->geometry, nullptr);
+                        EXPECT_EQ(named->geometry->vertexCount, 3) << "the named file, not a decoy";
+                    }
+                } else {
+                    ASSERT_EQ(sink_.texts.size(), 1u);
+                    const std::string& text = sink_.texts[0];
+                    EXPECT_EQ(text.rfind("m72 :", 0), 0u) << text;
+                    EXPECT_EQ(text.substr(text.size() - 20), path.substr(path.size() - 20)) << text;
+                    if (named) {
+                        EXPECT_EQ(named->geometry, nullptr);
+                    }
+                }
+                FreshScene();
+            }
+        }
+    }
+}
+
+// A line far longer than any buffer, its tail made of keywords, is one line:
+// a comment, a name and a path alike; nothing after it changes.
+TEST_F(ActorGeometryLineTest, ALineFarLongerThanAnyBufferIsOneLine) {
+    PutVoriz("tri.obj", kTriangleObj);
+    std::string keywords;
+    while (keywords.size() < 40000) keywords += " prop ghost { } objFileGeom 0 0 :tri.obj";
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"comment", "# " + keywords},
+        {"name", "prop ball\n{\nname " + keywords + "\n}"},
+        {"path", "prop ball\n{\nobjFileGeom 0 0 :" + keywords + "\n}"},
+        {"group", "prop ball\n{\ngeomGroupFromFile 0 0 :tri.obj\n" + keywords + "\n}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        sink_.texts.clear();
+        ASSERT_EQ(Read(c.text + "\nprop after\n{\n}"), 0);
+        EXPECT_EQ(Find("ghost"), nullptr);
+        EXPECT_NE(Find("after"), nullptr);
+        FreshScene();
+    }
+}
+
 TEST_F(ActorGeometryLineTest, RecordOnlyReadsLoadNothing) {
     PutVoriz("tri.obj", kTriangleObj);
     GetFileIoState().SceneFileOptions = kReaderOptionsSceneRead | kOptionNoResourceFiles;
@@ -782,6 +882,32 @@ TEST_F(ActorGeometryLineTest, HandlerGeomThatCannotReadTheFileKeepsTheMesh) {
     EXPECT_STREQ(hip->geometrySourcePath, ":Runtime:man.obj");
     ASSERT_FALSE(sink_.texts.empty());
     EXPECT_EQ(sink_.texts.back().rfind("m37 T:\\Voriz\\Runtime\\gone.obj", 0), 0u);
+}
+
+// A figure file the OBJ reader refuses (more materials than a mesh holds),
+// named by two body parts, a prop taking one of its groups and a prop taking
+// it whole: it is read once per read and said once, with its reason and its
+// Windows path, never as a file that could not be opened; nobody gets a mesh.
+TEST_F(ActorGeometryLineTest, ARefusedFileIsReadAndSaidOncePerRead) {
+    std::string obj = kFigureObj;
+    for (int k = 0; k <= 65536; ++k) obj += "usemtl m" + std::to_string(k) + "\n";
+    PutVoriz("Runtime/many.obj", obj);
+    const std::string scene =
+        "figureResFile :Runtime:many.obj\nactor hip\n{\ngeomHandlerGeom 13 hip\n}\n"
+        "actor chest\n{\ngeomHandlerGeom 13 chest\n}\n"
+        "prop mat\n{\ngeomGroupFromFile 0 0 :Runtime:many.obj\nhip\n}\n"
+        "prop ball\n{\nobjFileGeom 0 0 :Runtime:many.obj\n}";
+    const std::string said = "m73 T:\\Voriz\\Runtime\\many.obj";
+    for (int32_t read = 1; read <= 2; ++read) {
+        SCOPED_TRACE("read " + std::to_string(read));
+        ASSERT_EQ(Read(scene), 0);
+        EXPECT_EQ(cache_.FileReads(), read);
+        EXPECT_EQ(sink_.texts, std::vector<std::string>(static_cast<size_t>(read), said));
+        for (const char* name : {"hip", "chest", "mat", "ball"}) {
+            ASSERT_NE(Find(name), nullptr) << name;
+            EXPECT_EQ(Find(name)->geometry, nullptr) << name;
+        }
+    }
 }
 
 TEST_F(ActorGeometryLineTest, GroupFromFileTakesThePathAndTheGroupOnTwoLines) {
@@ -921,12 +1047,15 @@ TEST_F(GeomResourceLineTest, NoCompanionFileOutsideTheWritableFolders) {
 namespace {
 
 TEST_F(ActorSectionTest, AlternateGeomBlocksMakeRecords) {
-    const std::string longPath(200, 'p');
+    // The longest path the record holds is kept whole; a longer one is
+    // refused and said to be, never kept cut.
+    const std::string longPath(kAlternateGeomPathChars - 1, 'p');
     EXPECT_EQ(Read("prop ball\n{\nalternateGeom first\n{\nname Round Ball\nobjFile 3 :balls:round.obj\n}\n"
-                   "alternateGeom second\n{\nactrResIndex 4\nobjFile 7 :" + longPath + "\n}\n}\n" + DocBlock({"ball"})),
+                   "alternateGeom second\n{\nactrResIndex 4\nobjFile 7 :" + longPath + "\n}\n"
+                   "alternateGeom third\n{\nobjFile 8 :" + longPath + "q\n}\n}\n" + DocBlock({"ball"})),
               0);
     Actor* ball = Find("ball");
-    ASSERT_EQ(ball->AlternateGeomCount(), 2);
+    ASSERT_EQ(ball->AlternateGeomCount(), 3);
     const AlternateGeom* first = ball->FindAlternateGeom("first");
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first->name, "Round Ball");
@@ -936,12 +1065,16 @@ TEST_F(ActorSectionTest, AlternateGeomBlocksMakeRecords) {
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->name, "second");
     EXPECT_EQ(second->number, 7);
-    EXPECT_EQ(std::strlen(second->path), static_cast<size_t>(kAlternateGeomPathChars));
+    EXPECT_EQ(std::string(second->path), ":" + longPath);
+    const AlternateGeom* third = ball->FindAlternateGeom("third");
+    ASSERT_NE(third, nullptr);
+    EXPECT_STREQ(third->path, "");
+    EXPECT_EQ(std::count(sink_.texts.begin(), sink_.texts.end(), "m72 :" + longPath + "q"), 1);
 
     // A library read continues the record of the same block name.
     GetFileIoState().SceneFileOptions = 0x25;
     EXPECT_EQ(Read("actor ball\n{\nalternateGeom first\n{\nobjFile 9 :x.obj\n}\n}"), 0);
-    EXPECT_EQ(ball->AlternateGeomCount(), 2);
+    EXPECT_EQ(ball->AlternateGeomCount(), 3);
     EXPECT_EQ(first->number, 9);
 }
 

@@ -107,15 +107,21 @@ TEST_F(BvhJointMappingTest, LocalisedNames) {
     EXPECT_NE(thigh, Part("rThigh"));
 }
 
-// Names longer than any name buffer are compared whole, and the report is
-// cut to 255 characters.
+// Names longer than any name buffer are compared whole, and the report keeps
+// its sentence in 255 characters, the name shortened in its middle.
 TEST_F(BvhJointMappingTest, LongNamesAreComparedWhole) {
     const std::string padded = "hip:" + std::string(300, 'x') + ":1";
     const std::string longThigh = "lThigh:" + std::string(400, '7');
     EXPECT_EQ(Map({padded, longThigh}), (Names{"-", "lThigh"}));
     const std::vector<std::string> reports = ReportsWithoutBase();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], UnmappedText(padded).substr(0, 255));
+    const std::string& report = reports[0];
+    const std::string sentenceEnd = UnmappedText("").substr(UnmappedText("").find(" drives"));  // after the name
+    EXPECT_EQ(report.size(), 255u);
+    EXPECT_EQ(report.rfind("The BVH joint hip:xxx", 0), 0u) << report;
+    EXPECT_NE(report.find("..."), std::string::npos) << report;
+    ASSERT_GE(report.size(), sentenceEnd.size() + 2);
+    EXPECT_EQ(report.substr(report.size() - sentenceEnd.size() - 2), ":1" + sentenceEnd) << report;
 }
 
 // A report's name goes in as text, never as a format.

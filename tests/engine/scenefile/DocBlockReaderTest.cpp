@@ -358,6 +358,8 @@ TEST_F(DocBlockTest, BackgroundFileLongerThanItsFieldIsRefused) {
     Doc("backgroundFile " + std::string(300, 'a') + "\nheadGuides 7");
     EXPECT_STREQ(scene_->backgroundFile, ":Runtime:textures:paper.tif");
     EXPECT_EQ(GetSceneState().options.headGuides, 7);
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0].rfind("m72 aaa", 0), 0u) << "said to be too long";
 }
 
 TEST_F(DocBlockTest, StartupScriptIsStoredInWindowsFormAndNeverRun) {
@@ -374,7 +376,8 @@ TEST_F(DocBlockTest, StartupScriptIsStoredInWindowsFormAndNeverRun) {
     EXPECT_EQ(scene_->startupScript.directory, 9);
     Doc("pythonStartupScript 0 0 :" + std::string(600, 's') + "\npythonStartupScript x");
     EXPECT_STREQ(scene_->startupScript.path, "other.py") << "too long for its field: refused";
-    EXPECT_TRUE(sink_.texts.empty());
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0].rfind("m72 ", 0), 0u) << "said to be too long";
 }
 
 TEST_F(DocBlockTest, AnimSetsInsideTheBlock) {

@@ -200,6 +200,52 @@ TEST_F(MatrixVertexTest, CornersOfCachedMeshes) {
     ExpectPoint(*VertexNamed("nocache"), Vec3{1, 1, 1}, "no cache");
 }
 
+// A vertex block naming a group of an OBJ file that a prop of the same read
+// took (geomGroupFromFile) takes the corner of the group the cache holds,
+// however the line writes the file and the group: the cache keeps the
+// groups under the Windows path joined in the folder and under the name as
+// the OBJ reader keeps it (blanks dropped, 15 characters). A file nothing
+// read is not read for a vertex block: the block keeps its point.
+TEST_F(MatrixVertexTest, CornersOfAFileGroupAPropRead) {
+    scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
+    const ScopedGeometryCache cache(scene_);
+    PutVoriz("Runtime/parts.obj",
+             "v 0 1 0\nv 1 1 0\nv 0 2 0\nv 5 6 7\nv 8 9 10\nv 11 12 13\n"
+             "g body\nf 1 2 3\ng rightForearmTwistX\nf 4 5 6\n");
+    PutVoriz("Runtime/unread.obj", "v 3 3 3\nv 4 4 4\nv 5 5 5\ng body\nf 1 2 3\n");
+    const struct {
+        const char* label;
+        std::string path;
+        const char* cornerAndGroup;
+        Vec3 want;
+    } cases[] = {
+        {"':' path", ":Runtime:parts.obj", "1 body", {1, 1, 0}},
+        {"Windows path in the folder", "Runtime\\parts.obj", "0 body", {0, 1, 0}},
+        {"whole Windows path", folder_.Win("Voriz\\Runtime\\parts.obj"), "2 body", {0, 2, 0}},
+        {"group name longer than the reader keeps", ":Runtime:parts.obj", "0 rightForearmTwistX", {5, 6, 7}},
+        {"group name as the reader cut it", ":Runtime:parts.obj", "1 rightForearmTwis", {8, 9, 10}},
+        {"group name with blanks", "Runtime\\parts.obj", "2 right Forearm TwistX", {11, 12, 13}},
+        {"a group the file lacks", ":Runtime:parts.obj", "0 neck", {9, 9, 9}},
+        {"a file nothing read", ":Runtime:unread.obj", "0 body", {9, 9, 9}},
+    };
+    std::string text = "{\nprop ball\n{\ngeomGroupFromFile 0 0 :Runtime:parts.obj\nbody\n}\n";
+    std::string doc = "doc\n{\naddActor ball\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string n = std::to_string(i);
+        text += "vertex v" + n + "\n{\nxyz 9 9 9\ngeomVertFromFile 0 0 " + cases[i].path + "\n" +
+                cases[i].cornerAndGroup + "\n}\nactor mark" + n + "\n{\nendPointVertex v" + n + "\n}\n";
+        doc += "addActor mark" + n + "\n";
+    }
+    ASSERT_EQ(ReadText(text + doc + "}\n}\n"), 0);
+    ASSERT_NE(scene_->FindActorByName("ball"), nullptr);
+    ASSERT_NE(scene_->FindActorByName("ball")->geometry, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Actor* mark = scene_->FindActorByName(("mark" + std::to_string(i)).c_str());
+        ASSERT_NE(mark, nullptr) << cases[i].label;
+        ExpectPoint(mark->endPoint, cases[i].want, cases[i].label);
+    }
+}
+
 TEST_F(MatrixVertexTest, SceneReadFindsBlocksByName) {
     scene_->rootActor = AddUniverseActor<BodyPartActor>(*scene_, "UNIVERSE");
     const std::string text =

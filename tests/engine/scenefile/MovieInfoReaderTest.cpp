@@ -286,12 +286,13 @@ TEST_F(MovieInfoReaderTest, MovieFileNamesKeepUpTo255Characters) {
     EXPECT_EQ(std::string(Movie().movieFile), name);
     EXPECT_NE(Movie().movieHandle, nullptr);
 
-    // A line of more than 255 characters is read up to 255; the rest of it
-    // is no volume number, so the line changes nothing and the open movie
-    // stays.
+    // A name of more than 255 characters is refused whole and said to be:
+    // the line changes nothing and the open movie stays.
     sink_.texts.clear();
     ASSERT_EQ(ReadMovie("movieFile " + std::string(300, 'q') + ".avi\n0 0"), 0);
-    EXPECT_TRUE(sink_.texts.empty());
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0].rfind("m72 qqq", 0), 0u);
+    EXPECT_EQ(sink_.texts[0].substr(sink_.texts[0].size() - 7), "qqq.avi");
     EXPECT_EQ(std::string(Movie().movieFile), name);
     EXPECT_NE(Movie().movieHandle, nullptr);
 }

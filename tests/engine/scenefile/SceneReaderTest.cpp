@@ -343,6 +343,9 @@ TEST_F(SceneReaderTest, UseResFileForms) {
     PutResourceFile("Runtime/Libraries/fig.rsr");
     PutResourceFile("Runtime/Libraries/default.rsr");
     PutResourceFile("Runtime/new.rsr");
+    const std::string longName(250, 'n');
+    const std::string joined = "{ version { number 4.2 }\nuseResFile :" + longName + "\n}";
+    const std::string joinedMessage = "m72 :" + longName;
     struct Case {
         const char* label;
         const char* text;
@@ -361,6 +364,9 @@ TEST_F(SceneReaderTest, UseResFileForms) {
         {"old path under Runtime", "{ useResFile :figures:man\n}", ":Runtime:Libraries:default", 1, nullptr},
         {"newer file not remapped", "{ version { number 3 }\nuseResFile :Runtime:Old:fig\n}", "", 0,
          "m37 T:\\Voriz\\Runtime\\Old\\fig %d"},
+        // Its line keeps it, but not the engine once it is joined to its
+        // folder: said to be too long, never that it could not be opened.
+        {"too long once joined", joined.c_str(), "", 0, joinedMessage.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

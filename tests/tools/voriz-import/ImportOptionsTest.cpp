@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         std::ofstream(folder_ / "Scene.pz3") << "{\n}\n";
         std::filesystem::create_directories(folder_ / "Voriz");
-        std::ofstream(folder_ / "Voriz" / "VORIZ.EXE");  // matched without regard to case
+        std::ofstream(folder_ / "Voriz" / "VORIZ.EXE");
         std::filesystem::create_directories(folder_ / "Empty");
         std::ofstream(folder_ / "AFile") << "x";
     }
@@ -63,8 +63,7 @@ TEST_F(ImportOptionsTest, UsageErrorsNameTheFault) {
         {"scale infinite", {"--scale", "inf", scene}, "not 'inf'"},
         {"scale not a number", {"--scale", "nan", scene}, "not 'nan'"},
         {"scale with a comma", {"--scale", "1,5", scene}, "not '1,5'"},
-        {"voriz folder without the program", {"--voriz-dir", Path("Empty"), scene}, "holds no Voriz.exe"},
-        {"voriz folder missing", {"--voriz-dir", Path("Nowhere"), scene}, "is not a Voriz folder"},
+        {"empty voriz folder", {"--voriz-dir=", scene}, "--voriz-dir needs a folder"},
         {"empty select", {"--select", "", scene}, "--select needs '#N'"},
         {"empty deselect", {"--deselect=", scene}, "--deselect needs '#N'"},
         {"empty module", {"--module", "", scene}, "--module needs a file"},
@@ -81,6 +80,32 @@ TEST_F(ImportOptionsTest, UsageErrorsNameTheFault) {
     }
 }
 
+// A run refused before it starts: the status, the first line of stderr
+// (the only one when the status is 1, with nothing on stdout), and no
+// output folder made.
+struct RefusalCase {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::string firstLine;
+};
+
+template <size_t N>
+void ExpectRefusals(const RefusalCase (&cases)[N], const std::filesystem::path& folder) {
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(VorizImportMain(c.args, out, err, false), c.status);
+        EXPECT_EQ(err.str().substr(0, err.str().find('\n') + 1), c.firstLine) << err.str();
+        if (c.status == kExitFailed) {
+            EXPECT_EQ(err.str(), c.firstLine) << "one line";
+            EXPECT_EQ(out.str(), "");
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "New"));
+    }
+}
+
 // A scene that is not there is the run's failure, not a usage error: status
 // 1 and a line naming it, as voriz-preview gives them, also for --list, and
 // no output folder is made. A usage error elsewhere on the command line is
@@ -88,13 +113,7 @@ TEST_F(ImportOptionsTest, UsageErrorsNameTheFault) {
 TEST_F(ImportOptionsTest, AMissingSceneIsStatusOneNamingIt) {
     const std::string missing = Path("Missing.pz3");
     const std::string refusal = "voriz-import: cannot read the scene '" + missing + "': no such file\n";
-    struct Case {
-        const char* label;
-        std::vector<std::string> args;
-        int status;
-        std::string firstLine;
-    };
-    const Case cases[] = {
+    const RefusalCase cases[] = {
         {"alone", {missing}, kExitFailed, refusal},
         {"listed", {"--list", missing}, kExitFailed, refusal},
         {"into a new folder", {"-o", Path("New"), missing}, kExitFailed, refusal},
@@ -106,18 +125,34 @@ TEST_F(ImportOptionsTest, AMissingSceneIsStatusOneNamingIt) {
          "voriz-import: --start needs a whole frame number from 1 on, not '0'\n"},
         {"with --help", {missing, "--help"}, kExitWritten, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(VorizImportMain(c.args, out, err, false), c.status);
-        EXPECT_EQ(err.str().substr(0, err.str().find('\n') + 1), c.firstLine) << err.str();
-        if (c.status == kExitFailed) {
-            EXPECT_EQ(err.str(), c.firstLine) << "one line";
-            EXPECT_EQ(out.str(), "");
-        }
-        EXPECT_FALSE(std::filesystem::exists(folder_ / "New"));
-    }
+    ExpectRefusals(cases, folder_.path());
+}
+
+// A --voriz-dir that is no Voriz folder is the run's failure, as a missing
+// scene is, and as voriz-preview gives it: status 1 and one line naming the
+// folder as the engine would be given it (absolute, normalised), also for
+// --list, before the module is loaded and with no output folder made. A
+// missing scene is said first; a usage error anywhere still wins.
+TEST_F(ImportOptionsTest, AVorizDirThatIsNoVorizFolderIsStatusOne) {
+    const std::string scene = Path("Scene.pz3");
+    const std::string nowhere = "voriz-import: cannot use the Voriz folder '" + Path("Nowhere") + "': no such folder\n";
+    const RefusalCase cases[] = {
+        {"missing", {"--voriz-dir", Path("Nowhere"), scene}, kExitFailed, nowhere},
+        {"missing, named with a trailing '/'", {"--voriz-dir", Path("Nowhere") + "/", scene}, kExitFailed, nowhere},
+        {"missing, listed", {"--list", "--voriz-dir", Path("Nowhere"), scene}, kExitFailed, nowhere},
+        {"missing, into a new folder", {"-o", Path("New"), "--voriz-dir", Path("Nowhere"), scene}, kExitFailed,
+         nowhere},
+        {"without Voriz.exe", {"--voriz-dir", Path("Empty"), scene}, kExitFailed,
+         "voriz-import: cannot use the Voriz folder '" + Path("Empty") +
+             "': it holds no Voriz.exe, so it is not a Voriz folder\n"},
+        {"a file", {"--voriz-dir", Path("AFile"), scene}, kExitFailed,
+         "voriz-import: cannot use the Voriz folder '" + Path("AFile") + "': it is not a folder\n"},
+        {"the scene missing too", {"--voriz-dir", Path("Nowhere"), Path("Missing.pz3")}, kExitFailed,
+         "voriz-import: cannot read the scene '" + Path("Missing.pz3") + "': no such file\n"},
+        {"with a usage error", {"--voriz-dir", Path("Nowhere"), "--start", "0", scene}, kExitUsage,
+         "voriz-import: --start needs a whole frame number from 1 on, not '0'\n"},
+    };
+    ExpectRefusals(cases, folder_.path());
 }
 
 TEST_F(ImportOptionsTest, HelpPrintsTheUsageAndWins) {
@@ -147,6 +182,8 @@ TEST_F(ImportOptionsTest, HelpGivesTheExitStatusOfASignal) {
     vorizoutput::testing::ExpectHelpGivesTheStatusOfASignal(UsageText(), "130 interrupted");
 }
 
+TEST_F(ImportOptionsTest, HelpSentencesAreWhole) { vorizoutput::testing::ExpectHelpProseIsFilled(UsageText()); }
+
 TEST_F(ImportOptionsTest, AcceptedOptionsAndTheirForms) {
     const std::string scene = Path("Scene.pz3");
     const ParsedCommandLine parsed = ParseImportOptions(
@@ -158,7 +195,6 @@ TEST_F(ImportOptionsTest, AcceptedOptionsAndTheirForms) {
     EXPECT_EQ(o.scene, scene);
     EXPECT_EQ(o.outDir, Path("New/Out")) << "a missing output folder is made later";
     EXPECT_EQ(o.vorizDir, Path("Voriz"));
-    EXPECT_EQ(std::filesystem::path(o.vorizProgram).filename(), "VORIZ.EXE");
     EXPECT_EQ(o.startFrame, 10);
     EXPECT_EQ(o.endFrame, 12);
     EXPECT_EQ(o.scale, 0.25);

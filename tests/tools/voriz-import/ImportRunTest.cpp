@@ -67,6 +67,14 @@ protected:
         return RunProgram(program, args, folder_.path(), {}, start);
     }
 
+    // The sample copied afresh, and no output folder.
+    void FreshSample() {
+        fs::remove_all(sample_);
+        fs::create_directories(sample_);
+        CopySample(VORIZ_SAMPLE_DATA, sample_);
+        fs::remove_all(out_);
+    }
+
     // The names of the files in the output folder, sorted.
     std::vector<std::string> Written() const {
         std::vector<std::string> names;
@@ -508,10 +516,7 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatus
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        fs::remove_all(sample_);
-        fs::create_directories(sample_);
-        CopySample(VORIZ_SAMPLE_DATA, sample_);
-        fs::remove_all(out_);
+        FreshSample();
         if (c.removed) {
             ASSERT_TRUE(fs::remove(voriz / c.removed));
         }
@@ -531,6 +536,75 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatus
         EXPECT_EQ(run.err.find(" :"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("wrote Wave.mtl and 2 OBJ files"), std::string::npos) << run.err;
         EXPECT_EQ(ReadObj(out_ / "Wave_0002.obj").vertices.size(), c.vertices);
+    }
+}
+
+// A path is read whole or refused, never cut to its line's field: the
+// figure's geometry file named by a path of 255 or 256 characters that ends
+// "Boxer.objX", and the figure's library file by a path of 255 (quoted) or
+// 256 characters that ends "Boxer.cr2X". Beside each stands the file a cut
+// path would name ("Boxer.obj", a copy; "Boxer.cr2", a library that holds
+// nothing). By hand: the figure read whole is the sample (91 vertices);
+// without its geometry it leaves the ball and the hat (11); without its
+// library file, the ball (6).
+TEST_F(ImportRunTest, APathLongerThanItsLineKeepsIsRefusedNeverCut) {
+    const fs::path voriz = sample_ / "Voriz";
+    const fs::path figureFile = voriz / "Runtime/Libraries/Character/Sample/Boxer.cr2";
+    const std::string geometryLine = "figureResFile :Runtime:Geometries:Sample:Boxer.obj";
+    const std::string includeLine = "readScript \":Runtime:Libraries:Character:Sample:Boxer.cr2\"";
+    struct Case {
+        const char* label;
+        bool geometry;  // the figure's geometry line, else the scene's include line
+        size_t length;  // of the path in the line
+        bool quoted;
+        int status;
+        size_t vertices;
+    };
+    const Case cases[] = {
+        {"geometry, 255 characters", true, 255, false, kExitWritten, kSampleVertices},
+        {"geometry, 256 characters", true, 256, false, kExitIncomplete, 11},
+        {"library, 255 characters quoted", false, 255, true, kExitWritten, kSampleVertices},
+        {"library, 256 characters", false, 256, false, kExitIncomplete, kBallVertices},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FreshSample();
+        const std::string head = c.geometry ? ":Runtime:Geometries:" : ":Runtime:Libraries:Character:";
+        const std::string file = c.geometry ? "Boxer.objX" : "Boxer.cr2X";
+        const std::string folder(c.length - head.size() - file.size() - 1, 'd');
+        const std::string path = head + folder + ":" + file;
+        ASSERT_EQ(path.size(), c.length);
+        const fs::path place = voriz / (c.geometry ? "Runtime/Geometries" : "Runtime/Libraries/Character") / folder;
+        fs::create_directories(place);
+        if (c.geometry) {
+            fs::copy_file(voriz / "Runtime/Geometries/Sample/Boxer.obj", place / "Boxer.objX");
+            fs::copy_file(voriz / "Runtime/Geometries/Sample/Boxer.obj", place / "Boxer.obj");
+        } else {
+            fs::copy_file(figureFile, place / "Boxer.cr2X");
+            std::ofstream(place / "Boxer.cr2", std::ios::binary) << "{\n}\n";
+        }
+        const fs::path edited = c.geometry ? figureFile : sample_ / "Wave.pz3";
+        std::string text = ReadWholeFile(edited);
+        const std::string& line = c.geometry ? geometryLine : includeLine;
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos);
+        const std::string value = c.quoted ? "\"" + path + "\"" : path;
+        text.replace(at, line.size(), (c.geometry ? "figureResFile " : "readScript ") + value);
+        std::ofstream(edited, std::ios::binary) << text;
+
+        const ProgramRun run = Run({"--end", "1"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(ReadObj(out_ / "Wave_0001.obj").vertices.size(), c.vertices);
+        if (c.status == kExitWritten) {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        } else {
+            // One warning, its sentence whole, naming the file.
+            const std::string sentence = " is longer than Voriz can carry; the file was not read.";
+            const size_t warning = run.err.find("voriz-import: warning: The path of the file ");
+            ASSERT_NE(warning, std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(file + sentence, warning), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("could not be opened"), std::string::npos) << run.err;
+        }
     }
 }
 
@@ -695,6 +769,36 @@ TEST_F(FloorGroupTest, APropWithoutItsGroupIsAWarning) {
     }
 }
 
+// A geometry file the OBJ reader refuses (more materials than a mesh holds)
+// whose group two props name: one warning, naming the file by its host path
+// and the reason, and none of a file that could not be opened or of the
+// actors left without geometry; the run is incomplete, GROUND is written.
+TEST_F(FloorGroupTest, AFileTheReaderRefusesIsOneWarningWithItsReason) {
+    const fs::path geometries = sample_ / "Voriz/Runtime/Geometries/Sample";
+    {
+        std::ofstream many(geometries / "Many.obj", std::ios::binary);
+        many << "v -1 0.5 -1\nv 1 0.5 -1\nv 1 0.5 1\ng floor\nf 1 2 3\n";
+        for (int k = 0; k <= 65536; ++k) many << "usemtl m" << k << "\n";
+    }
+    WriteScene({{"GROUND", "floor"}});
+    std::string scene = ReadWholeFile(sample_ / "Floor.pz3");
+    std::string props;
+    for (const std::string name : {"mat", "rug"}) {
+        props += "prop " + name + "\n{\ngeomGroupFromFile 0 0 :Runtime:Geometries:Sample:Many.obj\nfloor\n}\n";
+        props += "prop " + name + "\n{\nname " + name + "\non\nparent UNIVERSE\n}\n";
+    }
+    scene.replace(scene.find("doc\n{\n"), 6, props + "doc\n{\naddActor mat\naddActor rug\n");
+    std::ofstream(sample_ / "Floor.pz3", std::ios::binary) << scene;
+    const ProgramRun run = Import();
+    EXPECT_EQ(run.status, kExitIncomplete) << run.err;
+    const std::string warning = "voriz-import: warning: The file " + (geometries / "Many.obj").string() +
+                                " could not be read: it names more than 65,536 materials.\n";
+    const std::string incomplete =
+        "voriz-import: written, but the module could not read everything (see the warnings above)\n";
+    EXPECT_EQ(run.err, warning + incomplete);
+    EXPECT_EQ(ReadObj(out_ / "Floor_0001.obj").vertices.size(), 4u) << "GROUND is written";
+}
+
 // The sample in a folder so deep that the figure's OBJ path is longer than
 // a cache entry's path field (259 characters; and 290, where the Voriz
 // folder has 254 of the 255 characters the engine carries for it) imports
@@ -731,8 +835,8 @@ TEST_F(ImportRunTest, ASampleInADeepFolderIsImportedWhole) {
     const ProgramRun refused = import(tooDeep);
     EXPECT_EQ(refused.status, kExitFailed);
     EXPECT_EQ(refused.err, "voriz-import: cannot use the Voriz folder '" + (tooDeep / "Voriz").string() +
-                               "': the engine would be given a path of 256 characters for it and carries a Voriz "
-                               "folder path of 255 at most: move it to a shorter path\n");
+                               "': its path has 256 characters, and the engine carries a Voriz folder path of 255 "
+                               "at most: move it to a shorter path\n");
     EXPECT_FALSE(fs::exists(out_));
 }
 
@@ -825,7 +929,6 @@ TEST_F(ImportRunTest, AFailedOrInterruptedReImportLeavesTheEarlierFilesIntact) {
     options.scene = (sample_ / "Wave.pz3").string();
     options.outDir = out_.string();
     options.vorizDir = (sample_ / "Voriz").string();
-    options.vorizProgram = (sample_ / "Voriz" / "Voriz.exe").string();
     options.modulePath = VORIZ_MODULE_FILE;
     options.scale = 2;  // every frame's file would differ
     struct Case {

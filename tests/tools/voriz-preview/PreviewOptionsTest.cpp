@@ -71,6 +71,8 @@ TEST(PreviewOptionsTest, HelpGivesTheExitStatusOfASignal) {
     vorizoutput::testing::ExpectHelpGivesTheStatusOfASignal(PreviewUsageText(), "130 (143 for SIGTERM)");
 }
 
+TEST(PreviewOptionsTest, HelpSentencesAreWhole) { vorizoutput::testing::ExpectHelpProseIsFilled(PreviewUsageText()); }
+
 TEST(PreviewOptionsTest, DisplayModesByName) {
     EXPECT_EQ(DisplayModeByName("SHADED"), 5);
     EXPECT_EQ(DisplayModeByName("wireframe"), 1);

@@ -145,6 +145,8 @@ TEST_F(PreviewProgramTest, FailuresLeaveNoFile) {
         std::string message;
     };
     const std::string missingFolder = (folder_ / "missing" / "out.png").string();
+    // A scene with no Voriz folder beside it.
+    fs::copy_file(Scene(), folder_ / "Voriz/Runtime/Wave.pz3");
     const Case cases[] = {
         {"missing scene", {(folder_ / "Nothing.pz3").string(), Out()}, 1,
          "voriz-preview: cannot read the scene '" + (folder_ / "Nothing.pz3").string() + "': no such file\n"},
@@ -156,7 +158,10 @@ TEST_F(PreviewProgramTest, FailuresLeaveNoFile) {
         {"frame past the end", {"--frame", "31", Scene(), Out()}, 2,
          "voriz-preview: --frame 31: the scene has 30 frames\n"},
         {"no Voriz folder", {"--voriz-dir", (folder_ / "NoVoriz").string(), Scene(), Out()}, 1,
-         "voriz-preview: no Voriz folder '" + (folder_ / "NoVoriz").string() + "' (name one with --voriz-dir)\n"},
+         "voriz-preview: cannot use the Voriz folder '" + (folder_ / "NoVoriz").string() + "': no such folder\n"},
+        {"no Voriz folder beside the scene", {(folder_ / "Voriz/Runtime/Wave.pz3").string(), Out()}, 1,
+         "voriz-preview: cannot use the Voriz folder '" + (folder_ / "Voriz/Runtime/Voriz").string() +
+             "': no such folder (the default, Voriz beside the scene; name one with --voriz-dir)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -398,7 +403,7 @@ TEST_F(PreviewProgramTest, ASampleInADeepFolderDrawsAsFromItsOwn) {
     const ProgramRun refused = Run({"-q", (tooDeep / "Wave.pz3").string(), refusedOut});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err.rfind("voriz-preview: cannot use the Voriz folder '" + (tooDeep / "Voriz").string() +
-                                    "': the engine would be given a path of ",
+                                    "': its path has 256 characters, and the engine carries ",
                                 0),
               0u)
         << refused.err;
