@@ -23,7 +23,7 @@ inline vorizimport::ImportOptions BenchImportOptions(const std::string& scene, c
     vorizimport::ImportOptions options;
     options.scene = scene;
     options.outDir = (fs::path(scene).parent_path() / out).string();
-    options.vorizProgram = (fs::path(scene).parent_path() / "Voriz" / "Voriz.exe").string();
+    options.vorizDir = (fs::path(scene).parent_path() / "Voriz").string();
     options.endFrame = endFrame;
     options.quiet = true;
     return options;

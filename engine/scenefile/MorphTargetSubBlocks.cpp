@@ -23,9 +23,9 @@
 #include "engine/math/Geometry.h"
 #include "engine/port/DynArray.h"
 #include "engine/port/FileSpec.h"
-#include "engine/port/MacPath.h"
 #include "engine/scene/TypeCode.h"
 #include "engine/scenefile/ChannelSubKeywords.h"
+#include "engine/scenefile/FileGroupLookup.h"
 #include "engine/scenefile/InlineGeometry.h"
 #include "engine/scenefile/MorphTargetSubBlocks.h"
 #include "engine/scenefile/NestedBlockReader.h"
@@ -313,11 +313,11 @@ Geometry* LoadLineMesh(FileStream* stream, const TargetGeomChannel* channel) {
     int16_t volume = 0;
     int32_t folder = 0;
     GetEngineCurrentFolder(&volume, &folder);
-    char windows[kMeshPathBytes];
     char full[kMeshPathBytes];
-    if (MacPathToWinPath(path, windows, sizeof windows) != 0 ||
-        !FolderRelativeWinPath(volume, folder, windows, full, sizeof full))
+    if (!JoinWindowsPath(path, volume, folder, full, sizeof full)) {
+        if (JoinedPathTooLong(path, volume, folder)) ReportPathTooLong(path);
         return nullptr;
+    }
     return LoadGeometryViaResourceCache(full, static_cast<uint32_t>(volume), static_cast<uint32_t>(folder));
 }
 

@@ -113,7 +113,19 @@ SceneFileCheck CheckSceneFile(const std::string& path) {
         return check;
     }
     check.reason = EngineCannotNameReason(path);
-    if (!check.reason.empty()) check.fault = SceneFileCheck::Fault::Unnamable;
+    if (!check.reason.empty()) {
+        check.fault = SceneFileCheck::Fault::Unnamable;
+        return check;
+    }
+    // The engine would fail on a longer path without saying why.
+    std::error_code ec;
+    const std::string whole = fs::absolute(path, ec).lexically_normal().string();
+    if (!ec && whole.size() > kLongestScenePath) {
+        check.fault = SceneFileCheck::Fault::TooLong;
+        check.reason = "its path has " + std::to_string(whole.size()) +
+                       " characters, and the engine carries a scene path of " + std::to_string(kLongestScenePath) +
+                       " at most: move it to a shorter path";
+    }
     return check;
 }
 

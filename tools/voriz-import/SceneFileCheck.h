@@ -23,6 +23,7 @@ struct SceneFileCheck {
         Unreachable, // stat failed otherwise (a folder on the way cannot be searched, ...)
         NotRegular,  // a folder, a FIFO, a device, a socket
         Unnamable,   // the path holds '\'
+        TooLong,     // longer than kLongestScenePath
     };
     Fault fault = Fault::None;
     // What is wrong, to follow "cannot read the scene 'PATH': ": "no such
@@ -40,6 +41,10 @@ SceneFileCheck CheckSceneFile(const std::string& path);
 // Why the engine cannot name the host path (a file or a folder, as the user
 // gave it): "its path /abs/a\b/Wave.pz3 holds a '\' ..."; empty when it can.
 std::string EngineCannotNameReason(const std::string& path);
+
+// The longest scene path (absolute, normalised, as both programs hand it to
+// the engine) the engine carries: its path buffers hold 511 characters.
+inline constexpr size_t kLongestScenePath = 511;
 
 // The longest Voriz folder path the engine carries (the module refuses a
 // longer one, as the engine names its current folder in a catalogue name of

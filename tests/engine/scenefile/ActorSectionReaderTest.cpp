@@ -735,7 +735,9 @@ TEST_F(ActorGeometryLineTest, APathIsReadWholeOrRefusedNeverCut) {
                 // ":dNN:" then a file name that fills the path to length.
                 const std::string folder = "d" + std::to_string(serial++);
                 const std::string path = ":" + folder + ":" + std::string(length - folder.size() - 2, 'f');
-                const auto host = [&](const std::string& value) { return folder + "/" + value.substr(folder.size() + 2); };
+                const auto host = [&](const std::string& value) {
+                    return folder + "/" + value.substr(folder.size() + 2);
+                };
                 PutVoriz(host(path), kind.include ? "{\nprop named\n{\n}\n}\n" : kNamedObj);
                 for (size_t cut = kind.field - 2; cut < length; ++cut)
                     PutVoriz(host(path.substr(0, cut)), kind.include ? "{\nprop decoy\n{\n}\n}\n" : kDecoyObj);

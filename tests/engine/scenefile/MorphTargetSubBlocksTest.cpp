@@ -344,6 +344,25 @@ TEST_F(MorphFilesTest, MeshPairsGiveTheDeltas) {
     EXPECT_TRUE(morph->IsHidden());
 }
 
+// A mesh file's path is read whole or refused, never cut: a path of 256
+// characters whose first 255 name another file beside it leaves the deltas
+// as they were and is said to be too long.
+TEST_F(MorphFilesTest, APathLongerThanItsLineKeepsIsRefused) {
+    const std::string stem = std::string(255 - std::string(":morphs:").size() - 4, 's');
+    PutVoriz("morphs/base.obj", Obj({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    PutVoriz("morphs/" + stem + ".obj", Obj({{0, 0, 0}, {1, 0.5f, 0}, {0, 1, -2}}));
+    PutVoriz("morphs/" + stem + ".objX", Obj({{0, 0, 0}, {1, 0.5f, 0}, {0, 1, -2}}));
+    TargetGeomChannel* morph = Make();
+    sink_.texts.clear();
+    Read(morph, "sourceObjFile :morphs:base.obj\ndestObjFile :morphs:" + stem + ".objX");
+    EXPECT_EQ(morph->deltaCount, 0) << "the file a cut path names is not read";
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0].rfind("m72 :morphs:", 0), 0u) << sink_.texts[0];
+    EXPECT_EQ(sink_.texts[0].substr(sink_.texts[0].size() - 8), "sss.objX");
+    Read(morph, "destObjFile :morphs:" + stem + ".obj");
+    ExpectEntries(morph, {{1, {0, 0.5f, 0}}, {2, {0, 0, -2}}}, "255 characters are read whole");
+}
+
 TEST_F(MorphFilesTest, InlineMeshPairs) {
     const std::string base = "{\nnumbVerts 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n}";
     const std::string smile = "{\nv 0 0 0\nv 1 0.5 0\nv 0 1 -2\nf 1 2 3\n}";

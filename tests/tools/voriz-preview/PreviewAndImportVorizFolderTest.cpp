@@ -100,7 +100,7 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
 
 // Both programs give the engine the scene's host path as well, so a scene
 // path the engine carries (511 characters) is read by both and a longer one
-// by neither.
+// refused by both, saying why.
 TEST(PreviewAndImportTest, BothProgramsReadTheSameLongestScenePath) {
     ScratchFolder folder;
     CopySample(VORIZ_SAMPLE_DATA, folder.path());
@@ -124,6 +124,13 @@ TEST(PreviewAndImportTest, BothProgramsReadTheSameLongestScenePath) {
             folder.path());
         EXPECT_EQ(import.status, status) << import.err;
         EXPECT_EQ(preview.status, status) << preview.err;
+        if (status != 0) {
+            // Refused before the engine starts, saying why, in one line.
+            const std::string reason = "': its path has 512 characters, and the engine carries a scene path of 511 at "
+                                       "most: move it to a shorter path\n";
+            EXPECT_EQ(import.err, "voriz-import: cannot read the scene '" + scene + reason);
+            EXPECT_EQ(preview.err, "voriz-preview: cannot read the scene '" + scene + reason);
+        }
     }
 }
 
