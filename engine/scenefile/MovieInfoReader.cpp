@@ -254,6 +254,8 @@ void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*
         return nullptr;
     }
     DualPathSpec sound;
+    // The track opens the path whole: one its field cannot hold is refused.
+    if (!PathFitsField(found, sizeof sound.winPath)) return nullptr;
     CopyToField(sound.winPath, found);
     sound.word1 = kSoundFileTypeWave;
     if (SoundTrack* track = OpenSceneSound(&sound)) movie->SetSoundTrack(track);

@@ -9,6 +9,7 @@
 
 #include "base/FixedField.h"
 #include "engine/fileio/FileIoState.h"
+#include "engine/port/FileSpec.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SoundTrack.h"
 #include "platform/toolbox/ToolboxScreen.h"
@@ -158,6 +159,37 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
     GetFileIoState().SceneFileOptions &= ~kOptionAppend;
     ASSERT_EQ(ReadMovie("soundFile gone.wav\n0\nmovieFile gone.avi\nx"), 0);
     EXPECT_TRUE(sink_.texts.empty());
+}
+
+// A sound file whose whole path is longer than the track carries (511
+// characters) is said to be and not opened, though the first 511
+// characters of its path name another file.
+TEST_F(MovieInfoReaderTest, ASoundFileWhosePathIsTooLongIsSaidToBe) {
+    const std::string first(200, 'd');
+    const std::string second(200, 'e');
+    const std::string name = std::string(120, 's') + ".wav";
+    const std::string whole = folder_.Win("Voriz\\" + first + "\\" + second + "\\" + name);
+    ASSERT_GT(whole.size(), 511u);
+    PutVoriz(first + "/" + second + "/" + name, "wav");
+    PutVoriz(first + "/" + second + "/" + name.substr(0, name.size() - (whole.size() - 511)), "wav");
+    // The two folders below the Voriz folder are walked one at a time.
+    int16_t currentVolume = 0;
+    int32_t currentFolder = 0;
+    GetEngineCurrentFolder(&currentVolume, &currentFolder);
+    FileSpec spec;
+    std::string walk = first;
+    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
+    SetEngineCurrentFolder(spec.volume, spec.folderId);
+    walk = second;
+    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
+    SetEngineCurrentFolder(currentVolume, currentFolder);
+    ASSERT_EQ(ReadMovie("soundFile " + name + "\n" + std::to_string(spec.volume) + " " +
+                        std::to_string(spec.folderId)),
+              0);
+    EXPECT_EQ(Movie().soundTrack, nullptr);
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0].rfind("m72 " + whole.substr(0, 10), 0), 0u) << sink_.texts[0];
+    EXPECT_EQ(sink_.texts[0].substr(sink_.texts[0].size() - name.size()), name) << sink_.texts[0];
 }
 
 TEST_F(MovieInfoReaderTest, SoundTrackFromASceneFile) {
