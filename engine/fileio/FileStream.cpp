@@ -30,6 +30,7 @@ void FileStream::ReplaceOnClose(const char* named, const char* target, const cha
     CopyToField(replaceTarget, target);
     CopyToField(temporaryPath, temporary);
     CopyToField(path, named);
+    wholePath = named ? named : "";
 }
 
 bool FileStream::FinishClose(bool closed) {
@@ -51,6 +52,7 @@ void FileStream::DiscardTemporary() {
 
 void FileStream::KeepPathAndMode(const char* newPath, const char* newMode) {
     CopyToField(path, newPath);
+    wholePath = newPath ? newPath : "";
     CopyToField(mode, newMode);
 }
 

@@ -165,6 +165,9 @@ public:
     // The file the stream's text is for: a replacing stream's target (links
     // resolved, whole, also after the close), else path.
     const char* TargetPath() const { return replaceTarget[0] ? replaceTarget : path; }
+    // The path the stream was opened with, whole (path keeps 255 characters
+    // of it): what tells two files apart.
+    const char* WholePath() const { return wholePath.c_str(); }
     // True while the stream writes to a temporary file for a target.
     bool IsReplacing() const { return temporaryPath[0] != '\0'; }
 
@@ -187,6 +190,7 @@ public:
 
     char scratch[kStreamScratchBytes] = {};
     char path[kStreamPathBytes] = {};
+    std::string wholePath;
     char mode[kStreamModeBytes] = {};
     uint8_t isOpen = 0;
     uint8_t lfSeen = 0;  // the last line end ReadRawLine took was an LF

@@ -412,8 +412,8 @@ void KeywordReader::ReadInclude(FileStream* stream) {
         // A file already being read up the chain would read without end: it
         // is refused as an include that leads back into itself. A chain too
         // deep is refused as a file that cannot be opened.
-        const std::string key = HostKey(included->path);
-        bool loops = key == HostKey(stream->path);
+        const std::string key = HostKey(included->WholePath());
+        bool loops = key == HostKey(stream->WholePath());
         for (const IncludeLink* link = io.includeChain; link && !loops; link = link->outer)
             loops = key == link->hostPath;
         if (loops || io.includeDepth >= kMaxIncludeDepth) {
@@ -421,7 +421,7 @@ void KeywordReader::ReadInclude(FileStream* stream) {
             if (!SceneStreamWindowsPath(path, false, windows, sizeof windows)) CopyToField(windows, path);
             ShowListMessage(kReaderMessageList, loops ? kIncludeLoopMessage : kIncludeNotOpenedMessage, windows);
         } else {
-            const std::string outerKey = HostKey(stream->path);
+            const std::string outerKey = HostKey(stream->WholePath());
             const IncludeLink link{outerKey.c_str(), io.includeChain};
             const ScopedRestore<const IncludeLink*> chain(io.includeChain, &link);
             const ScopedRestore<int32_t> depth(io.includeDepth, io.includeDepth + 1);

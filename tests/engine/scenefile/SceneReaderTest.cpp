@@ -15,6 +15,7 @@
 #include "engine/math/GeometryMaterials.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/port/DualPathSpec.h"
+#include "engine/port/FileSpec.h"
 #include "engine/scene/MovieInfo.h"
 #include "platform/toolbox/ToolboxScreenTesting.h"
 #include "tests/engine/scenefile/SceneFileTestSupport.h"
@@ -162,6 +163,32 @@ TEST_F(SceneReaderTest, ACutIncludeIsReportedAndTheSceneReadsOn) {
     EXPECT_EQ(sink_.texts, std::vector<std::string>{"m39"});
     EXPECT_EQ(scene_->disableGenitals, 1);
     EXPECT_EQ(GetFileIoState().ChannelWarningFlag, 3) << "read on after the include";
+}
+
+// Files of a folder whose path is longer than a stream's path field keeps
+// are told apart by their whole paths: a scene there that includes a file
+// beside it reads it, with no include loop said. The folders below the
+// Voriz folder are walked one at a time.
+TEST_F(SceneReaderTest, FilesOfADeepFolderAreToldApartByTheirWholePaths) {
+    const std::string first(200, 'd');
+    const std::string second(200, 'e');
+    PutVoriz(first + "/" + second + "/part.cr2", "{\nsetChannelWarning 3\n}\n");
+    PutVoriz(first + "/" + second + "/scene.pz3", "{\nreadScript :part.cr2\n}\n");
+    int16_t volume = 0;
+    int32_t folder = 0;
+    GetEngineCurrentFolder(&volume, &folder);
+    FileSpec spec;
+    std::string walk = first;
+    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
+    SetEngineCurrentFolder(spec.volume, spec.folderId);
+    walk = second;
+    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
+    SetEngineCurrentFolder(spec.volume, spec.folderId);
+    const int32_t result = ReadSceneFile(scene_.get(), ":scene.pz3", 0, nullptr, 1);
+    SetEngineCurrentFolder(volume, folder);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(sink_.texts.empty()) << sink_.texts.front();
+    EXPECT_EQ(GetFileIoState().ChannelWarningFlag, 3) << "the included file was read";
 }
 
 // A message sink of the host that throws (its own allocation failed), and
