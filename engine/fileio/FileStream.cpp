@@ -273,7 +273,8 @@ int32_t FileStream::ReadWholeLine(char* buffer, int32_t size, std::string* rest)
     char chunk[kStreamScratchBytes];
     for (;;) {
         const int32_t m = ReadLine(chunk, static_cast<int32_t>(sizeof chunk));
-        if (rest) rest->append(chunk, static_cast<size_t>(m));
+        if (rest && rest->size() < kLineRestLimit)
+            rest->append(chunk, std::min(static_cast<size_t>(m), kLineRestLimit - rest->size()));
         if (m < static_cast<int32_t>(sizeof chunk) - 1) break;
         if (chunk[m - 1] == '\r') {
             const int32_t next = Getc();

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,9 @@ inline constexpr int32_t kStreamModeBytes = 8;                    // at most 7 c
 inline constexpr int32_t kReplaceTargetBytes = 512;               // target of a replacing stream
 inline constexpr int32_t kStreamEnd = -1;                         // Getc at the end of the input
 inline constexpr int32_t kNoPushback = -1;
+// The most of a line past its buffer that ReadWholeLine hands on: more than
+// any field holds, so a value that long is refused whatever follows.
+inline constexpr size_t kLineRestLimit = size_t{1} << 20;
 
 // True for the six blank characters.
 constexpr bool IsStreamBlank(int32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -114,8 +118,9 @@ public:
     virtual int32_t ReadLine(char* buffer, int32_t size);
     // ReadLine that always takes the line to its end: what does not fit the
     // buffer is dropped (or, with rest given, handed there, line end
-    // included), never read as another line; the LF of a CR LF pair goes with
-    // the line also at the buffer's end. Returns the count stored.
+    // included, up to kLineRestLimit characters), never read as another
+    // line; the LF of a CR LF pair goes with the line also at the buffer's
+    // end. Returns the count stored.
     int32_t ReadWholeLine(char* buffer, int32_t size, std::string* rest = nullptr);
     // The rest of the current line as one value: leading blanks skipped (an
     // empty rest gives an empty text and still takes the line end), the whole

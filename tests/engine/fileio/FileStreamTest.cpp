@@ -434,6 +434,12 @@ TEST_P(StreamReadTest, ReadWholeLineDropsWhatDoesNotFit) {
     EXPECT_EQ(rest, "\n");
     EXPECT_EQ(s->ReadWholeLine(buffer, sizeof buffer), 1);
     EXPECT_EQ(std::string(buffer), "c");
+
+    // What is handed on of a line is bounded; the line still goes whole.
+    StreamPtr huge = Over(std::string(kLineRestLimit + 5000, 'h') + "\nnext");
+    EXPECT_EQ(huge->ReadWholeLine(buffer, sizeof buffer, &rest), 7);
+    EXPECT_EQ(rest.size(), kLineRestLimit);
+    EXPECT_EQ(Rest(*huge), "next");
 }
 
 TEST_P(StreamReadTest, ReadRawLineLineEnds) {
