@@ -259,40 +259,34 @@ int32_t FileStream::ReadWholeLine(char* buffer, int32_t size, std::string* rest)
     if (rest) rest->clear();
     const int32_t n = ReadLine(buffer, size);
     if (!isOpen || !buffer || size < 2) return n;
-    if (n > 0 && buffer[n - 1] == '\r') {
-        // A CR at the buffer's end: the LF of its pair is still the line's.
-        const int32_t next = Getc();
-        if (next == '\n') {
-            if (rest) rest->push_back('\n');
-        } else {
-            Ungetc(next);
-        }
-        return n;
-    }
-    if (n < size - 1 || EndsLine(buffer, n)) return n;  // the line, or the input, ended in the buffer
+    // Each piece read: the buffer's, then chunks of the rest.
     char chunk[kStreamScratchBytes];
+    const char* piece = buffer;
+    int32_t stored = n;
+    int32_t room = size;
     for (;;) {
-        const int32_t m = ReadLine(chunk, static_cast<int32_t>(sizeof chunk));
-        if (rest && rest->size() < kLineRestLimit)
-            rest->append(chunk, std::min(static_cast<size_t>(m), kLineRestLimit - rest->size()));
-        if (m < static_cast<int32_t>(sizeof chunk) - 1) break;
-        if (chunk[m - 1] == '\r') {
+        if (stored > 0 && piece[stored - 1] == '\r') {
+            // A CR at a piece's end: the LF of its pair is still the line's.
             const int32_t next = Getc();
-            if (next == '\n') {
-                if (rest) rest->push_back('\n');
-            } else {
+            if (next != '\n') {
                 Ungetc(next);
+            } else if (rest && rest->size() < kLineRestLimit) {
+                rest->push_back('\n');
             }
             break;
         }
-        if (EndsLine(chunk, m)) break;
+        if (stored < room - 1 || EndsLine(piece, stored)) break;  // the line, or the input, ended in the piece
+        piece = chunk;
+        room = static_cast<int32_t>(sizeof chunk);
+        stored = ReadLine(chunk, room);
+        if (rest && rest->size() < kLineRestLimit)
+            rest->append(chunk, std::min(static_cast<size_t>(stored), kLineRestLimit - rest->size()));
     }
     return n;
 }
 
-int32_t FileStream::ReadRestOfLine(char* buffer, int32_t size, bool* fitted, std::string* whole) {
-    if (fitted) *fitted = true;
-    if (whole) whole->clear();
+int32_t FileStream::ReadRestOfLine(char* buffer, int32_t size, std::string* overflow) {
+    if (overflow) overflow->clear();
     if (!isOpen) return 0;
     int32_t c;
     do {
@@ -317,13 +311,9 @@ int32_t FileStream::ReadRestOfLine(char* buffer, int32_t size, bool* fitted, std
         const size_t kept = std::min(length, static_cast<size_t>(size) - 1);
         std::memcpy(buffer, line.data() + first, kept);
         buffer[kept] = '\0';
-        if (length > kept) {
-            if (fitted) *fitted = false;
-            if (whole) whole->assign(line, first, length);
-        }
+        if (length > kept && overflow) overflow->assign(line, first, length);
     }
     ExpandStringRes(buffer, static_cast<size_t>(size));
-    if (whole && whole->empty()) whole->assign(buffer);
     return static_cast<int32_t>(std::strlen(buffer));
 }
 

@@ -129,10 +129,10 @@ public:
     // removed. A value longer than size - 1 characters is cut to the buffer,
     // and the rest of its line is never read as another line. The text then
     // goes through ExpandStringRes. Returns its length; 0 on a closed stream,
-    // the buffer not touched. *fitted (when given) tells whether the value
-    // fitted whole; *whole (when given) receives the whole value, also one
-    // that did not fit.
-    int32_t ReadRestOfLine(char* buffer, int32_t size, bool* fitted = nullptr, std::string* whole = nullptr);
+    // the buffer not touched. *overflow (when given) receives the whole value
+    // when it does not fit (bounded by kLineRestLimit), and is left empty
+    // when it does.
+    int32_t ReadRestOfLine(char* buffer, int32_t size, std::string* overflow = nullptr);
     // Reads one logical line for the OBJ reader. CR, LF, CR LF and LF CR
     // each end a line (the line-end memory lives in the stream, so a pair
     // split across two calls counts once); a backslash directly before a

@@ -8,10 +8,9 @@
 bool ReadPathLine(FileStream* stream, char* buffer, int32_t size, std::string* tooLong) {
     if (tooLong) tooLong->clear();
     if (!stream || !buffer || size < 1) return false;
-    bool fitted = true;
     std::string whole;
-    stream->ReadRestOfLine(buffer, size, &fitted, &whole);
-    if (fitted) return true;
+    stream->ReadRestOfLine(buffer, size, &whole);
+    if (whole.empty()) return true;
     buffer[0] = '\0';
     if (tooLong)
         *tooLong = std::move(whole);

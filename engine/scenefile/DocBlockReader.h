@@ -17,7 +17,6 @@ class FileStream;
 class KeywordReader;
 
 inline constexpr int32_t kDisplayWordBytes = 32;        // at most 31 characters
-inline constexpr int32_t kBackgroundFileLineBytes = 1024;
 inline constexpr float kShadedModeVersion = 3.0f;       // "SHADED" means flat shading before it
 inline constexpr char kUniverseParentName[] = "UNIVERSE";
 inline constexpr char kGroundActorName[] = "GROUND";

@@ -190,7 +190,7 @@ void UseResourceFileLine(FileStream* stream, bool figureMode) {
     std::string tooLong;
     ReadPathLine(stream, path, sizeof path, &tooLong);
     if (io.SceneFileOptions & kOptionNoResourceFiles) return;
-    ResourceFileName& current = GetFileIoState().CurrentResourceFile;
+    ResourceFileName& current = io.CurrentResourceFile;
     if (ReportPathTooLong(tooLong)) {
         // Refused whole: a figure's parts then find no file (an empty path),
         // never another one.

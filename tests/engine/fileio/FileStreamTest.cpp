@@ -412,12 +412,11 @@ TEST_P(StreamReadTest, ReadRestOfLineTakesTheWholeLine) {
         SCOPED_TRACE(c.label);
         StreamPtr s = Over(c.text);
         char buffer[20];
-        bool fitted = !c.fitted;
-        std::string whole;
-        EXPECT_EQ(s->ReadRestOfLine(buffer, sizeof buffer, &fitted, &whole), static_cast<int32_t>(c.value.size()));
+        std::string overflow = "left from before";
+        EXPECT_EQ(s->ReadRestOfLine(buffer, sizeof buffer, &overflow), static_cast<int32_t>(c.value.size()));
         EXPECT_EQ(std::string(buffer), c.value);
-        EXPECT_EQ(fitted, c.fitted);
-        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(overflow.empty(), c.fitted);
+        EXPECT_EQ(overflow, c.fitted ? "" : c.whole);
         EXPECT_EQ(Rest(*s), c.rest);
     }
 }

@@ -672,18 +672,9 @@ TEST_F(ActorGeometryLineTest, AFileWhosePathIsTooLongIsSaidToBe) {
     const std::string inner = "Voriz/" + std::string(200, 'd') + "/" + std::string(200, 'e');
     const std::string name = std::string(100, 'n') + ".obj";
     folder_.MakeFile(inner + "/" + name, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n");
-    // The two folders below the current one (the Voriz folder) are walked
-    // one at a time, each name shorter than a catalogue name's 255.
-    int16_t currentVolume = 0;
-    int32_t currentFolder = 0;
-    GetEngineCurrentFolder(&currentVolume, &currentFolder);
+    // The two folders below the current one (the Voriz folder).
     FileSpec spec;
-    std::string first = std::string(200, 'd');
-    ASSERT_EQ(spec.SetFolderFromPath(first.data()), 0);
-    SetEngineCurrentFolder(spec.volume, spec.folderId);
-    std::string second = std::string(200, 'e');
-    ASSERT_EQ(spec.SetFolderFromPath(second.data()), 0);
-    SetEngineCurrentFolder(currentVolume, currentFolder);
+    ASSERT_TRUE(WalkToFolder({std::string(200, 'd'), std::string(200, 'e')}, &spec));
     const std::string folder = std::to_string(spec.folderId);
     const std::string volume = std::to_string(spec.volume);
     const struct {

@@ -172,17 +172,9 @@ TEST_F(MovieInfoReaderTest, ASoundFileWhosePathIsTooLongIsSaidToBe) {
     ASSERT_GT(whole.size(), 511u);
     PutVoriz(first + "/" + second + "/" + name, "wav");
     PutVoriz(first + "/" + second + "/" + name.substr(0, name.size() - (whole.size() - 511)), "wav");
-    // The two folders below the Voriz folder are walked one at a time.
-    int16_t currentVolume = 0;
-    int32_t currentFolder = 0;
-    GetEngineCurrentFolder(&currentVolume, &currentFolder);
+    // The two folders below the Voriz folder.
     FileSpec spec;
-    std::string walk = first;
-    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
-    SetEngineCurrentFolder(spec.volume, spec.folderId);
-    walk = second;
-    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
-    SetEngineCurrentFolder(currentVolume, currentFolder);
+    ASSERT_TRUE(WalkToFolder({first, second}, &spec));
     ASSERT_EQ(ReadMovie("soundFile " + name + "\n" + std::to_string(spec.volume) + " " +
                         std::to_string(spec.folderId)),
               0);

@@ -17,6 +17,7 @@
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/math/MathStateTesting.h"
+#include "engine/port/FileSpec.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/Scene.h"
@@ -70,6 +71,28 @@ inline std::string DocBlock(std::initializer_list<const char*> names) {
     std::string text = "doc\n{\n";
     for (const char* name : names) text += std::string("addActor ") + name + "\n";
     return text + "}\n";
+}
+
+// Walks from the engine current folder through the folders names gives, one
+// at a time (each name shorter than a catalogue name's 255), so that a
+// folder whose whole path is longer than that can be named by its id:
+// *reached is the last. The current folder is left as it was. False when a
+// step fails.
+inline bool WalkToFolder(std::initializer_list<std::string> names, FileSpec* reached) {
+    int16_t volume = 0;
+    int32_t folder = 0;
+    GetEngineCurrentFolder(&volume, &folder);
+    bool walked = true;
+    for (const std::string& name : names) {
+        std::string step = name;
+        if (reached->SetFolderFromPath(step.data()) != 0) {
+            walked = false;
+            break;
+        }
+        SetEngineCurrentFolder(reached->volume, reached->folderId);
+    }
+    SetEngineCurrentFolder(volume, folder);
+    return walked;
 }
 
 class SceneFileTest : public SceneTextTest {

@@ -178,11 +178,7 @@ TEST_F(SceneReaderTest, FilesOfADeepFolderAreToldApartByTheirWholePaths) {
     int32_t folder = 0;
     GetEngineCurrentFolder(&volume, &folder);
     FileSpec spec;
-    std::string walk = first;
-    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
-    SetEngineCurrentFolder(spec.volume, spec.folderId);
-    walk = second;
-    ASSERT_EQ(spec.SetFolderFromPath(walk.data()), 0);
+    ASSERT_TRUE(WalkToFolder({first, second}, &spec));
     SetEngineCurrentFolder(spec.volume, spec.folderId);
     const int32_t result = ReadSceneFile(scene_.get(), ":scene.pz3", 0, nullptr, 1);
     SetEngineCurrentFolder(volume, folder);
