@@ -50,7 +50,9 @@ bool FileExists(int32_t volume, int32_t folder, const char* name) {
 
 // The full Windows path of the sound file text names: the file in
 // (volume, folder), else its name and extension in the sound folder. The
-// track opens it by this path, whatever the process's current folder.
+// track opens it by this path, whatever the process's current folder. text
+// fits a catalogue name: for a longer one FileExists cannot tell a file that
+// is there from one that is not.
 bool FindSoundFile(int32_t volume, int32_t folder, const char* text, char* found, size_t capacity) {
     char candidate[kSoundFileNameBytes];
     if (FileExists(volume, folder, text)) {
@@ -247,6 +249,9 @@ void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*
     DefaultVolumeAndFolder(&volume, &folder);
     if (GetFileIoState().SceneFileOptions & kOptionAppend) return nullptr;
     if (ReportPathTooLong(tooLong)) return nullptr;
+    // Looked for by its name alone, a path no catalogue name holds would
+    // open another file of that name, or none, without naming it.
+    if (!PathFitsField(text, kListMessageChars + 1)) return nullptr;
 
     char found[kSoundFileNameBytes];
     if (!FindSoundFile(volume, folder, text, found, sizeof found)) {

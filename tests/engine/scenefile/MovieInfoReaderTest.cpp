@@ -184,6 +184,65 @@ TEST_F(MovieInfoReaderTest, ASoundFileWhosePathIsTooLongIsSaidToBe) {
     EXPECT_EQ(sink_.texts[0].substr(sink_.texts[0].size() - name.size()), name) << sink_.texts[0];
 }
 
+// A sound path no catalogue name holds (more than 255 characters) is refused
+// naming it, though the file is there; a file of the same name in the sound
+// folder is never opened in its place. That fallback is for a named file
+// that is not there.
+TEST_F(MovieInfoReaderTest, ASoundPathLongerThanANameIsRefusedNotLookedForByName) {
+    const std::string first(150, 'd');
+    struct Case {
+        const char* label;
+        size_t length;  // of the path the line gives
+        bool named;     // the named file is there
+        bool sameName;  // a file of its name is in the sound folder
+        const char* soundFolder;
+        bool refused;        // message 72, no track
+        bool opensSameName;  // else the named file is opened
+    };
+    const Case cases[] = {
+        {"255, alone", 255, true, false, "", false, false},
+        {"255, same name at the top", 255, true, true, "", false, false},
+        {"255, same name in Sounds", 255, true, true, "Sounds\\", false, false},
+        {"255, not there, same name at the top", 255, false, true, "", false, true},
+        {"256, alone", 256, true, false, "", true, false},
+        {"256, same name at the top", 256, true, true, "", true, false},
+        {"256, same name in Sounds", 256, true, true, "Sounds\\", true, false},
+        {"300, alone", 300, true, false, "", true, false},
+        {"300, same name at the top", 300, true, true, "", true, false},
+        {"300, not there, same name at the top", 300, false, true, "", true, false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // first\second\soundN.wav, the second folder padded to the length.
+        const std::string name = "sound" + std::to_string(row++) + ".wav";
+        const std::string second(c.length - first.size() - name.size() - 2, 'e');
+        const std::string path = first + "\\" + second + "\\" + name;
+        ASSERT_EQ(path.size(), c.length);
+        if (c.named) PutVoriz(first + "/" + second + "/" + name, "named");
+        const std::string folder = c.soundFolder;
+        if (c.sameName) PutVoriz((folder.empty() ? "" : "Sounds/") + name, "same name");
+        CopyToField(GetFileIoState().SoundFolderPath, c.soundFolder);
+        Movie().DeleteSoundTrack();
+        sink_.texts.clear();
+
+        ASSERT_EQ(ReadMovie("soundFile " + path + "\n0 0"), 0);
+        if (c.refused) {
+            EXPECT_EQ(Movie().soundTrack, nullptr);
+            ASSERT_EQ(sink_.texts.size(), 1u);
+            const std::string& text = sink_.texts[0];
+            EXPECT_EQ(text.rfind("m72 " + path.substr(0, 10), 0), 0u) << text;
+            EXPECT_TRUE(text.size() > name.size() && text.substr(text.size() - name.size() - 1) == "\\" + name) << text;
+            continue;
+        }
+        ASSERT_NE(Movie().soundTrack, nullptr);
+        const std::string opened =
+            c.opensSameName ? folder_.Win("Voriz\\" + folder + name) : folder_.Win("Voriz\\" + path);
+        EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), opened);
+        EXPECT_TRUE(sink_.texts.empty());
+    }
+}
+
 TEST_F(MovieInfoReaderTest, SoundTrackFromASceneFile) {
     // tone8.wav (tests/data/sound/make-sounds.sh): 10,000 8-bit samples at
     // 3,000 Hz. At 30 frames per second that is 10,000 x 30 / 3,000 = 100
