@@ -15,12 +15,31 @@ constexpr size_t kEllipsisChars = sizeof(kEllipsis) - 1;
 
 constexpr std::string_view kPathSeparators = ":\\/";  // engine, Windows and host forms
 
+// A UTF-8 character is a lead byte and at most three continuation bytes
+// (10xxxxxx); a cut before one parts the character.
+constexpr size_t kMostContinuationBytes = 3;
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where text may be cut at or before byte at without parting a character:
+// before the lead byte (11xxxxxx) of the character at falls in. Bytes that
+// are no UTF-8 there (an 8-bit name) are cut at at. At most text's size.
+size_t CharBoundary(std::string_view text, size_t at) {
+    if (at >= text.size()) return text.size();
+    for (size_t back = 0; back <= kMostContinuationBytes && back <= at; ++back) {
+        if (IsContinuation(text[at - back])) continue;
+        return back > 0 && static_cast<unsigned char>(text[at - back]) >= 0xC0 ? at - back : at;
+    }
+    return at;
+}
+
 // Appends argument shortened to room characters: its head, the ellipsis and
 // its tail. The tail ends a path with the file's name, so it gets two thirds,
 // or the whole name where that is longer and one character of head still
 // fits (a name too long for that keeps the two thirds, so the drive and
 // first folders stay in sight), and it starts at the first separator inside
-// it so no folder name is shown cut.
+// it so no folder name is shown cut. Head and tail end and start between
+// characters.
 void PutShortened(std::string& text, std::string_view argument, size_t room) {
     const size_t keep = room - kEllipsisChars;
     size_t tail = keep - std::max<size_t>(keep / 3, 1);
@@ -30,9 +49,15 @@ void PutShortened(std::string& text, std::string_view argument, size_t room) {
     }
     const size_t folder = argument.find_first_of(kPathSeparators, argument.size() - tail);
     if (folder != std::string_view::npos && folder + 1 < argument.size()) tail = argument.size() - folder;
-    text.append(argument.substr(0, keep - tail));
+    // A tail that starts inside a character starts after it instead.
+    size_t from = argument.size() - tail;
+    const size_t lead = CharBoundary(argument, from);
+    while (lead < from && from - lead <= kMostContinuationBytes && from < argument.size() &&
+           IsContinuation(argument[from]))
+        ++from;
+    text.append(argument.substr(0, CharBoundary(argument, keep - (argument.size() - from))));
     text.append(kEllipsis);
-    text.append(argument.substr(argument.size() - tail));
+    text.append(argument.substr(from));
 }
 
 // The pattern with its first "%s" replaced by argument, in at most
@@ -40,7 +65,7 @@ void PutShortened(std::string& text, std::string_view argument, size_t room) {
 std::string FillPattern(std::string_view pattern, const char* argument) {
     const size_t limit = static_cast<size_t>(kListMessageChars);
     const size_t at = argument ? pattern.find("%s") : std::string_view::npos;
-    if (at == std::string_view::npos) return std::string(pattern.substr(0, limit));
+    if (at == std::string_view::npos) return std::string(pattern.substr(0, CharBoundary(pattern, limit)));
     const std::string_view head = pattern.substr(0, at);
     const std::string_view tail = pattern.substr(at + 2);
     const std::string_view shown = argument;
@@ -55,10 +80,10 @@ std::string FillPattern(std::string_view pattern, const char* argument) {
         PutShortened(text, shown, room);
     } else {
         // No room for a head, the ellipsis and a tail.
-        text.append(shown.substr(0, room));
+        text.append(shown.substr(0, CharBoundary(shown, room)));
     }
     text.append(tail);
-    text.resize(std::min(text.size(), limit));
+    text.resize(CharBoundary(text, limit));
     return text;
 }
 

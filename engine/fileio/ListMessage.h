@@ -18,4 +18,6 @@ inline constexpr int32_t kListMessageChars = 255;  // a length-prefixed text
 // last folders and its file in the whole sentence. Where the room left is
 // too small for "..." and one character each side, the argument is cut at
 // its end; the pattern is cut, at its end, only if it alone does not fit.
+// No cut parts a UTF-8 character: what is kept ends before a character a
+// cut would split, and the argument's tail starts after it.
 void ShowListMessage(int16_t list, int16_t index, const char* argument);

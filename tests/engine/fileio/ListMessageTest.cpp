@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,101 @@ TEST_F(ListMessageTest, LongArgumentsAreShortenedInTheirMiddle) {
         // The tail starts at a separator and ends with the file's name whole.
         EXPECT_EQ(argTail.front(), '\\') << argument;
         EXPECT_GE(argTail.size(), c.name.size() + 1) << argument;
+    }
+}
+
+// True when text is well-formed UTF-8: every lead byte followed by as many
+// continuation bytes (10xxxxxx) as it announces, and no other.
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80             ? 1
+                              : (lead & 0xE0) == 0xC0 ? 2
+                              : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4
+                                                      : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A path of UTF-8 folder names is shortened between characters: the head
+// ends and the tail starts on a character's boundary, wherever the byte
+// counts fall, and the sentence and the file's name stay whole. A pattern
+// that leaves too little room for the ellipsis cuts the argument between
+// characters too.
+TEST_F(ListMessageTest, ShortenedTextsNeverPartACharacter) {
+    const std::string filePattern = "The file %s could not be opened.";
+    const std::string actorPattern = "An actor was left without geometry: its file could not be read (%s).";
+    std::vector<std::string> patterns = {filePattern, actorPattern};
+    for (size_t fixed : {251u, 252u, 253u}) patterns.push_back(std::string(fixed - 1, 'x') + " %s");
+    UseLists({{27, patterns}});
+
+    struct Case {
+        std::string label;
+        int16_t index;
+        std::string argument;
+        std::string ending;  // the argument's end the text keeps ("" for none)
+    };
+    std::vector<Case> cases;
+    for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"}) {  // é, €, 𝄞
+        std::string folderName;
+        for (int i = 0; i < 7; ++i) folderName += character;
+        for (size_t offset = 0; offset < 4; ++offset) {
+            for (size_t length : {150u, 257u, 300u, 450u, 600u}) {
+                // C:\ and offset letters, then folders of the character up
+                // to length bytes, then the file.
+                std::string path = "C:\\" + std::string(offset, 'a');
+                while (path.size() + 1 + folderName.size() + 10 < length) path += "\\" + folderName;
+                while (path.size() + 10 < length) path += character;
+                path += "\\Boxer.obj";
+                const std::string label = std::to_string(character.size()) + "-byte folders, offset " +
+                                          std::to_string(offset) + ", " + std::to_string(path.size()) + " bytes";
+                cases.push_back({label + ", file", 1, path, "\\Boxer.obj"});
+                cases.push_back({label + ", actor", 2, "\"Boxer\", file " + path, "\\Boxer.obj"});
+            }
+            const std::string prefix =
+                std::to_string(character.size()) + "-byte characters, offset " + std::to_string(offset);
+            for (int16_t index : {int16_t{3}, int16_t{4}, int16_t{5}}) {
+                cases.push_back({prefix + ", no room " + std::to_string(index), index,
+                                 std::string(offset, 'a') + folderName + "\\Boxer.obj", ""});
+            }
+            // A file name of the character longer than the room: no
+            // separator in the tail.
+            std::string longName = "C:\\" + std::string(offset, 'a') + "\\";
+            while (longName.size() < 400) longName += folderName;
+            cases.push_back({prefix + ", file name longer than the room", 1, longName + ".obj", ".obj"});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sink_.texts.clear();
+        ShowListMessage(27, c.index, c.argument.c_str());
+        ASSERT_EQ(sink_.texts.size(), 1u);
+        const std::string& shown = sink_.texts[0];
+        EXPECT_TRUE(IsUtf8(shown)) << shown;
+        EXPECT_LE(shown.size(), static_cast<size_t>(kListMessageChars));
+        const std::string& pattern = patterns[static_cast<size_t>(c.index - 1)];
+        const size_t at = pattern.find("%s");
+        const std::string head = pattern.substr(0, at);
+        const std::string tail = pattern.substr(at + 2);
+        ASSERT_GE(shown.size(), head.size() + tail.size());
+        EXPECT_EQ(shown.substr(0, head.size()), head);
+        EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+        const std::string argument = shown.substr(head.size(), shown.size() - head.size() - tail.size());
+        EXPECT_EQ(argument.substr(argument.size() - std::min(argument.size(), c.ending.size())), c.ending) << shown;
+        // What is shown of the argument is its start, then its end.
+        const size_t ellipsis = argument.find("...");
+        const std::string argHead = argument.substr(0, ellipsis);
+        EXPECT_EQ(c.argument.substr(0, argHead.size()), argHead) << shown;
+        if (ellipsis == std::string::npos) continue;
+        const std::string argTail = argument.substr(ellipsis + 3);
+        ASSERT_LE(argTail.size(), c.argument.size());
+        EXPECT_EQ(c.argument.substr(c.argument.size() - argTail.size()), argTail) << shown;
     }
 }
 
