@@ -63,19 +63,32 @@ VorizFolderCheck CheckVorizFolder(const std::string& path) {
     }
     if (!S_ISDIR(status.st_mode)) return refuse(VorizFolderCheck::Fault::NotAFolder, "it is not a folder");
     // The module finds the Voriz folder as the folder of Voriz.exe, so a
-    // folder without it is no Voriz folder to either program.
+    // folder without it is no Voriz folder to either program. The file itself
+    // is looked at, not the kind the listing gives: a folder that can be
+    // listed but not searched names a Voriz.exe that nobody can reach.
     std::error_code ec;
+    int unreachable = 0;
     for (fs::directory_iterator entry(check.folder, ec), end; !ec && entry != end; entry.increment(ec)) {
         std::string name = entry->path().filename().string();
         for (char& c : name)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        std::error_code kind;
-        if (name == "voriz.exe" && entry->is_regular_file(kind)) {
+        if (name != "voriz.exe") continue;
+        struct stat program = {};
+        if (::stat(entry->path().c_str(), &program) != 0) {
+            // A link to nothing is no program; a file out of reach is.
+            const int error = errno;
+            if (error != ENOENT && error != ENOTDIR) unreachable = error;
+            continue;
+        }
+        if (S_ISREG(program.st_mode)) {
             check.program = entry->path().string();
             break;
         }
     }
     if (ec) return refuse(VorizFolderCheck::Fault::Unreachable, ec.message());
+    if (check.program.empty() && unreachable != 0)
+        return refuse(VorizFolderCheck::Fault::Unreachable,
+                      std::error_code(unreachable, std::generic_category()).message());
     if (check.program.empty())
         return refuse(VorizFolderCheck::Fault::NoProgram, "it holds no Voriz.exe, so it is not a Voriz folder");
     if (const std::string reason = EngineCannotNameReason(check.folder); !reason.empty()) {

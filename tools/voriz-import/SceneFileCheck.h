@@ -60,7 +60,7 @@ struct VorizFolderCheck {
     enum class Fault {
         None,
         Missing,      // nothing of that name (or a link to nothing)
-        Unreachable,  // stat failed otherwise
+        Unreachable,  // the folder, its listing or its Voriz.exe out of reach
         NotAFolder,   // a file, a FIFO, ...
         NoProgram,    // a folder without Voriz.exe: not a Voriz folder
         Unnamable,    // the path holds '\'

@@ -1,11 +1,15 @@
 #include "tools/voriz-import/SceneFileCheck.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
 
@@ -59,7 +63,7 @@ TEST(VorizFolderCheckTest, TakesAVorizFolderInTheEnginesFormOrSaysWhyNot) {
         std::string program;  // its file name; empty when refused
         std::string reason;   // after "cannot use the Voriz folder 'FOLDER': "
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"plain", voriz, Fault::None, voriz, "Voriz.exe", ""},
         {"a trailing '/'", voriz + "/", Fault::None, voriz, "Voriz.exe", ""},
         {"'.' parts", (root / "." / "Voriz" / ".").string(), Fault::None, voriz, "Voriz.exe", ""},
@@ -87,6 +91,25 @@ TEST(VorizFolderCheckTest, TakesAVorizFolderInTheEnginesFormOrSaysWhyNot) {
         {"a '\\' in its path", (root / "a\\b" / "Voriz").string(), Fault::Unnamable, (root / "a\\b" / "Voriz").string(),
          "", "its path holds a '\\', which the engine's Windows paths take for a folder separator: rename or move it"},
     };
+    // Permissions bind users other than root only: a folder that can be
+    // listed but not searched names its Voriz.exe without reaching it.
+    struct Guarded {
+        const char* label;
+        std::string folder;
+        fs::perms mode;
+    };
+    const Guarded guarded[] = {
+        {"listed, not searched (mode 644)", (root / "ListOnly").string(), static_cast<fs::perms>(0644)},
+        {"neither listed nor searched (mode 000)", (root / "Closed").string(), fs::perms::none},
+    };
+    if (::geteuid() != 0) {
+        for (const Guarded& g : guarded) {
+            fs::create_directories(g.folder);
+            std::ofstream(fs::path(g.folder) / "Voriz.exe");
+            fs::permissions(g.folder, g.mode);
+            cases.push_back({g.label, g.folder, Fault::Unreachable, g.folder, "", "Permission denied"});
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const VorizFolderCheck check = CheckVorizFolder(c.given);
@@ -102,6 +125,9 @@ TEST(VorizFolderCheckTest, TakesAVorizFolderInTheEnginesFormOrSaysWhyNot) {
             EXPECT_EQ(check.message, "");
         }
     }
+    // So that the scratch folder can be removed.
+    std::error_code ignored;
+    for (const Guarded& g : guarded) fs::permissions(g.folder, fs::perms::owner_all, ignored);
     EXPECT_EQ(VorizFolderEnginePath(""), "");
     EXPECT_EQ(VorizFolderEnginePath("/"), "/");
 }

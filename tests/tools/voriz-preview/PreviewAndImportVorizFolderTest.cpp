@@ -1,10 +1,13 @@
 // voriz-preview and voriz-import hold one rule for the Voriz folder: each
 // built program run on the sample, the Voriz folder the same for both.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
@@ -55,7 +58,7 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         std::string refusal;  // after the program's name; empty when taken
     };
     const std::string cannotUse = "cannot use the Voriz folder '";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"253 characters", sampleWithVorizOf(253), "", 0, ""},
         {"254 characters", sampleWithVorizOf(254), "", 0, ""},
         {"255 characters", longest, "", 0, ""},
@@ -69,6 +72,27 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         {"without Voriz.exe", noProgram, "", 1,
          cannotUse + (noProgram / "Voriz").string() + "': it holds no Voriz.exe, so it is not a Voriz folder\n"},
     };
+    // Permissions bind users other than root only: a folder that can be
+    // listed but not searched (its Voriz.exe is named there, not reached)
+    // and one that cannot be listed either.
+    struct Guarded {
+        const char* label;
+        fs::path sample;
+        fs::perms mode;  // of its Voriz folder
+    };
+    const Guarded guarded[] = {
+        {"listed, not searched (mode 644)", folder / "listOnly", static_cast<fs::perms>(0644)},
+        {"neither listed nor searched (mode 000)", folder / "closed", fs::perms::none},
+    };
+    if (::geteuid() != 0) {
+        for (const Guarded& g : guarded) {
+            fs::create_directories(g.sample);
+            CopySample(VORIZ_SAMPLE_DATA, g.sample);
+            fs::permissions(g.sample / "Voriz", g.mode);
+            cases.push_back(
+                {g.label, g.sample, "", 1, cannotUse + (g.sample / "Voriz").string() + "': Permission denied\n"});
+        }
+    }
     const fs::path out = folder / "out";
     const fs::path picture = folder / "picture.png";
     for (const Case& c : cases) {
@@ -96,6 +120,9 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         EXPECT_FALSE(fs::exists(out)) << "--list writes nothing";
         fs::remove(picture);
     }
+    // So that the scratch folder can be removed.
+    std::error_code ignored;
+    for (const Guarded& g : guarded) fs::permissions(g.sample / "Voriz", fs::perms::owner_all, ignored);
 }
 
 // Both programs give the engine the scene's host path as well, so a scene
