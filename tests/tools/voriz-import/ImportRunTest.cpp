@@ -543,10 +543,12 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatus
 // figure's geometry file named by a path of 255 or 256 characters that ends
 // "Boxer.objX", and the figure's library file by a path of 255 (quoted) or
 // 256 characters that ends "Boxer.cr2X". Beside each stands the file a cut
-// path would name ("Boxer.obj", a copy; "Boxer.cr2", a library that holds
-// nothing). By hand: the figure read whole is the sample (91 vertices);
-// without its geometry it leaves the ball and the hat (11); without its
-// library file, the ball (6).
+// path would name ("Boxer.obj", the figure's geometry with one triangle
+// more, of three vertices of its own; "Boxer.cr2", a library that holds
+// nothing), so that reading it shows. By hand: the figure read whole is the
+// sample (91 vertices); from the cut geometry file, 94; without its
+// geometry it leaves the ball and the hat (11); without its library file,
+// the ball (6).
 TEST_F(ImportRunTest, APathLongerThanItsLineKeepsIsRefusedNeverCut) {
     const fs::path voriz = sample_ / "Voriz";
     const fs::path figureFile = voriz / "Runtime/Libraries/Character/Sample/Boxer.cr2";
@@ -577,8 +579,10 @@ TEST_F(ImportRunTest, APathLongerThanItsLineKeepsIsRefusedNeverCut) {
         const fs::path place = voriz / (c.geometry ? "Runtime/Geometries" : "Runtime/Libraries/Character") / folder;
         fs::create_directories(place);
         if (c.geometry) {
-            fs::copy_file(voriz / "Runtime/Geometries/Sample/Boxer.obj", place / "Boxer.objX");
-            fs::copy_file(voriz / "Runtime/Geometries/Sample/Boxer.obj", place / "Boxer.obj");
+            const std::string boxer = ReadWholeFile(voriz / "Runtime/Geometries/Sample/Boxer.obj");
+            std::ofstream(place / "Boxer.objX", std::ios::binary) << boxer;
+            std::ofstream(place / "Boxer.obj", std::ios::binary)
+                << boxer << "v 0 0 0.5\nv 0.125 0 0.5\nv 0 0.125 0.5\nf 81 82 83\n";
         } else {
             fs::copy_file(figureFile, place / "Boxer.cr2X");
             std::ofstream(place / "Boxer.cr2", std::ios::binary) << "{\n}\n";
