@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/fileio/PathLine.h"
 #include "engine/math/Geometry.h"
 #include "engine/port/DualPathSpec.h"
+#include "engine/port/MacPath.h"
 #include "host/EngineBoundary.h"
 #include "host/ModuleInstance.h"
 #include "host/ModuleResources.h"
@@ -101,7 +103,20 @@ void VorizGeometryCollector::MapFileName(int32_t kind, int32_t mapIndex, GString
     if (!sceneInterface || mapIndex <= 1) return;
     DualPathSpec record;
     sceneInterface->MapFileByKind(kind, mapIndex, &record);
-    file = record.winPath;
+    // A path the map library left as the scene names it (too short to
+    // resolve, or too long once joined to every map folder) is taken in the
+    // engine current folder, the Voriz folder, as every file a scene names:
+    // never in the working folder. One that cannot be joined is not named.
+    if (record.winPath[0] == '\0' || !IsRelativeWinPath(record.winPath)) {
+        file = record.winPath;
+        return;
+    }
+    char full[kDualPathBytes];
+    if (!FolderRelativeWinPath(0, 0, record.winPath, full, sizeof full)) {
+        if (JoinedPathTooLong(record.winPath, 0, 0)) ReportPathTooLong(record.winPath);
+        return;
+    }
+    file = full;
 }
 
 int32_t VorizGeometryCollector::FindOrAddMaterial(const GeometryMaterialEntry& entry) {

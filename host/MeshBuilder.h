@@ -118,7 +118,8 @@ public:
     // name field) and the current owner, added when new; -1 for an entry
     // without record.
     int32_t FindOrAddMaterial(const GeometryMaterialEntry& entry);
-    // Sets file to the map's file; leaves it as it is for no map.
+    // Sets file to the map's file, a full Windows path; leaves it as it is
+    // for no map, and for a map whose path cannot be joined (said).
     void MapFileName(int32_t kind, int32_t mapIndex, GString& file);
 
     std::vector<Vec3> vertices;

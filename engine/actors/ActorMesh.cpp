@@ -20,6 +20,7 @@
 #include "engine/fileio/GeometryCache.h"
 #include "engine/fileio/GeometryResourceFile.h"
 #include "engine/fileio/ListMessage.h"
+#include "engine/fileio/PathLine.h"
 #include "engine/fileio/ResourceGeometry.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/GeometryMaterials.h"
@@ -47,7 +48,6 @@ constexpr float kIndicatorFactor = 0.4f;
 constexpr int16_t kGeometryFileMessage = 37;  // list 1031: a geometry file cannot be read
 // Origin channels shown with the origin indicator.
 constexpr int32_t kOriginChannelKinds[3] = {17, 19, 21};
-constexpr size_t kAlternatePathBytes = 512;
 
 constexpr Vec3 kBoxCorners[8] = {{-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},
                                  {-0.5f, 0.5f, 0.5f},   {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f},
@@ -301,7 +301,8 @@ void Actor::SwitchGeometry(int32_t index) {
     if (index >= 1) {
         auto* record = alternateGeoms ? static_cast<AlternateGeom*>(alternateGeoms->GetAt(index)) : nullptr;
         if (record) {
-            Geometry* loaded = LoadAlternateMesh(record->path);
+            AlternateLoad ended = AlternateLoad::Unread;
+            Geometry* loaded = LoadAlternateMesh(record->path, &ended);
             // Without its first mesh kept, a switch could never come back.
             if (loaded && geometry && currentAlternate == 0 && !savedMesh &&
                 !(savedMesh = CopyGeometry(geometry, kCopyGeometryFlags | kCopyGeometryRecords))) {
@@ -312,7 +313,7 @@ void Actor::SwitchGeometry(int32_t index) {
                 SetGeometry(loaded, nullptr, true);
                 RebuildWeldMaps();
                 currentAlternate = index;
-            } else {
+            } else if (ended != AlternateLoad::Said) {
                 // The current mesh and index stay.
                 ShowListMessage(kReaderMessageList, kGeometryFileMessage, record->path);
             }
@@ -500,17 +501,28 @@ bool AnimationPlaying() {
     return movie && movie->playing;
 }
 
-Geometry* LoadAlternateMesh(const char* path) {
+Geometry* LoadAlternateMesh(const char* path, AlternateLoad* result) {
+    *result = AlternateLoad::Unread;
     GeometryCache* cache = CurrentGeometryCache();
     if (!cache || !path || !path[0]) return nullptr;
-    char windowsPath[kAlternatePathBytes];
-    if (MacPathToWinPath(path, windowsPath, sizeof windowsPath) != 0) return nullptr;
-    if (!cache->LoadObjFile(windowsPath, false)) return nullptr;
-    int16_t volume = 0;
-    int32_t folder = 0;
-    GetEngineCurrentFolder(&volume, &folder);
-    return cache->FindOrLoad(windowsPath, 0, 0, false, true, windowsPath, static_cast<uint32_t>(volume),
-                             static_cast<uint32_t>(folder));
+    // Taken in the engine current folder, as every geometry line of a scene
+    // takes its path, and cached by that form: never looked for in the
+    // process's working folder.
+    char full[kJoinedWinPathBytes];
+    if (!JoinWindowsPath(path, 0, 0, full, sizeof full)) {
+        if (JoinedPathTooLong(path, 0, 0)) {
+            ReportPathTooLong(path);
+            *result = AlternateLoad::Said;
+        }
+        return nullptr;
+    }
+    GroupRequest request = GroupRequest::Found;
+    Geometry* mesh = cache->ShareObjFile(full, &request);
+    if (mesh)
+        *result = AlternateLoad::Loaded;
+    else if (request == GroupRequest::FileRefused)
+        *result = AlternateLoad::Said;  // by the cache, with the reason
+    return mesh;
 }
 
 GeometrySourceFields SaveGeometrySource(const Actor& actor) {

@@ -72,10 +72,17 @@ private:
 void ReleaseActorMesh(Geometry* mesh);
 // The animation of the current movie settings is playing.
 bool AnimationPlaying();
-// The mesh of an alternate's OBJ file (engine ':' path) through the current
-// geometry cache, with a reference taken; null without a cache or when the
-// file cannot be read.
-Geometry* LoadAlternateMesh(const char* path);
+// How loading an alternate's mesh ended.
+enum class AlternateLoad {
+    Loaded,
+    Unread,  // the file did not open, or there is no cache: the caller says so
+    Said,    // the OBJ reader refused the file, or its path is too long: said
+};
+// The mesh of an alternate's OBJ file (engine ':' path, taken in the engine
+// current folder) through the current geometry cache, with a reference
+// taken; null without a cache or when the file cannot be read, result
+// saying why.
+Geometry* LoadAlternateMesh(const char* path, AlternateLoad* result);
 
 struct GeometrySourceFields {
     int32_t kind = 1;

@@ -53,6 +53,11 @@ std::string FileEntryKey(const GeometryCacheEntry* e) {
     return FileEntryKey(e->volume, e->folder, e->keyPath, e->keyName);
 }
 
+// The key a file the OBJ reader refused is remembered by, for storing and
+// asking alike: the host file the path opens, so that the file named in
+// another letter case is the same refused file.
+std::string RefusalKey(const char* path) { return HostFileKey(path); }
+
 // A file entry's path and name as a scene gives them: the whole text (a
 // message or a key never shows a cut one).
 [[maybe_unused]] std::string Described(const GeometryCacheEntry* e) {
@@ -433,9 +438,10 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
     return own;
 }
 
+void GeometryCache::ForgetRefusals() { refused_.clear(); }
+
 void GeometryCache::Purge() {
     groupsRead_.clear();
-    refused_.clear();
     for (int32_t i = entries_.Count(); i >= 1; --i) {
         GeometryCacheEntry* e = EntryAt(i);
         if (e->referenceCount < 1) Remove(e, true, i);
@@ -480,7 +486,7 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
     CurrentFolder(&volume, &folder);
     if (FindByFileKey(path, path, volume, folder)) return true;
     spec.SetFolderFromPath(nullptr);
-    Geometry* g = ReadObjFile(path, FileKey(volume, folder, path));
+    Geometry* g = ReadObjFile(path);
     if (!g) return false;
     if ((g->materialCount == 0 && AddPreviewMaterial(g) < 0)) {
         FreeGeometry(g);
@@ -505,7 +511,7 @@ Geometry* GeometryCache::ShareObjFile(const char* path, GroupRequest* result) {
     if (result) {
         if (mesh)
             *result = GroupRequest::Found;
-        else if (path && refused_.contains(FileKey(volume, folder, path)))
+        else if (path && refused_.contains(RefusalKey(path)))
             *result = GroupRequest::FileRefused;
         else
             *result = GroupRequest::FileUnread;
@@ -523,7 +529,7 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     std::string key = FileKey(volume, folder, path);
     if (const auto it = groupsRead_.find(key); it != groupsRead_.end()) return it->second;
     spec.SetFolderFromPath(nullptr);
-    Geometry* g = ReadObjFile(path, key);
+    Geometry* g = ReadObjFile(path);
     if (!g) return false;
     const GroupMembers members(g);
     std::vector<GeometryCacheEntry*> added;
@@ -585,10 +591,9 @@ Geometry* GeometryCache::ShareObjGroup(const char* group, const char* path, Grou
                 e = FindObjGroupEntry(group, path, volume, folder);
                 if (!e) ended = GroupRequest::NoSuchGroup;
             } else {
-                const std::string key = FileKey(volume, folder, path);
-                ended = groupsRead_.contains(key) ? GroupRequest::NoSuchGroup
-                        : refused_.contains(key)  ? GroupRequest::FileRefused
-                                                  : GroupRequest::FileUnread;
+                ended = groupsRead_.contains(FileKey(volume, folder, path)) ? GroupRequest::NoSuchGroup
+                        : refused_.contains(RefusalKey(path))                  ? GroupRequest::FileRefused
+                                                                               : GroupRequest::FileUnread;
             }
         }
         if (e) mesh = HandOut(e);
@@ -617,8 +622,9 @@ GeometryCacheEntry* GeometryCache::FindObjGroupEntry(const char* group, const ch
     return FindByFileKey(name, path, volume, folder);
 }
 
-Geometry* GeometryCache::ReadObjFile(const char* path, const std::string& fileKey) {
-    if (refused_.contains(fileKey)) return nullptr;
+Geometry* GeometryCache::ReadObjFile(const char* path) {
+    std::string refusal = RefusalKey(path);
+    if (refused_.contains(refusal)) return nullptr;
     ++fileReads_;
     int32_t status = kObjReadOk;
     Geometry* g = LoadObjGeometry(path, nullptr, &status);
@@ -626,7 +632,7 @@ Geometry* GeometryCache::ReadObjFile(const char* path, const std::string& fileKe
     if (g || status == kObjReadNotFound) return g;
     ShowListMessage(kReaderMessageList, RefusalMessage(status), path);
     try {
-        refused_.insert(fileKey);
+        refused_.insert(std::move(refusal));
     } catch (const std::bad_alloc&) {
         // Not remembered: the next request reads the file again.
     }

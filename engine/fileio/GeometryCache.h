@@ -27,10 +27,13 @@
 //
 // A file the OBJ reader refuses (it names too many materials, its data is
 // damaged, it needs more than a read may take) is said so once, with the
-// reason, when it is read (a message of kReaderMessageList) and remembered
-// until the next Purge: later requests of it, whole or by group, are
-// answered from that memory without reading the file again. A file that
-// does not open is not remembered: the caller says so as it sees fit.
+// reason, when it is read (a message of kReaderMessageList) and remembered,
+// by the host file it opens, until ForgetRefusals (at the start of each
+// scene read): later requests of it, whole or by group, in any letter case,
+// during the read or after it (an alternate geometry switched to in some
+// frame), are answered from that memory without reading the file again. A
+// file that does not open is not remembered: the caller says so as it sees
+// fit.
 //
 // A mesh handed out with a reference is shared: no user writes into it. A
 // user that is about to change its mesh trades its reference for a mesh of
@@ -144,8 +147,11 @@ public:
     // the reference kept, when the copy cannot be made.
     Geometry* MakeOwn(Geometry* geometry);
     // Frees every entry whose count is below 1, and forgets which files
-    // LoadObjGroups read and which files the reader refused.
+    // LoadObjGroups read.
     void Purge();
+    // Forgets which files the OBJ reader refused: the next request reads
+    // them again.
+    void ForgetRefusals();
     // The entries whose count differs from held(mesh), the number of
     // references its users are known to hold, in entry order. An entry that
     // counts more holds references nobody will give back; one that counts
@@ -160,7 +166,7 @@ public:
     // in the engine current folder; true at once when that entry is cached
     // (groups of the file cached by LoadObjGroups are other entries). Without
     // keepReferences the new entry's count is 0. False when the file cannot
-    // be read (or was refused since the last Purge) or the entry cannot be
+    // be read (or was refused since ForgetRefusals) or the entry cannot be
     // made.
     bool LoadObjFile(const char* path, bool keepReferences);
     // The mesh of an OBJ file (Windows path) shared by every user that names
@@ -235,10 +241,10 @@ private:
     // The entry of a group of an OBJ file (Windows path) in (volume,
     // folder), the group named as a scene gives it; null when not cached.
     GeometryCacheEntry* FindObjGroupEntry(const char* group, const char* path, uint32_t volume, uint32_t folder) const;
-    // The OBJ file read for the file key fileKey, or null: not opened, or
-    // refused by the reader (said and remembered; a refused file is not read
-    // again until the next Purge).
-    Geometry* ReadObjFile(const char* path, const std::string& fileKey);
+    // The OBJ file read, or null: not opened, or refused by the reader
+    // (said and remembered by the file it opens, whatever the letter case
+    // of its path; a refused file is not read again until ForgetRefusals).
+    Geometry* ReadObjFile(const char* path);
     // Takes the entry out of the list (at position when known, else found);
     // freeMesh: its mesh is freed too.
     void Remove(GeometryCacheEntry* entry, bool freeMesh = true, int32_t position = 0);
@@ -259,7 +265,7 @@ private:
     // The files (FileKey) LoadObjGroups read since the last Purge, with its
     // answer.
     std::unordered_map<std::string, bool> groupsRead_;
-    // The files (FileKey) the OBJ reader refused since the last Purge.
+    // The files (RefusalKey) the OBJ reader refused since ForgetRefusals.
     std::unordered_set<std::string> refused_;
     int32_t fileReads_ = 0;
 };

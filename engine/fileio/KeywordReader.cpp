@@ -15,7 +15,7 @@
 #include "engine/fileio/OpenSceneStream.h"
 #include "engine/names/NameTranslation.h"
 #include "engine/port/DynArray.h"
-#include "platform/win32/Win32Path.h"
+#include "engine/port/MacPath.h"
 
 namespace {
 
@@ -40,14 +40,6 @@ void SkipNested(FileStream* stream, int32_t depth, char* token, uint32_t tokenBy
 }
 
 bool IsComment(const char* token) { return token[0] == '#' || (token[0] == '/' && token[1] == '/'); }
-
-// The host file behind a stream's Windows path; the path itself when it
-// cannot be mapped.
-std::string HostKey(const char* windowsPath) {
-    std::string host;
-    if (!Win32MapPath(windowsPath, &host)) host = windowsPath;
-    return host;
-}
 
 }  // namespace
 
@@ -412,8 +404,8 @@ void KeywordReader::ReadInclude(FileStream* stream) {
         // A file already being read up the chain would read without end: it
         // is refused as an include that leads back into itself. A chain too
         // deep is refused as a file that cannot be opened.
-        const std::string key = HostKey(included->WholePath());
-        bool loops = key == HostKey(stream->WholePath());
+        const std::string key = HostFileKey(included->WholePath());
+        bool loops = key == HostFileKey(stream->WholePath());
         for (const IncludeLink* link = io.includeChain; link && !loops; link = link->outer)
             loops = key == link->hostPath;
         if (loops || io.includeDepth >= kMaxIncludeDepth) {
@@ -421,7 +413,7 @@ void KeywordReader::ReadInclude(FileStream* stream) {
             if (!SceneStreamWindowsPath(path, false, windows, sizeof windows)) CopyToField(windows, path);
             ShowListMessage(kReaderMessageList, loops ? kIncludeLoopMessage : kIncludeNotOpenedMessage, windows);
         } else {
-            const std::string outerKey = HostKey(stream->WholePath());
+            const std::string outerKey = HostFileKey(stream->WholePath());
             const IncludeLink link{outerKey.c_str(), io.includeChain};
             const ScopedRestore<const IncludeLink*> chain(io.includeChain, &link);
             const ScopedRestore<int32_t> depth(io.includeDepth, io.includeDepth + 1);

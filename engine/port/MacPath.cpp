@@ -1,6 +1,7 @@
 #include "engine/port/MacPath.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/port/FileSpec.h"
 #include "platform/toolbox/ToolboxCatalog.h"
@@ -93,4 +94,30 @@ bool FolderRelativeWinPath(int16_t volume, int32_t folderId, const char* path, c
     if (needsSeparator) out[length++] = '\\';
     std::memcpy(out + length, path, tail + 1);
     return true;
+}
+
+bool IsRelativeWinPath(const char* path) {
+    if (!path) return false;
+    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
+    return !drive && path[0] != '\\' && path[0] != '/';
+}
+
+bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
+    char windows[kJoinedWinPathBytes];
+    return MacPathToWinPath(path, windows, sizeof windows) == 0 &&
+           FolderRelativeWinPath(volume, folder, windows, out, capacity);
+}
+
+bool JoinedPathTooLong(const char* path, int16_t volume, int32_t folder) {
+    constexpr size_t kAnyHostPath = 32768;
+    char windows[kJoinedWinPathBytes];
+    if (MacPathToWinPath(path, windows, sizeof windows) != 0) return true;
+    std::string joined(kAnyHostPath, '\0');
+    return FolderRelativeWinPath(volume, folder, windows, joined.data(), joined.size());
+}
+
+std::string HostFileKey(const char* windowsPath) {
+    std::string host;
+    if (!windowsPath || !Win32MapPath(windowsPath, &host)) host = windowsPath ? windowsPath : "";
+    return host;
 }

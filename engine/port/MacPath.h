@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Sources are taken up to 511 characters.
 inline constexpr size_t kMacPathWorkBytes = 512;
@@ -36,3 +37,20 @@ int32_t IsValidMacFileName(const char* path);
 // a drive or a leading '\' is copied unchanged. (0, 0) is the engine current
 // folder. False when the folder has no path or the result does not fit.
 bool FolderRelativeWinPath(int16_t volume, int32_t folderId, const char* path, char* out, size_t capacity);
+// A path that names neither a drive nor starts at a root ('\' or '/'): one
+// that is taken in some folder.
+bool IsRelativeWinPath(const char* path);
+// A Windows path the engine carries, with its terminator.
+inline constexpr size_t kJoinedWinPathBytes = 512;
+// A ':' path (or a Windows one) as a Windows path taken in (volume,
+// folder; (0, 0) is the engine current folder): the one form every file a
+// scene names is opened and cached by. False when it does not fit.
+bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity);
+// A path that JoinWindowsPath could not join names a file whose Windows
+// path is longer than the engine carries (rather than a folder that has no
+// path).
+bool JoinedPathTooLong(const char* path, int16_t volume, int32_t folder);
+// The host file a Windows path names, found as every file the engine opens
+// is found (letter case matched on the host): two paths that open one file
+// give one key. The path itself when it cannot be mapped.
+std::string HostFileKey(const char* windowsPath);

@@ -1,6 +1,5 @@
 #include "engine/scenefile/FileGroupLookup.h"
 
-#include <string>
 
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
@@ -9,8 +8,6 @@
 #include "engine/port/MacPath.h"
 
 namespace {
-
-constexpr size_t kJoinedPathBytes = 512;  // a Windows path the engine carries, with its terminator
 
 GroupLookup LookupOf(GroupRequest request) {
     switch (request) {
@@ -40,7 +37,7 @@ Geometry* FindFileGroup(GeometryCache* cache, const char* group, const char* pat
                                            static_cast<uint32_t>(volume), static_cast<uint32_t>(folder)))
         return mesh;
     // The groups a read of the file keeps, under its joined Windows path.
-    char full[kJoinedPathBytes];
+    char full[kJoinedWinPathBytes];
     if (!JoinWindowsPath(path, static_cast<int16_t>(volume), folder, full, sizeof full)) {
         *result = JoinedPathTooLong(path, static_cast<int16_t>(volume), folder) ? GroupLookup::PathTooLong
                                                                                 : GroupLookup::FileUnread;
@@ -55,18 +52,4 @@ Geometry* FindFileGroup(GeometryCache* cache, const char* group, const char* pat
     Geometry* mesh = cache->ShareObjGroup(group, full, &request);
     *result = LookupOf(request);
     return mesh;
-}
-
-bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity) {
-    char windows[kJoinedPathBytes];
-    return MacPathToWinPath(path, windows, sizeof windows) == 0 &&
-           FolderRelativeWinPath(volume, folder, windows, out, capacity);
-}
-
-bool JoinedPathTooLong(const char* path, int16_t volume, int32_t folder) {
-    constexpr size_t kAnyHostPath = 32768;
-    char windows[kJoinedPathBytes];
-    if (MacPathToWinPath(path, windows, sizeof windows) != 0) return true;
-    std::string joined(kAnyHostPath, '\0');
-    return FolderRelativeWinPath(volume, folder, windows, joined.data(), joined.size());
 }

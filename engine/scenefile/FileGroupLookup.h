@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/port/MacPath.h"
+
 class GeometryCache;
 struct Geometry;
 
@@ -37,11 +39,3 @@ enum class GroupUse {
 // that finds nothing answers NoSuchGroup).
 Geometry* FindFileGroup(GeometryCache* cache, const char* group, const char* path, int32_t volume, int32_t folder,
                         GroupUse use, GroupLookup* result);
-
-// A ':' path (or a Windows one) as a Windows path taken in (volume,
-// folder); false when it does not fit.
-bool JoinWindowsPath(const char* path, int16_t volume, int32_t folder, char* out, size_t capacity);
-// A path that JoinWindowsPath could not join names a file whose Windows
-// path is longer than the engine carries (rather than a folder that has no
-// path).
-bool JoinedPathTooLong(const char* path, int16_t volume, int32_t folder);

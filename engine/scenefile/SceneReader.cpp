@@ -233,10 +233,14 @@ void UseResourceFileLine(FileStream* stream, bool figureMode) {
 
 // What a parse raises for its length, put back however it ends: the scene's
 // keyword reader goes (EndSceneRead has freed it on the usual way) and the
-// geometry cache is purged.
+// geometry cache is purged. A read reads again the files the OBJ reader
+// refused before it (they may have been mended); what it refuses stays
+// refused after it, for the frames the scene is shown at.
 class ParseScope {
 public:
-    explicit ParseScope(Scene* scene) : scene_(scene) {}
+    explicit ParseScope(Scene* scene) : scene_(scene) {
+        if (GeometryCache* cache = GetFileIoState().geometryCache) cache->ForgetRefusals();
+    }
     ~ParseScope() {
         if (KeywordReader* reader = scene_->keywordReader) {
             scene_->keywordReader = nullptr;

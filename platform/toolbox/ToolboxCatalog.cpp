@@ -113,9 +113,19 @@ std::string NameText(const unsigned char* name) {
 int16_t ResolveName(int16_t volume, int32_t folderId, const unsigned char* name, std::string* full) {
     std::string text = NameText(name);
     bool hasDrive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
-    if (hasDrive) return Win32FullPath(text.c_str(), full) ? 0 : kToolboxBadName;
+    const bool fromRoot = text.size() > 2 && (text[2] == '\\' || text[2] == '/');
+    if (hasDrive && fromRoot) return Win32FullPath(text.c_str(), full) ? 0 : kToolboxBadName;
     std::string base;
     int16_t result = FolderPathOf(volume, folderId, &base);
+    if (hasDrive) {
+        // "C:name" is taken in the current folder of drive C: the folder it
+        // is given in when that is on the drive, else the drive's root;
+        // never the process's working folder.
+        const bool sameDrive = result == 0 && std::toupper(static_cast<unsigned char>(base[0])) ==
+                                                  std::toupper(static_cast<unsigned char>(text[0]));
+        const std::string joined = sameDrive ? Join(base, text.substr(2)) : text.substr(0, 2) + "\\" + text.substr(2);
+        return Win32FullPath(joined.c_str(), full) ? 0 : kToolboxBadName;
+    }
     if (result != 0) return result;
     if (text.empty()) {
         *full = base;

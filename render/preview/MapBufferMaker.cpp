@@ -8,6 +8,7 @@
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/FolderFilePath.h"
+#include "engine/port/MacPath.h"
 #include "platform/pictures/Picture.h"
 #include "platform/win32/Win32WholeFile.h"
 #include "render/image/BlitContext.h"
@@ -37,12 +38,6 @@ void Store(uint8_t* p, int32_t bits, uint32_t pixel) {
         default:  // grey
             *p = static_cast<uint8_t>(((pixel >> 16 & 255) * 77 + (pixel >> 8 & 255) * 151 + (pixel & 255) * 28) >> 8);
     }
-}
-
-// Neither a drive nor a leading separator.
-bool IsRelativeWinPath(const char* path) {
-    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
-    return !drive && path[0] != '\\' && path[0] != '/';
 }
 
 }  // namespace

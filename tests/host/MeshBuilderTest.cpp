@@ -279,7 +279,7 @@ TEST(GeometryCollectorTest, MaterialsByNameAndOwner) {
     public:
         Maps() : VorizSceneInterface(nullptr) {}
         int32_t MapFileByKind(int32_t kind, int32_t index, DualPathSpec* record) override {
-            std::snprintf(record->winPath, sizeof record->winPath, "map%d_%d", kind, index);
+            std::snprintf(record->winPath, sizeof record->winPath, "T:\\maps\\map%d_%d", kind, index);
             return -1;  // the path is used whatever the status
         }
     } maps;
@@ -302,15 +302,15 @@ TEST(GeometryCollectorTest, MaterialsByNameAndOwner) {
     EXPECT_EQ(first.owner, "ball");
     EXPECT_EQ(first.labelOwner, "Ball");
     EXPECT_EQ(first.source, &skin);
-    EXPECT_EQ(first.textureFile, "map0_2");
-    EXPECT_EQ(first.bumpFile, "map1_3");
+    EXPECT_EQ(first.textureFile, "T:\\maps\\map0_2");
+    EXPECT_EQ(first.bumpFile, "T:\\maps\\map1_3");
     EXPECT_EQ(first.reflectionFile, "") << "index 1: no map";
     EXPECT_EQ(collector.materials[1]->owner, "Boxer");
     EXPECT_EQ(collector.materials[1]->labelOwner, "Boxer");
     EXPECT_EQ(TriangleMaterials(collector), (std::vector<int32_t>{-1, 0, 1, 1}));
     CollectedMaterial copy;
     copy = first;
-    EXPECT_EQ(copy.bumpFile, "map1_3");
+    EXPECT_EQ(copy.bumpFile, "T:\\maps\\map1_3");
     EXPECT_EQ(copy.source, &skin);
     collector.sceneInterface = nullptr;
 }

@@ -72,22 +72,7 @@ ImportAnswers::ImportAnswers(const ImportOptions& options, std::ostream& out, st
 }
 
 void ImportAnswers::Gather(const std::string& text, bool warning) {
-    // Counts a repeat of the message whose field is value.
-    auto repeats = [&](std::string Gathered::*field, const std::string& value) {
-        for (Gathered& seen : messages_) {
-            if (seen.*field == value && seen.warning == warning) {
-                ++seen.times;
-                return true;
-            }
-        }
-        return false;
-    };
-    // A repeated text is counted before its paths are mapped again (each
-    // mapping looks at the file system).
-    if (repeats(&Gathered::given, text)) return;
-    std::string shown = WithHostPaths(text, vorizFolder_);
-    if (repeats(&Gathered::text, shown)) return;
-    messages_.push_back({text, std::move(shown), 1, warning});
+    messages_.Add(text, warning, [this](const std::string& given) { return WithHostPaths(given, vorizFolder_); });
 }
 
 int32_t ImportAnswers::MessageBox(uint32_t style, const char* text) {
@@ -151,12 +136,9 @@ void ImportAnswers::EndProgressLine() {
 
 void ImportAnswers::Finish() {
     EndProgressLine();
-    for (const Gathered& message : messages_) {
-        err_ << kProgramName << ": " << (message.warning ? "warning: " : "") << message.text;
-        if (message.times > 1) err_ << " (" << message.times << " times)";
-        err_ << '\n';
-    }
-    messages_.clear();
+    for (const CountedMessages::Message& message : messages_.Messages())
+        err_ << kProgramName << ": " << (message.warning ? "warning: " : "") << CountedMessages::Line(message) << '\n';
+    messages_.Clear();
     err_ << std::flush;
 }
 

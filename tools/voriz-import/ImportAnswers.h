@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/host/HostUi.h"
+#include "tools/voriz-import/CountedMessages.h"
 #include "tools/voriz-import/ImportOptions.h"
 
 struct HostTreeItem;
@@ -110,14 +111,8 @@ private:
     bool interactive_;
     Clock clock_;
 
-    struct Gathered {
-        std::string given;  // as the module gave it
-        std::string text;   // as printed: host paths
-        long times = 1;
-        bool warning = false;
-    };
     std::string vorizFolder_;  // where the engine's resource paths start
-    std::vector<Gathered> messages_;
+    CountedMessages messages_;
     long problems_ = 0;
     bool stopQuietly_ = false;
     std::string progressPrefix_;  // "SCENE#" of the per-frame texts

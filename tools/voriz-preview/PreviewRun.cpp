@@ -20,6 +20,7 @@
 #include "render/preview/ScenePreview.h"
 #include "tools/output/EndingSignals.h"
 #include "tools/output/OutputFile.h"
+#include "tools/voriz-import/CountedMessages.h"
 #include "tools/voriz-import/ImportExplanations.h"
 #include "tools/voriz-import/MessagePaths.h"
 #include "tools/voriz-import/SceneFileCheck.h"
@@ -201,9 +202,22 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     CollectingSink sink;
     const SinkInstalled installed(&sink);
     const std::string& vorizFolder = voriz.folder;
+    const auto shown = [&](const std::string& given) { return vorizimport::WithHostPaths(given, vorizFolder); };
+    // The messages of one stage, each once with its count, as voriz-import
+    // prints them.
     auto warnings = [&](const std::vector<std::string>& texts, const char* label) {
-        for (const std::string& text : texts)
-            err << kProgramName << ": " << label << vorizimport::WithHostPaths(text, vorizFolder) << '\n';
+        vorizimport::CountedMessages counted;
+        for (const std::string& text : texts) counted.Add(text, true, shown);
+        for (const vorizimport::CountedMessages::Message& message : counted.Messages())
+            err << kProgramName << ": " << label << vorizimport::CountedMessages::Line(message) << '\n';
+    };
+    // What the reading and the drawing said, counted together: a message
+    // the drawing says again is one line of the reading's (which stay in
+    // sight, after the picture is written), the drawing's own come before.
+    vorizimport::CountedMessages said;
+    auto print = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            err << kProgramName << ": warning: " << vorizimport::CountedMessages::Line(said.Messages()[i]) << '\n';
     };
     VorizSceneInterface* loaded = nullptr;
     const int32_t status = cache.Load(GString(engineScene.c_str()), &loaded);
@@ -214,7 +228,8 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
                         vorizimport::ExplainSceneReadFailure(scene.string(), status),
                     kExitFailed);
     }
-    const std::vector<std::string> readMessages = sink.texts;
+    for (const std::string& text : sink.texts) said.Add(text, true, shown);
+    const size_t readSaid = said.Messages().size();
     sink.texts.clear();
     loaded->MakeCurrent();
     Scene* s = loaded->scene;
@@ -222,7 +237,7 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     if (options.frame > frames) {
         cache.Release(loaded);
         // What the reading could not find stays in sight.
-        warnings(readMessages, "warning: ");
+        print(0, readSaid);
         return fail("--frame " + std::to_string(options.frame) + ": the scene has " + std::to_string(frames) +
                         " frame" + (frames == 1 ? "" : "s"),
                     kExitUsage);
@@ -252,7 +267,8 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     }
     // An alert of a map whose file is named below says nothing more.
     if (sink.mapAlerts > static_cast<long>(unreadMaps.size())) sink.texts.push_back(sink.mapAlertText);
-    warnings(sink.texts, "warning: ");
+    for (const std::string& text : sink.texts) said.Add(text, true, shown);
+    print(readSaid, said.Messages().size());
     if (drawn != PreviewStatus::Ok)
         return fail("cannot draw frame " + std::to_string(options.frame) + ": " + DrawFailure(drawn, options),
                     kExitFailed);
@@ -275,8 +291,8 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     if (!options.quiet)
         err << kProgramName << ": wrote " << out.string() << " (" << options.width << 'x' << options.height
             << ", frame " << options.frame << ")\n";
-    if (readMessages.empty() && unreadMaps.empty()) return kExitWritten;
-    warnings(readMessages, "warning: ");
+    if (readSaid == 0 && unreadMaps.empty()) return kExitWritten;
+    print(0, readSaid);
     for (const std::string& map : unreadMaps)
         err << kProgramName << ": warning: the image map " << MapFileHostPath(map, vorizFolder)
             << " could not be read; drawn in its material's colour\n";

@@ -1031,14 +1031,30 @@ TEST_F(RefusedObjFileTest, ARefusedFileIsReadAndSaidOncePerRead) {
         EXPECT_EQ(sink_.texts, std::vector<std::string>{said});
         EXPECT_EQ(cache.Count(), 0);
 
-        cache.Purge();
+        // Named in other letter case, it is the file the platform opens:
+        // refused, not read again.
+        std::string otherCase = path;
+        otherCase.replace(otherCase.rfind("refused.obj"), 11, "REFUSED.Obj");
         GroupRequest result = GroupRequest::Found;
+        EXPECT_EQ(cache.ShareObjFile(otherCase.c_str(), &result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileRefused);
+        EXPECT_EQ(cache.ShareObjGroup("body", otherCase.c_str(), &result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileRefused);
+        EXPECT_EQ(cache.FileReads(), 1);
+
+        // The end of a read keeps the refusal, for the frames shown after
+        // it; the next read reads the file again.
+        cache.Purge();
+        EXPECT_EQ(cache.ShareObjFile(path.c_str(), &result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileRefused);
+        EXPECT_EQ(cache.FileReads(), 1);
+        cache.ForgetRefusals();
         EXPECT_EQ(cache.ShareObjFile(path.c_str(), &result), nullptr);
         EXPECT_EQ(result, GroupRequest::FileRefused);
         EXPECT_EQ(cache.FileReads(), 2);
         EXPECT_EQ(sink_.texts, (std::vector<std::string>{said, said}));
 
-        cache.Purge();
+        cache.ForgetRefusals();
         SetReadBudget(0);
         PutVoriz("refused.obj", good);
         Geometry* body = cache.ShareObjGroup("body", path.c_str(), &result);

@@ -260,6 +260,41 @@ TEST_F(ToolboxCatalogTest, FileSpecificationsMakeAndDelete) {
     EXPECT_EQ(ToolboxDeleteFileSpec(&spec), kToolboxFileBusy);  // folders are not deleted
 }
 
+// A name with a drive but no root ("T:song.wav") is taken in the folder
+// it is given in when that is on its drive (else at the drive's root), and
+// never in the process's current folder, though that holds a file of the
+// name.
+TEST_F(ToolboxCatalogTest, ADriveRelativeNameIsTakenInItsFolder) {
+    folder_.MakeFile("Data/song.wav", "d");
+    folder_.MakeFile("App/song.wav", "a");
+    folder_.MakeFile("root.wav", "r");
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.Win("App").c_str()));
+    auto data = Pascal("T:\\Data");
+    CatalogRecord dataFolder;
+    dataFolder.name = data.data();
+    ASSERT_EQ(ToolboxResolvePath(&dataFolder, 0), 0);
+    struct Case {
+        const char* name;
+        int16_t result;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"T:song.wav", 0, "T:\\Data\\song.wav"},
+        {"t:SONG.WAV", 0, "T:\\Data\\SONG.WAV"},
+        {"T:\\root.wav", 0, "T:\\root.wav"},
+        {"T:none.wav", kToolboxFileNotFound, "T:\\Data\\none.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto name = Pascal(c.name);
+        ToolboxFileSpec spec;
+        EXPECT_EQ(ToolboxMakeFileSpec(dataFolder.volume, dataFolder.folderId, name.data(), &spec), c.result);
+        char path[MAX_PATH];
+        ASSERT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
+        EXPECT_STREQ(path, c.path);
+    }
+}
+
 TEST_F(ToolboxCatalogTest, SpecificationsResolveToTheirFolder) {
     folder_.MakeFile("Plugins/Filters/blur.arp");
     auto plugins = Pascal("T:\\Plugins");

@@ -1,0 +1,247 @@
+// The files a scene names, as both programs find and report them: each
+// built program run on an edited sample, from a working folder other than
+// the Voriz folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/voriz-import/ProgramTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vorizimport::testing::CopySample;
+using vorizimport::testing::Near;
+using vorizimport::testing::ObjContents;
+using vorizimport::testing::ObjPoint;
+using vorizimport::testing::ProgramRun;
+using vorizimport::testing::ReadObj;
+using vorizimport::testing::ReadWholeFile;
+using vorizimport::testing::RunProgram;
+using vorizimport::testing::ScratchFolder;
+
+constexpr int kWritten = 0;
+constexpr int kIncomplete = 3;
+constexpr size_t kSampleVertices = 91;  // the boxer's 80, the ball's 6, the hat's 5
+constexpr size_t kBallVertices = 6;
+constexpr size_t kHatVertices = 5;
+
+// An OBJ file the reader refuses: more materials than a mesh holds.
+std::string TooManyMaterials() {
+    std::string text = "v -1 0.5 -1\nv 1 0.5 -1\nv 1 0.5 1\ng floor\nf 1 2 3\n";
+    for (int k = 0; k <= 65536; ++k) text += "usemtl m" + std::to_string(k) + "\n";
+    return text;
+}
+
+class SceneFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sample_ = folder_ / "sample";
+        fs::create_directories(sample_);
+        CopySample(VORIZ_SAMPLE_DATA, sample_);
+        work_ = folder_ / "work";
+        fs::create_directories(work_);
+    }
+
+    fs::path Geometries() const { return sample_ / "Voriz/Runtime/Geometries/Sample"; }
+
+    // The sample's ball with an alternate geometry of the file named by
+    // path (':' form), its geometry switch keyed to it from frame 0.
+    void GiveTheBallAnAlternate(const std::string& path) {
+        std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+        const std::string geometry = "\tobjFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj\n";
+        const size_t at = scene.find(geometry);
+        ASSERT_NE(at, std::string::npos);
+        scene.insert(at + geometry.size(), "\talternateGeom alt1\n\t\t{\n\t\tobjFile 1 " + path + "\n\t\t}\n");
+        const std::string channels = "prop ball\n\t{\n\tname Ball\n";
+        const size_t ball = scene.find(channels);
+        ASSERT_NE(ball, std::string::npos);
+        const size_t open = scene.find("\tchannels\n\t\t{\n", ball);
+        ASSERT_NE(open, std::string::npos);
+        scene.insert(open + 13,
+                     "\t\tgeomChan geom\n\t\t\t{\n\t\t\tname geom\n\t\t\tinitValue 1\n\t\t\thidden 0\n"
+                     "\t\t\tforceLimits 1\n\t\t\tmin 0\n\t\t\tmax 1\n\t\t\ttrackingScale 1\n"
+                     "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  1\n\t\t\t\t}\n\t\t\t}\n");
+        std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+    }
+
+    // A file at a path below the working folder, as a file of the Voriz
+    // folder is below it.
+    void PutInWorkingFolder(const std::string& relative, const std::string& text) {
+        fs::create_directories((work_ / relative).parent_path());
+        std::ofstream(work_ / relative, std::ios::binary) << text;
+    }
+
+    // The import of frame 1, run from the working folder.
+    ProgramRun Import() {
+        fs::remove_all(folder_ / "out");
+        return RunProgram(VORIZ_IMPORT_PROGRAM,
+                          {"-q", "--end", "1", "--voriz-dir", (sample_ / "Voriz").string(), "-o",
+                           (folder_ / "out").string(), (sample_ / "Wave.pz3").string()},
+                          folder_.path(), work_);
+    }
+    ObjContents Imported() const { return ReadObj(folder_ / "out/Wave_0001.obj"); }
+
+    // The preview of frame 1, run from the working folder.
+    ProgramRun Preview(const std::string& picture) {
+        return RunProgram(VORIZ_PREVIEW_PROGRAM,
+                          {"-q", "--size", "160x120", "--voriz-dir", (sample_ / "Voriz").string(),
+                           (sample_ / "Wave.pz3").string(), (folder_ / picture).string()},
+                          folder_.path(), work_);
+    }
+
+    ScratchFolder folder_;
+    fs::path sample_;
+    fs::path work_;
+};
+
+// An alternate geometry is the file the scene names in the Voriz folder,
+// wherever the program runs: never a file at the same relative path below
+// the working folder. Frame 1 by hand: the ball (origin moved to x -0.5 by
+// its keys) shows the hat's mesh, so its 6 vertices give way to the hat's
+// 5, each moved by -0.5 in x; the boxer and the hat stay as they are.
+TEST_F(SceneFilesTest, AnAlternateGeometryIsReadFromTheVorizFolderWhereverTheProgramRuns) {
+    const std::string decoy = "v -0.5 0 0\nv 0.5 0 0\nv 0 1 0\nf 1 2 3\n";
+    PutInWorkingFolder("Runtime/Geometries/Sample/Hat.obj", decoy);
+    GiveTheBallAnAlternate(":Runtime:Geometries:Sample:Hat.obj");
+
+    const ProgramRun import = Import();
+    ASSERT_EQ(import.status, kWritten) << import.err;
+    EXPECT_EQ(import.err, "");
+    const ObjContents obj = Imported();
+    ASSERT_EQ(obj.vertices.size(), kSampleVertices - kBallVertices + kHatVertices);
+    const ObjPoint hat[kHatVertices] = {{-0.0625, 1.0625, -0.0625},
+                                        {0.0625, 1.0625, -0.0625},
+                                        {0.0625, 1.0625, 0.0625},
+                                        {-0.0625, 1.0625, 0.0625},
+                                        {0, 1.1875, 0}};
+    for (size_t i = 0; i < kHatVertices; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(Near(obj.vertices[i], {hat[i].x - 0.5, hat[i].y, hat[i].z}));
+    }
+
+    // The preview draws the same: the picture is the one drawn from a
+    // working folder without the decoy, and not the sample's own.
+    const ProgramRun withDecoy = Preview("decoy.png");
+    ASSERT_EQ(withDecoy.status, kWritten) << withDecoy.err;
+    EXPECT_EQ(withDecoy.err, "");
+    fs::remove_all(work_ / "Runtime");
+    const ProgramRun clean = Preview("clean.png");
+    ASSERT_EQ(clean.status, kWritten) << clean.err;
+    EXPECT_EQ(ReadWholeFile(folder_ / "decoy.png"), ReadWholeFile(folder_ / "clean.png"));
+    fs::create_directories(folder_ / "plain");
+    CopySample(VORIZ_SAMPLE_DATA, folder_ / "plain");
+    const ProgramRun plain = RunProgram(VORIZ_PREVIEW_PROGRAM,
+                                        {"-q", "--size", "160x120", (folder_ / "plain/Wave.pz3").string(),
+                                         (folder_ / "plain.png").string()},
+                                        folder_.path(), work_);
+    ASSERT_EQ(plain.status, kWritten) << plain.err;
+    EXPECT_NE(ReadWholeFile(folder_ / "decoy.png"), ReadWholeFile(folder_ / "plain.png"));
+}
+
+// An alternate whose file is not in the Voriz folder is not read from the
+// working folder either: the ball keeps its mesh, and the file is said to be
+// unread; one the OBJ reader refuses is one warning with its reason. Both
+// programs say each once, in the same words.
+TEST_F(SceneFilesTest, AnAlternateThatCannotBeReadKeepsTheMeshAndIsSaidOnce) {
+    struct Case {
+        const char* label;
+        const char* file;  // in the sample's geometry folder, for the alternate
+        bool refused;      // the file is there, and the reader refuses it
+    };
+    const Case cases[] = {
+        {"a file only the working folder holds", "Elsewhere.obj", false},
+        {"a file the reader refuses", "Many.obj", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(sample_);
+        fs::remove_all(work_);
+        SetUp();
+        PutInWorkingFolder(std::string("Runtime/Geometries/Sample/") + c.file, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        if (c.refused) std::ofstream(Geometries() / c.file, std::ios::binary) << TooManyMaterials();
+        GiveTheBallAnAlternate(std::string(":Runtime:Geometries:Sample:") + c.file);
+        const std::string named = (Geometries() / c.file).string();
+        const std::string warning =
+            c.refused ? "warning: The file " + named + " could not be read: it names more than 65,536 materials."
+                      : "warning: The resource file " + named + " could not be opened.";
+
+        const ProgramRun import = Import();
+        EXPECT_EQ(import.status, kIncomplete) << import.err;
+        EXPECT_EQ(Imported().vertices.size(), kSampleVertices);
+        const ProgramRun preview = Preview("p.png");
+        EXPECT_EQ(preview.status, kIncomplete) << preview.err;
+        for (const auto& [program, run] : {std::pair{"voriz-import: ", &import}, {"voriz-preview: ", &preview}}) {
+            SCOPED_TRACE(program);
+            const std::string line = program + warning;
+            const size_t at = run->err.find(line);
+            ASSERT_NE(at, std::string::npos) << run->err;
+            if (c.refused) {
+                EXPECT_EQ(run->err.find(line, at + 1), std::string::npos) << run->err;
+                EXPECT_EQ(run->err.find("could not be opened"), std::string::npos) << run->err;
+            }
+        }
+    }
+}
+
+// A map whose name is too short for the map folders to be tried (":ab") is
+// still the file of the Voriz folder, never one of the working folder: the
+// hat's transparency map so named is written as the Voriz folder's file,
+// with a decoy of that name in the working folder or without one.
+TEST_F(SceneFilesTest, AMapOfAShortNameIsTheVorizFoldersFile) {
+    const std::string named = "transparencyMap \":Runtime:textures:Sample:HatTrans.bmp\"";
+    std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+    ASSERT_NE(scene.find(named), std::string::npos);
+    scene.replace(scene.find(named), named.size(), "transparencyMap \":ab\"");
+    std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+    const fs::path textures = sample_ / "Voriz/Runtime/textures/Sample";
+    fs::copy_file(textures / "HatTrans.bmp", sample_ / "Voriz/ab");
+    for (const bool decoy : {true, false}) {
+        SCOPED_TRACE(decoy ? "a decoy in the working folder" : "no decoy");
+        fs::remove(work_ / "ab");
+        if (decoy) fs::copy_file(textures / "Shirt.bmp", work_ / "ab");
+        const ProgramRun import = Import();
+        EXPECT_EQ(import.status, kWritten) << import.err;
+        EXPECT_EQ(import.err, "");
+        const std::string mtl = ReadWholeFile(folder_ / "out/Wave.mtl");
+        EXPECT_NE(mtl.find("map_d " + (sample_ / "Voriz/ab").string() + "\n"), std::string::npos) << mtl;
+        EXPECT_EQ(mtl.find((work_ / "ab").string()), std::string::npos) << mtl;
+        const ProgramRun preview = Preview("p.png");
+        EXPECT_EQ(preview.status, kWritten) << preview.err;
+    }
+}
+
+// A file the OBJ reader refuses, named by two props in two letter cases, is
+// the one file the platform opens: read and said once, by both programs.
+TEST_F(SceneFilesTest, ARefusedFileNamedInTwoLetterCasesIsSaidOnce) {
+    std::ofstream(Geometries() / "Many.obj", std::ios::binary) << TooManyMaterials();
+    std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+    std::string props;
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"mat", "Many.obj"}, {"rug", "MANY.OBJ"}}) {
+        props += "prop " + name + "\n{\nobjFileGeom 0 0 :Runtime:Geometries:Sample:" + file + "\n}\n";
+        props += "prop " + name + "\n{\nname " + name + "\non\nparent UNIVERSE\n}\n";
+    }
+    const size_t doc = scene.find("doc\n\t{\n");
+    ASSERT_NE(doc, std::string::npos);
+    scene.insert(doc, props);
+    std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+
+    const std::string warning = "warning: The file " + (Geometries() / "Many.obj").string() +
+                                " could not be read: it names more than 65,536 materials.\n";
+    const ProgramRun import = Import();
+    EXPECT_EQ(import.status, kIncomplete) << import.err;
+    const ProgramRun preview = Preview("p.png");
+    EXPECT_EQ(preview.status, kIncomplete) << preview.err;
+    EXPECT_EQ(import.err,
+              "voriz-import: " + warning +
+                  "voriz-import: written, but the module could not read everything (see the warnings above)\n");
+    EXPECT_EQ(preview.err, "voriz-preview: " + warning +
+                               "voriz-preview: written, but the scene could not be read whole (see the warnings "
+                               "above)\n");
+}
+
+}  // namespace
