@@ -44,6 +44,11 @@
 // hand-out, give-back and removal and stop the process at once on a
 // difference: a write in place into a shared mesh.
 //
+// An OBJ file is opened by the path as given: callers give the path a scene
+// names joined to the folder it is named from (JoinWindowsPath), since a
+// relative one would be taken in the process's working folder. The engine
+// current folder is a part of the key only.
+//
 // One cache exists per engine universe; the caller makes and destroys it.
 // Making one sets the decoder's vertex offset (FileIoState.h).
 #pragma once
