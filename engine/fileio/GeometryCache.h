@@ -167,8 +167,8 @@ public:
     // holders; when says where the check ran. True when none is found.
     bool CheckReferences(const std::unordered_map<const Geometry*, int32_t>& held, const char* when) const;
 
-    // Reads an OBJ file (Windows path) into a file entry named by the path,
-    // in the engine current folder; true at once when that entry is cached
+    // Reads an OBJ file (a joined Windows path) into a file entry named by the path,
+    // keyed in the engine current folder; true at once when that entry is cached
     // (groups of the file cached by LoadObjGroups are other entries). Without
     // keepReferences the new entry's count is 0. False when the file cannot
     // be read (or was refused since ForgetRefusals) or the entry cannot be
@@ -188,7 +188,7 @@ public:
     // then. False when the file cannot be read, when an entry cannot be
     // made, and when the mesh has group slots but none is named.
     bool LoadObjGroups(const char* path, bool keepReferences);
-    // One group of an OBJ file (Windows path, in the engine current folder),
+    // One group of an OBJ file (a joined Windows path, keyed in the engine current folder),
     // named as a scene gives it, with one reference added: the cached entry,
     // else the file's groups read (LoadObjGroups) and the group found among
     // them. Null when the file cannot be read or holds no such group;

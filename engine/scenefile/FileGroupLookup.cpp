@@ -1,6 +1,5 @@
 #include "engine/scenefile/FileGroupLookup.h"
 
-
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
 #include "engine/math/Geometry.h"
