@@ -18,6 +18,15 @@
 // the scene (counters "peak MB" and "per frame MB" over what the process held
 // before): the two should differ little, as a run holds the mesh and one
 // frame, whatever the frame count.
+//
+// ImportManyProps: the whole import (RunImport, one frame) of a scene of
+// 1,000 props, each naming its own OBJ file (a triangle) in one folder of
+// 1,000 files. With missing:1 every other named file is not there (the
+// folder holds other files in their place): a name that is not there costs
+// a listing of its folder when it is opened, where the platform looks for
+// it in another letter case, and should cost nothing more. missing:0, every
+// named file there, is the reference. Counters: "ms/prop" and "listings",
+// the folder listings of one import.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -42,6 +51,7 @@
 #include "platform/host/GCollection.h"
 #include "platform/host/HostModule.h"
 #include "platform/quillon/VorizMesh.h"
+#include "platform/win32/Win32Path.h"
 #include "tools/voriz-import/ImportAnswers.h"
 #include "tools/voriz-import/ImportRun.h"
 #include "tools/voriz-import/ObjFrameWriter.h"
@@ -340,10 +350,77 @@ void BM_EngineEvaluation(benchmark::State& state) {
     clock.Report(state);
 }
 
+constexpr int kManyProps = 1000;
+
+// The props of the many-props scene, each naming folder/p<k>.obj below the
+// Voriz folder's geometries.
+std::string MakeManyPropsScene(const char* folder) {
+    std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n";
+    text += "\tnumFrames 1\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n";
+    text += "actor UNIVERSE\n\t{\n\ton\n\t}\n";
+    for (int k = 0; k < kManyProps; ++k)
+        BenchAppend(text, "prop p%d\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:%s:p%d.obj\n\t}\n", k, folder, k);
+    for (int k = 0; k < kManyProps; ++k)
+        BenchAppend(text, "prop p%d\n\t{\n\tname P%d\n\ton\n\tparent UNIVERSE\n\t}\n", k, k);
+    text += "doc\n\t{\n\taddActor UNIVERSE\n";
+    for (int k = 0; k < kManyProps; ++k) BenchAppend(text, "\taddActor p%d\n", k);
+    text += "\trootActor UNIVERSE\n\t}\n}\n";
+    return text;
+}
+
+// The scene whose props name the folder Gaps (missing) or Full, beside one
+// Voriz folder holding both: Full has p0.obj to p999.obj, Gaps the even ones
+// and as many files of other names.
+const BenchFile& ManyPropsScene(bool missing) {
+    static BenchTextFiles files{"voriz-bench-many-props-"};
+    const char* folder = missing ? "Gaps" : "Full";
+    const BenchFile& file =
+        files.Get(folder, std::string(folder) + ".pz3", "", [folder] { return MakeManyPropsScene(folder); });
+    const fs::path voriz = fs::path(file.hostPlain).parent_path() / "Voriz";
+    const fs::path geometries = voriz / "Runtime" / "Geometries";
+    if (!fs::exists(voriz / "Voriz.exe")) {
+        fs::create_directories(geometries / "Full");
+        fs::create_directories(geometries / "Gaps");
+        std::ofstream(voriz / "Voriz.exe") << "";
+        const char triangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+        for (int k = 0; k < kManyProps; ++k) {
+            std::ofstream(geometries / "Full" / ("p" + std::to_string(k) + ".obj")) << triangle;
+            const std::string gap = (k % 2 == 0 ? "p" : "other") + std::to_string(k) + ".obj";
+            std::ofstream(geometries / "Gaps" / gap) << triangle;
+        }
+    }
+    return file;
+}
+
+void BM_ImportManyProps(benchmark::State& state) {
+    const bool missing = state.range(0) != 0;
+    const vorizimport::ImportOptions options =
+        BenchImportOptions(ManyPropsScene(missing).hostPlain, missing ? "out-gaps" : "out-full", 1);
+    // A file the scene names that is not there is said: status 3.
+    const int expected = missing ? vorizimport::kExitIncomplete : vorizimport::kExitWritten;
+    uint64_t listings = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const uint64_t before = Win32FolderListings();
+        if (vorizimport::RunImport(options, out, err, false) != expected) {
+            state.SkipWithError(("unexpected import status: " + err.str()).c_str());
+            return;
+        }
+        listings = Win32FolderListings() - before;
+    }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["ms/prop"] = elapsed.count() / (static_cast<double>(state.iterations()) * kManyProps);
+    state.counters["listings"] = static_cast<double>(listings);
+    state.SetLabel(missing ? "every other named file missing" : "every named file there (reference)");
+}
+
 BENCHMARK(BM_EngineEvaluation)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportPeakMemory)->Arg(30)->Arg(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ImportManyProps)->ArgName("missing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -511,7 +511,7 @@ Geometry* GeometryCache::ShareObjFile(const char* path, GroupRequest* result) {
     if (result) {
         if (mesh)
             *result = GroupRequest::Found;
-        else if (path && refused_.contains(RefusalKey(path)))
+        else if (path && Refused(path))
             *result = GroupRequest::FileRefused;
         else
             *result = GroupRequest::FileUnread;
@@ -592,7 +592,7 @@ Geometry* GeometryCache::ShareObjGroup(const char* group, const char* path, Grou
                 if (!e) ended = GroupRequest::NoSuchGroup;
             } else {
                 ended = groupsRead_.contains(FileKey(volume, folder, path)) ? GroupRequest::NoSuchGroup
-                        : refused_.contains(RefusalKey(path))                  ? GroupRequest::FileRefused
+                        : Refused(path)                                        ? GroupRequest::FileRefused
                                                                                : GroupRequest::FileUnread;
             }
         }
@@ -622,9 +622,15 @@ GeometryCacheEntry* GeometryCache::FindObjGroupEntry(const char* group, const ch
     return FindByFileKey(name, path, volume, folder);
 }
 
+bool GeometryCache::Refused(const char* path) const {
+    // The key looks the file up on the disk (a folder listing when no name
+    // matches exactly, as for a file that is not there): made only when a
+    // refusal is remembered at all.
+    return !refused_.empty() && refused_.contains(RefusalKey(path));
+}
+
 Geometry* GeometryCache::ReadObjFile(const char* path) {
-    std::string refusal = RefusalKey(path);
-    if (refused_.contains(refusal)) return nullptr;
+    if (Refused(path)) return nullptr;
     ++fileReads_;
     int32_t status = kObjReadOk;
     Geometry* g = LoadObjGeometry(path, nullptr, &status);
@@ -632,7 +638,7 @@ Geometry* GeometryCache::ReadObjFile(const char* path) {
     if (g || status == kObjReadNotFound) return g;
     ShowListMessage(kReaderMessageList, RefusalMessage(status), path);
     try {
-        refused_.insert(std::move(refusal));
+        refused_.insert(RefusalKey(path));
     } catch (const std::bad_alloc&) {
         // Not remembered: the next request reads the file again.
     }

@@ -250,6 +250,9 @@ private:
     // (said and remembered by the file it opens, whatever the letter case
     // of its path; a refused file is not read again until ForgetRefusals).
     Geometry* ReadObjFile(const char* path);
+    // Whether the OBJ reader refused the file path opens since
+    // ForgetRefusals.
+    bool Refused(const char* path) const;
     // Takes the entry out of the list (at position when known, else found);
     // freeMesh: its mesh is freed too.
     void Remove(GeometryCacheEntry* entry, bool freeMesh = true, int32_t position = 0);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -23,6 +24,8 @@ constexpr int kDriveCount = kWin32DriveCount;
 constexpr char kDefaultDrive = 'C';
 
 Win32PathState& Paths() { return Win32CurrentState().paths; }
+
+std::atomic<uint64_t> g_folderListings{0};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -93,6 +96,7 @@ std::string MatchComponent(const std::string& folder, const std::string& compone
     fs::path exact = fs::path(folder.empty() ? "/" : folder) / component;
     if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return component;
     std::string best;
+    g_folderListings.fetch_add(1, std::memory_order_relaxed);
     fs::directory_iterator it(folder.empty() ? "/" : folder, ec);
     if (ec) return component;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -219,6 +223,8 @@ bool Win32MapPath(const char* path, std::string* hostPath) {
     *hostPath = host.empty() ? "/" : host;
     return true;
 }
+
+uint64_t Win32FolderListings() { return g_folderListings.load(std::memory_order_relaxed); }
 
 bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath) {
     if (!winPath || hostPath.empty() || hostPath[0] != '/') return false;

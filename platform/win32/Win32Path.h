@@ -52,6 +52,10 @@ WIN32_EXPORT std::string Win32DriveRoot(char letter);
 WIN32_EXPORT bool Win32FullPath(const char* path, std::string* full);
 // The host path of a Windows path, components matched as described above.
 WIN32_EXPORT bool Win32MapPath(const char* path, std::string* hostPath);
+// How many folder listings the mapping has made in this process: a
+// component without an exact match lists its folder (a file that is not
+// there costs one). For tests of what a lookup costs.
+WIN32_EXPORT uint64_t Win32FolderListings();
 // The Windows path of an absolute host path.
 WIN32_EXPORT bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath);
 // True when path lies in folder or is folder itself, compared on the host

@@ -24,6 +24,7 @@
 #include "engine/port/ResourceByteOrder.h"
 #include "engine/port/WritableRoots.h"
 #include "platform/toolbox/ToolboxText.h"
+#include "platform/win32/Win32Path.h"
 #include "tests/engine/fileio/FileIoTestSupport.h"
 #include "tests/engine/fileio/GeometrySamples.h"
 #include "tests/engine/fileio/SceneTextTestSupport.h"
@@ -1064,6 +1065,65 @@ TEST_F(RefusedObjFileTest, ARefusedFileIsReadAndSaidOncePerRead) {
         EXPECT_EQ(sink_.texts.size(), 2u);
         EXPECT_EQ(OutOfMemoryFlag(), 0);
     }
+}
+
+// A file that is not there costs a request what opening it costs (its
+// folder listed, to look for the name in another letter case), whole or
+// by group, as long as no refusal is remembered: the refusal memory looks a
+// file up on the disk only when it holds something. Once it does, a refused
+// file named in other letter case is still refused without a read.
+TEST_F(RefusedObjFileTest, AMissingFileCostsARequestWhatOpeningItCosts) {
+    const std::string good = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n";
+    const std::string present = PutVoriz("present.obj", good);
+    std::string missing = present;
+    missing.replace(missing.rfind("present.obj"), 11, "missing.obj");
+    uint64_t before = Win32FolderListings();
+    int32_t status = kObjReadOk;
+    EXPECT_EQ(LoadObjGeometry(missing.c_str(), nullptr, &status), nullptr);
+    EXPECT_EQ(status, kObjReadNotFound);
+    const uint64_t opening = Win32FolderListings() - before;
+    EXPECT_GT(opening, 0u);
+
+    GeometryCache cache;
+    const struct {
+        const char* label;
+        std::function<Geometry*(GroupRequest*)> ask;
+    } requests[] = {
+        {"the whole file", [&](GroupRequest* r) { return cache.ShareObjFile(missing.c_str(), r); }},
+        {"a group", [&](GroupRequest* r) { return cache.ShareObjGroup("body", missing.c_str(), r); }},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.label);
+        GroupRequest result = GroupRequest::Found;
+        before = Win32FolderListings();
+        EXPECT_EQ(request.ask(&result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileUnread);
+        EXPECT_EQ(Win32FolderListings() - before, opening);
+        // A file that is there and matches its name costs no listing.
+        before = Win32FolderListings();
+        Geometry* mesh = cache.ShareObjGroup("body", present.c_str(), &result);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(Win32FolderListings() - before, 0u);
+        EXPECT_TRUE(cache.Release(mesh));
+    }
+
+    // With a refusal remembered, the memory still knows the refused file by
+    // the file it opens, and a missing one is still only missing.
+    std::string manyMaterials = good;
+    for (int k = 0; k <= 65536; ++k) manyMaterials += "usemtl m" + std::to_string(k) + "\n";
+    const std::string refused = PutVoriz("refused.obj", manyMaterials);
+    GroupRequest result = GroupRequest::Found;
+    EXPECT_EQ(cache.ShareObjFile(refused.c_str(), &result), nullptr);
+    EXPECT_EQ(result, GroupRequest::FileRefused);
+    std::string otherCase = refused;
+    otherCase.replace(otherCase.rfind("refused.obj"), 11, "Refused.OBJ");
+    const int32_t reads = cache.FileReads();
+    EXPECT_EQ(cache.ShareObjGroup("body", otherCase.c_str(), &result), nullptr);
+    EXPECT_EQ(result, GroupRequest::FileRefused);
+    EXPECT_EQ(cache.FileReads(), reads);
+    EXPECT_EQ(cache.ShareObjFile(missing.c_str(), &result), nullptr);
+    EXPECT_EQ(result, GroupRequest::FileUnread);
+    EXPECT_EQ(sink_.texts.size(), 1u);
 }
 
 }  // namespace
