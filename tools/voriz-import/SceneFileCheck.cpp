@@ -85,7 +85,18 @@ VorizFolderCheck CheckVorizFolder(const std::string& path) {
             break;
         }
     }
-    if (ec) return refuse(VorizFolderCheck::Fault::Unreachable, ec.message());
+    if (ec) {
+        // A folder that can be searched but not listed (mode 711 to others)
+        // still leads to its Voriz.exe by its path, and to the files below
+        // it by theirs. Without a listing no other letter case can be found,
+        // so the name is tried as it is spelt; when that fails too, the
+        // listing's reason is the one to give.
+        const fs::path program = fs::path(check.folder) / "Voriz.exe";
+        struct stat found = {};
+        if (::stat(program.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+            return refuse(VorizFolderCheck::Fault::Unreachable, ec.message());
+        check.program = program.string();
+    }
     if (check.program.empty() && unreachable != 0)
         return refuse(VorizFolderCheck::Fault::Unreachable,
                       std::error_code(unreachable, std::generic_category()).message());

@@ -60,7 +60,7 @@ struct VorizFolderCheck {
     enum class Fault {
         None,
         Missing,      // nothing of that name (or a link to nothing)
-        Unreachable,  // the folder, its listing or its Voriz.exe out of reach
+        Unreachable,  // the folder, or its Voriz.exe by the listing and by its path, out of reach
         NotAFolder,   // a file, a FIFO, ...
         NoProgram,    // a folder without Voriz.exe: not a Voriz folder
         Unnamable,    // the path holds '\'
@@ -70,7 +70,8 @@ struct VorizFolderCheck {
     // The absolute, normalised host path (no trailing separator) that the
     // engine is given; empty only when the working folder cannot be found.
     std::string folder;
-    // Voriz.exe in it, its name in the case found; set when Ok.
+    // Voriz.exe in it, its name in the case found (as spelt here when the
+    // folder cannot be listed); set when Ok.
     std::string program;
     // "cannot use the Voriz folder '/abs/Voriz': no such folder", to follow
     // the program's name; empty when Ok.
@@ -81,7 +82,9 @@ struct VorizFolderCheck {
 
 // The check of the Voriz folder at path, as the user gave it (relative to
 // the working folder). The folder is looked at, never changed; Voriz.exe is
-// matched without regard to ASCII case, as the module matches it.
+// matched without regard to ASCII case, as the module matches it. A folder
+// that can be searched but not listed is taken when it holds a Voriz.exe of
+// that very name, the one name that can be tried without a listing.
 VorizFolderCheck CheckVorizFolder(const std::string& path);
 
 // The host path the engine is given for the Voriz folder at path (as

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,9 +16,11 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,12 +66,41 @@ private:
     std::filesystem::path path_;
 };
 
+// A user's and group's ids, for a process to run as.
+struct UserIds {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The user that tests run as root take for what permissions must bind:
+// "nobody", or the ids 65534 where no user has that name.
+inline UserIds UnprivilegedUser() {
+    if (const passwd* user = getpwnam("nobody")) return {user->pw_uid, user->pw_gid};
+    return {65534, 65534};
+}
+
+// Makes the calling process run as user alone: its supplementary groups
+// dropped and its group set while it still may, its user last. nullptr when
+// done and the ids read back are user's; else what failed (a call's name:
+// errno says why). Only calls that are safe between fork and exec.
+inline const char* TakeUserIds(const UserIds& user) {
+    if (setgroups(0, nullptr) != 0) return "setgroups";
+    if (setgid(user.gid) != 0) return "setgid";
+    if (setuid(user.uid) != 0) return "setuid";
+    if (getuid() != user.uid || geteuid() != user.uid || getgid() != user.gid || getegid() != user.gid)
+        return "the ids taken";
+    return nullptr;
+}
+
 // What a program is started with besides its arguments, as a shell may
-// start it: signals ignored (`trap '' INT`, a background job) and a file
-// size limit (`ulimit -f`).
+// start it: signals ignored (`trap '' INT`, a background job), a file size
+// limit (`ulimit -f`), and the user it runs as (unset: the test's own),
+// taken once its capture files are open and its folder changed to, so a
+// test run as root can run it as a user whom permissions bind.
 struct ChildStart {
     std::vector<int> ignoredSignals;
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::optional<UserIds> user = std::nullopt;
 };
 
 // Starts program with args, stdin from /dev/null, stdout into outFile and
@@ -94,6 +127,15 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
             if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             limit.rlim_cur = start.fileSizeLimit;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (start.user) {
+            // Said in the captured stderr, so that the test that expected
+            // the program's own status and output says why it has neither.
+            if (const char* failed = TakeUserIds(*start.user)) {
+                for (const char* part : {"cannot take the user's ids: ", failed, " failed\n"})
+                    [[maybe_unused]] const ssize_t written = write(2, part, std::strlen(part));
+                _exit(126);
+            }
         }
         execv(program.c_str(), argv.data());
         _exit(127);

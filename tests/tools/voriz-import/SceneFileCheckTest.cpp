@@ -1,12 +1,16 @@
 #include "tools/voriz-import/SceneFileCheck.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,6 +37,68 @@ std::string VorizFolderOfLength(const fs::path& root, size_t length) {
     fs::create_directories(folder);
     std::ofstream(fs::path(folder) / "Voriz.exe");
     return folder;
+}
+
+// The check of the Voriz folder at path as user makes it: made in a child
+// process that takes user's ids and hands the check back through a pipe.
+// Nothing, and a failure, when the child cannot take them or hand it back.
+std::optional<VorizFolderCheck> CheckVorizFolderAs(const testing::UserIds& user, const std::string& path) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        // The fields of the check, each ended by a NUL (no path holds one);
+        // or, with status 1, why the ids could not be taken.
+        std::string report;
+        int status = 0;
+        if (const char* failed = testing::TakeUserIds(user)) {
+            report = std::string(failed) + " failed: " + std::strerror(errno);
+            status = 1;
+        } else {
+            const VorizFolderCheck check = CheckVorizFolder(path);
+            for (const std::string& field :
+                 {std::to_string(static_cast<int>(check.fault)), check.folder, check.program, check.message})
+                report += field + '\0';
+        }
+        for (size_t sent = 0; sent < report.size();) {
+            const ssize_t n = ::write(ends[1], report.data() + sent, report.size() - sent);
+            if (n <= 0) ::_exit(2);
+            sent += static_cast<size_t>(n);
+        }
+        ::_exit(status);
+    }
+    ::close(ends[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; child > 0 && (n = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        report.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the check as user " << user.uid << " (group " << user.gid
+                      << ") was not made: " << (child < 0 ? std::string("fork: ") + std::strerror(errno) : report);
+        return std::nullopt;
+    }
+    std::vector<std::string> fields;
+    for (size_t start = 0, end; (end = report.find('\0', start)) != std::string::npos; start = end + 1)
+        fields.push_back(report.substr(start, end - start));
+    if (fields.size() != 4) {
+        ADD_FAILURE() << "the check as user " << user.uid << " came back in " << fields.size() << " fields";
+        return std::nullopt;
+    }
+    VorizFolderCheck check;
+    check.fault = static_cast<Fault>(std::stoi(fields[0]));
+    check.folder = fields[1];
+    check.program = fields[2];
+    check.message = fields[3];
+    return check;
 }
 
 // The folder a program takes and the form the engine is given it in, or the
@@ -91,28 +157,7 @@ TEST(VorizFolderCheckTest, TakesAVorizFolderInTheEnginesFormOrSaysWhyNot) {
         {"a '\\' in its path", (root / "a\\b" / "Voriz").string(), Fault::Unnamable, (root / "a\\b" / "Voriz").string(),
          "", "its path holds a '\\', which the engine's Windows paths take for a folder separator: rename or move it"},
     };
-    // Permissions bind users other than root only: a folder that can be
-    // listed but not searched names its Voriz.exe without reaching it.
-    struct Guarded {
-        const char* label;
-        std::string folder;
-        fs::perms mode;
-    };
-    const Guarded guarded[] = {
-        {"listed, not searched (mode 644)", (root / "ListOnly").string(), static_cast<fs::perms>(0644)},
-        {"neither listed nor searched (mode 000)", (root / "Closed").string(), fs::perms::none},
-    };
-    if (::geteuid() != 0) {
-        for (const Guarded& g : guarded) {
-            fs::create_directories(g.folder);
-            std::ofstream(fs::path(g.folder) / "Voriz.exe");
-            fs::permissions(g.folder, g.mode);
-            cases.push_back({g.label, g.folder, Fault::Unreachable, g.folder, "", "Permission denied"});
-        }
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const VorizFolderCheck check = CheckVorizFolder(c.given);
+    const auto expectCheck = [](const Case& c, const VorizFolderCheck& check) {
         EXPECT_EQ(check.fault, c.fault);
         EXPECT_EQ(check.Ok(), c.fault == Fault::None);
         EXPECT_EQ(check.folder, c.folder);
@@ -124,6 +169,54 @@ TEST(VorizFolderCheckTest, TakesAVorizFolderInTheEnginesFormOrSaysWhyNot) {
             EXPECT_EQ(check.program, (fs::path(c.folder) / c.program).string());
             EXPECT_EQ(check.message, "");
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        expectCheck(c, CheckVorizFolder(c.given));
+    }
+
+    // Permissions bind users other than root only: a folder that can be
+    // listed but not searched names its Voriz.exe without reaching it; one
+    // that can be searched but not listed reaches it by that name alone, the
+    // one name that can be tried without a listing. As root, these folders
+    // (still root's) are checked as an unprivileged user.
+    struct Guarded {
+        const char* label;
+        std::string folder;
+        fs::perms mode;
+        const char* file;  // the file made in the folder
+        Fault fault;       // the reason of a refusal is "Permission denied"
+        const char* program;
+    };
+    const Guarded guarded[] = {
+        {"listed, not searched (mode 644)", (root / "ListOnly").string(), static_cast<fs::perms>(0644), "Voriz.exe",
+         Fault::Unreachable, ""},
+        {"neither listed nor searched (mode 000)", (root / "Closed").string(), fs::perms::none, "Voriz.exe",
+         Fault::Unreachable, ""},
+        {"searched, not listed by others (mode 711)", (root / "Search711").string(), static_cast<fs::perms>(0711),
+         "Voriz.exe", Fault::None, "Voriz.exe"},
+        {"searched, not listed (mode 311)", (root / "Search311").string(), static_cast<fs::perms>(0311), "Voriz.exe",
+         Fault::None, "Voriz.exe"},
+        {"searched, not listed (mode 111)", (root / "Search111").string(), static_cast<fs::perms>(0111), "Voriz.exe",
+         Fault::None, "Voriz.exe"},
+        {"searched, not listed, the program's name in capitals (mode 111)", (root / "SearchUpper").string(),
+         static_cast<fs::perms>(0111), "VORIZ.EXE", Fault::Unreachable, ""},
+    };
+    std::optional<testing::UserIds> unprivileged;
+    if (::geteuid() == 0) unprivileged = testing::UnprivilegedUser();
+    // The unprivileged user reaches the folders through the scratch folder.
+    fs::permissions(root, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    for (const Guarded& g : guarded) {
+        SCOPED_TRACE(g.label);
+        fs::create_directories(g.folder);
+        std::ofstream(fs::path(g.folder) / g.file);
+        fs::permissions(g.folder, g.mode);
+        const std::optional<VorizFolderCheck> check =
+            unprivileged ? CheckVorizFolderAs(*unprivileged, g.folder) : CheckVorizFolder(g.folder);
+        if (check)
+            expectCheck(
+                {g.label, g.folder, g.fault, g.folder, g.program, g.fault == Fault::None ? "" : "Permission denied"},
+                *check);
     }
     // So that the scratch folder can be removed.
     std::error_code ignored;

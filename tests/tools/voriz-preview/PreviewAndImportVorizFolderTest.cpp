@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,10 +23,52 @@ using vorizimport::testing::CopySample;
 using vorizimport::testing::ProgramRun;
 using vorizimport::testing::RunProgram;
 using vorizimport::testing::ScratchFolder;
+using vorizimport::testing::UserIds;
 
 // The Voriz folder's part of the figure's OBJ path that CopyDeepSample
 // measures: "/Runtime/Geometries/Sample/Boxer.obj".
 constexpr size_t kBelowVorizFolder = 36;
+
+// Lets every user read what is below folder (and folder), search its
+// folders and run what its owner may run.
+void OpenToAll(const fs::path& folder) {
+    const auto open = [](const fs::path& path, bool searched) {
+        fs::perms more = fs::perms::group_read | fs::perms::others_read;
+        if (searched) more |= fs::perms::group_exec | fs::perms::others_exec;
+        fs::permissions(path, more, fs::perm_options::add);
+    };
+    open(folder, true);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        open(entry.path(),
+             entry.is_directory() || (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none);
+}
+
+// Both programs as built, or copied with what they load.
+struct Programs {
+    std::string import = VORIZ_IMPORT_PROGRAM;
+    std::string preview = VORIZ_PREVIEW_PROGRAM;
+};
+
+// The programs copied into folder with the folder they load their libraries,
+// their module and its port resource file from, in the layout they are built
+// and installed in (bin/, lib/voriz/), for a user who cannot reach the build
+// folder to run them.
+Programs CopyPrograms(const fs::path& folder) {
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    Programs copies;
+    for (std::string* program : {&copies.import, &copies.preview}) {
+        const fs::path copy = bin / fs::path(*program).filename();
+        fs::copy_file(*program, copy);
+        *program = copy.string();
+    }
+    const fs::path loaded = fs::path(VORIZ_MODULE_FILE).parent_path();
+    EXPECT_EQ(loaded, fs::path(VORIZ_IMPORT_PROGRAM).parent_path().parent_path() / "lib" / "voriz")
+        << "the module beside the programs, as they load it";
+    fs::create_directories(folder / "lib");
+    fs::copy(loaded, folder / "lib" / "voriz", fs::copy_options::recursive);
+    return copies;
+}
 
 // What each program makes of one Voriz folder, given on its command line
 // as here: the same status from both; a refusal (status 1) is the same line
@@ -58,7 +103,7 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         std::string refusal;  // after the program's name; empty when taken
     };
     const std::string cannotUse = "cannot use the Voriz folder '";
-    std::vector<Case> cases = {
+    const std::vector<Case> cases = {
         {"253 characters", sampleWithVorizOf(253), "", 0, ""},
         {"254 characters", sampleWithVorizOf(254), "", 0, ""},
         {"255 characters", longest, "", 0, ""},
@@ -72,38 +117,63 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         {"without Voriz.exe", noProgram, "", 1,
          cannotUse + (noProgram / "Voriz").string() + "': it holds no Voriz.exe, so it is not a Voriz folder\n"},
     };
-    // Permissions bind users other than root only: a folder that can be
-    // listed but not searched (its Voriz.exe is named there, not reached)
-    // and one that cannot be listed either.
+    // Permissions bind users other than root only: a Voriz folder that can
+    // be listed but not searched (its Voriz.exe is named there, not reached),
+    // one that can be neither, and ones that can be searched but not listed,
+    // whose Voriz.exe and files are reached by their names. As root, both
+    // programs run on these as an unprivileged user: copies of them, in
+    // folders that user reaches down to each Voriz folder (still root's),
+    // writing into a folder of that user's.
     struct Guarded {
         const char* label;
         fs::path sample;
         fs::perms mode;  // of its Voriz folder
+        int status;
     };
     const Guarded guarded[] = {
-        {"listed, not searched (mode 644)", folder / "listOnly", static_cast<fs::perms>(0644)},
-        {"neither listed nor searched (mode 000)", folder / "closed", fs::perms::none},
+        {"listed, not searched (mode 644)", folder / "listOnly", static_cast<fs::perms>(0644), 1},
+        {"neither listed nor searched (mode 000)", folder / "closed", fs::perms::none, 1},
+        {"searched, not listed by others (mode 711)", folder / "search711", static_cast<fs::perms>(0711), 0},
+        {"searched, not listed (mode 311)", folder / "search311", static_cast<fs::perms>(0311), 0},
+        {"searched, not listed (mode 111)", folder / "search111", static_cast<fs::perms>(0111), 0},
     };
-    if (::geteuid() != 0) {
-        for (const Guarded& g : guarded) {
-            fs::create_directories(g.sample);
-            CopySample(VORIZ_SAMPLE_DATA, g.sample);
-            fs::permissions(g.sample / "Voriz", g.mode);
-            cases.push_back(
-                {g.label, g.sample, "", 1, cannotUse + (g.sample / "Voriz").string() + "': Permission denied\n"});
-        }
+    for (const Guarded& g : guarded) {
+        fs::create_directories(g.sample);
+        CopySample(VORIZ_SAMPLE_DATA, g.sample);
     }
-    const fs::path out = folder / "out";
-    const fs::path picture = folder / "picture.png";
-    for (const Case& c : cases) {
+    const fs::path written = folder / "written";
+    fs::create_directories(written);
+    vorizimport::testing::ChildStart unprivileged;
+    Programs guardedPrograms;
+    if (::geteuid() == 0) {
+        const UserIds user = vorizimport::testing::UnprivilegedUser();
+        unprivileged.user = user;
+        guardedPrograms = CopyPrograms(folder / "programs");
+        OpenToAll(folder.path());  // the programs, the samples, their scenes
+        ASSERT_EQ(::chown(written.c_str(), user.uid, user.gid), 0) << std::strerror(errno);
+        // A run that fails here cannot tell a Voriz folder out of reach from
+        // a scratch folder out of reach.
+        const ProgramRun help =
+            RunProgram(guardedPrograms.import, {"--help"}, folder.path(), folder.path(), unprivileged);
+        ASSERT_EQ(help.status, 0) << "user " << user.uid << " (group " << user.gid << ") cannot run the copies in "
+                                  << folder.path() << " (every folder down to it must be searchable by every user)\n"
+                                  << help.err;
+    }
+    for (const Guarded& g : guarded) fs::permissions(g.sample / "Voriz", g.mode);
+
+    const fs::path out = written / "out";
+    const fs::path picture = written / "picture.png";
+    const auto expectRuns = [&](const Programs& programs, const vorizimport::testing::ChildStart& start,
+                                const Case& c) {
         SCOPED_TRACE(c.label);
         const std::string voriz = c.voriz.empty() ? (c.sample / "Voriz").string() : c.voriz;
         const std::string scene = (c.sample / "Wave.pz3").string();
-        const ProgramRun import = RunProgram(
-            VORIZ_IMPORT_PROGRAM, {"-q", "--list", "--voriz-dir", voriz, "-o", out.string(), scene}, folder.path());
+        const ProgramRun import =
+            RunProgram(programs.import, {"-q", "--list", "--voriz-dir", voriz, "-o", out.string(), scene},
+                       folder.path(), folder.path(), start);
         const ProgramRun preview =
-            RunProgram(VORIZ_PREVIEW_PROGRAM, {"-q", "--size", "8x6", "--voriz-dir", voriz, scene, picture.string()},
-                       folder.path());
+            RunProgram(programs.preview, {"-q", "--size", "8x6", "--voriz-dir", voriz, scene, picture.string()},
+                       folder.path(), folder.path(), start);
         EXPECT_EQ(import.status, c.status) << import.err;
         EXPECT_EQ(preview.status, c.status) << preview.err;
         if (c.refusal.empty()) {
@@ -119,7 +189,12 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         }
         EXPECT_FALSE(fs::exists(out)) << "--list writes nothing";
         fs::remove(picture);
-    }
+    };
+    for (const Case& c : cases) expectRuns(Programs{}, {}, c);
+    for (const Guarded& g : guarded)
+        expectRuns(guardedPrograms, unprivileged,
+                   {g.label, g.sample, "", g.status,
+                    g.status == 0 ? "" : cannotUse + (g.sample / "Voriz").string() + "': Permission denied\n"});
     // So that the scratch folder can be removed.
     std::error_code ignored;
     for (const Guarded& g : guarded) fs::permissions(g.sample / "Voriz", fs::perms::owner_all, ignored);
