@@ -959,6 +959,11 @@ public:
     float lastEulerAngles[3] = {};
     ObjList* alternateGeoms = nullptr;  // made on demand; records owned by the geometry work
     int32_t currentAlternate = 0;
+    // The alternate a switch could not have, and the frame it was tried at:
+    // it is tried again at another frame (its file may be there by then),
+    // not at each update of that frame, which would say so each time.
+    int32_t failedAlternate = 0;
+    float failedAtFrame = 0.0f;
     Geometry* savedMesh = nullptr;  // owned
     float bounds[6] = {};           // minimum x, y, z, maximum x, y, z
     MaterialRecord* materials = nullptr;  // owned chain through next

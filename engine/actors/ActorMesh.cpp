@@ -297,6 +297,10 @@ void Actor::AddAlternateGeom(AlternateGeom* record) {
 
 void Actor::SwitchGeometry(int32_t index) {
     if (index == currentAlternate) return;
+    const MovieInfo* movie = CurrentMovieInfo();
+    const float frame = movie ? movie->GetCurrentFrame() : 0.0f;
+    if (index >= 1 && movie && index == failedAlternate && frame == failedAtFrame) return;
+    failedAlternate = 0;
     const GeometrySourceFields source = SaveGeometrySource(*this);
     if (index >= 1) {
         auto* record = alternateGeoms ? static_cast<AlternateGeom*>(alternateGeoms->GetAt(index)) : nullptr;
@@ -313,9 +317,12 @@ void Actor::SwitchGeometry(int32_t index) {
                 SetGeometry(loaded, nullptr, true);
                 RebuildWeldMaps();
                 currentAlternate = index;
-            } else if (ended != AlternateLoad::Said) {
+            } else {
                 // The current mesh and index stay.
-                ShowListMessage(kReaderMessageList, kGeometryFileMessage, record->path);
+                if (ended != AlternateLoad::Said)
+                    ShowListMessage(kReaderMessageList, kGeometryFileMessage, record->path);
+                failedAlternate = index;
+                failedAtFrame = frame;
             }
         }
     } else if (savedMesh) {

@@ -14,6 +14,7 @@
 #include "engine/fileio/PathLine.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/FileSpec.h"
+#include "engine/port/MacPath.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/SoundTrack.h"
@@ -255,7 +256,11 @@ void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*
 
     char found[kSoundFileNameBytes];
     if (!FindSoundFile(volume, folder, text, found, sizeof found)) {
-        ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, nullptr);
+        // Named as the line names it, taken in its folder as every file a
+        // scene names is (the path as given when that cannot be joined).
+        char named[kJoinedWinPathBytes];
+        const bool joined = JoinWindowsPath(text, static_cast<int16_t>(volume), folder, named, sizeof named);
+        ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, joined ? named : text);
         return nullptr;
     }
     DualPathSpec sound;

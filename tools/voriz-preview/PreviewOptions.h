@@ -19,7 +19,7 @@ inline constexpr char kProgramName[] = "voriz-preview";
 inline constexpr int kExitWritten = 0;
 inline constexpr int kExitFailed = 1;  // nothing could be read or written
 inline constexpr int kExitUsage = 2;   // also a frame the scene does not have
-inline constexpr int kExitIncomplete = 3;  // written, but the scene could not be read whole
+inline constexpr int kExitIncomplete = 3;  // written, but the scene could not be read or drawn whole
 
 struct PreviewOptions {
     std::string scene;

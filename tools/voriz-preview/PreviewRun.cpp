@@ -291,12 +291,16 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
     if (!options.quiet)
         err << kProgramName << ": wrote " << out.string() << " (" << options.width << 'x' << options.height
             << ", frame " << options.frame << ")\n";
-    if (readSaid == 0 && unreadMaps.empty()) return kExitWritten;
+    // Every warning counts, the drawing's as much as the reading's: a file
+    // that only the drawn frame names (an alternate geometry switched to)
+    // is as missing from the picture as one the reading names.
+    if (said.Empty() && unreadMaps.empty()) return kExitWritten;
     print(0, readSaid);
     for (const std::string& map : unreadMaps)
         err << kProgramName << ": warning: the image map " << MapFileHostPath(map, vorizFolder)
             << " could not be read; drawn in its material's colour\n";
-    return fail("written, but the scene could not be read whole (see the warnings above)", kExitIncomplete);
+    return fail("written, but the scene could not be read or drawn whole (see the warnings above)",
+                kExitIncomplete);
 }
 
 int VorizPreviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

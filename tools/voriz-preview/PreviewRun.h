@@ -11,9 +11,9 @@
 // removed, with 128 + the signal, and a file size limit is a write error
 // like any other. Every write error names its reason. An OUT that is the scene file itself
 // (however named) is refused. Messages the engine shows while the scene is
-// read, and image maps whose files cannot be read, are warnings (paths as
-// the user would type them): the picture is written and the status is
-// kExitIncomplete. A scene that cannot be read or drawn is explained as
+// read or the frame drawn, and image maps whose files cannot be read, are
+// warnings (paths as the user would type them): the picture is written and
+// the status is kExitIncomplete. A scene that cannot be read or drawn is explained as
 // voriz-import explains it (ImportExplanations.h).
 #pragma once
 

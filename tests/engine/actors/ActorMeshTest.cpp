@@ -360,6 +360,48 @@ TEST_F(ActorMeshFilesTest, ResourceMeshesOfEveryFormat) {
     FreeGeometry(sample);
 }
 
+// A switch to an alternate whose file is not there is said once per frame:
+// the updates of one frame (a preview draws through several) do not try it
+// again; another frame does, and takes the file once it is there.
+TEST_F(ActorMeshFilesTest, AFailedSwitchIsTriedAndSaidOncePerFrame) {
+    GeometryCache cache;
+    GetFileIoState().geometryCache = &cache;
+    ASSERT_EQ(CurrentMovieInfo(), scene_->movieInfo);
+    Actor* a = NewProp("hat");
+    ASSERT_EQ(a->SetGeometry(MakeSquare(), nullptr, true), 0);
+    auto* record = new AlternateGeom;
+    std::strcpy(record->blockName, "later");
+    std::strcpy(record->path, "T:\\Voriz\\later.obj");
+    a->AddAlternateGeom(record);
+    Geometry* own = a->geometry;
+    const struct {
+        float frame;
+        size_t said;  // messages so far
+    } steps[] = {{5, 1}, {5, 1}, {5, 1}, {6, 2}, {6, 2}, {5, 3}};
+    for (const auto& step : steps) {
+        scene_->movieInfo->SetCurrentFrame(step.frame, 0, false);
+        a->SwitchGeometry(1);
+        EXPECT_EQ(a->geometry, own);
+        EXPECT_EQ(a->currentAlternate, 0);
+        EXPECT_EQ(sink_.texts.size(), step.said) << "frame " << step.frame;
+    }
+    // The file is there by the next frame.
+    VorizFile("later.obj", kTriangleObj);
+    a->SwitchGeometry(1);
+    EXPECT_EQ(a->currentAlternate, 0) << "not tried again in the same frame";
+    scene_->movieInfo->SetCurrentFrame(7, 0, false);
+    a->SwitchGeometry(1);
+    EXPECT_EQ(a->currentAlternate, 1);
+    ASSERT_NE(a->geometry, nullptr);
+    EXPECT_EQ(a->geometry->vertexCount, 3);
+    EXPECT_EQ(sink_.texts.size(), 3u);
+    a->SwitchGeometry(0);
+    EXPECT_EQ(a->geometry->vertexCount, 4);
+
+    scene_.reset();  // the actor goes before the cache
+    GetFileIoState().geometryCache = nullptr;
+}
+
 TEST_F(ActorMeshFilesTest, AlternatesSwitchThroughTheCacheAndBack) {
     GeometryCache cache;
     GetFileIoState().geometryCache = &cache;

@@ -143,14 +143,14 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
     ASSERT_EQ(ReadMovie("movieFile gone.avi\n0 0\nsoundFile gone.wav\n0 0"), 0);
     EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
     EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Sounds\\voice.wav"));
-    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"m26", "m42"}));
+    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"m26", "m42 " + folder_.Win("Voriz\\gone.wav")}));
 
     // A sound folder and name that together overflow the path name nothing.
     sink_.texts.clear();
     std::string longFolder(kSoundFolderPathBytes - 1, 'f');
     CopyToField(GetFileIoState().SoundFolderPath, longFolder.c_str());
     ASSERT_EQ(ReadMovie("soundFile " + std::string(200, 'n') + ".wav\n0 0"), 0);
-    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m42"});
+    EXPECT_EQ(sink_.texts, std::vector<std::string>{"m42 " + folder_.Win("Voriz\\" + std::string(200, 'n') + ".wav")});
 
     // Appending skips the sound keywords; a missing number stops the line.
     sink_.texts.clear();
@@ -187,29 +187,36 @@ TEST_F(MovieInfoReaderTest, ASoundFileWhosePathIsTooLongIsSaidToBe) {
 // A sound path no catalogue name holds (more than 255 characters) is refused
 // naming it, though the file is there; a file of the same name in the sound
 // folder is never opened in its place. That fallback is for a named file
-// that is not there.
+// that is not there. A file found in neither place is said to be missing,
+// named as the line names it, taken in the folder the line gives.
 TEST_F(MovieInfoReaderTest, ASoundPathLongerThanANameIsRefusedNotLookedForByName) {
     const std::string first(150, 'd');
+    enum class Outcome {
+        OpensNamed,     // the named file is opened
+        OpensSameName,  // the file of its name in the sound folder is opened
+        Refused,        // message 72, no track
+        Missing,        // message 42 naming the file, no track
+    };
     struct Case {
         const char* label;
         size_t length;  // of the path the line gives
         bool named;     // the named file is there
         bool sameName;  // a file of its name is in the sound folder
         const char* soundFolder;
-        bool refused;        // message 72, no track
-        bool opensSameName;  // else the named file is opened
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"255, alone", 255, true, false, "", false, false},
-        {"255, same name at the top", 255, true, true, "", false, false},
-        {"255, same name in Sounds", 255, true, true, "Sounds\\", false, false},
-        {"255, not there, same name at the top", 255, false, true, "", false, true},
-        {"256, alone", 256, true, false, "", true, false},
-        {"256, same name at the top", 256, true, true, "", true, false},
-        {"256, same name in Sounds", 256, true, true, "Sounds\\", true, false},
-        {"300, alone", 300, true, false, "", true, false},
-        {"300, same name at the top", 300, true, true, "", true, false},
-        {"300, not there, same name at the top", 300, false, true, "", true, false},
+        {"255, alone", 255, true, false, "", Outcome::OpensNamed},
+        {"255, same name at the top", 255, true, true, "", Outcome::OpensNamed},
+        {"255, same name in Sounds", 255, true, true, "Sounds\\", Outcome::OpensNamed},
+        {"255, not there, same name at the top", 255, false, true, "", Outcome::OpensSameName},
+        {"255, not there, nor in Sounds", 255, false, false, "Sounds\\", Outcome::Missing},
+        {"256, alone", 256, true, false, "", Outcome::Refused},
+        {"256, same name at the top", 256, true, true, "", Outcome::Refused},
+        {"256, same name in Sounds", 256, true, true, "Sounds\\", Outcome::Refused},
+        {"300, alone", 300, true, false, "", Outcome::Refused},
+        {"300, same name at the top", 300, true, true, "", Outcome::Refused},
+        {"300, not there, same name at the top", 300, false, true, "", Outcome::Refused},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -227,7 +234,17 @@ TEST_F(MovieInfoReaderTest, ASoundPathLongerThanANameIsRefusedNotLookedForByName
         sink_.texts.clear();
 
         ASSERT_EQ(ReadMovie("soundFile " + path + "\n0 0"), 0);
-        if (c.refused) {
+        if (c.outcome == Outcome::Missing) {
+            EXPECT_EQ(Movie().soundTrack, nullptr);
+            ASSERT_EQ(sink_.texts.size(), 1u);
+            // Shortened in its middle to the message's length, it keeps its
+            // head and its name.
+            const std::string& text = sink_.texts[0];
+            EXPECT_EQ(text.rfind("m42 " + folder_.Win("Voriz\\" + first.substr(0, 10)), 0), 0u) << text;
+            EXPECT_TRUE(text.size() > name.size() && text.substr(text.size() - name.size() - 1) == "\\" + name) << text;
+            continue;
+        }
+        if (c.outcome == Outcome::Refused) {
             EXPECT_EQ(Movie().soundTrack, nullptr);
             ASSERT_EQ(sink_.texts.size(), 1u);
             const std::string& text = sink_.texts[0];
@@ -237,7 +254,7 @@ TEST_F(MovieInfoReaderTest, ASoundPathLongerThanANameIsRefusedNotLookedForByName
         }
         ASSERT_NE(Movie().soundTrack, nullptr);
         const std::string opened =
-            c.opensSameName ? folder_.Win("Voriz\\" + folder + name) : folder_.Win("Voriz\\" + path);
+            c.outcome == Outcome::OpensSameName ? folder_.Win("Voriz\\" + folder + name) : folder_.Win("Voriz\\" + path);
         EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), opened);
         EXPECT_TRUE(sink_.texts.empty());
     }

@@ -49,8 +49,9 @@ protected:
     fs::path Geometries() const { return sample_ / "Voriz/Runtime/Geometries/Sample"; }
 
     // The sample's ball with an alternate geometry of the file named by
-    // path (':' form), its geometry switch keyed to it from frame 0.
-    void GiveTheBallAnAlternate(const std::string& path) {
+    // path (':' form), its geometry switch keyed to it from frame fromFrame
+    // (counted from 1, as the programs count; before it, the ball's own).
+    void GiveTheBallAnAlternate(const std::string& path, int fromFrame = 1) {
         std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
         const std::string geometry = "\tobjFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj\n";
         const size_t at = scene.find(geometry);
@@ -61,10 +62,15 @@ protected:
         ASSERT_NE(ball, std::string::npos);
         const size_t open = scene.find("\tchannels\n\t\t{\n", ball);
         ASSERT_NE(open, std::string::npos);
+        const std::string keys =
+            fromFrame <= 1 ? "\t\t\t\tk  0  1\n"
+                           : "\t\t\t\tk  0  0\n\t\t\t\tk  " + std::to_string(fromFrame - 2) + "  0\n\t\t\t\tk  " +
+                                 std::to_string(fromFrame - 1) + "  1\n";
         scene.insert(open + 13,
                      "\t\tgeomChan geom\n\t\t\t{\n\t\t\tname geom\n\t\t\tinitValue 1\n\t\t\thidden 0\n"
                      "\t\t\tforceLimits 1\n\t\t\tmin 0\n\t\t\tmax 1\n\t\t\ttrackingScale 1\n"
-                     "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n\t\t\t\tk  0  1\n\t\t\t\t}\n\t\t\t}\n");
+                     "\t\t\tkeys\n\t\t\t\t{\n\t\t\t\tstatic  0\n" +
+                         keys + "\t\t\t\t}\n\t\t\t}\n");
         std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
     }
 
@@ -75,21 +81,25 @@ protected:
         std::ofstream(work_ / relative, std::ios::binary) << text;
     }
 
-    // The import of frame 1, run from the working folder.
-    ProgramRun Import() {
+    // The import of one frame (frame 1 unless named), run from the working
+    // folder.
+    ProgramRun Import(int frame = 1) {
         fs::remove_all(folder_ / "out");
         return RunProgram(VORIZ_IMPORT_PROGRAM,
-                          {"-q", "--end", "1", "--voriz-dir", (sample_ / "Voriz").string(), "-o",
-                           (folder_ / "out").string(), (sample_ / "Wave.pz3").string()},
+                          {"-q", "--start", std::to_string(frame), "--end", std::to_string(frame), "--voriz-dir",
+                           (sample_ / "Voriz").string(), "-o", (folder_ / "out").string(),
+                           (sample_ / "Wave.pz3").string()},
                           folder_.path(), work_);
     }
     ObjContents Imported() const { return ReadObj(folder_ / "out/Wave_0001.obj"); }
 
-    // The preview of frame 1, run from the working folder.
-    ProgramRun Preview(const std::string& picture) {
+    // The preview of one frame (frame 1 unless named), run from the working
+    // folder.
+    ProgramRun Preview(const std::string& picture, int frame = 1) {
         return RunProgram(VORIZ_PREVIEW_PROGRAM,
-                          {"-q", "--size", "160x120", "--voriz-dir", (sample_ / "Voriz").string(),
-                           (sample_ / "Wave.pz3").string(), (folder_ / picture).string()},
+                          {"-q", "--size", "160x120", "--frame", std::to_string(frame), "--voriz-dir",
+                           (sample_ / "Voriz").string(), (sample_ / "Wave.pz3").string(),
+                           (folder_ / picture).string()},
                           folder_.path(), work_);
     }
 
@@ -187,6 +197,82 @@ TEST_F(SceneFilesTest, AnAlternateThatCannotBeReadKeepsTheMeshAndIsSaidOnce) {
     }
 }
 
+// An alternate that only a later frame switches to is not met while the
+// scene is read (at its frame 1): the frame that switches to it is drawn or
+// imported with the ball's own mesh, a warning naming the file once, and
+// status 3 from both programs alike, for a file that is not there and for
+// one the OBJ reader refuses. The frame before is whole, status 0.
+TEST_F(SceneFilesTest, AnAlternateOfTheDrawnFrameOnlyIsSaidOnceAndCounts) {
+    struct Case {
+        const char* label;
+        const char* file;  // in the sample's geometry folder
+        bool refused;      // there, and the reader refuses it; else not there
+    };
+    const Case cases[] = {
+        {"a file that is not there", "Gone.obj", false},
+        {"a file the reader refuses", "Many.obj", true},
+    };
+    const std::string written[] = {
+        "voriz-import: written, but the module could not read everything (see the warnings above)\n",
+        "voriz-preview: written, but the scene could not be read or drawn whole (see the warnings above)\n"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(sample_);
+        fs::remove_all(work_);
+        SetUp();
+        if (c.refused) std::ofstream(Geometries() / c.file, std::ios::binary) << TooManyMaterials();
+        GiveTheBallAnAlternate(std::string(":Runtime:Geometries:Sample:") + c.file, 6);
+        const std::string named = (Geometries() / c.file).string();
+        const std::string warning =
+            c.refused ? "warning: The file " + named + " could not be read: it names more than 65,536 materials.\n"
+                      : "warning: The resource file " + named + " could not be opened.\n";
+
+        const ProgramRun before = Import(5);
+        EXPECT_EQ(before.status, kWritten) << before.err;
+        EXPECT_EQ(before.err, "");
+        const ProgramRun beforePreview = Preview("p5.png", 5);
+        EXPECT_EQ(beforePreview.status, kWritten) << beforePreview.err;
+        EXPECT_EQ(beforePreview.err, "");
+
+        const ProgramRun import = Import(6);
+        EXPECT_EQ(import.status, kIncomplete);
+        EXPECT_EQ(import.err, "voriz-import: " + warning + written[0]);
+        EXPECT_EQ(ReadObj(folder_ / "out/Wave_0006.obj").vertices.size(), kSampleVertices);
+        const ProgramRun preview = Preview("p6.png", 6);
+        EXPECT_EQ(preview.status, kIncomplete);
+        EXPECT_EQ(preview.err, "voriz-preview: " + warning + written[1]);
+        EXPECT_TRUE(fs::is_regular_file(folder_ / "p6.png"));
+    }
+}
+
+// A sound file found neither where its line says nor in the sound folder is
+// named, as the line names it, in the Voriz folder the scene's lines are
+// taken in (never the working folder, which holds a file of that path): the
+// same warning from both programs, and status 3.
+TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
+    PutInWorkingFolder("Sounds/gone.wav", "not the scene's");
+    std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+    const std::string frames = "\tnumFrames 30\n";
+    const size_t at = scene.find(frames);
+    ASSERT_NE(at, std::string::npos);
+    scene.insert(at + frames.size(), "\tsoundFile Sounds\\gone.wav\n\t0 0\n");
+    std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+    const std::string warning = "warning: The sound file " + (sample_ / "Voriz/Sounds/gone.wav").string() +
+                                " of this scene could not be found.\n";
+
+    const ProgramRun import = Import();
+    EXPECT_EQ(import.status, kIncomplete);
+    EXPECT_EQ(import.err, "voriz-import: " + warning +
+                              "voriz-import: written, but the module could not read everything (see the warnings "
+                              "above)\n");
+    EXPECT_EQ(Imported().vertices.size(), kSampleVertices);
+    const ProgramRun preview = Preview("p.png");
+    EXPECT_EQ(preview.status, kIncomplete);
+    EXPECT_EQ(preview.err, "voriz-preview: " + warning +
+                               "voriz-preview: written, but the scene could not be read or drawn whole (see the "
+                               "warnings above)\n");
+}
+
 // A map whose name is too short for the map folders to be tried (":ab") is
 // still the file of the Voriz folder, never one of the working folder: the
 // hat's transparency map so named is written as the Voriz folder's file,
@@ -240,8 +326,8 @@ TEST_F(SceneFilesTest, ARefusedFileNamedInTwoLetterCasesIsSaidOnce) {
               "voriz-import: " + warning +
                   "voriz-import: written, but the module could not read everything (see the warnings above)\n");
     EXPECT_EQ(preview.err, "voriz-preview: " + warning +
-                               "voriz-preview: written, but the scene could not be read whole (see the warnings "
-                               "above)\n");
+                               "voriz-preview: written, but the scene could not be read or drawn whole (see the "
+                               "warnings above)\n");
 }
 
 }  // namespace

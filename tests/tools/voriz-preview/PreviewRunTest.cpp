@@ -309,8 +309,8 @@ TEST_F(PreviewProgramTest, AnUnreadableMapIsNamedOnceAndDrawnInItsMaterialsColou
     const std::string shirt = Map("Shirt.bmp").string();
     const std::string expected = "voriz-preview: warning: the image map " + shirt +
                                  " could not be read; drawn in its material's colour\n"
-                                 "voriz-preview: written, but the scene could not be read whole (see the warnings "
-                                 "above)\n";
+                                 "voriz-preview: written, but the scene could not be read or drawn whole (see the "
+                                 "warnings above)\n";
     struct Case {
         const char* label;
         bool missing;
@@ -444,7 +444,7 @@ TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatus
         const ProgramRun run = Run({"-q", Scene(), Out()});
         EXPECT_EQ(run.status, 3);
         EXPECT_EQ(run.err.rfind("voriz-preview: warning: " + c.warning, 0), 0u) << run.err;
-        EXPECT_NE(run.err.find("\nvoriz-preview: written, but the scene could not be read whole"), std::string::npos)
+        EXPECT_NE(run.err.find("\nvoriz-preview: written, but the scene could not be read or drawn whole"), std::string::npos)
             << run.err;
         EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
     }

@@ -63,10 +63,10 @@ protected:
 // 64: 64 when the map is made, 1064 once the depth pass has set ztran to
 // -100. That pass is refused (the map was made for 64) with a warning that
 // says so, and the wall is drawn unshadowed; nothing is written past the
-// map, and the run leaves only its picture.
+// map, and the run leaves only its picture, with status 3 for the warning.
 TEST_F(PreviewShadowsTest, AMapWhoseSizeMovesDuringThePassIsRefused) {
     const ProgramRun run = Draw("GrowingMap.pz3", "grow.png", true);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("warning: A light's shadow depth map was dropped: its size changed from 64 to 1064 "
                            "while the map was drawn."),
               std::string::npos)
@@ -79,7 +79,7 @@ TEST_F(PreviewShadowsTest, AMapWhoseSizeMovesDuringThePassIsRefused) {
 
 // A size out of range from the start (the same channel at 5000, moved by
 // nothing) gets no map at all: the warning names the sizes a map may have,
-// and nothing about a size that changed.
+// and nothing about a size that changed; the status is 3.
 TEST_F(PreviewShadowsTest, AMapSizeOutOfRangeIsRefusedWithTheRange) {
     std::string scene = ReadWholeFile(folder_ / "GrowingMap.pz3");
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"k  0  64", "k  0  5000"},
@@ -90,7 +90,7 @@ TEST_F(PreviewShadowsTest, AMapSizeOutOfRangeIsRefusedWithTheRange) {
     }
     std::ofstream(folder_ / "HugeMap.pz3", std::ios::binary) << scene;
     const ProgramRun run = Draw("HugeMap.pz3", "huge.png", true);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("warning: A light gets no shadow depth map: its size must be 2 to 4096"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("changed"), std::string::npos) << run.err;
