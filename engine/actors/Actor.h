@@ -960,8 +960,10 @@ public:
     ObjList* alternateGeoms = nullptr;  // made on demand; records owned by the geometry work
     int32_t currentAlternate = 0;
     // The alternate a switch could not have, and the frame it was tried at:
-    // it is tried again at another frame (its file may be there by then),
-    // not at each update of that frame, which would say so each time.
+    // the updates of that frame do not try it again, which would say so each
+    // time; an update at any other frame forgets it, so it is tried again
+    // when asked for there or when its frame comes back (its file may be
+    // there by then).
     int32_t failedAlternate = 0;
     float failedAtFrame = 0.0f;
     Geometry* savedMesh = nullptr;  // owned

@@ -296,10 +296,12 @@ void Actor::AddAlternateGeom(AlternateGeom* record) {
 }
 
 void Actor::SwitchGeometry(int32_t index) {
-    if (index == currentAlternate) return;
+    if (index == currentAlternate && !failedAlternate) return;
     const MovieInfo* movie = CurrentMovieInfo();
     const float frame = movie ? movie->GetCurrentFrame() : 0.0f;
-    if (index >= 1 && movie && index == failedAlternate && frame == failedAtFrame) return;
+    // A failure holds for the updates of its frame only, whatever they ask.
+    if (failedAlternate && (!movie || frame != failedAtFrame)) failedAlternate = 0;
+    if (index == currentAlternate || (failedAlternate && index == failedAlternate)) return;
     failedAlternate = 0;
     const GeometrySourceFields source = SaveGeometrySource(*this);
     if (index >= 1) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/ScopedRestore.h"
@@ -362,43 +363,83 @@ TEST_F(ActorMeshFilesTest, ResourceMeshesOfEveryFormat) {
 
 // A switch to an alternate whose file is not there is said once per frame:
 // the updates of one frame (a preview draws through several) do not try it
-// again; another frame does, and takes the file once it is there.
+// again, whatever they ask for between; an update at another frame forgets
+// the failure, so the frame's return tries the file again and takes it once
+// it is there.
 TEST_F(ActorMeshFilesTest, AFailedSwitchIsTriedAndSaidOncePerFrame) {
     GeometryCache cache;
     GetFileIoState().geometryCache = &cache;
     ASSERT_EQ(CurrentMovieInfo(), scene_->movieInfo);
-    Actor* a = NewProp("hat");
-    ASSERT_EQ(a->SetGeometry(MakeSquare(), nullptr, true), 0);
-    auto* record = new AlternateGeom;
-    std::strcpy(record->blockName, "later");
-    std::strcpy(record->path, "T:\\Voriz\\later.obj");
-    a->AddAlternateGeom(record);
-    Geometry* own = a->geometry;
-    const struct {
+    const std::string lifted = VorizFile("lifted.obj", kLiftedSquareObj);
+    // Alternate 1's file (a triangle) is put in place at the first step that
+    // has it there and stays; alternate 2's file is always there.
+    struct Step {
         float frame;
-        size_t said;  // messages so far
-    } steps[] = {{5, 1}, {5, 1}, {5, 1}, {6, 2}, {6, 2}, {5, 3}};
-    for (const auto& step : steps) {
-        scene_->movieInfo->SetCurrentFrame(step.frame, 0, false);
-        a->SwitchGeometry(1);
-        EXPECT_EQ(a->geometry, own);
-        EXPECT_EQ(a->currentAlternate, 0);
-        EXPECT_EQ(sink_.texts.size(), step.said) << "frame " << step.frame;
+        int32_t index;
+        bool there;
+        int32_t held;  // the alternate held after the step, 0 for the own mesh
+        size_t said;   // messages said so far in the case
+    };
+    const struct {
+        const char* label;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"said once per frame, taken the frame after it appears",
+         {{5, 1, false, 0, 1}, {5, 1, false, 0, 1}, {5, 1, false, 0, 1}, {6, 1, false, 0, 2}, {6, 1, false, 0, 2},
+          {5, 1, false, 0, 3}, {5, 1, true, 0, 3}, {7, 1, true, 1, 3}, {7, 0, true, 0, 3}}},
+        {"back after a frame on the own mesh, the file there by then",
+         {{5, 1, false, 0, 1}, {6, 0, false, 0, 1}, {5, 1, true, 1, 1}}},
+        {"back after a frame on the own mesh, the file still missing",
+         {{5, 1, false, 0, 1}, {6, 0, false, 0, 1}, {5, 1, false, 0, 2}}},
+        {"the own mesh asked within the failed frame",
+         {{5, 1, false, 0, 1}, {5, 0, false, 0, 1}, {5, 1, false, 0, 1}}},
+        {"failed at 5, taken at 6, back at 5",
+         {{5, 1, false, 0, 1}, {6, 1, true, 1, 1}, {5, 1, true, 1, 1}}},
+        {"another alternate taken at 6, back at 5",
+         {{5, 1, false, 0, 1}, {6, 2, false, 2, 1}, {5, 1, false, 2, 2}}},
+    };
+    const int32_t vertexCounts[] = {4, 3, 4};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Actor* a = NewProp("hat");
+        ASSERT_EQ(a->SetGeometry(MakeSquare(), nullptr, true), 0);
+        const std::string name = "later" + std::to_string(++number) + ".obj";
+        for (const std::string& path : {"T:\\Voriz\\" + name, lifted}) {
+            auto* record = new AlternateGeom;
+            std::strcpy(record->blockName, path == lifted ? "lifted" : "later");
+            std::strcpy(record->path, path.c_str());
+            a->AddAlternateGeom(record);
+        }
+        Geometry* own = a->geometry;
+        const size_t before = sink_.texts.size();
+        bool put = false, switched = false;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << "frame " << step.frame << ", alternate " << step.index
+                                            << (step.there ? ", the file there" : ""));
+            if (step.there && !put) {
+                VorizFile(name, kTriangleObj);
+                put = true;
+            }
+            scene_->movieInfo->SetCurrentFrame(step.frame, 0, false);
+            a->SwitchGeometry(step.index);
+            EXPECT_EQ(a->currentAlternate, step.held);
+            switched = switched || step.held != 0;
+            if (!switched) {
+                EXPECT_EQ(a->geometry, own);
+            }
+            ASSERT_NE(a->geometry, nullptr);
+            EXPECT_EQ(a->geometry->vertexCount, vertexCounts[step.held]);
+            if (step.held == 2) {
+                EXPECT_EQ(a->geometry->vertices[2].z, 0.5f);
+            } else if (step.held == 0) {
+                EXPECT_EQ(a->geometry->vertices[2].z, 0.0f);
+            }
+            EXPECT_EQ(sink_.texts.size() - before, step.said);
+        }
     }
-    // The file is there by the next frame.
-    VorizFile("later.obj", kTriangleObj);
-    a->SwitchGeometry(1);
-    EXPECT_EQ(a->currentAlternate, 0) << "not tried again in the same frame";
-    scene_->movieInfo->SetCurrentFrame(7, 0, false);
-    a->SwitchGeometry(1);
-    EXPECT_EQ(a->currentAlternate, 1);
-    ASSERT_NE(a->geometry, nullptr);
-    EXPECT_EQ(a->geometry->vertexCount, 3);
-    EXPECT_EQ(sink_.texts.size(), 3u);
-    a->SwitchGeometry(0);
-    EXPECT_EQ(a->geometry->vertexCount, 4);
 
-    scene_.reset();  // the actor goes before the cache
+    scene_.reset();  // the actors go before the cache
     GetFileIoState().geometryCache = nullptr;
 }
 

@@ -3,6 +3,7 @@
 // the Voriz folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,10 +84,12 @@ protected:
 
     // The import of one frame (frame 1 unless named), run from the working
     // folder.
-    ProgramRun Import(int frame = 1) {
+    ProgramRun Import(int frame = 1) { return Import(frame, frame); }
+    // The import of frames first to last.
+    ProgramRun Import(int first, int last) {
         fs::remove_all(folder_ / "out");
         return RunProgram(VORIZ_IMPORT_PROGRAM,
-                          {"-q", "--start", std::to_string(frame), "--end", std::to_string(frame), "--voriz-dir",
+                          {"-q", "--start", std::to_string(first), "--end", std::to_string(last), "--voriz-dir",
                            (sample_ / "Voriz").string(), "-o", (folder_ / "out").string(),
                            (sample_ / "Wave.pz3").string()},
                           folder_.path(), work_);
@@ -242,6 +245,66 @@ TEST_F(SceneFilesTest, AnAlternateOfTheDrawnFrameOnlyIsSaidOnceAndCounts) {
         EXPECT_EQ(preview.status, kIncomplete);
         EXPECT_EQ(preview.err, "voriz-preview: " + warning + written[1]);
         EXPECT_TRUE(fs::is_regular_file(folder_ / "p6.png"));
+    }
+}
+
+// Reading a scene poses the frame it was saved at, so an alternate that
+// frame switches to is tried, and said, while the scene is read, whatever
+// frames are drawn or imported; a frame of theirs that tries it again says
+// it again, counted in one line. The scene is saved at frame 7
+// ("currentFrame 6", counted from 0), where the ball switches to a missing
+// file: from frame 6 on, or at frame 7 only. Frame 5 (the ball's own mesh)
+// and frame 7 (the read's frame: its updates try the file once) say it
+// once; frame 8 says it for the read and for itself. An import that comes
+// back to frame 7 after frames on the ball's own mesh tries it again. Both
+// programs alike, status 3 in each.
+TEST_F(SceneFilesTest, AnAlternateOfTheSavedFrameIsSaidWhenTheSceneIsRead) {
+    const struct {
+        bool onlyAtSaved;  // the switch at frame 7 only, else from frame 6 on
+        int first, last;   // imported; drawn too when one frame
+        const char* count;
+    } cases[] = {
+        {false, 5, 5, ""}, {false, 7, 7, ""}, {false, 8, 8, " (2 times)"},
+        {true, 5, 9, " (2 times)"}, {true, 7, 9, ""},
+    };
+    const std::string warning = "warning: The resource file " + (Geometries() / "Gone.obj").string() +
+                                " could not be opened.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frames " << c.first << " to " << c.last
+                                        << (c.onlyAtSaved ? ", the switch at frame 7 only" : ""));
+        fs::remove_all(sample_);
+        fs::remove_all(work_);
+        SetUp();
+        GiveTheBallAnAlternate(":Runtime:Geometries:Sample:Gone.obj", 7 - (c.onlyAtSaved ? 0 : 1));
+        std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+        const std::string saved = "\tcurrentFrame 0\n";
+        const size_t at = scene.find(saved);
+        ASSERT_NE(at, std::string::npos);
+        scene.replace(at, saved.size(), "\tcurrentFrame 6\n");
+        if (c.onlyAtSaved) {
+            const std::string on = "\t\t\t\tk  6  1\n";
+            const size_t key = scene.find(on, scene.find("\t\t\tname geom\n"));
+            ASSERT_NE(key, std::string::npos);
+            scene.insert(key + on.size(), "\t\t\t\tk  7  0\n");
+        }
+        std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+
+        const ProgramRun import = Import(c.first, c.last);
+        EXPECT_EQ(import.status, kIncomplete);
+        EXPECT_EQ(import.err, "voriz-import: " + warning + c.count +
+                                  "\nvoriz-import: written, but the module could not read everything (see the "
+                                  "warnings above)\n");
+        for (int frame = c.first; frame <= c.last; ++frame) {
+            char name[32];
+            std::snprintf(name, sizeof name, "out/Wave_%04d.obj", frame);
+            EXPECT_EQ(ReadObj(folder_ / name).vertices.size(), kSampleVertices) << name;
+        }
+        if (c.first != c.last) continue;
+        const ProgramRun preview = Preview("p.png", c.first);
+        EXPECT_EQ(preview.status, kIncomplete);
+        EXPECT_EQ(preview.err, "voriz-preview: " + warning + c.count +
+                                   "\nvoriz-preview: written, but the scene could not be read or drawn whole (see "
+                                   "the warnings above)\n");
     }
 }
 
