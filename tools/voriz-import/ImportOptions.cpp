@@ -210,10 +210,11 @@ std::string UsageText() {
            "Exit status: 0 written; 1 nothing read, imported or written (also a scene\n"
            "that is missing or cannot be read, or a Voriz folder that is missing or\n"
            "holds no Voriz.exe; the output folder is left as it was); 2 usage error;\n"
-           "3 written but incomplete: some frames have no key, or the module could not\n"
-           "read a file the scene names or find a group it names in a file (see the\n"
-           "warnings); 128 + the signal when a signal ended the run (130 Ctrl-C,\n"
-           "143 SIGTERM, 129 SIGHUP), nothing written.\n";
+           "3 written (or listed), but a warning was printed: the scene could not be\n"
+           "read whole (a file it names could not be read, a group it names is not in\n"
+           "its file, a newer Voriz wrote it); also when some frames have no key;\n"
+           "128 + the signal when a signal ended the run (130 Ctrl-C, 143 SIGTERM,\n"
+           "129 SIGHUP), nothing written.\n";
 }
 
 std::string ImportedScenePath(const std::string& scene) {

@@ -22,8 +22,8 @@ inline constexpr char kProgramName[] = "voriz-import";
 inline constexpr int kExitWritten = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
-// Written, but something is missing: frames without a key, or content the
-// module reported it could not read.
+// Written (or listed), but something is missing: frames without a key, or
+// content the module reported it could not read (any warning printed).
 inline constexpr int kExitIncomplete = 3;
 
 // One --select, --deselect, --none or --invert, applied in command-line order.

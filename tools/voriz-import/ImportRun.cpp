@@ -348,7 +348,15 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     if (const int caught = vorizoutput::EndingSignals::Caught(); caught != 0)
         return fail("interrupted: nothing written", vorizoutput::ExitStatusOfSignal(caught));
     if (!answers.UsageError().empty()) return fail(answers.UsageError(), kExitUsage);
-    if (options.list) return answers.Listed() ? kExitWritten : fail("nothing to list", kExitFailed);
+    if (options.list) {
+        if (!answers.Listed()) return fail("nothing to list", kExitFailed);
+        // A listing of a scene that could not be read whole is as
+        // incomplete as its import.
+        if (answers.Problems() > 0)
+            return fail("listed, but the module could not read everything (see the warnings above)",
+                        kExitIncomplete);
+        return kExitWritten;
+    }
     if (!stream.Error().empty()) return fail(stream.Error() + "; nothing written", kExitFailed);
     if (stream.NoFaces())
         return fail("nothing to import: the chosen objects have no faces (are any ticked?); nothing written",
@@ -373,8 +381,10 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     if (!options.quiet)
         err << kProgramName << ": wrote " << stem << ".mtl and " << written << " OBJ file" << (written == 1 ? "" : "s")
             << " to " << folder.string() << '\n';
+    // Earlier files are no fault of this run's: every chosen frame is
+    // written, so they are a note, not a warning.
     if (const std::set<long> earlier = EarlierFrames(folder, stem, stream.Frames()); !earlier.empty())
-        err << kProgramName << ": warning: kept from an earlier run (not written now): " << FrameRuns(stem, earlier)
+        err << kProgramName << ": note: kept from an earlier run (not written now): " << FrameRuns(stem, earlier)
             << '\n';
     std::string missing;
     long missingCount = 0;

@@ -15,7 +15,8 @@
 // tools/output/EndingSignals.h) stops it at the next frame with 128 + the
 // signal; a file size limit is a write error like a full disc.
 // Files of an earlier run that this run did not write are kept and named
-// in one warning line.
+// in one note (not a warning: the status stays 0). Every warning printed
+// makes the status kExitIncomplete or worse, --list's too.
 #pragma once
 
 #include <ostream>

@@ -69,10 +69,10 @@ std::string PreviewUsageText() {
            "Exit status: 0 written; 1 nothing could be read or written (also a scene that is\n"
            "missing or cannot be read, or a Voriz folder that is missing or holds no Voriz.exe);\n"
            "2 usage (also a frame the scene does not have, or OUT.png the scene itself); 3 written,\n"
-           "but a file the scene names (an image map among them) could not be read, a group it\n"
-           "names is not in its file, or a light got no shadow depth map (see the warnings);\n"
-           "128 + the signal when a signal ended the run (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP),\n"
-           "nothing written.\n";
+           "but a warning was printed: the scene could not be read or drawn whole (a file it names,\n"
+           "an image map among them, could not be read, a group it names is not in its file, a\n"
+           "newer Voriz wrote it, a light got no shadow depth map); 128 + the signal when a signal\n"
+           "ended the run (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP), nothing written.\n";
 }
 
 ParsedPreviewCommandLine ParsePreviewOptions(const std::vector<std::string>& args) {

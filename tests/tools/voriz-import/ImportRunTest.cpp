@@ -263,6 +263,23 @@ TEST_F(ImportRunTest, ASceneTheEngineCannotReadAsAFileIsRefusedSayingWhy) {
     EXPECT_EQ(Written(), (std::vector<std::string>{"Link.mtl", "Link_0001.obj"}));
 }
 
+// The listing of a scene whose prop's OBJ file is missing is of a scene
+// that could not be read whole: the tree is printed, the warning names the
+// file, and the status is 3, as the import of that scene gives.
+TEST_F(ImportRunTest, AListingWithAWarningIsStatusThree) {
+    const fs::path ball = sample_ / "Voriz/Runtime/Geometries/Sample/Ball.obj";
+    ASSERT_TRUE(fs::remove(ball));
+    const ProgramRun run = Run({"--list"});
+    EXPECT_EQ(run.status, kExitIncomplete) << run.err;
+    EXPECT_NE(run.out.find("  #1 [x] UNIVERSE\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "voriz-import: warning: The resource file " + ball.string() +
+                           " could not be opened.\n"
+                           "voriz-import: listed, but the module could not read everything (see the warnings "
+                           "above)\n");
+    EXPECT_FALSE(fs::exists(out_)) << "nothing written, no output folder made";
+    EXPECT_EQ(Run({"-q", "--end", "1"}).status, kExitIncomplete) << "as its import gives";
+}
+
 // A frame past the end of a scene that names a missing file: the warning of
 // the reading first, then the frames' error; status 2 and nothing written.
 TEST_F(ImportRunTest, AFramePastTheEndIsSaidAfterTheReadingsWarnings) {
@@ -902,17 +919,24 @@ TEST_F(ImportRunTest, AnImportWithoutFacesWritesNothing) {
     }
 }
 
-// An earlier import's files beyond this run's range stay, named once.
+// An earlier import's files beyond this run's range stay, named once in a
+// note: every chosen frame was written, so no warning, and status 0.
 TEST_F(ImportRunTest, FilesOfAnEarlierRunBeyondTheRangeAreKeptAndNamed) {
     ASSERT_EQ(Run({"-q"}).status, 0);
     const std::string earlier15 = ReadWholeFile(out_ / "Wave_0015.obj");
     const ObjPoint earlier10 = ReadObj(out_ / "Wave_0010.obj").vertices.at(0);
     const ProgramRun run = Run({"--end", "10", "--scale", "2"});
     EXPECT_EQ(run.status, kExitWritten) << run.err;
-    EXPECT_NE(run.err.find("voriz-import: warning: kept from an earlier run (not written now): Wave_0011.obj to "
+    EXPECT_NE(run.err.find("voriz-import: note: kept from an earlier run (not written now): Wave_0011.obj to "
                            "Wave_0030.obj\n"),
               std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    const ProgramRun quiet = Run({"-q", "--start", "1", "--end", "5"});
+    EXPECT_EQ(quiet.status, kExitWritten) << quiet.err;
+    EXPECT_EQ(quiet.err,
+              "voriz-import: note: kept from an earlier run (not written now): Wave_0006.obj to "
+              "Wave_0030.obj\n");
     EXPECT_EQ(Written(), ExpectedFiles(1, kSampleFrames));
     EXPECT_EQ(ReadWholeFile(out_ / "Wave_0015.obj"), earlier15);
     EXPECT_TRUE(Near(ReadObj(out_ / "Wave_0010.obj").vertices.at(0),

@@ -3,6 +3,7 @@
 // the Voriz folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@ using vorizimport::testing::RunProgram;
 using vorizimport::testing::ScratchFolder;
 
 constexpr int kWritten = 0;
+constexpr int kUsage = 2;
 constexpr int kIncomplete = 3;
 constexpr size_t kSampleVertices = 91;  // the boxer's 80, the ball's 6, the hat's 5
 constexpr size_t kBallVertices = 6;
@@ -391,6 +393,153 @@ TEST_F(SceneFilesTest, ARefusedFileNamedInTwoLetterCasesIsSaidOnce) {
     EXPECT_EQ(preview.err, "voriz-preview: " + warning +
                                "voriz-preview: written, but the scene could not be read or drawn whole (see the "
                                "warnings above)\n");
+}
+
+// A warning means the scene could not be read (or drawn) whole: every run
+// of either program that prints one ends with status 3, or worse where
+// nothing is written (a frame the scene does not have: 2), and no run ends
+// with 3 without one, but for frames the import could not make, whose
+// errors it prints (the ball switched at frame 6 to the hat's mesh, of
+// another vertex count: frames 6 and 7 of 5 to 7 have no key; frame 6
+// alone is whole). The runs: the sample as it is, and edited so that each
+// kind of warning comes; a note (the files an earlier import kept) or the
+// --shadows line of a scene whose light casts none is no warning. A
+// missing map is read by the import (its MTL file names it) and by a
+// textured preview, and by neither listing nor a shaded preview.
+TEST_F(SceneFilesTest, AWarningGivesStatusThreeAndStatusThreeComesWithAWarning) {
+    // What is done to the sample before the run.
+    enum class Edit {
+        None,
+        EarlierImport,
+        MissingObj,
+        RefusedObj,
+        MissingMap,
+        MissingSound,
+        Newer,
+        NoShadows,
+        GrowingMap,
+        SwitchAtFrame6
+    };
+    struct Case {
+        const char* label;
+        Edit edit;
+        bool preview;                      // voriz-preview; else voriz-import
+        std::vector<std::string> options;  // besides -q, the Voriz folder, the scene and the output
+        int status;
+        bool warns;
+    };
+    const std::vector<std::string> textured{"--mode", "TEXTURESHADED", "--shadows"};
+    const Case cases[] = {
+        {"clean: import", Edit::None, false, {}, kWritten, false},
+        {"clean: --list", Edit::None, false, {"--list"}, kWritten, false},
+        {"clean: preview", Edit::None, true, {}, kWritten, false},
+        {"clean: textured preview with shadows", Edit::None, true, textured, kWritten, false},
+        {"an earlier import kept", Edit::EarlierImport, false, {"--start", "1", "--end", "5"}, kWritten, false},
+        {"--shadows, no light casts one", Edit::NoShadows, true, {"--shadows"}, kWritten, false},
+        {"missing OBJ: import", Edit::MissingObj, false, {}, kIncomplete, true},
+        {"missing OBJ: --list", Edit::MissingObj, false, {"--list"}, kIncomplete, true},
+        {"missing OBJ: preview", Edit::MissingObj, true, {}, kIncomplete, true},
+        {"missing OBJ: a frame past the end", Edit::MissingObj, false, {"--start", "31"}, kUsage, true},
+        {"missing OBJ: preview of a frame past the end", Edit::MissingObj, true, {"--frame", "31"}, kUsage, true},
+        {"refused OBJ: import", Edit::RefusedObj, false, {}, kIncomplete, true},
+        {"refused OBJ: --list", Edit::RefusedObj, false, {"--list"}, kIncomplete, true},
+        {"refused OBJ: preview", Edit::RefusedObj, true, {}, kIncomplete, true},
+        {"missing map: import", Edit::MissingMap, false, {}, kIncomplete, true},
+        {"missing map: --list", Edit::MissingMap, false, {"--list"}, kWritten, false},
+        {"missing map: shaded preview", Edit::MissingMap, true, {}, kWritten, false},
+        {"missing map: textured preview", Edit::MissingMap, true, textured, kIncomplete, true},
+        {"missing sound: import", Edit::MissingSound, false, {}, kIncomplete, true},
+        {"missing sound: --list", Edit::MissingSound, false, {"--list"}, kIncomplete, true},
+        {"missing sound: preview", Edit::MissingSound, true, {}, kIncomplete, true},
+        {"newer version: import", Edit::Newer, false, {}, kIncomplete, true},
+        {"newer version: --list", Edit::Newer, false, {"--list"}, kIncomplete, true},
+        {"newer version: preview", Edit::Newer, true, {}, kIncomplete, true},
+        {"a shadow map refused: preview", Edit::GrowingMap, true, {"--shadows"}, kIncomplete, true},
+        {"a shadow map refused: preview without shadows", Edit::GrowingMap, true, {}, kWritten, false},
+        {"a shadow map refused: import", Edit::GrowingMap, false, {}, kWritten, false},
+        {"frames without a key", Edit::SwitchAtFrame6, false, {"--start", "5", "--end", "7"}, kIncomplete, false},
+        {"a frame of another mesh alone", Edit::SwitchAtFrame6, false, {"--start", "6", "--end", "6"}, kWritten,
+         false},
+        {"a frame of another mesh: preview", Edit::SwitchAtFrame6, true, {"--frame", "6"}, kWritten, false},
+    };
+    const auto replace = [this](const std::string& from, const std::string& to) {
+        std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+        const size_t at = scene.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        scene.replace(at, from.size(), to);
+        std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(sample_);
+        fs::remove_all(work_);
+        fs::remove_all(folder_ / "out");
+        SetUp();
+        const std::string voriz = (sample_ / "Voriz").string();
+        const std::string out = (folder_ / "out").string();
+        switch (c.edit) {
+            case Edit::None: break;
+            case Edit::EarlierImport: {  // every frame, into the output folder
+                const ProgramRun earlier = RunProgram(
+                    VORIZ_IMPORT_PROGRAM, {"-q", "--voriz-dir", voriz, "-o", out, (sample_ / "Wave.pz3").string()},
+                    folder_.path(), work_);
+                ASSERT_EQ(earlier.status, kWritten) << earlier.err;
+                break;
+            }
+            case Edit::MissingObj: ASSERT_TRUE(fs::remove(Geometries() / "Ball.obj")); break;
+            case Edit::RefusedObj:
+                std::ofstream(Geometries() / "Ball.obj", std::ios::binary) << TooManyMaterials();
+                break;
+            case Edit::MissingMap: ASSERT_TRUE(fs::remove(sample_ / "Voriz/Runtime/textures/Sample/Shirt.bmp")); break;
+            case Edit::MissingSound:
+                replace("\tnumFrames 30\n", "\tnumFrames 30\n\tsoundFile Sounds\\gone.wav\n\t0 0\n");
+                break;
+            case Edit::Newer: replace("\tnumber 4.2\n", "\tnumber 5\n"); break;
+            case Edit::NoShadows: replace("\tdoShadow 1\n", "\tdoShadow 0\n"); break;
+            case Edit::GrowingMap:
+                fs::copy_file(fs::path(VORIZ_TEST_DATA) / "shadows/GrowingMap.pz3", sample_ / "Wave.pz3",
+                              fs::copy_options::overwrite_existing);
+                break;
+            case Edit::SwitchAtFrame6: GiveTheBallAnAlternate(":Runtime:Geometries:Sample:Hat.obj", 6); break;
+        }
+        std::vector<std::string> args{"-q", "--voriz-dir", voriz};
+        if (c.preview) args.insert(args.end(), {"--size", "160x120"});
+        if (!c.preview) args.insert(args.end(), {"-o", out});
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back((sample_ / "Wave.pz3").string());
+        if (c.preview) args.push_back((folder_ / "p.png").string());
+        const ProgramRun run =
+            RunProgram(c.preview ? VORIZ_PREVIEW_PROGRAM : VORIZ_IMPORT_PROGRAM, args, folder_.path(), work_);
+        const bool warned = run.err.find("warning:") != std::string::npos;
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(warned, c.warns) << run.err;
+        // The rule itself, whatever the row expects.
+        if (warned) {
+            EXPECT_NE(run.status, kWritten) << run.err;
+        }
+        if (run.status == kIncomplete) {
+            EXPECT_TRUE(warned || run.err.find("voriz-import: frames without a key: ") != std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+// Both programs' help give the rule, not only its causes: status 3 is a
+// written run that printed a warning, whatever the warning.
+TEST(PreviewAndImportHelpTest, BothHelpTextsSayAWarningGivesStatusThree) {
+    ScratchFolder folder;
+    for (const char* program : {VORIZ_IMPORT_PROGRAM, VORIZ_PREVIEW_PROGRAM}) {
+        SCOPED_TRACE(program);
+        const ProgramRun help = RunProgram(program, {"--help"}, folder.path());
+        ASSERT_EQ(help.status, 0) << help.err;
+        std::string text = help.out;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const size_t incomplete = text.find("; 3 written");
+        ASSERT_NE(incomplete, std::string::npos) << text;
+        const std::string clause = text.substr(incomplete, text.find("; 128 + the signal") - incomplete);
+        EXPECT_NE(clause.find(", but a warning was printed: the scene could not be read"), std::string::npos)
+            << clause;
+    }
 }
 
 }  // namespace
