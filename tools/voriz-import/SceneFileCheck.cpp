@@ -89,12 +89,26 @@ VorizFolderCheck CheckVorizFolder(const std::string& path) {
         // A folder that can be searched but not listed (mode 711 to others)
         // still leads to its Voriz.exe by its path, and to the files below
         // it by theirs. Without a listing no other letter case can be found,
-        // so the name is tried as it is spelt; when that fails too, the
-        // listing's reason is the one to give.
+        // so the name is tried as it is spelt; when nothing has that name,
+        // the listing's reason is the one to give. What has it and is no
+        // program makes the folder no Voriz folder, as in a listing, and
+        // what it is is said.
         const fs::path program = fs::path(check.folder) / "Voriz.exe";
+        const std::string noProgram = "it holds no Voriz.exe (Voriz.exe is ";
+        const std::string notAVorizFolder = "), so it is not a Voriz folder";
         struct stat found = {};
-        if (::stat(program.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+        if (::stat(program.c_str(), &found) != 0) {
+            const int error = errno;
+            if (error != ENOENT && error != ENOTDIR)
+                return refuse(VorizFolderCheck::Fault::Unreachable,
+                              std::error_code(error, std::generic_category()).message());
+            if (::lstat(program.c_str(), &found) == 0 && S_ISLNK(found.st_mode))
+                return refuse(VorizFolderCheck::Fault::NoProgram, noProgram + "a link to nothing" + notAVorizFolder);
             return refuse(VorizFolderCheck::Fault::Unreachable, ec.message());
+        }
+        if (!S_ISREG(found.st_mode))
+            return refuse(VorizFolderCheck::Fault::NoProgram,
+                          noProgram + (S_ISDIR(found.st_mode) ? "a folder" : KindOf(found.st_mode)) + notAVorizFolder);
         check.program = program.string();
     }
     if (check.program.empty() && unreachable != 0)

@@ -92,6 +92,53 @@ inline const char* TakeUserIds(const UserIds& user) {
     return nullptr;
 }
 
+// Whether user reaches folder: may search it and every folder down to it,
+// as a run as that user in it needs. Tried by a child process that takes
+// user's ids; a failure says why not.
+inline ::testing::AssertionResult UserReaches(const UserIds& user, const std::filesystem::path& folder) {
+    ::testing::AssertionResult unreached = ::testing::AssertionFailure();
+    unreached << "user " << user.uid << " (group " << user.gid << ") cannot reach " << folder << ": ";
+    int ends[2];
+    if (pipe(ends) != 0) return unreached << "pipe: " << std::strerror(errno);
+    const pid_t child = fork();
+    if (child < 0) {
+        const int error = errno;
+        close(ends[0]);
+        close(ends[1]);
+        return unreached << "fork: " << std::strerror(error);
+    }
+    if (child == 0) {
+        // errno, then the name of the call that failed.
+        close(ends[0]);
+        const char* failed = TakeUserIds(user);
+        if (failed == nullptr && chdir(folder.c_str()) == 0) _exit(0);
+        const int error = errno;
+        if (failed == nullptr) failed = "chdir";
+        [[maybe_unused]] const ssize_t number = write(ends[1], &error, sizeof error);
+        [[maybe_unused]] const ssize_t name = write(ends[1], failed, std::strlen(failed));
+        _exit(1);
+    }
+    close(ends[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        report.append(buffer, static_cast<size_t>(n));
+    }
+    close(ends[0]);
+    int status = -1;
+    const bool ended = waitpid(child, &status, 0) == child && WIFEXITED(status);
+    if (ended && WEXITSTATUS(status) == 0 && report.empty()) return ::testing::AssertionSuccess();
+    if (report.size() <= sizeof(int)) return unreached << "the check ended without saying why";
+    int error = 0;
+    std::memcpy(&error, report.data(), sizeof error);
+    const std::string failed = report.substr(sizeof error);
+    unreached << failed << " failed: " << std::strerror(error);
+    if (failed == "chdir") unreached << " (every folder down to it must be searchable by every user)";
+    return unreached;
+}
+
 // What a program is started with besides its arguments, as a shell may
 // start it: signals ignored (`trap '' INT`, a background job), a file size
 // limit (`ulimit -f`), and the user it runs as (unset: the test's own),
@@ -116,10 +163,14 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
     argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        // Opened to be closed on exec, so that the program has them as its
+        // standard streams alone; a copy made by dup2 is kept (and one
+        // opened as its own stream is made to be kept).
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const auto stream = [](int fd, int number) { return fd == number ? fcntl(fd, F_SETFD, 0) : dup2(fd, number); };
+        if (in < 0 || out < 0 || err < 0 || stream(in, 0) < 0 || stream(out, 1) < 0 || stream(err, 2) < 0) _exit(126);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
         for (const int signal : start.ignoredSignals) std::signal(signal, SIG_IGN);
         if (start.fileSizeLimit != RLIM_INFINITY) {

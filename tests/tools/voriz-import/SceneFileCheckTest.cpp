@@ -1,5 +1,6 @@
 #include "tools/voriz-import/SceneFileCheck.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,45 +179,66 @@ TEST(VorizFolderCheckTest, TakesAVorizFolderInTheEnginesFormOrSaysWhyNot) {
     // Permissions bind users other than root only: a folder that can be
     // listed but not searched names its Voriz.exe without reaching it; one
     // that can be searched but not listed reaches it by that name alone, the
-    // one name that can be tried without a listing. As root, these folders
-    // (still root's) are checked as an unprivileged user.
+    // one name that can be tried without a listing, and says what has that
+    // name when it is no program. As root, these folders (still root's) are
+    // checked as an unprivileged user.
+    enum class Made { File, Folder, Fifo, LinkToNothing };
     struct Guarded {
         const char* label;
         std::string folder;
         fs::perms mode;
         const char* file;  // the file made in the folder
-        Fault fault;       // the reason of a refusal is "Permission denied"
+        Made made;         // as what
+        Fault fault;
         const char* program;
+        const char* reason;  // of a refusal
     };
+    const char* const denied = "Permission denied";
     const Guarded guarded[] = {
         {"listed, not searched (mode 644)", (root / "ListOnly").string(), static_cast<fs::perms>(0644), "Voriz.exe",
-         Fault::Unreachable, ""},
+         Made::File, Fault::Unreachable, "", denied},
         {"neither listed nor searched (mode 000)", (root / "Closed").string(), fs::perms::none, "Voriz.exe",
-         Fault::Unreachable, ""},
+         Made::File, Fault::Unreachable, "", denied},
         {"searched, not listed by others (mode 711)", (root / "Search711").string(), static_cast<fs::perms>(0711),
-         "Voriz.exe", Fault::None, "Voriz.exe"},
+         "Voriz.exe", Made::File, Fault::None, "Voriz.exe", ""},
         {"searched, not listed (mode 311)", (root / "Search311").string(), static_cast<fs::perms>(0311), "Voriz.exe",
-         Fault::None, "Voriz.exe"},
+         Made::File, Fault::None, "Voriz.exe", ""},
         {"searched, not listed (mode 111)", (root / "Search111").string(), static_cast<fs::perms>(0111), "Voriz.exe",
-         Fault::None, "Voriz.exe"},
+         Made::File, Fault::None, "Voriz.exe", ""},
         {"searched, not listed, the program's name in capitals (mode 111)", (root / "SearchUpper").string(),
-         static_cast<fs::perms>(0111), "VORIZ.EXE", Fault::Unreachable, ""},
+         static_cast<fs::perms>(0111), "VORIZ.EXE", Made::File, Fault::Unreachable, "", denied},
+        {"searched, not listed, Voriz.exe a folder (mode 111)", (root / "SearchFolder").string(),
+         static_cast<fs::perms>(0111), "Voriz.exe", Made::Folder, Fault::NoProgram, "",
+         "it holds no Voriz.exe (Voriz.exe is a folder), so it is not a Voriz folder"},
+        {"searched, not listed, Voriz.exe a FIFO (mode 111)", (root / "SearchFifo").string(),
+         static_cast<fs::perms>(0111), "Voriz.exe", Made::Fifo, Fault::NoProgram, "",
+         "it holds no Voriz.exe (Voriz.exe is a FIFO), so it is not a Voriz folder"},
+        {"searched, not listed, Voriz.exe a link to nothing (mode 111)", (root / "SearchDangling").string(),
+         static_cast<fs::perms>(0111), "Voriz.exe", Made::LinkToNothing, Fault::NoProgram, "",
+         "it holds no Voriz.exe (Voriz.exe is a link to nothing), so it is not a Voriz folder"},
     };
     std::optional<testing::UserIds> unprivileged;
     if (::geteuid() == 0) unprivileged = testing::UnprivilegedUser();
-    // The unprivileged user reaches the folders through the scratch folder.
+    // The unprivileged user reaches the folders through the scratch folder:
+    // else every check below fails for a reason that is not the folder's.
     fs::permissions(root, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    if (unprivileged) {
+        ASSERT_TRUE(testing::UserReaches(*unprivileged, root));
+    }
     for (const Guarded& g : guarded) {
         SCOPED_TRACE(g.label);
         fs::create_directories(g.folder);
-        std::ofstream(fs::path(g.folder) / g.file);
+        const fs::path file = fs::path(g.folder) / g.file;
+        switch (g.made) {
+            case Made::File: std::ofstream{file}; break;
+            case Made::Folder: fs::create_directory(file); break;
+            case Made::Fifo: EXPECT_EQ(::mkfifo(file.c_str(), 0644), 0) << std::strerror(errno); break;
+            case Made::LinkToNothing: fs::create_symlink("Gone.exe", file); break;
+        }
         fs::permissions(g.folder, g.mode);
         const std::optional<VorizFolderCheck> check =
             unprivileged ? CheckVorizFolderAs(*unprivileged, g.folder) : CheckVorizFolder(g.folder);
-        if (check)
-            expectCheck(
-                {g.label, g.folder, g.fault, g.folder, g.program, g.fault == Fault::None ? "" : "Permission denied"},
-                *check);
+        if (check) expectCheck({g.label, g.folder, g.fault, g.folder, g.program, g.reason}, *check);
     }
     // So that the scratch folder can be removed.
     std::error_code ignored;

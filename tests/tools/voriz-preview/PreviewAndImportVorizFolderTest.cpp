@@ -120,7 +120,8 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
     // Permissions bind users other than root only: a Voriz folder that can
     // be listed but not searched (its Voriz.exe is named there, not reached),
     // one that can be neither, and ones that can be searched but not listed,
-    // whose Voriz.exe and files are reached by their names. As root, both
+    // whose Voriz.exe and files are reached by their names (and whose
+    // Voriz.exe, when no program, is said to be what it is). As root, both
     // programs run on these as an unprivileged user: copies of them, in
     // folders that user reaches down to each Voriz folder (still root's),
     // writing into a folder of that user's.
@@ -129,17 +130,27 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         fs::path sample;
         fs::perms mode;  // of its Voriz folder
         int status;
+        bool programAFolder;  // its Voriz.exe replaced by a folder
+        std::string reason;   // of a refusal
     };
+    const std::string denied = "Permission denied";
     const Guarded guarded[] = {
-        {"listed, not searched (mode 644)", folder / "listOnly", static_cast<fs::perms>(0644), 1},
-        {"neither listed nor searched (mode 000)", folder / "closed", fs::perms::none, 1},
-        {"searched, not listed by others (mode 711)", folder / "search711", static_cast<fs::perms>(0711), 0},
-        {"searched, not listed (mode 311)", folder / "search311", static_cast<fs::perms>(0311), 0},
-        {"searched, not listed (mode 111)", folder / "search111", static_cast<fs::perms>(0111), 0},
+        {"listed, not searched (mode 644)", folder / "listOnly", static_cast<fs::perms>(0644), 1, false, denied},
+        {"neither listed nor searched (mode 000)", folder / "closed", fs::perms::none, 1, false, denied},
+        {"searched, not listed by others (mode 711)", folder / "search711", static_cast<fs::perms>(0711), 0, false, ""},
+        {"searched, not listed (mode 311)", folder / "search311", static_cast<fs::perms>(0311), 0, false, ""},
+        {"searched, not listed (mode 111)", folder / "search111", static_cast<fs::perms>(0111), 0, false, ""},
+        {"searched, not listed, Voriz.exe a folder (mode 111)", folder / "search111Folder",
+         static_cast<fs::perms>(0111), 1, true,
+         "it holds no Voriz.exe (Voriz.exe is a folder), so it is not a Voriz folder"},
     };
     for (const Guarded& g : guarded) {
         fs::create_directories(g.sample);
         CopySample(VORIZ_SAMPLE_DATA, g.sample);
+        if (g.programAFolder) {
+            fs::remove(g.sample / "Voriz" / "Voriz.exe");
+            fs::create_directory(g.sample / "Voriz" / "Voriz.exe");
+        }
     }
     const fs::path written = folder / "written";
     fs::create_directories(written);
@@ -152,11 +163,12 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
         OpenToAll(folder.path());  // the programs, the samples, their scenes
         ASSERT_EQ(::chown(written.c_str(), user.uid, user.gid), 0) << std::strerror(errno);
         // A run that fails here cannot tell a Voriz folder out of reach from
-        // a scratch folder out of reach.
+        // a scratch folder out of reach, or from copies that do not run.
+        ASSERT_TRUE(vorizimport::testing::UserReaches(user, folder.path()));
         const ProgramRun help =
             RunProgram(guardedPrograms.import, {"--help"}, folder.path(), folder.path(), unprivileged);
         ASSERT_EQ(help.status, 0) << "user " << user.uid << " (group " << user.gid << ") cannot run the copies in "
-                                  << folder.path() << " (every folder down to it must be searchable by every user)\n"
+                                  << folder.path() << "\n"
                                   << help.err;
     }
     for (const Guarded& g : guarded) fs::permissions(g.sample / "Voriz", g.mode);
@@ -194,7 +206,7 @@ TEST(PreviewAndImportTest, BothProgramsTakeAndRefuseTheSameVorizFolders) {
     for (const Guarded& g : guarded)
         expectRuns(guardedPrograms, unprivileged,
                    {g.label, g.sample, "", g.status,
-                    g.status == 0 ? "" : cannotUse + (g.sample / "Voriz").string() + "': Permission denied\n"});
+                    g.status == 0 ? "" : cannotUse + (g.sample / "Voriz").string() + "': " + g.reason + "\n"});
     // So that the scratch folder can be removed.
     std::error_code ignored;
     for (const Guarded& g : guarded) fs::permissions(g.sample / "Voriz", fs::perms::owner_all, ignored);
