@@ -1,7 +1,7 @@
 #include "engine/scene/BackgroundMovie.h"
 
 #include "base/ProcessState.h"
-#include "engine/port/FolderFilePath.h"
+#include "engine/port/MacPath.h"
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32Gdi.h"
 
@@ -23,12 +23,13 @@ int32_t Open(const ToolboxFileSpec& spec, int32_t* height, int32_t* width, int32
     AVIFileInit();
     state.started = true;
 
-    // The name as text, joined to its folder; a path that does not fit
-    // fails rather than naming another file.
+    // The name as text, taken in its folder as every path a scene names is
+    // (a ':' path converted); a path that does not fit fails rather than
+    // naming another file.
     char name[kCatalogNameBytes + 1];
     ToolboxLengthPrefixedToC(spec.name, name);
     char path[kBackgroundMoviePathBytes];
-    if (!MakeFolderFilePath(name, spec.volume, spec.parentId, path, sizeof path)) return kBackgroundMoviePathTooLong;
+    if (!JoinWindowsPath(name, spec.volume, spec.parentId, path, sizeof path)) return kBackgroundMoviePathTooLong;
 
     if (const HRESULT error = AVIFileOpenA(&state.file, path, OF_READ, nullptr)) return error;
     if (const HRESULT error = AVIFileInfoA(state.file, &state.info, sizeof state.info)) return error;

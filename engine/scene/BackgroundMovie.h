@@ -39,7 +39,8 @@ BackgroundMovieState& GetBackgroundMovieState();
 
 namespace BackgroundMovie {
 
-// Opens the movie named by spec (volume, folder, length-prefixed name):
+// Opens the movie named by spec (volume, folder, length-prefixed name: a
+// path, ':' or Windows, taken in the folder as JoinWindowsPath takes it):
 // reports its picture size, frame count (the header's count) and frames per
 // second (0 when the file's scale is 0). The size, count and reader are set
 // to 0 first, the rate once the file information is read. 0, or

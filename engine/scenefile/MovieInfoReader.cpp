@@ -15,6 +15,7 @@
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/FileSpec.h"
 #include "engine/port/MacPath.h"
+#include "engine/scene/BackgroundMovie.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/SceneState.h"
 #include "engine/scene/SoundTrack.h"
@@ -22,6 +23,7 @@
 #include "platform/crt/SplitPath.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxText.h"
+#include "platform/win32/Win32File.h"
 
 namespace {
 
@@ -40,41 +42,46 @@ void DefaultVolumeAndFolder(int32_t* volume, int32_t* folder) {
     if (*folder == 0) *folder = defaultFolder;
 }
 
-// True when (volume, folder, name) names an existing file.
-bool FileExists(int32_t volume, int32_t folder, const char* name) {
-    if (std::strlen(name) > kListMessageChars) return false;  // no length-prefixed name holds it
-    unsigned char text[kListMessageChars + 1];
-    ToolboxCToLengthPrefixed(name, text);
-    ToolboxFileSpec spec;
-    return ToolboxMakeFileSpec(static_cast<int16_t>(volume), folder, text, &spec) == 0;
+// True when the Windows path names a file that is there (not a folder).
+bool IsFile(const char* path) {
+    const uint32_t attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The full Windows path of the sound file text names: the file in
-// (volume, folder), else its name and extension in the sound folder. The
-// track opens it by this path, whatever the process's current folder. text
-// fits a catalogue name: for a longer one FileExists cannot tell a file that
-// is there from one that is not.
-bool FindSoundFile(int32_t volume, int32_t folder, const char* text, char* found, size_t capacity) {
+// The path a movie or sound line gives, taken in (volume, folder) as every
+// path a scene names is (JoinWindowsPath): into path, empty when the folder
+// has none. False when the path is longer than path holds: said so, naming
+// the line's text.
+bool LinePath(const char* text, int32_t volume, int32_t folder, char* path, size_t capacity) {
+    path[0] = '\0';
+    if (JoinWindowsPath(text, static_cast<int16_t>(volume), folder, path, capacity)) return true;
+    path[0] = '\0';
+    if (!JoinedPathTooLong(text, static_cast<int16_t>(volume), folder)) return true;
+    ReportPathTooLong(text);
+    return false;
+}
+
+// The sound file to open: the one at path (the line's, joined), else the
+// file of its name and extension in the sound folder, joined into inFolder.
+// Null when neither is there. The track opens it by this path, whatever the
+// process's current folder.
+const char* FindSoundFile(int32_t volume, int32_t folder, const char* path, char* inFolder, size_t capacity) {
+    if (IsFile(path)) return path;
+    char name[kCrtMaxFname], extension[kCrtMaxExt];
+    CrtSplitPath(path, nullptr, nullptr, name, extension);
     char candidate[kSoundFileNameBytes];
-    if (FileExists(volume, folder, text)) {
-        CopyToField(candidate, text);
-    } else {
-        // A join that does not fit names no file.
-        char name[kCrtMaxFname], extension[kCrtMaxExt];
-        CrtSplitPath(text, nullptr, nullptr, name, extension);
-        const char* soundFolder = GetFileIoState().SoundFolderPath;
-        const size_t folderLength = std::strlen(soundFolder), nameLength = std::strlen(name);
-        if (folderLength + nameLength + std::strlen(extension) >= sizeof candidate) return false;
-        std::memcpy(candidate, soundFolder, folderLength);
-        std::memcpy(candidate + folderLength, name, nameLength);
-        std::memcpy(candidate + folderLength + nameLength, extension, std::strlen(extension) + 1);
-        if (!FileExists(volume, folder, candidate)) return false;
-    }
-    unsigned char leaf[kListMessageChars + 1];
-    ToolboxCToLengthPrefixed(candidate, leaf);
-    ToolboxFileSpec spec;
-    return ToolboxMakeFileSpec(static_cast<int16_t>(volume), folder, leaf, &spec) == 0 &&
-           ToolboxFileSpecPath(&spec, found, capacity);
+    const char* soundFolder = GetFileIoState().SoundFolderPath;
+    const size_t folderLength = std::strlen(soundFolder), nameLength = std::strlen(name);
+    // A join that does not fit names no file.
+    if (folderLength + nameLength + std::strlen(extension) >= sizeof candidate) return nullptr;
+    std::memcpy(candidate, soundFolder, folderLength);
+    std::memcpy(candidate + folderLength, name, nameLength);
+    std::memcpy(candidate + folderLength + nameLength, extension, std::strlen(extension) + 1);
+    // A Windows path already: the name was converted with the line's path.
+    return FolderRelativeWinPath(static_cast<int16_t>(volume), folder, candidate, inFolder, capacity) &&
+                   IsFile(inFolder)
+               ? inFolder
+               : nullptr;
 }
 
 using IntField = int32_t MovieInfo::*;
@@ -218,8 +225,13 @@ void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*
     if (!movie) return nullptr;
     if (ReportPathTooLong(tooLong)) return nullptr;
     DefaultVolumeAndFolder(&volume, &folder);
-    if (!FileExists(volume, folder, file)) {
-        ShowListMessage(kReaderMessageList, kMovieFileMissingMessage, nullptr);
+    // Looked for and named as every path a scene names is; the movie opens
+    // its name the same way (BackgroundMovie::Open), by a path that fits its
+    // field: a longer one is refused naming it, not left unopened unsaid.
+    char path[kBackgroundMoviePathBytes];
+    if (!LinePath(file, volume, folder, path, sizeof path)) return nullptr;
+    if (path[0] == '\0' || !IsFile(path)) {
+        ShowListMessage(kReaderMessageList, kMovieFileMissingMessage, path[0] != '\0' ? path : file);
         return nullptr;
     }
     // The name as the file gives it (up to 255 characters), in the folder
@@ -250,17 +262,20 @@ void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*
     DefaultVolumeAndFolder(&volume, &folder);
     if (GetFileIoState().SceneFileOptions & kOptionAppend) return nullptr;
     if (ReportPathTooLong(tooLong)) return nullptr;
-    // Looked for by its name alone, a path no catalogue name holds would
-    // open another file of that name, or none, without naming it.
+    // A sound line keeps 255 characters: a longer path is refused whole,
+    // never looked for, nor its name in the sound folder.
     if (!PathFitsField(text, kListMessageChars + 1)) return nullptr;
 
-    char found[kSoundFileNameBytes];
-    if (!FindSoundFile(volume, folder, text, found, sizeof found)) {
-        // Named as the line names it, taken in its folder as every file a
-        // scene names is (the path as given when that cannot be joined).
-        char named[kJoinedWinPathBytes];
-        const bool joined = JoinWindowsPath(text, static_cast<int16_t>(volume), folder, named, sizeof named);
-        ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, joined ? named : text);
+    // Looked for as every path a scene names is. The join may be longer
+    // than the track carries: a file there is then refused naming it.
+    char path[kSoundFileNameBytes];
+    if (!LinePath(text, volume, folder, path, sizeof path)) return nullptr;
+    char inFolder[kSoundFileNameBytes];
+    const char* found = path[0] != '\0' ? FindSoundFile(volume, folder, path, inFolder, sizeof inFolder) : nullptr;
+    if (!found) {
+        // Named as it was looked for first: the line's path (as given when
+        // it cannot be joined), not the one in the sound folder.
+        ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, path[0] != '\0' ? path : text);
         return nullptr;
     }
     DualPathSpec sound;

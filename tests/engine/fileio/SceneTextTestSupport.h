@@ -43,10 +43,12 @@ public:
 // the path patterns of 37, 38 and 67 (which hold a '%' sequence no printf
 // format may see), the refused figure line of 58, the actors left without
 // geometry of 70 and 71, the path too long of 72, the OBJ files the reader
-// refused of 73 to 75 and the missing sound file of 42.
+// refused of 73 to 75 and the missing background movie and sound files of 26
+// and 42.
 inline std::vector<std::string> ReaderMessages() {
     std::vector<std::string> texts(75);
-    for (int index : {26, 39, 41, 64}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index);
+    for (int index : {39, 41, 64}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index);
+    texts[25] = "m26 %s";
     texts[41] = "m42 %s";
     texts[36] = "m37 %s %d";
     texts[37] = "m38 %s %d";

@@ -143,7 +143,8 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
     ASSERT_EQ(ReadMovie("movieFile gone.avi\n0 0\nsoundFile gone.wav\n0 0"), 0);
     EXPECT_STREQ(Movie().movieFile, "Movies\\bg.avi");
     EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), folder_.Win("Voriz\\Sounds\\voice.wav"));
-    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"m26", "m42 " + folder_.Win("Voriz\\gone.wav")}));
+    EXPECT_EQ(sink_.texts, (std::vector<std::string>{"m26 " + folder_.Win("Voriz\\gone.avi"),
+                                                     "m42 " + folder_.Win("Voriz\\gone.wav")}));
 
     // A sound folder and name that together overflow the path name nothing.
     sink_.texts.clear();
@@ -158,6 +159,91 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
     ASSERT_EQ(ReadMovie("soundFile gone.wav\n0 0"), 0);
     GetFileIoState().SceneFileOptions &= ~kOptionAppend;
     ASSERT_EQ(ReadMovie("soundFile gone.wav\n0\nmovieFile gone.avi\nx"), 0);
+    EXPECT_TRUE(sink_.texts.empty());
+}
+
+// A sound or movie line's path is looked for as every path a scene names
+// is: a ':' path converted, a relative one taken in the folder the line
+// gives (the Voriz folder). A sound not there is looked for by its name and
+// extension in the sound folder. A file found nowhere (a folder of its name
+// is no file) is named as it was looked for: the sound by the path its line
+// gives, not the one in the sound folder.
+TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
+    PutVoriz("Sounds/there.wav", "wav");
+    PutVoriz("Sounds/voice.wav", "wav");
+    avi_builder::Video video;
+    video.frames = {std::string(16, 'x')};
+    PutVoriz("Movies/bg.avi", avi_builder::Avi(video));
+    CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
+    struct Case {
+        const char* line;
+        const char* opened;   // below the Voriz folder, or null
+        const char* message;  // "mN path below the Voriz folder", or null
+    };
+    const Case cases[] = {
+        {"soundFile :Sounds:there.wav", "Sounds\\there.wav", nullptr},
+        {"soundFile Sounds\\there.wav", "Sounds\\there.wav", nullptr},
+        {"soundFile :Elsewhere:voice.wav", "Sounds\\voice.wav", nullptr},
+        {"soundFile :Sounds:gone.wav", nullptr, "m42 Sounds\\gone.wav"},
+        {"soundFile :Elsewhere:gone.wav", nullptr, "m42 Elsewhere\\gone.wav"},
+        {"soundFile Sounds", nullptr, "m42 Sounds"},
+        {"movieFile :Movies:bg.avi", "Movies\\bg.avi", nullptr},
+        {"movieFile :Movies:gone.avi", nullptr, "m26 Movies\\gone.avi"},
+        {"movieFile Movies\\gone.avi", nullptr, "m26 Movies\\gone.avi"},
+        {"movieFile Movies", nullptr, "m26 Movies"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Movie().DeleteSoundTrack();
+        Movie().CloseBackgroundMovie();
+        Movie().movieFile[0] = '\0';
+        sink_.texts.clear();
+        const std::string line = c.line;
+        const bool sound = line.rfind("soundFile", 0) == 0;
+        ASSERT_EQ(ReadMovie(line + "\n0 0"), 0);
+        if (c.message) {
+            const std::string message = c.message;
+            EXPECT_EQ(sink_.texts,
+                      std::vector<std::string>{message.substr(0, 4) + folder_.Win("Voriz\\" + message.substr(4))});
+            EXPECT_EQ(Movie().soundTrack, nullptr);
+            EXPECT_EQ(Movie().movieHandle, nullptr);
+            EXPECT_STREQ(Movie().movieFile, "");
+            continue;
+        }
+        EXPECT_TRUE(sink_.texts.empty());
+        const std::string opened = folder_.Win("Voriz\\" + std::string(c.opened));
+        if (sound) {
+            const SoundTrack* track = Movie().soundTrack;
+            EXPECT_EQ(track ? std::string(track->file.winPath) : "no track", opened);
+        } else {
+            // Kept as the line gives it, in the folder it gives.
+            EXPECT_NE(Movie().movieHandle, nullptr);
+            EXPECT_EQ(std::string(Movie().movieFile), line.substr(std::strlen("movieFile ")));
+        }
+    }
+}
+
+// Written back, a sound line read in its ':' form names the file opened
+// (its Windows path), a movie line its name as read; read again, each opens
+// the same file.
+TEST_F(MovieInfoReaderTest, ColonPathsReadBackAsTheyWereOpened) {
+    PutVoriz("Sounds/there.wav", "wav");
+    avi_builder::Video video;
+    video.frames = {std::string(16, 'x')};
+    PutVoriz("Movies/bg.avi", avi_builder::Avi(video));
+    ASSERT_EQ(ReadMovie("movieFile :Movies:bg.avi\n0 0\nsoundFile :Sounds:there.wav\n0 0"), 0);
+    TextCaptureStream out;
+    Movie().WriteMovieInfo(&out);
+    const std::string sound = folder_.Win("Voriz\\Sounds\\there.wav");
+    EXPECT_NE(out.text.find("\tmovieFile :Movies:bg.avi\n\t\t0 0\n"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("\tsoundFile " + sound + "\n\t\t0 0\n"), std::string::npos) << out.text;
+    Movie().DeleteSoundTrack();
+    Movie().CloseBackgroundMovie();
+    ASSERT_EQ(ReadText("{" + out.text + "}\n"), 0);
+    EXPECT_NE(Movie().movieHandle, nullptr);
+    EXPECT_STREQ(Movie().movieFile, ":Movies:bg.avi");
+    ASSERT_NE(Movie().soundTrack, nullptr);
+    EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), sound);
     EXPECT_TRUE(sink_.texts.empty());
 }
 
@@ -393,6 +479,20 @@ TEST_F(MovieInfoReaderTest, MovieFileNamesKeepUpTo255Characters) {
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_EQ(sink_.texts[0].rfind("m72 qqq", 0), 0u);
     EXPECT_EQ(sink_.texts[0].substr(sink_.texts[0].size() - 7), "qqq.avi");
+    EXPECT_EQ(std::string(Movie().movieFile), name);
+    EXPECT_NE(Movie().movieHandle, nullptr);
+
+    // A name the line holds whose path in its folder passes the 259
+    // characters the movie is opened by: refused and said to be, though the
+    // file is there; the open movie stays.
+    const std::string deep = "Movies\\" + std::string(243, 'd') + ".avi";  // 254 characters
+    ASSERT_GT(folder_.Win("Voriz\\" + deep).size(), 259u);
+    PutVoriz("Movies/" + std::string(243, 'd') + ".avi", avi_builder::Avi(video));
+    sink_.texts.clear();
+    ASSERT_EQ(ReadMovie("movieFile " + deep + "\n0 0"), 0);
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0].rfind("m72 Movies\\ddd", 0), 0u) << sink_.texts[0];
+    EXPECT_EQ(sink_.texts[0].substr(sink_.texts[0].size() - 7), "ddd.avi");
     EXPECT_EQ(std::string(Movie().movieFile), name);
     EXPECT_NE(Movie().movieHandle, nullptr);
 }

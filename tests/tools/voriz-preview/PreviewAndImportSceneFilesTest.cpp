@@ -310,32 +310,72 @@ TEST_F(SceneFilesTest, AnAlternateOfTheSavedFrameIsSaidWhenTheSceneIsRead) {
     }
 }
 
-// A sound file found neither where its line says nor in the sound folder is
-// named, as the line names it, in the Voriz folder the scene's lines are
-// taken in (never the working folder, which holds a file of that path): the
-// same warning from both programs, and status 3.
+// A sound or background movie line is looked for as every path a scene
+// names is (a ':' path converted, a relative one taken in the Voriz folder,
+// never the working folder, which holds a file of each path): a file that
+// is there gives no warning; one found neither where its line says nor (a
+// sound) in the sound folder is named as it was looked for, the same
+// warning from both programs, and status 3.
 TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
     PutInWorkingFolder("Sounds/gone.wav", "not the scene's");
-    std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
+    PutInWorkingFolder("Movies/gone.avi", "not the scene's");
+    const std::string original = ReadWholeFile(sample_ / "Wave.pz3");
     const std::string frames = "\tnumFrames 30\n";
-    const size_t at = scene.find(frames);
-    ASSERT_NE(at, std::string::npos);
-    scene.insert(at + frames.size(), "\tsoundFile Sounds\\gone.wav\n\t0 0\n");
-    std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
-    const std::string warning = "warning: The sound file " + (sample_ / "Voriz/Sounds/gone.wav").string() +
-                                " of this scene could not be found.\n";
+    ASSERT_NE(original.find(frames), std::string::npos);
+    const fs::path data = VORIZ_TEST_DATA;
+    struct Case {
+        const char* label;
+        const char* line;   // of the movie settings, followed by "0 0"
+        const char* there;  // below the Voriz folder, or null
+        const char* fixture;
+        const char* named;  // below the Voriz folder, or null: no warning
+        const char* kind;   // of the warning
+    };
+    const Case cases[] = {
+        {"a Windows sound path, missing", "soundFile Sounds\\gone.wav", nullptr, nullptr, "Sounds/gone.wav", "sound"},
+        {"a ':' sound path, missing", "soundFile :Sounds:gone.wav", nullptr, nullptr, "Sounds/gone.wav", "sound"},
+        {"a ':' sound path, there", "soundFile :Sounds:gone.wav", "Sounds/gone.wav", "sound/tone8.wav", nullptr,
+         nullptr},
+        {"a Windows movie path, missing", "movieFile Movies\\gone.avi", nullptr, nullptr, "Movies/gone.avi",
+         "background movie"},
+        {"a ':' movie path, missing", "movieFile :Movies:gone.avi", nullptr, nullptr, "Movies/gone.avi",
+         "background movie"},
+        {"a ':' movie path, there", "movieFile :Movies:gone.avi", "Movies/gone.avi", "movie/bgr24.avi", nullptr,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string scene = original;
+        scene.insert(scene.find(frames) + frames.size(), "\t" + std::string(c.line) + "\n\t0 0\n");
+        std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+        fs::remove_all(sample_ / "Voriz/Sounds");
+        fs::remove_all(sample_ / "Voriz/Movies");
+        if (c.there) {
+            fs::create_directories((sample_ / "Voriz" / c.there).parent_path());
+            fs::copy_file(data / c.fixture, sample_ / "Voriz" / c.there);
+        }
 
-    const ProgramRun import = Import();
-    EXPECT_EQ(import.status, kIncomplete);
-    EXPECT_EQ(import.err, "voriz-import: " + warning +
-                              "voriz-import: written, but the module could not read everything (see the warnings "
-                              "above)\n");
-    EXPECT_EQ(Imported().vertices.size(), kSampleVertices);
-    const ProgramRun preview = Preview("p.png");
-    EXPECT_EQ(preview.status, kIncomplete);
-    EXPECT_EQ(preview.err, "voriz-preview: " + warning +
-                               "voriz-preview: written, but the scene could not be read or drawn whole (see the "
-                               "warnings above)\n");
+        const ProgramRun import = Import();
+        const ProgramRun preview = Preview("p.png");
+        EXPECT_EQ(Imported().vertices.size(), kSampleVertices);
+        if (!c.named) {
+            EXPECT_EQ(import.status, kWritten) << import.err;
+            EXPECT_EQ(import.err, "");
+            EXPECT_EQ(preview.status, kWritten) << preview.err;
+            EXPECT_EQ(preview.err, "");
+            continue;
+        }
+        const std::string warning = "warning: The " + std::string(c.kind) + " file " +
+                                    (sample_ / "Voriz" / c.named).string() + " of this scene could not be found.\n";
+        EXPECT_EQ(import.status, kIncomplete);
+        EXPECT_EQ(import.err, "voriz-import: " + warning +
+                                  "voriz-import: written, but the module could not read everything (see the "
+                                  "warnings above)\n");
+        EXPECT_EQ(preview.status, kIncomplete);
+        EXPECT_EQ(preview.err, "voriz-preview: " + warning +
+                                   "voriz-preview: written, but the scene could not be read or drawn whole (see the "
+                                   "warnings above)\n");
+    }
 }
 
 // A map whose name is too short for the map folders to be tried (":ab") is
