@@ -394,7 +394,9 @@ int RunImport(const ImportOptions& options, std::ostream& out, std::ostream& err
             missing += (missingCount++ == 0 ? " " : ", ") + std::to_string(frame);
         }
     }
-    if (missingCount > 0) return fail("frames without a key:" + missing, kExitIncomplete);
+    // Frames the module could not make are a warning like any other the
+    // run prints: the status is 3, written but incomplete.
+    if (missingCount > 0) return fail("warning: frames without a key:" + missing, kExitIncomplete);
     if (answers.Problems() > 0)
         return fail("written, but the module could not read everything (see the warnings above)", kExitIncomplete);
     err << std::flush;

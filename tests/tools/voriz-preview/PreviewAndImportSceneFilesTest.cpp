@@ -438,9 +438,9 @@ TEST_F(SceneFilesTest, ARefusedFileNamedInTwoLetterCasesIsSaidOnce) {
 // A warning means the scene could not be read (or drawn) whole: every run
 // of either program that prints one ends with status 3, or worse where
 // nothing is written (a frame the scene does not have: 2), and no run ends
-// with 3 without one, but for frames the import could not make, whose
-// errors it prints (the ball switched at frame 6 to the hat's mesh, of
-// another vertex count: frames 6 and 7 of 5 to 7 have no key; frame 6
+// with 3 without one, frames the import could not make among them (the
+// ball switched at frame 6 to the hat's mesh, of another vertex count:
+// frames 6 and 7 of 5 to 7 have no key, a warning that names them; frame 6
 // alone is whole). The runs: the sample as it is, and edited so that each
 // kind of warning comes; a note (the files an earlier import kept) or the
 // --shadows line of a scene whose light casts none is no warning. A
@@ -497,7 +497,7 @@ TEST_F(SceneFilesTest, AWarningGivesStatusThreeAndStatusThreeComesWithAWarning) 
         {"a shadow map refused: preview", Edit::GrowingMap, true, {"--shadows"}, kIncomplete, true},
         {"a shadow map refused: preview without shadows", Edit::GrowingMap, true, {}, kWritten, false},
         {"a shadow map refused: import", Edit::GrowingMap, false, {}, kWritten, false},
-        {"frames without a key", Edit::SwitchAtFrame6, false, {"--start", "5", "--end", "7"}, kIncomplete, false},
+        {"frames without a key", Edit::SwitchAtFrame6, false, {"--start", "5", "--end", "7"}, kIncomplete, true},
         {"a frame of another mesh alone", Edit::SwitchAtFrame6, false, {"--start", "6", "--end", "6"}, kWritten,
          false},
         {"a frame of another mesh: preview", Edit::SwitchAtFrame6, true, {"--frame", "6"}, kWritten, false},
@@ -558,8 +558,7 @@ TEST_F(SceneFilesTest, AWarningGivesStatusThreeAndStatusThreeComesWithAWarning) 
             EXPECT_NE(run.status, kWritten) << run.err;
         }
         if (run.status == kIncomplete) {
-            EXPECT_TRUE(warned || run.err.find("voriz-import: frames without a key: ") != std::string::npos)
-                << run.err;
+            EXPECT_TRUE(warned) << run.err;
         }
     }
 }
