@@ -25,8 +25,11 @@
 // folder holds other files in their place): a name that is not there costs
 // a listing of its folder when it is opened, where the platform looks for
 // it in another letter case, and should cost nothing more. missing:0, every
-// named file there, is the reference. Counters: "ms/prop" and "listings",
-// the folder listings of one import.
+// named file there, is the reference. With refused:1 one more prop, read
+// first, names an OBJ file the reader refuses (65,537 materials): remembered
+// for the rest of the read, that refusal should cost the other names
+// nothing, the missing ones too. Counters: "ms/prop" (per prop of the 1,000)
+// and "listings", the folder listings of one import.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -353,29 +356,35 @@ void BM_EngineEvaluation(benchmark::State& state) {
 constexpr int kManyProps = 1000;
 
 // The props of the many-props scene, each naming folder/p<k>.obj below the
-// Voriz folder's geometries.
-std::string MakeManyPropsScene(const char* folder) {
+// Voriz folder's geometries; with refused, first a prop naming Refused.obj
+// there.
+std::string MakeManyPropsScene(const char* folder, bool refused) {
     std::string text = "{\nversion\n\t{\n\tnumber 4.2\n\t}\nmovieInfo\n\t{\n";
     text += "\tnumFrames 1\n\tcurrentFrame 0\n\tframesPerSec 30\n\t}\n";
     text += "actor UNIVERSE\n\t{\n\ton\n\t}\n";
+    if (refused) text += "prop refused\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:Refused.obj\n\t}\n";
     for (int k = 0; k < kManyProps; ++k)
         BenchAppend(text, "prop p%d\n\t{\n\tobjFileGeom 0 0 :Runtime:Geometries:%s:p%d.obj\n\t}\n", k, folder, k);
+    if (refused) text += "prop refused\n\t{\n\tname Refused\n\ton\n\tparent UNIVERSE\n\t}\n";
     for (int k = 0; k < kManyProps; ++k)
         BenchAppend(text, "prop p%d\n\t{\n\tname P%d\n\ton\n\tparent UNIVERSE\n\t}\n", k, k);
     text += "doc\n\t{\n\taddActor UNIVERSE\n";
+    if (refused) text += "\taddActor refused\n";
     for (int k = 0; k < kManyProps; ++k) BenchAppend(text, "\taddActor p%d\n", k);
     text += "\trootActor UNIVERSE\n\t}\n}\n";
     return text;
 }
 
-// The scene whose props name the folder Gaps (missing) or Full, beside one
-// Voriz folder holding both: Full has p0.obj to p999.obj, Gaps the even ones
-// and as many files of other names.
-const BenchFile& ManyPropsScene(bool missing) {
+// The scene whose props name the folder Gaps (missing) or Full, with or
+// without the refused prop, beside one Voriz folder holding both: Full has
+// p0.obj to p999.obj, Gaps the even ones and as many files of other names;
+// Refused.obj lies beside them.
+const BenchFile& ManyPropsScene(bool missing, bool refused) {
     static BenchTextFiles files{"voriz-bench-many-props-"};
     const char* folder = missing ? "Gaps" : "Full";
-    const BenchFile& file =
-        files.Get(folder, std::string(folder) + ".pz3", "", [folder] { return MakeManyPropsScene(folder); });
+    const std::string name = std::string(folder) + (refused ? "-refused" : "");
+    const BenchFile& file = files.Get(name, name + ".pz3", "",
+                                      [folder, refused] { return MakeManyPropsScene(folder, refused); });
     const fs::path voriz = fs::path(file.hostPlain).parent_path() / "Voriz";
     const fs::path geometries = voriz / "Runtime" / "Geometries";
     if (!fs::exists(voriz / "Voriz.exe")) {
@@ -388,16 +397,22 @@ const BenchFile& ManyPropsScene(bool missing) {
             const std::string gap = (k % 2 == 0 ? "p" : "other") + std::to_string(k) + ".obj";
             std::ofstream(geometries / "Gaps" / gap) << triangle;
         }
+        std::ofstream refusedObj(geometries / "Refused.obj");
+        refusedObj << triangle;
+        for (int k = 0; k <= 65536; ++k) refusedObj << "usemtl m" << k << "\n";
     }
     return file;
 }
 
 void BM_ImportManyProps(benchmark::State& state) {
     const bool missing = state.range(0) != 0;
+    const bool refused = state.range(1) != 0;
+    const std::string outFolder = std::string(missing ? "out-gaps" : "out-full") + (refused ? "-refused" : "");
     const vorizimport::ImportOptions options =
-        BenchImportOptions(ManyPropsScene(missing).hostPlain, missing ? "out-gaps" : "out-full", 1);
-    // A file the scene names that is not there is said: status 3.
-    const int expected = missing ? vorizimport::kExitIncomplete : vorizimport::kExitWritten;
+        BenchImportOptions(ManyPropsScene(missing, refused).hostPlain, outFolder, 1);
+    // A file the scene names that is not there, or that the reader refuses,
+    // is said: status 3.
+    const int expected = missing || refused ? vorizimport::kExitIncomplete : vorizimport::kExitWritten;
     uint64_t listings = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -413,7 +428,9 @@ void BM_ImportManyProps(benchmark::State& state) {
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     state.counters["ms/prop"] = elapsed.count() / (static_cast<double>(state.iterations()) * kManyProps);
     state.counters["listings"] = static_cast<double>(listings);
-    state.SetLabel(missing ? "every other named file missing" : "every named file there (reference)");
+    std::string label = missing ? "every other named file missing" : "every named file there (reference)";
+    if (refused) label += ", one more refused";
+    state.SetLabel(label);
 }
 
 BENCHMARK(BM_EngineEvaluation)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -421,6 +438,10 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportPeakMemory)->Arg(30)->Arg(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_ImportManyProps)->ArgName("missing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportManyProps)
+    ->ArgNames({"missing", "refused"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -58,6 +58,15 @@ std::string FileEntryKey(const GeometryCacheEntry* e) {
 // another letter case is the same refused file.
 std::string RefusalKey(const char* path) { return HostFileKey(path); }
 
+// What a refused file is known by before its key is made, for storing and
+// asking alike: its path folded, found without looking at the disk, where
+// making the key may list a folder (a name without an exact match, as a
+// file that is not there). The path mapping matches a component only to a
+// name that differs from it in ASCII case, so two paths that open one file
+// fold alike, by two drives too (the fold is of the host path, not of the
+// Windows one): a path whose fold no refusal has cannot open a refused file.
+std::string RefusalFold(const char* path) { return FoldedHostFileKey(path); }
+
 // A file entry's path and name as a scene gives them: the whole text (a
 // message or a key never shows a cut one).
 [[maybe_unused]] std::string Described(const GeometryCacheEntry* e) {
@@ -438,7 +447,10 @@ Geometry* GeometryCache::MakeOwn(Geometry* geometry) {
     return own;
 }
 
-void GeometryCache::ForgetRefusals() { refused_.clear(); }
+void GeometryCache::ForgetRefusals() {
+    refused_.clear();
+    refusedFolds_.clear();
+}
 
 void GeometryCache::Purge() {
     groupsRead_.clear();
@@ -478,7 +490,8 @@ bool GeometryCache::CheckReferences(const std::unordered_map<const Geometry*, in
     return found.empty();
 }
 
-bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
+bool GeometryCache::LoadObjFile(const char* path, bool keepReferences, bool* refused) {
+    if (refused) *refused = false;
     if (!path) return false;
     // The FileSpec settles the engine current folder before it is read.
     FileSpec spec;
@@ -486,7 +499,7 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
     CurrentFolder(&volume, &folder);
     if (FindByFileKey(path, path, volume, folder)) return true;
     spec.SetFolderFromPath(nullptr);
-    Geometry* g = ReadObjFile(path);
+    Geometry* g = ReadObjFile(path, refused);
     if (!g) return false;
     if ((g->materialCount == 0 && AddPreviewMaterial(g) < 0)) {
         FreeGeometry(g);
@@ -504,14 +517,15 @@ bool GeometryCache::LoadObjFile(const char* path, bool keepReferences) {
 }
 
 Geometry* GeometryCache::ShareObjFile(const char* path, GroupRequest* result) {
-    const bool read = LoadObjFile(path, false);
+    bool refused = false;
+    const bool read = LoadObjFile(path, false, &refused);
     uint32_t volume = 0, folder = 0;
     CurrentFolder(&volume, &folder);
     Geometry* mesh = read ? FindOrLoad(path, 0, 0, false, true, path, volume, folder) : nullptr;
     if (result) {
         if (mesh)
             *result = GroupRequest::Found;
-        else if (path && Refused(path))
+        else if (refused)
             *result = GroupRequest::FileRefused;
         else
             *result = GroupRequest::FileUnread;
@@ -519,7 +533,8 @@ Geometry* GeometryCache::ShareObjFile(const char* path, GroupRequest* result) {
     return mesh;
 }
 
-bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
+bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences, bool* refused) {
+    if (refused) *refused = false;
     if (!path) return false;
     // The FileSpec settles the engine current folder before it is read.
     FileSpec spec;
@@ -529,7 +544,7 @@ bool GeometryCache::LoadObjGroups(const char* path, bool keepReferences) {
     std::string key = FileKey(volume, folder, path);
     if (const auto it = groupsRead_.find(key); it != groupsRead_.end()) return it->second;
     spec.SetFolderFromPath(nullptr);
-    Geometry* g = ReadObjFile(path);
+    Geometry* g = ReadObjFile(path, refused);
     if (!g) return false;
     const GroupMembers members(g);
     std::vector<GeometryCacheEntry*> added;
@@ -587,12 +602,13 @@ Geometry* GeometryCache::ShareObjGroup(const char* group, const char* path, Grou
         CurrentFolder(&volume, &folder);
         GeometryCacheEntry* e = FindObjGroupEntry(group, path, volume, folder);
         if (!e) {
-            if (LoadObjGroups(path, false)) {
+            bool refused = false;
+            if (LoadObjGroups(path, false, &refused)) {
                 e = FindObjGroupEntry(group, path, volume, folder);
                 if (!e) ended = GroupRequest::NoSuchGroup;
             } else {
                 ended = groupsRead_.contains(FileKey(volume, folder, path)) ? GroupRequest::NoSuchGroup
-                        : Refused(path)                                        ? GroupRequest::FileRefused
+                        : refused                                              ? GroupRequest::FileRefused
                                                                                : GroupRequest::FileUnread;
             }
         }
@@ -623,21 +639,29 @@ GeometryCacheEntry* GeometryCache::FindObjGroupEntry(const char* group, const ch
 }
 
 bool GeometryCache::Refused(const char* path) const {
-    // The key looks the file up on the disk (a folder listing when no name
-    // matches exactly, as for a file that is not there): made only when a
-    // refusal is remembered at all.
-    return !refused_.empty() && refused_.contains(RefusalKey(path));
+    // The key looks the file up on the disk: made only for a path that
+    // folds as a refused file.
+    return !refusedFolds_.empty() && refusedFolds_.contains(RefusalFold(path)) &&
+           refused_.contains(RefusalKey(path));
 }
 
-Geometry* GeometryCache::ReadObjFile(const char* path) {
-    if (Refused(path)) return nullptr;
+Geometry* GeometryCache::ReadObjFile(const char* path, bool* refused) {
+    if (refused) *refused = false;
+    if (Refused(path)) {
+        if (refused) *refused = true;
+        return nullptr;
+    }
     ++fileReads_;
     int32_t status = kObjReadOk;
     Geometry* g = LoadObjGeometry(path, nullptr, &status);
     // A file that does not open may be there at the next request.
     if (g || status == kObjReadNotFound) return g;
     ShowListMessage(kReaderMessageList, RefusalMessage(status), path);
+    if (refused) *refused = true;
     try {
+        // The fold first: one without its key costs a lookup, never a
+        // refusal missed.
+        refusedFolds_.insert(RefusalFold(path));
         refused_.insert(RefusalKey(path));
     } catch (const std::bad_alloc&) {
         // Not remembered: the next request reads the file again.

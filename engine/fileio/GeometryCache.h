@@ -31,9 +31,11 @@
 // by the host file it opens, until ForgetRefusals (at the start of each
 // scene read): later requests of it, whole or by group, in any letter case,
 // during the read or after it (an alternate geometry switched to in some
-// frame), are answered from that memory without reading the file again. A
-// file that does not open is not remembered: the caller says so as it sees
-// fit.
+// frame), are answered from that memory without reading the file again.
+// Asking it costs a request for another file nothing on the disk unless
+// its path could name a refused file (maps, as written, to a refused
+// file's host path but for ASCII case). A file that does not open is not
+// remembered: the caller says so as it sees fit.
 //
 // A mesh handed out with a reference is shared: no user writes into it. A
 // user that is about to change its mesh trades its reference for a mesh of
@@ -172,8 +174,9 @@ public:
     // (groups of the file cached by LoadObjGroups are other entries). Without
     // keepReferences the new entry's count is 0. False when the file cannot
     // be read (or was refused since ForgetRefusals) or the entry cannot be
-    // made.
-    bool LoadObjFile(const char* path, bool keepReferences);
+    // made; refused (may be null) says whether the OBJ reader refused it,
+    // now or since ForgetRefusals.
+    bool LoadObjFile(const char* path, bool keepReferences, bool* refused = nullptr);
     // The mesh of an OBJ file (Windows path) shared by every user that names
     // it while its entry lasts: read into a file entry named by the path (as
     // LoadObjFile) and handed out with one reference more each time. Null
@@ -186,8 +189,9 @@ public:
     // A group somebody holds keeps its entry, as it was read. A file read
     // since the last Purge is not read again: the answer is the one it gave
     // then. False when the file cannot be read, when an entry cannot be
-    // made, and when the mesh has group slots but none is named.
-    bool LoadObjGroups(const char* path, bool keepReferences);
+    // made, and when the mesh has group slots but none is named; refused
+    // (may be null) as for LoadObjFile.
+    bool LoadObjGroups(const char* path, bool keepReferences, bool* refused = nullptr);
     // One group of an OBJ file (a joined Windows path, keyed in the engine current folder),
     // named as a scene gives it, with one reference added: the cached entry,
     // else the file's groups read (LoadObjGroups) and the group found among
@@ -249,9 +253,11 @@ private:
     // The OBJ file read, or null: not opened, or refused by the reader
     // (said and remembered by the file it opens, whatever the letter case
     // of its path; a refused file is not read again until ForgetRefusals).
-    Geometry* ReadObjFile(const char* path);
+    // refused (may be null) says which: set when it was refused.
+    Geometry* ReadObjFile(const char* path, bool* refused);
     // Whether the OBJ reader refused the file path opens since
-    // ForgetRefusals.
+    // ForgetRefusals. The disk is looked at only for a path that folds as
+    // a refused file's (RefusalFold).
     bool Refused(const char* path) const;
     // Takes the entry out of the list (at position when known, else found);
     // freeMesh: its mesh is freed too.
@@ -273,8 +279,10 @@ private:
     // The files (FileKey) LoadObjGroups read since the last Purge, with its
     // answer.
     std::unordered_map<std::string, bool> groupsRead_;
-    // The files (RefusalKey) the OBJ reader refused since ForgetRefusals.
+    // The files (RefusalKey) the OBJ reader refused since ForgetRefusals,
+    // and their paths folded (RefusalFold).
     std::unordered_set<std::string> refused_;
+    std::unordered_set<std::string> refusedFolds_;
     int32_t fileReads_ = 0;
 };
 

@@ -121,3 +121,14 @@ std::string HostFileKey(const char* windowsPath) {
     if (!windowsPath || !Win32MapPath(windowsPath, &host)) host = windowsPath ? windowsPath : "";
     return host;
 }
+
+std::string FoldedHostFileKey(const char* windowsPath) {
+    // The mapping matches a component only to a name that differs from it in
+    // ASCII case: the path it maps to folds as the path as written.
+    std::string key;
+    if (!windowsPath || !Win32HostPathAsWritten(windowsPath, &key)) key = windowsPath ? windowsPath : "";
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}

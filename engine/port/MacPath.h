@@ -54,3 +54,7 @@ bool JoinedPathTooLong(const char* path, int16_t volume, int32_t folder);
 // is found (letter case matched on the host): two paths that open one file
 // give one key. The path itself when it cannot be mapped.
 std::string HostFileKey(const char* windowsPath);
+// HostFileKey's key with ASCII letters lowercased, made without looking at
+// the disk (from Win32HostPathAsWritten): two paths give one HostFileKey
+// only when they give one FoldedHostFileKey.
+std::string FoldedHostFileKey(const char* windowsPath);

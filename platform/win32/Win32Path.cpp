@@ -107,6 +107,25 @@ std::string MatchComponent(const std::string& folder, const std::string& compone
     return best.empty() ? component : best;
 }
 
+// The host path of a Windows path: its drive's root and its components,
+// each matched on the disk (MatchComponent) when matched is set, else as
+// written.
+bool HostPathOf(const char* path, bool matched, std::string* hostPath) {
+    std::string full;
+    if (!hostPath || !Win32FullPath(path, &full)) return false;
+    char drive;
+    std::vector<std::string> components;
+    SplitFullPath(full, &drive, components);
+    std::string host = Paths().roots[DriveIndex(drive)];
+    for (const std::string& component : components) {
+        std::string name = matched ? MatchComponent(host, component) : component;
+        host += '/';
+        host += name;
+    }
+    *hostPath = host.empty() ? "/" : host;
+    return true;
+}
+
 // A host path without "." or "..", no trailing '/' except for "/" itself.
 std::string NormalHostPath(const std::string& hostPath) {
     std::string normal = fs::path(hostPath).lexically_normal().string();
@@ -208,21 +227,9 @@ bool Win32FullPath(const char* path, std::string* full) {
     return true;
 }
 
-bool Win32MapPath(const char* path, std::string* hostPath) {
-    std::string full;
-    if (!hostPath || !Win32FullPath(path, &full)) return false;
-    char drive;
-    std::vector<std::string> components;
-    SplitFullPath(full, &drive, components);
-    std::string host = Paths().roots[DriveIndex(drive)];
-    for (const std::string& component : components) {
-        std::string name = MatchComponent(host, component);
-        host += '/';
-        host += name;
-    }
-    *hostPath = host.empty() ? "/" : host;
-    return true;
-}
+bool Win32MapPath(const char* path, std::string* hostPath) { return HostPathOf(path, true, hostPath); }
+
+bool Win32HostPathAsWritten(const char* path, std::string* hostPath) { return HostPathOf(path, false, hostPath); }
 
 uint64_t Win32FolderListings() { return g_folderListings.load(std::memory_order_relaxed); }
 

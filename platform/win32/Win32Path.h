@@ -52,9 +52,19 @@ WIN32_EXPORT std::string Win32DriveRoot(char letter);
 WIN32_EXPORT bool Win32FullPath(const char* path, std::string* full);
 // The host path of a Windows path, components matched as described above.
 WIN32_EXPORT bool Win32MapPath(const char* path, std::string* hostPath);
-// How many folder listings the mapping has made in this process: a
-// component without an exact match lists its folder (a file that is not
-// there costs one). For tests of what a lookup costs.
+// The host path of a Windows path as Win32MapPath makes it, but with its
+// components as written: nothing is looked up on the disk. Win32MapPath
+// only ever takes a name that differs from a component in ASCII case, so
+// two paths map to one host path only when these paths are equal without
+// regard to ASCII case (their drive letters may differ: drives without a
+// root of their own share "/"). False as for Win32MapPath.
+WIN32_EXPORT bool Win32HostPathAsWritten(const char* path, std::string* hostPath);
+// How many folder listings the mapping has made in this process: one for
+// each path component without an exact match, whether the listing finds a
+// name in other letter case, finds none (a file that is not there costs
+// one for its last component, and one more for each folder on the way that
+// is not there) or is refused (a folder that cannot be read, or is not
+// there). For tests of what a lookup costs.
 WIN32_EXPORT uint64_t Win32FolderListings();
 // The Windows path of an absolute host path.
 WIN32_EXPORT bool Win32HostToWinPath(const std::string& hostPath, std::string* winPath);

@@ -1069,9 +1069,10 @@ TEST_F(RefusedObjFileTest, ARefusedFileIsReadAndSaidOncePerRead) {
 
 // A file that is not there costs a request what opening it costs (its
 // folder listed, to look for the name in another letter case), whole or
-// by group, as long as no refusal is remembered: the refusal memory looks a
-// file up on the disk only when it holds something. Once it does, a refused
-// file named in other letter case is still refused without a read.
+// by group, whether a refusal is remembered or not: the refusal memory looks
+// a file up on the disk only for a path that could open a refused file. A
+// refused file named in other letter case, or by another drive whose root
+// holds it, is still refused without a read.
 TEST_F(RefusedObjFileTest, AMissingFileCostsARequestWhatOpeningItCosts) {
     const std::string good = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n";
     const std::string present = PutVoriz("present.obj", good);
@@ -1108,21 +1109,35 @@ TEST_F(RefusedObjFileTest, AMissingFileCostsARequestWhatOpeningItCosts) {
     }
 
     // With a refusal remembered, the memory still knows the refused file by
-    // the file it opens, and a missing one is still only missing.
+    // the file it opens, and a missing one is still only missing, at the
+    // same cost.
     std::string manyMaterials = good;
     for (int k = 0; k <= 65536; ++k) manyMaterials += "usemtl m" + std::to_string(k) + "\n";
     const std::string refused = PutVoriz("refused.obj", manyMaterials);
     GroupRequest result = GroupRequest::Found;
     EXPECT_EQ(cache.ShareObjFile(refused.c_str(), &result), nullptr);
     EXPECT_EQ(result, GroupRequest::FileRefused);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(std::string(request.label) + ", a refusal remembered");
+        before = Win32FolderListings();
+        EXPECT_EQ(request.ask(&result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileUnread);
+        EXPECT_EQ(Win32FolderListings() - before, opening);
+    }
+    const int32_t reads = cache.FileReads();
     std::string otherCase = refused;
     otherCase.replace(otherCase.rfind("refused.obj"), 11, "Refused.OBJ");
-    const int32_t reads = cache.FileReads();
-    EXPECT_EQ(cache.ShareObjGroup("body", otherCase.c_str(), &result), nullptr);
-    EXPECT_EQ(result, GroupRequest::FileRefused);
+    // Drive C: has no root of its own: the host's root is its root.
+    std::string otherDrive = "C:" + Upper(folder_.Host("Voriz/refused.obj"));
+    std::replace(otherDrive.begin(), otherDrive.end(), '/', '\\');
+    for (const std::string& name : {otherCase, otherDrive}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(cache.ShareObjGroup("body", name.c_str(), &result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileRefused);
+        EXPECT_EQ(cache.ShareObjFile(name.c_str(), &result), nullptr);
+        EXPECT_EQ(result, GroupRequest::FileRefused);
+    }
     EXPECT_EQ(cache.FileReads(), reads);
-    EXPECT_EQ(cache.ShareObjFile(missing.c_str(), &result), nullptr);
-    EXPECT_EQ(result, GroupRequest::FileUnread);
     EXPECT_EQ(sink_.texts.size(), 1u);
 }
 

@@ -61,11 +61,24 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
         {"T:\\runtime\\Missing\\Deeper\\f.txt", "Runtime/Missing/Deeper/f.txt"},
         {"T:\\..\\..\\runtime", "Runtime"},
     };
+    // The host path as written looks at nothing on the disk and equals the
+    // mapped one but for ASCII case.
+    const auto folded = [](std::string text) {
+        for (char& ch : text) {
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        }
+        return text;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.win);
         std::string host;
         ASSERT_TRUE(Win32MapPath(c.win, &host));
         EXPECT_EQ(host, folder.Host(c.host));
+        std::string written;
+        const uint64_t listings = Win32FolderListings();
+        ASSERT_TRUE(Win32HostPathAsWritten(c.win, &written));
+        EXPECT_EQ(Win32FolderListings(), listings);
+        EXPECT_EQ(folded(written), folded(host));
     }
 }
 
