@@ -213,6 +213,17 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
+// A program's --help text with its lines joined by blanks, so that a
+// clause the text wraps is found whole; its capture files go to
+// captureFolder.
+inline std::string HelpOnOneLine(const std::string& program, const std::filesystem::path& captureFolder) {
+    const ProgramRun help = RunProgram(program, {"--help"}, captureFolder);
+    EXPECT_EQ(help.status, 0) << help.err;
+    std::string text = help.out;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 // Starts program with args, its output dropped and stderr into errFile, for
 // the caller to signal and wait for (SpawnProgram).
 inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,

@@ -3,7 +3,6 @@
 // the Voriz folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vorizimport::testing::CopySample;
+using vorizimport::testing::HelpOnOneLine;
 using vorizimport::testing::Near;
 using vorizimport::testing::ObjContents;
 using vorizimport::testing::ObjPoint;
@@ -569,10 +569,7 @@ TEST(PreviewAndImportHelpTest, BothHelpTextsSayAWarningGivesStatusThree) {
     ScratchFolder folder;
     for (const char* program : {VORIZ_IMPORT_PROGRAM, VORIZ_PREVIEW_PROGRAM}) {
         SCOPED_TRACE(program);
-        const ProgramRun help = RunProgram(program, {"--help"}, folder.path());
-        ASSERT_EQ(help.status, 0) << help.err;
-        std::string text = help.out;
-        std::replace(text.begin(), text.end(), '\n', ' ');
+        const std::string text = HelpOnOneLine(program, folder.path());
         const size_t incomplete = text.find("; 3 written");
         ASSERT_NE(incomplete, std::string::npos) << text;
         const std::string clause = text.substr(incomplete, text.find("; 128 + the signal") - incomplete);

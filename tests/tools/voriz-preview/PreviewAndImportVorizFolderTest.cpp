@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using vorizimport::testing::CopyDeepSample;
 using vorizimport::testing::CopySample;
+using vorizimport::testing::HelpOnOneLine;
 using vorizimport::testing::ProgramRun;
 using vorizimport::testing::RunProgram;
 using vorizimport::testing::ScratchFolder;
@@ -254,10 +255,7 @@ TEST(PreviewAndImportTest, BothHelpTextsGiveAVorizFolderThatIsNoneStatusOne) {
     ScratchFolder folder;
     for (const char* program : {VORIZ_IMPORT_PROGRAM, VORIZ_PREVIEW_PROGRAM}) {
         SCOPED_TRACE(program);
-        const ProgramRun help = RunProgram(program, {"--help"}, folder.path());
-        ASSERT_EQ(help.status, 0) << help.err;
-        std::string text = help.out;
-        std::replace(text.begin(), text.end(), '\n', ' ');
+        const std::string text = HelpOnOneLine(program, folder.path());
         const size_t failed = text.find("; 1 nothing ");
         const size_t usage = text.find("; 2 usage");
         ASSERT_NE(failed, std::string::npos) << text;
