@@ -212,7 +212,7 @@ std::string UsageText() {
            "holds no Voriz.exe; the output folder is left as it was); 2 usage error;\n"
            "3 written (or listed), but a warning was printed: the scene could not be\n"
            "read whole (a file it names could not be read, a group it names is not in\n"
-           "its file, a newer Voriz wrote it); also when some frames have no key;\n"
+           "its file, a newer Voriz wrote it) or some frames have no key;\n"
            "128 + the signal when a signal ended the run (130 Ctrl-C, 143 SIGTERM,\n"
            "129 SIGHUP), nothing written.\n";
 }
