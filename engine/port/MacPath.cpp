@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/port/FileSpec.h"
+#include "platform/crt/CrtStrings.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32Path.h"
@@ -127,8 +128,6 @@ std::string FoldedHostFileKey(const char* windowsPath) {
     // ASCII case: the path it maps to folds as the path as written.
     std::string key;
     if (!windowsPath || !Win32HostPathAsWritten(windowsPath, &key)) key = windowsPath ? windowsPath : "";
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : key) c = CrtFoldAscii(c);
     return key;
 }

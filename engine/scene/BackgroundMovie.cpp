@@ -25,7 +25,9 @@ int32_t Open(const ToolboxFileSpec& spec, int32_t* height, int32_t* width, int32
 
     // The name as text, taken in its folder as every path a scene names is
     // (a ':' path converted); a path that does not fit fails rather than
-    // naming another file.
+    // naming another file. The scene reader looks the movie up by the same
+    // join into the same room (ReadMovieFile): the two must agree, or the
+    // file it found is not the one opened here.
     char name[kCatalogNameBytes + 1];
     ToolboxLengthPrefixedToC(spec.name, name);
     char path[kBackgroundMoviePathBytes];

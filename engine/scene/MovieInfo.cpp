@@ -42,6 +42,20 @@ void CallAfterLoad2(void* element) {
         static_cast<Actor*>(object)->AfterLoad2();
 }
 
+// A sound track's line and the volume and folder after it: the full path
+// of the file the track opened, in the current folder (0 0), when a line
+// keeps it; else the line the track was read from, in its folder. Either
+// reads back to the same file.
+bool WriteSoundLine(FileStream& out, const DualPathSpec& file) {
+    const size_t lineLength = file.name[0];
+    if (std::strlen(file.winPath) <= kSoundLineChars || lineLength == 0)
+        return out.Printf("\tsoundFile %s\n", file.winPath) && out.Printf("\t\t%ld %ld\n", 0L, 0L);
+    char line[kSoundLineChars + 1];
+    ToolboxLengthPrefixedToC(file.name, line);
+    return out.Printf("\tsoundFile %s\n", line) &&
+           out.Printf("\t\t%ld %ld\n", WrittenVolume(file.volume), WrittenFolder(file.folderId));
+}
+
 }  // namespace
 
 void FlashInfo::Write(FileStream* stream) const {
@@ -91,11 +105,10 @@ void MovieInfo::WriteMovieInfo(FileStream* stream) {
         (!movieHandle || (ok(out.Printf("\tmovieFile %s\n", movieFile)) &&
                           ok(out.Printf("\t\t%ld %ld\n", WrittenVolume(movieVolume), WrittenFolder(movieFolder))))) &&
         ok(out.Printf("\tbgMovieOn %s\n", bgMovieOn ? "1" : "0")) &&
-        (!soundTrack ||
-         (ok(out.Printf("\tsoundFile %s\n", soundTrack->file.winPath)) && ok(out.Printf("\t\t%ld %ld\n", 0L, 0L)) &&
-          ok(out.Printf("\tsoundMute %d\n", static_cast<int>(soundTrack->mute))) &&
-          ok(out.Printf("\tsoundStartEnd  %ld   %ld\n", static_cast<long>(soundTrack->StartFrame()),
-                        static_cast<long>(soundTrack->EndFrame()))))) &&
+        (!soundTrack || (ok(WriteSoundLine(out, soundTrack->file)) &&
+                         ok(out.Printf("\tsoundMute %d\n", static_cast<int>(soundTrack->mute))) &&
+                         ok(out.Printf("\tsoundStartEnd  %ld   %ld\n", static_cast<long>(soundTrack->StartFrame()),
+                                       static_cast<long>(soundTrack->EndFrame()))))) &&
         // The switch is written as it stands, so a save keeps it.
         ok(out.Printf("\tantiAlias\t%s\n", TrueFalse(antiAlias))) &&
         ok(out.Printf("\tmotionBlur\t%s\n", TrueFalse(blurred))) &&

@@ -58,6 +58,9 @@ inline constexpr int16_t kMovieNameEntry = 8;
 inline constexpr int32_t kFrameCountMemoryCheckBytes = 100000;
 inline constexpr int32_t kMovieFileNameBytes = 256;  // at most 255 characters, a whole file name
 inline constexpr int32_t kSoundFileNameBytes = 1024;  // at most 1023 characters
+// The longest path a sound line keeps (a catalogue name): a longer one is
+// refused when read, and never written.
+inline constexpr size_t kSoundLineChars = 255;
 // The alert before a frame-rate change retimes a sound track or movie.
 inline constexpr int16_t kFrameRateAlertId = 170;
 

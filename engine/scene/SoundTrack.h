@@ -123,6 +123,8 @@ public:
     int32_t loadedCount = 0;
     uint64_t loadedBytes = 0;  // bytes of the block
     TimeValue startTime;
+    // The file opened (winPath); from a scene, also the line it was read
+    // from, in its volume and folder (name, volume, folderId).
     DualPathSpec file;
     TimeValue endTime;
     uint8_t changed = 0;

@@ -84,6 +84,23 @@ const char* FindSoundFile(int32_t volume, int32_t folder, const char* path, char
                : nullptr;
 }
 
+// found (a Windows path of a file that is there) as the catalogue spells it
+// (ToolboxMakeFileSpec, ToolboxFileSpecPath): its folder as the disk names
+// it, "." and ".." applied, one '\\' between components. The path a track
+// carries and a saved scene writes. A path no name holds (above 255
+// characters) is kept as it is.
+void CataloguePath(int32_t volume, int32_t folder, const char* found, char* out, size_t capacity) {
+    ToolboxFileSpec spec;
+    unsigned char name[kCatalogNameBytes];
+    if (std::strlen(found) < sizeof name) {
+        ToolboxCToLengthPrefixed(found, name);
+        if (ToolboxMakeFileSpec(static_cast<int16_t>(volume), folder, name, &spec) == 0 &&
+            ToolboxFileSpecPath(&spec, out, capacity))
+            return;
+    }
+    CopyToField(out, capacity, found);
+}
+
 using IntField = int32_t MovieInfo::*;
 
 struct MovieSetting {
@@ -225,9 +242,11 @@ void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*
     if (!movie) return nullptr;
     if (ReportPathTooLong(tooLong)) return nullptr;
     DefaultVolumeAndFolder(&volume, &folder);
-    // Looked for and named as every path a scene names is; the movie opens
-    // its name the same way (BackgroundMovie::Open), by a path that fits its
-    // field: a longer one is refused naming it, not left unopened unsaid.
+    // Looked for and named as every path a scene names is. The movie opens
+    // its name by the same join into the same room (BackgroundMovie::Open):
+    // the two must agree, or the file looked for here is not the one
+    // opened. A path longer than that room is refused naming it, not left
+    // unopened unsaid.
     char path[kBackgroundMoviePathBytes];
     if (!LinePath(file, volume, folder, path, sizeof path)) return nullptr;
     if (path[0] == '\0' || !IsFile(path)) {
@@ -241,6 +260,8 @@ void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*
     spec.parentId = folder;
     ToolboxCToLengthPrefixed(file, spec.name);
     movie->SetBackgroundMovie(&spec, 0);
+    // There, but not a movie that opens (not an AVI, or one cut short).
+    if (!movie->movieHandle) ShowListMessage(kReaderMessageList, kMovieFileUnopenedMessage, path);
     return nullptr;
 }
 
@@ -264,7 +285,7 @@ void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*
     if (ReportPathTooLong(tooLong)) return nullptr;
     // A sound line keeps 255 characters: a longer path is refused whole,
     // never looked for, nor its name in the sound folder.
-    if (!PathFitsField(text, kListMessageChars + 1)) return nullptr;
+    if (!PathFitsField(text, kSoundLineChars + 1)) return nullptr;
 
     // Looked for as every path a scene names is. The join may be longer
     // than the track carries: a file there is then refused naming it.
@@ -278,10 +299,17 @@ void* ReadSoundFile(FileStream* stream, KeywordReader*, const char*, const char*
         ShowListMessage(kReaderMessageList, kSoundFileMissingMessage, path[0] != '\0' ? path : text);
         return nullptr;
     }
+    char spelled[kSoundFileNameBytes];
+    CataloguePath(volume, folder, found, spelled, sizeof spelled);
     DualPathSpec sound;
     // The track opens the path whole: one its field cannot hold is refused.
-    if (!PathFitsField(found, sizeof sound.winPath)) return nullptr;
-    CopyToField(sound.winPath, found);
+    if (!PathFitsField(spelled, sizeof sound.winPath)) return nullptr;
+    CopyToField(sound.winPath, spelled);
+    // The line itself, in its folder: what a saved scene writes when a line
+    // cannot hold the path opened (MovieInfo::WriteMovieInfo).
+    sound.volume = static_cast<int16_t>(volume);
+    sound.folderId = folder;
+    ToolboxCToLengthPrefixed(text, sound.name);
     sound.word1 = kSoundFileTypeWave;
     if (SoundTrack* track = OpenSceneSound(&sound)) movie->SetSoundTrack(track);
     return nullptr;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/crt/CrtStrings.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32State.h"
 
@@ -29,9 +29,11 @@ std::atomic<uint64_t> g_folderListings{0};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A drive letter's index, 'A' or 'a' 0; -1 for any other byte. ASCII
+// alone, in any locale.
 int DriveIndex(char letter) {
-    int upper = std::toupper(static_cast<unsigned char>(letter));
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+    const char lower = CrtFoldAscii(letter);
+    return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
 }
 
 // Splits text at separators into components, applying "." and "..".
@@ -80,11 +82,13 @@ void SplitFullPath(const std::string& full, char* drive, std::vector<std::string
     AppendComponents(components, full.c_str() + 2);
 }
 
+// Equal but for ASCII case, whatever locale the process has set: the paths
+// a refusal is remembered by fold ASCII case alone (FoldedHostFileKey), and
+// a name that matched here but folded apart there would be read again.
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (CrtFoldAscii(a[i]) != CrtFoldAscii(b[i])) return false;
     }
     return true;
 }
@@ -207,7 +211,7 @@ bool Win32FullPath(const char* path, std::string* full) {
     std::vector<std::string> components;
     const char* rest = path;
     if (DriveIndex(path[0]) >= 0 && path[1] == ':') {
-        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        drive = static_cast<char>('A' + DriveIndex(path[0]));
         rest = path + 2;
         if (!IsSeparator(*rest)) {
             // "C:name": relative to the current folder when it is on that drive.

@@ -1072,7 +1072,8 @@ TEST_F(RefusedObjFileTest, ARefusedFileIsReadAndSaidOncePerRead) {
 // by group, whether a refusal is remembered or not: the refusal memory looks
 // a file up on the disk only for a path that could open a refused file. A
 // refused file named in other letter case, or by another drive whose root
-// holds it, is still refused without a read.
+// holds it, is still refused without a read, looked up on the disk once
+// per request.
 TEST_F(RefusedObjFileTest, AMissingFileCostsARequestWhatOpeningItCosts) {
     const std::string good = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng body\nf 1 2 3\n";
     const std::string present = PutVoriz("present.obj", good);
@@ -1132,10 +1133,21 @@ TEST_F(RefusedObjFileTest, AMissingFileCostsARequestWhatOpeningItCosts) {
     std::replace(otherDrive.begin(), otherDrive.end(), '/', '\\');
     for (const std::string& name : {otherCase, otherDrive}) {
         SCOPED_TRACE(name);
+        // Such a name costs the listings of mapping it once per request:
+        // the read says that it refused, and nobody asks the memory again.
+        std::string host;
+        before = Win32FolderListings();
+        ASSERT_TRUE(Win32MapPath(name.c_str(), &host));
+        const uint64_t mapping = Win32FolderListings() - before;
+        EXPECT_GT(mapping, 0u);
+        before = Win32FolderListings();
         EXPECT_EQ(cache.ShareObjGroup("body", name.c_str(), &result), nullptr);
         EXPECT_EQ(result, GroupRequest::FileRefused);
+        EXPECT_EQ(Win32FolderListings() - before, mapping);
+        before = Win32FolderListings();
         EXPECT_EQ(cache.ShareObjFile(name.c_str(), &result), nullptr);
         EXPECT_EQ(result, GroupRequest::FileRefused);
+        EXPECT_EQ(Win32FolderListings() - before, mapping);
     }
     EXPECT_EQ(cache.FileReads(), reads);
     EXPECT_EQ(sink_.texts.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -123,7 +124,9 @@ TEST_F(MovieInfoReaderTest, FlashInfoBlock) {
 }
 
 TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
-    PutVoriz("Movies/bg.avi", "avi");
+    avi_builder::Video video;
+    video.frames = {std::string(16, 'x')};
+    PutVoriz("Movies/bg.avi", avi_builder::Avi(video));
     PutVoriz("Sounds/voice.wav", "wav");
     PutVoriz("Elsewhere/found.wav", "wav");
     // The track opens the file by its full path (these files are no WAVE
@@ -167,13 +170,17 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
 // gives (the Voriz folder). A sound not there is looked for by its name and
 // extension in the sound folder. A file found nowhere (a folder of its name
 // is no file) is named as it was looked for: the sound by the path its line
-// gives, not the one in the sound folder.
+// gives, not the one in the sound folder. A movie that is there but does not
+// open (no AVI, or one cut short) is said, named the same way.
 TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
     PutVoriz("Sounds/there.wav", "wav");
     PutVoriz("Sounds/voice.wav", "wav");
     avi_builder::Video video;
     video.frames = {std::string(16, 'x')};
-    PutVoriz("Movies/bg.avi", avi_builder::Avi(video));
+    const std::string avi = avi_builder::Avi(video);
+    PutVoriz("Movies/bg.avi", avi);
+    PutVoriz("Movies/junk.avi", "not a movie");
+    PutVoriz("Movies/cut.avi", avi.substr(0, avi.size() / 2));
     CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
     struct Case {
         const char* line;
@@ -191,6 +198,8 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
         {"movieFile :Movies:gone.avi", nullptr, "m26 Movies\\gone.avi"},
         {"movieFile Movies\\gone.avi", nullptr, "m26 Movies\\gone.avi"},
         {"movieFile Movies", nullptr, "m26 Movies"},
+        {"movieFile Movies\\junk.avi", nullptr, "m76 Movies\\junk.avi"},
+        {"movieFile :Movies:cut.avi", nullptr, "m76 Movies\\cut.avi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -207,7 +216,9 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
                       std::vector<std::string>{message.substr(0, 4) + folder_.Win("Voriz\\" + message.substr(4))});
             EXPECT_EQ(Movie().soundTrack, nullptr);
             EXPECT_EQ(Movie().movieHandle, nullptr);
-            EXPECT_STREQ(Movie().movieFile, "");
+            // A movie found keeps its name, though it did not open: a saved
+            // scene names no movie that is not open.
+            EXPECT_STREQ(Movie().movieFile, message.rfind("m76", 0) == 0 ? line.c_str() + 10 : "");
             continue;
         }
         EXPECT_TRUE(sink_.texts.empty());
@@ -245,6 +256,78 @@ TEST_F(MovieInfoReaderTest, ColonPathsReadBackAsTheyWereOpened) {
     ASSERT_NE(Movie().soundTrack, nullptr);
     EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), sound);
     EXPECT_TRUE(sink_.texts.empty());
+}
+
+// A saved sound line names the file the track opened as the catalogue
+// spells it (its folder as on the disk, "." and ".." applied, '\\' between
+// components), in the current folder (0 0), when a line keeps that path (255
+// characters); else it is the line the track was read from. Read back, each
+// opens the same file and says nothing.
+TEST_F(MovieInfoReaderTest, ASavedSoundLineReadsBackToTheFileOpened) {
+    PutVoriz("Sounds/clip.wav", "wav");
+    PutVoriz("top.wav", "wav");
+    PutVoriz("C/drive.wav", "wav");
+    PutVoriz("Sounds/kl\xC3\xA4nge.wav", "wav");
+    CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
+    // Paths of 200 and 255 characters below the Voriz folder.
+    const auto padded = [](size_t length) {
+        const std::string name = "Sounds\\long\\";
+        return name + std::string(length - name.size() - 4, 'n') + ".wav";
+    };
+    const std::string at200 = padded(200), at255 = padded(255);
+    for (const std::string& line : {at200, at255}) {
+        std::string host = line;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        PutVoriz(host, "wav");
+    }
+    const std::string clip = folder_.Win("Voriz\\Sounds\\clip.wav");
+    ASSERT_GT(folder_.Win("Voriz\\" + at255).size(), kSoundLineChars);
+    struct Case {
+        std::string line;
+        std::string opened;   // the track's path
+        std::string written;  // the line written back, and its volume and folder
+    };
+    const Case cases[] = {
+        {"Sounds/clip.wav", clip, clip + "\n\t\t0 0"},
+        {"..\\Voriz\\Sounds\\clip.wav", clip, clip + "\n\t\t0 0"},
+        {".\\Sounds\\clip.wav", clip, clip + "\n\t\t0 0"},
+        {"Sounds\\\\clip.wav", clip, clip + "\n\t\t0 0"},
+        {"SOUNDS\\CLIP.WAV", folder_.Win("Voriz\\Sounds\\CLIP.WAV"),
+         folder_.Win("Voriz\\Sounds\\CLIP.WAV") + "\n\t\t0 0"},
+        {":Sounds:clip.wav", clip, clip + "\n\t\t0 0"},
+        {"top.wav", folder_.Win("Voriz\\top.wav"), folder_.Win("Voriz\\top.wav") + "\n\t\t0 0"},
+        // A ':' path: the folder C below the Voriz folder, not a drive.
+        {"C:drive.wav", folder_.Win("Voriz\\C\\drive.wav"), folder_.Win("Voriz\\C\\drive.wav") + "\n\t\t0 0"},
+        {clip, clip, clip + "\n\t\t0 0"},
+        {"Sounds\\kl\xC3\xA4nge.wav", folder_.Win("Voriz\\Sounds\\kl\xC3\xA4nge.wav"),
+         folder_.Win("Voriz\\Sounds\\kl\xC3\xA4nge.wav") + "\n\t\t0 0"},
+        // Not where the line says: the file of its name in the sound folder.
+        {"C:\\Old Machine\\clip.wav", clip, clip + "\n\t\t0 0"},
+        {at200, folder_.Win("Voriz\\" + at200), folder_.Win("Voriz\\" + at200) + "\n\t\t0 0"},
+        // Its full path is longer than a line keeps: the line itself.
+        {at255, folder_.Win("Voriz\\" + at255), at255 + "\n\t\t0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Movie().DeleteSoundTrack();
+        sink_.texts.clear();
+        ASSERT_EQ(ReadMovie("soundFile " + c.line + "\n0 0"), 0);
+        ASSERT_NE(Movie().soundTrack, nullptr);
+        EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), c.opened);
+        TextCaptureStream out;
+        Movie().WriteMovieInfo(&out);
+        const size_t at = out.text.find("\tsoundFile ");
+        ASSERT_NE(at, std::string::npos) << out.text;
+        const size_t end = out.text.find("\n\tsoundMute", at);
+        ASSERT_NE(end, std::string::npos) << out.text;
+        EXPECT_EQ(out.text.substr(at + 11, end - at - 11), c.written);
+
+        Movie().DeleteSoundTrack();
+        ASSERT_EQ(ReadText("{" + out.text + "}\n"), 0);
+        ASSERT_NE(Movie().soundTrack, nullptr);
+        EXPECT_EQ(std::string(Movie().soundTrack->file.winPath), c.opened);
+        EXPECT_TRUE(sink_.texts.empty()) << sink_.texts[0];
+    }
 }
 
 // A sound file whose whole path is longer than the track carries (511

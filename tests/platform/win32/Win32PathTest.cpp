@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <clocale>
 #include <filesystem>
 #include <string>
 
@@ -43,10 +45,15 @@ TEST(Win32PathTest, FullPathNormalisesLikeWindows) {
     EXPECT_FALSE(Win32FullPath(nullptr, &full));
 }
 
+// A component matches a name that differs from it in ASCII case alone,
+// whatever locale the process has set: under one whose case folding takes
+// in Latin-1 letters, "\xC4" (A with diaeresis) still names no file "\xE4",
+// as the refusal memory's fold, which folds ASCII alone, has it.
 TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
     Win32TestFolder folder;
     folder.MakeFile("Runtime/Geometries/Props/Ball.OBJ", "v 0 0 0\n");
     folder.MakeFile("Runtime/textures/skin.TIF");
+    folder.MakeFile("Runtime/\xE4.obj", "v 0 0 0\n");
     struct Case {
         const char* win;
         const char* host;  // relative to the test folder
@@ -60,6 +67,9 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
         // Components after a missing one are kept as written.
         {"T:\\runtime\\Missing\\Deeper\\f.txt", "Runtime/Missing/Deeper/f.txt"},
         {"T:\\..\\..\\runtime", "Runtime"},
+        // Letters beyond ASCII match only themselves.
+        {"T:\\Runtime\\\xC4.obj", "Runtime/\xC4.obj"},
+        {"T:\\RUNTIME\\\xE4.OBJ", "Runtime/\xE4.obj"},
     };
     // The host path as written looks at nothing on the disk and equals the
     // mapped one but for ASCII case.
@@ -69,16 +79,33 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
         }
         return text;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.win);
-        std::string host;
-        ASSERT_TRUE(Win32MapPath(c.win, &host));
-        EXPECT_EQ(host, folder.Host(c.host));
-        std::string written;
-        const uint64_t listings = Win32FolderListings();
-        ASSERT_TRUE(Win32HostPathAsWritten(c.win, &written));
-        EXPECT_EQ(Win32FolderListings(), listings);
-        EXPECT_EQ(folded(written), folded(host));
+    // The process's own locale again at the end, however the test ends.
+    struct LocaleKept {
+        std::string name = std::setlocale(LC_CTYPE, nullptr);
+        ~LocaleKept() { std::setlocale(LC_CTYPE, name.c_str()); }
+    } kept;
+    for (const char* locale : {"C", "de_DE.ISO-8859-1"}) {
+        SCOPED_TRACE(locale);
+        // Fails (never skips) without the locale, or with one that does not
+        // fold the letter: the cases would prove nothing. Asked at run time:
+        // a compiler may fold a constant as the "C" locale does.
+        const bool set = std::setlocale(LC_CTYPE, locale) != nullptr;
+        volatile int letter = 0xC4;
+        if (std::string(locale) != "C") {
+            EXPECT_TRUE(set && std::tolower(letter) == 0xE4)
+                << locale << " is missing or folds no Latin-1 letter: run scripts/setup";
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.win);
+            std::string host;
+            ASSERT_TRUE(Win32MapPath(c.win, &host));
+            EXPECT_EQ(host, folder.Host(c.host));
+            std::string written;
+            const uint64_t listings = Win32FolderListings();
+            ASSERT_TRUE(Win32HostPathAsWritten(c.win, &written));
+            EXPECT_EQ(Win32FolderListings(), listings);
+            EXPECT_EQ(folded(written), folded(host));
+        }
     }
 }
 

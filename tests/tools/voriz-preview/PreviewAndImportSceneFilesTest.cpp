@@ -313,9 +313,11 @@ TEST_F(SceneFilesTest, AnAlternateOfTheSavedFrameIsSaidWhenTheSceneIsRead) {
 // A sound or background movie line is looked for as every path a scene
 // names is (a ':' path converted, a relative one taken in the Voriz folder,
 // never the working folder, which holds a file of each path): a file that
-// is there gives no warning; one found neither where its line says nor (a
-// sound) in the sound folder is named as it was looked for, the same
-// warning from both programs, and status 3.
+// is there gives no warning, so a movie there is one that opened; one found
+// neither where its line says nor (a sound) in the sound folder is named as
+// it was looked for, the same warning from both programs, and status 3. A
+// movie that is there but does not open (no AVI, or one cut short) is said
+// the same way.
 TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
     PutInWorkingFolder("Sounds/gone.wav", "not the scene's");
     PutInWorkingFolder("Movies/gone.avi", "not the scene's");
@@ -323,25 +325,35 @@ TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
     const std::string frames = "\tnumFrames 30\n";
     ASSERT_NE(original.find(frames), std::string::npos);
     const fs::path data = VORIZ_TEST_DATA;
+    const std::string movie = ReadWholeFile(data / "movie/bgr24.avi");
+    ASSERT_GT(movie.size(), 100u);
+    const std::string notFound = " of this scene could not be found.\n";
+    const std::string unopened =
+        " of this scene could not be opened: it is not a movie that can be played, or it is damaged or cut short.\n";
     struct Case {
         const char* label;
         const char* line;   // of the movie settings, followed by "0 0"
         const char* there;  // below the Voriz folder, or null
-        const char* fixture;
+        std::string bytes;  // of the file there
         const char* named;  // below the Voriz folder, or null: no warning
         const char* kind;   // of the warning
+        std::string said;   // the warning's end
     };
     const Case cases[] = {
-        {"a Windows sound path, missing", "soundFile Sounds\\gone.wav", nullptr, nullptr, "Sounds/gone.wav", "sound"},
-        {"a ':' sound path, missing", "soundFile :Sounds:gone.wav", nullptr, nullptr, "Sounds/gone.wav", "sound"},
-        {"a ':' sound path, there", "soundFile :Sounds:gone.wav", "Sounds/gone.wav", "sound/tone8.wav", nullptr,
-         nullptr},
-        {"a Windows movie path, missing", "movieFile Movies\\gone.avi", nullptr, nullptr, "Movies/gone.avi",
-         "background movie"},
-        {"a ':' movie path, missing", "movieFile :Movies:gone.avi", nullptr, nullptr, "Movies/gone.avi",
-         "background movie"},
-        {"a ':' movie path, there", "movieFile :Movies:gone.avi", "Movies/gone.avi", "movie/bgr24.avi", nullptr,
-         nullptr},
+        {"a Windows sound path, missing", "soundFile Sounds\\gone.wav", nullptr, "", "Sounds/gone.wav", "sound",
+         notFound},
+        {"a ':' sound path, missing", "soundFile :Sounds:gone.wav", nullptr, "", "Sounds/gone.wav", "sound", notFound},
+        {"a ':' sound path, there", "soundFile :Sounds:gone.wav", "Sounds/gone.wav",
+         ReadWholeFile(data / "sound/tone8.wav"), nullptr, nullptr, ""},
+        {"a Windows movie path, missing", "movieFile Movies\\gone.avi", nullptr, "", "Movies/gone.avi",
+         "background movie", notFound},
+        {"a ':' movie path, missing", "movieFile :Movies:gone.avi", nullptr, "", "Movies/gone.avi", "background movie",
+         notFound},
+        {"a ':' movie path, there", "movieFile :Movies:gone.avi", "Movies/gone.avi", movie, nullptr, nullptr, ""},
+        {"a movie there that is no AVI", "movieFile Movies\\bg.avi", "Movies/bg.avi", "RIFF and nothing more",
+         "Movies/bg.avi", "background movie", unopened},
+        {"a movie there cut short", "movieFile :Movies:bg.avi", "Movies/bg.avi", movie.substr(0, movie.size() / 2),
+         "Movies/bg.avi", "background movie", unopened},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -352,7 +364,7 @@ TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
         fs::remove_all(sample_ / "Voriz/Movies");
         if (c.there) {
             fs::create_directories((sample_ / "Voriz" / c.there).parent_path());
-            fs::copy_file(data / c.fixture, sample_ / "Voriz" / c.there);
+            std::ofstream(sample_ / "Voriz" / c.there, std::ios::binary) << c.bytes;
         }
 
         const ProgramRun import = Import();
@@ -365,8 +377,8 @@ TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
             EXPECT_EQ(preview.err, "");
             continue;
         }
-        const std::string warning = "warning: The " + std::string(c.kind) + " file " +
-                                    (sample_ / "Voriz" / c.named).string() + " of this scene could not be found.\n";
+        const std::string warning =
+            "warning: The " + std::string(c.kind) + " file " + (sample_ / "Voriz" / c.named).string() + c.said;
         EXPECT_EQ(import.status, kIncomplete);
         EXPECT_EQ(import.err, "voriz-import: " + warning +
                                   "voriz-import: written, but the module could not read everything (see the "
