@@ -24,6 +24,7 @@
 #include "platform/win32/Win32Path.h"
 #include "render/preview/MapBufferMaker.h"
 #include "render/preview/OffscreenWorld.h"
+#include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ protected:
         ResetAllProcessState();
     }
 
-    // A picture file in the test folder and its map record.
+    // A picture file in the test's own folder and its map record.
     DualPathSpec MapFile(const char* name, const std::vector<uint8_t>& bytes) {
-        const std::string host = ::testing::TempDir() + name;
+        const std::string host = folder_.Host(name);
         std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
         std::string win;
         EXPECT_TRUE(Win32HostToWinPath(host, &win));
@@ -64,6 +65,7 @@ protected:
     }
 
     RecordingSink sink_;
+    Win32TestFolder folder_;
 };
 
 // A picture of width x height pixels (0xAARRGGBB, top row first).

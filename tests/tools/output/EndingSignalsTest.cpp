@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/tools/output/ChildProcessTestSupport.h"
 #include "tests/tools/output/TestFolder.h"
 #include "tools/output/OutputFile.h"
 
@@ -30,22 +32,23 @@ struct ChildEnd {
     std::string err;  // what it wrote to stderr
 };
 
-// Runs body in a child process (stderr into a file) and says how it ended;
-// the child exits with body's result.
+// Runs body in a child process (stderr into a file), with the ending signals
+// at their defaults whatever the test was started with, and says how it
+// ended; the child exits with body's result.
 ChildEnd RunInChild(const fs::path& folder, const std::function<int()>& body) {
     const fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+        if (err < 0 || dup2(err, STDERR_FILENO) < 0 || !testing::TakeDefaultEndingSignals()) _exit(126);
         _exit(body());
     }
     ChildEnd end;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return end;
-    if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+    if (child < 0) return end;
+    const std::optional<int> status = testing::WaitForProgram(child);
+    if (status && WIFEXITED(*status)) end.status = WEXITSTATUS(*status);
+    if (status && WIFSIGNALED(*status)) end.signal = WTERMSIG(*status);
     end.err = testing::ReadWhole(errFile);
     fs::remove(errFile);
     return end;
@@ -90,6 +93,9 @@ TEST_F(EndingSignalsTest, NoteModeNotesTheSignalAndGivesTheHandlersBack) {
     for (const int signal : kEndingSignals) {
         SCOPED_TRACE(signal);
         const ChildEnd end = RunInChild(folder_.path(), [&] {
+            // At its default to begin with, whatever the test was started
+            // with: that is what is given back.
+            std::signal(SIGXFSZ, SIG_DFL);
             {
                 EndingSignals signals(EndingSignals::Mode::Note);
                 struct sigaction fileSize = {};

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -971,6 +972,9 @@ TEST_F(ImportRunTest, AFailedOrInterruptedReImportLeavesTheEarlierFilesIntact) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // SIGINT is raised in this process: at its default, as from a
+        // terminal, whatever the test was started with.
+        const testing::ScopedEndingSignals asFromATerminal(SIG_DFL, SIG_UNBLOCK);
         c.arm(15);
         std::ostringstream out;
         std::ostringstream err;
@@ -1045,10 +1049,11 @@ TEST_F(ImportRunTest, FramesAreWrittenAsTheyAreMadeAndEverySignalLeavesNothing) 
             wentOn = StagedSoon(out_, "Wave_0012.obj");
         }
         kill(child, c.signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::optional<int> ended = testing::WaitForProgram(child);
         const std::string err = ReadWholeFile(errFile);
         fs::remove(errFile);
+        ASSERT_TRUE(ended) << err;
+        const int status = *ended;
         ASSERT_TRUE(written) << err;
         EXPECT_TRUE(wentOn) << err;
         EXPECT_TRUE(WIFEXITED(status)) << err;

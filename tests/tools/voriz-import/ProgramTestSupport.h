@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,7 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/output/ChildProcessTestSupport.h"
+
 namespace vorizimport::testing {
+
+// The ending signals at their defaults in a started program, and the
+// bounded wait for it.
+using vorizoutput::testing::kEndingSignals;
+using vorizoutput::testing::ScopedEndingSignals;
+using vorizoutput::testing::TakeDefaultEndingSignals;
+using vorizoutput::testing::WaitForProgram;
 
 struct ProgramRun {
     int status = -1;  // exit status; -1 when the program did not exit normally
@@ -119,6 +129,9 @@ inline ::testing::AssertionResult UserReaches(const UserIds& user, const std::fi
         _exit(1);
     }
     close(ends[1]);
+    // Waited for first, so that the wait bounds the whole check: the report
+    // (an int and a call's name) fits in the pipe.
+    const std::optional<int> status = WaitForProgram(child);
     std::string report;
     char buffer[256];
     for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
@@ -127,9 +140,8 @@ inline ::testing::AssertionResult UserReaches(const UserIds& user, const std::fi
         report.append(buffer, static_cast<size_t>(n));
     }
     close(ends[0]);
-    int status = -1;
-    const bool ended = waitpid(child, &status, 0) == child && WIFEXITED(status);
-    if (ended && WEXITSTATUS(status) == 0 && report.empty()) return ::testing::AssertionSuccess();
+    const bool ended = status && WIFEXITED(*status);
+    if (ended && WEXITSTATUS(*status) == 0 && report.empty()) return ::testing::AssertionSuccess();
     if (report.size() <= sizeof(int)) return unreached << "the check ended without saying why";
     int error = 0;
     std::memcpy(&error, report.data(), sizeof error);
@@ -151,8 +163,10 @@ struct ChildStart {
 };
 
 // Starts program with args, stdin from /dev/null, stdout into outFile and
-// stderr into errFile, in folder (empty: the current one), and returns at
-// once: the child's process id (-1 when it could not be made).
+// stderr into errFile, in folder (empty: the current one), with the ending
+// signals at their defaults but for those start ignores, and returns at
+// once: the child's process id (-1 when it could not be made), for
+// WaitForProgram. The program is killed should the test end before it.
 inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& outFile, const std::filesystem::path& errFile,
                           const std::filesystem::path& folder = {}, const ChildStart& start = {}) {
@@ -161,6 +175,7 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
         // Opened to be closed on exec, so that the program has them as its
@@ -172,6 +187,7 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
         const auto stream = [](int fd, int number) { return fd == number ? fcntl(fd, F_SETFD, 0) : dup2(fd, number); };
         if (in < 0 || out < 0 || err < 0 || stream(in, 0) < 0 || stream(out, 1) < 0 || stream(err, 2) < 0) _exit(126);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        if (!TakeDefaultEndingSignals()) _exit(126);
         for (const int signal : start.ignoredSignals) std::signal(signal, SIG_IGN);
         if (start.fileSizeLimit != RLIM_INFINITY) {
             rlimit limit{};
@@ -188,6 +204,9 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
                 _exit(126);
             }
         }
+        // Ended with the test, should the test end first (killed at its own
+        // deadline, say): set once the ids are taken, which clear it.
+        if (prctl(PR_SET_PDEATHSIG, static_cast<unsigned long>(SIGKILL)) != 0 || getppid() != parent) _exit(126);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -204,8 +223,8 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     const std::filesystem::path errFile = captureFolder / "captured.err";
     const pid_t child = SpawnProgram(program, args, outFile, errFile, folder, start);
     if (child < 0) return run;
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (const std::optional<int> status = WaitForProgram(child); status && WIFEXITED(*status))
+        run.status = WEXITSTATUS(*status);
     run.out = ReadWholeFile(outFile);
     run.err = ReadWholeFile(errFile);
     std::filesystem::remove(outFile);
@@ -225,7 +244,7 @@ inline std::string HelpOnOneLine(const std::string& program, const std::filesyst
 }
 
 // Starts program with args, its output dropped and stderr into errFile, for
-// the caller to signal and wait for (SpawnProgram).
+// the caller to signal and wait for (SpawnProgram, WaitForProgram).
 inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& errFile, const ChildStart& start = {}) {
     return SpawnProgram(program, args, "/dev/null", errFile, {}, start);

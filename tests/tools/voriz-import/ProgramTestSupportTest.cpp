@@ -1,13 +1,27 @@
 // The helpers that run the programs under test start them as a shell would:
-// with their standard streams and nothing else of the helpers' making.
+// with their standard streams and nothing else of the helpers' making, the
+// signals that end a process at their defaults; and they wait for them for
+// a bounded time.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
 
@@ -61,6 +75,196 @@ TEST(ProgramTestSupportTest, AStartedProgramHasOnlyItsStandardStreamsOfTheFilesO
         }
     }
     EXPECT_EQ(standard, (std::set<int>{0, 1, 2})) << run.out;
+}
+
+// The ignored and the blocked signals of a process, from the SigIgn and
+// SigBlk lines of its /proc status: bit signal - 1 for each.
+struct SignalMasks {
+    uint64_t ignored = 0;
+    uint64_t blocked = 0;
+};
+
+SignalMasks SignalMasksIn(const std::string& status) {
+    SignalMasks masks;
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) masks.ignored = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind("SigBlk:", 0) == 0) masks.blocked = std::stoull(line.substr(7), nullptr, 16);
+    }
+    return masks;
+}
+
+bool HasSignal(uint64_t mask, int signal) { return (mask >> (signal - 1)) & 1u; }
+
+// A program started by a test that ignores and blocks every ending signal
+// gets them at their defaults and unblocked (or it would run on through
+// what should end it), and then ignores those its start names: cat reads
+// its own status.
+TEST(ProgramTestSupportTest, AStartedProgramGetsTheEndingSignalsAtTheirDefaultsButForThoseItsStartIgnores) {
+    testing::ScratchFolder scratch;
+    // As nohup, a background job or a CI runner may start a test.
+    const testing::ScopedEndingSignals asStarted(SIG_IGN, SIG_BLOCK);
+    const SignalMasks own = SignalMasksIn(testing::ReadWholeFile("/proc/self/status"));
+    for (const int signal : testing::kEndingSignals) {
+        ASSERT_TRUE(HasSignal(own.ignored, signal)) << signal << " is not ignored in the test";
+        ASSERT_TRUE(HasSignal(own.blocked, signal)) << signal << " is not blocked in the test";
+    }
+    struct Case {
+        const char* label;
+        std::vector<int> ignored;
+    };
+    const Case cases[] = {
+        {"none ignored", {}},
+        {"SIGINT ignored, as a script's background job", {SIGINT}},
+        {"SIGHUP ignored, as under nohup", {SIGHUP}},
+        {"SIGTERM and SIGPIPE ignored", {SIGTERM, SIGPIPE}},
+        {"SIGXFSZ ignored, no ending signal", {SIGXFSZ}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const testing::ProgramRun run = testing::RunProgram("/bin/cat", {"/proc/self/status"}, scratch.path(), {},
+                                                            {.ignoredSignals = c.ignored});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const SignalMasks child = SignalMasksIn(run.out);
+        std::set<int> looked(std::begin(testing::kEndingSignals), std::end(testing::kEndingSignals));
+        looked.insert(c.ignored.begin(), c.ignored.end());
+        for (const int signal : looked) {
+            SCOPED_TRACE(signal);
+            const bool asked = std::find(c.ignored.begin(), c.ignored.end(), signal) != c.ignored.end();
+            EXPECT_EQ(HasSignal(child.ignored, signal), asked);
+            EXPECT_FALSE(HasSignal(child.blocked, signal));
+        }
+    }
+}
+
+// SIGALRM every millisecond, caught without SA_RESTART, so that a call that
+// blocks meanwhile is cut short with EINTR, until the end of the object;
+// how many came.
+class Interruptions {
+public:
+    Interruptions() {
+        count_ = 0;
+        struct sigaction count = {};
+        count.sa_handler = [](int) { ++count_; };
+        sigemptyset(&count.sa_mask);
+        sigaction(SIGALRM, &count, &earlier_);
+        const itimerval everyMillisecond{{0, 1000}, {0, 1000}};
+        setitimer(ITIMER_REAL, &everyMillisecond, nullptr);
+    }
+    ~Interruptions() {
+        const itimerval stopped{};
+        setitimer(ITIMER_REAL, &stopped, nullptr);
+        sigaction(SIGALRM, &earlier_, nullptr);
+    }
+    Interruptions(const Interruptions&) = delete;
+    Interruptions& operator=(const Interruptions&) = delete;
+
+    static int Count() { return count_; }
+
+private:
+    static inline std::atomic<int> count_{0};
+    struct sigaction earlier_ = {};
+};
+
+// A wait for a started program gives its status when it ends in time,
+// whether signals cut the wait short or not; one still running at the
+// deadline is ended (SIGKILL) and reaped, and the test fails naming it, soon
+// after the deadline rather than when the program would have ended.
+TEST(ProgramTestSupportTest, AWaitPastItsDeadlineEndsTheProgramAndFails) {
+    testing::ScratchFolder scratch;
+    using std::chrono::seconds;
+    struct Case {
+        const char* label;
+        std::string program;
+        std::vector<std::string> args;
+        seconds deadline;
+        bool interrupted;
+        std::optional<int> exitStatus;  // nothing: past the deadline
+    };
+    const Case cases[] = {
+        {"ends in time", "/bin/sh", {"-c", "exit 7"}, seconds(60), false, 7},
+        {"ends in time, the wait interrupted", "/bin/sleep", {"0.5"}, seconds(60), true, 0},
+        {"past its deadline", "/bin/sleep", {"60"}, seconds(1), false, std::nullopt},
+        {"past its deadline, the wait interrupted", "/bin/sleep", {"60"}, seconds(1), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const pid_t child = testing::SpawnProgram(c.program, c.args, scratch / "captured.out", scratch / "captured.err");
+        ASSERT_GT(child, 0);
+        ::testing::TestPartResultArray failures;
+        std::optional<int> status;
+        int interruptions = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            std::optional<Interruptions> interrupting;
+            if (c.interrupted) interrupting.emplace();
+            status = testing::WaitForProgram(child, c.deadline);
+            if (interrupting) interruptions = Interruptions::Count();
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (c.interrupted) {
+            EXPECT_GT(interruptions, 0) << "the wait was not interrupted";
+        }
+        EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << "the program is reaped";
+        std::string reported;
+        for (int i = 0; i < failures.size(); ++i) reported += failures.GetTestPartResult(i).message() + std::string("\n");
+        if (c.exitStatus) {
+            ASSERT_TRUE(status) << reported;
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == *c.exitStatus) << *status;
+            EXPECT_EQ(reported, "");
+        } else {
+            EXPECT_FALSE(status);
+            EXPECT_GE(waited, c.deadline);
+            EXPECT_LT(waited, seconds(30)) << "waited until the program would have ended";
+            ASSERT_EQ(failures.size(), 1) << reported;
+            EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+            EXPECT_NE(reported.find(" (/bin/sleep 60) was still running after 1 s: ended with SIGKILL"),
+                      std::string::npos)
+                << reported;
+        }
+    }
+}
+
+// A started program is killed should the test end before it (killed at its
+// own deadline, say), rather than write on for ever: a child that stands
+// for the test starts one and ends.
+TEST(ProgramTestSupportTest, AStartedProgramEndsWithTheTest) {
+    testing::ScratchFolder scratch;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(ends[0]);
+        const pid_t program =
+            testing::SpawnProgram("/bin/sleep", {"60"}, scratch / "captured.out", scratch / "captured.err");
+        [[maybe_unused]] const ssize_t written = write(ends[1], &program, sizeof program);
+        _exit(program > 0 ? 0 : 1);
+    }
+    close(ends[1]);
+    const std::optional<int> status = testing::WaitForProgram(test);
+    pid_t program = -1;
+    const ssize_t got = read(ends[0], &program, sizeof program);
+    close(ends[0]);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof program));
+    ASSERT_GT(program, 0);
+    // Gone, or a zombie left to whoever took it over.
+    const std::string stat = "/proc/" + std::to_string(program) + "/stat";
+    const auto ended = [&] {
+        const std::string fields = testing::ReadWholeFile(stat);
+        const size_t name = fields.rfind(')');
+        return fields.empty() || (name != std::string::npos && fields.compare(name, 4, ") Z ") == 0);
+    };
+    bool gone = ended();
+    for (int wait = 0; wait < 300 && !gone; ++wait) {
+        usleep(100000);
+        gone = ended();
+    }
+    EXPECT_TRUE(gone) << "the program outlived the test that started it";
+    if (!gone) kill(program, SIGKILL);
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ std::optional<VorizFolderCheck> CheckVorizFolderAs(const testing::UserIds& user,
         ::_exit(status);
     }
     ::close(ends[1]);
+    // Waited for first, so that the wait bounds the whole check: the report
+    // (the check's few fields) fits in the pipe.
+    const std::optional<int> status = child > 0 ? testing::WaitForProgram(child) : std::nullopt;
     std::string report;
     char buffer[4096];
     for (ssize_t n; child > 0 && (n = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
@@ -81,8 +84,7 @@ std::optional<VorizFolderCheck> CheckVorizFolderAs(const testing::UserIds& user,
         report.append(buffer, static_cast<size_t>(n));
     }
     ::close(ends[0]);
-    int status = -1;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
         ADD_FAILURE() << "the check as user " << user.uid << " (group " << user.gid
                       << ") was not made: " << (child < 0 ? std::string("fork: ") + std::strerror(errno) : report);
         return std::nullopt;

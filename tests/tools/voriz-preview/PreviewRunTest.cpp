@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,7 +106,7 @@ protected:
             usleep(5000);
         }
         kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        vorizimport::testing::WaitForProgram(child);
         return -1;
     }
 
@@ -457,8 +458,8 @@ struct ChildEnd {
 
 ChildEnd WaitFor(pid_t child, const fs::path& errFile) {
     ChildEnd end;
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) end.status = WEXITSTATUS(status);
+    if (const std::optional<int> status = vorizimport::testing::WaitForProgram(child); status && WIFEXITED(*status))
+        end.status = WEXITSTATUS(*status);
     end.err = ReadWholeFile(errFile);
     fs::remove(errFile);
     return end;
