@@ -86,7 +86,7 @@ const char* FindSoundFile(int32_t volume, int32_t folder, const char* path, char
 
 // found (a Windows path of a file that is there) as the catalogue spells it
 // (ToolboxMakeFileSpec, ToolboxFileSpecPath): its folder as the disk names
-// it, "." and ".." applied, one '\\' between components. The path a track
+// it, "." and ".." applied, one '\' between components. The path a track
 // carries and a saved scene writes. A path no name holds (above 255
 // characters) is kept as it is.
 void CataloguePath(int32_t volume, int32_t folder, const char* found, char* out, size_t capacity) {

@@ -259,7 +259,7 @@ TEST_F(MovieInfoReaderTest, ColonPathsReadBackAsTheyWereOpened) {
 }
 
 // A saved sound line names the file the track opened as the catalogue
-// spells it (its folder as on the disk, "." and ".." applied, '\\' between
+// spells it (its folder as on the disk, "." and ".." applied, '\' between
 // components), in the current folder (0 0), when a line keeps that path (255
 // characters); else it is the line the track was read from. Read back, each
 // opens the same file and says nothing.
