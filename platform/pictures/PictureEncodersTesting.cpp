@@ -5,9 +5,13 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -52,11 +56,18 @@ Picture GradientPicture(int32_t width, int32_t height) {
 }
 
 std::vector<uint8_t> EncodeTiff(const Picture& picture, TiffLayout layout) {
-    char name[] = "/tmp/voriz-tiff-XXXXXX";
-    const int fd = mkstemp(name);
+    // In the temporary folder (TMPDIR), as every file of the tests.
+    std::error_code error;
+    std::string name = (std::filesystem::temp_directory_path(error) / "voriz-tiff-XXXXXX").string();
+    if (error) return {};
+    const int fd = mkstemp(name.data());
     if (fd < 0) return {};
-    TIFF* tiff = TIFFFdOpen(fd, name, "w");
-    if (!tiff) return {};
+    TIFF* tiff = TIFFFdOpen(fd, name.c_str(), "w");
+    if (!tiff) {
+        close(fd);
+        std::remove(name.c_str());
+        return {};
+    }
     const auto w = uint32_t(picture.width), h = uint32_t(picture.height);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);

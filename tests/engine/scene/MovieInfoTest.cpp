@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <stdlib.h>
 #include <zlib.h>
 #include <unistd.h>
 
@@ -301,13 +302,15 @@ class MovieFilesTest : public MovieInfoTest {
 protected:
     void SetUp() override {
         MovieInfoTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("voriz-movie-" + std::to_string(::getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
+        // A folder of its own, briefly named: a long temporary folder leaves
+        // room for the paths below it.
+        std::string pattern = (std::filesystem::temp_directory_path() / "voriz-movie-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+        dir_ = pattern;
     }
     void TearDown() override {
-        std::filesystem::remove_all(dir_);
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
         MovieInfoTest::TearDown();
     }
     std::string Path(const char* name) const { return (dir_ / name).string(); }

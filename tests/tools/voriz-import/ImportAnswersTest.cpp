@@ -20,6 +20,7 @@
 #include "platform/host/HostControl.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostTypes.h"
+#include "tests/tools/voriz-import/ProgramTestSupport.h"
 
 namespace vorizimport {
 namespace {
@@ -145,8 +146,8 @@ TEST_F(ImportAnswersTest, ProgressLinesAreRewrittenOnATerminalAndThrottledOtherw
 // An error that ends in a bare status gets a line that says what it means,
 // from what the program sees in the scene file itself.
 TEST_F(ImportAnswersTest, BareStatusErrorsAreExplained) {
-    const std::string folder = ::testing::TempDir() + "voriz-import-explained-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
+    const testing::ScratchFolder scratch;
+    const std::string folder = scratch.path().string();
     struct Case {
         const char* label;
         const char* file;     // written into the folder; null: none
@@ -188,7 +189,6 @@ TEST_F(ImportAnswersTest, BareStatusErrorsAreExplained) {
         EXPECT_EQ(err_.str().rfind("voriz-import: " + message + "\nvoriz-import: ", 0), 0u) << err_.str();
         EXPECT_NE(err_.str().find(c.meaning), std::string::npos) << err_.str();
     }
-    std::filesystem::remove_all(folder);
 
     struct Start {
         const char* vorizDir;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -23,7 +25,9 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/tools/output/ChildProcessTestSupport.h"
@@ -48,19 +52,24 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A fresh, empty folder under the test temporary folder, removed with the
-// object.
+// A fresh, empty folder of its own under the test temporary folder
+// (TEST_TMPDIR, else TMPDIR, else /tmp), removed with the object. Its name
+// is short ("voriz-" and six characters), so that a long temporary folder
+// leaves the tests room for the paths they build; every user may search
+// it, as a program a test runs as another user must.
 class ScratchFolder {
 public:
     ScratchFolder() {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("voriz-import-") + (info ? info->test_suite_name() : "x") + "-" +
-                           (info ? info->name() : "y") + "-" + std::to_string(getpid());
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = std::filesystem::path(::testing::TempDir()) / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        // Thrown, so that the test ends before it writes anywhere else.
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "voriz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a scratch folder " + pattern + ": " + std::strerror(errno));
+        path_ = pattern;
+        using std::filesystem::perms;
+        std::error_code ignored;
+        std::filesystem::permissions(
+            path_, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
+            ignored);
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -75,6 +84,19 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Success when folder's path has at most most characters, as a test that
+// builds paths of set lengths below it needs; else a failure that names
+// the folder and its length, so that a test started in a long temporary
+// folder says why it cannot run there.
+inline ::testing::AssertionResult LeavesRoom(const std::filesystem::path& folder, size_t most) {
+    const size_t length = folder.string().size();
+    if (length <= most) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the scratch folder " << folder << " has " << length
+                                         << " characters; this test builds paths below it that need it to have at "
+                                            "most "
+                                         << most << ": give the tests a shorter temporary folder (TMPDIR, TEST_TMPDIR)";
+}
 
 // A user's and group's ids, for a process to run as.
 struct UserIds {
@@ -263,6 +285,12 @@ inline std::filesystem::path CopyDeepSample(const std::filesystem::path& sample,
                                             size_t length) {
     const std::string tail = "/Voriz/Runtime/Geometries/Sample/Boxer.obj";
     std::string folder = root.string();
+    // Room below root for a folder of one letter at least.
+    const size_t most = length > tail.size() + 2 ? length - tail.size() - 2 : 0;
+    if (const ::testing::AssertionResult room = LeavesRoom(root, most); !room) {
+        ADD_FAILURE() << room.message();
+        return root;
+    }
     // Folders of up to 200 letters; a next one needs its separator and a
     // letter.
     while (folder.size() + tail.size() < length) {
