@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/voriz-import/PathMessageTestSupport.h"
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
 #include "tools/voriz-import/ImportOptions.h"
 #include "tools/voriz-import/ImportRunTesting.h"
@@ -31,13 +32,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CopySample;
 using testing::CopyDeepSample;
+using testing::EngineWindowsPath;
 using testing::Near;
 using testing::ObjContents;
 using testing::ObjPoint;
+using testing::PathMessage;
 using testing::ProgramRun;
 using testing::ReadObj;
 using testing::ReadWholeFile;
 using testing::RunProgram;
+using testing::Said;
 using testing::ScratchFolder;
 
 // The sample's counts (data/sample/README.md): ball 6 + hat 5 + ten boxes of
@@ -273,9 +277,10 @@ TEST_F(ImportRunTest, AListingWithAWarningIsStatusThree) {
     const ProgramRun run = Run({"--list"});
     EXPECT_EQ(run.status, kExitIncomplete) << run.err;
     EXPECT_NE(run.out.find("  #1 [x] UNIVERSE\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err, "voriz-import: warning: The resource file " + ball.string() +
-                           " could not be opened.\n"
-                           "voriz-import: listed, but the module could not read everything (see the warnings "
+    const PathMessage warning{"The resource file %s could not be opened.", ":Runtime:Geometries:Sample:Ball.obj",
+                              ball.string()};
+    EXPECT_EQ(run.err, "voriz-import: warning: " + Said(warning, run.err) +
+                           "\nvoriz-import: listed, but the module could not read everything (see the warnings "
                            "above)\n");
     EXPECT_FALSE(fs::exists(out_)) << "nothing written, no output folder made";
     EXPECT_EQ(Run({"-q", "--end", "1"}).status, kExitIncomplete) << "as its import gives";
@@ -288,7 +293,9 @@ TEST_F(ImportRunTest, AFramePastTheEndIsSaidAfterTheReadingsWarnings) {
     ASSERT_TRUE(fs::remove(ball));
     const ProgramRun run = Run({"-q", "--start", "31"});
     EXPECT_EQ(run.status, kExitUsage);
-    const std::string warning = "voriz-import: warning: The resource file " + ball.string() + " could not be opened.\n";
+    const PathMessage notOpened{"The resource file %s could not be opened.", ":Runtime:Geometries:Sample:Ball.obj",
+                                ball.string()};
+    const std::string warning = "voriz-import: warning: " + Said(notOpened, run.err) + "\n";
     ASSERT_GT(run.err.size(), warning.size());
     EXPECT_EQ(run.err.substr(0, warning.size()), warning);
     const std::string lastLine = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
@@ -479,14 +486,6 @@ TEST_F(ImportRunTest, TheInstalledProgramImportsTheInstalledSample) {
     EXPECT_EQ(ReadObj(out_ / "Wave_0002.obj").faces, kSampleTriangles);
 }
 
-// The Windows path the engine gives a host path of the sample: the program
-// maps no drive, so drive C: is the host's "/".
-std::string EngineWindowsPath(const fs::path& host) {
-    std::string windows = "C:" + host.string();
-    std::replace(windows.begin(), windows.end(), '/', '\\');
-    return windows;
-}
-
 // What the engine could not read is no success: each file it reports is a
 // warning naming the host path a user would type, and the status is 3. The
 // vertex counts follow from the sample's table (data/sample/README.md): 91 =
@@ -498,7 +497,13 @@ std::string EngineWindowsPath(const fs::path& host) {
 // head that no doc line adds, so it stays out of the scene, and the hat
 // hanging from it with it: 6. A scene that includes itself is read once,
 // whole: 91.
+// The sample lies so deep (Boxer.obj's host path of 200 characters,
+// wherever the test runs) that the ball's Windows path is longer than an
+// actor's geometry field (127 characters), and that the engine shortens the
+// paths of some of these messages and not others: a resource path is short
+// whatever folder it maps to.
 TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatusThree) {
+    sample_ = CopyDeepSample(VORIZ_SAMPLE_DATA, folder_ / "deep", 200);
     const std::string ballLine = "objFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj";
     const std::string includeLine = "readScript \":Runtime:Libraries:Character:Sample:Boxer.cr2\"";
     struct Case {
@@ -506,30 +511,36 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatus
         const char* removed;      // under the Voriz folder; null: none
         std::string line;         // a line of the scene
         std::string replacement;  // what it becomes
-        std::string warning;      // the warning's text, with the host path
+        PathMessage warning;
         size_t vertices;
     };
     const fs::path voriz = sample_ / "Voriz";
     const fs::path ball = voriz / "Runtime/Geometries/Sample/Ball.obj";
+    const fs::path figure = voriz / "Runtime/Geometries/Sample/Boxer.obj";
     const fs::path boxer = voriz / "Runtime/Libraries/Character/Sample/Boxer.cr2";
+    const fs::path scene = sample_ / "Wave.pz3";
+    const std::string notOpened = "The resource file %s could not be opened.";
     const Case cases[] = {
         {"a prop's OBJ file", "Runtime/Geometries/Sample/Ball.obj", "", "",
-         "The resource file " + ball.string() + " could not be opened.", 85},
+         {notOpened, ":Runtime:Geometries:Sample:Ball.obj", ball.string()}, 85},
         // A Windows path longer than an actor's source field is not read.
         {"a prop's OBJ file by its Windows path", "Runtime/Geometries/Sample/Ball.obj", ballLine,
          "objFileGeom 0 0 " + EngineWindowsPath(ball),
-         "The path of the file " + ball.string() + " is longer than Voriz can carry; the file was not read.", 85},
+         {"The path of the file %s is longer than Voriz can carry; the file was not read.", EngineWindowsPath(ball),
+          ball.string()},
+         85},
         // Folders that exist in another case are named as they are.
         {"a stock geometry", nullptr, ballLine, "objFileGeom 0 0 :runtime:geometries:props:ball.obj",
-         "The resource file " + (voriz / "Runtime/Geometries/props/ball.obj").string() + " could not be opened.", 85},
+         {notOpened, ":runtime:geometries:props:ball.obj", (voriz / "Runtime/Geometries/props/ball.obj").string()},
+         85},
         {"the figure's geometry file", "Runtime/Geometries/Sample/Boxer.obj", "", "",
-         (voriz / "Runtime/Geometries/Sample/Boxer.obj").string(), 11},
+         {notOpened, EngineWindowsPath(figure), figure.string()}, 11},
         {"an included library file", "Runtime/Libraries/Character/Sample/Boxer.cr2", "", "",
-         "The file " + boxer.string() + " could not be opened.", 6},
+         {"The file %s could not be opened.", EngineWindowsPath(boxer), boxer.string()}, 6},
         {"a scene that includes itself", nullptr, includeLine,
-         includeLine + "\nreadScript \"" + EngineWindowsPath(sample_ / "Wave.pz3") + "\"",
-         "The file " + (sample_ / "Wave.pz3").string() +
-             " includes itself, directly or through the files it includes; that include was skipped.",
+         includeLine + "\nreadScript \"" + EngineWindowsPath(scene) + "\"",
+         {"The file %s includes itself, directly or through the files it includes; that include was skipped.",
+          EngineWindowsPath(scene), scene.string()},
          91},
     };
     for (const Case& c : cases) {
@@ -539,17 +550,16 @@ TEST_F(ImportRunTest, MissingFilesTheSceneNamesAreWarningsWithHostPathsAndStatus
             ASSERT_TRUE(fs::remove(voriz / c.removed));
         }
         if (!c.line.empty()) {
-            std::string scene = ReadWholeFile(sample_ / "Wave.pz3");
-            const size_t at = scene.find(c.line);
+            std::string text = ReadWholeFile(scene);
+            const size_t at = text.find(c.line);
             ASSERT_NE(at, std::string::npos);
-            scene.replace(at, c.line.size(), c.replacement);
-            std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+            text.replace(at, c.line.size(), c.replacement);
+            std::ofstream(scene, std::ios::binary) << text;
         }
         const ProgramRun run = Run({"--end", "2"});
         EXPECT_EQ(run.status, kExitIncomplete) << run.err;
-        const size_t warning = run.err.find("voriz-import: warning: ");
-        ASSERT_NE(warning, std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(c.warning, warning), std::string::npos) << run.err;
+        const std::string warning = "voriz-import: warning: " + Said(c.warning, run.err);
+        EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("C:\\"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find(" :"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("wrote Wave.mtl and 2 OBJ files"), std::string::npos) << run.err;
@@ -620,11 +630,13 @@ TEST_F(ImportRunTest, APathLongerThanItsLineKeepsIsRefusedNeverCut) {
         if (c.status == kExitWritten) {
             EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
         } else {
-            // One warning, its sentence whole, naming the file.
-            const std::string sentence = " is longer than Voriz can carry; the file was not read.";
-            const size_t warning = run.err.find("voriz-import: warning: The path of the file ");
-            ASSERT_NE(warning, std::string::npos) << run.err;
-            EXPECT_NE(run.err.find(file + sentence, warning), std::string::npos) << run.err;
+            // One warning, its sentence whole, naming the file (its path
+            // shortened: the path alone fills the engine's text).
+            const PathMessage tooLong{
+                "The path of the file %s is longer than Voriz can carry; the file was not read.", path,
+                (place / file).string()};
+            EXPECT_NE(run.err.find("voriz-import: warning: " + Said(tooLong, run.err) + "\n"), std::string::npos)
+                << run.err;
             EXPECT_EQ(run.err.find("could not be opened"), std::string::npos) << run.err;
         }
     }
@@ -766,14 +778,16 @@ TEST_F(FloorGroupTest, APropWithoutItsGroupIsAWarning) {
         const char* label;
         const char* group;
         const char* path;
-        std::string warning;
+        PathMessage warning;
     } cases[] = {
         {"no such group", "nothere", ":Runtime:Geometries:Sample:Boxer.obj",
-         "voriz-import: warning: An actor was left without geometry: its file holds no such group (\"mat\", group "
-         "\"nothere\", file " + geometries + "/Boxer.obj).\n"},
+         {"An actor was left without geometry: its file holds no such group (%s).",
+          "\"mat\", group \"nothere\", file :Runtime:Geometries:Sample:Boxer.obj",
+          "\"mat\", group \"nothere\", file " + geometries + "/Boxer.obj"}},
         {"the file is missing", "floor", ":Runtime:Geometries:Sample:Gone.obj",
-         "voriz-import: warning: An actor was left without geometry: its file could not be read (\"mat\", group "
-         "\"floor\", file " + geometries + "/Gone.obj).\n"},
+         {"An actor was left without geometry: its file could not be read (%s).",
+          "\"mat\", group \"floor\", file :Runtime:Geometries:Sample:Gone.obj",
+          "\"mat\", group \"floor\", file " + geometries + "/Gone.obj"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -786,7 +800,8 @@ TEST_F(FloorGroupTest, APropWithoutItsGroupIsAWarning) {
         std::ofstream(sample_ / "Floor.pz3", std::ios::binary) << scene;
         const ProgramRun run = Import();
         EXPECT_EQ(run.status, kExitIncomplete) << run.err;
-        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("voriz-import: warning: " + Said(c.warning, run.err) + "\n"), std::string::npos)
+            << run.err;
         EXPECT_EQ(ReadObj(out_ / "Floor_0001.obj").vertices.size(), 4u) << "GROUND is written";
     }
 }
@@ -813,8 +828,9 @@ TEST_F(FloorGroupTest, AFileTheReaderRefusesIsOneWarningWithItsReason) {
     std::ofstream(sample_ / "Floor.pz3", std::ios::binary) << scene;
     const ProgramRun run = Import();
     EXPECT_EQ(run.status, kExitIncomplete) << run.err;
-    const std::string warning = "voriz-import: warning: The file " + (geometries / "Many.obj").string() +
-                                " could not be read: it names more than 65,536 materials.\n";
+    const PathMessage refused{"The file %s could not be read: it names more than 65,536 materials.",
+                              EngineWindowsPath(geometries / "Many.obj"), (geometries / "Many.obj").string()};
+    const std::string warning = "voriz-import: warning: " + Said(refused, run.err) + "\n";
     const std::string incomplete =
         "voriz-import: written, but the module could not read everything (see the warnings above)\n";
     EXPECT_EQ(run.err, warning + incomplete);

@@ -9,20 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/voriz-import/PathMessageTestSupport.h"
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vorizimport::testing::CopySample;
+using vorizimport::testing::EngineWindowsPath;
 using vorizimport::testing::HelpOnOneLine;
 using vorizimport::testing::Near;
 using vorizimport::testing::ObjContents;
 using vorizimport::testing::ObjPoint;
+using vorizimport::testing::PathMessage;
 using vorizimport::testing::ProgramRun;
 using vorizimport::testing::ReadObj;
 using vorizimport::testing::ReadWholeFile;
 using vorizimport::testing::RunProgram;
+using vorizimport::testing::Said;
 using vorizimport::testing::ScratchFolder;
 
 constexpr int kWritten = 0;
@@ -50,6 +54,16 @@ protected:
     }
 
     fs::path Geometries() const { return sample_ / "Voriz/Runtime/Geometries/Sample"; }
+    // The warning of a file of the sample's geometry folder: one the engine
+    // could not open (named by its ':' path), or one the OBJ reader refused
+    // for its materials (named by its Windows path).
+    PathMessage GeometryWarning(const std::string& file, bool refused) const {
+        const std::string host = (Geometries() / file).string();
+        if (refused)
+            return {"The file %s could not be read: it names more than 65,536 materials.",
+                    EngineWindowsPath(Geometries() / file), host};
+        return {"The resource file %s could not be opened.", ":Runtime:Geometries:Sample:" + file, host};
+    }
 
     // The sample's ball with an alternate geometry of the file named by
     // path (':' form), its geometry switch keyed to it from frame fromFrame
@@ -179,10 +193,7 @@ TEST_F(SceneFilesTest, AnAlternateThatCannotBeReadKeepsTheMeshAndIsSaidOnce) {
         PutInWorkingFolder(std::string("Runtime/Geometries/Sample/") + c.file, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
         if (c.refused) std::ofstream(Geometries() / c.file, std::ios::binary) << TooManyMaterials();
         GiveTheBallAnAlternate(std::string(":Runtime:Geometries:Sample:") + c.file);
-        const std::string named = (Geometries() / c.file).string();
-        const std::string warning =
-            c.refused ? "warning: The file " + named + " could not be read: it names more than 65,536 materials."
-                      : "warning: The resource file " + named + " could not be opened.";
+        const PathMessage warning = GeometryWarning(c.file, c.refused);
 
         const ProgramRun import = Import();
         EXPECT_EQ(import.status, kIncomplete) << import.err;
@@ -191,7 +202,7 @@ TEST_F(SceneFilesTest, AnAlternateThatCannotBeReadKeepsTheMeshAndIsSaidOnce) {
         EXPECT_EQ(preview.status, kIncomplete) << preview.err;
         for (const auto& [program, run] : {std::pair{"voriz-import: ", &import}, {"voriz-preview: ", &preview}}) {
             SCOPED_TRACE(program);
-            const std::string line = program + warning;
+            const std::string line = std::string(program) + "warning: " + Said(warning, run->err);
             const size_t at = run->err.find(line);
             ASSERT_NE(at, std::string::npos) << run->err;
             if (c.refused) {
@@ -227,10 +238,7 @@ TEST_F(SceneFilesTest, AnAlternateOfTheDrawnFrameOnlyIsSaidOnceAndCounts) {
         SetUp();
         if (c.refused) std::ofstream(Geometries() / c.file, std::ios::binary) << TooManyMaterials();
         GiveTheBallAnAlternate(std::string(":Runtime:Geometries:Sample:") + c.file, 6);
-        const std::string named = (Geometries() / c.file).string();
-        const std::string warning =
-            c.refused ? "warning: The file " + named + " could not be read: it names more than 65,536 materials.\n"
-                      : "warning: The resource file " + named + " could not be opened.\n";
+        const PathMessage warning = GeometryWarning(c.file, c.refused);
 
         const ProgramRun before = Import(5);
         EXPECT_EQ(before.status, kWritten) << before.err;
@@ -241,11 +249,11 @@ TEST_F(SceneFilesTest, AnAlternateOfTheDrawnFrameOnlyIsSaidOnceAndCounts) {
 
         const ProgramRun import = Import(6);
         EXPECT_EQ(import.status, kIncomplete);
-        EXPECT_EQ(import.err, "voriz-import: " + warning + written[0]);
+        EXPECT_EQ(import.err, "voriz-import: warning: " + Said(warning, import.err) + "\n" + written[0]);
         EXPECT_EQ(ReadObj(folder_ / "out/Wave_0006.obj").vertices.size(), kSampleVertices);
         const ProgramRun preview = Preview("p6.png", 6);
         EXPECT_EQ(preview.status, kIncomplete);
-        EXPECT_EQ(preview.err, "voriz-preview: " + warning + written[1]);
+        EXPECT_EQ(preview.err, "voriz-preview: warning: " + Said(warning, preview.err) + "\n" + written[1]);
         EXPECT_TRUE(fs::is_regular_file(folder_ / "p6.png"));
     }
 }
@@ -269,8 +277,7 @@ TEST_F(SceneFilesTest, AnAlternateOfTheSavedFrameIsSaidWhenTheSceneIsRead) {
         {false, 5, 5, ""}, {false, 7, 7, ""}, {false, 8, 8, " (2 times)"},
         {true, 5, 9, " (2 times)"}, {true, 7, 9, ""},
     };
-    const std::string warning = "warning: The resource file " + (Geometries() / "Gone.obj").string() +
-                                " could not be opened.";
+    const PathMessage warning = GeometryWarning("Gone.obj", false);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "frames " << c.first << " to " << c.last
                                         << (c.onlyAtSaved ? ", the switch at frame 7 only" : ""));
@@ -293,7 +300,7 @@ TEST_F(SceneFilesTest, AnAlternateOfTheSavedFrameIsSaidWhenTheSceneIsRead) {
 
         const ProgramRun import = Import(c.first, c.last);
         EXPECT_EQ(import.status, kIncomplete);
-        EXPECT_EQ(import.err, "voriz-import: " + warning + c.count +
+        EXPECT_EQ(import.err, "voriz-import: warning: " + Said(warning, import.err) + c.count +
                                   "\nvoriz-import: written, but the module could not read everything (see the "
                                   "warnings above)\n");
         for (int frame = c.first; frame <= c.last; ++frame) {
@@ -304,7 +311,7 @@ TEST_F(SceneFilesTest, AnAlternateOfTheSavedFrameIsSaidWhenTheSceneIsRead) {
         if (c.first != c.last) continue;
         const ProgramRun preview = Preview("p.png", c.first);
         EXPECT_EQ(preview.status, kIncomplete);
-        EXPECT_EQ(preview.err, "voriz-preview: " + warning + c.count +
+        EXPECT_EQ(preview.err, "voriz-preview: warning: " + Said(warning, preview.err) + c.count +
                                    "\nvoriz-preview: written, but the scene could not be read or drawn whole (see "
                                    "the warnings above)\n");
     }
@@ -327,9 +334,9 @@ TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
     const fs::path data = VORIZ_TEST_DATA;
     const std::string movie = ReadWholeFile(data / "movie/bgr24.avi");
     ASSERT_GT(movie.size(), 100u);
-    const std::string notFound = " of this scene could not be found.\n";
+    const std::string notFound = " of this scene could not be found.";
     const std::string unopened =
-        " of this scene could not be opened: it is not a movie that can be played, or it is damaged or cut short.\n";
+        " of this scene could not be opened: it is not a movie that can be played, or it is damaged or cut short.";
     struct Case {
         const char* label;
         const char* line;   // of the movie settings, followed by "0 0"
@@ -377,15 +384,17 @@ TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
             EXPECT_EQ(preview.err, "");
             continue;
         }
-        const std::string warning =
-            "warning: The " + std::string(c.kind) + " file " + (sample_ / "Voriz" / c.named).string() + c.said;
+        // Named by the Windows path it was looked for at.
+        const fs::path named = sample_ / "Voriz" / c.named;
+        const PathMessage warning{"The " + std::string(c.kind) + " file %s" + c.said, EngineWindowsPath(named),
+                                  named.string()};
         EXPECT_EQ(import.status, kIncomplete);
-        EXPECT_EQ(import.err, "voriz-import: " + warning +
-                                  "voriz-import: written, but the module could not read everything (see the "
+        EXPECT_EQ(import.err, "voriz-import: warning: " + Said(warning, import.err) +
+                                  "\nvoriz-import: written, but the module could not read everything (see the "
                                   "warnings above)\n");
         EXPECT_EQ(preview.status, kIncomplete);
-        EXPECT_EQ(preview.err, "voriz-preview: " + warning +
-                                   "voriz-preview: written, but the scene could not be read or drawn whole (see the "
+        EXPECT_EQ(preview.err, "voriz-preview: warning: " + Said(warning, preview.err) +
+                                   "\nvoriz-preview: written, but the scene could not be read or drawn whole (see the "
                                    "warnings above)\n");
     }
 }
@@ -433,17 +442,16 @@ TEST_F(SceneFilesTest, ARefusedFileNamedInTwoLetterCasesIsSaidOnce) {
     scene.insert(doc, props);
     std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
 
-    const std::string warning = "warning: The file " + (Geometries() / "Many.obj").string() +
-                                " could not be read: it names more than 65,536 materials.\n";
+    const PathMessage warning = GeometryWarning("Many.obj", true);
     const ProgramRun import = Import();
     EXPECT_EQ(import.status, kIncomplete) << import.err;
     const ProgramRun preview = Preview("p.png");
     EXPECT_EQ(preview.status, kIncomplete) << preview.err;
     EXPECT_EQ(import.err,
-              "voriz-import: " + warning +
-                  "voriz-import: written, but the module could not read everything (see the warnings above)\n");
-    EXPECT_EQ(preview.err, "voriz-preview: " + warning +
-                               "voriz-preview: written, but the scene could not be read or drawn whole (see the "
+              "voriz-import: warning: " + Said(warning, import.err) +
+                  "\nvoriz-import: written, but the module could not read everything (see the warnings above)\n");
+    EXPECT_EQ(preview.err, "voriz-preview: warning: " + Said(warning, preview.err) +
+                               "\nvoriz-preview: written, but the scene could not be read or drawn whole (see the "
                                "warnings above)\n");
 }
 

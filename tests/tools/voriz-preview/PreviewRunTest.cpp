@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/pictures/PngPicture.h"
+#include "tests/tools/voriz-import/PathMessageTestSupport.h"
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
 
 namespace {
@@ -23,9 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using vorizimport::testing::CopyDeepSample;
 using vorizimport::testing::CopySample;
+using vorizimport::testing::EngineWindowsPath;
+using vorizimport::testing::PathMessage;
 using vorizimport::testing::ProgramRun;
 using vorizimport::testing::ReadWholeFile;
 using vorizimport::testing::RunProgram;
+using vorizimport::testing::Said;
 using vorizimport::testing::ScratchFolder;
 
 // The largest difference of one channel (red, green or blue) between two
@@ -209,9 +213,10 @@ TEST_F(PreviewProgramTest, AFramePastTheEndIsSaidAfterTheReadingsWarnings) {
     ASSERT_TRUE(Replace(Scene(), "Ball.obj", "NoBall.obj"));
     const ProgramRun run = Run({"-q", "--frame", "31", Scene(), Out()});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "voriz-preview: warning: The resource file " + (folder_ / "Voriz").string() +
-                           "/Runtime/Geometries/Sample/NoBall.obj could not be opened.\n"
-                           "voriz-preview: --frame 31: the scene has 30 frames\n");
+    const PathMessage warning{"The resource file %s could not be opened.", ":Runtime:Geometries:Sample:NoBall.obj",
+                              (folder_ / "Voriz/Runtime/Geometries/Sample/NoBall.obj").string()};
+    EXPECT_EQ(run.err, "voriz-preview: warning: " + Said(warning, run.err) +
+                           "\nvoriz-preview: --frame 31: the scene has 30 frames\n");
     EXPECT_TRUE(Written().empty());
 }
 
@@ -412,28 +417,33 @@ TEST_F(PreviewProgramTest, ASampleInADeepFolderDrawsAsFromItsOwn) {
 }
 
 TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatusThree) {
-    const std::string voriz = (folder_ / "Voriz").string();
+    const fs::path voriz = folder_ / "Voriz";
+    const fs::path noBoxer = voriz / "Runtime/Libraries/Character/Sample/NoBoxer.cr2";
     const std::string longName(300, 'A');
     struct Case {
         const char* label;
         std::string from, to;
-        std::string warning;
+        PathMessage warning;
     };
     const Case cases[] = {
         {"missing geometry", "Ball.obj", "NoBall.obj",
-         "The resource file " + voriz + "/Runtime/Geometries/Sample/NoBall.obj could not be opened."},
+         {"The resource file %s could not be opened.", ":Runtime:Geometries:Sample:NoBall.obj",
+          (voriz / "Runtime/Geometries/Sample/NoBall.obj").string()}},
         {"missing readScript", "Boxer.cr2", "NoBoxer.cr2",
-         "The file " + voriz + "/Runtime/Libraries/Character/Sample/NoBoxer.cr2 could not be opened."},
+         {"The file %s could not be opened.", EngineWindowsPath(noBoxer), noBoxer.string()}},
         {"self-including readScript", "readScript \":Runtime:Libraries:Character:Sample:Boxer.cr2\"",
          "readScript \":Self.pz3\"",
-         "The file " + voriz + "/Self.pz3 includes itself, directly or through the files it includes; that include "
-                               "was skipped."},
+         {"The file %s includes itself, directly or through the files it includes; that include was skipped.",
+          EngineWindowsPath(voriz / "Self.pz3"), (voriz / "Self.pz3").string()}},
         {"over-long name", "Ball.obj", longName + ".obj",
-         "The path of the file " + voriz + "/Runtime/Geometries/Sample/AAAAAAAAAA"},
+         {"The path of the file %s is longer than Voriz can carry; the file was not read.",
+          ":Runtime:Geometries:Sample:" + longName + ".obj",
+          (voriz / "Runtime/Geometries/Sample" / (longName + ".obj")).string()}},
         {"a group the file does not hold", "objFileGeom 0 0 :Runtime:Geometries:Sample:Ball.obj",
          "geomGroupFromFile 0 0 :Runtime:Geometries:Sample:Boxer.obj\n\tnothere",
-         "An actor was left without geometry: its file holds no such group (\"ball\", group \"nothere\", file " +
-             voriz + "/Runtime/Geometries/Sample/Boxer.obj)."},
+         {"An actor was left without geometry: its file holds no such group (%s).",
+          "\"ball\", group \"nothere\", file :Runtime:Geometries:Sample:Boxer.obj",
+          "\"ball\", group \"nothere\", file " + (voriz / "Runtime/Geometries/Sample/Boxer.obj").string()}},
     };
     const std::string scene = ReadWholeFile(Scene());
     for (const Case& c : cases) {
@@ -444,7 +454,7 @@ TEST_F(PreviewProgramTest, AFileTheSceneNamesThatCannotBeReadIsAWarningAndStatus
         fs::remove(Out());
         const ProgramRun run = Run({"-q", Scene(), Out()});
         EXPECT_EQ(run.status, 3);
-        EXPECT_EQ(run.err.rfind("voriz-preview: warning: " + c.warning, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("voriz-preview: warning: " + Said(c.warning, run.err) + "\n", 0), 0u) << run.err;
         EXPECT_NE(run.err.find("\nvoriz-preview: written, but the scene could not be read or drawn whole"), std::string::npos)
             << run.err;
         EXPECT_EQ(Written(), std::vector<std::string>{"out.png"});
