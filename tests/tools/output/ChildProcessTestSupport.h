@@ -1,6 +1,6 @@
 // The processes a test starts, to run a program or a case in: the signals
-// that end a process at their defaults in them whatever the test was
-// started with, and a wait for them that ends at a deadline.
+// that end a process at their defaults and none blocked in them whatever
+// the test was started with, and a wait for them that ends at a deadline.
 #pragma once
 
 #include <signal.h>
@@ -26,24 +26,25 @@ namespace vorizoutput::testing {
 // terminal, Ctrl-C, Ctrl-\\, kill, the user signals and a closed pipe. A test
 // may have been started with some of them ignored or blocked (nohup, a
 // background job, a CI runner); a process it starts to run a program or a
-// case in takes them at their defaults and unblocked, as from an
-// interactive shell (TakeDefaultEndingSignals).
+// case in takes them at their defaults, as from an interactive shell
+// (TakeSignalsAsFromAShell).
 inline constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE};
 
-// Puts the ending signals at their defaults and unblocks them in the calling
-// process; false when a call failed. Only calls that are safe between fork
-// and exec.
-inline bool TakeDefaultEndingSignals() {
+// Puts the ending signals at their defaults and unblocks every signal in the
+// calling process, as a shell starts a program: a blocked signal stays
+// blocked through exec, where the program would never see it (a file size
+// limit's SIGXFSZ, the alarm of a wait with a timeout). Other signals keep
+// their dispositions: one ignored stays ignored through a shell too. False
+// when a call failed. Only calls that are safe between fork and exec.
+inline bool TakeSignalsAsFromAShell() {
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : kEndingSignals) {
+    for (const int signal : kEndingSignals)
         if (sigaction(signal, &byDefault, nullptr) != 0) return false;
-        sigaddset(&ending, signal);
-    }
-    return sigprocmask(SIG_UNBLOCK, &ending, nullptr) == 0;
+    sigset_t none;
+    sigemptyset(&none);
+    return sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
 }
 
 // The ending signals given disposition (SIG_DFL, SIG_IGN) and blocked or

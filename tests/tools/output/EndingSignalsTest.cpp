@@ -33,15 +33,15 @@ struct ChildEnd {
 };
 
 // Runs body in a child process (stderr into a file), with the ending signals
-// at their defaults whatever the test was started with, and says how it
-// ended; the child exits with body's result.
+// at their defaults and no signal blocked whatever the test was started
+// with, and says how it ended; the child exits with body's result.
 ChildEnd RunInChild(const fs::path& folder, const std::function<int()>& body) {
     const fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || dup2(err, STDERR_FILENO) < 0 || !testing::TakeDefaultEndingSignals()) _exit(126);
+        if (err < 0 || dup2(err, STDERR_FILENO) < 0 || !testing::TakeSignalsAsFromAShell()) _exit(126);
         _exit(body());
     }
     ChildEnd end;

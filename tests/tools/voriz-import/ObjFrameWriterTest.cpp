@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +21,7 @@
 #include "platform/host/HostProgram.h"
 #include "platform/host/HostTesting.h"
 #include "tests/tools/output/TestFolder.h"
+#include "tests/tools/voriz-import/ProgramTestSupport.h"
 
 namespace vorizimport {
 namespace {
@@ -651,20 +651,6 @@ std::string FindAssimp() {
     return {};
 }
 
-// What command prints (stdout and stderr) and its exit status.
-std::string RunCommand(const std::string& command, int& status) {
-    std::string output;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    status = pclose(pipe);
-    return output;
-}
-
 // The number after "Name:" on the report line that starts with it, or -1.
 long ReportCount(const std::string& report, const std::string& name) {
     for (const std::string& line : Lines(report))
@@ -722,9 +708,10 @@ TEST_F(ObjFrameWriterTest, AssimpReadsOurFacesMaterialsAndMaps) {
     const fs::path obj = folder->root() / "Scene_0001.obj";
     ASSERT_TRUE(WriteObj(obj, "Scene.mtl", t.mesh, t.key, names, error)) << error;
 
-    int status = 0;
-    const std::string report = RunCommand("'" + assimp + "' info '" + obj.string() + "' -r", status);
-    ASSERT_EQ(status, 0) << report;
+    // Started as any program under test is (no shell, a bounded wait).
+    const testing::ProgramRun info = testing::RunProgram(assimp, {"info", obj.string(), "-r"}, folder->root());
+    ASSERT_EQ(info.status, 0) << info.out << info.err;
+    const std::string& report = info.out;
     EXPECT_EQ(ReportCount(report, "Faces"), 5) << report;
     // The raw import gives every face corner a vertex of its own.
     EXPECT_EQ(ReportCount(report, "Vertices"), 15) << report;

@@ -34,11 +34,11 @@
 
 namespace vorizimport::testing {
 
-// The ending signals at their defaults in a started program, and the
-// bounded wait for it.
+// The ending signals at their defaults and no signal blocked in a started
+// program, and the bounded wait for it.
 using vorizoutput::testing::kEndingSignals;
 using vorizoutput::testing::ScopedEndingSignals;
-using vorizoutput::testing::TakeDefaultEndingSignals;
+using vorizoutput::testing::TakeSignalsAsFromAShell;
 using vorizoutput::testing::WaitForProgram;
 
 struct ProgramRun {
@@ -186,9 +186,10 @@ struct ChildStart {
 
 // Starts program with args, stdin from /dev/null, stdout into outFile and
 // stderr into errFile, in folder (empty: the current one), with the ending
-// signals at their defaults but for those start ignores, and returns at
-// once: the child's process id (-1 when it could not be made), for
-// WaitForProgram. The program is killed should the test end before it.
+// signals at their defaults but for those start ignores and no signal
+// blocked, and returns at once: the child's process id (-1 when it could not
+// be made), for WaitForProgram. The program is killed should the test end
+// before it.
 inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& outFile, const std::filesystem::path& errFile,
                           const std::filesystem::path& folder = {}, const ChildStart& start = {}) {
@@ -209,7 +210,7 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
         const auto stream = [](int fd, int number) { return fd == number ? fcntl(fd, F_SETFD, 0) : dup2(fd, number); };
         if (in < 0 || out < 0 || err < 0 || stream(in, 0) < 0 || stream(out, 1) < 0 || stream(err, 2) < 0) _exit(126);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-        if (!TakeDefaultEndingSignals()) _exit(126);
+        if (!TakeSignalsAsFromAShell()) _exit(126);
         for (const int signal : start.ignoredSignals) std::signal(signal, SIG_IGN);
         if (start.fileSizeLimit != RLIM_INFINITY) {
             rlimit limit{};

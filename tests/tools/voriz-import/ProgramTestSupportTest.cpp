@@ -96,19 +96,40 @@ SignalMasks SignalMasksIn(const std::string& status) {
 
 bool HasSignal(uint64_t mask, int signal) { return (mask >> (signal - 1)) & 1u; }
 
-// A program started by a test that ignores and blocks every ending signal
-// gets them at their defaults and unblocked (or it would run on through
-// what should end it), and then ignores those its start names: cat reads
-// its own status.
-TEST(ProgramTestSupportTest, AStartedProgramGetsTheEndingSignalsAtTheirDefaultsButForThoseItsStartIgnores) {
+// Every signal blocked in this process until the end of the object, which
+// puts back the mask it found: as in a test started by a parent that blocks
+// them (a blocked signal stays blocked through exec).
+class EverySignalBlocked {
+public:
+    EverySignalBlocked() {
+        sigset_t every;
+        sigfillset(&every);
+        sigprocmask(SIG_BLOCK, &every, &earlier_);
+    }
+    ~EverySignalBlocked() { sigprocmask(SIG_SETMASK, &earlier_, nullptr); }
+    EverySignalBlocked(const EverySignalBlocked&) = delete;
+    EverySignalBlocked& operator=(const EverySignalBlocked&) = delete;
+
+private:
+    sigset_t earlier_ = {};
+};
+
+// A program started by a test that ignores every ending signal and blocks
+// every signal gets the ending ones at their defaults (or it would run on
+// through what should end it) and none blocked, as from a shell (or it
+// would never see a file size limit's SIGXFSZ, its own alarm, a SIGCHLD it
+// waits for), and then ignores those its start names: cat reads its own
+// status.
+TEST(ProgramTestSupportTest, AStartedProgramGetsTheEndingSignalsAtTheirDefaultsButThoseItsStartIgnoresAndNoneBlocked) {
     testing::ScratchFolder scratch;
     // As nohup, a background job or a CI runner may start a test.
     const testing::ScopedEndingSignals asStarted(SIG_IGN, SIG_BLOCK);
+    const EverySignalBlocked blocked;
     const SignalMasks own = SignalMasksIn(testing::ReadWholeFile("/proc/self/status"));
-    for (const int signal : testing::kEndingSignals) {
+    for (const int signal : testing::kEndingSignals)
         ASSERT_TRUE(HasSignal(own.ignored, signal)) << signal << " is not ignored in the test";
+    for (const int signal : {SIGHUP, SIGPIPE, SIGALRM, SIGCHLD, SIGXFSZ, SIGRTMIN})
         ASSERT_TRUE(HasSignal(own.blocked, signal)) << signal << " is not blocked in the test";
-    }
     struct Case {
         const char* label;
         std::vector<int> ignored;
@@ -132,14 +153,15 @@ TEST(ProgramTestSupportTest, AStartedProgramGetsTheEndingSignalsAtTheirDefaultsB
             SCOPED_TRACE(signal);
             const bool asked = std::find(c.ignored.begin(), c.ignored.end(), signal) != c.ignored.end();
             EXPECT_EQ(HasSignal(child.ignored, signal), asked);
-            EXPECT_FALSE(HasSignal(child.blocked, signal));
         }
+        EXPECT_EQ(child.blocked, 0u) << "blocked in the program: " << std::hex << child.blocked;
     }
 }
 
-// SIGALRM every millisecond, caught without SA_RESTART, so that a call that
-// blocks meanwhile is cut short with EINTR, until the end of the object;
-// how many came.
+// SIGALRM every millisecond, caught without SA_RESTART and unblocked (the
+// test may have been started with it blocked), so that a call that blocks
+// meanwhile is cut short with EINTR, until the end of the object, which
+// puts back the handler and the mask it found; how many came.
 class Interruptions {
 public:
     Interruptions() {
@@ -148,12 +170,19 @@ public:
         count.sa_handler = [](int) { ++count_; };
         sigemptyset(&count.sa_mask);
         sigaction(SIGALRM, &count, &earlier_);
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        sigprocmask(SIG_UNBLOCK, &alarm, &earlierMask_);
         const itimerval everyMillisecond{{0, 1000}, {0, 1000}};
         setitimer(ITIMER_REAL, &everyMillisecond, nullptr);
     }
+    // The timer stopped while SIGALRM is caught and unblocked, so that none
+    // is left to come; then the mask, then the handler.
     ~Interruptions() {
         const itimerval stopped{};
         setitimer(ITIMER_REAL, &stopped, nullptr);
+        sigprocmask(SIG_SETMASK, &earlierMask_, nullptr);
         sigaction(SIGALRM, &earlier_, nullptr);
     }
     Interruptions(const Interruptions&) = delete;
@@ -164,7 +193,12 @@ public:
 private:
     static inline std::atomic<int> count_{0};
     struct sigaction earlier_ = {};
+    sigset_t earlierMask_ = {};
 };
+
+// What signals do while a test waits: nothing, or SIGALRM cuts the wait
+// short, also in a test started with every signal blocked.
+enum class Meanwhile { Nothing, Interrupted, InterruptedAllBlocked };
 
 // A wait for a started program gives its status when it ends in time,
 // whether signals cut the wait short or not; one still running at the
@@ -173,22 +207,27 @@ private:
 TEST(ProgramTestSupportTest, AWaitPastItsDeadlineEndsTheProgramAndFails) {
     testing::ScratchFolder scratch;
     using std::chrono::seconds;
+    using enum Meanwhile;
     struct Case {
         const char* label;
         std::string program;
         std::vector<std::string> args;
         seconds deadline;
-        bool interrupted;
+        Meanwhile meanwhile;
         std::optional<int> exitStatus;  // nothing: past the deadline
     };
     const Case cases[] = {
-        {"ends in time", "/bin/sh", {"-c", "exit 7"}, seconds(60), false, 7},
-        {"ends in time, the wait interrupted", "/bin/sleep", {"0.5"}, seconds(60), true, 0},
-        {"past its deadline", "/bin/sleep", {"60"}, seconds(1), false, std::nullopt},
-        {"past its deadline, the wait interrupted", "/bin/sleep", {"60"}, seconds(1), true, std::nullopt},
+        {"ends in time", "/bin/sh", {"-c", "exit 7"}, seconds(60), Nothing, 7},
+        {"ends in time, the wait interrupted", "/bin/sleep", {"0.5"}, seconds(60), Interrupted, 0},
+        {"ends in time, interrupted, all blocked", "/bin/sleep", {"0.5"}, seconds(60), InterruptedAllBlocked, 0},
+        {"past its deadline", "/bin/sleep", {"60"}, seconds(1), Nothing, std::nullopt},
+        {"past its deadline, the wait interrupted", "/bin/sleep", {"60"}, seconds(1), Interrupted, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        std::optional<EverySignalBlocked> blocked;
+        if (c.meanwhile == InterruptedAllBlocked) blocked.emplace();
+        const bool interrupted = c.meanwhile != Nothing;
         const pid_t child = testing::SpawnProgram(c.program, c.args, scratch / "captured.out", scratch / "captured.err");
         ASSERT_GT(child, 0);
         ::testing::TestPartResultArray failures;
@@ -199,12 +238,12 @@ TEST(ProgramTestSupportTest, AWaitPastItsDeadlineEndsTheProgramAndFails) {
             const ::testing::ScopedFakeTestPartResultReporter reporter(
                 ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
             std::optional<Interruptions> interrupting;
-            if (c.interrupted) interrupting.emplace();
+            if (interrupted) interrupting.emplace();
             status = testing::WaitForProgram(child, c.deadline);
             if (interrupting) interruptions = Interruptions::Count();
         }
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (c.interrupted) {
+        if (interrupted) {
             EXPECT_GT(interruptions, 0) << "the wait was not interrupted";
         }
         EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << "the program is reaped";
