@@ -282,6 +282,23 @@ TEST_F(MovieInfoReaderTest, ASavedSoundLineReadsBackToTheFileOpened) {
     }
     const std::string clip = folder_.Win("Voriz\\Sounds\\clip.wav");
     ASSERT_GT(folder_.Win("Voriz\\" + at255).size(), kSoundLineChars);
+    // Lines of 249 to 255 characters to Sounds\clip.wav through count
+    // "..\Voriz\" and then ".\" segments up to the length: joined, they
+    // pass 255 characters only until "." and ".." are applied.
+    const auto dotted = [](size_t length, size_t climbs) {
+        std::string line;
+        for (size_t i = 0; i < climbs; ++i) line += "..\\Voriz\\";
+        const std::string rest = "Sounds\\clip.wav";
+        while (line.size() + rest.size() < length) line += ".\\";
+        return line + rest;
+    };
+    const std::string climbs249 = dotted(249, 26), climbs255 = dotted(255, 26), mixed252 = dotted(252, 1),
+                      here255 = dotted(255, 0), here249 = dotted(249, 0);
+    for (const std::string& line : {climbs249, climbs255, mixed252, here255, here249}) {
+        ASSERT_GE(line.size(), 249u);
+        ASSERT_LE(line.size(), kSoundLineChars);
+        ASSERT_GT(folder_.Win("Voriz\\" + line).size(), kSoundLineChars) << line;
+    }
     struct Case {
         std::string line;
         std::string opened;   // the track's path
@@ -304,6 +321,12 @@ TEST_F(MovieInfoReaderTest, ASavedSoundLineReadsBackToTheFileOpened) {
         // Not where the line says: the file of its name in the sound folder.
         {"C:\\Old Machine\\clip.wav", clip, clip + "\n\t\t0 0"},
         {at200, folder_.Win("Voriz\\" + at200), folder_.Win("Voriz\\" + at200) + "\n\t\t0 0"},
+        // Longer than a line keeps only before "." and ".." are applied.
+        {climbs249, clip, clip + "\n\t\t0 0"},
+        {climbs255, clip, clip + "\n\t\t0 0"},
+        {mixed252, clip, clip + "\n\t\t0 0"},
+        {here249, clip, clip + "\n\t\t0 0"},
+        {here255, clip, clip + "\n\t\t0 0"},
         // Its full path is longer than a line keeps: the line itself.
         {at255, folder_.Win("Voriz\\" + at255), at255 + "\n\t\t0 0"},
     };
