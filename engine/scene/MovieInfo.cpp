@@ -418,8 +418,8 @@ void CloseMovie(MovieInfo* movie) {
 
 }  // namespace
 
-void MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
-    if (!spec) return;
+int32_t MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
+    if (!spec) return AVIERR_BADPARAM;
     // Opening forgets the handles of a movie still open: close it first.
     if (movieHandle) CloseMovie(this);
     ToolboxLengthPrefixedToC(spec->name, movieFile);
@@ -433,11 +433,12 @@ void MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
     movieFrameLimit = FrameIndex(static_cast<float>(count) * rate);
     if (result != 0) {
         CloseMovie(this);
-        return;
+        return result;
     }
     movieHandle = reader;
     movieRect = ShortRect{{0, 0, ClampToShort(height), ClampToShort(width)}};
     movieStartFrame = 0;
+    return 0;
 }
 
 void MovieInfo::CloseBackgroundMovie() {

@@ -272,9 +272,15 @@ void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*
     spec.volume = static_cast<int16_t>(volume);
     spec.parentId = folder;
     ToolboxCToLengthPrefixed(file, spec.name);
-    movie->SetBackgroundMovie(&spec, 0);
-    // There, but not a movie that opens (not an AVI, or one cut short).
-    if (!movie->movieHandle) ShowListMessage(kReaderMessageList, kMovieFileUnopenedMessage, path);
+    const int32_t opened = movie->SetBackgroundMovie(&spec, 0);
+    // There, but not opened. Said apart: an AVI movie whose video is not
+    // decoded here (compressed, as most are: the file itself may be sound),
+    // and a file that is no movie (not an AVI, one damaged or cut short,
+    // one without video).
+    if (opened != 0)
+        ShowListMessage(kReaderMessageList,
+                        opened == kBackgroundMovieNoReader ? kMovieFileUndecodedMessage : kMovieFileUnopenedMessage,
+                        path);
     return nullptr;
 }
 

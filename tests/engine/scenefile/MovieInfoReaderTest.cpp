@@ -171,7 +171,9 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
 // extension in the sound folder. A file found nowhere (a folder of its name
 // is no file) is named as it was looked for: the sound by the path its line
 // gives, not the one in the sound folder. A movie that is there but does not
-// open (no AVI, or one cut short) is said, named the same way.
+// open is said, named the same way: apart, one whose video is not decoded
+// here (compressed, as most are) and one that is no movie (no AVI, one cut
+// short, one without video).
 TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
     PutVoriz("Sounds/there.wav", "wav");
     PutVoriz("Sounds/voice.wav", "wav");
@@ -181,6 +183,16 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
     PutVoriz("Movies/bg.avi", avi);
     PutVoriz("Movies/junk.avi", "not a movie");
     PutVoriz("Movies/cut.avi", avi.substr(0, avi.size() / 2));
+    avi_builder::Video rle = video;
+    rle.bits = 8;
+    rle.compression = 1;  // BI_RLE8
+    PutVoriz("Movies/rle.avi", avi_builder::Avi(rle));
+    avi_builder::Video soundOnly = video;
+    soundOnly.video = false;
+    soundOnly.audioFirst = true;
+    PutVoriz("Movies/sound.avi", avi_builder::Avi(soundOnly));
+    PutVoriz("Movies/mjpeg.avi", MovieFixture("mjpeg.avi"));
+    PutVoriz("Movies/pal8.avi", MovieFixture("pal8.avi"));
     CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
     struct Case {
         const char* line;
@@ -200,6 +212,10 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
         {"movieFile Movies", nullptr, "m26 Movies"},
         {"movieFile Movies\\junk.avi", nullptr, "m76 Movies\\junk.avi"},
         {"movieFile :Movies:cut.avi", nullptr, "m76 Movies\\cut.avi"},
+        {"movieFile :Movies:sound.avi", nullptr, "m76 Movies\\sound.avi"},
+        {"movieFile Movies\\pal8.avi", "Movies\\pal8.avi", nullptr},
+        {"movieFile Movies\\mjpeg.avi", nullptr, "m77 Movies\\mjpeg.avi"},
+        {"movieFile :Movies:rle.avi", nullptr, "m77 Movies\\rle.avi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -218,7 +234,8 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
             EXPECT_EQ(Movie().movieHandle, nullptr);
             // A movie found keeps its name, though it did not open: a saved
             // scene names no movie that is not open.
-            EXPECT_STREQ(Movie().movieFile, message.rfind("m76", 0) == 0 ? line.c_str() + 10 : "");
+            const bool there = message.rfind("m76", 0) == 0 || message.rfind("m77", 0) == 0;
+            EXPECT_STREQ(Movie().movieFile, there ? line.c_str() + 10 : "");
             continue;
         }
         EXPECT_TRUE(sink_.texts.empty());
