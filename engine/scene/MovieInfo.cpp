@@ -44,8 +44,12 @@ void CallAfterLoad2(void* element) {
 
 // A sound track's line and the volume and folder after it: the full path
 // of the file the track opened, in the current folder (0 0), when a line
-// keeps it; else the line the track was read from, in its folder. Either
-// reads back to the same file.
+// keeps it; else the line the track was read from, in its folder. The full
+// path reads back to the same file. The line does when it names the file
+// opened; when it does not (the file was found by its name in the sound
+// folder, the line's own file missing) it reads back to that file only
+// while the line's own file is still missing: a file put where the line
+// says is the one read back then.
 bool WriteSoundLine(FileStream& out, const DualPathSpec& file) {
     const size_t lineLength = file.name[0];
     if (std::strlen(file.winPath) <= kSoundLineChars || lineLength == 0)
@@ -414,8 +418,8 @@ void CloseMovie(MovieInfo* movie) {
 
 }  // namespace
 
-void MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
-    if (!spec) return;
+int32_t MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
+    if (!spec) return AVIERR_BADPARAM;
     // Opening forgets the handles of a movie still open: close it first.
     if (movieHandle) CloseMovie(this);
     ToolboxLengthPrefixedToC(spec->name, movieFile);
@@ -429,11 +433,12 @@ void MovieInfo::SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t) {
     movieFrameLimit = FrameIndex(static_cast<float>(count) * rate);
     if (result != 0) {
         CloseMovie(this);
-        return;
+        return result;
     }
     movieHandle = reader;
     movieRect = ShortRect{{0, 0, ClampToShort(height), ClampToShort(width)}};
     movieStartFrame = 0;
+    return 0;
 }
 
 void MovieInfo::CloseBackgroundMovie() {

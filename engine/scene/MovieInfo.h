@@ -198,7 +198,11 @@ public:
     // truncated, the frame limit its frame count times its frames per
     // second, its rectangle its size and its start frame 0; a movie that
     // does not open leaves no handle. Nothing for null; flag is not read.
-    void SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t flag);
+    // Answers BackgroundMovie::Open's result: 0 when the movie opened,
+    // kBackgroundMovieNoReader for a movie whose video is not decoded,
+    // another code for a file that does not open as a movie;
+    // AVIERR_BADPARAM for null.
+    int32_t SetBackgroundMovie(const ToolboxFileSpec* spec, int32_t flag);
 
     // Rates and output.
     // Stores the rate and marks the scene's movie settings changed. With a

@@ -24,6 +24,7 @@
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32File.h"
+#include "platform/win32/Win32Path.h"
 
 namespace {
 
@@ -84,16 +85,28 @@ const char* FindSoundFile(int32_t volume, int32_t folder, const char* path, char
                : nullptr;
 }
 
+// path with "." and ".." applied, as the catalogue applies them, when it
+// starts at a drive's root (as every path joined in a folder does); any
+// other path as it is.
+std::string WithDotsApplied(const char* path) {
+    std::string applied;
+    const bool driveRoot = !IsRelativeWinPath(path) && path[0] != '\\' && path[0] != '/' &&
+                           (path[2] == '\\' || path[2] == '/');
+    return driveRoot && Win32FullPath(path, &applied) ? applied : std::string(path);
+}
+
 // found (a Windows path of a file that is there) as the catalogue spells it
 // (ToolboxMakeFileSpec, ToolboxFileSpecPath): its folder as the disk names
 // it, "." and ".." applied, one '\' between components. The path a track
-// carries and a saved scene writes. A path no name holds (above 255
-// characters) is kept as it is.
+// carries and a saved scene writes. A path no name holds is kept as it is:
+// one above 255 characters once "." and ".." are applied, the length it is
+// written at, whatever length they give it before.
 void CataloguePath(int32_t volume, int32_t folder, const char* found, char* out, size_t capacity) {
     ToolboxFileSpec spec;
     unsigned char name[kCatalogNameBytes];
-    if (std::strlen(found) < sizeof name) {
-        ToolboxCToLengthPrefixed(found, name);
+    const std::string applied = WithDotsApplied(found);
+    if (applied.size() < sizeof name) {
+        ToolboxCToLengthPrefixed(applied.c_str(), name);
         if (ToolboxMakeFileSpec(static_cast<int16_t>(volume), folder, name, &spec) == 0 &&
             ToolboxFileSpecPath(&spec, out, capacity))
             return;
@@ -259,9 +272,15 @@ void* ReadMovieFile(FileStream* stream, KeywordReader*, const char*, const char*
     spec.volume = static_cast<int16_t>(volume);
     spec.parentId = folder;
     ToolboxCToLengthPrefixed(file, spec.name);
-    movie->SetBackgroundMovie(&spec, 0);
-    // There, but not a movie that opens (not an AVI, or one cut short).
-    if (!movie->movieHandle) ShowListMessage(kReaderMessageList, kMovieFileUnopenedMessage, path);
+    const int32_t opened = movie->SetBackgroundMovie(&spec, 0);
+    // There, but not opened. Said apart: an AVI movie whose video is not
+    // decoded here (compressed, as most are: the file itself may be sound),
+    // and a file that is no movie (not an AVI, one damaged or cut short,
+    // one without video).
+    if (opened != 0)
+        ShowListMessage(kReaderMessageList,
+                        opened == kBackgroundMovieNoReader ? kMovieFileUndecodedMessage : kMovieFileUnopenedMessage,
+                        path);
     return nullptr;
 }
 

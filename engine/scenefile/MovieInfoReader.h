@@ -17,7 +17,8 @@ class KeywordReader;
 // Messages of list 1031.
 inline constexpr int16_t kMovieFileMissingMessage = 26;
 inline constexpr int16_t kSoundFileMissingMessage = 42;
-inline constexpr int16_t kMovieFileUnopenedMessage = 76;  // there, but no movie that opens
+inline constexpr int16_t kMovieFileUnopenedMessage = 76;   // there, but no movie that opens
+inline constexpr int16_t kMovieFileUndecodedMessage = 77;  // a movie whose video is not decoded
 inline constexpr int32_t kMovieWordBytes = 128;  // at most 127 characters
 
 // Handler of "movieInfo": reads the block with the 25 movie keywords.

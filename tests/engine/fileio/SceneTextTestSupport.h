@@ -44,9 +44,9 @@ public:
 // format may see), the refused figure line of 58, the actors left without
 // geometry of 70 and 71, the path too long of 72, the OBJ files the reader
 // refused of 73 to 75, the missing background movie and sound files of 26
-// and 42 and the background movie that does not open of 76.
+// and 42 and the background movie that does not open of 76 and 77.
 inline std::vector<std::string> ReaderMessages() {
-    std::vector<std::string> texts(76);
+    std::vector<std::string> texts(77);
     for (int index : {39, 41, 64}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index);
     texts[25] = "m26 %s";
     texts[41] = "m42 %s";
@@ -57,7 +57,7 @@ inline std::vector<std::string> ReaderMessages() {
     texts[69] = "m70 %s";
     texts[70] = "m71 %s";
     texts[71] = "m72 %s";
-    for (int index : {73, 74, 75, 76}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index) + " %s";
+    for (int index : {73, 74, 75, 76, 77}) texts[static_cast<size_t>(index - 1)] = "m" + std::to_string(index) + " %s";
     return texts;
 }
 

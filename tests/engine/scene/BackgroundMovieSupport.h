@@ -1,12 +1,14 @@
-// Helpers of the background movie tests: movie files in a test folder,
-// described as the movie settings name them, and a small surface to draw
-// frames into.
+// Helpers of the background movie tests: the movie fixtures, movie files in
+// a test folder, described as the movie settings name them, and a small
+// surface to draw frames into.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,13 @@
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32Gdi.h"
 #include "tests/platform/win32/Win32TestFolder.h"
+
+// A movie of tests/data/movie (made by ffmpeg, see make-movies.sh).
+inline std::string MovieFixture(const std::string& name) {
+    std::ifstream in(std::string(VORIZ_TEST_DATA) + "/movie/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Writes bytes as Movies\name of the folder and describes the file by the
 // Movies folder's volume and id and the name.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -150,13 +148,6 @@ TEST_F(BackgroundMovieTest, AnOpenWhileOpenClosesTheFormerMovie) {
     BackgroundMovie::Close();
     BackgroundMovie::Close();  // nothing open: nothing to end
     EXPECT_EQ(Win32AviUsers(), 0u);
-}
-
-// A movie of tests/data/movie (made by ffmpeg, see make-movies.sh).
-std::string MovieFixture(const std::string& name) {
-    std::ifstream in(std::string(VORIZ_TEST_DATA) + "/movie/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A frame's packed DIB (8 bits with its table, or 24 bits) as ffmpeg writes

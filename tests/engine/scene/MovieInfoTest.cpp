@@ -625,7 +625,7 @@ TEST_F(BackgroundMovieSettingsTest, SetBackgroundMovieKeepsTheNameAndOpensTheMov
         const char* label;
         Video video;
         std::string name;
-        bool open;
+        int32_t result;  // 0: opened
         // rate = the reported frames per second truncated; limit = frames x
         // that rate, truncated.
         int32_t rate, limit;
@@ -633,15 +633,16 @@ TEST_F(BackgroundMovieSettingsTest, SetBackgroundMovieKeepsTheNameAndOpensTheMov
     };
     const Case cases[] = {
         // 30000 / 1001 = 29.97: rate 29; limit 5 x 29.97 = 149.85 -> 149.
-        {"29.97 frames a second", ThreeByTwo(5), "clip.avi", true, 29, 149, 2, 3},
-        {"a name of 200 characters", ThreeByTwo(5), longName, true, 29, 149, 2, 3},
-        {"hostile rate", fast, "fast.avi", true, INT32_MAX, INT32_MAX, 2, 3},
-        {"picture wider than 16 bits", large, "wide.avi", true, 29, 29, 1, 32767},
+        {"29.97 frames a second", ThreeByTwo(5), "clip.avi", 0, 29, 149, 2, 3},
+        {"a name of 200 characters", ThreeByTwo(5), longName, 0, 29, 149, 2, 3},
+        {"hostile rate", fast, "fast.avi", 0, INT32_MAX, INT32_MAX, 2, 3},
+        {"picture wider than 16 bits", large, "wide.avi", 0, 29, 29, 1, 32767},
         // Rate and limit are kept as reported; the movie is closed.
-        {"compressed: no frame reader", compressed, "mjpg.avi", false, 29, 59, 0, 0},
+        {"compressed: no frame reader", compressed, "mjpg.avi", kBackgroundMovieNoReader, 29, 59, 0, 0},
         // Kept whole though its folder and name make no Windows path: the
         // open fails before anything is read.
-        {"a name of 255 characters", ThreeByTwo(5), std::string(251, 'L') + ".avi", false, 0, 0, 0, 0},
+        {"a name of 255 characters", ThreeByTwo(5), std::string(251, 'L') + ".avi", kBackgroundMoviePathTooLong, 0,
+         0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -649,19 +650,20 @@ TEST_F(BackgroundMovieSettingsTest, SetBackgroundMovieKeepsTheNameAndOpensTheMov
         movie.Init(10, 1072);
         movie.bgMovieOn = 1;
         const ToolboxFileSpec spec = MovieFile(c.video, c.name);
-        movie.SetBackgroundMovie(&spec, 0);
+        EXPECT_EQ(movie.SetBackgroundMovie(&spec, 0), c.result);
+        const bool open = c.result == 0;
         EXPECT_EQ(std::string(movie.movieFile), c.name);
         EXPECT_EQ(movie.movieVolume, spec.volume);
         EXPECT_EQ(movie.movieFolder, spec.parentId);
-        EXPECT_EQ(movie.movieHandle != nullptr, c.open);
+        EXPECT_EQ(movie.movieHandle != nullptr, open);
         EXPECT_EQ(movie.movieRate, c.rate);
         EXPECT_EQ(movie.movieFrameLimit, c.limit);
         EXPECT_EQ(movie.movieRect.v[2], c.bottom);
         EXPECT_EQ(movie.movieRect.v[3], c.right);
         EXPECT_EQ(movie.movieStartFrame, 0);
         EXPECT_EQ(movie.bgMovieOn, 1) << "opening leaves the switch alone";
-        EXPECT_EQ(Win32AviOpenFiles(), c.open ? 1u : 0u);
-        EXPECT_EQ(Win32AviUsers(), c.open ? 1u : 0u);
+        EXPECT_EQ(Win32AviOpenFiles(), open ? 1u : 0u);
+        EXPECT_EQ(Win32AviUsers(), open ? 1u : 0u);
     }
     EXPECT_EQ(Win32AviOpenFiles(), 0u) << "the settings close their movie when destroyed";
     EXPECT_EQ(Win32AviUsers(), 0u);
@@ -689,11 +691,11 @@ TEST_F(BackgroundMovieSettingsTest, ASecondMovieReplacesTheFirstAndCloseReleases
     const ToolboxFileSpec missing = MovieFile(second, "third.avi");
     ToolboxFileSpec gone = missing;
     ToolboxCToLengthPrefixed("gone.avi", gone.name);
-    movie.SetBackgroundMovie(&gone, 0);
+    EXPECT_EQ(movie.SetBackgroundMovie(&gone, 0), AVIERR_FILEOPEN);
     EXPECT_EQ(movie.movieHandle, nullptr);
     EXPECT_EQ(Win32AviOpenFiles(), 0u);
     EXPECT_EQ(Win32AviUsers(), 0u);
-    movie.SetBackgroundMovie(nullptr, 0);  // nothing
+    EXPECT_EQ(movie.SetBackgroundMovie(nullptr, 0), AVIERR_BADPARAM);  // nothing
     EXPECT_EQ(std::string(movie.movieFile), "gone.avi");
 
     movie.SetBackgroundMovie(&secondSpec, 0);

@@ -171,7 +171,9 @@ TEST_F(MovieInfoReaderTest, MovieAndSoundFilesAreFound) {
 // extension in the sound folder. A file found nowhere (a folder of its name
 // is no file) is named as it was looked for: the sound by the path its line
 // gives, not the one in the sound folder. A movie that is there but does not
-// open (no AVI, or one cut short) is said, named the same way.
+// open is said, named the same way: apart, one whose video is not decoded
+// here (compressed, as most are) and one that is no movie (no AVI, one cut
+// short, one without video).
 TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
     PutVoriz("Sounds/there.wav", "wav");
     PutVoriz("Sounds/voice.wav", "wav");
@@ -181,6 +183,16 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
     PutVoriz("Movies/bg.avi", avi);
     PutVoriz("Movies/junk.avi", "not a movie");
     PutVoriz("Movies/cut.avi", avi.substr(0, avi.size() / 2));
+    avi_builder::Video rle = video;
+    rle.bits = 8;
+    rle.compression = 1;  // BI_RLE8
+    PutVoriz("Movies/rle.avi", avi_builder::Avi(rle));
+    avi_builder::Video soundOnly = video;
+    soundOnly.video = false;
+    soundOnly.audioFirst = true;
+    PutVoriz("Movies/sound.avi", avi_builder::Avi(soundOnly));
+    PutVoriz("Movies/mjpeg.avi", MovieFixture("mjpeg.avi"));
+    PutVoriz("Movies/pal8.avi", MovieFixture("pal8.avi"));
     CopyToField(GetFileIoState().SoundFolderPath, "Sounds\\");
     struct Case {
         const char* line;
@@ -200,6 +212,10 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
         {"movieFile Movies", nullptr, "m26 Movies"},
         {"movieFile Movies\\junk.avi", nullptr, "m76 Movies\\junk.avi"},
         {"movieFile :Movies:cut.avi", nullptr, "m76 Movies\\cut.avi"},
+        {"movieFile :Movies:sound.avi", nullptr, "m76 Movies\\sound.avi"},
+        {"movieFile Movies\\pal8.avi", "Movies\\pal8.avi", nullptr},
+        {"movieFile Movies\\mjpeg.avi", nullptr, "m77 Movies\\mjpeg.avi"},
+        {"movieFile :Movies:rle.avi", nullptr, "m77 Movies\\rle.avi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -218,7 +234,8 @@ TEST_F(MovieInfoReaderTest, SoundAndMovieLinesAreLookedForAsEveryPathIs) {
             EXPECT_EQ(Movie().movieHandle, nullptr);
             // A movie found keeps its name, though it did not open: a saved
             // scene names no movie that is not open.
-            EXPECT_STREQ(Movie().movieFile, message.rfind("m76", 0) == 0 ? line.c_str() + 10 : "");
+            const bool there = message.rfind("m76", 0) == 0 || message.rfind("m77", 0) == 0;
+            EXPECT_STREQ(Movie().movieFile, there ? line.c_str() + 10 : "");
             continue;
         }
         EXPECT_TRUE(sink_.texts.empty());
@@ -282,6 +299,23 @@ TEST_F(MovieInfoReaderTest, ASavedSoundLineReadsBackToTheFileOpened) {
     }
     const std::string clip = folder_.Win("Voriz\\Sounds\\clip.wav");
     ASSERT_GT(folder_.Win("Voriz\\" + at255).size(), kSoundLineChars);
+    // Lines of 249 to 255 characters to Sounds\clip.wav through count
+    // "..\Voriz\" and then ".\" segments up to the length: joined, they
+    // pass 255 characters only until "." and ".." are applied.
+    const auto dotted = [](size_t length, size_t climbs) {
+        std::string line;
+        for (size_t i = 0; i < climbs; ++i) line += "..\\Voriz\\";
+        const std::string rest = "Sounds\\clip.wav";
+        while (line.size() + rest.size() < length) line += ".\\";
+        return line + rest;
+    };
+    const std::string climbs249 = dotted(249, 26), climbs255 = dotted(255, 26), mixed252 = dotted(252, 1),
+                      here255 = dotted(255, 0), here249 = dotted(249, 0);
+    for (const std::string& line : {climbs249, climbs255, mixed252, here255, here249}) {
+        ASSERT_GE(line.size(), 249u);
+        ASSERT_LE(line.size(), kSoundLineChars);
+        ASSERT_GT(folder_.Win("Voriz\\" + line).size(), kSoundLineChars) << line;
+    }
     struct Case {
         std::string line;
         std::string opened;   // the track's path
@@ -304,6 +338,12 @@ TEST_F(MovieInfoReaderTest, ASavedSoundLineReadsBackToTheFileOpened) {
         // Not where the line says: the file of its name in the sound folder.
         {"C:\\Old Machine\\clip.wav", clip, clip + "\n\t\t0 0"},
         {at200, folder_.Win("Voriz\\" + at200), folder_.Win("Voriz\\" + at200) + "\n\t\t0 0"},
+        // Longer than a line keeps only before "." and ".." are applied.
+        {climbs249, clip, clip + "\n\t\t0 0"},
+        {climbs255, clip, clip + "\n\t\t0 0"},
+        {mixed252, clip, clip + "\n\t\t0 0"},
+        {here249, clip, clip + "\n\t\t0 0"},
+        {here255, clip, clip + "\n\t\t0 0"},
         // Its full path is longer than a line keeps: the line itself.
         {at255, folder_.Win("Voriz\\" + at255), at255 + "\n\t\t0 0"},
     };

@@ -323,8 +323,9 @@ TEST_F(SceneFilesTest, AnAlternateOfTheSavedFrameIsSaidWhenTheSceneIsRead) {
 // is there gives no warning, so a movie there is one that opened; one found
 // neither where its line says nor (a sound) in the sound folder is named as
 // it was looked for, the same warning from both programs, and status 3. A
-// movie that is there but does not open (no AVI, or one cut short) is said
-// the same way.
+// movie that is there but does not open is said the same way, with why:
+// its video is not decoded here (compressed, as most movies are), or it is
+// no movie (no AVI, or one cut short).
 TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
     PutInWorkingFolder("Sounds/gone.wav", "not the scene's");
     PutInWorkingFolder("Movies/gone.avi", "not the scene's");
@@ -334,9 +335,19 @@ TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
     const fs::path data = VORIZ_TEST_DATA;
     const std::string movie = ReadWholeFile(data / "movie/bgr24.avi");
     ASSERT_GT(movie.size(), 100u);
+    const std::string palette = ReadWholeFile(data / "movie/pal8.avi");
+    // The 8-bit movie marked run-length encoded (BI_RLE8): its video
+    // stream's format, the first "strf", holds the compression 16 bytes in.
+    std::string runLength = palette;
+    const size_t format = runLength.find("strf");
+    ASSERT_NE(format, std::string::npos);
+    ASSERT_EQ(runLength.substr(format + 8 + 16, 4), std::string(4, '\0'));
+    runLength[format + 8 + 16] = '\1';
     const std::string notFound = " of this scene could not be found.";
     const std::string unopened =
-        " of this scene could not be opened: it is not a movie that can be played, or it is damaged or cut short.";
+        " of this scene could not be opened: it is not a movie, or it is damaged or cut short.";
+    const std::string undecoded = " of this scene could not be opened: its video is compressed or of a kind not "
+                                  "decoded here; only uncompressed video is read.";
     struct Case {
         const char* label;
         const char* line;   // of the movie settings, followed by "0 0"
@@ -361,6 +372,13 @@ TEST_F(SceneFilesTest, AMissingSoundFileIsNamed) {
          "Movies/bg.avi", "background movie", unopened},
         {"a movie there cut short", "movieFile :Movies:bg.avi", "Movies/bg.avi", movie.substr(0, movie.size() / 2),
          "Movies/bg.avi", "background movie", unopened},
+        {"an empty movie there", "movieFile :Movies:bg.avi", "Movies/bg.avi", "", "Movies/bg.avi",
+         "background movie", unopened},
+        {"an 8-bit movie there", "movieFile :Movies:bg.avi", "Movies/bg.avi", palette, nullptr, nullptr, ""},
+        {"a Motion JPEG movie there", "movieFile Movies\\bg.avi", "Movies/bg.avi",
+         ReadWholeFile(data / "movie/mjpeg.avi"), "Movies/bg.avi", "background movie", undecoded},
+        {"a run-length encoded movie there", "movieFile :Movies:bg.avi", "Movies/bg.avi", runLength,
+         "Movies/bg.avi", "background movie", undecoded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
