@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 #include <string_view>
 
 #include "engine/actors/Actor.h"
@@ -15,8 +14,6 @@
 #include "engine/math/Matrix4.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/ImageDescriptor.h"
-#include "engine/port/IndexedString.h"
-#include "engine/port/PathRoutines.h"
 #include "engine/port/PixelChannels.h"
 #include "engine/scene/ImageMapLibrary.h"
 #include "engine/scene/MapFileLookup.h"
