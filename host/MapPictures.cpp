@@ -5,10 +5,11 @@
 #include <string_view>
 
 #include "host/EngineReports.h"
-#include "platform/pictures/BmpPicture.h"
 #include "platform/host/GString.h"
+#include "platform/pictures/BmpPicture.h"
 #include "platform/win32/Win32File.h"
 #include "platform/win32/Win32Handle.h"
+#include "platform/win32/Win32Path.h"
 #include "platform/win32/Win32WholeFile.h"
 
 namespace {
@@ -163,9 +164,15 @@ std::string MapPictureFaultText(MapPictureFault fault, const char* winPath) {
         case MapPictureFault::Truncated: what = "file is truncated"; break;
         case MapPictureFault::Malformed: what = "not a valid picture"; break;
     }
+    // Named as the engine names the files it opens: by the full Windows
+    // path the mapping took (a record may start with the Voriz folder as the
+    // host gave it), which a program that shows the text maps to the host
+    // path as it maps every engine path of a message.
+    std::string full;
+    const char* named = winPath && Win32FullPath(winPath, &full) ? full.c_str() : winPath ? winPath : "";
     // GString formats: std::string formatting would bring a unique symbol
     // into the module (EngineReports.cpp).
-    return GString::Format("Can't load map picture '%s': %s.", winPath ? winPath : "", what).str;
+    return GString::Format("Can't load map picture '%s': %s.", named, what).str;
 }
 
 void MapPictureReports::Check(const char* winPath) {

@@ -26,7 +26,10 @@ enum class MapPictureFault : uint8_t {
 // The fault of the picture file at a Windows path.
 MapPictureFault CheckMapPicture(const char* winPath);
 
-// The information text of a fault of the file at winPath; empty for None.
+// The information text of a fault of the file at winPath, naming it by its
+// full Windows path (C:\home\Voriz\Runtime\textures\skin.bmp for
+// /home/Voriz\Runtime\textures\skin.bmp; winPath as it is when it has
+// none); empty for None.
 std::string MapPictureFaultText(MapPictureFault fault, const char* winPath);
 
 // Each map file once: the first look at a faulty file reports it; later

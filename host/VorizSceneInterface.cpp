@@ -1,25 +1,22 @@
 #include "host/VorizSceneInterface.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <new>
-#include <string>
 #include <string_view>
 
 #include "engine/actors/Actor.h"
 #include "engine/actors/MeshHolders.h"
+#include "engine/figures/Figure.h"
 #include "engine/fileio/FileIoState.h"
 #include "engine/fileio/GeometryCache.h"
-#include "engine/figures/Figure.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Matrix4.h"
 #include "engine/port/DualPathSpec.h"
 #include "engine/port/ImageDescriptor.h"
-#include "engine/port/IndexedString.h"
-#include "engine/port/PathRoutines.h"
 #include "engine/port/PixelChannels.h"
 #include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/MapFileLookup.h"
 #include "engine/scene/MeshSink.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/OffscreenBuffer.h"
@@ -35,49 +32,10 @@
 
 namespace {
 
-constexpr size_t kShortestMapPath = 2;
 // ReadImagePixels writes red, green and blue.
 constexpr size_t kReadPixelBytes = 3;
 constexpr uint8_t kNoPicturePixel = 255;
 constexpr int32_t kBitsPerByte = 8;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string_view TrimSeparators(std::string_view text, bool leading, bool trailing) {
-    while (leading && !text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
-    while (trailing && !text.empty() && IsSeparator(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// Lower case (ASCII only, whatever the locale) with '\' for '/'.
-std::string ComparisonForm(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c == '/') c = '\\';
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// A full Windows path: a drive letter, ':' and a separator.
-bool IsFullWindowsPath(std::string_view path) {
-    return path.size() > kShortestMapPath && path[1] == ':' && IsSeparator(path[2]);
-}
-
-// folder, then each non-empty part, with exactly one '\' between them into
-// out; false (out untouched) when the result does not fit.
-bool JoinPath(std::string_view folder, std::initializer_list<std::string_view> parts, char (&out)[kDualPathBytes]) {
-    std::string joined(TrimSeparators(folder, false, true));
-    for (std::string_view part : parts) {
-        part = TrimSeparators(part, true, true);
-        if (part.empty()) continue;
-        joined += '\\';
-        joined += part;
-    }
-    if (joined.size() >= sizeof out) return false;
-    std::memcpy(out, joined.c_str(), joined.size() + 1);
-    return true;
-}
 
 // Installs the sink as the scene's mesh sink for the scope.
 class MeshSinkScope {
@@ -319,41 +277,14 @@ int32_t VorizSceneInterface::MapFile(bool bump, int32_t index, DualPathSpec* rec
     const MapEntry* entry = bump ? maps->GetBump(index) : maps->GetImage(index);
     if (!entry) return kMapNotResolvable;
     *record = entry->fileData;
-    record->winPath[kDualPathBytes - 1] = '\0';
-    const std::string stored(record->winPath);
-    if (stored.size() <= kShortestMapPath || IsFullWindowsPath(stored)) return kMapNotResolvable;
-
     // An interface over a scene of no universe has no Voriz folder.
-    if (!universe) return kHostRefused;
-    const std::string_view folder(universe->parameterBlock.winPath,
-                                  strnlen(universe->parameterBlock.winPath, kDualPathBytes));
-    if (folder.empty()) return kHostRefused;
-
-    const std::string storedForm = ComparisonForm(stored);
-    char first[kDualPathBytes] = {};
-    bool haveFirst = false;
-    for (const int16_t entryNumber : kMapFolderEntries) {
-        char candidate[kIndexedStringBytes] = {};
-        GetIndexedString(candidate, kMapFolderList, entryNumber);
-        const std::string_view sub = TrimSeparators(candidate[0] ? candidate : kDefaultMapFolder, true, true);
-        const bool named = storedForm.find(ComparisonForm(sub)) != std::string::npos;
-        char path[kDualPathBytes];
-        // A name that does not fit the record is not tried: a cut name could
-        // name another file.
-        if (!JoinPath(folder, {named ? std::string_view() : sub, stored}, path)) continue;
-        if (!haveFirst) {
-            std::memcpy(first, path, sizeof first);
-            haveFirst = true;
-        }
-        std::memcpy(record->winPath, path, sizeof path);
-        if (PathExists(path)) return 0;
+    const std::string_view folder(universe ? universe->parameterBlock.winPath : "",
+                                  universe ? strnlen(universe->parameterBlock.winPath, kDualPathBytes) : 0);
+    switch (LookUpMapFile(record->winPath, folder, record->winPath)) {
+        case MapFileLookup::Found: return 0;
+        case MapFileLookup::AsNamed: return kMapNotResolvable;
+        case MapFileLookup::Missing: break;
     }
-    char path[kDualPathBytes];
-    if (JoinPath(folder, {stored}, path)) {
-        std::memcpy(record->winPath, path, sizeof path);
-        if (PathExists(path)) return 0;
-    }
-    std::memcpy(record->winPath, haveFirst ? first : stored.c_str(), haveFirst ? sizeof first : stored.size() + 1);
     return kHostRefused;
 }
 

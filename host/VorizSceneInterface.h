@@ -51,12 +51,6 @@ inline constexpr int32_t kMapNotResolvable = -3;
 // Load: the scene cannot be made.
 inline constexpr int32_t kSceneNotMade = -2;
 
-// Where map files are looked for: entries of string list 2032, each
-// standing for the default folder when the list gives an empty text.
-inline constexpr int16_t kMapFolderList = 2032;
-inline constexpr int16_t kMapFolderEntries[] = {13, 68, 77};
-inline constexpr char kDefaultMapFolder[] = "\\Runtime\\textures\\";
-
 class VorizSceneInterface {
 public:
     // Counts 0, no scene; the interface will own the scene it loads.
@@ -127,13 +121,14 @@ public:
     // (PixelChannels.h).
     virtual int32_t ReadImagePixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out);
 
-    // Resolves the file of image (bump) map index into record: 0 found;
-    // kMapIsNone with "NO_MAP" for index 1; -1 for no record, an index
-    // outside 2 .. the library's count, no library, no universe, an empty
-    // Voriz folder or no existing candidate (the record then holds the
-    // first candidate, or the stored path when there is none);
-    // kMapNotResolvable for a stored path of at most 2 characters or a full
-    // Windows path (left in the record).
+    // Resolves the file of image (bump) map index into record, looked for
+    // in the universe's Voriz folder by the rule of LookUpMapFile
+    // (MapFileLookup.h): 0 found; kMapIsNone with "NO_MAP" for index 1; -1
+    // for no record, an index outside 2 .. the library's count, no library,
+    // no universe, an empty Voriz folder or no existing candidate (the
+    // record then holds the first candidate, or the stored path when there
+    // is none); kMapNotResolvable for a stored path of at most 2 characters
+    // or a full Windows path (left in the record).
     virtual int32_t ImageMapFile(int32_t index, DualPathSpec* record);
     virtual int32_t BumpMapFile(int32_t index, DualPathSpec* record);
 

@@ -81,8 +81,9 @@ bool FolderRelativeWinPath(int16_t volume, int32_t folderId, const char* path, c
         std::memcpy(out, path, tail + 1);
         return true;
     }
-    if (volume == 0 && folderId == 0) GetEngineCurrentFolder(&volume, &folderId);
-    if ((volume == 0 && folderId == 0) || !ToolboxFolderPath(volume, folderId, out, capacity)) {
+    const bool known = volume == 0 && folderId == 0 ? EngineCurrentFolderPath(out, capacity)
+                                                    : ToolboxFolderPath(volume, folderId, out, capacity);
+    if (!known) {
         out[0] = '\0';
         return false;
     }
@@ -94,6 +95,21 @@ bool FolderRelativeWinPath(int16_t volume, int32_t folderId, const char* path, c
     }
     if (needsSeparator) out[length++] = '\\';
     std::memcpy(out + length, path, tail + 1);
+    return true;
+}
+
+bool EngineCurrentFolderPath(char* out, size_t capacity) {
+    if (!out || capacity == 0) return false;
+    out[0] = '\0';
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    GetEngineCurrentFolder(&volume, &folderId);
+    // (0, 0) would be the catalogue's default folder, the working folder:
+    // never the engine's.
+    if ((volume == 0 && folderId == 0) || !ToolboxFolderPath(volume, folderId, out, capacity)) {
+        out[0] = '\0';
+        return false;
+    }
     return true;
 }
 

@@ -37,6 +37,10 @@ int32_t IsValidMacFileName(const char* path);
 // a drive or a leading '\' is copied unchanged. (0, 0) is the engine current
 // folder. False when the folder has no path or the result does not fit.
 bool FolderRelativeWinPath(int16_t volume, int32_t folderId, const char* path, char* out, size_t capacity);
+// The engine current folder's Windows path into out. False (out empty when
+// there is room) when the engine has no current folder yet, the catalogue
+// knows no path for it, or the path does not fit.
+bool EngineCurrentFolderPath(char* out, size_t capacity);
 // A path that names neither a drive nor starts at a root ('\' or '/'): one
 // that is taken in some folder.
 bool IsRelativeWinPath(const char* path);

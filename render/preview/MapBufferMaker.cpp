@@ -6,9 +6,7 @@
 
 #include "engine/fileio/ReadBudget.h"
 #include "engine/port/DualPathSpec.h"
-#include "engine/port/FileSpec.h"
-#include "engine/port/FolderFilePath.h"
-#include "engine/port/MacPath.h"
+#include "engine/scene/MapFileLookup.h"
 #include "platform/pictures/Picture.h"
 #include "platform/win32/Win32WholeFile.h"
 #include "render/image/BlitContext.h"
@@ -48,17 +46,10 @@ bool MapBufferMaker::LoadPicture(OffscreenBuffer* buffer, const DualPathSpec& fi
     auto* world = dynamic_cast<OffscreenWorld*>(buffer);
     ToolboxPixelMap* map = world && world->world ? ToolboxWorldPixelMap(world->world) : nullptr;
     if (!map || !map->baseAddress || file.winPath[0] == '\0') return false;
-    // Entries keep paths relative to the engine current folder (the Voriz
-    // folder) as the scene names them.
-    const char* path = file.winPath;
-    char full[kDualPathBytes];
-    if (IsRelativeWinPath(path)) {
-        int16_t volume = 0;
-        int32_t folderId = 0;
-        GetEngineCurrentFolder(&volume, &folderId);
-        if (!MakeFolderFilePath(path, volume, folderId, full, sizeof full)) return false;
-        path = full;
-    }
+    // Entries keep the map's name as the scene gives it: its file is looked
+    // for in the Voriz folder as the import looks for it.
+    char path[kDualPathBytes];
+    if (!EngineMapFile(file.winPath, path)) return false;
     std::vector<uint8_t> bytes;
     if (!Win32ReadWholeFile(path, uint64_t(GetReadBudget()), &bytes)) return false;
     PictureSize size;

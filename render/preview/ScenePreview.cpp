@@ -20,6 +20,7 @@
 #include "engine/math/RandomNumbers.h"
 #include "engine/port/ObjList.h"
 #include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/MapFileLookup.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/Scene.h"
@@ -191,14 +192,17 @@ bool ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* 
 }
 
 // Passes every call on to the maker in use and notes the files whose
-// pictures cannot be read.
+// pictures cannot be read: each by the path the map's file was looked for
+// at (EngineMapFile), the name the entry keeps when there is none.
 class UnreadMapNoter final : public OffscreenBufferMaker {
 public:
     explicit UnreadMapNoter(OffscreenBufferMaker* maker) : maker_(maker) {}
     OffscreenBuffer* NewBuffer() override { return maker_->NewBuffer(); }
     bool LoadPicture(OffscreenBuffer* buffer, const DualPathSpec& file) override {
         if (maker_->LoadPicture(buffer, file)) return true;
-        const std::string path(file.winPath, strnlen(file.winPath, sizeof file.winPath));
+        char looked[kDualPathBytes];
+        const char* named = EngineMapFile(file.winPath, looked) ? looked : file.winPath;
+        const std::string path(named, strnlen(named, kDualPathBytes));
         if (seen_.insert(path).second) unread.push_back(path);
         return false;
     }

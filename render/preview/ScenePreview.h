@@ -103,7 +103,9 @@ private:
 
 // Draws the scene's frame; picture is left empty unless the result is Ok
 // (its storage is reused). unreadMaps (may be null) receives the engine path
-// of every map file the drawing wanted but could not read, each once.
+// of every map file the drawing wanted but could not read, each once: the
+// Windows path it was looked for at (EngineMapFile, MapFileLookup.h), or the
+// map's name when it could not be looked for.
 // buffers (may be null: made and freed for this frame) are the buffers kept
 // across frames; a frame drawn with them is the picture a fresh draw gives.
 PreviewStatus RenderScenePreview(Scene* scene, const PreviewSettings& settings, Picture* picture,

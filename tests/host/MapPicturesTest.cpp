@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/EngineReports.h"
 #include "platform/host/HostUi.h"
+#include "platform/win32/Win32Path.h"
 #include "tests/host/HostSceneTestSupport.h"
 #include "tests/host/ScriptedHostUi.h"
 
@@ -97,6 +99,31 @@ TEST_F(MapPicturesTest, FaultsOfPictureFiles) {
     }
     EXPECT_EQ(CheckMapPicture(""), MapPictureFault::Missing);
     EXPECT_EQ(CheckMapPicture(nullptr), MapPictureFault::Missing);
+}
+
+// A map's record may start with the Voriz folder as the host gave it (a
+// host path, joined with '\\' to the rest): the text names the file by its
+// full Windows path, as the engine names the files it opens, and that path
+// is the file's host path mapped back.
+TEST_F(MapPicturesTest, AFileOfAHostFolderIsNamedByItsWindowsPath) {
+    folder_->MakeFile("Voriz/maps/cut.bmp", Bmp(8, 8, 24).substr(0, 100));
+    const std::string text = "Can't load map picture '";
+    for (const auto& [name, what] : {std::pair{"gone.bmp", "file not found"}, {"cut.bmp", "file is truncated"}}) {
+        SCOPED_TRACE(name);
+        const std::string record = folder_->Host("Voriz") + "\\maps\\" + name;
+        const std::string said = MapPictureFaultText(CheckMapPicture(record.c_str()), record.c_str());
+        ASSERT_EQ(said.rfind(text, 0), 0u) << said;
+        const std::string ending = std::string("': ") + what + ".";
+        ASSERT_GT(said.size(), text.size() + ending.size()) << said;
+        ASSERT_EQ(said.substr(said.size() - ending.size()), ending) << said;
+        const std::string named = said.substr(text.size(), said.size() - text.size() - ending.size());
+        ASSERT_GT(named.size(), 3u);
+        EXPECT_TRUE(named[1] == ':' && named[2] == '\\') << named;
+        EXPECT_EQ(named.find('/'), std::string::npos) << named;
+        std::string host;
+        ASSERT_TRUE(Win32MapPath(named.c_str(), &host));
+        EXPECT_EQ(host, folder_->Host("Voriz/maps/") + name);
+    }
 }
 
 // Faulty files are told once each, while an observer lives; sound ones and

@@ -14,7 +14,10 @@
 #include "engine/channels/ChannelState.h"
 #include "engine/math/MaterialRecord.h"
 #include "engine/math/MathStateTesting.h"
+#include "engine/port/MacPath.h"
+#include "engine/port/PathRoutines.h"
 #include "engine/scene/ImageMapLibrary.h"
+#include "engine/scene/MapFileLookup.h"
 #include "engine/scene/MovieInfo.h"
 #include "engine/scene/OffscreenBuffer.h"
 #include "engine/scene/PosedMeshCollector.h"
@@ -482,6 +485,36 @@ TEST_F(MapFileTest, AFolderNamedByItsHostPath) {
     DualPathSpec record;
     EXPECT_EQ(scene.ImageMapFile(skin, &record), 0);
     EXPECT_EQ(std::string(record.winPath), host + "\\Runtime\\textures\\Skin.tif");
+}
+
+// The renderer looks for a map's file in the engine current folder, which
+// the universe made of the folder it was given: for a universe given its
+// Voriz folder by host path, as the programs give it, the renderer's path
+// and the record name one host file, found or missing alike (the short
+// name, left in the record, is taken in the same folder by both).
+TEST_F(MapFileTest, TheRendererLooksWhereTheRecordSays) {
+    const std::string host = folder_->Host("Voriz");
+    VorizUniverse* universe = StartUniverse(host.c_str());
+    VorizSceneInterface scene(universe);
+    folder_->MakeFile("Voriz/Sample/Hat.bmp", "x");
+    folder_->MakeFile("Voriz/ab", "x");
+    for (const char* stored : {"Runtime\\textures\\Skin.tif", "Skin.tif", "Sample\\Hat.bmp", "maps\\wood.tif",
+                               "Sample\\Gone.bmp", "C\\Gone.bmp", "ab"}) {
+        SCOPED_TRACE(stored);
+        const int32_t index = AddMap(stored);
+        DualPathSpec record;
+        const int32_t status = scene.ImageMapFile(index, &record);
+        char full[kDualPathBytes];
+        std::string recorded = record.winPath;
+        if (status == kMapNotResolvable) {
+            ASSERT_TRUE(FolderRelativeWinPath(0, 0, record.winPath, full, sizeof full));
+            recorded = full;
+        }
+        char looked[kDualPathBytes];
+        ASSERT_TRUE(EngineMapFile(stored, looked));
+        EXPECT_EQ(HostFileKey(looked), HostFileKey(recorded.c_str()));
+        EXPECT_EQ(PathExists(looked), status == 0 || status == kMapNotResolvable);
+    }
 }
 
 TEST_F(MapFileTest, WithoutAUsableFolderTheStoredPathStays) {

@@ -105,8 +105,10 @@ void FindPortResources() {
 
 constexpr char kInterruptedText[] = "voriz-preview: interrupted: nothing written\n";
 
-// The host path of a map file as the engine names it: a Windows path, a
-// resource path, or a path relative to the Voriz folder.
+// The host path of a map file as the drawing names it: the Windows path it
+// was looked for at (found by the rule the import's map files follow, so
+// that both programs name one file), or a name that could not be joined to
+// the Voriz folder, taken in it.
 std::string MapFileHostPath(const std::string& engine, const std::string& vorizFolder) {
     std::string path = engine;
     const bool drive = path.size() >= 2 && path[1] == ':';

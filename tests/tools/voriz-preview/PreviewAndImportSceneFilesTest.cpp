@@ -3,6 +3,7 @@
 // the Voriz folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,13 +114,13 @@ protected:
     ObjContents Imported() const { return ReadObj(folder_ / "out/Wave_0001.obj"); }
 
     // The preview of one frame (frame 1 unless named), run from the working
-    // folder.
-    ProgramRun Preview(const std::string& picture, int frame = 1) {
-        return RunProgram(VORIZ_PREVIEW_PROGRAM,
-                          {"-q", "--size", "160x120", "--frame", std::to_string(frame), "--voriz-dir",
-                           (sample_ / "Voriz").string(), (sample_ / "Wave.pz3").string(),
-                           (folder_ / picture).string()},
-                          folder_.path(), work_);
+    // folder, with more options when given.
+    ProgramRun Preview(const std::string& picture, int frame = 1, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args{
+            "-q", "--size", "160x120", "--frame", std::to_string(frame), "--voriz-dir", (sample_ / "Voriz").string()};
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {(sample_ / "Wave.pz3").string(), (folder_ / picture).string()});
+        return RunProgram(VORIZ_PREVIEW_PROGRAM, args, folder_.path(), work_);
     }
 
     ScratchFolder folder_;
@@ -441,6 +442,95 @@ TEST_F(SceneFilesTest, AMapOfAShortNameIsTheVorizFoldersFile) {
         EXPECT_EQ(mtl.find((work_ / "ab").string()), std::string::npos) << mtl;
         const ProgramRun preview = Preview("p.png");
         EXPECT_EQ(preview.status, kWritten) << preview.err;
+    }
+}
+
+// Both programs look for a map's file by one rule, in the Voriz folder: a
+// name that does not hold the textures folder is tried below
+// Runtime\textures first, then below the Voriz folder itself; a full
+// Windows path is taken as it is ("C:\" is the host's "/"); "C:name" is the
+// file name in the folder C. The hat's transparency map, named in each form,
+// is the file the import's MTL names and the textured preview draws (a file
+// that is no picture stands where the rule does not look, and the preview
+// would warn of it), or, when it is nowhere, the same host path is named
+// missing by both, each with status 3.
+TEST_F(SceneFilesTest, AMapIsLookedForByOneRule) {
+    const std::string named = "transparencyMap \":Runtime:textures:Sample:HatTrans.bmp\"";
+    const std::string original = ReadWholeFile(sample_ / "Wave.pz3");
+    ASSERT_NE(original.find(named), std::string::npos);
+    const fs::path voriz = sample_ / "Voriz";
+    const std::string picture = ReadWholeFile(voriz / "Runtime/textures/Sample/HatTrans.bmp");
+    ASSERT_FALSE(picture.empty());
+    // An absolute path outside the Voriz folder, in Windows form.
+    const fs::path outside = folder_ / "maps/Hat.bmp";
+    std::string absolute = "C:" + outside.string();
+    std::replace(absolute.begin(), absolute.end(), '/', '\\');
+    struct Case {
+        const char* label;
+        std::string line;  // the map's name in the scene
+        fs::path there;    // where the picture is; empty: nowhere
+        fs::path decoy;    // a file that is no picture; empty: none
+        fs::path looked;   // the file both programs take
+    };
+    const fs::path textures = voriz / "Runtime/textures";
+    const fs::path none;
+    const Case cases[] = {
+        {"':' path with the textures folder", ":Runtime:textures:Sample:HatTrans.bmp", textures / "Sample/HatTrans.bmp",
+         voriz / "Sample/HatTrans.bmp", textures / "Sample/HatTrans.bmp"},
+        {"':' path with the textures folder, missing", ":Runtime:textures:Sample:HatTrans.bmp", none, none,
+         textures / "Sample/HatTrans.bmp"},
+        {"':' path", ":Sample:HatTrans.bmp", textures / "Sample/HatTrans.bmp", voriz / "Sample/HatTrans.bmp",
+         textures / "Sample/HatTrans.bmp"},
+        {"':' path, below the Voriz folder only", ":Sample:HatTrans.bmp", voriz / "Sample/HatTrans.bmp", none,
+         voriz / "Sample/HatTrans.bmp"},
+        {"':' path, missing", ":Sample:HatTrans.bmp", none, none, textures / "Sample/HatTrans.bmp"},
+        {"plain name", "HatTrans.bmp", textures / "HatTrans.bmp", voriz / "HatTrans.bmp", textures / "HatTrans.bmp"},
+        {"plain name, missing", "HatTrans.bmp", none, none, textures / "HatTrans.bmp"},
+        {"Windows relative path", "Sample\\HatTrans.bmp", textures / "Sample/HatTrans.bmp",
+         voriz / "Sample/HatTrans.bmp", textures / "Sample/HatTrans.bmp"},
+        {"Windows relative path, missing", "Sample\\HatTrans.bmp", none, none, textures / "Sample/HatTrans.bmp"},
+        {"absolute path", absolute, outside, none, outside},
+        {"absolute path, missing", absolute, none, none, outside},
+        {"C:name in the folder C", "C:HatTrans.bmp", voriz / "C/HatTrans.bmp", none, voriz / "C/HatTrans.bmp"},
+        {"C:name below the textures folder", "C:HatTrans.bmp", textures / "C/HatTrans.bmp", voriz / "C/HatTrans.bmp",
+         textures / "C/HatTrans.bmp"},
+        {"C:name, missing", "C:HatTrans.bmp", none, none, textures / "C/HatTrans.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string scene = original;
+        scene.replace(scene.find(named), named.size(), "transparencyMap \"" + c.line + "\"");
+        std::ofstream(sample_ / "Wave.pz3", std::ios::binary) << scene;
+        for (const fs::path& place :
+             {textures / "Sample/HatTrans.bmp", voriz / "Sample/HatTrans.bmp", textures / "HatTrans.bmp",
+              voriz / "HatTrans.bmp", outside, voriz / "C/HatTrans.bmp", textures / "C/HatTrans.bmp"})
+            fs::remove(place);
+        for (const auto& [place, bytes] : {std::pair{c.there, picture}, {c.decoy, std::string("BM no picture")}}) {
+            if (place.empty()) continue;
+            fs::create_directories(place.parent_path());
+            std::ofstream(place, std::ios::binary) << bytes;
+        }
+
+        const ProgramRun import = Import();
+        const std::string mtl = ReadWholeFile(folder_ / "out/Wave.mtl");
+        const ProgramRun preview = Preview("p.png", 1, {"--mode", "TEXTURESHADED"});
+        if (!c.there.empty()) {
+            EXPECT_EQ(import.status, kWritten) << import.err;
+            EXPECT_EQ(import.err, "");
+            EXPECT_NE(mtl.find("map_d " + c.looked.string() + "\n"), std::string::npos) << mtl;
+            EXPECT_EQ(preview.status, kWritten) << preview.err;
+            EXPECT_EQ(preview.err, "");
+            continue;
+        }
+        EXPECT_EQ(mtl.find("map_d "), std::string::npos) << mtl;
+        EXPECT_EQ(import.status, kIncomplete);
+        EXPECT_EQ(import.err, "voriz-import: warning: Can't load map picture '" + c.looked.string() +
+                                  "': file not found.\nvoriz-import: written, but the module could not read "
+                                  "everything (see the warnings above)\n");
+        EXPECT_EQ(preview.status, kIncomplete);
+        EXPECT_EQ(preview.err, "voriz-preview: warning: the image map " + c.looked.string() +
+                                   " could not be read; drawn in its material's colour\nvoriz-preview: written, but "
+                                   "the scene could not be read or drawn whole (see the warnings above)\n");
     }
 }
 
