@@ -12,6 +12,7 @@
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32FolderTesting.h"
+#include "tests/base/CaseLocale.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
@@ -65,6 +66,31 @@ TEST(ToolboxFileTypesTest, TypesComeFromTheExtensionTable) {
     EXPECT_EQ(ToolboxFileTypeOfName(nullptr), 0u);
     EXPECT_EQ(ToolboxFileTypeTable()[3].type, MakeFourCharCode("cr2T"));
     EXPECT_EQ(ToolboxFileTypeTable()[kToolboxFileTypeCount - 1].type, MakeFourCharCode("pp2Z"));
+}
+
+// An extension matches the table ignoring ASCII case alone, whatever locale
+// the process has set: under a Turkish one toupper('i') is no 'I', and
+// toupper('\xFD'), a dotless i, is.
+TEST(ToolboxFileTypesTest, ExtensionsMatchIgnoringASCIICaseAlone) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {"skin.tif", MakeFourCharCode("TIFF")},
+        {"SKIN.TIF", MakeFourCharCode("TIFF")},
+        {"hair.phi", MakeFourCharCode("PHI ")},
+        {"skin.t\xFD" "f", 0},
+    };
+    for (const char* locale : kCaseLocales) {
+        SCOPED_TRACE(locale);
+        const ScopedCaseLocale scoped(locale);
+        ASSERT_CASE_LOCALE(scoped);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(ToolboxFileTypeOfName(c.name), c.type);
+        }
+    }
 }
 
 TEST_F(ToolboxCatalogTest, DefaultFolderStartsAtTheModuleAndMoves) {
@@ -292,6 +318,49 @@ TEST_F(ToolboxCatalogTest, ADriveRelativeNameIsTakenInItsFolder) {
         char path[MAX_PATH];
         ASSERT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
         EXPECT_STREQ(path, c.path);
+    }
+}
+
+// A drive letter is ASCII alone, whatever locale the process has set:
+// under a Turkish one "i:name" is still on drive I, though toupper('i') is
+// no 'I' there, and a dotless i ('\xFD', whose toupper is 'I') names no
+// drive; under a Latin-1 one "\xC4" is a letter but no drive letter. A name
+// that starts with no drive is taken in its folder, never in the current
+// one.
+TEST_F(ToolboxCatalogTest, DriveLettersAreASCIIAloneInAnyLocale) {
+    folder_.MakeFile("Data/song.wav", "d");
+    folder_.MakeFile("song.wav", "r");
+    ASSERT_TRUE(Win32SetDriveRoot('I', folder_.Host().c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.Win("App").c_str()));
+    auto data = Pascal("I:\\Data");
+    CatalogRecord dataFolder;
+    dataFolder.name = data.data();
+    ASSERT_EQ(ToolboxResolvePath(&dataFolder, 0), 0);
+    struct Case {
+        const char* name;
+        int16_t result;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"i:song.wav", 0, "I:\\Data\\song.wav"},
+        {"I:song.wav", 0, "I:\\Data\\song.wav"},
+        {"i:\\song.wav", 0, "I:\\song.wav"},
+        {"\xFD:song.wav", kToolboxFileNotFound, "I:\\Data\\\xFD:song.wav"},
+        {"\xC4:song.wav", kToolboxFileNotFound, "I:\\Data\\\xC4:song.wav"},
+    };
+    for (const char* locale : kCaseLocales) {
+        SCOPED_TRACE(locale);
+        const ScopedCaseLocale scoped(locale);
+        ASSERT_CASE_LOCALE(scoped);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto name = Pascal(c.name);
+            ToolboxFileSpec spec;
+            EXPECT_EQ(ToolboxMakeFileSpec(dataFolder.volume, dataFolder.folderId, name.data(), &spec), c.result);
+            char path[MAX_PATH];
+            ASSERT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
+            EXPECT_STREQ(path, c.path);
+        }
     }
 }
 

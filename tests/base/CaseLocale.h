@@ -1,0 +1,58 @@
+// Runs a test under a locale whose case rules are not ASCII's, the way a
+// host process may set one, and restores the previous one afterwards.
+// Tests only: engine code never changes the locale.
+//
+// Paths, file names, extensions and drive letters match ignoring ASCII case
+// alone, whatever locale is set; their tests run under each of
+// kCaseLocales:
+//   "C"                 ASCII alone;
+//   "de_DE.ISO-8859-1"  Latin-1 letters fold too: tolower('\xC4') is '\xE4';
+//   "tr_TR.ISO-8859-9"  'i' and 'I' are no pair: toupper('i') is '\xDD' (I
+//                       with a dot), tolower('I') is '\xFD' (dotless i), and
+//                       toupper('\xFD') is 'I', tolower('\xDD') is 'i'.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <clocale>
+#include <string>
+
+inline constexpr const char* kLatinCaseLocale = "de_DE.ISO-8859-1";
+inline constexpr const char* kTurkishCaseLocale = "tr_TR.ISO-8859-9";
+inline constexpr const char* kCaseLocales[] = {"C", kLatinCaseLocale, kTurkishCaseLocale};
+
+class ScopedCaseLocale {
+public:
+    explicit ScopedCaseLocale(const char* name) : name_(name) {
+        const char* previous = std::setlocale(LC_CTYPE, nullptr);
+        saved_ = previous ? previous : "C";
+        set_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~ScopedCaseLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    ScopedCaseLocale(const ScopedCaseLocale&) = delete;
+    ScopedCaseLocale& operator=(const ScopedCaseLocale&) = delete;
+
+    const std::string& Name() const { return name_; }
+
+    // True when the locale is in force and folds as listed above, so that
+    // the cases run under it prove something. Asked at run time: a compiler
+    // may fold a constant as the "C" locale does.
+    bool Active() const {
+        if (!set_) return false;
+        volatile int latin = 0xC4, small = 'i', capital = 'I';
+        if (name_ == kLatinCaseLocale) return std::tolower(latin) == 0xE4;
+        if (name_ == kTurkishCaseLocale) return std::toupper(small) == 0xDD && std::tolower(capital) == 0xFD;
+        return true;
+    }
+
+private:
+    std::string name_;
+    std::string saved_;
+    bool set_ = false;
+};
+
+// Fails (never skips) when the machine lacks the locale.
+#define ASSERT_CASE_LOCALE(locale)                                                                \
+    ASSERT_TRUE((locale).Active()) << (locale).Name() << " is missing or folds letters otherwise" \
+                                   << ": run scripts/setup"
