@@ -52,7 +52,14 @@ private:
     bool set_ = false;
 };
 
-// Fails (never skips) when the machine lacks the locale.
-#define ASSERT_CASE_LOCALE(locale)                                                                \
-    ASSERT_TRUE((locale).Active()) << (locale).Name() << " is missing or folds letters otherwise" \
-                                   << ": run scripts/setup"
+// Runs body once under each of kCaseLocales, with the locale's name in
+// the trace. Fails (never skips) when the machine lacks one of them.
+template <typename Body>
+void ForEachCaseLocale(const Body& body) {
+    for (const char* name : kCaseLocales) {
+        SCOPED_TRACE(name);
+        const ScopedCaseLocale locale(name);
+        ASSERT_TRUE(locale.Active()) << name << " is missing or folds letters otherwise: run scripts/setup";
+        body();
+    }
+}

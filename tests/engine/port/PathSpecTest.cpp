@@ -181,17 +181,14 @@ TEST_F(PathSpecTest, PathsMatchIgnoringASCIICaseAlone) {
         {"C:\\Voriz\\\xC4.obj", "C:\\Voriz\\\xE4.obj", false},
         {"C:\\Voriz\\a.obj", "C:\\Voriz\\a.obj2", false},
     };
-    for (const char* locale : kCaseLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedCaseLocale scoped(locale);
-        ASSERT_CASE_LOCALE(scoped);
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.a) + " / " + c.b);
             const PathSpec a = Spec(c.a), b = Spec(c.b);
             EXPECT_EQ(a.MatchesNoCase(b), c.equal);
             EXPECT_EQ(b.MatchesNoCase(a), c.equal);
         }
-    }
+    });
 }
 
 }  // namespace

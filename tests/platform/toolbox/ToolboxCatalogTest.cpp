@@ -82,15 +82,12 @@ TEST(ToolboxFileTypesTest, ExtensionsMatchIgnoringASCIICaseAlone) {
         {"hair.phi", MakeFourCharCode("PHI ")},
         {"skin.t\xFD" "f", 0},
     };
-    for (const char* locale : kCaseLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedCaseLocale scoped(locale);
-        ASSERT_CASE_LOCALE(scoped);
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             EXPECT_EQ(ToolboxFileTypeOfName(c.name), c.type);
         }
-    }
+    });
 }
 
 TEST_F(ToolboxCatalogTest, DefaultFolderStartsAtTheModuleAndMoves) {
@@ -289,71 +286,41 @@ TEST_F(ToolboxCatalogTest, FileSpecificationsMakeAndDelete) {
 // A name with a drive but no root ("T:song.wav") is taken in the folder
 // it is given in when that is on its drive (else at the drive's root), and
 // never in the process's current folder, though that holds a file of the
-// name.
+// name. A drive letter is ASCII alone, whatever locale the process has set:
+// under a Turkish one "i:name" is on drive I, though toupper('i') is no 'I'
+// there, and a dotless i ('\xFD', whose toupper is 'I') is no drive letter;
+// nor is "\xC4", a letter under a Latin-1 one. A name that starts with no
+// drive letter is a name in the folder.
 TEST_F(ToolboxCatalogTest, ADriveRelativeNameIsTakenInItsFolder) {
     folder_.MakeFile("Data/song.wav", "d");
     folder_.MakeFile("App/song.wav", "a");
     folder_.MakeFile("root.wav", "r");
-    ASSERT_TRUE(SetCurrentDirectoryA(folder_.Win("App").c_str()));
-    auto data = Pascal("T:\\Data");
-    CatalogRecord dataFolder;
-    dataFolder.name = data.data();
-    ASSERT_EQ(ToolboxResolvePath(&dataFolder, 0), 0);
-    struct Case {
-        const char* name;
-        int16_t result;
-        const char* path;
-    };
-    const Case cases[] = {
-        {"T:song.wav", 0, "T:\\Data\\song.wav"},
-        {"t:SONG.WAV", 0, "T:\\Data\\SONG.WAV"},
-        {"T:\\root.wav", 0, "T:\\root.wav"},
-        {"T:none.wav", kToolboxFileNotFound, "T:\\Data\\none.wav"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto name = Pascal(c.name);
-        ToolboxFileSpec spec;
-        EXPECT_EQ(ToolboxMakeFileSpec(dataFolder.volume, dataFolder.folderId, name.data(), &spec), c.result);
-        char path[MAX_PATH];
-        ASSERT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
-        EXPECT_STREQ(path, c.path);
-    }
-}
-
-// A drive letter is ASCII alone, whatever locale the process has set:
-// under a Turkish one "i:name" is still on drive I, though toupper('i') is
-// no 'I' there, and a dotless i ('\xFD', whose toupper is 'I') names no
-// drive; under a Latin-1 one "\xC4" is a letter but no drive letter. A name
-// that starts with no drive is taken in its folder, never in the current
-// one.
-TEST_F(ToolboxCatalogTest, DriveLettersAreASCIIAloneInAnyLocale) {
-    folder_.MakeFile("Data/song.wav", "d");
-    folder_.MakeFile("song.wav", "r");
     ASSERT_TRUE(Win32SetDriveRoot('I', folder_.Host().c_str()));
     ASSERT_TRUE(SetCurrentDirectoryA(folder_.Win("App").c_str()));
-    auto data = Pascal("I:\\Data");
-    CatalogRecord dataFolder;
-    dataFolder.name = data.data();
-    ASSERT_EQ(ToolboxResolvePath(&dataFolder, 0), 0);
     struct Case {
+        const char* folder;
         const char* name;
         int16_t result;
         const char* path;
     };
     const Case cases[] = {
-        {"i:song.wav", 0, "I:\\Data\\song.wav"},
-        {"I:song.wav", 0, "I:\\Data\\song.wav"},
-        {"i:\\song.wav", 0, "I:\\song.wav"},
-        {"\xFD:song.wav", kToolboxFileNotFound, "I:\\Data\\\xFD:song.wav"},
-        {"\xC4:song.wav", kToolboxFileNotFound, "I:\\Data\\\xC4:song.wav"},
+        {"T:\\Data", "T:song.wav", 0, "T:\\Data\\song.wav"},
+        {"T:\\Data", "t:SONG.WAV", 0, "T:\\Data\\SONG.WAV"},
+        {"T:\\Data", "T:\\root.wav", 0, "T:\\root.wav"},
+        {"T:\\Data", "T:none.wav", kToolboxFileNotFound, "T:\\Data\\none.wav"},
+        {"I:\\Data", "i:song.wav", 0, "I:\\Data\\song.wav"},
+        {"i:\\Data", "I:song.wav", 0, "I:\\Data\\song.wav"},
+        {"I:\\Data", "i:\\root.wav", 0, "I:\\root.wav"},
+        {"I:\\Data", "\xFD:song.wav", kToolboxFileNotFound, "I:\\Data\\\xFD:song.wav"},
+        {"I:\\Data", "\xC4:song.wav", kToolboxFileNotFound, "I:\\Data\\\xC4:song.wav"},
     };
-    for (const char* locale : kCaseLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedCaseLocale scoped(locale);
-        ASSERT_CASE_LOCALE(scoped);
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
+            auto data = Pascal(c.folder);
+            CatalogRecord dataFolder;
+            dataFolder.name = data.data();
+            ASSERT_EQ(ToolboxResolvePath(&dataFolder, 0), 0);
             auto name = Pascal(c.name);
             ToolboxFileSpec spec;
             EXPECT_EQ(ToolboxMakeFileSpec(dataFolder.volume, dataFolder.folderId, name.data(), &spec), c.result);
@@ -361,7 +328,7 @@ TEST_F(ToolboxCatalogTest, DriveLettersAreASCIIAloneInAnyLocale) {
             ASSERT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
             EXPECT_STREQ(path, c.path);
         }
-    }
+    });
 }
 
 TEST_F(ToolboxCatalogTest, SpecificationsResolveToTheirFolder) {

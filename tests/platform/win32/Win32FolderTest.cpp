@@ -129,10 +129,7 @@ TEST(Win32FolderTest, FindIgnoresASCIICaseAloneInAnyLocale) {
         {"lib\\\xC4.obj", {}},
         {"lib\\\xE4.OBJ", {"\xE4.obj"}},
     };
-    for (const char* locale : kCaseLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedCaseLocale scoped(locale);
-        ASSERT_CASE_LOCALE(scoped);
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.pattern);
             WIN32_FIND_DATAA data;
@@ -148,7 +145,7 @@ TEST(Win32FolderTest, FindIgnoresASCIICaseAloneInAnyLocale) {
             }
             EXPECT_EQ(names, c.names);
         }
-    }
+    });
 }
 
 TEST(Win32FolderTest, CreateDirectory) {
@@ -201,10 +198,7 @@ TEST(Win32FolderTest, DriveLettersAreASCIIAloneInAnyLocale) {
         {"a dotless i is no drive", 'I', "\xFD:\\", DRIVE_NO_ROOT_DIR, false},
         {"an I with a dot is no drive", 'I', "\xDD:\\", DRIVE_NO_ROOT_DIR, false},
     };
-    for (const char* locale : kCaseLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedCaseLocale scoped(locale);
-        ASSERT_CASE_LOCALE(scoped);
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.label);
             Win32SetDriveType('I', -1);
@@ -218,7 +212,7 @@ TEST(Win32FolderTest, DriveLettersAreASCIIAloneInAnyLocale) {
                 EXPECT_EQ(total, 1000u);
             }
         }
-    }
+    });
 }
 
 }  // namespace

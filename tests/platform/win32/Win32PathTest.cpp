@@ -84,10 +84,7 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
         }
         return text;
     };
-    for (const char* name : kCaseLocales) {
-        SCOPED_TRACE(name);
-        const ScopedCaseLocale locale(name);
-        ASSERT_CASE_LOCALE(locale);
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.win);
             std::string host;
@@ -99,7 +96,7 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
             EXPECT_EQ(Win32FolderListings(), listings);
             EXPECT_EQ(folded(written), folded(host));
         }
-    }
+    });
 }
 
 TEST(Win32PathTest, ResourcePathsTakeBackslashesExceptAtADrive) {

@@ -80,15 +80,12 @@ TEST(MessagePathsTest, ADrivePathStartsWithAnASCIILetter) {
         {"a small drive letter", "i:\\voriz\\runtime\\a.obj", voriz + "/Runtime/a.obj"},
         {"a Latin-1 letter", "\xC4:\\x i:\\Voriz\\a.obj", "\xC4:\\x " + voriz + "/a.obj"},
     };
-    for (const char* locale : kCaseLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedCaseLocale scoped(locale);
-        ASSERT_CASE_LOCALE(scoped);
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.label);
             EXPECT_EQ(WithHostPaths(c.text, voriz), c.expected);
         }
-    }
+    });
     HostSetDriveRoot('I', nullptr);
 }
 
