@@ -324,8 +324,8 @@ TEST_F(ToolboxCatalogTest, ADriveRelativeNameIsTakenInItsFolder) {
             auto name = Pascal(c.name);
             ToolboxFileSpec spec;
             EXPECT_EQ(ToolboxMakeFileSpec(dataFolder.volume, dataFolder.folderId, name.data(), &spec), c.result);
-            char path[MAX_PATH];
-            ASSERT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
+            char path[MAX_PATH] = "";
+            EXPECT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
             EXPECT_STREQ(path, c.path);
         }
     });
