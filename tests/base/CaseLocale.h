@@ -18,28 +18,21 @@
 #include <clocale>
 #include <string>
 
+#include "tests/base/ScopedLocale.h"
+
 inline constexpr const char* kLatinCaseLocale = "de_DE.ISO-8859-1";
 inline constexpr const char* kTurkishCaseLocale = "tr_TR.ISO-8859-9";
 inline constexpr const char* kCaseLocales[] = {"C", kLatinCaseLocale, kTurkishCaseLocale};
 
 class ScopedCaseLocale {
 public:
-    explicit ScopedCaseLocale(const char* name) : name_(name) {
-        const char* previous = std::setlocale(LC_CTYPE, nullptr);
-        saved_ = previous ? previous : "C";
-        set_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~ScopedCaseLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-    ScopedCaseLocale(const ScopedCaseLocale&) = delete;
-    ScopedCaseLocale& operator=(const ScopedCaseLocale&) = delete;
-
-    const std::string& Name() const { return name_; }
+    explicit ScopedCaseLocale(const char* name) : name_(name), locale_(LC_CTYPE, name) {}
 
     // True when the locale is in force and folds as listed above, so that
     // the cases run under it prove something. Asked at run time: a compiler
     // may fold a constant as the "C" locale does.
     bool Active() const {
-        if (!set_) return false;
+        if (!locale_.Set()) return false;
         volatile int latin = 0xC4, small = 'i', capital = 'I';
         if (name_ == kLatinCaseLocale) return std::tolower(latin) == 0xE4;
         if (name_ == kTurkishCaseLocale) return std::toupper(small) == 0xDD && std::tolower(capital) == 0xFD;
@@ -48,8 +41,7 @@ public:
 
 private:
     std::string name_;
-    std::string saved_;
-    bool set_ = false;
+    ScopedLocale locale_;
 };
 
 // Runs body once under each of kCaseLocales, with the locale's name in
