@@ -28,8 +28,8 @@ constexpr ToolboxFileTypeEntry kTable[kToolboxFileTypeCount] = {
 };
 
 // extension is the table's (upper case, cut at its first blank) but for
-// ASCII case alone, whatever the locale: a Turkish one makes no "TIF" of
-// "tif", and makes one of "t\xFDf" (a dotless i).
+// ASCII case alone, whatever the locale: under a Turkish one toupper makes
+// no "TIF" of "tif", and makes one of "t\xFDf" (a dotless i).
 bool ExtensionMatches(const char* tableExtension, const char* extension) {
     size_t n = std::strlen(tableExtension);
     while (n > 0 && tableExtension[n - 1] == ' ') --n;
