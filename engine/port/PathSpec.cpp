@@ -1,9 +1,9 @@
 #include "engine/port/PathSpec.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "platform/crt/CrtStrings.h"
 #include "platform/win32/Win32Folder.h"
 
 namespace {
@@ -164,11 +164,5 @@ bool PathSpec::GetFileName(char* out, int32_t capacity) const {
 bool PathSpec::EqualsNoCase(const PathSpec* other) const { return other && MatchesNoCase(*other); }
 
 bool PathSpec::MatchesNoCase(const PathSpec& other) const {
-    if (other.valid == 0) return false;
-    for (size_t i = 0;; ++i) {
-        if (std::tolower(static_cast<unsigned char>(path[i])) !=
-            std::tolower(static_cast<unsigned char>(other.path[i])))
-            return false;
-        if (path[i] == '\0') return true;
-    }
+    return other.valid != 0 && CrtStricmp(path, other.path) == 0;
 }

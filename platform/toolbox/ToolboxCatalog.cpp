@@ -1,7 +1,6 @@
 #include "platform/toolbox/ToolboxCatalog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -25,9 +24,7 @@ constexpr size_t kMaxLeafName = 255;
 
 ToolboxCatalogState& Catalog() { return ToolboxCurrentState().catalog; }
 
-int16_t VolumeOfDrive(char letter) {
-    return static_cast<int16_t>(-(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1));
-}
+int16_t VolumeOfDrive(char letter) { return static_cast<int16_t>(-(Win32DriveIndex(letter) + 1)); }
 
 char DriveOfVolume(int16_t volume) {
     return volume <= -1 && volume >= -kDriveCount ? static_cast<char>('A' + (-volume - 1)) : '\0';
@@ -112,7 +109,7 @@ std::string NameText(const unsigned char* name) {
 // Full Windows path of name taken in (volume, folderId).
 int16_t ResolveName(int16_t volume, int32_t folderId, const unsigned char* name, std::string* full) {
     std::string text = NameText(name);
-    bool hasDrive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+    bool hasDrive = text.size() >= 2 && Win32DriveIndex(text[0]) >= 0 && text[1] == ':';
     const bool fromRoot = text.size() > 2 && (text[2] == '\\' || text[2] == '/');
     if (hasDrive && fromRoot) return Win32FullPath(text.c_str(), full) ? 0 : kToolboxBadName;
     std::string base;
@@ -121,8 +118,7 @@ int16_t ResolveName(int16_t volume, int32_t folderId, const unsigned char* name,
         // "C:name" is taken in the current folder of drive C: the folder it
         // is given in when that is on the drive, else the drive's root;
         // never the process's working folder.
-        const bool sameDrive = result == 0 && std::toupper(static_cast<unsigned char>(base[0])) ==
-                                                  std::toupper(static_cast<unsigned char>(text[0]));
+        const bool sameDrive = result == 0 && Win32DriveIndex(base[0]) == Win32DriveIndex(text[0]);
         const std::string joined = sameDrive ? Join(base, text.substr(2)) : text.substr(0, 2) + "\\" + text.substr(2);
         return Win32FullPath(joined.c_str(), full) ? 0 : kToolboxBadName;
     }

@@ -1,9 +1,9 @@
 #include "platform/toolbox/ToolboxFileTypes.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "base/ResourceFork.h"
+#include "platform/crt/CrtStrings.h"
 
 namespace {
 
@@ -27,13 +27,15 @@ constexpr ToolboxFileTypeEntry kTable[kToolboxFileTypeCount] = {
     {MakeFourCharCode("hr2Z"), "HRZ"}, {MakeFourCharCode("pp2Z"), "PPZ"},
 };
 
+// extension is the table's (upper case, cut at its first blank) but for
+// ASCII case alone, whatever the locale: under a Turkish one toupper makes
+// no "TIF" of "tif", and makes one of "t\xFDf" (a dotless i).
 bool ExtensionMatches(const char* tableExtension, const char* extension) {
     size_t n = std::strlen(tableExtension);
     while (n > 0 && tableExtension[n - 1] == ' ') --n;
     if (std::strlen(extension) != n) return false;
     for (size_t i = 0; i < n; ++i) {
-        if (std::toupper(static_cast<unsigned char>(extension[i])) != static_cast<unsigned char>(tableExtension[i]))
-            return false;
+        if (CrtFoldAscii(extension[i]) != CrtFoldAscii(tableExtension[i])) return false;
     }
     return true;
 }

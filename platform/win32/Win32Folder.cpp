@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/crt/CrtStrings.h"
 #include "platform/win32/Win32Error.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +32,6 @@ struct Win32FindList : Win32Object {
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 0;
 };
-
-int DriveIndex(char letter) {
-    int upper = std::toupper(static_cast<unsigned char>(letter));
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
 
 std::string TempFolder() {
     if (!Folders().tempPath.empty()) return Folders().tempPath;
@@ -56,6 +51,9 @@ std::string ModuleName() {
     return win;
 }
 
+// name against pattern ('*' any run, '?' any one character), other
+// characters equal but for ASCII case, whatever the locale: as the path
+// mapping matches components.
 bool MatchWildcard(const char* pattern, const char* name) {
     // Iterative '*' matching with one back-tracking point.
     const char* star = nullptr;
@@ -64,8 +62,7 @@ bool MatchWildcard(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) ==
-                                          std::tolower(static_cast<unsigned char>(*name))) {
+        } else if (*pattern == '?' || CrtFoldAscii(*pattern) == CrtFoldAscii(*name)) {
             ++pattern;
             ++name;
         } else if (star) {
@@ -81,11 +78,14 @@ bool MatchWildcard(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
+// a before b ignoring ASCII case alone, whatever the locale, in the order
+// of CrtStricmp; names equal so go in byte order, so that the order is
+// stable.
 bool LessNoCase(const std::string& a, const std::string& b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        const auto ca = static_cast<unsigned char>(CrtFoldAscii(a[i]));
+        const auto cb = static_cast<unsigned char>(CrtFoldAscii(b[i]));
         if (ca != cb) return ca < cb;
     }
     return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -95,10 +95,10 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 int RootDrive(const char* rootPath) {
     if (!rootPath) {
         char current[MAX_PATH];
-        return GetCurrentDirectoryA(sizeof current, current) ? DriveIndex(current[0]) : -1;
+        return GetCurrentDirectoryA(sizeof current, current) ? Win32DriveIndex(current[0]) : -1;
     }
     if (rootPath[0] && rootPath[1] == ':' && (rootPath[2] == '\\' || rootPath[2] == '/') && rootPath[3] == '\0')
-        return DriveIndex(rootPath[0]);
+        return Win32DriveIndex(rootPath[0]);
     return -1;
 }
 
@@ -310,13 +310,13 @@ void Win32SetTempPath(const char* winFolder) { Folders().tempPath = winFolder ? 
 void Win32SetModuleFileName(const char* winPath) { Folders().moduleName = winPath ? winPath : ""; }
 
 void Win32SetDriveType(char letter, int32_t type) {
-    int drive = DriveIndex(letter);
+    int drive = Win32DriveIndex(letter);
     if (drive >= 0) Folders().driveType[drive] = type;
 }
 
 void Win32SetDiskFigures(char letter, int64_t sectorsPerCluster, int64_t bytesPerSector, int64_t freeClusters,
                          int64_t totalClusters) {
-    int drive = DriveIndex(letter);
+    int drive = Win32DriveIndex(letter);
     if (drive < 0) return;
     if (sectorsPerCluster < 0 && bytesPerSector < 0 && freeClusters < 0 && totalClusters < 0) {
         Folders().disks[drive] = Win32DiskFigures();

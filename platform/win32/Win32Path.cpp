@@ -29,13 +29,6 @@ std::atomic<uint64_t> g_folderListings{0};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A drive letter's index, 'A' or 'a' 0; -1 for any other byte. ASCII
-// alone, in any locale.
-int DriveIndex(char letter) {
-    const char lower = CrtFoldAscii(letter);
-    return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
-}
-
 // Splits text at separators into components, applying "." and "..".
 void AppendComponents(std::vector<std::string>& components, const char* text) {
     const char* p = text;
@@ -120,7 +113,7 @@ bool HostPathOf(const char* path, bool matched, std::string* hostPath) {
     char drive;
     std::vector<std::string> components;
     SplitFullPath(full, &drive, components);
-    std::string host = Paths().roots[DriveIndex(drive)];
+    std::string host = Paths().roots[Win32DriveIndex(drive)];
     for (const std::string& component : components) {
         std::string name = matched ? MatchComponent(host, component) : component;
         host += '/';
@@ -186,7 +179,7 @@ bool WinPathOnDrive(const std::string& real, int index, std::string* winPath) {
 }  // namespace
 
 bool Win32SetDriveRoot(char letter, const char* hostFolder) {
-    int index = DriveIndex(letter);
+    int index = Win32DriveIndex(letter);
     if (index < 0) return false;
     if (!hostFolder || !hostFolder[0]) {
         Paths().roots[index].clear();
@@ -201,7 +194,7 @@ bool Win32SetDriveRoot(char letter, const char* hostFolder) {
 }
 
 std::string Win32DriveRoot(char letter) {
-    int index = DriveIndex(letter);
+    int index = Win32DriveIndex(letter);
     return index < 0 ? std::string() : Paths().roots[index];
 }
 
@@ -210,8 +203,8 @@ bool Win32FullPath(const char* path, std::string* full) {
     char drive;
     std::vector<std::string> components;
     const char* rest = path;
-    if (DriveIndex(path[0]) >= 0 && path[1] == ':') {
-        drive = static_cast<char>('A' + DriveIndex(path[0]));
+    if (Win32DriveIndex(path[0]) >= 0 && path[1] == ':') {
+        drive = static_cast<char>('A' + Win32DriveIndex(path[0]));
         rest = path + 2;
         if (!IsSeparator(*rest)) {
             // "C:name": relative to the current folder when it is on that drive.
@@ -282,7 +275,7 @@ size_t Win32ResourcePathToWinPath(const char* source, size_t length, char* out) 
 bool Win32EnginePathToHostPath(const std::string& path, const std::string& resourceFolder, std::string* hostPath) {
     if (!hostPath) return false;
     std::string windows;
-    if (path.size() >= 3 && DriveIndex(path[0]) >= 0 && path[1] == ':' && IsSeparator(path[2])) {
+    if (path.size() >= 3 && Win32DriveIndex(path[0]) >= 0 && path[1] == ':' && IsSeparator(path[2])) {
         windows = path;
     } else if (path.size() >= 2 && path[0] == ':' && path[1] != ':' && !IsSeparator(path[1])) {
         if (!Win32HostToWinPath(resourceFolder, &windows)) return false;
@@ -349,9 +342,9 @@ bool Win32ResolveLinks(const char* path, std::string* resolvedPath) {
     if (!resolvedPath || !Win32FullPath(path, &full) || !Win32MapPath(full.c_str(), &host))
         return Fail(ERROR_INVALID_PARAMETER);
     if (!Win32ResolveHostLinks(host, &real)) return false;
-    if (WinPathOnDrive(real, DriveIndex(full[0]), resolvedPath)) return true;
+    if (WinPathOnDrive(real, Win32DriveIndex(full[0]), resolvedPath)) return true;
     std::string other;
-    if (Win32HostToWinPath(real, &other) && WinPathOnDrive(real, DriveIndex(other[0]), resolvedPath)) return true;
+    if (Win32HostToWinPath(real, &other) && WinPathOnDrive(real, Win32DriveIndex(other[0]), resolvedPath)) return true;
     return Fail(ERROR_CANT_RESOLVE_FILENAME);
 }
 

@@ -12,7 +12,7 @@
 //     are refused.
 //   - The drive letter selects a host folder: the root set for that letter
 //     with Win32SetDriveRoot, or "/" for a letter without one. Drive letters
-//     are case-insensitive.
+//     are case-insensitive (Win32DriveIndex).
 //   - Each component is looked up in its host folder: the exact name when it
 //     exists, otherwise a name that differs only in ASCII case (files named
 //     by scenes written on Windows come in any case; when several match, the
@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/crt/CrtStrings.h"
 #include "platform/win32/Win32Export.h"
 
 inline constexpr uint32_t MAX_PATH = 260;
@@ -39,6 +40,16 @@ inline constexpr uint32_t MAX_PATH = 260;
 WIN32_EXPORT uint32_t GetCurrentDirectoryA(uint32_t size, char* buffer);
 // Makes an existing folder current; false (ERROR_PATH_NOT_FOUND) otherwise.
 WIN32_EXPORT bool SetCurrentDirectoryA(const char* path);
+
+// A drive letter's index: 0 for 'A' or 'a' to 25 for 'Z' or 'z'; -1 for any
+// other byte. ASCII letters alone, whatever locale the host process has set
+// (under a Turkish one toupper('i') is no 'I'; under many, bytes beyond
+// ASCII are letters too), so that every reader of a drive letter, here and
+// in the toolbox, takes a path to the same drive.
+inline int Win32DriveIndex(char letter) {
+    const char lower = CrtFoldAscii(letter);
+    return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
+}
 
 // Maps drive letter to hostFolder (an absolute host path); null or empty
 // gives the letter back to the default root "/". False for a letter that is

@@ -9,29 +9,21 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/base/ScopedLocale.h"
+
 class ScopedCommaLocale {
 public:
     static constexpr const char* kName = "de_DE.UTF-8";
-
-    ScopedCommaLocale() {
-        const char* previous = std::setlocale(LC_ALL, nullptr);
-        saved_ = previous ? previous : "C";
-        active_ = std::setlocale(LC_ALL, kName) != nullptr;
-    }
-    ~ScopedCommaLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-    ScopedCommaLocale(const ScopedCommaLocale&) = delete;
-    ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
 
     // True when the locale is in force and the C library now writes "1,5".
     bool Active() const {
         char text[16];
         std::snprintf(text, sizeof text, "%.1f", 1.5);
-        return active_ && std::string(text) == "1,5";
+        return locale_.Set() && std::string(text) == "1,5";
     }
 
 private:
-    std::string saved_;
-    bool active_ = false;
+    ScopedLocale locale_{LC_ALL, kName};
 };
 
 // Fails (never skips) when the machine lacks the locale.

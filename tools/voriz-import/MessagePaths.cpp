@@ -20,8 +20,7 @@ bool IsNameStart(char c) { return !IsBlank(c) && !IsQuote(c) && !IsSlash(c) && c
 
 PathForm FormAt(const std::string& text, size_t at) {
     if (at > 0 && !IsBlank(text[at - 1]) && !IsQuote(text[at - 1]) && text[at - 1] != '(') return PathForm::None;
-    if (at + 2 < text.size() && std::isalpha(static_cast<unsigned char>(text[at])) && text[at + 1] == ':' &&
-        IsSlash(text[at + 2]))
+    if (at + 2 < text.size() && Win32DriveIndex(text[at]) >= 0 && text[at + 1] == ':' && IsSlash(text[at + 2]))
         return PathForm::Drive;
     if (at + 1 < text.size() && text[at] == ':' && IsNameStart(text[at + 1])) return PathForm::Resource;
     return PathForm::None;

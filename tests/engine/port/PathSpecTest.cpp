@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/Win32FolderTesting.h"
+#include "tests/base/CaseLocale.h"
 #include "tests/engine/port/PortFilesFixture.h"
 
 namespace {
@@ -162,6 +163,32 @@ TEST_F(PathSpecTest, SplitCopyAndCompare) {
     EXPECT_TRUE(PathSpec::IsValidLength(std::string(259, 'x').c_str()));
     EXPECT_FALSE(PathSpec::IsValidLength(std::string(260, 'x').c_str()));
     EXPECT_FALSE(PathSpec::IsValidLength(nullptr));
+}
+
+// Paths equal ignoring ASCII case alone, whatever locale the process has
+// set: under a Turkish one "I" is no capital of "i" and an I with a dot
+// ('\xDD') folds to "i"; under a Latin-1 one "\xC4" folds to "\xE4".
+TEST_F(PathSpecTest, PathsMatchIgnoringASCIICaseAlone) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"C:\\Voriz\\SKIN.TIF", "c:\\voriz\\skin.tif", true},
+        {"C:\\Voriz\\\xC4.obj", "C:\\VORIZ\\\xC4.OBJ", true},
+        {"C:\\Voriz\\\xDD.obj", "C:\\Voriz\\i.obj", false},
+        {"C:\\Voriz\\\xC4.obj", "C:\\Voriz\\\xE4.obj", false},
+        {"C:\\Voriz\\a.obj", "C:\\Voriz\\a.obj2", false},
+    };
+    ForEachCaseLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+            const PathSpec a = Spec(c.a), b = Spec(c.b);
+            EXPECT_EQ(a.MatchesNoCase(b), c.equal);
+            EXPECT_EQ(b.MatchesNoCase(a), c.equal);
+        }
+    });
 }
 
 }  // namespace

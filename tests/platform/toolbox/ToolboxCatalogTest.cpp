@@ -12,6 +12,7 @@
 #include "platform/toolbox/ToolboxResources.h"
 #include "platform/toolbox/ToolboxText.h"
 #include "platform/win32/Win32FolderTesting.h"
+#include "tests/base/CaseLocale.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
@@ -65,6 +66,28 @@ TEST(ToolboxFileTypesTest, TypesComeFromTheExtensionTable) {
     EXPECT_EQ(ToolboxFileTypeOfName(nullptr), 0u);
     EXPECT_EQ(ToolboxFileTypeTable()[3].type, MakeFourCharCode("cr2T"));
     EXPECT_EQ(ToolboxFileTypeTable()[kToolboxFileTypeCount - 1].type, MakeFourCharCode("pp2Z"));
+}
+
+// An extension matches the table ignoring ASCII case alone, whatever locale
+// the process has set: under a Turkish one toupper('i') is no 'I', and
+// toupper('\xFD'), a dotless i, is.
+TEST(ToolboxFileTypesTest, ExtensionsMatchIgnoringASCIICaseAlone) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {"skin.tif", MakeFourCharCode("TIFF")},
+        {"SKIN.TIF", MakeFourCharCode("TIFF")},
+        {"hair.phi", MakeFourCharCode("PHI ")},
+        {"skin.t\xFD" "f", 0},
+    };
+    ForEachCaseLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(ToolboxFileTypeOfName(c.name), c.type);
+        }
+    });
 }
 
 TEST_F(ToolboxCatalogTest, DefaultFolderStartsAtTheModuleAndMoves) {
@@ -263,36 +286,49 @@ TEST_F(ToolboxCatalogTest, FileSpecificationsMakeAndDelete) {
 // A name with a drive but no root ("T:song.wav") is taken in the folder
 // it is given in when that is on its drive (else at the drive's root), and
 // never in the process's current folder, though that holds a file of the
-// name.
+// name. A drive letter is ASCII alone, whatever locale the process has set:
+// under a Turkish one "i:name" is on drive I, though toupper('i') is no 'I'
+// there, and a dotless i ('\xFD', whose toupper is 'I') is no drive letter;
+// nor is "\xC4", a letter under a Latin-1 one. A name that starts with no
+// drive letter is a name in the folder.
 TEST_F(ToolboxCatalogTest, ADriveRelativeNameIsTakenInItsFolder) {
     folder_.MakeFile("Data/song.wav", "d");
     folder_.MakeFile("App/song.wav", "a");
     folder_.MakeFile("root.wav", "r");
+    ASSERT_TRUE(Win32SetDriveRoot('I', folder_.Host().c_str()));
     ASSERT_TRUE(SetCurrentDirectoryA(folder_.Win("App").c_str()));
-    auto data = Pascal("T:\\Data");
-    CatalogRecord dataFolder;
-    dataFolder.name = data.data();
-    ASSERT_EQ(ToolboxResolvePath(&dataFolder, 0), 0);
     struct Case {
+        const char* folder;
         const char* name;
         int16_t result;
         const char* path;
     };
     const Case cases[] = {
-        {"T:song.wav", 0, "T:\\Data\\song.wav"},
-        {"t:SONG.WAV", 0, "T:\\Data\\SONG.WAV"},
-        {"T:\\root.wav", 0, "T:\\root.wav"},
-        {"T:none.wav", kToolboxFileNotFound, "T:\\Data\\none.wav"},
+        {"T:\\Data", "T:song.wav", 0, "T:\\Data\\song.wav"},
+        {"T:\\Data", "t:SONG.WAV", 0, "T:\\Data\\SONG.WAV"},
+        {"T:\\Data", "T:\\root.wav", 0, "T:\\root.wav"},
+        {"T:\\Data", "T:none.wav", kToolboxFileNotFound, "T:\\Data\\none.wav"},
+        {"I:\\Data", "i:song.wav", 0, "I:\\Data\\song.wav"},
+        {"i:\\Data", "I:song.wav", 0, "I:\\Data\\song.wav"},
+        {"I:\\Data", "i:\\root.wav", 0, "I:\\root.wav"},
+        {"I:\\Data", "\xFD:song.wav", kToolboxFileNotFound, "I:\\Data\\\xFD:song.wav"},
+        {"I:\\Data", "\xC4:song.wav", kToolboxFileNotFound, "I:\\Data\\\xC4:song.wav"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto name = Pascal(c.name);
-        ToolboxFileSpec spec;
-        EXPECT_EQ(ToolboxMakeFileSpec(dataFolder.volume, dataFolder.folderId, name.data(), &spec), c.result);
-        char path[MAX_PATH];
-        ASSERT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
-        EXPECT_STREQ(path, c.path);
-    }
+    ForEachCaseLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto data = Pascal(c.folder);
+            CatalogRecord dataFolder;
+            dataFolder.name = data.data();
+            ASSERT_EQ(ToolboxResolvePath(&dataFolder, 0), 0);
+            auto name = Pascal(c.name);
+            ToolboxFileSpec spec;
+            EXPECT_EQ(ToolboxMakeFileSpec(dataFolder.volume, dataFolder.folderId, name.data(), &spec), c.result);
+            char path[MAX_PATH] = "";
+            EXPECT_TRUE(ToolboxFileSpecPath(&spec, path, sizeof path));
+            EXPECT_STREQ(path, c.path);
+        }
+    });
 }
 
 TEST_F(ToolboxCatalogTest, SpecificationsResolveToTheirFolder) {

@@ -8,6 +8,7 @@
 
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32FolderTesting.h"
+#include "tests/base/CaseLocale.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
@@ -108,6 +109,45 @@ TEST(Win32FolderTest, FindListsMatchingEntriesSortedIgnoringCase) {
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }
 
+// Patterns match, and names sort, ignoring ASCII case alone, whatever
+// locale the process has set: under a Turkish one "I" is no capital of
+// "i" (tolower('I') is '\xFD', which sorts after 'j'), and an I with a dot
+// ('\xDD') folds to "i"; under a Latin-1 one "\xC4" folds to "\xE4".
+TEST(Win32FolderTest, FindIgnoresASCIICaseAloneInAnyLocale) {
+    Win32TestFolder folder;
+    for (const char* name : {"Jet.txt", "INDEX.TXT", "alpha.txt", "skin.tif", "i.obj", "\xE4.obj"})
+        folder.MakeFile(std::string("lib/") + name);
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;  // none: nothing matches
+    };
+    const Case cases[] = {
+        {"lib\\*.txt", {"alpha.txt", "INDEX.TXT", "Jet.txt"}},
+        {"lib\\*.TIF", {"skin.tif"}},
+        {"lib\\I*", {"i.obj", "INDEX.TXT"}},
+        {"lib\\\xDD.obj", {}},
+        {"lib\\\xC4.obj", {}},
+        {"lib\\\xE4.OBJ", {"\xE4.obj"}},
+    };
+    ForEachCaseLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pattern);
+            WIN32_FIND_DATAA data;
+            HANDLE find = FindFirstFileA(folder.Win(c.pattern).c_str(), &data);
+            std::vector<std::string> names;
+            if (find == INVALID_HANDLE_VALUE) {
+                EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+            } else {
+                do {
+                    names.push_back(data.cFileName);
+                } while (FindNextFileA(find, &data));
+                EXPECT_TRUE(FindClose(find));
+            }
+            EXPECT_EQ(names, c.names);
+        }
+    });
+}
+
 TEST(Win32FolderTest, CreateDirectory) {
     Win32TestFolder folder;
     EXPECT_TRUE(CreateDirectoryA(folder.Win("New").c_str(), nullptr));
@@ -138,6 +178,41 @@ TEST(Win32FolderTest, DriveTypesAndSpace) {
     EXPECT_EQ(freeClusters, 100u);
     EXPECT_EQ(total, 1000u);
     EXPECT_FALSE(GetDiskFreeSpaceA("T:\\dir", &spc, &bps, &freeClusters, &total));
+}
+
+// A drive letter is ASCII alone, whatever locale the process has set: under
+// a Turkish one toupper('i') is no 'I', and toupper('\xFD'), a dotless i,
+// is.
+TEST(Win32FolderTest, DriveLettersAreASCIIAloneInAnyLocale) {
+    Win32TestFolder folder;
+    struct Case {
+        const char* label;
+        char set;  // the letter the figures are set for
+        const char* root;
+        uint32_t type;
+        bool figures;  // GetDiskFreeSpaceA reads the figures set
+    };
+    const Case cases[] = {
+        {"set small, asked capital", 'i', "I:\\", DRIVE_CDROM, true},
+        {"set capital, asked small", 'I', "i:\\", DRIVE_CDROM, true},
+        {"a dotless i is no drive", 'I', "\xFD:\\", DRIVE_NO_ROOT_DIR, false},
+        {"an I with a dot is no drive", 'I', "\xDD:\\", DRIVE_NO_ROOT_DIR, false},
+    };
+    ForEachCaseLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            Win32SetDriveType('I', -1);
+            Win32SetDiskFigures('I', -1, -1, -1, -1);
+            Win32SetDriveType(c.set, DRIVE_CDROM);
+            Win32SetDiskFigures(c.set, 8, 512, 100, 1000);
+            EXPECT_EQ(GetDriveTypeA(c.root), c.type);
+            uint32_t spc = 0, bps = 0, freeClusters = 0, total = 0;
+            EXPECT_EQ(GetDiskFreeSpaceA(c.root, &spc, &bps, &freeClusters, &total), c.figures);
+            if (c.figures) {
+                EXPECT_EQ(total, 1000u);
+            }
+        }
+    });
 }
 
 }  // namespace

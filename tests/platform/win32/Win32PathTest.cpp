@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <clocale>
 #include <filesystem>
 #include <string>
 
 #include "platform/win32/Win32Error.h"
+#include "tests/base/CaseLocale.h"
 #include "tests/platform/win32/Win32TestFolder.h"
 
 namespace {
@@ -46,14 +45,17 @@ TEST(Win32PathTest, FullPathNormalisesLikeWindows) {
 }
 
 // A component matches a name that differs from it in ASCII case alone,
-// whatever locale the process has set: under one whose case folding takes
-// in Latin-1 letters, "\xC4" (A with diaeresis) still names no file "\xE4",
-// as the refusal memory's fold, which folds ASCII alone, has it.
+// and a drive letter is ASCII alone, whatever locale the process has set:
+// under one whose case folding takes in Latin-1 letters, "\xC4" (A with
+// diaeresis) still names no file "\xE4", as the refusal memory's fold,
+// which folds ASCII alone, has it; under a Turkish one, "i:" is still drive
+// I, though toupper('i') is no 'I' there.
 TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
     Win32TestFolder folder;
     folder.MakeFile("Runtime/Geometries/Props/Ball.OBJ", "v 0 0 0\n");
     folder.MakeFile("Runtime/textures/skin.TIF");
     folder.MakeFile("Runtime/\xE4.obj", "v 0 0 0\n");
+    ASSERT_TRUE(Win32SetDriveRoot('I', folder.Host().c_str()));
     struct Case {
         const char* win;
         const char* host;  // relative to the test folder
@@ -70,6 +72,9 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
         // Letters beyond ASCII match only themselves.
         {"T:\\Runtime\\\xC4.obj", "Runtime/\xC4.obj"},
         {"T:\\RUNTIME\\\xE4.OBJ", "Runtime/\xE4.obj"},
+        // Both cases of a drive letter name one drive.
+        {"i:\\runtime\\geometries\\props\\ball.obj", "Runtime/Geometries/Props/Ball.OBJ"},
+        {"I:\\RUNTIME\\TEXTURES\\SKIN.TIF", "Runtime/textures/skin.TIF"},
     };
     // The host path as written looks at nothing on the disk and equals the
     // mapped one but for ASCII case.
@@ -79,22 +84,7 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
         }
         return text;
     };
-    // The process's own locale again at the end, however the test ends.
-    struct LocaleKept {
-        std::string name = std::setlocale(LC_CTYPE, nullptr);
-        ~LocaleKept() { std::setlocale(LC_CTYPE, name.c_str()); }
-    } kept;
-    for (const char* locale : {"C", "de_DE.ISO-8859-1"}) {
-        SCOPED_TRACE(locale);
-        // Fails (never skips) without the locale, or with one that does not
-        // fold the letter: the cases would prove nothing. Asked at run time:
-        // a compiler may fold a constant as the "C" locale does.
-        const bool set = std::setlocale(LC_CTYPE, locale) != nullptr;
-        volatile int letter = 0xC4;
-        if (std::string(locale) != "C") {
-            EXPECT_TRUE(set && std::tolower(letter) == 0xE4)
-                << locale << " is missing or folds no Latin-1 letter: run scripts/setup";
-        }
+    ForEachCaseLocale([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.win);
             std::string host;
@@ -106,7 +96,7 @@ TEST(Win32PathTest, ComponentsMatchIgnoringCase) {
             EXPECT_EQ(Win32FolderListings(), listings);
             EXPECT_EQ(folded(written), folded(host));
         }
-    }
+    });
 }
 
 TEST(Win32PathTest, ResourcePathsTakeBackslashesExceptAtADrive) {

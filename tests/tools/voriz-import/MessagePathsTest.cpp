@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/HostProgram.h"
+#include "tests/base/CaseLocale.h"
 #include "tests/tools/voriz-import/ProgramTestSupport.h"
 
 namespace vorizimport {
@@ -60,6 +61,32 @@ TEST(MessagePathsTest, EnginePathsInMessagesBecomeHostPaths) {
     EXPECT_EQ(WithHostPaths("The resource file :Runtime:a.obj could not be opened.", ""),
               "The resource file :Runtime:a.obj could not be opened.");
     HostSetDriveRoot('T', nullptr);
+}
+
+// A drive path starts with an ASCII letter alone, whatever locale the
+// process has set: "\xC4:\\" is no drive path, under a Latin-1 or a Turkish
+// locale too, and does not swallow the drive path that follows it.
+TEST(MessagePathsTest, ADrivePathStartsWithAnASCIILetter) {
+    const testing::ScratchFolder folder;
+    const std::string voriz = (folder / "Voriz").string();
+    fs::create_directories(folder / "Voriz" / "Runtime");
+    ASSERT_TRUE(HostSetDriveRoot('I', folder.path().c_str()));
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a small drive letter", "i:\\voriz\\runtime\\a.obj", voriz + "/Runtime/a.obj"},
+        {"a Latin-1 letter", "\xC4:\\x i:\\Voriz\\a.obj", "\xC4:\\x " + voriz + "/a.obj"},
+    };
+    ForEachCaseLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            EXPECT_EQ(WithHostPaths(c.text, voriz), c.expected);
+        }
+    });
+    HostSetDriveRoot('I', nullptr);
 }
 
 // A hostile message: a long run of path starts and words costs its length.
