@@ -1,7 +1,9 @@
 #include "engine/scene/MapFileLookup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "engine/port/IndexedString.h"
@@ -60,30 +62,36 @@ MapFileLookup LookUpMapFile(const char* name, std::string_view vorizFolder, char
     if (vorizFolder.empty()) return MapFileLookup::Missing;
 
     const std::string storedForm = ComparisonForm(stored);
-    char first[kDualPathBytes] = {};
-    bool haveFirst = false;
+    // The places in the order they are tried: each map folder's, then the
+    // Voriz folder's own. Places that come out the same (the list's entries
+    // left empty, or a name that holds the map folder) are asked about
+    // once: the disk gives the same answer again.
+    std::string tried[std::size(kMapFolderEntries) + 1];
+    size_t count = 0;
+    auto exists = [&](const std::string& place) {
+        if (std::find(tried, tried + count, place) != tried + count) return false;
+        tried[count++] = place;
+        return PathExists(place.c_str());
+    };
+    char joined[kDualPathBytes];
     for (const int16_t entryNumber : kMapFolderEntries) {
         char candidate[kIndexedStringBytes] = {};
         GetIndexedString(candidate, kMapFolderList, entryNumber);
         const std::string_view sub = TrimSeparators(candidate[0] ? candidate : kDefaultMapFolder, true, true);
         const bool named = storedForm.find(ComparisonForm(sub)) != std::string::npos;
-        char tried[kDualPathBytes];
-        if (!JoinPath(vorizFolder, {named ? std::string_view() : sub, stored}, tried)) continue;
-        if (!haveFirst) {
-            std::memcpy(first, tried, sizeof first);
-            haveFirst = true;
-        }
-        if (PathExists(tried)) {
-            std::memcpy(path, tried, sizeof tried);
+        if (!JoinPath(vorizFolder, {named ? std::string_view() : sub, stored}, joined)) continue;
+        if (exists(joined)) {
+            std::memcpy(path, joined, sizeof joined);
             return MapFileLookup::Found;
         }
     }
-    char tried[kDualPathBytes];
-    if (JoinPath(vorizFolder, {stored}, tried) && PathExists(tried)) {
-        std::memcpy(path, tried, sizeof tried);
+    const bool anyMapFolder = count > 0;
+    if (JoinPath(vorizFolder, {stored}, joined) && exists(joined)) {
+        std::memcpy(path, joined, sizeof joined);
         return MapFileLookup::Found;
     }
-    if (haveFirst) std::memcpy(path, first, sizeof first);
+    // Named by the first map folder's path, the first place tried.
+    if (anyMapFolder) std::memcpy(path, tried[0].c_str(), tried[0].size() + 1);
     return MapFileLookup::Missing;
 }
 

@@ -193,15 +193,18 @@ bool ReadPicture(OffscreenWorld& world, int32_t width, int32_t height, Picture* 
 
 // Passes every call on to the maker in use and notes the files whose
 // pictures cannot be read: each by the path the map's file was looked for
-// at (EngineMapFile), the name the entry keeps when there is none.
+// at (EngineMapFile), the name the entry keeps when there is none. The map
+// is looked for once: the maker is given the full path found, which it
+// takes as it is.
 class UnreadMapNoter final : public OffscreenBufferMaker {
 public:
     explicit UnreadMapNoter(OffscreenBufferMaker* maker) : maker_(maker) {}
     OffscreenBuffer* NewBuffer() override { return maker_->NewBuffer(); }
     bool LoadPicture(OffscreenBuffer* buffer, const DualPathSpec& file) override {
-        if (maker_->LoadPicture(buffer, file)) return true;
-        char looked[kDualPathBytes];
-        const char* named = EngineMapFile(file.winPath, looked) ? looked : file.winPath;
+        DualPathSpec looked = file;
+        const bool resolved = EngineMapFile(file.winPath, looked.winPath);
+        if (maker_->LoadPicture(buffer, resolved ? looked : file)) return true;
+        const char* named = resolved ? looked.winPath : file.winPath;
         const std::string path(named, strnlen(named, kDualPathBytes));
         if (seen_.insert(path).second) unread.push_back(path);
         return false;

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/port/FileSpec.h"
+#include "engine/port/PathRoutines.h"
 #include "platform/toolbox/ToolboxCatalog.h"
 #include "platform/win32/Win32Path.h"
 #include "tests/engine/port/PortFilesFixture.h"
@@ -79,6 +82,38 @@ TEST_F(MapFileLookupTest, WithoutACurrentFolderOnlyAFullPathIsMade) {
     }
     EXPECT_TRUE(EngineMapFile("T:\\Voriz\\ab", path));
     EXPECT_STREQ(path, "T:\\Voriz\\ab");
+}
+
+// A missing map costs the disk one look at each place the rule tries, however
+// often the rule comes to the same place: the map folders the list leaves
+// empty all stand for the textures folder, and a name that holds it is the
+// Voriz folder's own path too. Counted in folder listings, which each look
+// at a missing file costs.
+TEST_F(MapFileLookupTest, AMissingMapIsLookedForOnceAtEachPlace) {
+    EnterVorizFolder();
+    struct Case {
+        const char* label;
+        const char* name;
+        std::vector<std::string> places;
+    };
+    const Case cases[] = {
+        {"a plain name: the textures folder, then the Voriz folder", "Gone.tif",
+         {"T:\\Voriz\\Runtime\\textures\\Gone.tif", "T:\\Voriz\\Gone.tif"}},
+        {"a name that holds the textures folder: one place", "Runtime\\textures\\Gone.tif",
+         {"T:\\Voriz\\Runtime\\textures\\Gone.tif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const uint64_t before = Win32FolderListings();
+        for (const std::string& place : c.places) EXPECT_FALSE(PathExists(place.c_str()));
+        const uint64_t each = Win32FolderListings() - before;
+        ASSERT_GT(each, 0u);
+        char path[kDualPathBytes];
+        const uint64_t start = Win32FolderListings();
+        EXPECT_TRUE(EngineMapFile(c.name, path));
+        EXPECT_EQ(Win32FolderListings() - start, each);
+        EXPECT_EQ(std::string(path), c.places.front());
+    }
 }
 
 }  // namespace
